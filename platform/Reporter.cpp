@@ -1,0 +1,71 @@
+#include "platform/Reporter.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+std::atomic<CReporter*> g_installed{nullptr};
+}
+
+int DefaultMessageBoxAnswer(unsigned type)
+{
+    static const int answers[][3] = {
+        {IDOK, IDOK, IDOK},                 // MB_OK
+        {IDOK, IDCANCEL, IDCANCEL},         // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},       // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},            // MB_YESNOCANCEL
+        {IDYES, IDNO, IDNO},                // MB_YESNO
+        {IDRETRY, IDCANCEL, IDCANCEL},      // MB_RETRYCANCEL
+    };
+    const unsigned kind = type & MB_TYPEMASK;
+    unsigned def = (type & MB_DEFMASK) >> 8;
+    if (kind > MB_RETRYCANCEL)
+        return IDOK;
+    if (def > 2)
+        def = 0;
+    return answers[kind][def];
+}
+
+QString GetSystemErrorText(int err)
+{
+    char buffer[256];
+    // The GNU strerror_r may return a static string instead of filling buffer.
+    const char* text = strerror_r(err, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text).trimmed();
+}
+
+CReporter::~CReporter() = default;
+
+CReporter& CReporter::Current()
+{
+    static CStderrReporter fallback;
+    CReporter* installed = g_installed.load(std::memory_order_acquire);
+    return installed ? *installed : fallback;
+}
+
+void CReporter::SetCurrent(CReporter* reporter)
+{
+    g_installed.store(reporter, std::memory_order_release);
+}
+
+int CStderrReporter::MessageBox(const QString& text, unsigned type)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return DefaultMessageBoxAnswer(type);
+}
+
+void CStderrReporter::LogEvent(unsigned eventId, const QString& text)
+{
+    std::fprintf(stderr, "Quorvel event 0x%08X: %s\n", eventId, text.toLocal8Bit().constData());
+}
+
+ScopedReporter::ScopedReporter(CReporter& reporter)
+    : m_previous(g_installed.exchange(&reporter))
+{
+}
+
+ScopedReporter::~ScopedReporter()
+{
+    g_installed.store(m_previous);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// How lower layers tell the user something. With a user interface the app
+// installs a reporter that shows a message box; without one, messages go to
+// the event-log sink and the default button is taken. Tests install a
+// recording reporter.
+
+#include <QtCore/QString>
+
+// Message box styles and answers, with the values the rest of the program uses.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xF,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFMASK = 0xF00,
+};
+
+enum : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7,
+};
+
+// The answer a message box of this style gives when nobody is asked.
+int DefaultMessageBoxAnswer(unsigned type);
+
+// The system's text for an errno value, without trailing blanks or line ends.
+QString GetSystemErrorText(int err);
+
+class CReporter
+{
+public:
+    virtual ~CReporter();
+
+    // Shows a message and returns the button chosen (IDOK, IDYES, ...).
+    virtual int MessageBox(const QString& text, unsigned type) = 0;
+    // Writes an entry to the event log: identifier as the program numbers its
+    // events, and the entry's text.
+    virtual void LogEvent(unsigned eventId, const QString& text) = 0;
+
+    // The reporter in use: standard error unless one was installed.
+    static CReporter& Current();
+    // Installs a reporter (not owned); null goes back to standard error.
+    static void SetCurrent(CReporter* reporter);
+};
+
+// Writes messages and events to standard error and takes the default button.
+class CStderrReporter : public CReporter
+{
+public:
+    int MessageBox(const QString& text, unsigned type) override;
+    void LogEvent(unsigned eventId, const QString& text) override;
+};
+
+// Installs a reporter for the lifetime of this object.
+class ScopedReporter
+{
+public:
+    explicit ScopedReporter(CReporter& reporter);
+    ~ScopedReporter();
+    ScopedReporter(const ScopedReporter&) = delete;
+    ScopedReporter& operator=(const ScopedReporter&) = delete;
+
+private:
+    CReporter* m_previous;
+};

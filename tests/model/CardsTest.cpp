@@ -1,0 +1,3 @@
+#include "model/Cards.h"
+
+#include <gtest/gtest.h>

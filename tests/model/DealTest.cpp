@@ -1,0 +1,3 @@
+#include "model/Deal.h"
+
+#include <gtest/gtest.h>

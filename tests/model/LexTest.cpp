@@ -1,0 +1,3 @@
+#include "model/Lex.h"
+
+#include <gtest/gtest.h>

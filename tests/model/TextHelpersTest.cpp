@@ -1,0 +1,3 @@
+#include "model/TextHelpers.h"
+
+#include <gtest/gtest.h>

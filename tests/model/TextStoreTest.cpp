@@ -1,0 +1,3 @@
+#include "model/TextStore.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,70 @@
+#include "TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+QString TestDataPath(const QString& relative)
+{
+    const char* root = std::getenv("QV_TESTDATA");
+    QString dir = root && *root ? QString::fromLocal8Bit(root) : QStringLiteral(QV_TESTDATA_DEFAULT);
+    return relative.isEmpty() ? dir : dir + QLatin1Char('/') + relative;
+}
+
+QStringList TestDataFiles(const QString& folder, const QStringList& suffixes)
+{
+    QDir dir(TestDataPath(folder));
+    QStringList patterns;
+    for (const QString& s : suffixes)
+        patterns << QLatin1Char('*') + s;
+    QStringList files;
+    for (const QString& name : dir.entryList(patterns, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+
+int CRecordingReporter::MessageBox(const QString& text, unsigned type)
+{
+    messages.push_back({text, type});
+    if (answers.empty())
+        return DefaultMessageBoxAnswer(type);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void CRecordingReporter::LogEvent(unsigned eventId, const QString& text)
+{
+    events.push_back({eventId, text});
+}
+
+CScriptedRandomSource::CScriptedRandomSource(std::vector<std::uint32_t> values)
+{
+    for (std::uint32_t v : values)
+        script.push_back({v, 0});
+}
+
+int CScriptedRandomSource::Next32(std::uint32_t& value)
+{
+    ++calls;
+    if (script.empty())
+        return EAGAIN;
+    const Step step = script.front();
+    script.pop_front();
+    if (step.error)
+        return step.error;
+    value = step.value;
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by every test executable.
+
+#include "platform/RandomSource.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// The folder of outside test data (../shared/testdata), or a file in it.
+QString TestDataPath(const QString& relative = QString());
+// Every file of a test data folder with one of the given suffixes, sorted.
+QStringList TestDataFiles(const QString& folder, const QStringList& suffixes);
+// The whole content of a file; the test fails when it cannot be read.
+QByteArray ReadWholeFile(const QString& path);
+
+// Records every message and event instead of showing it.
+class CRecordingReporter : public CReporter
+{
+public:
+    struct Message {
+        QString text;
+        unsigned type;
+    };
+    struct Event {
+        unsigned id;
+        QString text;
+    };
+
+    int MessageBox(const QString& text, unsigned type) override;
+    void LogEvent(unsigned eventId, const QString& text) override;
+
+    // Answers to give, in order; once used up the default button is taken.
+    std::deque<int> answers;
+    std::vector<Message> messages;
+    std::vector<Event> events;
+
+private:
+    ScopedReporter m_scope{*this};
+};
+
+// Gives scripted values; an entry with a non-zero error is returned as that
+// failure. Once the script is used up it fails with EAGAIN.
+class CScriptedRandomSource : public RandomSource
+{
+public:
+    struct Step {
+        std::uint32_t value;
+        int error;
+    };
+
+    CScriptedRandomSource() = default;
+    explicit CScriptedRandomSource(std::vector<std::uint32_t> values);
+
+    int Next32(std::uint32_t& value) override;
+
+    std::deque<Step> script;
+    int calls = 0;
+
+private:
+    ScopedRandomSource m_scope{*this};
+};
