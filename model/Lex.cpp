@@ -1,1 +1,425 @@
 #include "model/Lex.h"
+
+#include <QtCore/QChar>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The token buffer grows in steps of 256 characters, and by half its size once
+// it is large, so that one very long comment costs linear time, not quadratic.
+constexpr qsizetype kBufferStep = 256;
+
+bool IsHighSurrogate(char16_t ch)
+{
+    return ch >= 0xD800 && ch <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t ch)
+{
+    return ch >= 0xDC00 && ch <= 0xDFFF;
+}
+
+bool IsDigit(char16_t ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+int SaturatingAdd(int a, int b)
+{
+    return a > INT_MAX - b ? INT_MAX : a + b;
+}
+
+} // namespace
+
+CLex::CLex(int mode, QStringView text)
+{
+    Reset(text, mode);
+}
+
+CLex::~CLex() = default;
+
+// White space is the set iswspace accepts in a UTF-8 locale of the C library:
+// tab, LF, VT, FF, CR, blank and the Unicode separators (not the no-break
+// spaces). It is spelled out so that the result does not depend on the locale
+// the process runs in.
+bool CLex::IsSpace(char16_t ch)
+{
+    if (ch <= 0x20)
+        return ch == 0x20 || (ch >= 0x09 && ch <= 0x0D);
+    if (ch < 0x1680)
+        return false;
+    return ch == 0x1680 || (ch >= 0x2000 && ch <= 0x2006) || (ch >= 0x2008 && ch <= 0x200A)
+        || ch == 0x2028 || ch == 0x2029 || ch == 0x205F || ch == 0x3000;
+}
+
+void CLex::Reset(QStringView text, int mode)
+{
+    m_nMode = mode;
+    m_pTextStart = reinterpret_cast<const char16_t*>(text.utf16());
+    m_nTextLen = m_pTextStart ? text.size() : 0;
+    m_nPos = 0;
+    m_nLineStart = 0;
+    m_nTokenStart = 0;
+    m_nPendingLineStart = -1;
+    m_nPendingLines = 0;
+    m_nTokensOnLine = 0;
+    m_chLastDelimiter = QChar();
+    m_nKind = kindInitial;
+    m_bRelaxedWords = false;
+    m_nLine = 1;
+    if (!m_pBuffer) {
+        m_pBuffer = std::make_unique<char16_t[]>(kBufferStep);
+        m_nCapacity = kBufferStep;
+    }
+    m_nTokenLen = 0;
+    m_pBuffer[0] = 0;
+}
+
+void CLex::SetPosition(qsizetype pos)
+{
+    m_nPos = std::clamp<qsizetype>(pos, 0, m_nTextLen);
+}
+
+// A line feed was passed; the line count and line start follow at the start of
+// the next call.
+void CLex::PassLineFeed(qsizetype after)
+{
+    m_nPendingLineStart = after;
+    if (m_nPendingLines < INT_MAX)
+        ++m_nPendingLines;
+}
+
+void CLex::Append(char16_t ch)
+{
+    if (m_nTokenLen >= m_nCapacity - 1) {
+        const qsizetype grow = std::max(kBufferStep, m_nCapacity / 2 / kBufferStep * kBufferStep);
+        const qsizetype capacity = m_nCapacity + grow;
+        auto buffer = std::make_unique<char16_t[]>(capacity);
+        std::memcpy(buffer.get(), m_pBuffer.get(), m_nTokenLen * sizeof(char16_t));
+        m_pBuffer = std::move(buffer);
+        m_nCapacity = capacity;
+    }
+    m_pBuffer[m_nTokenLen++] = ch;
+}
+
+void CLex::AppendRange(qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        Append(At(i));
+}
+
+void CLex::Terminate()
+{
+    m_pBuffer[m_nTokenLen] = 0;
+}
+
+// Characters are UTF-16 units, except that a surrogate pair is taken as the one
+// character it encodes.
+qsizetype CLex::CharLength(qsizetype i) const
+{
+    if (IsHighSurrogate(At(i)) && i + 1 < m_nTextLen && IsLowSurrogate(At(i + 1)))
+        return 2;
+    return 1;
+}
+
+// Strict words: letters and digits of any script, '_' and '-'. Relaxed words:
+// every printable character except "[]{};\"%" and white space; outside ASCII
+// that takes letters, digits and signs such as the degree or the euro, so a
+// free token like a name is never split at a non-ASCII character.
+bool CLex::IsWordChar(char32_t ch, bool relaxed)
+{
+    if (ch < 0x80) {
+        if (relaxed)
+            return ch >= 33 && ch <= 126 && !std::strchr("[]{};\"%", static_cast<char>(ch));
+        return ch == u'_' || ch == u'-' || (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'z')
+            || (ch >= u'A' && ch <= u'Z');
+    }
+    if (relaxed)
+        return QChar::isPrint(ch) && !QChar::isSpace(ch);
+    return QChar::isLetterOrNumber(ch);
+}
+
+bool CLex::IsWordCharAt(qsizetype i, qsizetype& length) const
+{
+    length = CharLength(i);
+    const char16_t ch = At(i);
+    const char32_t ucs4 = length == 2 ? QChar::surrogateToUcs4(ch, At(i + 1)) : char32_t(ch);
+    return IsWordChar(ucs4, m_bRelaxedWords);
+}
+
+int CLex::GetToken(bool doubledDelimiter)
+{
+    m_nTokenLen = 0;
+    Terminate();
+    m_chLastDelimiter = QChar();
+    m_nTokenStart = m_nPos;
+    if (m_nPendingLineStart >= 0) {
+        m_nLine = SaturatingAdd(m_nLine, m_nPendingLines);
+        m_nLineStart = m_nPendingLineStart;
+        m_nPendingLineStart = -1;
+        m_nPendingLines = 0;
+    }
+
+    while (m_nPos < m_nTextLen && IsSpace(At(m_nPos))) {
+        if (At(m_nPos++) != u'\n')
+            continue;
+        PassLineFeed(m_nPos);
+        if (m_nMode == modePbn && m_nTokensOnLine == 0)
+            return m_nKind = kindEmptyLine;
+        m_nTokensOnLine = 0;
+    }
+    if (m_nPos >= m_nTextLen)
+        return m_nKind = kindEnd;
+
+    if (m_nTokensOnLine < INT_MAX)
+        ++m_nTokensOnLine;
+    m_nKind = kindToken;
+    m_nTokenStart = m_nPos;
+
+    if (m_nMode != modePbn) {
+        ReadField(doubledDelimiter);
+    } else {
+        const char16_t ch = At(m_nPos);
+        qsizetype length = 0;
+        if (ch == u'"') {
+            ReadDelimited(u'"');
+        } else if (ch == u';') {
+            ReadLineComment();
+            m_nKind = kindComment;
+        } else if (ch == u'{') {
+            ReadDelimited(u'}');
+            m_nKind = kindComment;
+        } else if (IsWordCharAt(m_nPos, length)) {
+            const qsizetype start = m_nPos;
+            do
+                m_nPos += length;
+            while (m_nPos < m_nTextLen && IsWordCharAt(m_nPos, length));
+            AppendRange(start, m_nPos);
+        } else {
+            ReadSpecial();
+            m_nKind = kindSpecial;
+        }
+    }
+    Terminate();
+    return m_nKind;
+}
+
+// A string or '{}' comment from its opening delimiter to the closing one. A
+// backslash and the character after it are both kept, so that an escaped
+// delimiter does not end the token; the end of the text ends it too.
+void CLex::ReadDelimited(char16_t close)
+{
+    ++m_nPos;
+    while (m_nPos < m_nTextLen) {
+        char16_t ch = At(m_nPos++);
+        if (ch == close)
+            return;
+        if (ch == u'\\') {
+            Append(ch);
+            if (m_nPos >= m_nTextLen)
+                return;
+            ch = At(m_nPos++);
+        }
+        if (ch == u'\n')
+            PassLineFeed(m_nPos);
+        Append(ch);
+    }
+}
+
+// A ';' comment: the rest of the line. The line feed is consumed but not kept
+// (a CR before it is), and the next line starts with no token on it, so an
+// empty line right after the comment is seen. A backslash does not carry the
+// comment over to the next line: the line ends it, as in CR LF text.
+void CLex::ReadLineComment()
+{
+    const qsizetype start = ++m_nPos;
+    while (m_nPos < m_nTextLen && At(m_nPos) != u'\n')
+        ++m_nPos;
+    AppendRange(start, m_nPos);
+    if (m_nPos < m_nTextLen)
+        PassLineFeed(++m_nPos);
+    m_nTokensOnLine = 0;
+}
+
+// A field up to the next delimiter, which is consumed and remembered. CR and LF
+// are dropped, so a field can span lines.
+void CLex::ReadField(bool doubledDelimiter)
+{
+    while (m_nPos < m_nTextLen) {
+        const char16_t ch = At(m_nPos++);
+        if (m_strDelimiters.contains(QChar(ch))) {
+            if (doubledDelimiter && m_nPos < m_nTextLen && At(m_nPos) == ch) {
+                Append(ch);
+                ++m_nPos;
+                continue;
+            }
+            m_chLastDelimiter = QChar(ch);
+            return;
+        }
+        if (ch == u'\n')
+            PassLineFeed(m_nPos);
+        else if (ch != u'\r')
+            Append(ch);
+    }
+}
+
+// A special token: one character, or a run of '!' and '?', '$' and its digits,
+// a note reference "=..." or '^' and the character it escapes.
+void CLex::ReadSpecial()
+{
+    const qsizetype start = m_nPos;
+    const char16_t ch = At(m_nPos);
+    m_nPos += CharLength(m_nPos);
+    switch (ch) {
+    case u'!':
+    case u'?':
+        while (m_nPos < m_nTextLen && (At(m_nPos) == u'!' || At(m_nPos) == u'?'))
+            ++m_nPos;
+        break;
+    case u'$':
+        // The character after the digits is left for the next token.
+        while (m_nPos < m_nTextLen && IsDigit(At(m_nPos)))
+            ++m_nPos;
+        break;
+    case u'=': {
+        while (m_nPos < m_nTextLen && At(m_nPos) != u'=' && !IsSpace(At(m_nPos)))
+            ++m_nPos;
+        AppendRange(start, m_nPos);
+        // A closing '=' or blank is dropped; a line feed stays for the
+        // blank-line rule.
+        if (m_nPos < m_nTextLen && At(m_nPos) != u'\n')
+            ++m_nPos;
+        return;
+    }
+    case u'^':
+        if (m_nPos < m_nTextLen) {
+            if (At(m_nPos) == u'\n')
+                PassLineFeed(m_nPos + 1);
+            m_nPos += CharLength(m_nPos);
+        }
+        break;
+    default:
+        break;
+    }
+    AppendRange(start, m_nPos);
+}
+
+void CLex::AddDelimiter(QChar ch)
+{
+    m_strDelimiters.append(ch);
+}
+
+void CLex::RemoveDelimiterAndResync(QChar ch)
+{
+    m_strDelimiters.remove(ch);
+    if (ch.isNull() || m_chLastDelimiter != ch)
+        return;
+    while (m_nPos < m_nTextLen) {
+        const char16_t next = At(m_nPos++);
+        if (next == u'\n')
+            PassLineFeed(m_nPos);
+        if (m_strDelimiters.contains(QChar(next))) {
+            m_chLastDelimiter = QChar(next);
+            return;
+        }
+    }
+    m_chLastDelimiter = QChar();
+}
+
+bool CLex::IsRestOfLineBlank() const
+{
+    for (qsizetype i = m_nPos; i < m_nTextLen; ++i) {
+        const char16_t ch = At(i);
+        if (ch == u'\r' || ch == u'\n')
+            return true;
+        if (!IsSpace(ch))
+            return false;
+    }
+    return true;
+}
+
+bool CLex::IsAtSectionEnd() const
+{
+    for (qsizetype i = m_nPos; i < m_nTextLen; ++i) {
+        const char16_t ch = At(i);
+        if (ch == u'[')
+            return true;
+        if (ch != u' ' && ch != u'\r' && ch != u'\n' && ch != u'-')
+            return false;
+    }
+    return true;
+}
+
+int CLex::SkipLine()
+{
+    m_nTokenStart = m_nPos;
+    while (m_nPos < m_nTextLen) {
+        if (At(m_nPos++) == u'\n') {
+            PassLineFeed(m_nPos);
+            return m_nKind = kindInitial;
+        }
+    }
+    return m_nKind = kindEnd;
+}
+
+int CLex::ReadNumber()
+{
+    m_nTokenStart = m_nPos;
+    while (m_nPos < m_nTextLen && (At(m_nPos) == u' ' || At(m_nPos) == u'\t'))
+        ++m_nPos;
+    int value = 0;
+    while (m_nPos < m_nTextLen && IsDigit(At(m_nPos))) {
+        const int digit = At(m_nPos++) - u'0';
+        value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+    }
+    return value;
+}
+
+QString CLex::RestOfLine() const
+{
+    qsizetype i = m_nPos;
+    while (i < m_nTextLen && At(i) == u' ')
+        ++i;
+    qsizetype end = i;
+    while (end < m_nTextLen && At(end) != u'\r' && At(end) != u'\n')
+        ++end;
+    return Text().sliced(i, end - i).toString();
+}
+
+QString CLex::GetQuotedString() const
+{
+    const auto endsLine = [](char16_t ch) { return ch == u'\r' || ch == u'\n'; };
+    QString result;
+    qsizetype i = m_nPos;
+    while (i < m_nTextLen && At(i) != u'"') {
+        if (endsLine(At(i)))
+            return result;
+        ++i;
+    }
+    for (++i; i < m_nTextLen; ++i) {
+        char16_t ch = At(i);
+        if (ch == u'"' || endsLine(ch))
+            break;
+        if (ch == u'\\') {
+            if (i + 1 >= m_nTextLen || endsLine(At(i + 1)))
+                break;
+            ch = At(++i);
+        }
+        result.append(QChar(ch));
+    }
+    return result;
+}
+
+QChar CLex::GetChar()
+{
+    m_nTokenStart = m_nPos;
+    while (m_nPos < m_nTextLen && IsSpace(At(m_nPos))) {
+        if (At(m_nPos++) == u'\n')
+            PassLineFeed(m_nPos);
+    }
+    if (m_nPos >= m_nTextLen)
+        return QChar();
+    return QChar(At(m_nPos++));
+}

@@ -1,1 +1,728 @@
 #include "model/TextStore.h"
+
+#include "platform/CodePage.h"
+
+#include <QtCore/QFileDevice>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSysInfo>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr qint64 kMemoryGrowStep = 1024;
+constexpr qsizetype kArchiveBufferSize = 4096;
+
+int SaturatedAdd(int count, qint64 more)
+{
+    const qint64 sum = qint64(count) + more;
+    return sum > INT_MAX ? INT_MAX : int(sum);
+}
+
+// UTF-8 as the system conversion makes it: a lone surrogate becomes U+FFFD.
+QByteArray EncodeUtf8(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = text[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(char16_t(cp), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(cp)) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.append(char(cp));
+        } else if (cp < 0x800) {
+            out.append(char(0xC0 | (cp >> 6)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.append(char(0xE0 | (cp >> 12)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (cp >> 18)));
+            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+QByteArray EncodeUtf16Le(QStringView text)
+{
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(out.data(), text.utf16(), size_t(out.size()));
+    } else {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            out[2 * i] = char(u & 0xFF);
+            out[2 * i + 1] = char(u >> 8);
+        }
+    }
+    return out;
+}
+
+// The errno of a failed file call, or a plain I/O error when Qt left none.
+int LastErrorOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+// A growing memory buffer with a position, like a memory file: the buffer
+// grows in 1024-byte steps; length is how much of it holds output.
+struct CMemoryFile
+{
+    QByteArray buffer;
+    qint64 length = 0;
+    qint64 position = 0;
+
+    void Write(const char* bytes, qint64 count)
+    {
+        const qint64 end = position + count;
+        if (end > buffer.size()) {
+            const qint64 size = (end + kMemoryGrowStep - 1) / kMemoryGrowStep * kMemoryGrowStep;
+            if (size > INT_MAX)
+                throw std::bad_alloc();
+            buffer.resize(qsizetype(size));
+            if (buffer.size() != size)
+                throw std::bad_alloc();
+        }
+        if (count > 0)
+            std::memcpy(buffer.data() + position, bytes, size_t(count));
+        position = end;
+        if (end > length)
+            length = end;
+    }
+};
+
+// A disk file being written: the output goes to a temporary file that
+// replaces the file at its path only on commit. The first write error is kept,
+// so that Close reports it even when the caller went on.
+struct CDiskFile
+{
+    explicit CDiskFile(const QString& fileName) : file(fileName), path(fileName) {}
+
+    [[noreturn]] void Fail(int err)
+    {
+        if (error == 0)
+            error = err;
+        throw CFileException::FromErrno(error, path);
+    }
+
+    void Write(const char* bytes, qint64 count)
+    {
+        if (error != 0)
+            Fail(error);
+        while (count > 0) {
+            errno = 0;
+            const qint64 written = file.write(bytes, count);
+            if (written <= 0)
+                Fail(LastErrorOr(EIO));
+            bytes += written;
+            count -= written;
+        }
+    }
+
+    QSaveFile file;
+    QString path;
+    int error = 0;
+};
+
+// The write buffer over a disk file: output reaches the file 4096 bytes at a
+// time, or when the buffer is flushed.
+struct CArchive
+{
+    explicit CArchive(CDiskFile& target) : file(target) { pending.reserve(kArchiveBufferSize); }
+
+    void Write(const char* bytes, qint64 count)
+    {
+        if (pending.size() + count > kArchiveBufferSize) {
+            Flush();
+            if (count >= kArchiveBufferSize) {
+                file.Write(bytes, count);
+                return;
+            }
+        }
+        pending.append(bytes, qsizetype(count));
+    }
+
+    void Flush()
+    {
+        if (pending.isEmpty())
+            return;
+        // The bytes leave the buffer even when the write fails: the file is
+        // lost by then and must not be written again at Close.
+        const QByteArray bytes = std::exchange(pending, QByteArray());
+        pending.reserve(kArchiveBufferSize);
+        file.Write(bytes.constData(), bytes.size());
+    }
+
+    CDiskFile& file;
+    QByteArray pending;
+};
+
+CTextSelection InitialSelectionBefore()
+{
+    CTextSelection selection;
+    selection.m_nAnchor = -1;
+    selection.m_nCaret = -1;
+    return selection;
+}
+
+} // namespace
+
+struct CTextStore::CState
+{
+    int kind = 0;
+    int boardIndex = -1;
+    int redoBoardIndex = -1;
+    CTextSelection selectionBefore = InitialSelectionBefore();
+    CTextSelection selectionAfter;
+    int modStamp = 0;
+    QString label;
+    int lineCount = 0;
+    int purposeFlags = 0;
+    int codePage = CP_UTF16LE;
+    QStringList userWords;
+    int refCount = 1;
+    QByteArray detached;        // bytes of a closed memory target; null before
+    int byteCount = 0;
+    int charCount = 0;
+    std::unique_ptr<CMemoryFile> memory;    // the open target is either a memory file
+    std::unique_ptr<CDiskFile> disk;        // or a disk file
+    std::unique_ptr<CArchive> archive;      // write buffer over the disk file
+    unsigned char flags = 0;
+
+    bool HasFile() const { return memory || disk; }
+
+    // Writes through the archive when there is one, else to the file.
+    void WriteToTarget(const char* bytes, qint64 count)
+    {
+        if (archive)
+            archive->Write(bytes, count);
+        else if (disk)
+            disk->Write(bytes, count);
+        else if (memory)
+            memory->Write(bytes, count);
+    }
+
+    // Drops an unfinished disk file; the temporary file goes with it.
+    void AbandonDisk() noexcept
+    {
+        archive.reset();
+        if (disk)
+            disk->file.cancelWriting();
+        disk.reset();
+    }
+};
+
+QString CTextStoreException::GetErrorMessage() const
+{
+    return QStringLiteral("The text contains a character that cannot be written in the chosen character set.");
+}
+
+CTextStore::CTextStore(const CTextStore& other)
+    : m_pState(other.m_pState)
+{
+    if (m_pState)
+        ++m_pState->refCount;
+}
+
+CTextStore::CTextStore(CTextStore&& other) noexcept
+    : m_pState(std::exchange(other.m_pState, nullptr))
+{
+}
+
+CTextStore& CTextStore::operator=(const CTextStore& other)
+{
+    // Taking the new reference first makes self-assignment harmless.
+    CState* state = other.m_pState;
+    if (state)
+        ++state->refCount;
+    Release();
+    m_pState = state;
+    return *this;
+}
+
+CTextStore& CTextStore::operator=(CTextStore&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_pState = std::exchange(other.m_pState, nullptr);
+    }
+    return *this;
+}
+
+CTextStore::~CTextStore()
+{
+    Release();
+}
+
+void CTextStore::Release() noexcept
+{
+    CState* state = std::exchange(m_pState, nullptr);
+    if (state && --state->refCount == 0) {
+        // The archive goes before the file it writes to; an uncommitted disk
+        // file is discarded.
+        state->AbandonDisk();
+        delete state;
+    }
+}
+
+void CTextStore::EnsureBuffer()
+{
+    if (!m_pState)
+        m_pState = new CState;
+}
+
+void CTextStore::OpenMemory(int initialSize)
+{
+    EnsureBuffer();
+    if (m_pState->HasFile() || m_pState->archive)
+        return;
+    if (initialSize < 0)
+        ThrowInvalidArgException();
+    auto memory = std::make_unique<CMemoryFile>();
+    if (initialSize > 0) {
+        memory->buffer.resize(initialSize);
+        if (memory->buffer.size() != initialSize)
+            throw std::bad_alloc();
+    }
+    m_pState->memory = std::move(memory);
+    m_pState->flags |= kOwnsFile;
+}
+
+bool CTextStore::OpenFile(const QString& path, CFileException* error)
+{
+    EnsureBuffer();
+    // Opening over an open target would drop the output written so far.
+    if (m_pState->HasFile() || m_pState->archive)
+        ThrowInvalidArgException();
+    if (path.isEmpty()) {
+        if (error)
+            *error = CFileException(CFileException::badPath, 0, path);
+        return false;
+    }
+    auto disk = std::make_unique<CDiskFile>(path);
+    errno = 0;
+    // Unbuffered: the archive is the only buffer, so write errors surface at
+    // the write that meets them.
+    if (!disk->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int err = errno;
+        if (error)
+            *error = err != 0 ? CFileException::FromErrno(err, path)
+                              : CFileException(CFileException::genericException, 0, path);
+        return false;
+    }
+    m_pState->disk = std::move(disk);
+    m_pState->archive = std::make_unique<CArchive>(*m_pState->disk);
+    m_pState->flags |= kOwnsArchive | kOwnsFile;
+    return true;
+}
+
+// Writing text: the characters are counted first, so a refused text still
+// counts; nothing of it is written then, and the store stays usable.
+// With kCheckAnsi the text is converted through the ANSI code page: on a
+// UTF-16 store that only checks that the text fits (UTF-16 is still
+// written); on any other store the ANSI bytes are written.
+void CTextStore::Write(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    EnsureBuffer();
+    CState& s = *m_pState;
+    s.charCount = SaturatedAdd(s.charCount, n);
+
+    const bool checkAnsi = (s.flags & kCheckAnsi) != 0;
+    QByteArray bytes;
+    if (s.codePage == CP_UTF16LE && !checkAnsi) {
+        bytes = EncodeUtf16Le(text);
+    } else {
+        const int convert = checkAnsi ? int(CP_ACP) : s.codePage;
+        switch (convert) {
+        case CP_ACP:
+        case CP_WINDOWS1252: {
+            std::optional<QByteArray> ansi = EncodeCp1252(text);
+            if (!ansi)
+                ThrowException();
+            bytes = std::move(*ansi);
+            break;
+        }
+        case CP_UTF8:
+            bytes = EncodeUtf8(text);
+            break;
+        default:
+            // No converter for this code page: refusing the text makes the
+            // caller write it again in UTF-8.
+            ThrowException();
+        }
+        if (s.codePage == CP_UTF16LE)
+            bytes = EncodeUtf16Le(text);
+    }
+    WriteRaw(bytes.constData(), bytes.size());
+    s.lineCount = SaturatedAdd(s.lineCount, text.count(QLatin1Char('\n')));
+}
+
+void CTextStore::WriteBytes(const char* bytes, int count)
+{
+    if (count < 0 || (count > 0 && !bytes))
+        ThrowInvalidArgException();
+    WriteRaw(bytes, count);
+}
+
+void CTextStore::WriteBytes(QByteArrayView bytes)
+{
+    WriteRaw(bytes.data(), bytes.size());
+}
+
+void CTextStore::WriteRaw(const char* bytes, qint64 count)
+{
+    if (!m_pState || count <= 0)
+        return;
+    CState& s = *m_pState;
+    // The byte count is an int: more output than it can count is refused.
+    if (qint64(s.byteCount) + count > INT_MAX) {
+        if (s.disk)
+            s.disk->Fail(EFBIG);
+        throw std::bad_alloc();
+    }
+    s.WriteToTarget(bytes, count);
+    s.byteCount += int(count);
+}
+
+void CTextStore::WriteTerminator()
+{
+    if (!m_pState || (m_pState->flags & kTerminatorWritten))
+        return;
+    static const char zeros[2] = {0, 0};
+    WriteRaw(zeros, m_pState->codePage == CP_UTF16LE ? 2 : 1);
+    m_pState->flags |= kTerminatorWritten;
+}
+
+void CTextStore::Close()
+{
+    if (!m_pState)
+        return;
+    CState& s = *m_pState;
+    // A memory target ends with a terminator, so that its bytes are a
+    // terminated string in the store's encoding.
+    if (s.memory)
+        WriteTerminator();
+
+    if (s.disk) {
+        // The file replaces the one at its path only when every byte reached
+        // it; otherwise the temporary file is dropped and the error reported.
+        try {
+            if (s.archive)
+                s.archive->Flush();
+            s.archive.reset();
+            if (s.disk->error != 0)
+                s.disk->Fail(s.disk->error);
+            const qint64 length = s.disk->file.size();
+            errno = 0;
+            if (!s.disk->file.commit())
+                s.disk->Fail(LastErrorOr(EIO));
+            s.disk.reset();
+            s.detached = QByteArray();
+            s.byteCount = int(length);
+        } catch (...) {
+            s.AbandonDisk();
+            s.detached = QByteArray();
+            throw;
+        }
+        return;
+    }
+    s.archive.reset();
+    if (!s.memory)
+        return;
+
+    QByteArray bytes = std::move(s.memory->buffer);
+    const qint64 length = s.memory->length;
+    bytes.truncate(qsizetype(length));
+    s.memory.reset();
+    s.detached = std::move(bytes);
+    s.byteCount = int(length);
+}
+
+int CTextStore::GetLength() const
+{
+    return m_pState ? m_pState->byteCount : 0;
+}
+
+int CTextStore::GetCurrentLength()
+{
+    if (!m_pState)
+        return 0;
+    CState& s = *m_pState;
+    if (s.memory)
+        return int(s.memory->position);
+    if (s.disk) {
+        if (s.archive)
+            s.archive->Flush();
+        return int(s.disk->file.pos());
+    }
+    return s.byteCount;
+}
+
+void CTextStore::Rewind()
+{
+    if (!m_pState)
+        return;
+    CState& s = *m_pState;
+    if (s.memory) {
+        s.memory->length = 0;
+        s.memory->position = 0;
+    } else if (s.disk) {
+        if (s.archive)
+            s.archive->Flush();
+        errno = 0;
+        if (!s.disk->file.resize(0) || !s.disk->file.seek(0))
+            s.disk->Fail(LastErrorOr(EIO));
+    }
+    s.lineCount = 0;
+    s.byteCount = 0;
+}
+
+void CTextStore::SetSelection(const CTextSelection& selection)
+{
+    EnsureBuffer();
+    m_pState->selectionAfter = selection;
+}
+
+void CTextStore::SetLabel(const QString& menuText)
+{
+    EnsureBuffer();
+    QString label;
+    label.reserve(menuText.size());
+    const qsizetype n = menuText.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (menuText[i] != QLatin1Char('&')) {
+            label.append(menuText[i]);
+        } else if (i + 1 < n && menuText[i + 1] == QLatin1Char('&')) {
+            label.append(QLatin1String("&&"));
+            ++i;
+        }
+    }
+    m_pState->label = label;
+}
+
+void CTextStore::CopyToFile(QFileDevice& file)
+{
+    if (!m_pState)
+        ThrowInvalidArgException();
+    const CState& s = *m_pState;
+    // Only a closed memory store has bytes to copy; emptying the file for a
+    // store that is still open would lose the earlier content for nothing.
+    if (s.detached.isNull() && s.byteCount > 0)
+        ThrowInvalidArgException();
+
+    qsizetype length = qMin<qsizetype>(s.byteCount, s.detached.size());
+    const char* data = s.detached.constData();
+    // Strip the terminator and any NUL characters before it, whole code
+    // units at a time, so that a UTF-16 text keeps its last character.
+    if (s.codePage == CP_UTF16LE && length % 2 == 0) {
+        while (length >= 2 && data[length - 1] == 0 && data[length - 2] == 0)
+            length -= 2;
+    } else {
+        while (length > 0 && data[length - 1] == 0)
+            --length;
+    }
+
+    auto fail = [&file]() {
+        throw CFileException::FromErrno(LastErrorOr(EIO), file.fileName());
+    };
+    errno = 0;
+    if (!file.resize(0) || !file.seek(0))
+        fail();
+    qsizetype done = 0;
+    while (done < length) {
+        errno = 0;
+        const qint64 written = file.write(data + done, length - done);
+        if (written <= 0)
+            fail();
+        done += written;
+    }
+    errno = 0;
+    if (!file.flush())
+        fail();
+}
+
+void CTextStore::ThrowException()
+{
+    throw CTextStoreException();
+}
+
+QByteArray CTextStore::GetBuffer() const
+{
+    return m_pState ? m_pState->detached : QByteArray();
+}
+
+int CTextStore::GetKind() const
+{
+    return m_pState ? m_pState->kind : 0;
+}
+
+void CTextStore::SetKind(int kind)
+{
+    EnsureBuffer();
+    m_pState->kind = kind;
+}
+
+int CTextStore::GetBoardIndex() const
+{
+    return m_pState ? m_pState->boardIndex : -1;
+}
+
+void CTextStore::SetBoardIndex(int index)
+{
+    EnsureBuffer();
+    m_pState->boardIndex = index;
+}
+
+int CTextStore::GetRedoBoardIndex() const
+{
+    return m_pState ? m_pState->redoBoardIndex : -1;
+}
+
+void CTextStore::SetRedoBoardIndex(int index)
+{
+    EnsureBuffer();
+    m_pState->redoBoardIndex = index;
+}
+
+CTextSelection CTextStore::GetSelectionBefore() const
+{
+    return m_pState ? m_pState->selectionBefore : InitialSelectionBefore();
+}
+
+void CTextStore::SetSelectionBefore(const CTextSelection& selection)
+{
+    EnsureBuffer();
+    m_pState->selectionBefore = selection;
+}
+
+CTextSelection CTextStore::GetSelectionAfter() const
+{
+    return m_pState ? m_pState->selectionAfter : CTextSelection();
+}
+
+int CTextStore::GetModStamp() const
+{
+    return m_pState ? m_pState->modStamp : 0;
+}
+
+void CTextStore::SetModStamp(int stamp)
+{
+    EnsureBuffer();
+    m_pState->modStamp = stamp;
+}
+
+QString CTextStore::GetLabel() const
+{
+    return m_pState ? m_pState->label : QString();
+}
+
+int CTextStore::GetPurposeFlags() const
+{
+    return m_pState ? m_pState->purposeFlags : 0;
+}
+
+void CTextStore::SetPurposeFlags(int flags)
+{
+    EnsureBuffer();
+    m_pState->purposeFlags = flags;
+}
+
+int CTextStore::GetCodePage() const
+{
+    return m_pState ? m_pState->codePage : int(CP_UTF16LE);
+}
+
+void CTextStore::SetCodePage(int codePage)
+{
+    EnsureBuffer();
+    m_pState->codePage = codePage;
+}
+
+QStringList CTextStore::GetUserWords() const
+{
+    return m_pState ? m_pState->userWords : QStringList();
+}
+
+void CTextStore::SetUserWords(const QStringList& words)
+{
+    EnsureBuffer();
+    m_pState->userWords = words;
+}
+
+void CTextStore::AddUserWord(const QString& word)
+{
+    EnsureBuffer();
+    m_pState->userWords.append(word);
+}
+
+int CTextStore::GetLineCount() const
+{
+    return m_pState ? m_pState->lineCount : 0;
+}
+
+int CTextStore::GetCharCount() const
+{
+    return m_pState ? m_pState->charCount : 0;
+}
+
+int CTextStore::GetStoreFlags() const
+{
+    return m_pState ? m_pState->flags : 0;
+}
+
+void CTextStore::SetCheckAnsi(bool check)
+{
+    EnsureBuffer();
+    if (check)
+        m_pState->flags |= kCheckAnsi;
+    else
+        m_pState->flags &= ~kCheckAnsi;
+}
+
+bool CTextStore::IsMemoryTarget() const
+{
+    return m_pState && m_pState->memory;
+}
+
+void CTextStore::OverwriteBytes(int position, QByteArrayView bytes)
+{
+    if (!m_pState || !m_pState->HasFile())
+        ThrowInvalidArgException();
+    CState& s = *m_pState;
+    const qint64 end = qint64(position) + bytes.size();
+    if (s.memory) {
+        if (position < 0 || end > s.memory->length)
+            ThrowInvalidArgException();
+        std::memcpy(s.memory->buffer.data() + position, bytes.data(), size_t(bytes.size()));
+        return;
+    }
+    if (s.archive)
+        s.archive->Flush();
+    QSaveFile& file = s.disk->file;
+    const qint64 length = file.size();
+    if (position < 0 || end > length)
+        ThrowInvalidArgException();
+    errno = 0;
+    if (!file.seek(position))
+        s.disk->Fail(LastErrorOr(EIO));
+    s.disk->Write(bytes.data(), bytes.size());
+    errno = 0;
+    if (!file.seek(length))
+        s.disk->Fail(LastErrorOr(EIO));
+}

@@ -1,3 +1,542 @@
 #include "model/TextStore.h"
 
+#include "platform/CodePage.h"
+#include "TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+const QString kSpade = QString(QChar(0x2660));
+const QString kEAcute = QString(QChar(0x00E9));
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Lowers the file size limit of the process for its lifetime, so that writes
+// beyond it fail with EFBIG instead of raising SIGXFSZ. Nothing may be printed
+// while it is in force.
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(TextStore, SelectionDefaultsAndEquality)
+{
+    const CTextSelection selection;
+    EXPECT_EQ(selection.m_nAnchor, 0);
+    EXPECT_EQ(selection.m_nCaret, 0);
+    EXPECT_EQ(selection.m_nSection, 0);
+    EXPECT_EQ(selection.m_nNote, -1);
+    EXPECT_EQ(selection.m_nHeadingSeat, -1);
+    EXPECT_EQ(selection.m_nOrigin, 0);
+    CTextSelection other = selection;
+    EXPECT_EQ(other, selection);
+    other.m_nOrigin = 3;
+    EXPECT_NE(other, selection);
+}
+
+TEST(TextStore, NewStateHasSnapshotDefaults)
+{
+    CTextStore store;
+    EXPECT_EQ(store.GetStoreFlags(), 0);
+    store.EnsureBuffer();
+    EXPECT_EQ(store.GetCodePage(), CP_UTF16LE);
+    EXPECT_EQ(store.GetBoardIndex(), -1);
+    EXPECT_EQ(store.GetRedoBoardIndex(), -1);
+    CTextSelection before;
+    before.m_nAnchor = before.m_nCaret = -1;
+    EXPECT_EQ(store.GetSelectionBefore(), before);
+    EXPECT_EQ(store.GetSelectionAfter(), CTextSelection());
+    EXPECT_EQ(store.GetLength(), 0);
+    EXPECT_EQ(store.GetCurrentLength(), 0);
+    EXPECT_TRUE(store.GetBuffer().isNull());
+}
+
+TEST(TextStore, Utf16MemoryStoreEndsWithTwoByteTerminator)
+{
+    CTextStore store;
+    store.OpenMemory();
+    store.Write(QStringLiteral("ab"));
+    EXPECT_EQ(store.GetCurrentLength(), 4);
+    store.Close();
+    EXPECT_EQ(store.GetLength(), 6);
+    EXPECT_EQ(store.GetBuffer(), Bytes({'a', 0, 'b', 0, 0, 0}));
+    EXPECT_EQ(store.GetCharCount(), 2);
+
+    // A second Close changes nothing.
+    store.Close();
+    EXPECT_EQ(store.GetLength(), 6);
+    EXPECT_EQ(store.GetBuffer().size(), 6);
+}
+
+TEST(TextStore, ConversionByCodePage)
+{
+    struct Case {
+        const char* name;
+        int codePage;
+        bool checkAnsi;
+        QString text;
+        std::optional<QByteArray> bytes;   // nothing: refused
+    };
+    const QString loneSurrogate = QString(QChar(0xD800)) + QLatin1Char('a');
+    const QString pair = QString::fromUcs4(U"\U0001F0A1");
+    const Case cases[] = {
+        {"ansi e-acute", CP_ACP, false, kEAcute, Bytes({0xE9})},
+        {"ansi euro", CP_ACP, false, QString(QChar(0x20AC)), Bytes({0x80})},
+        {"ansi spade", CP_ACP, false, kSpade, std::nullopt},
+        {"1252 like ansi", CP_WINDOWS1252, false, QStringLiteral("x") + kEAcute, Bytes({'x', 0xE9})},
+        {"1252 spade", CP_WINDOWS1252, false, kSpade, std::nullopt},
+        {"utf8 spade", CP_UTF8, false, kSpade, Bytes({0xE2, 0x99, 0xA0})},
+        {"utf8 pair", CP_UTF8, false, pair, Bytes({0xF0, 0x9F, 0x82, 0xA1})},
+        {"utf8 lone surrogate", CP_UTF8, false, loneSurrogate, Bytes({0xEF, 0xBF, 0xBD, 'a'})},
+        {"utf16 spade", CP_UTF16LE, false, kSpade, Bytes({0x60, 0x26})},
+        {"unsupported code page", 437, false, QStringLiteral("plain"), std::nullopt},
+        {"check on utf16 spade", CP_UTF16LE, true, kSpade, std::nullopt},
+        {"check on utf16 plain", CP_UTF16LE, true, QStringLiteral("A") + kEAcute, Bytes({'A', 0, 0xE9, 0})},
+        {"check on utf8 writes ansi", CP_UTF8, true, kEAcute, Bytes({0xE9})},
+        {"check on unsupported writes ansi", 437, true, kEAcute, Bytes({0xE9})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextStore store;
+        store.OpenMemory();
+        store.SetCodePage(c.codePage);
+        store.SetCheckAnsi(c.checkAnsi);
+        QByteArray expected;
+        if (c.bytes) {
+            ASSERT_NO_THROW(store.Write(c.text));
+            expected = *c.bytes;
+            EXPECT_EQ(store.GetCharCount(), c.text.size());
+        } else {
+            EXPECT_THROW(store.Write(c.text), CTextStoreException);
+            // Nothing of the refused text is written, but its characters are
+            // counted; the store goes on working.
+            EXPECT_EQ(store.GetLength(), 0);
+            EXPECT_EQ(store.GetCharCount(), c.text.size());
+            store.SetCheckAnsi(false);
+            store.SetCodePage(c.codePage == CP_UTF16LE ? int(CP_UTF16LE) : int(CP_UTF8));
+            store.Write(QStringLiteral("ok"));
+            expected = c.codePage == CP_UTF16LE ? Bytes({'o', 0, 'k', 0}) : QByteArray("ok");
+        }
+        store.Close();
+        expected += QByteArray(store.GetCodePage() == CP_UTF16LE ? 2 : 1, '\0');
+        EXPECT_EQ(store.GetBuffer(), expected);
+        EXPECT_EQ(store.GetLength(), expected.size());
+    }
+}
+
+TEST(TextStore, EmptyTextChangesNothing)
+{
+    CTextStore store;
+    store.Write(QString());
+    EXPECT_EQ(store.GetStoreFlags(), 0);
+    EXPECT_EQ(store.GetCharCount(), 0);
+    store.OpenMemory();
+    store.SetCodePage(437);    // would refuse any character
+    store.Write(QString());
+    EXPECT_EQ(store.GetCharCount(), 0);
+    EXPECT_EQ(store.GetLength(), 0);
+}
+
+TEST(TextStore, LineCountCountsLineFeedsOnly)
+{
+    CTextStore store;
+    store.OpenMemory();
+    store.SetCodePage(CP_UTF8);
+    store.Write(QStringLiteral("a\r\nb\rc\n\n"));
+    store.Write(QStringLiteral("\r"));
+    EXPECT_EQ(store.GetLineCount(), 3);
+    EXPECT_EQ(store.GetCharCount(), 9);
+    store.Rewind();
+    EXPECT_EQ(store.GetLineCount(), 0);
+    EXPECT_EQ(store.GetCharCount(), 9);
+}
+
+TEST(TextStore, TerminatorIsWrittenOncePerState)
+{
+    CTextStore store;
+    store.OpenMemory();
+    store.SetCodePage(CP_UTF8);
+    store.Write(QStringLiteral("x"));
+    store.WriteTerminator();
+    store.WriteTerminator();
+    EXPECT_EQ(store.GetLength(), 2);
+    EXPECT_TRUE(store.GetStoreFlags() & CTextStore::kTerminatorWritten);
+    store.Close();
+    EXPECT_EQ(store.GetBuffer(), QByteArray("x", 2));
+}
+
+TEST(TextStore, WriteBytesCountsWithoutTarget)
+{
+    CTextStore none;
+    none.WriteBytes("abc", 3);
+    EXPECT_EQ(none.GetLength(), 0);
+
+    CTextStore counting;
+    counting.EnsureBuffer();
+    counting.WriteBytes("abc", 3);
+    counting.WriteBytes(QByteArrayView("de"));
+    EXPECT_EQ(counting.GetLength(), 5);
+    EXPECT_EQ(counting.GetCurrentLength(), 5);
+    EXPECT_THROW(counting.WriteBytes("abc", -1), CInvalidArgException);
+}
+
+TEST(TextStore, HandlesShareOneState)
+{
+    CTextStore first;
+    first.OpenMemory(16);
+    first.SetCodePage(CP_UTF8);
+    first.Write(QStringLiteral("shared"));
+    {
+        CTextStore second(first);
+        CTextStore third;
+        third = second;
+        third = third;                                   // self-assignment
+        third = static_cast<const CTextStore&>(third);
+        second.Close();
+        EXPECT_EQ(first.GetLength(), 7);
+        EXPECT_EQ(third.GetLength(), 7);
+        third.SetLabel(QStringLiteral("&Typing"));
+    }
+    // The copies are gone; the state lives on with the first handle.
+    EXPECT_EQ(first.GetBuffer(), QByteArray("shared", 7));
+    EXPECT_EQ(first.GetLabel(), QStringLiteral("Typing"));
+
+    // Assigning over a handle lets go of its old state; a moved-from handle
+    // has none.
+    CTextStore other;
+    other.OpenMemory();
+    other = first;
+    EXPECT_EQ(other.GetLength(), 7);
+    CTextStore moved(std::move(other));
+    EXPECT_EQ(moved.GetLength(), 7);
+    EXPECT_EQ(other.GetLength(), 0);   // NOLINT(bugprone-use-after-move)
+}
+
+TEST(TextStore, SetLabelDropsMnemonicMarkers)
+{
+    const struct {
+        const char* menu;
+        const char* label;
+    } cases[] = {
+        {"&Undo", "Undo"},
+        {"Copy && Paste", "Copy && Paste"},
+        {"&Board && Deal", "Board && Deal"},
+        {"Ends with &", "Ends with "},
+        {"&&&A", "&&A"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        CTextStore store;
+        store.SetLabel(QString::fromUtf8(c.menu));
+        EXPECT_EQ(store.GetLabel(), QString::fromUtf8(c.label)) << c.menu;
+    }
+}
+
+TEST(TextStore, SnapshotFieldsRoundTrip)
+{
+    CTextStore store;
+    store.SetKind(2);
+    store.SetBoardIndex(4);
+    store.SetRedoBoardIndex(5);
+    store.SetModStamp(17);
+    store.SetPurposeFlags(0x9);
+    store.AddUserWord(QStringLiteral("Stayman"));
+    CTextSelection selection;
+    selection.m_nAnchor = 3;
+    selection.m_nCaret = 2147483647;
+    selection.m_nSection = 8;
+    store.SetSelection(selection);
+    store.SetSelectionBefore(selection);
+
+    const CTextStore copy(store);
+    EXPECT_EQ(copy.GetKind(), 2);
+    EXPECT_EQ(copy.GetBoardIndex(), 4);
+    EXPECT_EQ(copy.GetRedoBoardIndex(), 5);
+    EXPECT_EQ(copy.GetModStamp(), 17);
+    EXPECT_EQ(copy.GetPurposeFlags(), 0x9);
+    EXPECT_EQ(copy.GetUserWords(), QStringList{QStringLiteral("Stayman")});
+    EXPECT_EQ(copy.GetSelectionAfter(), selection);
+    EXPECT_EQ(copy.GetSelectionBefore(), selection);
+}
+
+TEST(TextStore, PrintfFormatsInOnePass)
+{
+    CTextStore store;
+    store.OpenMemory();
+    store.SetCodePage(CP_UTF8);
+    store.Printf(QStringLiteral("[%1 \"%2\"] %3 %4\r\n"), "Board", QStringLiteral("%1 kept"), -12, 3000000000U);
+    store.Printf(QStringLiteral("%1%2"), QChar(u'\\'), u'S');
+    store.Printf(QStringLiteral("100%"));
+    store.Close();
+    EXPECT_EQ(store.GetBuffer(), QByteArray("[Board \"%1 kept\"] -12 3000000000\r\n\\S100%") + '\0');
+}
+
+class TextStoreFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList Entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir m_dir;
+};
+
+// The writer's retry: an unencodable character in the ANSI code page, then
+// the whole text again in UTF-8.
+TEST_F(TextStoreFile, RetryInUtf8GivesExactBytes)
+{
+    const QString head = QStringLiteral("% PBN 2.1\r\n[Event \"Caf") + kEAcute + QStringLiteral("\"]\r\n");
+    const QString body = QStringLiteral("{Lead ") + kSpade + QStringLiteral("A}\r\n");
+    const QByteArray expected = head.toUtf8() + body.toUtf8();
+
+    auto writeDocument = [&](CTextStore& store) {
+        store.SetCodePage(CP_ACP);
+        try {
+            store.Write(head);
+            store.Write(body);
+            FAIL() << "the spade fits no ANSI byte";
+        } catch (const CTextStoreException&) {
+            store.Rewind();
+            store.SetCodePage(CP_UTF8);
+            store.Write(head);
+            store.Write(body);
+        }
+        EXPECT_EQ(store.GetLineCount(), 3);
+        EXPECT_EQ(store.GetCurrentLength(), expected.size());
+    };
+
+    CTextStore memory;
+    memory.OpenMemory();
+    writeDocument(memory);
+    memory.Close();
+    EXPECT_EQ(memory.GetBuffer(), expected + QByteArray(1, '\0'));
+    EXPECT_EQ(memory.GetLength(), expected.size() + 1);
+
+    const QString path = Path(QStringLiteral("retry.pbn"));
+    WriteFile(path, QByteArray(10000, 'o'));    // longer than the new text
+    CTextStore file;
+    CFileException error;
+    ASSERT_TRUE(file.OpenFile(path, &error));
+    writeDocument(file);
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(path), expected);
+    EXPECT_EQ(file.GetLength(), expected.size());
+    EXPECT_TRUE(file.GetBuffer().isNull());
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("retry.pbn")});
+}
+
+TEST_F(TextStoreFile, LargeOutputPassesTheWriteBuffer)
+{
+    // Pieces smaller and larger than the 4096-byte buffer, in turn.
+    QByteArray expected;
+    const QString path = Path(QStringLiteral("large.txt"));
+    CTextStore store;
+    ASSERT_TRUE(store.OpenFile(path, nullptr));
+    store.SetCodePage(CP_UTF8);
+    for (int i = 0; i < 6; ++i) {
+        const QString piece = QString(i % 2 ? 5000 : 700, QChar(u'a' + i));
+        store.Write(piece);
+        expected += piece.toUtf8();
+        EXPECT_EQ(store.GetCurrentLength(), expected.size());
+    }
+    store.Close();
+    EXPECT_EQ(ReadWholeFile(path), expected);
+}
+
+TEST_F(TextStoreFile, MissingFolderFillsTheRecord)
+{
+    const QString path = Path(QStringLiteral("missing/out.pbn"));
+    CTextStore store;
+    CFileException error;
+    EXPECT_FALSE(store.OpenFile(path, &error));
+    EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+    EXPECT_EQ(error.m_lOsError, ENOENT);
+    EXPECT_EQ(error.m_strFileName, path);
+    EXPECT_FALSE(QFile::exists(path));
+    // The store has a state but no target: writing only counts.
+    store.SetCodePage(CP_UTF8);
+    store.Write(QStringLiteral("abc"));
+    EXPECT_EQ(store.GetLength(), 3);
+    EXPECT_NO_THROW(store.Close());
+}
+
+TEST_F(TextStoreFile, AbandonedStoreLeavesTheOldFile)
+{
+    const QString path = Path(QStringLiteral("keep.pbn"));
+    WriteFile(path, "old content");
+    {
+        CTextStore store;
+        ASSERT_TRUE(store.OpenFile(path, nullptr));
+        store.SetCodePage(CP_UTF8);
+        store.Write(QString(9000, QLatin1Char('n')));
+        CTextStore copy(store);
+    }
+    EXPECT_EQ(ReadWholeFile(path), QByteArray("old content"));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("keep.pbn")});
+}
+
+TEST_F(TextStoreFile, WriteErrorIsReportedAndLeavesTheOldFile)
+{
+    struct Case {
+        const char* name;
+        int size;             // below the write buffer: the error shows only at Close
+    };
+    for (const Case& c : {Case{"at close", 1000}, Case{"at write", 9000}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("full.pbn"));
+        WriteFile(path, "old content");
+        bool writeThrew = false;
+        std::optional<CFileException> closeError;
+        {
+            CTextStore store;
+            ASSERT_TRUE(store.OpenFile(path, nullptr));
+            store.SetCodePage(CP_UTF8);
+            const CFileSizeLimit limit(100);
+            try {
+                store.Write(QString(c.size, QLatin1Char('w')));
+            } catch (const CFileException&) {
+                writeThrew = true;      // the caller goes on and closes
+            }
+            try {
+                store.Close();
+            } catch (const CFileException& e) {
+                closeError = e;
+            }
+        }
+        EXPECT_EQ(writeThrew, c.size > 4096);
+        ASSERT_TRUE(closeError.has_value());
+        EXPECT_EQ(closeError->m_cause, CFileException::diskFull);
+        EXPECT_EQ(closeError->m_lOsError, EFBIG);
+        EXPECT_EQ(closeError->m_strFileName, path);
+        EXPECT_EQ(ReadWholeFile(path), QByteArray("old content"));
+        EXPECT_EQ(Entries(), QStringList{QStringLiteral("full.pbn")});
+    }
+}
+
+TEST_F(TextStoreFile, CopyToFileReplacesEarlierContent)
+{
+    const QString path = Path(QStringLiteral("recovery.pbn"));
+    WriteFile(path, QByteArray(500, 'z'));
+
+    CTextStore store;
+    store.OpenMemory();
+    store.SetCodePage(CP_UTF8);
+    store.Write(QStringLiteral("[Board \"1\"]\r\n") + kSpade);
+    store.Close();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    store.CopyToFile(file);
+    file.close();
+    EXPECT_EQ(ReadWholeFile(path), (QStringLiteral("[Board \"1\"]\r\n") + kSpade).toUtf8());
+
+    // UTF-16 text loses its terminator, not the high byte of its last character.
+    CTextStore wide;
+    wide.OpenMemory();
+    wide.Write(QStringLiteral("AB"));
+    wide.Close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    wide.CopyToFile(file);
+    file.close();
+    EXPECT_EQ(ReadWholeFile(path), Bytes({'A', 0, 'B', 0}));
+}
+
+TEST_F(TextStoreFile, CopyToFileRefusesAStoreWithoutBytes)
+{
+    const QString path = Path(QStringLiteral("recovery.pbn"));
+    WriteFile(path, "earlier");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+
+    CTextStore none;
+    EXPECT_THROW(none.CopyToFile(file), CInvalidArgException);
+    CTextStore open;
+    open.OpenMemory();
+    open.Write(QStringLiteral("not closed"));
+    EXPECT_THROW(open.CopyToFile(file), CInvalidArgException);
+    file.close();
+    EXPECT_EQ(ReadWholeFile(path), QByteArray("earlier"));
+}
+
+namespace {
+
+// A writer that patches a placeholder at Close, as the clipboard fragment
+// writer does with its offsets.
+class CPatchingStore : public CTextStore
+{
+public:
+    void Close() override
+    {
+        if (!m_closed) {
+            m_closed = true;
+            m_memory = IsMemoryTarget();
+            Write(QStringLiteral("end"));
+            OverwriteBytes(4, QByteArray::number(GetLength()).rightJustified(4, '0'));
+        }
+        CTextStore::Close();
+    }
+
+    bool m_closed = false;
+    bool m_memory = false;
+};
+
+} // namespace
+
+TEST_F(TextStoreFile, OverridingCloseCanPatchTheOutput)
+{
+    const QString path = Path(QStringLiteral("patched.txt"));
+    for (bool toFile : {false, true}) {
+        CPatchingStore patching;
+        if (toFile)
+            ASSERT_TRUE(patching.OpenFile(path, nullptr));
+        else
+            patching.OpenMemory();
+        patching.SetCodePage(CP_UTF8);
+        patching.Write(QStringLiteral("len=0000;"));
+        CTextStore& store = patching;
+        store.Close();
+        EXPECT_EQ(patching.m_memory, !toFile);
+        const QByteArray expected("len=0012;end");
+        EXPECT_EQ(toFile ? ReadWholeFile(path) : patching.GetBuffer(), toFile ? expected : expected + '\0');
+    }
+}
