@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2
+  qpdf locales libbenchmark-dev
 )
 
 missing=()

@@ -1,0 +1,43 @@
+#pragma once
+// The byte sink a PDF file is written through: a 4096-byte buffer over an open
+// device and a count of the bytes written so far, from which the writer takes
+// the cross-reference offsets (the file is written in one pass, never seeked).
+
+#include <QtCore/QByteArrayView>
+#include <cstddef>
+#include <cstdint>
+
+class QIODevice;
+
+class CPDFFile
+{
+public:
+    // Writes to an open device, which stays the caller's.
+    explicit CPDFFile(QIODevice& device);
+    // Closes the buffer when still open; a failure then is dropped, so callers
+    // that need to know call Close first.
+    ~CPDFFile();
+
+    CPDFFile(const CPDFFile&) = delete;
+    CPDFFile& operator=(const CPDFFile&) = delete;
+
+    void Write(const void* data, std::size_t size);
+    void Write(QByteArrayView bytes) { Write(bytes.data(), static_cast<std::size_t>(bytes.size())); }
+
+    std::uint64_t GetCount() const { return m_nCount; }
+    bool IsOpen() const { return m_bOpen; }
+
+    // Writes out what is buffered; a device error throws CFileException.
+    void Close();
+    // Drops what is buffered without writing it.
+    void Abort();
+
+private:
+    void Flush();
+
+    QIODevice* m_pDevice;
+    char m_buffer[4096];
+    std::size_t m_nUsed = 0;
+    std::uint64_t m_nCount = 0;
+    bool m_bOpen = true;
+};

@@ -1,0 +1,93 @@
+#include "publish/pdf/PDFStream.h"
+
+#include "publish/pdf/PDFDeflate.h"
+#include "publish/pdf/PDFDict.h"
+#include "publish/pdf/PDFDoc.h"
+#include "publish/pdf/PDFException.h"
+#include "publish/pdf/PDFFile.h"
+
+#include <limits>
+#include <new>
+
+namespace {
+
+// Streams are limited to what a signed 32-bit length can say.
+constexpr std::size_t kMaxStreamLength = 0x7FFFFFFF;
+
+} // namespace
+
+CPDFStream::CPDFStream(CPDFDoc& doc)
+    : CPDFObject(doc)
+{
+    m_nKind = PDFOBJ_STREAM;
+}
+
+CPDFStream::~CPDFStream() = default;
+
+void CPDFStream::Assign(const CPDFObject& other)
+{
+    if (&other == this)
+        return;
+    CheckSameClass(other);
+    const auto& stream = static_cast<const CPDFStream&>(other);
+    std::unique_ptr<CPDFDict> dict;
+    if (stream.m_pDict) {
+        dict = std::make_unique<CPDFDict>(*m_pDoc);
+        dict->Assign(*stream.m_pDict);
+    }
+    AssignBase(other);
+    m_pDict = std::move(dict);
+    m_data = stream.m_data;
+    m_bCompress = stream.m_bCompress;
+}
+
+std::unique_ptr<CPDFObject> CPDFStream::Clone() const
+{
+    auto copy = std::make_unique<CPDFStream>(*m_pDoc);
+    copy->Assign(*this);
+    return copy;
+}
+
+CPDFDict& CPDFStream::GetDict()
+{
+    if (!m_pDict)
+        m_pDict = std::make_unique<CPDFDict>(*m_pDoc);
+    return *m_pDict;
+}
+
+void CPDFStream::Write(const void* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2 - m_data.size()))
+        throw std::bad_alloc();
+    MakeIndirect();
+    m_data.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+void CPDFStream::WriteValue(CPDFFile& file)
+{
+    CPDFDict& dict = GetDict();
+    if (GetLength() > kMaxStreamLength)
+        ThrowPDFException(PDFERR_STREAM_SIZE);
+    MakeIndirect();
+
+    QByteArray compressed;
+    const bool compress = m_bCompress && m_pDoc->m_bCompress && !m_data.isEmpty();
+    if (compress) {
+        // Filter is set only once the data really is deflated.
+        compressed = DeflatePdfData(m_data);
+        dict.SetName("Filter", "FlateDecode");
+    }
+    const QByteArray& bytes = compress ? compressed : m_data;
+    if (static_cast<std::size_t>(bytes.size()) > kMaxStreamLength)
+        ThrowPDFException(PDFERR_STREAM_SIZE);
+    dict.SetInt("Length", static_cast<int>(bytes.size()));
+
+    dict.WriteValue(file);
+    file.Write("\nstream\n");
+    file.Write(bytes);
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        file.Write("\n");
+    file.Write("endstream");
+}
