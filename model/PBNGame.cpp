@@ -1,0 +1,417 @@
+#include "model/PBNGame.h"
+
+#include "model/PBNGameHost.h"
+
+#include <algorithm>
+#include <limits>
+
+const char* const g_pbnTagNames[TAG_KNOWN_COUNT] = {
+    "Event", "Site", "Date", "Board", "West", "North", "East", "South",
+    "Dealer", "Vulnerable", "Deal", "Scoring", "Declarer", "Contract", "Result",
+    "Auction", "Play", "Note", "QVNote", "Annotator", "Application", "QVFlags",
+    "DealId", "Description", "DoubleDummyTricks", "Generator", "Hidden",
+    "OptimumScore", "Room", "Score", "Section", "WestNA", "NorthNA", "EastNA",
+    "SouthNA", "WestType", "NorthType", "EastType", "SouthType", "BidSystemEW",
+    "BidSystemNS", "PairEW", "PairNS", "OptimumResultTable", "ScoreTable",
+};
+
+namespace {
+
+// Section kinds of the four commentary layouts, by group.
+const int kCommentaryKinds[4] = {
+    SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY,
+    SECTION_AUCTION_COMMENTARY, SECTION_FINAL_COMMENTARY,
+};
+
+// The name tag shown above each auction column, by seat N, E, S, W.
+const int kSeatNameTags[4] = {TAG_NORTH, TAG_EAST, TAG_SOUTH, TAG_WEST};
+
+std::unique_ptr<CNote> CopyNote(const CNote& source, CPBNGame* owner)
+{
+    auto note = std::make_unique<CNote>();
+    note->m_strText = source.m_strText;
+    note->m_layout.m_strText = source.m_layout.m_strText;
+    note->m_layout.Attach(owner, source.m_layout.m_nKind, -1, source.m_layout.m_nNote);
+    return note;
+}
+
+} // namespace
+
+int ParseNoteNumber(QStringView text, qsizetype* digitCount)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    int value = 0;
+    qsizetype n = 0;
+    while (n < text.size() && text[n] >= u'0' && text[n] <= u'9') {
+        const int digit = text[n].unicode() - u'0';
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+        ++n;
+    }
+    if (digitCount)
+        *digitCount = n;
+    return value;
+}
+
+bool CPBNToken::operator==(const CPBNToken& other) const
+{
+    return m_strText == other.m_strText && m_strCommentary == other.m_strCommentary
+        && m_dwFlags == other.m_dwFlags && m_strNoteRef == other.m_strNoteRef
+        && m_nags == other.m_nags;
+}
+
+CPBNGame::CPBNGame()
+{
+    Clear();
+}
+
+CPBNGame::~CPBNGame() = default;
+
+void CPBNGame::AttachLayouts()
+{
+    m_eventLayout.Attach(this, SECTION_EVENT, -1, -1);
+    for (int g = 0; g < 4; ++g)
+        m_commentaryLayouts[g].Attach(this, kCommentaryKinds[g], -1, -1);
+    m_diagramLayout.Attach(this, SECTION_DIAGRAM, -1, -1);
+    for (int seat = 0; seat < 4; ++seat)
+        m_auctionNameLayouts[seat].Attach(this, SECTION_AUCTION, seat, -1);
+    // Attaching marks them included; these two kinds are included only on demand.
+    m_diagramLayout.m_bIncluded = false;
+    for (CTextLayout& layout : m_auctionNameLayouts)
+        layout.m_bIncluded = false;
+}
+
+void CPBNGame::Clear()
+{
+    m_nContractStrain = -1;
+    m_dwState = 0;
+    m_measured[0].m_bValid = 0;
+    m_measured[1].m_bValid = 0;
+    m_comment = CPBNTag();
+    m_tags.clear();
+    m_tags.reserve(TAG_KNOWN_COUNT);
+    for (int i = 0; i < TAG_FIXED_COUNT; ++i)
+        m_tags.push_back(std::make_unique<CPBNTag>());
+    m_dwFlags = QVF_DEFAULT;
+    m_nPrintWarnStamp = 0;
+    m_nDerivedDeclarer = -1;
+    m_strDerivedContract.clear();
+    m_strLabel.clear();
+    AttachLayouts();
+}
+
+void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
+{
+    // Copying a board onto itself would clear what it copies.
+    if (&source == this)
+        return;
+    Clear();
+    m_comment.m_strCommentary = source.m_comment.m_strCommentary;
+    m_comment.m_dwFlags = source.m_comment.m_dwFlags;
+
+    m_tags.clear();
+    m_tags.reserve(source.m_tags.size());
+    for (const auto& from : source.m_tags) {
+        auto tag = std::make_unique<CPBNTag>();
+        tag->m_strName = from->m_strName;
+        tag->m_strValue = from->m_strValue;
+        tag->m_strCommentary = from->m_strCommentary;
+        tag->m_dwFlags = from->m_dwFlags;
+        tag->m_tokens.reserve(from->m_tokens.size());
+        for (const auto& token : from->m_tokens)
+            tag->m_tokens.push_back(std::make_unique<CPBNToken>(*token));
+        tag->m_notes.reserve(from->m_notes.size());
+        for (const auto& note : from->m_notes)
+            tag->m_notes.push_back(CopyNote(*note, this));
+        m_tags.push_back(std::move(tag));
+    }
+    while (m_tags.size() < TAG_FIXED_COUNT)
+        m_tags.push_back(std::make_unique<CPBNTag>());
+
+    if (resolveInherited) {
+        // Only the known tags: other tags sit at different indices on
+        // different boards, so the document cannot resolve them by index.
+        // A source outside the document keeps its own values.
+        CPBNGameHost* host = CPBNGameHost::Current();
+        const int index = host ? host->IndexOfGame(&source) : -1;
+        if (index >= 0) {
+            for (int i = 0; i < TAG_KNOWN_COUNT; ++i) {
+                const QString value = host->GetTagValue(i, index);
+                if (value != GetTagValue(i))
+                    TagForWrite(i)->m_strValue = value;
+            }
+        }
+    }
+
+    m_dwFlags = source.m_dwFlags;
+    m_nContractStrain = source.m_nContractStrain;
+    m_dwState = source.m_dwState;
+    m_nSingleSuit = source.m_nSingleSuit;
+    ReparsePlay();
+}
+
+CPBNTag* CPBNGame::GetTagRecord(int i)
+{
+    if (i == TAG_COMMENT)
+        return &m_comment;
+    if (i < 0 || i >= GetTagCount())
+        return nullptr;
+    return m_tags[static_cast<std::size_t>(i)].get();
+}
+
+const CPBNTag* CPBNGame::GetTagRecord(int i) const
+{
+    return const_cast<CPBNGame*>(this)->GetTagRecord(i);
+}
+
+// The record of tag i, growing the tag array to reach it; null for a negative index.
+CPBNTag* CPBNGame::TagForWrite(int i)
+{
+    if (i < 0)
+        return nullptr;
+    while (GetTagCount() <= i)
+        m_tags.push_back(std::make_unique<CPBNTag>());
+    return m_tags[static_cast<std::size_t>(i)].get();
+}
+
+QString CPBNGame::GetTagValue(int i) const
+{
+    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    return tag ? tag->m_strValue : QString();
+}
+
+bool CPBNGame::IsTagFlagged(int i) const
+{
+    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    return tag && (tag->m_dwFlags & TF_PRESENT);
+}
+
+bool CPBNGame::IsTagPresent(int i) const
+{
+    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag)
+        return false;
+    return !tag->m_strValue.isEmpty() || (i >= TAG_FIXED_COUNT && (tag->m_dwFlags & TF_PRESENT));
+}
+
+bool CPBNGame::IsTagValueHash(int i) const
+{
+    return GetTagValue(i) == QLatin1String("#");
+}
+
+void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
+{
+    CPBNTag* tag = TagForWrite(i);
+    if (!tag)
+        return;
+    if (tag->m_strValue != text) {
+        tag->m_strValue = text;
+        m_dwFlags |= QVF_MODIFIED;
+    }
+    if (markPresent)
+        tag->m_dwFlags |= TF_PRESENT;
+}
+
+void CPBNGame::SetTagChar(int i, QChar ch)
+{
+    SetTagValue(i, QString(ch), true);
+}
+
+void CPBNGame::SetTag(int i, const QString& text)
+{
+    SetTagValue(i, text, true);
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (tag && text.isEmpty() && tag->m_strCommentary.isEmpty() && tag->m_tokens.empty())
+        tag->m_dwFlags &= ~TF_PRESENT;
+}
+
+int CPBNGame::AddOtherTag(const QString& name, const QString& value)
+{
+    const int index = std::max(GetTagCount(), static_cast<int>(TAG_KNOWN_COUNT));
+    SetTagValue(index, value, true);
+    m_tags[static_cast<std::size_t>(index)]->m_strName = name;
+    return index;
+}
+
+bool CPBNGame::HasTagContent(int i) const
+{
+    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag)
+        return false;
+    return (i >= TAG_FIXED_COUNT && (tag->m_dwFlags & TF_PRESENT)) || !tag->m_strValue.isEmpty()
+        || !tag->m_tokens.empty() || !tag->m_notes.empty();
+}
+
+bool CPBNGame::AnyTagPresent(std::span<const int> list, bool onlyFirst) const
+{
+    for (int i : list) {
+        if (i < 0)
+            break;
+        if (HasTagContent(i))
+            return true;
+        if (onlyFirst)
+            break;
+    }
+    return false;
+}
+
+void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
+{
+    for (int i : list) {
+        if (i < 0)
+            break;
+        if (i == TAG_DEAL) {
+            ClearDeal();
+        } else if (i == TAG_CONTRACT) {
+            CPBNTag* tag = GetTagRecord(i);
+            if (tag && !tag->m_strValue.isEmpty()) {
+                tag->m_strValue.clear();
+                m_dwFlags |= QVF_MODIFIED;
+            }
+            m_nContractStrain = -1;
+        } else if (i < GetTagCount()) {
+            SetTagValue(i, QString(), false);
+        }
+        if (CPBNTag* tag = GetTagRecord(i)) {
+            tag->m_tokens.clear();
+            tag->m_notes.clear();
+            tag->m_dwFlags &= ~TF_PRESENT;
+        }
+        if (i == TAG_PLAY)
+            m_dwState &= ~GS_PLAY_PARSED;
+        if (onlyFirst)
+            break;
+    }
+}
+
+void CPBNGame::ClearDeal()
+{
+    CPBNTag* tag = GetTagRecord(TAG_DEAL);
+    if (!tag || tag->m_strValue.isEmpty())
+        return;
+    tag->m_strValue.clear();
+    m_dwFlags |= QVF_MODIFIED;
+    m_dwState &= ~(GS_SINGLE_SUIT | GS_DEAL_CHECKED);
+}
+
+void CPBNGame::ReparsePlay()
+{
+    m_dwState &= ~GS_PLAY_PARSED;
+}
+
+int CPBNGame::DeriveContract()
+{
+    m_strDerivedContract.clear();
+    m_nDerivedDeclarer = -1;
+    m_nContractStrain = -1;
+    return m_nDerivedDeclarer;
+}
+
+CTextLayout* CPBNGame::GetCommentaryLayout(int group)
+{
+    if (group < 0 || group >= 4)
+        return nullptr;
+    return &m_commentaryLayouts[group];
+}
+
+CTextLayout* CPBNGame::GetActiveLayout()
+{
+    CPBNGameHost* host = CPBNGameHost::Current();
+    CTextLayout* editing = host ? host->GetEditingLayout() : nullptr;
+    if (!editing)
+        return &m_eventLayout;
+    return editing->m_pGame == this ? editing : nullptr;
+}
+
+int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked)
+{
+    layouts.clear();
+    CPBNGameHost* host = CPBNGameHost::Current();
+    CTextLayout* editing = host ? host->GetEditingLayout() : nullptr;
+    // The layout being edited on this board comes first, once.
+    CTextLayout* first = nullptr;
+    if (!editing) {
+        if (!GetTagValue(TAG_EVENT).isEmpty())
+            first = &m_eventLayout;
+    } else if (editing->m_pGame == this) {
+        first = editing;
+    }
+    bool firstSeen = false;
+    auto add = [&](CTextLayout* layout) {
+        if (layout == first) {
+            if (firstSeen)
+                return;
+            firstSeen = true;
+        }
+        if (onlyMarked && !layout->m_bIncluded)
+            return;
+        if (host)
+            host->RefreshCommentaryField(*layout);
+        layouts.push_back(layout);
+    };
+    if (first)
+        add(first);
+    add(&m_commentaryLayouts[0]);
+    add(&m_diagramLayout);
+    add(&m_commentaryLayouts[1]);
+    for (int seat : {3, 0, 1, 2})
+        add(&m_auctionNameLayouts[seat]);
+    if (CPBNTag* auction = GetTagRecord(TAG_AUCTION))
+        for (auto& note : auction->m_notes)
+            add(&note->m_layout);
+    add(&m_commentaryLayouts[2]);
+    if (CPBNTag* play = GetTagRecord(TAG_PLAY))
+        for (auto& note : play->m_notes)
+            add(&note->m_layout);
+    add(&m_commentaryLayouts[3]);
+    return static_cast<int>(layouts.size());
+}
+
+QString CPBNGame::GetSelectionText(const CTextSelection& selection) const
+{
+    switch (selection.m_nSection) {
+    case SECTION_EVENT:
+        return GetTagValue(TAG_EVENT);
+    case SECTION_EVENT_COMMENTARY:
+        return GetGroupCommentary(0);
+    case SECTION_DIAGRAM_COMMENTARY:
+        return GetGroupCommentary(1);
+    case SECTION_AUCTION_COMMENTARY:
+        return GetGroupCommentary(2);
+    case SECTION_FINAL_COMMENTARY:
+        return GetGroupCommentary(3);
+    case SECTION_AUCTION:
+        if (selection.m_nHeadingSeat >= 0)
+            return selection.m_nHeadingSeat < 4 ? GetTagValue(kSeatNameTags[selection.m_nHeadingSeat]) : QString();
+        [[fallthrough]];
+    case SECTION_PLAY: {
+        const int tag = selection.m_nSection == SECTION_AUCTION ? TAG_AUCTION : TAG_PLAY;
+        // A selection restored from an undo snapshot may name a note that is gone.
+        const CNote* note = GetNote(tag, selection.m_nNote);
+        return note ? note->m_strText : QString();
+    }
+    default:
+        return QString();
+    }
+}
+
+bool CPBNGame::IsCommentaryForced(int row) const
+{
+    std::uint32_t bit = 0;
+    switch (row) {
+    case SECTION_EVENT_COMMENTARY: bit = QVF_PRE_EVENT_COMMENTARY; break;
+    case SECTION_DIAGRAM_COMMENTARY: bit = QVF_PRE_DIAGRAM_COMMENTARY; break;
+    case SECTION_AUCTION_COMMENTARY: bit = QVF_PRE_AUCTION_COMMENTARY; break;
+    case SECTION_FINAL_COMMENTARY: bit = QVF_PRE_FINAL_COMMENTARY; break;
+    default: return false;
+    }
+    if (m_dwFlags & bit)
+        return true;
+    CPBNGameHost* host = CPBNGameHost::Current();
+    return host && host->IsPreAllOn();
+}
+
+QString CPBNGame::GetTricksWonText(int /*flag*/) const
+{
+    // The play state that counts the tricks is not kept yet: nothing to show.
+    return QString();
+}

@@ -1,0 +1,297 @@
+#pragma once
+// One board: every PBN tag with its value, commentary, section tokens and
+// notes, the commentary before the first tag, the display flags, a few cached
+// derived values and the text layouts through which the view shows the
+// board's texts.
+
+#include "model/TextLayout.h"
+#include "model/TextSelection.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <vector>
+
+// Tag indices: the 45 known tags in their fixed order, other tags from 45 on,
+// and -1 for the board comment where an operation takes commentary.
+enum : int {
+    TAG_NONE = -2,      // addresses nothing: reads give empty values
+    TAG_COMMENT = -1,   // the board comment
+    TAG_EVENT = 0,
+    TAG_SITE,
+    TAG_DATE,
+    TAG_BOARD,
+    TAG_WEST,
+    TAG_NORTH,
+    TAG_EAST,
+    TAG_SOUTH,
+    TAG_DEALER,
+    TAG_VULNERABLE,
+    TAG_DEAL,
+    TAG_SCORING,
+    TAG_DECLARER,
+    TAG_CONTRACT,
+    TAG_RESULT,
+    TAG_AUCTION,
+    TAG_PLAY,
+    TAG_NOTE,
+    TAG_QVNOTE,
+    TAG_ANNOTATOR,
+    TAG_APPLICATION,
+    TAG_QVFLAGS,
+    TAG_DEALID,
+    TAG_DESCRIPTION,
+    TAG_DOUBLEDUMMYTRICKS,
+    TAG_GENERATOR,
+    TAG_HIDDEN,
+    TAG_OPTIMUMSCORE,
+    TAG_ROOM,
+    TAG_SCORE,
+    TAG_SECTION,
+    TAG_WESTNA,
+    TAG_NORTHNA,
+    TAG_EASTNA,
+    TAG_SOUTHNA,
+    TAG_WESTTYPE,
+    TAG_NORTHTYPE,
+    TAG_EASTTYPE,
+    TAG_SOUTHTYPE,
+    TAG_BIDSYSTEMEW,
+    TAG_BIDSYSTEMNS,
+    TAG_PAIREW,
+    TAG_PAIRNS,
+    TAG_OPTIMUMRESULTTABLE,
+    TAG_SCORETABLE,
+    TAG_KNOWN_COUNT = 45,   // first index of the other tags
+    TAG_FIXED_COUNT = 15,   // Event to Result: every board has these records
+};
+
+// The names of the known tags, by tag index, as the reader matches them.
+extern const char* const g_pbnTagNames[TAG_KNOWN_COUNT];
+
+// Display flags of a board (stored as the hexadecimal QVFlags value).
+enum : std::uint32_t {
+    QVF_SHOW_PLAY = 0x01,
+    QVF_SHOW_RESULTS = 0x02,
+    QVF_SHOW_FINAL_COMMENTARY = 0x04,
+    QVF_SHOW_DIAGRAM = 0x08,
+    QVF_SHOW_AUCTION = 0x10,
+    QVF_SHOW_EVENT_COMMENTARY = 0x20,
+    QVF_SHOW_DIAGRAM_COMMENTARY = 0x40,
+    QVF_SHOW_AUCTION_COMMENTARY = 0x80,
+    QVF_MADE_BY_COMMAND = 0x100,
+    QVF_MODIFIED = 0x200,
+    QVF_PRE_EVENT_COMMENTARY = 0x1000,
+    QVF_PRE_DIAGRAM_COMMENTARY = 0x2000,
+    QVF_PRE_AUCTION_COMMENTARY = 0x4000,
+    QVF_PRE_FINAL_COMMENTARY = 0x8000,
+    QVF_DEFAULT = 0x1F,     // a new board: Play, Results, Final Commentary, Diagram, Auction
+};
+
+// State bits of a board: caches, never written to files.
+enum : std::uint32_t {
+    GS_PLAY_PARSED = 0x1,   // the play state matches the Play section
+    GS_SINGLE_SUIT = 0x2,   // the single suit has been computed
+    GS_DEAL_CHECKED = 0x4,  // the deal's validity has been computed
+    GS_DEAL_VALID = 0x8,    // the deal is valid (while GS_DEAL_CHECKED is set)
+};
+
+// Flags of tags and tokens.
+enum : std::uint32_t {
+    TF_PRESENT = 0x1,       // tag: written even with an empty value
+    TF_LINE_COMMENT = 0x2,  // the commentary came from a ';' comment
+    TF_OMIT = 0x4,          // tag: a "##" value of an earlier board covers it
+};
+
+// The leading decimal number of a text as a note number: 0 when the text does
+// not start with a digit; saturates at the largest int instead of wrapping.
+// When digitCount is given it receives the number of digits read.
+int ParseNoteNumber(QStringView text, qsizetype* digitCount = nullptr);
+
+// True for a card of the Play section: a suit letter (either case) followed by
+// "-" or a rank character ("x" and "?" are not ranks here).
+bool IsPlayCardText(QStringView text);
+
+// One token of a section (a call or card) or one cell of a table.
+class CPBNToken
+{
+public:
+    // Equal in text, commentary, flags, note reference and annotation list;
+    // the suffix text is not compared.
+    bool operator==(const CPBNToken& other) const;
+
+    // Sorts the annotations ascending (in place), then: with flag 2 the symbol
+    // of the lowest suffix annotation (1 to 12), else " $n" for each one,
+    // flag 1 leaving out the lowest suffix annotation.
+    QString FormatNags(unsigned flags);
+
+    QString m_strText;
+    QString m_strSuffix;        // "!", "?", "!!", "??", "!?" or "?!" as read after the token
+    QString m_strCommentary;
+    std::uint32_t m_dwFlags = 0;
+    QString m_strNoteRef;       // the n of a "=n=" reference, empty when none
+    std::vector<std::int32_t> m_nags;
+};
+
+// One note of a section, with the layout that shows it.
+class CNote
+{
+public:
+    // The note's text from its number on; continuation lines joined by the
+    // two characters backslash and n.
+    QString m_strText;
+    CTextLayout m_layout;
+};
+
+// One tag of a board.
+class CPBNTag
+{
+public:
+    QString m_strName;          // only for other tags (index 45 and up)
+    QString m_strValue;
+    QString m_strCommentary;
+    std::uint32_t m_dwFlags = 0;
+    std::vector<std::unique_ptr<CPBNToken>> m_tokens;
+    std::vector<std::unique_ptr<CNote>> m_notes;
+};
+
+class CPBNGame
+{
+public:
+    CPBNGame();
+    virtual ~CPBNGame();
+    CPBNGame(const CPBNGame&) = delete;
+    CPBNGame& operator=(const CPBNGame&) = delete;
+
+    // Resets the board to empty: 15 empty tags, display flags 0x1F, no
+    // commentary, no cached values; the layouts re-attached.
+    void Clear();
+    // Makes this board a copy of another. With resolveInherited the known
+    // tags take the values the document resolves for the source's position.
+    void Copy(const CPBNGame& source, bool resolveInherited);
+
+    // Tag records: index -1 is the board comment; null beyond the tags.
+    int GetTagCount() const { return static_cast<int>(m_tags.size()); }
+    CPBNTag* GetTagRecord(int i);
+    const CPBNTag* GetTagRecord(int i) const;
+
+    // Tag access: an index beyond the tags reads as an empty, absent tag.
+    QString GetTagValue(int i) const;
+    bool IsTagFlagged(int i) const;
+    bool IsTagPresent(int i) const;
+    bool IsTagValueHash(int i) const;
+    void SetTagValue(int i, const QString& text, bool markPresent);
+    void SetTagChar(int i, QChar ch);
+    void SetTag(int i, const QString& text);
+    int AddOtherTag(const QString& name, const QString& value);
+    bool HasTagContent(int i) const;
+    // Lists end at the first negative entry; onlyFirst looks at the first only.
+    bool AnyTagPresent(std::span<const int> list, bool onlyFirst) const;
+    bool AnyTagPresent(std::initializer_list<int> list, bool onlyFirst) const
+    {
+        return AnyTagPresent(std::span<const int>(list.begin(), list.size()), onlyFirst);
+    }
+    void ClearTags(std::span<const int> list, bool onlyFirst);
+    void ClearTags(std::initializer_list<int> list, bool onlyFirst)
+    {
+        ClearTags(std::span<const int>(list.begin(), list.size()), onlyFirst);
+    }
+
+    // Tokens of sections and tables.
+    int AddToken(int i, const QString& text);
+    int GetLastTokenIndex(int i) const;
+    int GetTokenCount(int i) const;
+    CPBNToken* GetToken(int i, int j, bool grow);
+    const CPBNToken* GetToken(int i, int j) const;
+    void RemoveTokens(int i, int j, int n);
+    bool RemovePlusTokens(int i);
+    void GetPlayTrick(int j, std::array<CPBNToken, 4>& cards) const;
+    void SetPlayTrick(int j, const std::array<CPBNToken, 4>& cards);
+    int GetTokenWithNote(int j, int i, QString& text, int& noteNumber) const;
+    bool SetTokenNoteRef(int i, int j, const QString& ref);
+    bool SetLastTokenNoteRef(int i, const QString& ref);
+    bool AddTokenNag(int i, int j, int nag);
+    QString GetTokenCommentary(int i, int j) const;
+    bool AppendTokenCommentary(int i, const QString& text, bool lineComment);
+    bool SetCallExplanation(int j, const QString& text);
+    bool IsScoreTableEqual(std::span<const CPBNToken> tokens) const;
+    int CountPlayCards() const;
+
+    // Auction end and clearing sections.
+    bool AuctionEndsInPasses();
+    void ClearAuction();
+    void ClearPlay(bool alsoResult);
+
+    // Notes.
+    void AddNoteLine(int i, const QString& line);
+    CNote* GetNote(int i, int j);
+    const CNote* GetNote(int i, int j) const;
+
+    // Commentary of tags (-1: the board comment) and of the four groups.
+    QString GetCommentary(int i) const;
+    void SetCommentary(int i, const QString& text, bool lineComment);
+    void AppendCommentary(int i, const QString& text, bool lineComment);
+    int FindCommentaryTag(int group) const;
+    QString GetGroupCommentary(int group) const;
+
+    // Text layouts and texts for the view.
+    CTextLayout* GetCommentaryLayout(int group);
+    CTextLayout* GetActiveLayout();
+    int GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked);
+    QString GetSelectionText(const CTextSelection& selection) const;
+    bool IsCommentaryForced(int row) const;
+    QString GetTricksWonText(int flag) const;
+
+    // Plain members, in the order the rest of the program knows them.
+    QString m_strLabel;             // display label; emptied by Clear, not copied
+    QString m_strAnchorName;        // anchor name in XHTML output; neither cleared nor copied
+    CPBNTag m_comment;              // the board comment: only commentary and flags are used
+    std::uint32_t m_dwFlags = QVF_DEFAULT;  // display flags
+    int m_nPrintWarnStamp = 0;      // view state at which the view last warned about this board
+    std::uint32_t m_dwState = 0;    // GS_ state bits
+
+    // The view's measured size of the whole board, one slot per measuring mode.
+    struct CMeasuredSize {
+        int m_bValid = 0;
+        int m_cx = 0;
+        int m_cy = 0;
+    };
+    CMeasuredSize m_measured[2];
+    int m_nLayoutStamp = 0;         // the view's own layout stamp
+
+    int m_nSingleSuit = -1;         // the one suit the Deal holds (while GS_SINGLE_SUIT)
+    int m_nContractStrain = -1;     // strain of the contract last parsed, -1 unknown
+
+    CTextLayout m_eventLayout;
+    CTextLayout m_commentaryLayouts[4];
+    CTextLayout m_diagramLayout;
+    CTextLayout m_auctionNameLayouts[4];   // seats N, E, S, W
+
+    int m_nSourceOffset = 0;        // where the board begins in the loaded file text
+    int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
+    QString m_strDerivedContract;   // contract derived from the auction, empty when not derived
+
+private:
+    CPBNTag* TagForWrite(int i);
+    void AttachLayouts();
+    CPBNToken* LastToken(int i);
+    void MarkPlayChanged(int i);
+    bool CollapseClosingPasses(CPBNTag& auction, std::size_t start);
+
+    // Re-reads the play state from the Play section. No play state is kept
+    // yet, so nothing is parsed and GS_PLAY_PARSED stays clear.
+    void ReparsePlay();
+    // Derives contract and declarer from the auction. Auction parsing is not
+    // available yet: the derived values are left as "not derived".
+    int DeriveContract();
+    // Empties the Deal and forgets what was computed from it; the double-dummy
+    // data are not kept yet, so there is nothing else to clear.
+    void ClearDeal();
+
+    std::vector<std::unique_ptr<CPBNTag>> m_tags;
+};

@@ -1,0 +1,463 @@
+// The board's sections, table cells, notes, annotations and commentary.
+
+#include "model/PBNGame.h"
+
+#include "model/Cards.h"
+#include "model/TextHelpers.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Suffix symbols of the annotations 1 to 6 (and 7 to 12 for cards).
+const char* const kSuffixSymbols[6] = {"!", "?", "!!", "??", "!?", "?!"};
+
+bool IsSuffixNag(std::int32_t nag)
+{
+    return nag >= 1 && nag <= 12;
+}
+
+QString TrimmedRight(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1].isSpace())
+        --n;
+    return text.left(n);
+}
+
+// A line comment's trailing white space (its CR among it) is not part of it.
+QString CommentaryText(const QString& commentary, std::uint32_t flags)
+{
+    return (flags & TF_LINE_COMMENT) ? TrimmedRight(commentary) : commentary;
+}
+
+void AppendLine(QString& text, const QString& more)
+{
+    if (!text.endsWith(kCrLf))
+        text += kCrLf;
+    text += more;
+}
+
+bool IsPass(const CPBNToken& token)
+{
+    return token.m_strText == QLatin1String("Pass");
+}
+
+// The tags of each commentary group in the order they are searched.
+constexpr int kEveryTagAfterPlay = TAG_NONE;
+const int kEventGroup[] = {TAG_DATE, TAG_COMMENT, TAG_EVENT, TAG_SITE, TAG_BOARD, TAG_WEST,
+                           TAG_NORTH, TAG_EAST, TAG_SOUTH, TAG_DEALER, TAG_VULNERABLE};
+const int kDiagramGroup[] = {TAG_DEAL, TAG_SCORING};
+const int kAuctionGroup[] = {TAG_CONTRACT, TAG_DECLARER, TAG_AUCTION};
+const int kFinalGroup[] = {TAG_RESULT, TAG_PLAY, kEveryTagAfterPlay};
+const std::span<const int> kGroupTags[4] = {kEventGroup, kDiagramGroup, kAuctionGroup, kFinalGroup};
+
+} // namespace
+
+bool IsPlayCardText(QStringView text)
+{
+    if (text.size() < 2 || SuitIndexFromChar(text[0].unicode()) < 0)
+        return false;
+    return text[1] == u'-' || RankFromChar(text[1].unicode()) >= 0;
+}
+
+QString CPBNToken::FormatNags(unsigned flags)
+{
+    std::sort(m_nags.begin(), m_nags.end());
+    const auto suffix = std::find_if(m_nags.begin(), m_nags.end(), IsSuffixNag);
+    if (flags & 2) {
+        if (suffix == m_nags.end())
+            return QString();
+        return QString::fromLatin1(kSuffixSymbols[(*suffix - 1) % 6]);
+    }
+    QString text;
+    for (auto it = m_nags.begin(); it != m_nags.end(); ++it) {
+        if ((flags & 1) && it == suffix)
+            continue;
+        text += QStringLiteral(" $") + QString::number(*it);
+    }
+    return text;
+}
+
+CPBNToken* CPBNGame::LastToken(int i)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    return tag && !tag->m_tokens.empty() ? tag->m_tokens.back().get() : nullptr;
+}
+
+// Whoever changes the Play section without re-parsing it says so.
+void CPBNGame::MarkPlayChanged(int i)
+{
+    if (i == TAG_PLAY)
+        m_dwState &= ~GS_PLAY_PARSED;
+}
+
+int CPBNGame::AddToken(int i, const QString& text)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag)
+        return -1;
+    auto token = std::make_unique<CPBNToken>();
+    token->m_strText = text;
+    tag->m_tokens.push_back(std::move(token));
+    MarkPlayChanged(i);
+    return static_cast<int>(tag->m_tokens.size()) - 1;
+}
+
+int CPBNGame::GetLastTokenIndex(int i) const
+{
+    return GetTokenCount(i) - 1;
+}
+
+int CPBNGame::GetTokenCount(int i) const
+{
+    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    return tag ? static_cast<int>(tag->m_tokens.size()) : 0;
+}
+
+CPBNToken* CPBNGame::GetToken(int i, int j, bool grow)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag || j < 0)
+        return nullptr;
+    auto& tokens = tag->m_tokens;
+    const auto index = static_cast<std::size_t>(j);
+    if (index < tokens.size())
+        return tokens[index].get();
+    if (!grow)
+        return nullptr;
+    tokens.reserve(index + 1);
+    while (tokens.size() < index) {
+        auto filler = std::make_unique<CPBNToken>();
+        filler->m_strText = QStringLiteral("-");
+        tokens.push_back(std::move(filler));
+    }
+    tokens.push_back(std::make_unique<CPBNToken>());
+    MarkPlayChanged(i);
+    return tokens.back().get();
+}
+
+const CPBNToken* CPBNGame::GetToken(int i, int j) const
+{
+    return const_cast<CPBNGame*>(this)->GetToken(i, j, false);
+}
+
+void CPBNGame::RemoveTokens(int i, int j, int n)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag || j < 0 || n <= 0 || static_cast<std::size_t>(j) >= tag->m_tokens.size())
+        return;
+    const std::size_t first = static_cast<std::size_t>(j);
+    const std::size_t last = std::min(tag->m_tokens.size(), first + static_cast<std::size_t>(n));
+    tag->m_tokens.erase(tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(first),
+                        tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(last));
+    MarkPlayChanged(i);
+}
+
+bool CPBNGame::RemovePlusTokens(int i)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag)
+        return false;
+    bool removed = false;
+    for (std::size_t k = tag->m_tokens.size(); k-- > 0;) {
+        if (tag->m_tokens[k]->m_strText == QLatin1String("+")) {
+            tag->m_tokens.erase(tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(k));
+            removed = true;
+        }
+    }
+    if (removed)
+        MarkPlayChanged(i);
+    return removed;
+}
+
+void CPBNGame::GetPlayTrick(int j, std::array<CPBNToken, 4>& cards) const
+{
+    for (int k = 0; k < 4; ++k) {
+        const CPBNToken* token = j >= 0 && j <= std::numeric_limits<int>::max() - k ? GetToken(TAG_PLAY, j + k) : nullptr;
+        if (token)
+            cards[static_cast<std::size_t>(k)] = *token;
+        else
+            cards[static_cast<std::size_t>(k)].m_strText = QStringLiteral("-");
+    }
+}
+
+void CPBNGame::SetPlayTrick(int j, const std::array<CPBNToken, 4>& cards)
+{
+    if (!GetTagRecord(TAG_PLAY) || j < 0 || j > std::numeric_limits<int>::max() - 3)
+        return;
+    for (int k = 0; k < 4; ++k)
+        *GetToken(TAG_PLAY, j + k, true) = cards[static_cast<std::size_t>(k)];
+    MarkPlayChanged(TAG_PLAY);
+}
+
+int CPBNGame::GetTokenWithNote(int j, int i, QString& text, int& noteNumber) const
+{
+    const CPBNToken* token = GetToken(i, j);
+    if (!token)
+        return -1;
+    text = token->m_strText;
+    noteNumber = ParseNoteNumber(token->m_strNoteRef);
+    return i;
+}
+
+bool CPBNGame::SetTokenNoteRef(int i, int j, const QString& ref)
+{
+    CPBNToken* token = GetToken(i, j, false);
+    if (!token || !token->m_strNoteRef.isEmpty() || ref.isEmpty())
+        return false;
+    token->m_strNoteRef = ref;
+    MarkPlayChanged(i);
+    return true;
+}
+
+bool CPBNGame::SetLastTokenNoteRef(int i, const QString& ref)
+{
+    return SetTokenNoteRef(i, GetLastTokenIndex(i), ref);
+}
+
+bool CPBNGame::AddTokenNag(int i, int j, int nag)
+{
+    if ((i != TAG_AUCTION && i != TAG_PLAY) || nag < 0)
+        return false;
+    // Calls take the suffix annotations 1 to 6, cards 7 to 12.
+    if (i == TAG_AUCTION && nag >= 7 && nag <= 12)
+        return false;
+    if (i == TAG_PLAY && nag >= 1 && nag <= 6)
+        return false;
+    CPBNToken* token = GetToken(i, j, false);
+    if (!token)
+        return false;
+    token->m_nags.push_back(nag);
+    return true;
+}
+
+QString CPBNGame::GetTokenCommentary(int i, int j) const
+{
+    const CPBNToken* token = GetToken(i, j);
+    return token ? token->m_strCommentary : QString();
+}
+
+bool CPBNGame::AppendTokenCommentary(int i, const QString& text, bool lineComment)
+{
+    if (text.isEmpty())
+        return true;
+    CPBNToken* token = LastToken(i);
+    if (!token)
+        return false;
+    if (token->m_strCommentary.isEmpty()) {
+        token->m_strCommentary = text;
+        token->m_dwFlags = lineComment ? (token->m_dwFlags | TF_LINE_COMMENT) : (token->m_dwFlags & ~TF_LINE_COMMENT);
+    } else {
+        QString joined = CommentaryText(token->m_strCommentary, token->m_dwFlags);
+        AppendLine(joined, text);
+        token->m_strCommentary = joined;
+        token->m_dwFlags &= ~TF_LINE_COMMENT;
+    }
+    m_dwFlags |= QVF_MODIFIED;
+    return true;
+}
+
+bool CPBNGame::SetCallExplanation(int j, const QString& text)
+{
+    CPBNToken* token = GetToken(TAG_AUCTION, j, false);
+    if (!token || !token->m_strCommentary.isEmpty())
+        return false;
+    token->m_strCommentary = SuitSymbolsToEscapes(text, true);
+    return true;
+}
+
+bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
+{
+    const CPBNTag* tag = GetTagRecord(TAG_SCORETABLE);
+    const std::size_t count = tag ? tag->m_tokens.size() : 0;
+    if (count != tokens.size())
+        return false;
+    for (std::size_t k = 0; k < count; ++k)
+        if (!(*tag->m_tokens[k] == tokens[k]))
+            return false;
+    return true;
+}
+
+int CPBNGame::CountPlayCards() const
+{
+    const CPBNTag* play = GetTagRecord(TAG_PLAY);
+    if (!play)
+        return 0;
+    int count = 0;
+    for (const auto& token : play->m_tokens)
+        if (token->m_strText == QLatin1String("+") || IsPlayCardText(token->m_strText))
+            ++count;
+    return count;
+}
+
+bool CPBNGame::AuctionEndsInPasses()
+{
+    CPBNTag* auction = GetTagRecord(TAG_AUCTION);
+    if (!auction)
+        return false;
+    // Only the run of passes that ends the auction can close it: four passes,
+    // or three after some other call.
+    const auto& tokens = auction->m_tokens;
+    std::size_t start = tokens.size();
+    while (start > 0 && IsPass(*tokens[start - 1]))
+        --start;
+    const std::size_t run = tokens.size() - start;
+    if (run < 3 || (run == 3 && start == 0))
+        return false;
+    return CollapseClosingPasses(*auction, start);
+}
+
+// Replaces the passes from start to the end by one "AP" that keeps what they
+// carried: commentary joined line by line, annotations, and the one note
+// reference or suffix. Passes that carry two of those stay as they are.
+bool CPBNGame::CollapseClosingPasses(CPBNTag& auction, std::size_t start)
+{
+    auto& tokens = auction.m_tokens;
+    const CPBNToken* marked = nullptr;
+    for (std::size_t k = start; k < tokens.size(); ++k) {
+        const CPBNToken& pass = *tokens[k];
+        const bool hasMark = !pass.m_strNoteRef.isEmpty() || !pass.m_strSuffix.isEmpty()
+            || std::any_of(pass.m_nags.begin(), pass.m_nags.end(), IsSuffixNag);
+        if (hasMark) {
+            if (marked)
+                return false;
+            marked = &pass;
+        }
+    }
+
+    auto ap = std::make_unique<CPBNToken>();
+    ap->m_strText = QStringLiteral("AP");
+    if (marked) {
+        ap->m_strNoteRef = marked->m_strNoteRef;
+        ap->m_strSuffix = marked->m_strSuffix;
+    }
+    int commented = 0;
+    for (std::size_t k = start; k < tokens.size(); ++k) {
+        const CPBNToken& pass = *tokens[k];
+        for (std::int32_t nag : pass.m_nags)
+            if (std::find(ap->m_nags.begin(), ap->m_nags.end(), nag) == ap->m_nags.end())
+                ap->m_nags.push_back(nag);
+        if (pass.m_strCommentary.isEmpty())
+            continue;
+        if (++commented == 1) {
+            ap->m_strCommentary = pass.m_strCommentary;
+            ap->m_dwFlags = pass.m_dwFlags & TF_LINE_COMMENT;
+        } else {
+            QString joined = CommentaryText(ap->m_strCommentary, ap->m_dwFlags);
+            AppendLine(joined, CommentaryText(pass.m_strCommentary, pass.m_dwFlags));
+            ap->m_strCommentary = joined;
+            ap->m_dwFlags &= ~TF_LINE_COMMENT;
+        }
+    }
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(start), tokens.end());
+    tokens.push_back(std::move(ap));
+    return true;
+}
+
+void CPBNGame::ClearAuction()
+{
+    ClearTags({TAG_AUCTION, TAG_CONTRACT, TAG_DECLARER}, false);
+    DeriveContract();
+    ReparsePlay();
+}
+
+void CPBNGame::ClearPlay(bool alsoResult)
+{
+    m_dwState &= ~GS_PLAY_PARSED;
+    ClearTags({TAG_PLAY}, false);
+    if (alsoResult)
+        ClearTags({TAG_SCORE, TAG_RESULT}, false);
+    ReparsePlay();
+}
+
+void CPBNGame::AddNoteLine(int i, const QString& line)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag)
+        return;
+    bool opens = tag->m_notes.empty();
+    if (!opens) {
+        qsizetype digits = 0;
+        const int number = ParseNoteNumber(line, &digits);
+        opens = digits > 0 && number != 0 && digits < line.size() && line[digits] == u':';
+    }
+    if (opens) {
+        const int kind = i == TAG_AUCTION ? SECTION_AUCTION : i == TAG_PLAY ? SECTION_PLAY : SECTION_OTHER_NOTES;
+        auto note = std::make_unique<CNote>();
+        note->m_strText = line;
+        note->m_layout.Attach(this, kind, -1, static_cast<int>(tag->m_notes.size()));
+        tag->m_notes.push_back(std::move(note));
+    } else {
+        CNote& last = *tag->m_notes.back();
+        last.m_strText += QStringLiteral("\\n") + line;
+        last.m_layout.m_nLaidOut = 0;
+    }
+}
+
+CNote* CPBNGame::GetNote(int i, int j)
+{
+    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_notes.size())
+        return nullptr;
+    return tag->m_notes[static_cast<std::size_t>(j)].get();
+}
+
+const CNote* CPBNGame::GetNote(int i, int j) const
+{
+    return const_cast<CPBNGame*>(this)->GetNote(i, j);
+}
+
+QString CPBNGame::GetCommentary(int i) const
+{
+    const CPBNTag* tag = GetTagRecord(i);
+    return tag ? CommentaryText(tag->m_strCommentary, tag->m_dwFlags) : QString();
+}
+
+void CPBNGame::SetCommentary(int i, const QString& text, bool lineComment)
+{
+    CPBNTag* tag = GetTagRecord(i);
+    if (!tag || tag->m_strCommentary == text)
+        return;
+    tag->m_strCommentary = text;
+    tag->m_dwFlags = lineComment ? (tag->m_dwFlags | TF_LINE_COMMENT) : (tag->m_dwFlags & ~TF_LINE_COMMENT);
+    m_dwFlags |= QVF_MODIFIED;
+}
+
+void CPBNGame::AppendCommentary(int i, const QString& text, bool lineComment)
+{
+    if (text.isEmpty())
+        return;
+    QString existing = GetCommentary(i);
+    if (existing.isEmpty()) {
+        SetCommentary(i, text, lineComment);
+        return;
+    }
+    AppendLine(existing, text);
+    SetCommentary(i, existing, false);
+}
+
+int CPBNGame::FindCommentaryTag(int group) const
+{
+    if (group < 0 || group >= 4)
+        return TAG_NONE;
+    const std::span<const int> tags = kGroupTags[group];
+    for (int tag : tags) {
+        if (tag == kEveryTagAfterPlay) {
+            for (int i = TAG_PLAY + 1; i < GetTagCount(); ++i)
+                if (!GetCommentary(i).isEmpty())
+                    return i;
+        } else if (!GetCommentary(tag).isEmpty()) {
+            return tag;
+        }
+    }
+    return tags.front();
+}
+
+QString CPBNGame::GetGroupCommentary(int group) const
+{
+    return GetCommentary(FindCommentaryTag(group));
+}

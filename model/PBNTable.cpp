@@ -1,0 +1,235 @@
+#include "model/PBNTable.h"
+
+#include "model/PBNGame.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The characters a relaxed PBN word is made of: '!' to '~' except []{};"%.
+bool IsRelaxedWordChar(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c < u'!' || c > u'~')
+        return false;
+    return !QStringView(u"[]{};\"%").contains(ch);
+}
+
+// A cell as written: a relaxed word stands alone; anything else goes in double
+// quotes. The text keeps its escapes as read; only a double quote that is not
+// escaped, and a lone backslash at the end, get a backslash so that the reader
+// finds the closing quote.
+QString QuoteCell(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    if (std::all_of(text.begin(), text.end(), IsRelaxedWordChar))
+        return text;
+    QString quoted;
+    quoted.reserve(text.size() + 4);
+    quoted += u'"';
+    bool escaped = false;
+    for (QChar ch : text) {
+        if (escaped) {
+            escaped = false;
+        } else if (ch == u'\\') {
+            escaped = true;
+        } else if (ch == u'"') {
+            quoted += u'\\';
+        }
+        quoted += ch;
+    }
+    if (escaped)
+        quoted += u'\\';
+    quoted += u'"';
+    return quoted;
+}
+
+QString TrimmedRight(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1].isSpace())
+        --n;
+    return text.left(n);
+}
+
+// A token's commentary after it; the line ends after it either way.
+void WriteCommentary(QString& out, const CPBNToken& token)
+{
+    const QString line = TrimmedRight(token.m_strCommentary);
+    // A ';' comment runs to the end of its line, so one that holds a line
+    // break is written in braces instead.
+    if ((token.m_dwFlags & TF_LINE_COMMENT) && !line.contains(u'\r') && !line.contains(u'\n')) {
+        out += QStringLiteral(" ;") + line + kCrLf;
+        return;
+    }
+    const QString& body = (token.m_dwFlags & TF_LINE_COMMENT) ? line : token.m_strCommentary;
+    out += QStringLiteral(" {") + body + QStringLiteral("}") + kCrLf;
+}
+
+} // namespace
+
+bool CPBNTable::Attach(CPBNGame* game, int tag)
+{
+    m_pGame = game;
+    m_nTag = tag;
+    m_columns.clear();
+    if (!game)
+        return false;
+    if (tag == TAG_AUCTION || tag == TAG_PLAY)
+        m_columns.resize(4);
+    else
+        ParseColumns(game->GetTagValue(tag));
+    return game->GetTokenCount(tag) > 0;
+}
+
+bool CPBNTable::ParseColumns(const QString& spec)
+{
+    enum { Between, Name, Width, AfterRight } state = Between;
+    constexpr int kMax = std::numeric_limits<int>::max();
+    for (QChar ch : spec) {
+        switch (state) {
+        case Between:
+            if (ch.isSpace())
+                break;
+            m_columns.emplace_back();
+            state = Name;
+            [[fallthrough]];
+        case Name:
+            if (ch == u'\\')
+                state = Width;
+            else if (ch == u';')
+                state = Between;
+            else
+                m_columns.back().m_strName += ch;
+            break;
+        case Width:
+            if (ch >= u'0' && ch <= u'9') {
+                // A huge width saturates; Format caps the padding it uses.
+                int& width = m_columns.back().m_nWidth;
+                const int digit = ch.unicode() - u'0';
+                width = width > (kMax - digit) / 10 ? kMax : width * 10 + digit;
+            } else if (ch == u'R' || ch == u'r') {
+                m_columns.back().m_bRight = true;
+                state = AfterRight;
+            } else if (ch == u';') {
+                state = Between;
+            }
+            break;
+        case AfterRight:
+            state = Between;
+            break;
+        }
+    }
+    return true;
+}
+
+int CPBNTable::FindColumn(const QString& name) const
+{
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].m_strName == name)
+            return static_cast<int>(c);
+    return -1;
+}
+
+// A table without columns is one column wide.
+int CPBNTable::ColumnCount() const
+{
+    return std::max(1, static_cast<int>(m_columns.size()));
+}
+
+// The token number of a cell; -1 for a cell outside the table's columns or
+// beyond the largest token number.
+int CPBNTable::TokenIndex(int row, int column) const
+{
+    const int n = ColumnCount();
+    if (row < 0 || column < 0 || column >= n)
+        return -1;
+    const long long index = static_cast<long long>(row) * n + column;
+    return index > std::numeric_limits<int>::max() ? -1 : static_cast<int>(index);
+}
+
+QString CPBNTable::GetCell(int row, int column) const
+{
+    const int index = TokenIndex(row, column);
+    const CPBNToken* token = m_pGame && m_nTag >= 0 && index >= 0 ? m_pGame->GetToken(m_nTag, index) : nullptr;
+    if (!token || token->m_strText == QLatin1String("-"))
+        return QString();
+    return token->m_strText;
+}
+
+QString CPBNTable::SetCell(int row, int column, const QString& text)
+{
+    const int index = TokenIndex(row, column);
+    CPBNToken* token = m_pGame && m_nTag >= 0 && index >= 0 ? m_pGame->GetToken(m_nTag, index, true) : nullptr;
+    if (!token)
+        return QString();
+    token->m_strText = text.trimmed();
+    if (token->m_strText.isEmpty())
+        token->m_strText = QStringLiteral("-");
+    return token->m_strText;
+}
+
+bool CPBNTable::ColumnHasData(int column) const
+{
+    if (column < 0 || !m_pGame)
+        return false;
+    const int n = ColumnCount();
+    const int count = m_pGame->GetTokenCount(m_nTag);
+    const int rows = count / n + (count % n != 0);
+    for (int row = 0; row < rows; ++row)
+        if (!GetCell(row, column).isEmpty())
+            return true;
+    return false;
+}
+
+QString CPBNTable::Format(unsigned flags) const
+{
+    QString out;
+    CPBNTag* tag = m_pGame && m_nTag >= 0 ? m_pGame->GetTagRecord(m_nTag) : nullptr;
+    if (!tag)
+        return out;
+    const bool section = m_nTag == TAG_AUCTION || m_nTag == TAG_PLAY;
+    const int n = ColumnCount();
+    int onLine = 0;     // cells written on the current line
+    for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
+        CPBNToken& token = *tag->m_tokens[k];
+        const int column = static_cast<int>(k % static_cast<std::size_t>(n));
+        if (onLine != 0)
+            out += u' ';
+        QString cell = QuoteCell(token.m_strText);
+        if (section) {
+            if (flags & FORMAT_SUFFIX_SYMBOLS)
+                cell += token.FormatNags(2);
+            if (!token.m_strNoteRef.isEmpty())
+                cell += QStringLiteral(" =") + token.m_strNoteRef + u'=';
+            cell += token.FormatNags(flags & FORMAT_SUFFIX_SYMBOLS);
+        } else if (!m_columns.empty()) {
+            const CCol& col = m_columns[static_cast<std::size_t>(column)];
+            const qsizetype width = std::min(col.m_nWidth, MAX_PADDED_WIDTH);
+            if (cell.size() < width) {
+                const QString blanks(width - cell.size(), u' ');
+                cell = col.m_bRight ? blanks + cell : cell + blanks;
+            }
+        }
+        out += cell;
+        ++onLine;
+        if (!token.m_strCommentary.isEmpty()) {
+            WriteCommentary(out, token);
+            onLine = 0;
+        }
+        // Sections start a new line after every four tokens written on a
+        // line; tables after the last column of each row.
+        const bool rowEnd = section ? onLine == n : column == n - 1;
+        if (onLine != 0 && rowEnd) {
+            out += kCrLf;
+            onLine = 0;
+        }
+    }
+    if (onLine != 0)
+        out += kCrLf;
+    return out;
+}

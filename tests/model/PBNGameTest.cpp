@@ -1,0 +1,859 @@
+#include "model/PBNGame.h"
+#include "model/PBNGameHost.h"
+#include "model/TextLayout.h"
+#include "model/TextSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A document of a few boards that resolves inherited values as the document
+// does: "#" repeats the value in force, a "##" value stays in force.
+class CFakeHost : public CPBNGameHost
+{
+public:
+    int IndexOfGame(const CPBNGame* game) override
+    {
+        for (std::size_t i = 0; i < boards.size(); ++i)
+            if (boards[i] == game)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QString GetTagValue(int tag, int boardIndex) override
+    {
+        QString result;
+        bool doubleHash = false;
+        for (int b = 0; b <= boardIndex; ++b) {
+            const CPBNGame& board = *boards[static_cast<std::size_t>(b)];
+            const QString value = board.GetTagValue(tag);
+            if (board.IsTagPresent(tag)) {
+                doubleHash = value.startsWith(QLatin1String("##"));
+                if (value != QLatin1String("#"))
+                    result = value;
+            } else if (!doubleHash) {
+                result.clear();
+            }
+        }
+        while (result.startsWith(u'#'))
+            result.remove(0, 1);
+        return result;
+    }
+    bool IsPreAllOn() override { return preAll; }
+    CTextLayout* GetEditingLayout() override { return editing; }
+    void RefreshCommentaryField(CTextLayout& layout) override { refreshed.push_back(&layout); }
+
+    std::vector<const CPBNGame*> boards;
+    bool preAll = false;
+    CTextLayout* editing = nullptr;
+    std::vector<CTextLayout*> refreshed;
+};
+
+std::vector<QString> TokenTexts(const CPBNGame& game, int tag)
+{
+    std::vector<QString> texts;
+    for (int j = 0; j < game.GetTokenCount(tag); ++j)
+        texts.push_back(game.GetToken(tag, j)->m_strText);
+    return texts;
+}
+
+void AddTokens(CPBNGame& game, int tag, std::initializer_list<const char*> texts)
+{
+    for (const char* text : texts)
+        game.AddToken(tag, QString::fromUtf8(text));
+}
+
+} // namespace
+
+TEST(PBNGame, FreshBoardIsEmpty)
+{
+    CPBNGame game;
+    EXPECT_EQ(game.GetTagCount(), 15);
+    EXPECT_EQ(game.m_dwFlags, 0x1Fu);
+    EXPECT_EQ(game.m_dwState, 0u);
+    EXPECT_EQ(game.m_nDerivedDeclarer, -1);
+    EXPECT_TRUE(game.m_strDerivedContract.isEmpty());
+    EXPECT_EQ(game.m_nContractStrain, -1);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_TRUE(game.GetGroupCommentary(g).isEmpty());
+    EXPECT_TRUE(game.GetCommentary(TAG_COMMENT).isEmpty());
+
+    // Layouts know their place; only the diagram and auction names start unmarked.
+    EXPECT_EQ(game.m_eventLayout.m_pGame, &game);
+    EXPECT_TRUE(game.m_eventLayout.m_bIncluded);
+    EXPECT_FALSE(game.m_diagramLayout.m_bIncluded);
+    const int kinds[4] = {1, 3, 5, 8};
+    for (int g = 0; g < 4; ++g) {
+        EXPECT_EQ(game.GetCommentaryLayout(g)->m_nKind, kinds[g]);
+        EXPECT_TRUE(game.GetCommentaryLayout(g)->m_bIncluded);
+    }
+    for (int seat = 0; seat < 4; ++seat) {
+        EXPECT_EQ(game.m_auctionNameLayouts[seat].m_nKind, SECTION_AUCTION);
+        EXPECT_EQ(game.m_auctionNameLayouts[seat].m_nSeat, seat);
+        EXPECT_FALSE(game.m_auctionNameLayouts[seat].m_bIncluded);
+    }
+    EXPECT_EQ(std::string(g_pbnTagNames[TAG_RESULT]), "Result");
+    EXPECT_EQ(std::string(g_pbnTagNames[TAG_OPTIMUMRESULTTABLE]), "OptimumResultTable");
+    EXPECT_EQ(std::string(g_pbnTagNames[TAG_SCORETABLE]), "ScoreTable");
+}
+
+TEST(PBNGame, ClearResetsEverythingButTheAnchorName)
+{
+    CPBNGame game;
+    game.SetTag(TAG_ANNOTATOR, QStringLiteral("Kim"));
+    game.SetCommentary(TAG_COMMENT, QStringLiteral("before"), false);
+    game.m_strLabel = QStringLiteral("Board 1");
+    game.m_strAnchorName = QStringLiteral("b1");
+    game.m_nPrintWarnStamp = 7;
+    game.m_measured[1] = {1, 30, 40};
+    game.m_dwState = GS_PLAY_PARSED | GS_SINGLE_SUIT;
+    game.m_diagramLayout.m_bIncluded = true;
+    game.Clear();
+    EXPECT_EQ(game.GetTagCount(), 15);
+    EXPECT_TRUE(game.GetCommentary(TAG_COMMENT).isEmpty());
+    EXPECT_TRUE(game.m_strLabel.isEmpty());
+    EXPECT_EQ(game.m_strAnchorName, QStringLiteral("b1"));
+    EXPECT_EQ(game.m_nPrintWarnStamp, 0);
+    EXPECT_EQ(game.m_measured[1].m_bValid, 0);
+    EXPECT_EQ(game.m_dwState, 0u);
+    EXPECT_FALSE(game.m_diagramLayout.m_bIncluded);
+}
+
+// What one setter call does to the value, the present flag and the modified flag.
+TEST(PBNGame, SetterFlagRules)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CPBNGame&)> prepare;
+        std::function<void(CPBNGame&)> act;
+        int tag;
+        const char* value;
+        bool flagged;
+        bool modified;
+    };
+    const auto none = [](CPBNGame&) {};
+    const Case cases[] = {
+        {"new value marks modified", none,
+         [](CPBNGame& g) { g.SetTagValue(TAG_EVENT, QStringLiteral("Cup"), false); }, TAG_EVENT, "Cup", false, true},
+        {"same value only marks present",
+         [](CPBNGame& g) { g.SetTagValue(TAG_SITE, QStringLiteral("Oslo"), false); },
+         [](CPBNGame& g) { g.SetTagValue(TAG_SITE, QStringLiteral("Oslo"), true); }, TAG_SITE, "Oslo", true, false},
+        {"empty over empty with present", none,
+         [](CPBNGame& g) { g.SetTagValue(TAG_ROOM, QString(), true); }, TAG_ROOM, "", true, false},
+        {"SetTagChar is present", none,
+         [](CPBNGame& g) { g.SetTagChar(TAG_DEALER, u'N'); }, TAG_DEALER, "N", true, true},
+        {"SetTag empty without content unflags", none,
+         [](CPBNGame& g) { g.SetTag(TAG_ANNOTATOR, QString()); }, TAG_ANNOTATOR, "", false, false},
+        {"SetTag empty keeps flag with commentary",
+         [](CPBNGame& g) { g.SetTagValue(TAG_ANNOTATOR, QString(), true); g.SetCommentary(TAG_ANNOTATOR, QStringLiteral("c"), false); g.m_dwFlags = 0; },
+         [](CPBNGame& g) { g.SetTag(TAG_ANNOTATOR, QString()); }, TAG_ANNOTATOR, "", true, false},
+        {"SetTag empty keeps flag with tokens",
+         [](CPBNGame& g) { g.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true); g.AddToken(TAG_AUCTION, QStringLiteral("1S")); g.m_dwFlags = 0; },
+         [](CPBNGame& g) { g.SetTag(TAG_AUCTION, QString()); }, TAG_AUCTION, "", true, true},
+        {"SetTag empty ignores notes",
+         [](CPBNGame& g) { g.SetTagValue(TAG_PLAY, QString(), true); g.AddNoteLine(TAG_PLAY, QStringLiteral("1:x")); g.m_dwFlags = 0; },
+         [](CPBNGame& g) { g.SetTag(TAG_PLAY, QString()); }, TAG_PLAY, "", false, false},
+        {"negative index does nothing", none,
+         [](CPBNGame& g) { g.SetTagValue(-5, QStringLiteral("x"), true); g.SetTag(TAG_COMMENT, QStringLiteral("x")); }, -5, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBNGame game;
+        c.prepare(game);
+        game.m_dwFlags &= ~QVF_MODIFIED;
+        c.act(game);
+        EXPECT_EQ(game.GetTagValue(c.tag), QString::fromUtf8(c.value));
+        EXPECT_EQ(game.IsTagFlagged(c.tag), c.flagged);
+        EXPECT_EQ((game.m_dwFlags & QVF_MODIFIED) != 0, c.modified);
+    }
+}
+
+TEST(PBNGame, PresenceAndContentByTagRange)
+{
+    CPBNGame game;
+    game.SetTagValue(TAG_APPLICATION, QString(), true);
+    game.SetTagValue(TAG_BOARD, QString(), true);
+    EXPECT_TRUE(game.IsTagPresent(TAG_APPLICATION));
+    EXPECT_FALSE(game.IsTagPresent(TAG_BOARD));
+    EXPECT_TRUE(game.HasTagContent(TAG_APPLICATION));
+    EXPECT_FALSE(game.HasTagContent(TAG_BOARD));
+    game.AddNoteLine(TAG_BOARD, QStringLiteral("1:x"));
+    EXPECT_TRUE(game.HasTagContent(TAG_BOARD));
+
+    game.SetTagValue(TAG_EVENT, QStringLiteral("#"), false);
+    EXPECT_TRUE(game.IsTagValueHash(TAG_EVENT));
+    EXPECT_FALSE(game.IsTagValueHash(TAG_SITE));
+
+    EXPECT_TRUE(game.AnyTagPresent({TAG_SITE, TAG_APPLICATION, -1}, false));
+    EXPECT_FALSE(game.AnyTagPresent({TAG_SITE, TAG_APPLICATION, -1}, true));
+    EXPECT_FALSE(game.AnyTagPresent({TAG_SITE, -1, TAG_APPLICATION}, false));
+
+    // Reads beyond the tags, or at a bad index, are empty.
+    for (int i : {-7, int(TAG_NONE), 99, INT_MAX}) {
+        EXPECT_TRUE(game.GetTagValue(i).isEmpty());
+        EXPECT_FALSE(game.IsTagPresent(i));
+        EXPECT_FALSE(game.HasTagContent(i));
+        EXPECT_EQ(game.GetTokenCount(i), 0);
+        EXPECT_EQ(game.GetLastTokenIndex(i), -1);
+        EXPECT_EQ(game.GetToken(i, 0, true), nullptr);
+        EXPECT_EQ(game.GetNote(i, 0), nullptr);
+        EXPECT_TRUE(game.GetCommentary(i).isEmpty());
+    }
+    EXPECT_EQ(game.GetTagCount(), TAG_APPLICATION + 1);
+}
+
+TEST(PBNGame, OtherTagsTakeIndicesFrom45)
+{
+    CPBNGame game;
+    EXPECT_EQ(game.AddOtherTag(QStringLiteral("Stage"), QStringLiteral("Final")), 45);
+    EXPECT_EQ(game.AddOtherTag(QStringLiteral("Round"), QString()), 46);
+    EXPECT_EQ(game.GetTagRecord(45)->m_strName, QStringLiteral("Stage"));
+    EXPECT_TRUE(game.IsTagPresent(46));
+    game.SetTagValue(50, QStringLiteral("x"), false);
+    EXPECT_EQ(game.AddOtherTag(QStringLiteral("Later"), QStringLiteral("y")), 51);
+}
+
+TEST(PBNGame, ClearTagsClearsValuesSectionsAndCaches)
+{
+    CPBNGame game;
+    game.SetTag(TAG_DEAL, QStringLiteral("N:AKQJ.... ... ... ..."));
+    game.SetTag(TAG_CONTRACT, QStringLiteral("4S"));
+    game.SetTag(TAG_PLAY, QStringLiteral("E"));
+    AddTokens(game, TAG_PLAY, {"HA", "H2"});
+    game.AddNoteLine(TAG_PLAY, QStringLiteral("1:lead"));
+    game.SetCommentary(TAG_PLAY, QStringLiteral("kept"), false);
+    game.m_nContractStrain = 0;
+    game.m_dwState = GS_PLAY_PARSED | GS_SINGLE_SUIT | GS_DEAL_CHECKED | GS_DEAL_VALID;
+    game.m_dwFlags = QVF_DEFAULT;
+
+    game.ClearTags({TAG_DEAL, TAG_CONTRACT, TAG_PLAY, -1, TAG_EVENT}, false);
+    EXPECT_TRUE(game.GetTagValue(TAG_DEAL).isEmpty());
+    EXPECT_TRUE(game.GetTagValue(TAG_CONTRACT).isEmpty());
+    EXPECT_TRUE(game.GetTagValue(TAG_PLAY).isEmpty());
+    EXPECT_FALSE(game.IsTagFlagged(TAG_PLAY));
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 0);
+    EXPECT_EQ(game.GetNote(TAG_PLAY, 0), nullptr);
+    EXPECT_EQ(game.GetCommentary(TAG_PLAY), QStringLiteral("kept"));
+    EXPECT_EQ(game.m_nContractStrain, -1);
+    EXPECT_EQ(game.m_dwState, unsigned(GS_DEAL_VALID));
+    EXPECT_TRUE(game.m_dwFlags & QVF_MODIFIED);
+
+    // onlyFirst stops after the first entry.
+    game.SetTag(TAG_SITE, QStringLiteral("a"));
+    game.SetTag(TAG_ROOM, QStringLiteral("b"));
+    game.ClearTags({TAG_SITE, TAG_ROOM, -1}, true);
+    EXPECT_TRUE(game.GetTagValue(TAG_SITE).isEmpty());
+    EXPECT_EQ(game.GetTagValue(TAG_ROOM), QStringLiteral("b"));
+}
+
+TEST(PBNGame, CopyResolvesInheritedValuesThroughTheDocument)
+{
+    CPBNGame first;
+    CPBNGame second;
+    first.SetTag(TAG_EVENT, QStringLiteral("##Spring Cup"));
+    first.SetTag(TAG_SITE, QStringLiteral("##Oslo"));
+    first.SetTag(TAG_SCORING, QStringLiteral("IMP"));
+    second.SetTag(TAG_EVENT, QStringLiteral("#"));
+    second.SetTag(TAG_ANNOTATOR, QStringLiteral("#"));
+    const int other = second.AddOtherTag(QStringLiteral("Stage"), QStringLiteral("#"));
+    second.SetCommentary(TAG_COMMENT, QStringLiteral("about"), true);
+    second.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    AddTokens(second, TAG_AUCTION, {"1S", "Pass"});
+    second.AddNoteLine(TAG_AUCTION, QStringLiteral("1:strong"));
+    second.m_strLabel = QStringLiteral("label");
+    second.m_nSourceOffset = 120;
+    second.m_dwFlags = 0x12F;
+    second.m_dwState = GS_PLAY_PARSED | GS_SINGLE_SUIT;
+    second.m_nSingleSuit = 2;
+
+    CFakeHost host;
+    host.boards = {&first, &second};
+    ScopedPBNGameHost installed(host);
+
+    CPBNGame copy;
+    copy.Copy(second, true);
+    EXPECT_EQ(copy.GetTagValue(TAG_EVENT), QStringLiteral("Spring Cup"));
+    EXPECT_EQ(copy.GetTagValue(TAG_SITE), QStringLiteral("Oslo"));
+    EXPECT_TRUE(copy.GetTagValue(TAG_SCORING).isEmpty());
+    // Other tags are not resolved by index: another board's index 45 is another tag.
+    EXPECT_EQ(copy.GetTagValue(other), QStringLiteral("#"));
+    EXPECT_EQ(copy.GetCommentary(TAG_COMMENT), QStringLiteral("about"));
+    EXPECT_EQ(copy.m_comment.m_dwFlags & TF_LINE_COMMENT, unsigned(TF_LINE_COMMENT));
+    EXPECT_EQ(copy.m_dwFlags, 0x12Fu);
+    EXPECT_EQ(copy.m_nSingleSuit, 2);
+    // The play is not parsed by a copy until a play state exists.
+    EXPECT_EQ(copy.m_dwState, unsigned(GS_SINGLE_SUIT));
+    EXPECT_TRUE(copy.m_strLabel.isEmpty());
+    EXPECT_EQ(copy.m_nSourceOffset, 0);
+
+    // Tokens and notes are copies of their own, bound to the copy.
+    ASSERT_EQ(copy.GetTokenCount(TAG_AUCTION), 2);
+    EXPECT_NE(copy.GetToken(TAG_AUCTION, 0), second.GetToken(TAG_AUCTION, 0));
+    const CNote* note = copy.GetNote(TAG_AUCTION, 0);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->m_layout.m_pGame, &copy);
+    EXPECT_EQ(note->m_layout.m_nKind, SECTION_AUCTION);
+    EXPECT_EQ(note->m_layout.m_nNote, 0);
+    EXPECT_EQ(note->m_layout.m_nLaidOut, 0);
+
+    // Without resolving, or for a board outside the document, the values stay.
+    CPBNGame literal;
+    literal.Copy(second, false);
+    EXPECT_EQ(literal.GetTagValue(TAG_EVENT), QStringLiteral("#"));
+    CPBNGame outside;
+    outside.Copy(second, true);
+    CPBNGame copyOfOutside;
+    copyOfOutside.Copy(outside, true);
+    EXPECT_EQ(copyOfOutside.GetTagValue(TAG_EVENT), QStringLiteral("Spring Cup"));
+    host.boards.clear();
+    CPBNGame orphan;
+    orphan.Copy(second, true);
+    EXPECT_EQ(orphan.GetTagValue(TAG_EVENT), QStringLiteral("#"));
+}
+
+TEST(PBNGame, CommentaryGroupsShowTheFirstTagWithCommentary)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, const char*>> commentary;
+        int group;
+        int expectedTag;
+    };
+    const Case cases[] = {
+        {"empty event group receives on Date", {}, 0, TAG_DATE},
+        {"Event before Site", {{TAG_SITE, "s"}, {TAG_EVENT, "e"}}, 0, TAG_EVENT},
+        {"Date wins", {{TAG_EVENT, "e"}, {TAG_DATE, "d"}}, 0, TAG_DATE},
+        {"board comment after Date", {{TAG_EVENT, "e"}, {TAG_COMMENT, "b"}}, 0, TAG_COMMENT},
+        {"Vulnerable last", {{TAG_VULNERABLE, "v"}}, 0, TAG_VULNERABLE},
+        {"diagram group", {{TAG_SCORING, "s"}}, 1, TAG_SCORING},
+        {"empty auction group receives on Contract", {{TAG_RESULT, "r"}}, 2, TAG_CONTRACT},
+        {"Declarer before Auction", {{TAG_AUCTION, "a"}, {TAG_DECLARER, "d"}}, 2, TAG_DECLARER},
+        {"empty final group receives on Result", {{TAG_EVENT, "e"}}, 3, TAG_RESULT},
+        {"Play before later tags", {{TAG_SCORE, "s"}, {TAG_PLAY, "p"}}, 3, TAG_PLAY},
+        {"Note is after Play", {{TAG_NOTE, "n"}, {TAG_SCORE, "s"}}, 3, TAG_NOTE},
+        {"tags above 17", {{TAG_SCORETABLE, "t"}, {TAG_SCORE, "s"}}, 3, TAG_SCORE},
+        {"other tags", {{45, "o"}}, 3, 45},
+        {"group out of range", {{TAG_DATE, "d"}}, 4, TAG_NONE},
+        {"negative group", {{TAG_DATE, "d"}}, -1, TAG_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBNGame game;
+        game.AddOtherTag(QStringLiteral("Stage"), QStringLiteral("x"));
+        game.SetTagValue(TAG_SCORETABLE, QString(), true);
+        QString expected;
+        for (auto [tag, text] : c.commentary) {
+            game.SetCommentary(tag, QString::fromUtf8(text), false);
+            if (tag == c.expectedTag)
+                expected = QString::fromUtf8(text);
+        }
+        EXPECT_EQ(game.FindCommentaryTag(c.group), c.expectedTag);
+        EXPECT_EQ(game.GetGroupCommentary(c.group), expected);
+    }
+    CPBNGame game;
+    EXPECT_EQ(game.GetCommentaryLayout(4), nullptr);
+    EXPECT_EQ(game.GetCommentaryLayout(-1), nullptr);
+}
+
+TEST(PBNGame, CommentaryFromLineCommentsAndAppending)
+{
+    CPBNGame game;
+    game.SetCommentary(TAG_EVENT, QStringLiteral("first  \r"), true);
+    EXPECT_EQ(game.GetCommentary(TAG_EVENT), QStringLiteral("first"));
+    game.m_dwFlags = 0;
+    game.AppendCommentary(TAG_EVENT, QStringLiteral("second"), false);
+    EXPECT_EQ(game.GetCommentary(TAG_EVENT), QStringLiteral("first\r\nsecond"));
+    EXPECT_FALSE(game.GetTagRecord(TAG_EVENT)->m_dwFlags & TF_LINE_COMMENT);
+    EXPECT_TRUE(game.m_dwFlags & QVF_MODIFIED);
+
+    game.AppendCommentary(TAG_EVENT, QStringLiteral("third"), true);
+    EXPECT_EQ(game.GetCommentary(TAG_EVENT), QStringLiteral("first\r\nsecond\r\nthird"));
+    game.SetCommentary(TAG_SITE, QStringLiteral("ends\r\n"), false);
+    game.AppendCommentary(TAG_SITE, QStringLiteral("next"), false);
+    EXPECT_EQ(game.GetCommentary(TAG_SITE), QStringLiteral("ends\r\nnext"));
+
+    // Nothing changes for an empty text, for a tag beyond the tags or a bad index.
+    game.m_dwFlags = 0;
+    game.AppendCommentary(TAG_SITE, QString(), false);
+    game.SetCommentary(70, QStringLiteral("x"), false);
+    game.AppendCommentary(-3, QStringLiteral("x"), false);
+    EXPECT_EQ(game.m_dwFlags, 0u);
+    EXPECT_EQ(game.GetTagCount(), 15);
+}
+
+TEST(PBNGame, NoteLinesOpenNotesOnlyAtANumberAndColon)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        std::vector<const char*> notes;
+    };
+    const Case cases[] = {
+        {"continuation joins with backslash n", {"2:first", "more", "3:next"}, {"2:first\\nmore", "3:next"}},
+        {"first line opens a note whatever it is", {"no number", "1:x"}, {"no number", "1:x"}},
+        {"zero does not open", {"1:a", "0:b"}, {"1:a\\n0:b"}},
+        {"blank before colon does not open", {"1:a", "1 :b"}, {"1:a\\n1 :b"}},
+        {"number alone does not open", {"1:a", "12"}, {"1:a\\n12"}},
+        {"leading zeros still count", {"1:a", "02:b"}, {"1:a", "02:b"}},
+        {"huge numbers saturate instead of wrapping to 0", {"1:a", "4294967296:b", "99999999999999999999:c"},
+         {"1:a", "4294967296:b", "99999999999999999999:c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBNGame game;
+        game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+        for (const char* line : c.lines)
+            game.AddNoteLine(TAG_AUCTION, QString::fromUtf8(line));
+        const CPBNTag* tag = game.GetTagRecord(TAG_AUCTION);
+        ASSERT_EQ(tag->m_notes.size(), c.notes.size());
+        for (std::size_t k = 0; k < c.notes.size(); ++k)
+            EXPECT_EQ(tag->m_notes[k]->m_strText, QString::fromUtf8(c.notes[k]));
+    }
+
+    EXPECT_EQ(ParseNoteNumber(u"300"), 300);
+    EXPECT_EQ(ParseNoteNumber(u"4294967297"), INT_MAX);
+    EXPECT_EQ(ParseNoteNumber(u"x1"), 0);
+}
+
+TEST(PBNGame, NoteLayoutsKnowTheirSectionAndKeepTheirAddress)
+{
+    CPBNGame game;
+    game.SetTag(TAG_PLAY, QStringLiteral("W"));
+    game.SetTag(TAG_SCORETABLE, QStringLiteral("A"));
+    game.AddNoteLine(TAG_AUCTION + 100, QStringLiteral("1:none"));   // no such tag: nothing
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("1:a"));
+    game.AddNoteLine(TAG_PLAY, QStringLiteral("1:p"));
+    game.AddNoteLine(TAG_SCORETABLE, QStringLiteral("1:t"));
+    const CTextLayout* firstLayout = &game.GetNote(TAG_AUCTION, 0)->m_layout;
+    for (int n = 2; n <= 40; ++n)
+        game.AddNoteLine(TAG_AUCTION, QString::number(n) + QStringLiteral(":x"));
+    EXPECT_EQ(&game.GetNote(TAG_AUCTION, 0)->m_layout, firstLayout);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 39)->m_layout.m_nNote, 39);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 0)->m_layout.m_nKind, SECTION_AUCTION);
+    EXPECT_EQ(game.GetNote(TAG_PLAY, 0)->m_layout.m_nKind, SECTION_PLAY);
+    EXPECT_EQ(game.GetNote(TAG_SCORETABLE, 0)->m_layout.m_nKind, SECTION_OTHER_NOTES);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 40), nullptr);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, -1), nullptr);
+
+    // A continuation line asks for a new layout of its note.
+    CTextLayout& layout = game.GetNote(TAG_PLAY, 0)->m_layout;
+    layout.m_nLaidOut = 1;
+    game.AddNoteLine(TAG_PLAY, QStringLiteral("more"));
+    EXPECT_EQ(layout.m_nLaidOut, 0);
+}
+
+TEST(PBNGame, TokensGrowAndRemoveWithinBounds)
+{
+    CPBNGame game;
+    EXPECT_EQ(game.AddToken(TAG_PLAY, QStringLiteral("SA")), -1);   // no Play record yet
+    game.SetTag(TAG_PLAY, QStringLiteral("N"));
+    CPBNToken* sixth = game.GetToken(TAG_PLAY, 5, true);
+    ASSERT_NE(sixth, nullptr);
+    EXPECT_EQ(TokenTexts(game, TAG_PLAY), (std::vector<QString>{"-", "-", "-", "-", "-", ""}));
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 6, false), nullptr);
+    EXPECT_EQ(game.GetToken(TAG_PLAY, -1, true), nullptr);
+    for (int k = 0; k < 50; ++k)
+        game.AddToken(TAG_PLAY, QStringLiteral("C2"));
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 5, false), sixth);
+
+    game.m_dwState = GS_PLAY_PARSED;
+    game.RemoveTokens(TAG_PLAY, 2, 3);
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 53);
+    EXPECT_EQ(game.m_dwState, 0u);
+    // Beyond the end: only what exists goes; a start past the end does nothing.
+    game.RemoveTokens(TAG_PLAY, 50, 1000);
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 50);
+    game.RemoveTokens(TAG_PLAY, 50, 1);
+    game.RemoveTokens(TAG_PLAY, -1, 2);
+    game.RemoveTokens(TAG_PLAY, 0, INT_MAX);
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 0);
+}
+
+TEST(PBNGame, PlayTricksAndCards)
+{
+    CPBNGame game;
+    std::array<CPBNToken, 4> cards;
+    cards[0].m_strNoteRef = QStringLiteral("1");
+    game.GetPlayTrick(0, cards);
+    EXPECT_EQ(cards[0].m_strText, QStringLiteral("-"));
+    EXPECT_EQ(cards[0].m_strNoteRef, QStringLiteral("1"));   // other members left alone
+    game.SetPlayTrick(0, cards);                             // no Play record: nothing
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 0);
+
+    game.SetTag(TAG_PLAY, QStringLiteral("E"));
+    cards[0].m_strText = QStringLiteral("HA");
+    cards[1].m_strText = QStringLiteral("h2");
+    cards[2].m_strText = QStringLiteral("S-");
+    cards[3].m_strText = QStringLiteral("+");
+    game.SetPlayTrick(4, cards);
+    EXPECT_EQ(TokenTexts(game, TAG_PLAY), (std::vector<QString>{"-", "-", "-", "-", "HA", "h2", "S-", "+"}));
+    std::array<CPBNToken, 4> back;
+    game.GetPlayTrick(6, back);
+    EXPECT_EQ(back[0].m_strText, QStringLiteral("S-"));
+    EXPECT_EQ(back[2].m_strText, QStringLiteral("-"));
+    game.GetPlayTrick(INT_MAX, back);
+    EXPECT_EQ(back[3].m_strText, QStringLiteral("-"));
+
+    game.AddToken(TAG_PLAY, QStringLiteral("Sx"));
+    game.AddToken(TAG_PLAY, QStringLiteral("D"));
+    EXPECT_EQ(game.CountPlayCards(), 4);   // HA h2 S- +
+    QString text;
+    int note = -1;
+    EXPECT_EQ(game.GetTokenWithNote(4, TAG_PLAY, text, note), TAG_PLAY);
+    EXPECT_EQ(text, QStringLiteral("HA"));
+    EXPECT_EQ(note, 1);
+    EXPECT_EQ(game.GetTokenWithNote(40, TAG_PLAY, text, note), -1);
+
+    game.m_dwState = GS_PLAY_PARSED;
+    EXPECT_TRUE(game.RemovePlusTokens(TAG_PLAY));
+    EXPECT_FALSE(game.RemovePlusTokens(TAG_PLAY));
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 9);
+    EXPECT_EQ(game.m_dwState, 0u);
+
+    for (auto [card, expected] : {std::pair{"SA", true}, {"s2", true}, {"H-", true}, {"ST", true},
+                                  {"Sx", false}, {"S?", false}, {"S1", false}, {"X2", false}, {"S", false}, {"-", false}})
+        EXPECT_EQ(IsPlayCardText(QString::fromUtf8(card)), expected) << card;
+}
+
+TEST(PBNGame, NoteReferencesAreSetOnce)
+{
+    CPBNGame game;
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    EXPECT_FALSE(game.SetLastTokenNoteRef(TAG_AUCTION, QStringLiteral("1")));
+    AddTokens(game, TAG_AUCTION, {"1C", "1H"});
+    EXPECT_TRUE(game.SetLastTokenNoteRef(TAG_AUCTION, QStringLiteral("300")));
+    EXPECT_FALSE(game.SetTokenNoteRef(TAG_AUCTION, 1, QStringLiteral("2")));
+    EXPECT_TRUE(game.SetTokenNoteRef(TAG_AUCTION, 0, QStringLiteral("1")));
+    QString text;
+    int note = 0;
+    game.GetTokenWithNote(1, TAG_AUCTION, text, note);
+    EXPECT_EQ(note, 300);
+    game.GetToken(TAG_AUCTION, 1, false)->m_strNoteRef = QStringLiteral("99999999999");
+    game.GetTokenWithNote(1, TAG_AUCTION, text, note);
+    EXPECT_EQ(note, INT_MAX);
+}
+
+TEST(PBNGame, AnnotationsBySection)
+{
+    struct Case {
+        int tag;
+        int nag;
+        bool added;
+    };
+    const Case cases[] = {
+        {TAG_AUCTION, 1, true}, {TAG_AUCTION, 6, true}, {TAG_AUCTION, 7, false}, {TAG_AUCTION, 12, false},
+        {TAG_AUCTION, 20, true}, {TAG_AUCTION, 0, true}, {TAG_AUCTION, -1, false},
+        {TAG_PLAY, 8, true}, {TAG_PLAY, 3, false}, {TAG_PLAY, 13, true},
+        {TAG_SCORETABLE, 20, false}, {TAG_NOTE, 1, false},
+    };
+    for (const Case& c : cases) {
+        CPBNGame game;
+        game.SetTag(c.tag, QStringLiteral("N"));
+        game.AddToken(c.tag, QStringLiteral("x"));
+        EXPECT_EQ(game.AddTokenNag(c.tag, 0, c.nag), c.added) << c.tag << " " << c.nag;
+        EXPECT_FALSE(game.AddTokenNag(c.tag, 1, 20));   // no such token
+    }
+
+    struct FormatCase {
+        std::vector<std::int32_t> nags;
+        unsigned flags;
+        const char* text;
+    };
+    const FormatCase formats[] = {
+        {{20, 4, 1}, 0, " $1 $4 $20"},
+        {{20, 4, 1}, 1, " $4 $20"},
+        {{20, 4, 1}, 2, "!"},
+        {{20, 10}, 2, "??"},
+        {{12}, 2, "?!"},
+        {{20, 13}, 2, ""},
+        {{20, 13}, 1, " $13 $20"},
+        {{}, 0, ""},
+    };
+    for (const FormatCase& f : formats) {
+        CPBNToken token;
+        token.m_nags = f.nags;
+        EXPECT_EQ(token.FormatNags(f.flags), QString::fromUtf8(f.text)) << f.flags;
+        EXPECT_TRUE(std::is_sorted(token.m_nags.begin(), token.m_nags.end()));
+    }
+}
+
+TEST(PBNGame, TokenCommentaryAndEquality)
+{
+    CPBNGame game;
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    EXPECT_TRUE(game.AppendTokenCommentary(TAG_AUCTION, QString(), false));
+    EXPECT_FALSE(game.AppendTokenCommentary(TAG_AUCTION, QStringLiteral("x"), false));
+    AddTokens(game, TAG_AUCTION, {"1S"});
+    game.m_dwFlags = 0;
+    EXPECT_TRUE(game.AppendTokenCommentary(TAG_AUCTION, QStringLiteral("a \r"), true));
+    EXPECT_TRUE(game.GetToken(TAG_AUCTION, 0)->m_dwFlags & TF_LINE_COMMENT);
+    EXPECT_TRUE(game.AppendTokenCommentary(TAG_AUCTION, QStringLiteral("b"), true));
+    EXPECT_EQ(game.GetTokenCommentary(TAG_AUCTION, 0), QStringLiteral("a\r\nb"));
+    EXPECT_FALSE(game.GetToken(TAG_AUCTION, 0)->m_dwFlags & TF_LINE_COMMENT);
+    EXPECT_TRUE(game.m_dwFlags & QVF_MODIFIED);
+
+    // Call explanations are stored escaped and do not mark the board modified.
+    AddTokens(game, TAG_AUCTION, {"2C"});
+    game.m_dwFlags = 0;
+    EXPECT_TRUE(game.SetCallExplanation(1, QStringLiteral("5+\u2663 <strong> a\\b}")));
+    EXPECT_EQ(game.GetTokenCommentary(TAG_AUCTION, 1), QStringLiteral("5+\\C \\<strong> a\\\\b\\}"));
+    EXPECT_FALSE(game.SetCallExplanation(1, QStringLiteral("again")));
+    EXPECT_FALSE(game.SetCallExplanation(5, QStringLiteral("none")));
+    EXPECT_EQ(game.m_dwFlags, 0u);
+
+    CPBNToken a;
+    a.m_strText = QStringLiteral("1S");
+    a.m_nags = {1, 20};
+    CPBNToken b = a;
+    b.m_strSuffix = QStringLiteral("!");
+    EXPECT_TRUE(a == b);
+    b.m_nags = {20, 1};
+    EXPECT_FALSE(a == b);
+
+    game.SetTagValue(TAG_SCORETABLE, QStringLiteral("A"), true);
+    EXPECT_TRUE(game.IsScoreTableEqual({}));
+    game.AddToken(TAG_SCORETABLE, QStringLiteral("1S"));
+    game.GetToken(TAG_SCORETABLE, 0, false)->m_nags = {1, 20};
+    EXPECT_TRUE(game.IsScoreTableEqual(std::span<const CPBNToken>(&a, 1)));
+    EXPECT_FALSE(game.IsScoreTableEqual(std::span<const CPBNToken>(&b, 1)));
+    EXPECT_FALSE(game.IsScoreTableEqual({}));
+}
+
+TEST(PBNGame, ClosingPassesCollapseIntoAllPass)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> calls;
+        bool collapsed;
+        std::vector<const char*> result;
+    };
+    const Case cases[] = {
+        {"three after a bid", {"1S", "Pass", "Pass", "Pass"}, true, {"1S", "AP"}},
+        {"four passes alone", {"Pass", "Pass", "Pass", "Pass"}, true, {"AP"}},
+        {"three passes alone stay", {"Pass", "Pass", "Pass"}, false, {"Pass", "Pass", "Pass"}},
+        {"after a double", {"1S", "Pass", "Pass", "X", "Pass", "Pass", "Pass"}, true, {"1S", "Pass", "Pass", "X", "AP"}},
+        {"a fourth pass goes too", {"1S", "Pass", "Pass", "Pass", "Pass"}, true, {"1S", "AP"}},
+        {"calls after the run are never deleted", {"Pass", "Pass", "Pass", "Pass", "1S"}, false,
+         {"Pass", "Pass", "Pass", "Pass", "1S"}},
+        {"only the run that ends the auction", {"1S", "Pass", "Pass", "Pass", "2H", "Pass", "Pass", "Pass"}, true,
+         {"1S", "Pass", "Pass", "Pass", "2H", "AP"}},
+        {"two passes", {"1S", "Pass", "Pass"}, false, {"1S", "Pass", "Pass"}},
+        {"spelling is exact", {"1S", "pass", "Pass", "Pass"}, false, {"1S", "pass", "Pass", "Pass"}},
+        {"empty auction", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBNGame game;
+        EXPECT_FALSE(game.AuctionEndsInPasses());   // no Auction record
+        game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+        for (const char* call : c.calls)
+            game.AddToken(TAG_AUCTION, QString::fromUtf8(call));
+        EXPECT_EQ(game.AuctionEndsInPasses(), c.collapsed);
+        std::vector<QString> expected(c.result.begin(), c.result.end());
+        EXPECT_EQ(TokenTexts(game, TAG_AUCTION), expected);
+    }
+}
+
+TEST(PBNGame, AllPassKeepsWhatTheClosingPassesCarried)
+{
+    CPBNGame game;
+    game.SetTag(TAG_AUCTION, QStringLiteral("S"));
+    AddTokens(game, TAG_AUCTION, {"1NT", "Pass", "Pass", "Pass"});
+    game.GetToken(TAG_AUCTION, 1, false)->m_strCommentary = QStringLiteral("thinking ");
+    game.GetToken(TAG_AUCTION, 1, false)->m_dwFlags = TF_LINE_COMMENT;
+    game.GetToken(TAG_AUCTION, 3, false)->m_strCommentary = QStringLiteral("done");
+    game.SetTokenNoteRef(TAG_AUCTION, 2, QStringLiteral("1"));
+    game.AddTokenNag(TAG_AUCTION, 2, 2);
+    game.GetToken(TAG_AUCTION, 2, false)->m_strSuffix = QStringLiteral("?");
+    game.AddTokenNag(TAG_AUCTION, 3, 20);
+    ASSERT_TRUE(game.AuctionEndsInPasses());
+    ASSERT_EQ(game.GetTokenCount(TAG_AUCTION), 2);
+    const CPBNToken* ap = game.GetToken(TAG_AUCTION, 1);
+    EXPECT_EQ(ap->m_strText, QStringLiteral("AP"));
+    EXPECT_EQ(ap->m_strCommentary, QStringLiteral("thinking\r\ndone"));
+    EXPECT_EQ(ap->m_dwFlags, 0u);
+    EXPECT_EQ(ap->m_strNoteRef, QStringLiteral("1"));
+    EXPECT_EQ(ap->m_strSuffix, QStringLiteral("?"));
+    EXPECT_EQ(ap->m_nags, (std::vector<std::int32_t>{2, 20}));
+
+    // A single line comment stays one.
+    CPBNGame one;
+    one.SetTag(TAG_AUCTION, QStringLiteral("S"));
+    AddTokens(one, TAG_AUCTION, {"1NT", "Pass", "Pass", "Pass"});
+    one.GetToken(TAG_AUCTION, 2, false)->m_strCommentary = QStringLiteral("fast");
+    one.GetToken(TAG_AUCTION, 2, false)->m_dwFlags = TF_LINE_COMMENT;
+    ASSERT_TRUE(one.AuctionEndsInPasses());
+    EXPECT_EQ(one.GetToken(TAG_AUCTION, 1)->m_strCommentary, QStringLiteral("fast"));
+    EXPECT_EQ(one.GetToken(TAG_AUCTION, 1)->m_dwFlags, unsigned(TF_LINE_COMMENT));
+
+    // Two passes with note references or suffixes cannot become one token.
+    for (int second : {0, 1}) {
+        CPBNGame two;
+        two.SetTag(TAG_AUCTION, QStringLiteral("S"));
+        AddTokens(two, TAG_AUCTION, {"1NT", "Pass", "Pass", "Pass"});
+        two.SetTokenNoteRef(TAG_AUCTION, 1, QStringLiteral("1"));
+        if (second == 0)
+            two.SetTokenNoteRef(TAG_AUCTION, 3, QStringLiteral("2"));
+        else
+            two.AddTokenNag(TAG_AUCTION, 2, 1);
+        EXPECT_FALSE(two.AuctionEndsInPasses());
+        EXPECT_EQ(two.GetTokenCount(TAG_AUCTION), 4);
+    }
+}
+
+TEST(PBNGame, ClearingSections)
+{
+    CPBNGame game;
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    AddTokens(game, TAG_AUCTION, {"1S", "Pass"});
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("1:a"));
+    game.SetTag(TAG_CONTRACT, QStringLiteral("1S"));
+    game.SetTag(TAG_DECLARER, QStringLiteral("N"));
+    game.SetTag(TAG_PLAY, QStringLiteral("E"));
+    AddTokens(game, TAG_PLAY, {"HA"});
+    game.SetTag(TAG_RESULT, QStringLiteral("7"));
+    game.SetTag(TAG_SCORE, QStringLiteral("NS 80"));
+    game.m_strDerivedContract = QStringLiteral("1S");
+    game.m_nDerivedDeclarer = 0;
+
+    game.ClearAuction();
+    EXPECT_EQ(game.GetTokenCount(TAG_AUCTION), 0);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 0), nullptr);
+    EXPECT_TRUE(game.GetTagValue(TAG_CONTRACT).isEmpty());
+    EXPECT_TRUE(game.GetTagValue(TAG_DECLARER).isEmpty());
+    EXPECT_TRUE(game.m_strDerivedContract.isEmpty());
+    EXPECT_EQ(game.m_nDerivedDeclarer, -1);
+    EXPECT_FALSE(game.m_dwState & GS_PLAY_PARSED);
+
+    game.ClearPlay(false);
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 0);
+    EXPECT_EQ(game.GetTagValue(TAG_RESULT), QStringLiteral("7"));
+    game.ClearPlay(true);
+    EXPECT_TRUE(game.GetTagValue(TAG_RESULT).isEmpty());
+    EXPECT_TRUE(game.GetTagValue(TAG_SCORE).isEmpty());
+    EXPECT_FALSE(game.IsTagFlagged(TAG_SCORE));
+}
+
+TEST(PBNGame, TextLayoutsInViewOrder)
+{
+    CPBNGame game;
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    game.SetTag(TAG_PLAY, QStringLiteral("E"));
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("1:a"));
+    game.AddNoteLine(TAG_PLAY, QStringLiteral("1:p"));
+    std::vector<CTextLayout*> layouts;
+    const auto expectOrder = [&](std::vector<CTextLayout*> expected) { EXPECT_EQ(layouts, expected); };
+    CTextLayout* auctionNote = &game.GetNote(TAG_AUCTION, 0)->m_layout;
+    CTextLayout* playNote = &game.GetNote(TAG_PLAY, 0)->m_layout;
+    CTextLayout* c = game.m_commentaryLayouts;
+    CTextLayout* n = game.m_auctionNameLayouts;
+
+    // No host: the Event layout only when the Event has a value.
+    EXPECT_EQ(game.GetTextLayouts(layouts, false), 11);
+    expectOrder({&c[0], &game.m_diagramLayout, &c[1], &n[3], &n[0], &n[1], &n[2], auctionNote, &c[2], playNote, &c[3]});
+    game.SetTag(TAG_EVENT, QStringLiteral("Cup"));
+    game.GetTextLayouts(layouts, true);
+    expectOrder({&game.m_eventLayout, &c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
+
+    CFakeHost host;
+    ScopedPBNGameHost installed(host);
+    // Editing this board: the edited layout comes first, once.
+    host.editing = &c[2];
+    game.GetTextLayouts(layouts, true);
+    expectOrder({&c[2], &c[0], &c[1], auctionNote, playNote, &c[3]});
+    EXPECT_EQ(host.refreshed, layouts);
+    EXPECT_EQ(game.GetActiveLayout(), &c[2]);
+    // Editing another board: no Event slot at all.
+    CPBNGame other;
+    host.editing = &other.m_eventLayout;
+    game.GetTextLayouts(layouts, true);
+    expectOrder({&c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
+    EXPECT_EQ(game.GetActiveLayout(), nullptr);
+    host.editing = nullptr;
+    EXPECT_EQ(game.GetActiveLayout(), &game.m_eventLayout);
+}
+
+TEST(PBNGame, SelectionTextBySection)
+{
+    CPBNGame game;
+    game.SetTag(TAG_EVENT, QStringLiteral("Cup"));
+    game.SetTag(TAG_WEST, QStringLiteral("Wendy"));
+    game.SetTag(TAG_NORTH, QStringLiteral("Nils"));
+    game.SetCommentary(TAG_DEAL, QStringLiteral("diagram"), false);
+    game.SetCommentary(TAG_DATE, QStringLiteral("date"), false);
+    game.SetTag(TAG_SCORE, QStringLiteral("NS 50"));
+    game.SetCommentary(TAG_SCORE, QStringLiteral("final"), false);
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("1:auction note"));
+    game.SetTag(TAG_PLAY, QStringLiteral("E"));
+    game.AddNoteLine(TAG_PLAY, QStringLiteral("1:play note"));
+
+    struct Case {
+        int section;
+        int note;
+        int seat;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, -1, -1, "Cup"}, {1, -1, -1, "date"}, {3, -1, -1, "diagram"}, {5, -1, -1, ""}, {8, -1, -1, "final"},
+        {4, -1, 3, "Wendy"}, {4, -1, 0, "Nils"}, {4, 0, -1, "1:auction note"}, {6, 0, -1, "1:play note"},
+        {4, 5, -1, ""},   // a note that is gone after an undo
+        {6, -1, -1, ""}, {4, 0, 9, ""}, {2, -1, -1, ""}, {7, -1, -1, ""}, {-3, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        CTextSelection selection;
+        selection.m_nSection = c.section;
+        selection.m_nNote = c.note;
+        selection.m_nHeadingSeat = c.seat;
+        EXPECT_EQ(game.GetSelectionText(selection), QString::fromUtf8(c.text)) << c.section << " " << c.note;
+    }
+}
+
+TEST(PBNGame, CommentaryForcedByPreformattedBitsOrPreAll)
+{
+    CPBNGame game;
+    game.m_dwFlags = QVF_PRE_AUCTION_COMMENTARY;
+    for (int row = -1; row <= 9; ++row)
+        EXPECT_EQ(game.IsCommentaryForced(row), row == 5) << row;
+    CFakeHost host;
+    host.preAll = true;
+    ScopedPBNGameHost installed(host);
+    for (int row = -1; row <= 9; ++row)
+        EXPECT_EQ(game.IsCommentaryForced(row), row == 1 || row == 3 || row == 5 || row == 8) << row;
+    EXPECT_TRUE(game.GetTricksWonText(0).isEmpty());
+}
+
+namespace {
+class CCountingState : public CTextLayoutState
+{
+public:
+    explicit CCountingState(int& resets) : m_resets(resets) {}
+    void Reset() override { ++m_resets; }
+
+private:
+    int& m_resets;
+};
+} // namespace
+
+TEST(TextLayout, AttachResetsTheViewStateAndMarksForLayout)
+{
+    int resets = 0;
+    CTextLayout layout;
+    layout.m_pState = std::make_unique<CCountingState>(resets);
+    layout.m_strText = QStringLiteral("kept");
+    layout.m_nLaidOut = 1;
+    CPBNGame game;
+    layout.Attach(&game, SECTION_PLAY, -1, 3);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(layout.m_pGame, &game);
+    EXPECT_EQ(layout.m_nKind, SECTION_PLAY);
+    EXPECT_EQ(layout.m_nNote, 3);
+    EXPECT_TRUE(layout.m_bIncluded);
+    EXPECT_EQ(layout.m_nLaidOut, 0);
+    EXPECT_EQ(layout.m_strText, QStringLiteral("kept"));
+}
