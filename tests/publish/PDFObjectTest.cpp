@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "PdfTestSupport.h"
 
 #include "publish/pdf/PDFArray.h"
@@ -133,20 +134,8 @@ TEST(PDFObject, TextForms)
 // environment: a comma-decimal locale is built into a temporary folder.
 TEST(PDFObject, NumbersIgnoreCommaLocale)
 {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        const QByteArray target = dir.filePath(QStringLiteral("de_DE.UTF-8")).toLocal8Bit();
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
-        setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
-        ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-        unsetenv("LOCPATH");
-    }
-    char check[16];
-    std::snprintf(check, sizeof(check), "%.1f", 1.5);
-    EXPECT_STREQ(check, "1,5"); // the locale is really in force
+    CScopedCommaLocale locale;
+    ASSERT_TRUE(locale.ok()) << "no comma-decimal locale could be made";
 
     CPDFDoc doc;
     EXPECT_EQ(CPDFObject::MakeReal(doc, 12.5)->ToString(true), "12.5");
@@ -156,7 +145,6 @@ TEST(PDFObject, NumbersIgnoreCommaLocale)
     stream.GetDict().SetReal("Decode", 0.5);
     stream.Write("x");
     EXPECT_EQ(ValueBytes(stream), "<<\n/Decode 0.5\n/Length 1\n>>\nstream\nx\nendstream");
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(PDFObject, NonFiniteRealsAreRefused)

@@ -2,6 +2,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <clocale>
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -67,4 +69,38 @@ int CScriptedRandomSource::Next32(std::uint32_t& value)
         return step.error;
     value = step.value;
     return 0;
+}
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+CScopedCommaLocale::CScopedCommaLocale()
+{
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    m_saved = current ? current : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        static QTemporaryDir dir;
+        if (!dir.isValid())
+            return;
+        const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
+        if (!QFile::exists(target) && std::system(command.c_str()) != 0)
+            return;
+        setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
+        const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        unsetenv("LOCPATH");
+        if (!set)
+            return;
+    }
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 1.5);
+    m_ok = std::string(check) == "1,5";
+}
+
+CScopedCommaLocale::~CScopedCommaLocale()
+{
+    std::setlocale(LC_NUMERIC, m_saved.c_str());
 }

@@ -9,6 +9,8 @@
 #include <QtCore/QStringList>
 #include <cstdint>
 #include <deque>
+#include <ostream>
+#include <string>
 #include <vector>
 
 // The folder of outside test data (../shared/testdata), or a file in it.
@@ -17,6 +19,27 @@ QString TestDataPath(const QString& relative = QString());
 QStringList TestDataFiles(const QString& folder, const QStringList& suffixes);
 // The whole content of a file; the test fails when it cannot be read.
 QByteArray ReadWholeFile(const QString& path);
+
+// Readable QString values in test failure messages.
+void PrintTo(const QString& text, std::ostream* os);
+
+// Puts a comma-decimal locale (de_DE.UTF-8) in force for LC_NUMERIC for the
+// lifetime of the object, building it into a temporary folder with localedef
+// when the system lacks it, so that tests can check that numbers in files do
+// not follow the C library's locale. ok() tells whether it took effect.
+class CScopedCommaLocale
+{
+public:
+    CScopedCommaLocale();
+    ~CScopedCommaLocale();
+    CScopedCommaLocale(const CScopedCommaLocale&) = delete;
+    CScopedCommaLocale& operator=(const CScopedCommaLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_saved;
+    bool m_ok = false;
+};
 
 // Records every message and event instead of showing it.
 class CRecordingReporter : public CReporter
