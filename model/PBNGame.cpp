@@ -1,6 +1,7 @@
 #include "model/PBNGame.h"
 
 #include "model/PBNGameHost.h"
+#include "model/PlayState.h"
 
 #include <algorithm>
 #include <limits>
@@ -59,7 +60,7 @@ bool CPBNToken::operator==(const CPBNToken& other) const
         && m_nags == other.m_nags;
 }
 
-CPBNGame::CPBNGame()
+CPBNGame::CPBNGame() : m_pPlayState(std::make_unique<CPlayState>(this))
 {
     Clear();
 }
@@ -97,6 +98,7 @@ void CPBNGame::Clear()
     m_strDerivedContract.clear();
     m_strLabel.clear();
     AttachLayouts();
+    m_pPlayState->Reset(this);
 }
 
 void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
@@ -290,12 +292,14 @@ void CPBNGame::ClearDeal()
         return;
     tag->m_strValue.clear();
     m_dwFlags |= QVF_MODIFIED;
-    m_dwState &= ~(GS_SINGLE_SUIT | GS_DEAL_CHECKED);
+    // The play was replayed against the old hands.
+    m_dwState &= ~(GS_PLAY_PARSED | GS_SINGLE_SUIT | GS_DEAL_CHECKED);
 }
 
 void CPBNGame::ReparsePlay()
 {
-    m_dwState &= ~GS_PLAY_PARSED;
+    m_pPlayState->ParsePlay();
+    m_dwState |= GS_PLAY_PARSED;
 }
 
 int CPBNGame::DeriveContract()
@@ -410,8 +414,7 @@ bool CPBNGame::IsCommentaryForced(int row) const
     return host && host->IsPreAllOn();
 }
 
-QString CPBNGame::GetTricksWonText(int /*flag*/) const
+QString CPBNGame::GetTricksWonText(int flag) const
 {
-    // The play state that counts the tricks is not kept yet: nothing to show.
-    return QString();
+    return m_pPlayState->GetTricksWonText(flag != 0);
 }

@@ -17,6 +17,10 @@
 #include <span>
 #include <vector>
 
+class CCards;
+class CPlayState;
+class CValReport;
+
 // Tag indices: the 45 known tags in their fixed order, other tags from 45 on,
 // and -1 for the board comment where an operation takes commentary.
 enum : int {
@@ -112,6 +116,16 @@ enum : std::uint32_t {
 // not start with a digit; saturates at the largest int instead of wrapping.
 // When digitCount is given it receives the number of digits read.
 int ParseNoteNumber(QStringView text, qsizetype* digitCount = nullptr);
+
+// True for a Deal value that gives no cards: at most two characters, or only
+// dots and blanks after the first two (the seat letter and colon).
+bool IsEmptyDealText(QStringView text);
+
+// Flags of CPBNGame::CheckDeal; higher bits go on to hand parsing.
+enum : int {
+    DEAL_CHECK_PARTIAL = 0x1,       // hands and suits may hold fewer than 13 cards
+    DEAL_CHECK_EQUAL_SIZES = 0x2,   // all four hands must hold the same number of cards
+};
 
 // True for a card of the Play section: a suit letter (either case) followed by
 // "-" or a rank character ("x" and "?" are not ranks here).
@@ -245,7 +259,44 @@ public:
     int GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked);
     QString GetSelectionText(const CTextSelection& selection) const;
     bool IsCommentaryForced(int row) const;
+    // The play state's "Won NS=n EW=n"; a non-zero flag forces it.
     QString GetTricksWonText(int flag) const;
+
+    // The play state, kept current through ReparsePlay.
+    CPlayState* GetPlayState() { return m_pPlayState.get(); }
+    const CPlayState* GetPlayState() const { return m_pPlayState.get(); }
+    // Re-reads the play state from the Deal, Contract, Declarer and Play tags
+    // and marks it parsed (GS_PLAY_PARSED).
+    void ReparsePlay();
+
+    // The Deal's hands (PBNGameDeal.cpp). The hand texts and cards are by
+    // seat N, E, S, W; false when the Deal does not split into four hands
+    // (the hands read so far are still given).
+    bool GetHandsText(QString (&hands)[4]) const;
+    bool GetHands(CCards (&cards)[4]) const;
+    // The seat whose hand holds the card in the Deal, -1 when none; the text
+    // form takes a two-character card such as "SA".
+    int FindCardHolder(int suit, int rank) const;
+    int FindCardHolderByText(QStringView cardText) const;
+    // The cards, "x" and "?" of a Deal that starts with an upper-case seat
+    // letter and a colon; 0 for any other Deal.
+    int CountDealCards() const;
+    bool IsDealEmpty() const;
+    // True for a board that shows only part of a deal on purpose.
+    bool IsPartialDeal() const;
+    // Whether the side (0 NS, 1 EW) is vulnerable by the Vulnerable tag.
+    bool IsVulnerable(int side) const;
+
+    // Deal checks (PBNGameChecks.cpp). CheckDeal checks four hand texts (by
+    // seat, as split from the Deal) with the DEAL_CHECK_ flags; with a
+    // report it adds messages 102-108, without one it stops at the first
+    // problem. Returns 0 for an empty Deal or no problem, else a problem
+    // number: 1, 2, 3 or 6 a hand error kind, 4 a card count, 5 unequal
+    // hands, a duplicate card or a bad distribution.
+    int CheckDeal(const QString (&hands)[4], int flags, CValReport* report) const;
+    // Splits the Deal into hand texts for the checks; when it does not
+    // split, adds message 101 (severity 3), empties the hands and is false.
+    bool SplitDealForCheck(QString (&hands)[4], CValReport* report) const;
 
     // Plain members, in the order the rest of the program knows them.
     QString m_strLabel;             // display label; emptied by Clear, not copied
@@ -275,6 +326,7 @@ public:
     int m_nSourceOffset = 0;        // where the board begins in the loaded file text
     int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
     QString m_strDerivedContract;   // contract derived from the auction, empty when not derived
+    std::unique_ptr<CPlayState> m_pPlayState;   // created with the board, reset by Clear
 
 private:
     CPBNTag* TagForWrite(int i);
@@ -283,9 +335,6 @@ private:
     void MarkPlayChanged(int i);
     bool CollapseClosingPasses(CPBNTag& auction, std::size_t start);
 
-    // Re-reads the play state from the Play section. No play state is kept
-    // yet, so nothing is parsed and GS_PLAY_PARSED stays clear.
-    void ReparsePlay();
     // Derives contract and declarer from the auction. Auction parsing is not
     // available yet: the derived values are left as "not derived".
     int DeriveContract();

@@ -285,8 +285,8 @@ TEST(PBNGame, CopyResolvesInheritedValuesThroughTheDocument)
     EXPECT_EQ(copy.m_comment.m_dwFlags & TF_LINE_COMMENT, unsigned(TF_LINE_COMMENT));
     EXPECT_EQ(copy.m_dwFlags, 0x12Fu);
     EXPECT_EQ(copy.m_nSingleSuit, 2);
-    // The play is not parsed by a copy until a play state exists.
-    EXPECT_EQ(copy.m_dwState, unsigned(GS_SINGLE_SUIT));
+    // A copy re-parses its play.
+    EXPECT_EQ(copy.m_dwState, unsigned(GS_SINGLE_SUIT | GS_PLAY_PARSED));
     EXPECT_TRUE(copy.m_strLabel.isEmpty());
     EXPECT_EQ(copy.m_nSourceOffset, 0);
 
@@ -728,7 +728,7 @@ TEST(PBNGame, ClearingSections)
     EXPECT_TRUE(game.GetTagValue(TAG_DECLARER).isEmpty());
     EXPECT_TRUE(game.m_strDerivedContract.isEmpty());
     EXPECT_EQ(game.m_nDerivedDeclarer, -1);
-    EXPECT_FALSE(game.m_dwState & GS_PLAY_PARSED);
+    EXPECT_TRUE(game.m_dwState & GS_PLAY_PARSED);   // re-parsed after clearing
 
     game.ClearPlay(false);
     EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 0);
