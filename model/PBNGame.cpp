@@ -208,6 +208,9 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
     if (tag->m_strValue != text) {
         tag->m_strValue = text;
         m_dwFlags |= QVF_MODIFIED;
+        // The cached strain belongs to the contract it was parsed from.
+        if (i == TAG_CONTRACT)
+            m_nContractStrain = -1;
     }
     if (markPresent)
         tag->m_dwFlags |= TF_PRESENT;
@@ -262,7 +265,7 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
         if (i < 0)
             break;
         if (i == TAG_DEAL) {
-            ClearDeal();
+            SetDeal(QString());
         } else if (i == TAG_CONTRACT) {
             CPBNTag* tag = GetTagRecord(i);
             if (tag && !tag->m_strValue.isEmpty()) {
@@ -285,29 +288,10 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
     }
 }
 
-void CPBNGame::ClearDeal()
-{
-    CPBNTag* tag = GetTagRecord(TAG_DEAL);
-    if (!tag || tag->m_strValue.isEmpty())
-        return;
-    tag->m_strValue.clear();
-    m_dwFlags |= QVF_MODIFIED;
-    // The play was replayed against the old hands.
-    m_dwState &= ~(GS_PLAY_PARSED | GS_SINGLE_SUIT | GS_DEAL_CHECKED);
-}
-
 void CPBNGame::ReparsePlay()
 {
     m_pPlayState->ParsePlay();
     m_dwState |= GS_PLAY_PARSED;
-}
-
-int CPBNGame::DeriveContract()
-{
-    m_strDerivedContract.clear();
-    m_nDerivedDeclarer = -1;
-    m_nContractStrain = -1;
-    return m_nDerivedDeclarer;
 }
 
 CTextLayout* CPBNGame::GetCommentaryLayout(int group)

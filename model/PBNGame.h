@@ -18,6 +18,9 @@
 #include <vector>
 
 class CCards;
+class CDeal;
+struct CCardSelection;
+class CDDA;
 class CPlayState;
 class CValReport;
 
@@ -298,6 +301,134 @@ public:
     // split, adds message 101 (severity 3), empties the hands and is false.
     bool SplitDealForCheck(QString (&hands)[4], CValReport* report) const;
 
+    // Board checks (PBNGameChecks.cpp). Each check adds its messages to the
+    // report when one is given and says whether it found nothing.
+    // What CheckDeclarer returns for an empty Declarer: no declarer is named.
+    static constexpr int DECLARER_ABSENT = -2;
+    // Runs every check of the board in a fixed order; true when the board
+    // passed them all. A failed board gets its contract and tricks won as
+    // information lines last.
+    bool Validate(CValReport& report, bool allowPartialDeal);
+    // Parses a contract text, allowing a strain without a level only for a
+    // Deal that holds some but not all cards; 0 or the parse code 301/302.
+    int CheckContract(CValReport* report, const QString& text) const;
+    // The seat of a one-letter Declarer (either case); DECLARER_ABSENT for
+    // an empty text; -1 and message 401 for anything else.
+    int CheckDeclarer(CValReport* report, const QString& text) const;
+    // Checks one score of the Score tag (tag TAG_SCORE) or of a ScoreTable
+    // cell (TAG_SCORETABLE, row from 0 and column name) for side 0 NS or 1 EW;
+    // an unknown declarer or tricks is -1. False after message 822/823
+    // (522/523 for the table).
+    bool CheckScore(CValReport* report, int tag, int row, const QString& column, const QString& scoreText,
+                    int side, const QString& sidePrefix, const QString& contract, int declarer, int tricks) const;
+    // 0 when the score is acceptable, 822 when no contract can give it, 823
+    // when the contract (known with its declarer) cannot give it.
+    int CheckScoreValue(int score, int side, const QString& contract, int declarer, int tricks) const;
+    // Every row of the ScoreTable (messages 521-524).
+    bool CheckScoreTable(CValReport* report);
+    // The note references of the Auction or Play tokens (messages 601-603).
+    bool CheckNotes(CValReport* report, int section) const;
+    // The notes of the Auction or Play section (messages 701-704).
+    bool CheckNoteText(CValReport* report, int section) const;
+    // Checks one note entry (escaped, line breaks as backslash n), advancing
+    // the line and note counters; with checkReferences the number must be
+    // referenced in the section and the messages name the section.
+    bool CheckNoteLines(const QString& entry, CValReport* report, int section, int& lineCounter, int& noteCounter,
+                        bool checkReferences) const;
+    bool IsNoteDefined(int number, int section) const;
+    bool IsNoteReferenced(int number, int section) const;
+    // Re-parses the play into a scratch report; true when it found nothing.
+    bool IsPlayValid();
+    // The notes of a tag as one text: each note unescaped, its lines and
+    // the note ended by CR LF.
+    QString GetSectionText(int tag) const;
+    // Cuts notes text into note entries: a line that starts with a number
+    // other than 0 and a colon starts an entry, other lines join the entry
+    // before (each starts its own until a numbered one is seen). Entries are
+    // cut of trailing blanks and escaped (line breaks as backslash n).
+    static void SplitNoteEntries(std::vector<QString>& entries, const QString& text);
+
+    // Par contracts and optimum score (PBNGamePar.cpp).
+    // The board's double-dummy table: from DoubleDummyTricks when it has a
+    // value, else from OptimumResultTable; true when the table is complete.
+    bool ReadDoubleDummyTable(CDDA& table) const;
+    // The par result of a table at the board's vulnerability: the score text
+    // ("NS 420", "EW -300", "NS 90 EW 90") and, when asked, the par contract
+    // list appended to contractsText. An incomplete table gives an empty text
+    // and false; otherwise true when the text's NS and EW values differ from
+    // the OptimumScore tag's (a tag that does not read differs).
+    bool ComputePar(const CDDA& table, QString* scoreText, QString* contractsText) const;
+    // Computes the par of the board's own table; with store, a differing
+    // OptimumScore tag takes the computed text. When the table is incomplete
+    // the tag is left as it is, out (optional) receives an empty text and the
+    // result is false. Returns whether the tag differed.
+    bool UpdateOptimumScore(bool store, QString* out = nullptr);
+    // The makeable contracts and the par text shown for a table (null: the
+    // board's own); empty when the table is incomplete.
+    QString GetParText(const CDDA* table = nullptr) const;
+
+    // Board operations (PBNGameOps.cpp, PBNGameDeal.cpp): the Deal's holdings
+    // and cards, hidden seats, changes of the deal, rotation, the contract,
+    // declarer, result and score, double-dummy data and hand evaluation.
+    // One holding of the Deal as shown: its cards in the order written, "T"
+    // as "10", blank-separated unless noBlanks; with the document's
+    // HidePlayedCards option the cards already played are left out.
+    QString GetHandText(int seat, int suit, bool noBlanks) const;
+    // The card code of the n-th character (from 0) of a holding of the Deal;
+    // -2 for "x", -3 for "?", -1 when there is none.
+    int GetDealCard(int seat, int suit, int n) const;
+    // Whether the card (0-51) has left the seat's hand at the play position.
+    bool IsCardGoneAt(int seat, int card) const;
+    // A Deal of four complete hands without placeholders (cached, GS_DEAL_*).
+    bool IsDealValid();
+    // Computes m_nSingleSuit: the one suit the Deal holds, -1 when none or several.
+    void UpdateSingleSuit();
+    bool IsSeatHidden(int seat) const;
+    void AddHiddenSeat(int seat);
+    // Bit s set for each seat s whose letter is not in the Hidden tag.
+    int GetVisibleSeats() const;
+    // The seat of the Dealer tag's first letter, -1 when none.
+    int GetDealerSeat() const;
+    // Stores a Deal text; true when the hands changed, which also drops the
+    // double-dummy data and the optimum score made for the old hands.
+    bool SetDeal(const QString& text);
+    // Stores a deal and its first seat as the Dealer; true when either changed.
+    bool SetDealFromCDeal(const CDeal& deal);
+    // Inserts the selected card (or placeholder) into the seat's holding in
+    // rank order; false when nothing was inserted.
+    bool InsertDealCard(const CCardSelection& selection, int seat);
+    // Deletes the selected card (or a placeholder of the selection's seat
+    // and suit) from the Deal; false when it was not there.
+    bool RemoveDealCard(const CCardSelection& selection);
+    // Swaps the hands (and hidden marks) of two seats; true when anything
+    // changed. A Deal that does not read is left whole.
+    bool ExchangeHands(int a, int b);
+    // Turns the board one seat clockwise; with handsOnly the hands move and
+    // the dealer, vulnerability and players stay.
+    void Rotate(bool handsOnly);
+    // Derives contract and declarer from the auction; returns the declarer.
+    int DeriveContract();
+    // The contract of the Contract and Declarer tags, the derived values
+    // standing in for a missing one. Every output is optional.
+    void ParseContract(int* level, int* strain, int* doubling, int* declarer, bool emptyIsNoTrump);
+    // The contract in normal form ("4SX", "3NT", "Pass").
+    QString GetContractText(bool emptyIsNoTrump);
+    // The derived contract and " by " its declarer, from the cached values.
+    QString GetContractByText() const;
+    // The declarer, else seat when there is a contract, else -1.
+    int GetDeclarerOr(int seat);
+    QString GetDeclarerText();
+    // Fills an empty Result from the play and an empty Score from the
+    // contract and Result, for boards read from a file format without them.
+    void DeriveResultAndScore(int tricksPlaced);
+    // The hand evaluation lines of a seat's 13-card hand joined by separator.
+    QString GetHandEvaluationText(int seat, const QString& separator) const;
+    // Stores a complete double-dummy table and updates the optimum score; a
+    // null or incomplete table removes the stored one, and the optimum score
+    // made from it. False only when the table equals the stored one and the
+    // optimum score stayed as it was.
+    bool SetDoubleDummy(const CDDA* table);
+
     // Plain members, in the order the rest of the program knows them.
     QString m_strLabel;             // display label; emptied by Clear, not copied
     QString m_strAnchorName;        // anchor name in XHTML output; neither cleared nor copied
@@ -335,12 +466,23 @@ private:
     void MarkPlayChanged(int i);
     bool CollapseClosingPasses(CPBNTag& auction, std::size_t start);
 
-    // Derives contract and declarer from the auction. Auction parsing is not
-    // available yet: the derived values are left as "not derived".
-    int DeriveContract();
-    // Empties the Deal and forgets what was computed from it; the double-dummy
-    // data are not kept yet, so there is nothing else to clear.
-    void ClearDeal();
-
     std::vector<std::unique_ptr<CPBNTag>> m_tags;
 };
+
+// Optimum score texts (PBNGamePar.cpp).
+// Reads an OptimumScore text: one or two entries "NS n" / "EW n" (upper
+// case, one blank inside and between, the second naming the other side),
+// blanks around the whole allowed. One entry gives the other side its
+// negation. Values saturate at +-2147483647. False (ns and ew untouched) for
+// anything else.
+bool ReadOptimumScoreText(QStringView text, int& ns, int& ew);
+// The text with the side names NS and EW swapped, both at once and in either
+// case (each letter keeps its case); only whole words are swapped.
+QString SwapOptimumScoreSides(QStringView text);
+
+// Board operations (PBNGameDeal.cpp).
+// Validates and rewrites one suit holding: ranks from A down in upper case,
+// then "x"s, then "?"s. 0 when it is not a holding (more than 13 characters,
+// another character, a rank twice), 1 when already so written, 2 when
+// rewritten.
+int NormalizeHolding(QString& text);

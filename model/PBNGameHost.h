@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class CLayoutContext;
 class CPBNGame;
 class CTextLayout;
 
@@ -28,6 +29,25 @@ public:
     virtual CTextLayout* GetEditingLayout() = 0;
     // Lays one layout out again so that its text and measurements are current.
     virtual void RefreshCommentaryField(CTextLayout& layout) = 0;
+    // The texts the main view's current output uses for a non-breaking space
+    // and a minus sign in the par texts; the defaults are the characters
+    // themselves (U+00A0, U+2212), as shown on the screen.
+    virtual QString GetNonBreakingSpaceText() { return QString(QChar(0x00A0)); }
+    virtual QString GetMinusText() { return QString(QChar(0x2212)); }
+
+    // Document options read by the board operations. A board outside a
+    // document has none of them on.
+    virtual bool IsHidePlayedCardsOn() { return false; }
+    virtual bool IsZarEvalOn() { return false; }
+    virtual bool IsPBNPlayOn() { return false; }
+    // Brings the drawing metrics of a layout context up to date and gives
+    // its base font size in tenths of a point, its horizontal pixels per
+    // inch and its zoom factor; false when there is no view to ask.
+    virtual bool GetLayoutMetrics(CLayoutContext& /*context*/, int& /*fontSizeTenths*/, int& /*pixelsPerInch*/,
+                                  double& /*zoom*/)
+    {
+        return false;
+    }
 
     // The installed host, null when none.
     static CPBNGameHost* Current() { return s_installed.load(std::memory_order_acquire); }

@@ -1,0 +1,50 @@
+#pragma once
+// A walk over the Play section of a board, row by row, straight from the
+// tokens' texts: which tokens of a row are cards and which seat won it, so
+// that the next row's leader is known. It never reports problems; the
+// renderers, the HTML writer and the commands that step through the tricks
+// use it on their stack.
+
+#include <QtCore/QString>
+
+class CBVObject;
+class CLayoutContext;
+class CPBNGame;
+class CPBNToken;
+
+class CTrickIterator
+{
+public:
+    // Starts a walk over the board's Play section. A layout context is given
+    // when the walk draws: the column widths then start from its font.
+    void Begin(CPBNGame* board, CLayoutContext* layoutContext = nullptr, CBVObject* viewObject = nullptr);
+    // Reads the next row of up to four tokens; returns how many count as
+    // cards (a suit letter with a rank or "-", or "+"). 0 with the tokens
+    // used up ends the walk.
+    int ReadTrick();
+    // Finds the winner of the row just read; returns the number of its
+    // cards with a suit and sets the next leader (-1 unless all four are).
+    int ResolveTrick();
+    // The text of the row's token in a column, empty when there is none.
+    QString GetCardText(int column) const;
+
+    CPBNGame* m_pBoard = nullptr;
+    CLayoutContext* m_pLayoutContext = nullptr;
+    CBVObject* m_pViewObject = nullptr;     // parent of the renderer's hit rectangles
+    int m_nTrump = 4;                       // 0-3 a suit, 4 no trump
+    int m_nFirstSeat = 0;                   // seat of column 0 (the Play tag's value)
+    int m_nTokenIndex = 0;                  // Play tokens consumed
+    int m_nRowsWithCards = 0;               // rows read that held a card
+    int m_nLeader = 0;                      // seat leading the current row, -1 unknown
+    int m_nNextLeader = 0;                  // winner of the current row, -1 when not complete
+    int m_nColumnWidths[5] = {};            // start widths for the play-record renderer
+    const CPBNToken* m_pTokens[4] = {};     // the row's tokens by column, null past the end
+    int m_nRowValues[4] = {};               // the renderer's, cleared for each row
+    int m_nDrawValues[2] = {};              // the renderer's, cleared by Begin
+    bool m_bPBNPlay = false;                // the document's PBNPlay option
+
+private:
+    // The suit and rank of a token that is a suit letter followed by a rank
+    // or "-" ("-" ranks below the two, as -1); false for any other token.
+    static bool ReadCard(const CPBNToken* token, int& suit, int& rank);
+};

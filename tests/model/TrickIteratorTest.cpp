@@ -1,0 +1,292 @@
+#include "model/Cards.h"
+#include "model/PBNGame.h"
+#include "model/PBNGameHost.h"
+#include "model/PlayState.h"
+#include "model/TrickIterator.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+// A board with a Play section from the given seat; tokens blank-separated.
+void SetPlay(CPBNGame& game, const char* seat, const char* tokens)
+{
+    game.SetTag(TAG_PLAY, QString::fromLatin1(seat));
+    for (const QString& token : QString::fromLatin1(tokens).split(u' ', Qt::SkipEmptyParts))
+        game.AddToken(TAG_PLAY, token);
+}
+
+// A host that gives drawing metrics for any layout context.
+class CMetricsHost : public CPBNGameHost
+{
+public:
+    int IndexOfGame(const CPBNGame*) override { return -1; }
+    QString GetTagValue(int, int) override { return QString(); }
+    bool IsPreAllOn() override { return false; }
+    CTextLayout* GetEditingLayout() override { return nullptr; }
+    void RefreshCommentaryField(CTextLayout&) override {}
+    bool IsPBNPlayOn() override { return pbnPlay; }
+    bool GetLayoutMetrics(CLayoutContext&, int& fontSizeTenths, int& pixelsPerInch, double& zoomFactor) override
+    {
+        ++asked;
+        fontSizeTenths = size;
+        pixelsPerInch = dpi;
+        zoomFactor = zoom;
+        return true;
+    }
+
+    bool pbnPlay = false;
+    int size = 120;
+    int dpi = 600;
+    double zoom = 1.0;
+    int asked = 0;
+
+private:
+    ScopedPBNGameHost m_scope{*this};
+};
+
+// One deal of the double-dummy oracle with its real play, in playing order.
+struct COraclePlay
+{
+    QString deal;
+    int trump = 4;
+    int leader = 0;
+    QStringList cards;
+};
+
+std::vector<COraclePlay> ReadOraclePlays()
+{
+    const QString text = QString::fromLatin1(ReadWholeFile(TestDataPath(QStringLiteral("dd-oracle/list100.txt"))));
+    static const QRegularExpression pbnLine(QStringLiteral("^PBN (\\d) (\\d) (\\d) (\\d) \"([^\"]+)\""));
+    static const QRegularExpression playLine(QStringLiteral("^PLAY (\\d+) \"([^\"]*)\""));
+    std::vector<COraclePlay> plays;
+    COraclePlay current;
+    for (const QString& line : text.split(u'\n')) {
+        if (const auto m = pbnLine.match(line); m.hasMatch()) {
+            current = COraclePlay();
+            current.trump = m.captured(3).toInt();
+            current.leader = m.captured(4).toInt();
+            current.deal = m.captured(5);
+        } else if (const auto p = playLine.match(line); p.hasMatch()) {
+            const QString cards = p.captured(2);
+            for (qsizetype i = 0; i + 1 < cards.size(); i += 2)
+                current.cards << cards.mid(i, 2);
+            plays.push_back(current);
+        }
+    }
+    return plays;
+}
+
+} // namespace
+
+TEST(TrickIterator, EmptyPlaySection)
+{
+    CPBNGame game;
+    CTrickIterator walk;
+    walk.Begin(&game);
+    EXPECT_EQ(walk.ReadTrick(), 0);
+    EXPECT_EQ(walk.m_nRowsWithCards, 0);
+    EXPECT_EQ(walk.m_nFirstSeat, 0);
+    EXPECT_EQ(walk.m_nTrump, 4);
+    EXPECT_EQ(walk.GetCardText(0), QString());
+}
+
+TEST(TrickIterator, RowsAndWinners)
+{
+    struct CCase {
+        const char* contract;
+        const char* playSeat;
+        const char* row;
+        int read;           // ReadTrick
+        int resolved;       // ResolveTrick
+        int nextLeader;
+    };
+    const CCase cases[] = {
+        {"4H", "N", "SA S2 H3 SK", 4, 4, 2},
+        {"3NT", "N", "SA S2 H3 SK", 4, 4, 0},
+        {"4H", "E", "SA S2 H3 SK", 4, 4, 3},
+        {"2S", "W", "H5 h9 HQ Hj", 4, 4, 1},
+        {"2S", "S", "H5 S2 HQ S3", 4, 4, 1},
+        {"2C", "N", "S- S2 D3 C-", 4, 4, 3},
+        {"3NT", "N", "SA S2 H3", 3, 3, -1},
+        {"3NT", "N", "S- SK - +", 3, 2, -1},
+        {"3NT", "N", "Sx S? S -", 0, 0, -1},
+        {"Pass", "N", "SA S2 H3 SK", 4, 4, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2: %3").arg(c.contract, c.playSeat, c.row).toStdString());
+        CPBNGame game;
+        game.SetTag(TAG_CONTRACT, QString::fromLatin1(c.contract));
+        SetPlay(game, c.playSeat, c.row);
+        CTrickIterator walk;
+        walk.Begin(&game);
+        EXPECT_EQ(walk.ReadTrick(), c.read);
+        EXPECT_EQ(walk.ResolveTrick(), c.resolved);
+        EXPECT_EQ(walk.m_nNextLeader, c.nextLeader);
+        EXPECT_EQ(walk.m_nRowsWithCards, c.read > 0 ? 1 : 0);
+        const QStringList tokens = QString::fromLatin1(c.row).split(u' ');
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(walk.GetCardText(column), column < tokens.size() ? tokens[column] : QString());
+        // The walk ends with the tokens.
+        EXPECT_EQ(walk.ReadTrick(), 0);
+        EXPECT_EQ(walk.m_nLeader, c.nextLeader);
+    }
+}
+
+TEST(TrickIterator, LeaderOfEachRow)
+{
+    CPBNGame game;
+    game.SetTag(TAG_CONTRACT, QStringLiteral("4S"));
+    // Column 0 is East: East wins the first row, West the second.
+    SetPlay(game, "e", "HA H2 H3 H4 D2 D3 S2 D4 C2 - C3 C4");
+    CTrickIterator walk;
+    walk.Begin(&game);
+    EXPECT_EQ(walk.m_nFirstSeat, 1);
+    EXPECT_EQ(walk.m_nLeader, 1);
+    const int leaders[] = {1, 1, 3};
+    const int winners[] = {1, 3, -1};
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_GT(walk.ReadTrick(), 0) << row;
+        EXPECT_EQ(walk.m_nLeader, leaders[row]) << row;
+        walk.ResolveTrick();
+        EXPECT_EQ(walk.m_nNextLeader, winners[row]) << row;
+    }
+    EXPECT_EQ(walk.m_nRowsWithCards, 3);
+    EXPECT_EQ(walk.m_nTokenIndex, 12);
+    // After a row without a winner the leader is unknown and nothing wins.
+    game.AddToken(TAG_PLAY, QStringLiteral("SA"));
+    for (const char* card : {"S3", "S4", "S5"})
+        game.AddToken(TAG_PLAY, QString::fromLatin1(card));
+    EXPECT_EQ(walk.ReadTrick(), 4);
+    EXPECT_EQ(walk.m_nLeader, -1);
+    EXPECT_EQ(walk.ResolveTrick(), 4);
+    EXPECT_EQ(walk.m_nNextLeader, -1);
+}
+
+TEST(TrickIterator, TrumpsFromTheBoard)
+{
+    // The cached strain first, then the Contract tag, then the auction.
+    CPBNGame game;
+    game.SetTag(TAG_CONTRACT, QStringLiteral("2D"));
+    CTrickIterator walk;
+    walk.Begin(&game);
+    EXPECT_EQ(walk.m_nTrump, 2);
+    game.m_nContractStrain = 3;
+    walk.Begin(&game);
+    EXPECT_EQ(walk.m_nTrump, 3);
+
+    CPBNGame auction;
+    auction.SetTag(TAG_DEALER, QStringLiteral("N"));
+    auction.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    for (const char* call : {"1S", "Pass", "4H", "AP"})
+        auction.AddToken(TAG_AUCTION, QString::fromLatin1(call));
+    walk.Begin(&auction);
+    EXPECT_EQ(walk.m_nTrump, 1);
+    EXPECT_EQ(auction.m_strDerivedContract, QStringLiteral("4H"));
+
+    CPBNGame passed;
+    passed.SetTag(TAG_CONTRACT, QStringLiteral("Pass"));
+    walk.Begin(&passed);
+    EXPECT_EQ(walk.m_nTrump, 4);
+    walk.Begin(nullptr);
+    EXPECT_EQ(walk.ReadTrick(), 0);
+}
+
+TEST(TrickIterator, DrawingStart)
+{
+    CPBNGame game;
+    SetPlay(game, "N", "SA");
+    CTrickIterator walk;
+    walk.m_nDrawValues[0] = walk.m_nDrawValues[1] = 5;
+    // Without a view nothing is measured.
+    walk.Begin(&game);
+    EXPECT_EQ(walk.m_nColumnWidths[0], 0);
+    EXPECT_EQ(walk.m_nDrawValues[0], 0);
+    EXPECT_FALSE(walk.m_bPBNPlay);
+
+    CMetricsHost host;
+    host.pbnPlay = true;
+    int contextStorage = 0;
+    auto* context = reinterpret_cast<CLayoutContext*>(&contextStorage);
+    struct CCase {
+        int size;
+        int dpi;
+        double zoom;
+        int width;
+    };
+    const CCase cases[] = {{120, 600, 1.0, 400}, {120, 600, 1.5, 600}, {105, 96, 1.0, 56}, {100, 96, 0.75, 40}};
+    for (const CCase& c : cases) {
+        host.size = c.size;
+        host.dpi = c.dpi;
+        host.zoom = c.zoom;
+        walk.Begin(&game, context, nullptr);
+        for (int width : walk.m_nColumnWidths)
+            EXPECT_EQ(width, c.width) << c.size << " " << c.dpi << " " << c.zoom;
+    }
+    EXPECT_EQ(walk.m_pLayoutContext, context);
+    EXPECT_TRUE(walk.m_bPBNPlay);
+    // Only a walk that draws asks for the metrics.
+    const int asked = host.asked;
+    walk.Begin(&game);
+    EXPECT_EQ(host.asked, asked);
+}
+
+// Every real play of the double-dummy oracle, set out by seat columns, gives
+// the same trick winners as the play state.
+TEST(TrickIterator, OraclePlaysAgreeWithThePlayState)
+{
+    const std::vector<COraclePlay> plays = ReadOraclePlays();
+    ASSERT_EQ(plays.size(), 100u);
+    int tricks = 0;
+    for (std::size_t n = 0; n < plays.size(); ++n) {
+        const COraclePlay& play = plays[n];
+        SCOPED_TRACE(QStringLiteral("deal %1: %2").arg(n + 1).arg(play.deal).toStdString());
+        CPBNGame game;
+        game.SetTag(TAG_DEAL, play.deal);
+        game.SetTag(TAG_DECLARER, QString(QLatin1Char(kSeatLetters[(play.leader + 3) % 4])));
+        game.SetTag(TAG_CONTRACT, play.trump == 4 ? QStringLiteral("1NT")
+                                                  : QStringLiteral("1") + QLatin1Char(kSuitLetters[play.trump]));
+        game.SetTag(TAG_PLAY, QString(QLatin1Char(kSeatLetters[play.leader])));
+        const int rows = static_cast<int>((play.cards.size() + 3) / 4);
+        std::vector<QString> tokens(static_cast<std::size_t>(rows) * 4, QStringLiteral("-"));
+        for (int i = 0; i < play.cards.size(); ++i) {
+            const int holder = game.FindCardHolderByText(play.cards[i]);
+            ASSERT_GE(holder, 0);
+            tokens[static_cast<std::size_t>(i / 4 * 4 + (holder - play.leader + 4) % 4)] = play.cards[i];
+        }
+        for (const QString& token : tokens)
+            game.AddToken(TAG_PLAY, token);
+        game.ReparsePlay();
+        const CPlayState& state = *game.GetPlayState();
+
+        CTrickIterator walk;
+        walk.Begin(&game);
+        EXPECT_EQ(walk.m_nTrump, play.trump);
+        int row = 0;
+        while (walk.ReadTrick() > 0 || walk.m_nTokenIndex < game.GetTokenCount(TAG_PLAY)) {
+            ASSERT_LT(row, 13);
+            const int cards = walk.ResolveTrick();
+            const CPlayState::CTrick& trick = state.m_tricks[row];
+            if (trick.m_presence == 15) {
+                EXPECT_EQ(cards, 4) << "row " << row + 1;
+                ASSERT_GE(trick.m_nWinner, 0);
+                EXPECT_EQ(walk.m_nNextLeader, (state.m_nFirstColumnSeat + trick.m_nWinner) % 4) << "row " << row + 1;
+                ++tricks;
+            } else {
+                EXPECT_EQ(walk.m_nNextLeader, -1) << "row " << row + 1;
+            }
+            for (int column = 0; column < 4; ++column)
+                EXPECT_EQ(walk.GetCardText(column), tokens[static_cast<std::size_t>(row * 4 + column)]);
+            ++row;
+        }
+        EXPECT_EQ(row, rows);
+        EXPECT_EQ(walk.m_nRowsWithCards, rows);
+    }
+    EXPECT_GT(tricks, 500);
+}
