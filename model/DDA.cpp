@@ -4,30 +4,12 @@
 #include "model/PBNGame.h"
 #include "model/PBNTable.h"
 #include "model/Score.h"
+#include "model/Translate.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// The built-in phrases by phrase number; "%" marks where a caller's value goes.
-constexpr const char* kBuiltInPhrases[CPhraseSource::PHRASE_COUNT] = {
-    "Board %", "% Deals", "% Vul",
-    "North", "East", "South", "West",
-    "None", "N-S", "E-W", "Both",
-    "J", "Q", "K", "A",
-    "NT", "Pass", "Dbl", "Rdbl", "All pass",
-    "by",
-    "Trick", "Lead", "2nd", "3rd", "4th",
-    "Made", "Down", "Took 1 trick", "Took % tricks",
-    "(Date format)",
-};
-
-class CBuiltInPhraseSource : public CPhraseSource
-{
-public:
-    QString GetPhrase(int i) const override { return BuiltInPhrase(i); }
-};
 
 // 0-13 for a trick digit of the DoubleDummyTricks value, else -1.
 int TricksFromDigit(QChar ch)
@@ -75,11 +57,10 @@ int MakingScore(int strain, int tricks)
 constexpr int kDeclarerRank[4] = {0, 2, 1, 3};     // N, E, S, W -> N S E W
 constexpr int kStrainRank[5] = {1, 2, 3, 4, 0};    // S, H, D, C, NT -> NT S H D C
 
-// The first character of a seat's name as the user reads it; a name that is
-// empty falls back to the seat letter.
+// The first character of a seat's name as the user reads it.
 QString SeatLetter(int seat)
 {
-    const QString name = CPhraseSource::Current().GetPhrase(CPhraseSource::PHRASE_NORTH + seat);
+    const QString name = CTranslate::GetTranslate().GetPhrase(CTranslate::PHRASE_NORTH + seat);
     if (name.isEmpty())
         return QString(QChar(kSeatLetters[seat]));
     // Keep a surrogate pair whole.
@@ -88,25 +69,6 @@ QString SeatLetter(int seat)
 }
 
 } // namespace
-
-QString CPhraseSource::BuiltInPhrase(int i)
-{
-    if (i < 0 || i >= PHRASE_COUNT)
-        return QString();
-    return QString::fromLatin1(kBuiltInPhrases[i]);
-}
-
-const CPhraseSource& CPhraseSource::Current()
-{
-    static const CBuiltInPhraseSource builtIn;
-    const CPhraseSource* installed = s_installed.load(std::memory_order_acquire);
-    return installed ? *installed : builtIn;
-}
-
-void CPhraseSource::SetCurrent(const CPhraseSource* source)
-{
-    s_installed.store(source, std::memory_order_release);
-}
 
 const QString CDDA::kOptimumResultColumns = QStringLiteral("Declarer;Denomination\\2R;Result\\2R");
 

@@ -6,56 +6,9 @@
 
 #include <QtCore/QString>
 
-#include <atomic>
 #include <cstdint>
 
 class CPBNGame;
-
-// Where the model takes the program's own words that the user may translate,
-// by phrase number (3-6 are the seat names North, East, South, West). The
-// default source gives the built-in English phrases; the phrase translator
-// installs itself in its place once it exists.
-class CPhraseSource
-{
-public:
-    enum : int {
-        PHRASE_NORTH = 3,   // then East, South, West
-        PHRASE_COUNT = 31,
-    };
-
-    virtual ~CPhraseSource() = default;
-
-    // The text of phrase i; empty for a number outside 0 to 30.
-    virtual QString GetPhrase(int i) const = 0;
-
-    // The built-in English text of phrase i; empty outside 0 to 30.
-    static QString BuiltInPhrase(int i);
-
-    // The installed source, or the built-in phrases when none is installed.
-    static const CPhraseSource& Current();
-    // Installs a source (not owned); null goes back to the built-in phrases.
-    static void SetCurrent(const CPhraseSource* source);
-
-private:
-    friend class ScopedPhraseSource;
-    static inline std::atomic<const CPhraseSource*> s_installed{nullptr};
-};
-
-// Installs a phrase source for the lifetime of this object.
-class ScopedPhraseSource
-{
-public:
-    explicit ScopedPhraseSource(const CPhraseSource& source)
-        : m_previous(CPhraseSource::s_installed.exchange(&source))
-    {
-    }
-    ~ScopedPhraseSource() { CPhraseSource::s_installed.store(m_previous); }
-    ScopedPhraseSource(const ScopedPhraseSource&) = delete;
-    ScopedPhraseSource& operator=(const ScopedPhraseSource&) = delete;
-
-private:
-    const CPhraseSource* m_previous;
-};
 
 // The table is indexed by seat (0 North, 1 East, 2 South, 3 West) and strain
 // (0 spades, 1 hearts, 2 diamonds, 3 clubs, 4 no trump); an entry is 0 to 13

@@ -1,6 +1,7 @@
 #include "model/DDA.h"
 #include "model/PBNGame.h"
 #include "model/PBNTable.h"
+#include "model/Translate.h"
 
 #include "TestSupport.h"
 
@@ -316,40 +317,23 @@ TEST(DDA, MakeableContracts)
     EXPECT_EQ(oracle.GetMakeableContracts(), "EW" + kNbsp + "2\\s; EW" + kNbsp + "1\\d; NS" + kNbsp + "1\\c");
 }
 
-TEST(DDA, MakeableContractsTakeSeatLettersFromThePhraseSource)
+TEST(DDA, MakeableContractsTakeSeatLettersFromTheTranslations)
 {
-    class CFrench : public CPhraseSource
-    {
-    public:
-        QString GetPhrase(int i) const override
-        {
-            switch (i) {
-            case 3: return QStringLiteral("Nord");
-            case 4: return QStringLiteral("Est");
-            case 5: return QString();   // no name: the seat letter stands
-            case 6: return QStringLiteral("Ouest");
-            default: return BuiltInPhrase(i);
-            }
-        }
-    };
+    CTranslate& translate = CTranslate::GetTranslate();
+    translate.ClearTranslations();
     const CDDA dda = TableWith({{3, 2, 11}, {1, 2, 11}, {0, 0, 10}, {2, 4, 9}});
-    {
-        CFrench french;
-        ScopedPhraseSource scope(french);
-        EXPECT_EQ(CPhraseSource::Current().GetPhrase(6), QStringLiteral("Ouest"));
-        EXPECT_EQ(dda.GetMakeableContracts(), "N" + kNbsp + "4\\s; S" + kNbsp + "3N; EO" + kNbsp + "5\\d");
-    }
+    translate.SetTranslation(QStringLiteral("North"), QStringLiteral("Nord"));
+    translate.SetTranslation(QStringLiteral("East"), QStringLiteral("Est"));
+    translate.SetTranslation(QStringLiteral("West"), QString::fromUcs4(U"\U0001D54Eest"));
+    const QString w = QString::fromUcs4(U"\U0001D54E");   // a letter outside the BMP stays whole
+    EXPECT_EQ(dda.GetMakeableContracts(), "N" + kNbsp + "4\\s; S" + kNbsp + "3N; E" + w + kNbsp + "5\\d");
+
     // The text stays cached until the table changes.
-    EXPECT_EQ(CPhraseSource::Current().GetPhrase(6), QStringLiteral("West"));
-    EXPECT_EQ(dda.GetMakeableContracts(), "N" + kNbsp + "4\\s; S" + kNbsp + "3N; EO" + kNbsp + "5\\d");
+    translate.ClearTranslations();
+    EXPECT_EQ(dda.GetMakeableContracts(), "N" + kNbsp + "4\\s; S" + kNbsp + "3N; E" + w + kNbsp + "5\\d");
     CDDA copy = dda;
     copy.SetTricks(2, 4, 6);
     EXPECT_EQ(copy.GetMakeableContracts(), "N" + kNbsp + "4\\s; EW" + kNbsp + "5\\d");
-
-    EXPECT_EQ(CPhraseSource::BuiltInPhrase(3), QStringLiteral("North"));
-    EXPECT_EQ(CPhraseSource::BuiltInPhrase(29), QStringLiteral("Took % tricks"));
-    EXPECT_EQ(CPhraseSource::BuiltInPhrase(31), QString());
-    EXPECT_EQ(CPhraseSource::BuiltInPhrase(-1), QString());
 }
 
 TEST(DDA, RotateMovesRowsClockwise)

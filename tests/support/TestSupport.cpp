@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 
 QString TestDataPath(const QString& relative)
@@ -103,4 +104,37 @@ CScopedCommaLocale::CScopedCommaLocale()
 CScopedCommaLocale::~CScopedCommaLocale()
 {
     std::setlocale(LC_NUMERIC, m_saved.c_str());
+}
+
+CScopedTimeLocale::CScopedTimeLocale()
+{
+    const char* current = std::setlocale(LC_TIME, nullptr);
+    m_saved = current ? current : "C";
+    if (std::setlocale(LC_TIME, "de_DE.UTF-8") == nullptr) {
+        static QTemporaryDir dir;
+        if (!dir.isValid())
+            return;
+        const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
+        if (!QFile::exists(target) && std::system(command.c_str()) != 0)
+            return;
+        setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
+        const bool set = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
+        unsetenv("LOCPATH");
+        if (!set)
+            return;
+    }
+    std::tm december{};
+    december.tm_year = 126;
+    december.tm_mon = 11;
+    december.tm_mday = 10;
+    char check[32];
+    const std::size_t length = std::strftime(check, sizeof check, "%B", &december);
+    m_ok = std::string(check, length) == "Dezember";
+}
+
+CScopedTimeLocale::~CScopedTimeLocale()
+{
+    std::setlocale(LC_TIME, m_saved.c_str());
 }

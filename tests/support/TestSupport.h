@@ -41,6 +41,24 @@ private:
     bool m_ok = false;
 };
 
+// Puts a German locale (de_DE.UTF-8) in force for LC_TIME for the lifetime of
+// the object, built as CScopedCommaLocale builds it, so that tests can check
+// that dates the program writes do not follow the C library's locale. ok()
+// tells whether it took effect (strftime names December "Dezember").
+class CScopedTimeLocale
+{
+public:
+    CScopedTimeLocale();
+    ~CScopedTimeLocale();
+    CScopedTimeLocale(const CScopedTimeLocale&) = delete;
+    CScopedTimeLocale& operator=(const CScopedTimeLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_saved;
+    bool m_ok = false;
+};
+
 // Records every message and event instead of showing it.
 class CRecordingReporter : public CReporter
 {

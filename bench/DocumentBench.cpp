@@ -1,0 +1,439 @@
+// Speed and memory of opening and saving PBN documents.
+//
+// A seeded generator writes documents of 1k, 10k and 100k boards, each board
+// with a full deal, an auction with a note and an annotation, the play of all
+// thirteen tricks, a double-dummy table (DoubleDummyTricks and the
+// OptimumResultTable), an optimum score, a few other tags and four pieces of
+// commentary (about 2 kB per board). Each size runs in a process of its
+// own, bound to one core:
+//   read:    opening the file into a document (file read, decoding, reader),
+//            the first time (the heap still grows) and at best;
+//   write:   the document written by WriteDocumentSafe into a memory store;
+//   save:    the same saved to a file beside it;
+//   rewrite: the write when one character outside Windows-1252 in the last
+//            board forces the whole document to be written again as UTF-8.
+// Targets: read >= 50 MB/s, write >= 100 MB/s; time per board at 100k within
+// 1.5 times that at 1k; peak RSS above the start-up baseline <= 20 times the
+// file size; rewrite <= 2 times the plain write.
+//
+// Usage: document_bench [--boards n]   (without it: all three sizes)
+
+#include "document/QuorvelDoc.h"
+#include "model/TextStore.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <sched.h>
+#include <vector>
+
+namespace {
+
+// splitmix64: the same documents on every machine.
+class CSeededRandom
+{
+public:
+    explicit CSeededRandom(std::uint64_t seed) : m_state(seed) {}
+
+    std::uint64_t Next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return int(Next() % std::uint64_t(n)); }
+
+private:
+    std::uint64_t m_state;
+};
+
+const char kSeats[] = "NESW";
+const char kSuits[] = "SHDC";
+const char kRanks[] = "AKQJT98765432";     // rank 0 is the ace
+const char* const kStrains[] = {"S", "H", "D", "C", "NT"};
+const char* const kVulnerability[16] = {"None", "NS", "EW", "All", "NS", "EW", "All", "None",
+                                        "EW", "All", "None", "NS", "All", "None", "NS", "EW"};
+const char* const kWords[] = {
+    "the", "declarer", "led", "a", "small", "\\S", "\\H", "\\D", "\\C", "from", "dummy", "and", "east",
+    "won", "with", "king", "ace", "queen", "returned", "trump", "finesse", "squeeze", "was", "on",
+    "west", "could", "not", "afford", "to", "discard", "partner", "signalled", "count", "contract",
+    "made", "overtrick", "defence", "slam", "game", "vulnerable", "opening", "lead", "safety", "play",
+};
+
+// Cards as suit * 13 + rank.
+QByteArray CardText(int card)
+{
+    return QByteArray(1, kSuits[card / 13]) + kRanks[card % 13];
+}
+
+void AppendCommentary(QByteArray& out, CSeededRandom& random, int words)
+{
+    out += '{';
+    for (int i = 0; i < words; ++i) {
+        if (i > 0)
+            out += (i % 14 == 0) ? "\r\n" : " ";
+        out += kWords[random.Below(int(std::size(kWords)))];
+    }
+    out += ".}\r\n";
+}
+
+// One board with everything a full board carries.
+void AppendBoard(QByteArray& out, CSeededRandom& random, int number)
+{
+    std::array<int, 52> deck;
+    for (int i = 0; i < 52; ++i)
+        deck[std::size_t(i)] = i;
+    for (int i = 51; i > 0; --i)
+        std::swap(deck[std::size_t(i)], deck[std::size_t(random.Below(i + 1))]);
+    std::array<std::vector<int>, 4> hands;
+    for (int i = 0; i < 52; ++i)
+        hands[std::size_t(i / 13)].push_back(deck[std::size_t(i)]);
+    for (auto& hand : hands)
+        std::sort(hand.begin(), hand.end());
+
+    const int dealer = (number - 1) % 4;
+    const int declarer = random.Below(4);
+    const int level = 1 + random.Below(4) + random.Below(4);
+    const int strain = random.Below(5);
+    const bool doubled = random.Below(8) == 0;
+    const int trump = strain < 4 ? strain : -1;
+
+    QByteArray deal = "N:";
+    for (int seat = 0; seat < 4; ++seat) {
+        if (seat > 0)
+            deal += ' ';
+        for (int suit = 0; suit < 4; ++suit) {
+            if (suit > 0)
+                deal += '.';
+            for (int card : hands[std::size_t(seat)])
+                if (card / 13 == suit)
+                    deal += kRanks[card % 13];
+        }
+    }
+
+    // The play: the leader's left-hand opponent leads; suit is followed.
+    std::array<std::vector<int>, 4> left = hands;
+    const int leader = (declarer + 1) % 4;
+    int onLead = leader;
+    int declarerTricks = 0;
+    std::vector<std::array<int, 4>> tricks;
+    for (int t = 0; t < 13; ++t) {
+        std::array<int, 4> played{};
+        int ledSuit = -1;
+        int winner = onLead;
+        int best = -1;
+        for (int k = 0; k < 4; ++k) {
+            const int seat = (onLead + k) % 4;
+            std::vector<int>& hand = left[std::size_t(seat)];
+            std::vector<int> choices;
+            for (int card : hand)
+                if (ledSuit < 0 || card / 13 == ledSuit)
+                    choices.push_back(card);
+            if (choices.empty())
+                choices = hand;
+            const int card = choices[std::size_t(random.Below(int(choices.size())))];
+            hand.erase(std::find(hand.begin(), hand.end(), card));
+            if (ledSuit < 0)
+                ledSuit = card / 13;
+            // Higher is better: trumps above the led suit, the ace highest.
+            const int power = card / 13 == trump ? 100 - card % 13 : card / 13 == ledSuit ? 50 - card % 13 : 0;
+            if (power > best) {
+                best = power;
+                winner = seat;
+            }
+            played[std::size_t(seat)] = card;
+        }
+        tricks.push_back(played);
+        if (winner % 2 == declarer % 2)
+            ++declarerTricks;
+        onLead = winner;
+    }
+
+    const QByteArray contract = QByteArray::number(level) + kStrains[strain] + (doubled ? "X" : "");
+    out += "[Event \"Club Championship\"]\r\n";
+    AppendCommentary(out, random, 30);
+    out += "[Site \"Harbour Bridge Club\"]\r\n[Date \"2024.11.";
+    out += QByteArray::number(1 + number % 28) + "\"]\r\n[Board \"" + QByteArray::number(number) + "\"]\r\n";
+    out += "[West \"Anna Berg\"]\r\n[North \"Carl Dahl\"]\r\n[East \"Eva Frost\"]\r\n[South \"Gustav Holm\"]\r\n";
+    out += QByteArray("[Dealer \"") + kSeats[dealer] + "\"]\r\n";
+    out += QByteArray("[Vulnerable \"") + kVulnerability[(number - 1) % 16] + "\"]\r\n";
+    out += "[Deal \"" + deal + "\"]\r\n";
+    AppendCommentary(out, random, 40);
+    out += "[Scoring \"MP\"]\r\n";
+    out += QByteArray("[Declarer \"") + kSeats[declarer] + "\"]\r\n";
+    out += "[Contract \"" + contract + "\"]\r\n";
+    out += "[Result \"" + QByteArray::number(declarerTricks) + "\"]\r\n";
+    out += "[Room \"Open\"]\r\n[Score \"NS 420\"]\r\n[Section \"A\"]\r\n";
+    out += "[OptimumScore \"NS 420\"]\r\n";
+
+    // The double-dummy table: declarers N, S, E, W; strains NT, S, H, D, C.
+    QByteArray ddTricks;
+    QByteArray ddRows;
+    static const int kWrittenSeats[4] = {0, 2, 1, 3};
+    static const int kWrittenStrains[5] = {4, 0, 1, 2, 3};
+    for (int seat : kWrittenSeats) {
+        for (int s : kWrittenStrains) {
+            const int n = random.Below(14);
+            ddTricks += "0123456789abcd"[n];
+            ddRows += QByteArray(1, kSeats[seat]) + ' ' + QByteArray(kStrains[s]).leftJustified(2, ' ') + ' '
+                + QByteArray::number(n).rightJustified(2, ' ') + "\r\n";
+        }
+    }
+    out += "[DoubleDummyTricks \"" + ddTricks + "\"]\r\n";
+
+    out += QByteArray("[Auction \"") + kSeats[dealer] + "\"]\r\n";
+    std::vector<QByteArray> calls;
+    for (int seat = dealer; seat != declarer; seat = (seat + 1) % 4)
+        calls.push_back("Pass");
+    calls.push_back(contract.left(contract.size() - (doubled ? 1 : 0)) + (random.Below(2) ? "!" : "") + " =1=");
+    if (doubled)
+        calls.push_back("X");
+    calls.insert(calls.end(), {"Pass", "Pass", "Pass"});
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        out += calls[i] + ((i % 4 == 3 || i + 1 == calls.size()) ? "\r\n" : " ");
+    out += "[Note \"1:natural, five or more cards\"]\r\n";
+    AppendCommentary(out, random, 40);
+
+    out += QByteArray("[Play \"") + kSeats[leader] + "\"]\r\n";
+    for (const auto& trick : tricks) {
+        for (int k = 0; k < 4; ++k)
+            out += CardText(trick[std::size_t((leader + k) % 4)]) + (k == 3 ? "\r\n" : " ");
+    }
+    AppendCommentary(out, random, 60);
+    out += "[OptimumResultTable \"Declarer;Denomination\\2R;Result\\2R\"]\r\n" + ddRows;
+}
+
+QByteArray GenerateDocument(int boards, std::uint64_t seed)
+{
+    CSeededRandom random(seed);
+    QByteArray out;
+    out.reserve(qsizetype(boards) * 2800 + 256);
+    out += "% PBN 2.1\r\n% EXPORT\r\n%Content-type: text/x-pbn; charset=ISO-8859-1\r\n";
+    for (int b = 1; b <= boards; ++b) {
+        if (b > 1)
+            out += "\r\n";
+        AppendBoard(out, random, b);
+    }
+    return out;
+}
+
+// Resident set sizes in kB from /proc/self/status: "VmRSS" now, "VmHWM" peak.
+long StatusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Makes the peak resident size start again from the current one.
+bool ResetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The first run (cold: the heap still has to grow) and the best of all runs.
+struct CTiming
+{
+    double first = 0;
+    double best = 1e300;
+};
+
+template <typename F>
+CTiming Time(int runs, F&& run)
+{
+    CTiming timing;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        if (i == 0)
+            timing.first = seconds;
+        timing.best = std::min(timing.best, seconds);
+    }
+    return timing;
+}
+
+// The figures of one size, as the child prints them on one line.
+struct CFigures
+{
+    int boards = 0;
+    double bytes = 0;
+    double readCold = 0;    // seconds
+    double readWarm = 0;
+    double write = 0;
+    double save = 0;
+    double rewrite = 0;
+    double peakKb = 0;      // above the start-up baseline
+    double readPeakKb = 0;  // the same, once the file is read
+    bool peakReset = false;
+    int rewriteCodePage = 0;
+};
+
+// One size, measured in this process.
+int RunOneSize(int boards, long baselineKb)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.pbn"));
+    CFigures f;
+    f.boards = boards;
+    {
+        const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return 2;
+        f.bytes = double(text.size());
+    }
+    // The generator's memory is gone; the peak starts again from here.
+    f.peakReset = ResetPeakRss();
+    const int runs = boards <= 1000 ? 10 : boards <= 10000 ? 4 : 2;
+
+    CStderrReporter reporter;
+    ScopedReporter scope(reporter);
+    // One document at a time: a second one would read as a secondary document.
+    std::unique_ptr<CQuorvelDoc> doc;
+    const CTiming read = Time(runs, [&] {
+        doc.reset();
+        doc = std::make_unique<CQuorvelDoc>();
+        if (!doc->OnOpenDocument(path) || doc->GetGameCount() != boards)
+            std::fprintf(stderr, "reading failed\n");
+    });
+    f.readCold = read.first;
+    f.readWarm = read.best;
+    f.readPeakKb = double(StatusKb("VmHWM") - baselineKb);
+
+    f.write = Time(runs, [&] {
+        CTextStore store;
+        doc->WriteDocumentSafe(store);
+    }).best;
+    f.save = Time(runs, [&] {
+        if (!doc->SaveFile(dir.filePath(QStringLiteral("saved.pbn"))))
+            std::fprintf(stderr, "saving failed\n");
+    }).best;
+
+    // One spade symbol at the end of the last board's final commentary.
+    CPBNGame& last = *doc->GetGame(boards - 1);
+    last.SetCommentary(TAG_PLAY, last.GetCommentary(TAG_PLAY) + QStringLiteral(" \u2660"), false);
+    f.rewrite = Time(runs, [&] {
+        CTextStore store;
+        doc->WriteDocumentSafe(store);
+        f.rewriteCodePage = store.GetCodePage();
+    }).best;
+    doc.reset();
+    f.peakKb = double(StatusKb("VmHWM") - baselineKb);
+
+    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %d\n", f.boards, f.bytes, f.readCold, f.readWarm,
+                f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.peakReset ? 1 : 0, f.rewriteCodePage);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long baselineKb = StatusKb("VmRSS");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication app(argc, argv);
+
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--boards"));
+    if (at >= 0 && at + 1 < args.size())
+        return RunOneSize(args[at + 1].toInt(), baselineKb);
+
+    std::vector<CFigures> figures;
+    for (int boards : {1000, 10000, 100000}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(app.applicationFilePath(), {QStringLiteral("--boards"), QString::number(boards)});
+        const QList<QByteArray> v = child.waitForFinished(-1) && child.exitCode() == 0
+            ? child.readAllStandardOutput().trimmed().split(' ')
+            : QList<QByteArray>();
+        if (v.size() != 11) {
+            std::fprintf(stderr, "the run with %d boards failed\n", boards);
+            return 1;
+        }
+        CFigures f;
+        f.boards = v[0].toInt();
+        f.bytes = v[1].toDouble();
+        f.readCold = v[2].toDouble();
+        f.readWarm = v[3].toDouble();
+        f.write = v[4].toDouble();
+        f.save = v[5].toDouble();
+        f.rewrite = v[6].toDouble();
+        f.peakKb = v[7].toDouble();
+        f.readPeakKb = v[8].toDouble();
+        f.peakReset = v[9] == "1";
+        f.rewriteCodePage = v[10].toInt();
+        if (!f.peakReset)
+            std::printf("(%d boards: the peak RSS could not be reset and includes the generator)\n", boards);
+        if (f.rewriteCodePage != 65001)
+            std::printf("(%d boards: the rewrite did not end in UTF-8)\n", boards);
+        figures.push_back(f);
+    }
+
+    std::printf("%7s %8s | %8s %8s %8s | %8s %8s | %7s %7s | %8s %8s %8s | %6s %6s\n", "boards", "file MB",
+                "read s", "MB/s", "warm s", "write s", "MB/s", "save s", "rewrite", "rd us/bd", "warm", "wr us/bd",
+                "RSS x", "read");
+    for (const CFigures& f : figures) {
+        const double mb = f.bytes / 1e6;
+        std::printf("%7d %8.2f | %8.4f %8.1f %8.4f | %8.4f %8.1f | %7.3f %6.2fx | %8.2f %8.2f %8.2f | %5.1fx %5.1fx\n",
+                    f.boards, mb, f.readCold, mb / f.readCold, f.readWarm, f.write, mb / f.write, f.save,
+                    f.rewrite / f.write, f.readCold / f.boards * 1e6, f.readWarm / f.boards * 1e6,
+                    f.write / f.boards * 1e6, f.peakKb * 1024.0 / f.bytes, f.readPeakKb * 1024.0 / f.bytes);
+    }
+
+    bool ok = true;
+    auto check = [&ok](bool pass, const QString& what, double value) {
+        std::printf("%-64s %8.2f  %s\n", qPrintable(what), value, pass ? "ok" : "MISSED");
+        ok = ok && pass;
+    };
+    for (const CFigures& f : figures) {
+        const QString n = QString::number(f.boards);
+        const double mb = f.bytes / 1e6;
+        check(mb / f.readCold >= 50, n + " boards: read MB/s, first read (>= 50)", mb / f.readCold);
+        check(mb / f.readWarm >= 50, n + " boards: read MB/s, best read (>= 50)", mb / f.readWarm);
+        check(mb / f.write >= 100, n + " boards: write MB/s (>= 100)", mb / f.write);
+        check(f.peakKb * 1024.0 / f.bytes <= 20, n + " boards: peak RSS above baseline / file size (<= 20)",
+              f.peakKb * 1024.0 / f.bytes);
+        check(f.rewrite / f.write <= 2, n + " boards: UTF-8 rewrite / plain write (<= 2)", f.rewrite / f.write);
+    }
+    const CFigures& small = figures.front();
+    const CFigures& large = figures.back();
+    const auto growth = [&](double CFigures::*field) {
+        return (large.*field / large.boards) / (small.*field / small.boards);
+    };
+    check(growth(&CFigures::readCold) <= 1.5, QStringLiteral("time per board 100k / 1k, first read (<= 1.5)"),
+          growth(&CFigures::readCold));
+    check(growth(&CFigures::readWarm) <= 1.5, QStringLiteral("time per board 100k / 1k, best read (<= 1.5)"),
+          growth(&CFigures::readWarm));
+    check(growth(&CFigures::write) <= 1.5, QStringLiteral("time per board 100k / 1k, write (<= 1.5)"),
+          growth(&CFigures::write));
+    return ok ? 0 : 3;
+}

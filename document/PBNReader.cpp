@@ -1,0 +1,703 @@
+#include "document/PBNReader.h"
+
+#include "document/QuorvelDoc.h"
+#include "model/DDA.h"
+#include "model/Lex.h"
+#include "model/PBNGame.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QString>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace {
+
+// The known tags' names as UTF-16, so that a name read from a file is
+// compared as it stands, in whatever alphabet it is written.
+int FindKnownTag(QStringView name)
+{
+    static const std::array<QString, TAG_KNOWN_COUNT> names = [] {
+        std::array<QString, TAG_KNOWN_COUNT> result;
+        for (int i = 0; i < TAG_KNOWN_COUNT; ++i)
+            result[static_cast<std::size_t>(i)] = QString::fromLatin1(g_pbnTagNames[i]);
+        return result;
+    }();
+    for (int i = 0; i < TAG_KNOWN_COUNT; ++i)
+        if (name == names[static_cast<std::size_t>(i)])
+            return i;
+    return -1;
+}
+
+// The standard header lines that the writer writes anew.
+bool IsRewrittenHeaderLine(QStringView name)
+{
+    return name == u"PBN" || name == u"EXPORT" || name == u"Content-type" || name == u"Creator"
+        || name == u"Created";
+}
+
+bool IsNoteTag(int tag)
+{
+    return tag == TAG_NOTE || tag == TAG_QVNOTE;
+}
+
+int HexDigit(char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return ch - u'0';
+    if (ch >= u'a' && ch <= u'f')
+        return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F')
+        return ch - u'A' + 10;
+    return -1;
+}
+
+// Reads a hexadecimal number as "%lx" does: white space, an optional sign, an
+// optional "0x", then at least one digit. A value beyond 32 bits saturates.
+bool ParseHexFlags(QStringView text, std::uint32_t& value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && CLex::IsSpace(text[i].unicode()))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    // "0x" counts only before a digit; otherwise the "0" is the number.
+    if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')
+        && HexDigit(text[i + 2].unicode()) >= 0)
+        i += 2;
+    std::uint64_t result = 0;
+    qsizetype digits = 0;
+    for (; i < text.size(); ++i, ++digits) {
+        const int digit = HexDigit(text[i].unicode());
+        if (digit < 0)
+            break;
+        result = std::min<std::uint64_t>(result * 16 + static_cast<std::uint64_t>(digit), 0xFFFFFFFFu);
+    }
+    if (digits == 0)
+        return false;
+    value = static_cast<std::uint32_t>(result);
+    if (negative)
+        value = 0u - value;
+    return true;
+}
+
+// The leading "#" characters of a text removed.
+QStringView WithoutHashes(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'#')
+        ++i;
+    return text.sliced(i);
+}
+
+// A backslash and "b" (either case) in commentary read from a file is a bullet;
+// any other backslash pair stays as it is.
+QString UnescapeBullets(const QString& text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            ++i;
+            if (next == u'b' || next == u'B') {
+                result.append(QChar(0x2022));
+            } else {
+                result.append(ch);
+                result.append(next);
+            }
+            continue;
+        }
+        result.append(ch);
+    }
+    return result;
+}
+
+// Walks one text with a PBN lexer and stores what it reads into the document.
+class CPBNReader
+{
+public:
+    CPBNReader(CQuorvelDoc& doc, CLex& lex, int mode, CPBNReaderState& state)
+        : m_doc(doc), m_lex(lex), m_nMode(mode), m_state(state)
+    {
+    }
+
+    int Read(int* insertAt, int* boardsFollow);
+    // Reads a section; its first token has been read already when firstRead.
+    // A token that ends the section stays the lexer's token; with giveBack
+    // the lexer is moved back to read it again.
+    int ReadSection(int tag, bool firstRead, bool giveBack);
+    void ReadAnnotation(int tag, QStringView text);
+
+private:
+    // A parse error: shown with parse alerts; counted unless it is only a
+    // malformed annotation.
+    void Error(bool counted)
+    {
+        if (counted && m_state.m_nParseErrors < INT_MAX)
+            ++m_state.m_nParseErrors;
+        m_doc.ReportParseError();
+    }
+
+    bool TokenIs(const char16_t* text) const { return m_lex.Token() == QStringView(text); }
+    bool IsStringToken() const
+    {
+        return m_lex.Kind() == CLex::kindToken && m_lex.Text()[m_lex.TokenStart()] == u'"';
+    }
+    bool IsStructural(int kind) const
+    {
+        return kind == CLex::kindEnd || kind == CLex::kindEmptyLine || kind == CLex::kindComment
+            || (kind == CLex::kindSpecial && (TokenIs(u"[") || TokenIs(u"%")));
+    }
+    bool AtLineStart(qsizetype pos) const { return pos == 0 || m_lex.Text()[pos - 1] == u'\n'; }
+
+    void EnsureGame(int* insertAt, qsizetype start);
+    void FinishGame();
+    void ReadTag(int* insertAt);
+    void SkipRestOfTag(int kind);
+    bool ReadDirectiveLine();
+    QString CommentaryText(bool& lineComment);
+    void AttachCommentary();
+    void AttachSectionCommentary(int tag);
+    void StoreSectionToken(int tag, int kind);
+    void ApplyEndOfRead(bool readToEnd);
+
+    CQuorvelDoc& m_doc;
+    CLex& m_lex;
+    int m_nMode;
+    CPBNReaderState& m_state;
+    bool m_bPending = false;    // the lexer's token is still to be handled
+};
+
+int CPBNReader::Read(int* insertAt, int* boardsFollow)
+{
+    m_state.m_nBoardStart = -1;
+    bool readToEnd = true;
+    for (;;) {
+        int kind = m_lex.Kind();
+        if (m_bPending)
+            m_bPending = false;
+        else
+            kind = m_lex.GetToken();
+
+        if (m_state.m_bInHeader && kind != CLex::kindEmptyLine && !(kind == CLex::kindSpecial && TokenIs(u"%"))) {
+            m_state.m_bInHeader = false;
+            if (m_nMode == PBN_READ_LAYOUT) {
+                if (boardsFollow)
+                    *boardsFollow = kind != CLex::kindEnd;
+                readToEnd = false;
+                break;
+            }
+        }
+
+        if (kind == CLex::kindEnd || kind == CLex::kindEmptyLine) {
+            if (m_state.m_pGame)
+                FinishGame();
+            if (kind == CLex::kindEnd || m_nMode == PBN_READ_OLE_STREAM)
+                break;
+            continue;
+        }
+        if (kind == CLex::kindComment) {
+            EnsureGame(insertAt, m_lex.TokenStart());
+            AttachCommentary();
+            continue;
+        }
+        if (kind == CLex::kindSpecial && TokenIs(u"[")) {
+            ReadTag(insertAt);
+            continue;
+        }
+        if (kind == CLex::kindSpecial && TokenIs(u"%")) {
+            if (ReadDirectiveLine()) {
+                FinishGame();
+                if (m_nMode == PBN_READ_OLE_STREAM)
+                    break;
+            }
+            continue;
+        }
+        // Anything else is the section of the tag last read; after a note,
+        // of the tag the note belongs to.
+        const int tag = IsNoteTag(m_state.m_nLastTag) ? m_state.m_nNoteTarget : m_state.m_nLastTag;
+        ReadSection(tag, true, false);
+        m_bPending = true;
+    }
+    ApplyEndOfRead(readToEnd);
+    return m_state.m_nBoards;
+}
+
+void CPBNReader::EnsureGame(int* insertAt, qsizetype start)
+{
+    if (m_state.m_pGame)
+        return;
+    m_state.m_pGame = m_doc.NewGame(insertAt);
+    m_state.m_nLastTag = -1;
+    m_state.m_nNoteTarget = -1;
+    // The first board begins at its first token; a later one right after
+    // the blank line that ended the board before.
+    if (m_state.m_nBoardStart < 0)
+        m_state.m_nBoardStart = start;
+}
+
+void CPBNReader::FinishGame()
+{
+    CPBNGame& game = *m_state.m_pGame;
+    if (m_state.m_nBoards < INT_MAX)
+        ++m_state.m_nBoards;
+    m_doc.ParseGameFlags(game, m_nMode, &m_state);
+    if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM)
+        game.m_nSourceOffset = static_cast<int>(std::clamp<qsizetype>(m_state.m_nBoardStart, 0, INT_MAX));
+    m_state.m_nBoardStart = m_lex.Position();
+    m_state.m_pGame = nullptr;
+    m_state.m_nLastTag = -1;
+    m_state.m_nNoteTarget = -1;
+}
+
+void CPBNReader::ReadTag(int* insertAt)
+{
+    const qsizetype start = m_lex.TokenStart();
+    const int previousTag = m_state.m_nLastTag;
+
+    // The name: a word. Anything else is an error; a token that has a
+    // meaning of its own is handled as such.
+    int kind = m_lex.GetToken();
+    if (kind != CLex::kindToken || IsStringToken()) {
+        Error(true);
+        SkipRestOfTag(kind);
+        return;
+    }
+    const QString name = m_lex.TokenString();
+    if (!IsNoteTag(previousTag))
+        m_state.m_nNoteTarget = previousTag;
+
+    kind = m_lex.GetToken();
+    if (!IsStringToken()) {
+        Error(true);
+        SkipRestOfTag(kind);
+        return;
+    }
+    const QString value = m_lex.TokenString();
+
+    EnsureGame(insertAt, start);
+    CPBNGame& game = *m_state.m_pGame;
+    const int index = FindKnownTag(name);
+    if (index < 0) {
+        m_state.m_nLastTag = game.AddOtherTag(name, value);
+    } else if (IsNoteTag(index)) {
+        if (m_state.m_nNoteTarget >= 0) {
+            game.AddNoteLine(m_state.m_nNoteTarget, value);
+            m_state.m_nLastTag = index;
+        } else {
+            // A note before any tag has nothing to belong to: it is kept as
+            // a tag of its own so that it is written back.
+            m_state.m_nLastTag = game.AddOtherTag(name, value);
+        }
+    } else {
+        m_state.m_nLastTag = index;
+        if (index < TAG_FIXED_COUNT && value == u"?") {
+            // An unknown value of the standard tags is no value.
+        } else if (game.IsTagFlagged(index)) {
+            // The first value stays; the duplicate is reported.
+            Error(true);
+        } else {
+            game.SetTagValue(index, value, true);
+        }
+    }
+
+    kind = m_lex.GetToken();
+    if (kind != CLex::kindSpecial || !TokenIs(u"]")) {
+        Error(true);
+        SkipRestOfTag(kind);
+    }
+}
+
+// After an error inside a tag: what stands before its "]" is dropped; a new
+// tag, a "%" line, commentary, a blank line or the end are read as such.
+void CPBNReader::SkipRestOfTag(int kind)
+{
+    while (!(kind == CLex::kindSpecial && TokenIs(u"]"))) {
+        if (IsStructural(kind)) {
+            m_bPending = true;
+            return;
+        }
+        kind = m_lex.GetToken();
+    }
+}
+
+// Returns true when a blank line right after the directive line ends the
+// board being read (the lexer would take it for the end of the "%" line).
+bool CPBNReader::ReadDirectiveLine()
+{
+    const QStringView text = m_lex.Text();
+    const qsizetype start = m_lex.TokenStart();
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+
+    if (m_nMode != PBN_READ_INSERT && m_nMode != PBN_READ_SECONDARY) {
+        qsizetype i = start + 1;
+        while (i < end && (text[i] == u' ' || text[i] == u'\t'))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < end && CLex::IsWordChar(text[i].unicode(), false))
+            ++i;
+        const QStringView name = text.sliced(nameStart, i - nameStart);
+        // The program's own directives are kept word for word with the
+        // lines it does not know, and written back in the header.
+        if (!IsRewrittenHeaderLine(name)
+            && (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM))
+            m_doc.m_unknownHeaderLines.append(text.sliced(start, end - start).toString());
+    }
+    if (m_lex.SkipLine() == CLex::kindEnd || !m_state.m_pGame)
+        return false;
+    // Without this a "%" line between a board and the next would join them.
+    qsizetype i = m_lex.Position();
+    while (i < text.size() && text[i] != u'\n' && CLex::IsSpace(text[i].unicode()))
+        ++i;
+    if (i >= text.size() || text[i] != u'\n')
+        return false;
+    m_lex.SetPosition(i + 1);
+    return true;
+}
+
+// The text of the commentary token: a ';' comment without its line end, a
+// '{' comment without its braces. A '{' that is never closed is an error,
+// and its text is kept all the same.
+QString CPBNReader::CommentaryText(bool& lineComment)
+{
+    const qsizetype start = m_lex.TokenStart();
+    lineComment = m_lex.Text()[start] == u';';
+    QString text = m_lex.TokenString();
+    if (lineComment) {
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+    } else {
+        // A closed comment spans its text and both braces.
+        const bool closed = m_lex.Position() - start == text.size() + 2;
+        if (!closed) {
+            Error(true);
+            while (text.endsWith(u'\r') || text.endsWith(u'\n'))
+                text.chop(1);
+        }
+    }
+    if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM)
+        text = UnescapeBullets(text);
+    return text;
+}
+
+void CPBNReader::AttachCommentary()
+{
+    bool lineComment = false;
+    const QString text = CommentaryText(lineComment);
+    int tag = m_state.m_nLastTag;
+    // A note has no commentary of its own: what follows it stays with the
+    // tag the note belongs to, where it is written back.
+    if (IsNoteTag(tag))
+        tag = m_state.m_nNoteTarget;
+    m_state.m_pGame->AppendCommentary(tag, text, lineComment);
+}
+
+void CPBNReader::AttachSectionCommentary(int tag)
+{
+    bool lineComment = false;
+    const QString text = CommentaryText(lineComment);
+    CPBNGame* game = m_state.m_pGame;
+    if (!game)
+        return;
+    if (tag >= 0 && game->GetTokenCount(tag) > 0) {
+        game->AppendTokenCommentary(tag, text, lineComment);
+        return;
+    }
+    // No token to hold it: an error, and the text goes to the tag itself
+    // rather than being lost.
+    Error(true);
+    game->AppendCommentary(tag >= 0 ? tag : TAG_COMMENT, text, lineComment);
+}
+
+int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
+{
+    const bool callsOrCards = tag == TAG_AUCTION || tag == TAG_PLAY;
+    const bool relaxedBefore = m_lex.RelaxedWords();
+    if (!callsOrCards) {
+        // Tables and other sections take free tokens: any run of printable
+        // characters. A first token read under the strict rule is read again.
+        m_lex.SetRelaxedWords(true);
+        if (firstRead && !IsStringToken()) {
+            m_lex.SetPosition(m_lex.TokenStart());
+            m_lex.GetToken();
+        }
+    }
+    if (!m_state.m_pGame || tag < 0)
+        Error(true);    // tokens with no tag to hold them are dropped
+
+    int kind = m_lex.Kind();
+    for (bool first = firstRead;; first = false) {
+        if (!first)
+            kind = m_lex.GetToken();
+        if (kind == CLex::kindEnd || kind == CLex::kindEmptyLine)
+            break;
+        if (kind == CLex::kindComment) {
+            AttachSectionCommentary(tag);
+            continue;
+        }
+        // A new tag, or a "%" line, ends the section.
+        if (kind == CLex::kindSpecial
+            && (m_lex.Token().startsWith(u'[') || (TokenIs(u"%") && AtLineStart(m_lex.TokenStart())))) {
+            if (giveBack)
+                m_lex.SetPosition(m_lex.TokenStart());
+            break;
+        }
+        StoreSectionToken(tag, kind);
+    }
+    m_lex.SetRelaxedWords(relaxedBefore);
+    return kind;
+}
+
+void CPBNReader::StoreSectionToken(int tag, int kind)
+{
+    CPBNGame* game = m_state.m_pGame;
+    if (!game || tag < 0)
+        return;
+    QString text = m_lex.TokenString();
+    if (tag != TAG_AUCTION && tag != TAG_PLAY) {
+        game->AddToken(tag, text);
+        return;
+    }
+
+    // The lexer's copy is not shared, so it is upper-cased in place.
+    if (!text.startsWith(u'='))
+        text = std::move(text).toUpper();
+    if (tag == TAG_AUCTION) {
+        if (text == u"PASS" || text == u"P")
+            text = QStringLiteral("Pass");
+        else if (text == u"DBL")
+            text = QStringLiteral("X");
+        else if (text == u"RDBL")
+            text = QStringLiteral("XX");
+    }
+    if (kind != CLex::kindSpecial || text.size() == 0) {
+        game->AddToken(tag, text);
+        return;
+    }
+
+    switch (text[0].unicode()) {
+    case u'$':
+        if (text.size() > 1) {
+            // The lexer gives '$' and its digits only; a huge number saturates.
+            long long nag = 0;
+            for (qsizetype i = 1; i < text.size(); ++i)
+                nag = std::min<long long>(nag * 10 + (text[i].unicode() - u'0'), INT_MAX);
+            if (!game->AddTokenNag(tag, game->GetLastTokenIndex(tag), static_cast<int>(nag)))
+                Error(false);
+            return;
+        }
+        break;
+    case u'=':
+        if (text.size() > 1) {
+            if (!game->SetLastTokenNoteRef(tag, text.sliced(1)))
+                Error(false);
+            return;
+        }
+        break;
+    case u'?': {
+        // A lone "?" that ends the section stands for the cards not given.
+        const qsizetype start = m_lex.TokenStart();
+        const bool spaceBefore = start == 0 || CLex::IsSpace(m_lex.Text()[start - 1].unicode());
+        if (spaceBefore && m_lex.IsAtSectionEnd()) {
+            game->AddToken(tag, QStringLiteral("+"));
+            if (text.size() > 1)
+                ReadAnnotation(tag, QStringView(text).sliced(1));
+        } else {
+            ReadAnnotation(tag, text);
+        }
+        return;
+    }
+    case u'!':
+        ReadAnnotation(tag, text);
+        return;
+    default:
+        break;
+    }
+    game->AddToken(tag, text);
+}
+
+void CPBNReader::ReadAnnotation(int tag, QStringView text)
+{
+    qsizetype length = 0;
+    while (length < text.size() && length < 2 && (text[length] == u'!' || text[length] == u'?'))
+        ++length;
+    if (length < text.size())
+        Error(false);   // more than a suffix: the suffix is still used
+
+    static constexpr std::array<std::u16string_view, 6> kSuffixes = {u"!", u"?", u"!!", u"??", u"!?", u"?!"};
+    const QStringView suffix = text.first(length);
+    int position = 0;
+    for (std::size_t i = 0; i < kSuffixes.size(); ++i)
+        if (suffix == QStringView(kSuffixes[i]))
+            position = static_cast<int>(i) + 1;
+    if (position == 0) {
+        Error(false);
+        return;
+    }
+
+    CPBNGame* game = m_state.m_pGame;
+    CPBNToken* token = game && tag >= 0 ? game->GetToken(tag, game->GetLastTokenIndex(tag), false) : nullptr;
+    if (!token || !token->m_strSuffix.isEmpty()) {
+        Error(false);
+        return;
+    }
+    token->m_strSuffix = suffix.toString();
+    token->m_nags.push_back(tag == TAG_PLAY ? position + 6 : position);
+}
+
+void CPBNReader::ApplyEndOfRead(bool readToEnd)
+{
+    const std::uint32_t seen = m_state.m_dwSeen;
+    if (readToEnd) {
+        if ((seen & SEEN_CENTER) && !(seen & SEEN_FLOAT))
+            m_doc.m_dwOptions &= ~QVO_FLOAT;
+        if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM) {
+            if (!(seen & SEEN_JUSTIFY_TEXT))
+                m_doc.m_dwOptions &= ~QVO_JUSTIFY;
+            if (!(seen & SEEN_SHOW_HCP))
+                m_doc.m_dwOptions &= ~QVO_SHOWHCP;
+            if ((seen & SEEN_CENTER) && !(seen & SEEN_ALL_PREFORMATTED))
+                m_doc.m_dwOptions |= QVO_PREALL;
+            if (!(seen & SEEN_SHOW_VALUES)) {
+                m_doc.m_nShowBoardLabels = 2;
+                m_doc.m_nShowCardTable = 2;
+            }
+        }
+    }
+    if (seen & SEEN_TITLE_BOX_TEXT)
+        m_doc.m_strTitleBoxText = m_state.m_strTitleBoxText;
+    if (seen & SEEN_LAST_PAGE_TEXT)
+        m_doc.m_strLastPageText = m_state.m_strLastPageText;
+    if (m_nMode != PBN_READ_LAYOUT && m_nMode != PBN_READ_SECONDARY)
+        m_doc.RefillBoardCombo();
+}
+
+} // namespace
+
+int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow)
+{
+    if (boardsFollow)
+        *boardsFollow = 1;
+    CLex lex(CLex::modePbn, text);
+    CPBNReaderState state;
+    CPBNReader reader(*this, lex, mode, state);
+    return reader.Read(insertAt, boardsFollow);
+}
+
+int CQuorvelDoc::ReadSectionTokens(int tag, CPBNGame* game, CLex& lex, int mode)
+{
+    CPBNReaderState state;
+    state.m_pGame = game;
+    CPBNReader reader(*this, lex, mode, state);
+    return reader.ReadSection(tag, false, true);
+}
+
+void CQuorvelDoc::ParsePbnFragment(int tag, CPBNGame* game, QStringView text)
+{
+    CLex lex(CLex::modePbn, text);
+    ReadSectionTokens(tag, game, lex, PBN_READ_FRAGMENT);
+}
+
+void CQuorvelDoc::ReadAnnotation(int tag, CPBNGame* game, QStringView text)
+{
+    CLex lex(CLex::modePbn, QStringView());
+    CPBNReaderState state;
+    state.m_pGame = game;
+    CPBNReader reader(*this, lex, PBN_READ_FRAGMENT, state);
+    reader.ReadAnnotation(tag, text);
+}
+
+void CQuorvelDoc::ReportParseError()
+{
+    if (m_dwDocFlags & DF_PARSE_ALERTS)
+        CReporter::Current().MessageBox(QStringLiteral("PBN Parse Error"), MB_OK | MB_ICONWARNING);
+}
+
+void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* state)
+{
+    static const QString kLegacyPrefix = QStringLiteral("Quorvel; Views=");
+    bool gaveFlags = false;
+
+    // 1. The QVFlags tag, or the flags a "##" value of an earlier board
+    // passes on.
+    if (game.IsTagPresent(TAG_QVFLAGS) || (state && state->m_bFlagsInherited)) {
+        const QString value = game.GetTagValue(TAG_QVFLAGS);
+        if (value != u"#" && value.startsWith(u"##") && state)
+            state->m_bFlagsInherited = true;
+        const bool fromPrevious = value == u"#" || (state && state->m_bFlagsInherited);
+        std::uint32_t flags = fromPrevious && state ? state->m_dwPrevFlags : game.m_dwFlags;
+        ParseHexFlags(WithoutHashes(value), flags);
+        if (value.startsWith(u'#')) {
+            // Kept without its marks, as the board's own value.
+            CPBNTag* tag = game.GetTagRecord(TAG_QVFLAGS);
+            tag->m_strValue = WithoutHashes(value).toString();
+            tag->m_dwFlags &= ~TF_PRESENT;
+        }
+        game.m_dwFlags = flags;
+        if (state)
+            state->m_dwPrevFlags = flags;
+        gaveFlags = true;
+    } else if (game.GetTagValue(TAG_APPLICATION).startsWith(kLegacyPrefix)) {
+        // 2. The older form inside the Application tag.
+        CPBNTag* tag = game.GetTagRecord(TAG_APPLICATION);
+        const QStringView rest = QStringView(tag->m_strValue).sliced(kLegacyPrefix.size());
+        std::uint32_t flags = game.m_dwFlags;
+        if (rest.size() == 3 && std::all_of(rest.begin(), rest.end(), [](QChar ch) { return ch == u'0' || ch == u'1'; })) {
+            flags &= ~std::uint32_t(QVF_SHOW_PLAY | QVF_SHOW_RESULTS | QVF_SHOW_FINAL_COMMENTARY);
+            for (int k = 0; k < 3; ++k)
+                if (rest[k] != u'0')
+                    flags |= 1u << k;
+            gaveFlags = true;
+        } else {
+            gaveFlags = ParseHexFlags(rest, flags);
+        }
+        tag->m_strValue.clear();
+        tag->m_dwFlags &= ~TF_PRESENT;
+        game.m_dwFlags = flags;
+    }
+
+    // 3. Without stored flags, each commentary section that has text shows.
+    if (!gaveFlags) {
+        static constexpr std::uint32_t kGroupBits[4] = {QVF_SHOW_EVENT_COMMENTARY, QVF_SHOW_DIAGRAM_COMMENTARY,
+                                                        QVF_SHOW_AUCTION_COMMENTARY, QVF_SHOW_FINAL_COMMENTARY};
+        for (int group = 0; group < 4; ++group)
+            if (!game.GetGroupCommentary(group).isEmpty())
+                game.m_dwFlags |= kGroupBits[group];
+    }
+
+    // 5. A Declarer without a Contract is dropped; a board read from a file
+    // counts as changed, a board made by a command as made by it.
+    if (mode == PBN_READ_FILE || mode == PBN_READ_OLE_STREAM) {
+        if (game.GetTagValue(TAG_CONTRACT).isEmpty() && !game.GetTagValue(TAG_DECLARER).isEmpty())
+            game.SetTagValue(TAG_DECLARER, QString(), false);
+        game.m_dwFlags |= QVF_MODIFIED;
+    } else if (mode == PBN_READ_COMMAND) {
+        game.m_dwFlags &= ~std::uint32_t(QVF_MODIFIED);
+        game.m_dwFlags |= QVF_MADE_BY_COMMAND;
+    }
+
+    // 6. The optimum result table follows from the double-dummy tricks.
+    if (!game.GetTagValue(TAG_DOUBLEDUMMYTRICKS).isEmpty() && !game.HasTagContent(TAG_OPTIMUMRESULTTABLE)) {
+        CDDA table;
+        if (table.ParseTricks(game.GetTagValue(TAG_DOUBLEDUMMYTRICKS)))
+            table.WriteOptimumResultTable(game);
+    }
+
+    // 7. The legacy PipNoHide directive.
+    if (state && state->m_nPipNoHide != 0) {
+        game.m_dwFlags &= ~std::uint32_t(0x10000);
+        game.m_dwFlags |= 0x20000;
+    }
+
+    // 8. The play state follows the Play section.
+    if (!(game.m_dwState & GS_PLAY_PARSED))
+        game.ReparsePlay();
+}

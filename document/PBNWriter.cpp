@@ -1,0 +1,386 @@
+// The PBN writer: the header, then each board with its tags in a fixed order,
+// their commentary, sections, tables and notes. A document goes out in
+// Windows-1252 when every character fits, else whole again in UTF-8.
+
+#include "document/PBNWriter.h"
+
+#include "document/QuorvelDoc.h"
+#include "model/PBNTable.h"
+#include "platform/CodePage.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr QStringView kCrLf(u"\r\n");
+
+// The smallest buffer reserved for a document (1862 characters loaded + 10 %).
+constexpr int kMinReserve = 2048;
+constexpr int kReserveThreshold = 1862;
+
+// The known tags' names as QStrings, built once.
+const QString& KnownTagName(int i)
+{
+    static const auto names = [] {
+        std::array<QString, TAG_KNOWN_COUNT> list;
+        for (int k = 0; k < TAG_KNOWN_COUNT; ++k)
+            list[std::size_t(k)] = QString::fromLatin1(g_pbnTagNames[k]);
+        return list;
+    }();
+    return names[std::size_t(i)];
+}
+
+QString TagName(const CPBNGame& game, int i)
+{
+    if (i < TAG_KNOWN_COUNT)
+        return KnownTagName(i);
+    const CPBNTag* tag = game.GetTagRecord(i);
+    return tag ? tag->m_strName : QString();
+}
+
+// Tag names sort as the bytes of their Windows-1252 form, so capitals come
+// before lower case; a character outside 1252 sorts after every byte.
+int SortKey(QChar ch)
+{
+    const int byte = Cp1252FromChar(ch.unicode());
+    return byte >= 0 ? byte : 0x100 + ch.unicode();
+}
+
+bool NameLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int ka = SortKey(a[i]);
+        const int kb = SortKey(b[i]);
+        if (ka != kb)
+            return ka < kb;
+    }
+    return a.size() < b.size();
+}
+
+// Whether braces hold the text whole: a '}' ends them unless a backslash
+// escapes it, and a backslash at the very end would escape the closing one.
+bool FitsInBraces(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            if (++i == text.size())
+                return false;
+        } else if (text[i] == u'}') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Commentary after a tag or before the first tag. A ';' comment runs to the
+// end of its line, so one that holds a line break goes in braces instead.
+// Text that braces cannot hold (joined ';' comments may have a '}') goes out
+// as one ';' comment per line, which reading joins again line by line.
+void AppendCommentary(QString& out, const QString& text, bool lineComment)
+{
+    const bool multiLine = text.contains(u'\r') || text.contains(u'\n');
+    if (lineComment && !multiLine) {
+        out += u';';
+        out += text;
+    } else if (FitsInBraces(text)) {
+        out += u'{';
+        out += text;
+        out += u'}';
+    } else {
+        static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines = text.split(kLineEnd);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                out += kCrLf;
+            out += u';';
+            out += lines[i];
+        }
+    }
+    out += kCrLf;
+}
+
+bool HasSectionContent(const CPBNTag& tag)
+{
+    return !tag.m_tokens.empty() || !tag.m_notes.empty() || !tag.m_strCommentary.isEmpty();
+}
+
+// Whether a tag after Result is written: a value, the present mark, or
+// anything attached to it (a tag that holds cells, notes or commentary is
+// written even when a command left it unmarked, so nothing is lost).
+bool IsWritten(const CPBNGame& game, int i)
+{
+    const CPBNTag* tag = game.GetTagRecord(i);
+    if (!tag)
+        return false;
+    return !tag->m_strValue.isEmpty() || (tag->m_dwFlags & TF_PRESENT) || HasSectionContent(*tag);
+}
+
+// The text of one tag: its line, commentary, section or table, and notes.
+void AppendTag(QString& out, CPBNGame& game, int i, int purpose)
+{
+    if (i < 0)
+        return;
+    const CPBNTag* tag = game.GetTagRecord(i);
+    if (i > TAG_RESULT && !IsWritten(game, i))
+        return;
+
+    QString value = tag ? tag->m_strValue : QString();
+    if (i == TAG_VULNERABLE) {
+        value = NormalizeVulnerable(value);
+    } else if (i == TAG_OPTIMUMSCORE && !(purpose & (STORE_PURPOSE_UNDO | STORE_PURPOSE_RECOVERY))) {
+        // The par score computed from the board's double-dummy table replaces
+        // a differing value (stored too, except for the source view). Without
+        // a complete table nothing can be computed and the stored value stays.
+        QString computed;
+        const bool differs = game.UpdateOptimumScore(!(purpose & STORE_PURPOSE_SOURCE), &computed);
+        value = differs ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
+        tag = game.GetTagRecord(i);
+        if (value.isEmpty() && (!tag || !HasSectionContent(*tag)))
+            return;
+    }
+
+    out += u'[';
+    out += TagName(game, i);
+    out += QStringView(u" \"");
+    out += value;
+    out += QStringView(u"\"]");
+    out += kCrLf;
+    if (!tag)
+        return;
+
+    const QString commentary = game.GetCommentary(i);
+    if (!commentary.isEmpty())
+        AppendCommentary(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0);
+
+    if (!tag->m_tokens.empty()) {
+        CPBNTable table;
+        table.Attach(&game, i);
+        out += table.Format(0);
+    }
+
+    for (const auto& note : tag->m_notes) {
+        // "n:" with n not 0 opens a numbered note; any other text is a QVNote.
+        qsizetype digits = 0;
+        const int number = ParseNoteNumber(note->m_strText, &digits);
+        const bool numbered = digits > 0 && number != 0 && digits < note->m_strText.size()
+            && note->m_strText[digits] == u':';
+        out += numbered ? QStringView(u"[Note \"") : QStringView(u"[QVNote \"");
+        out += note->m_strText;
+        out += QStringView(u"\"]");
+        out += kCrLf;
+    }
+}
+
+} // namespace
+
+QDateTime CWriterClock::CurrentTime()
+{
+    const CWriterClock* clock = s_installed.load(std::memory_order_acquire);
+    return clock ? clock->Now() : QDateTime::currentDateTime();
+}
+
+QString FormatCreatedTime(const QDateTime& time)
+{
+    const QLocale c = QLocale::c();
+    QString text = c.toString(time, QStringLiteral("ddd MMM "));
+    // %e pads the day with a blank.
+    const int day = time.date().day();
+    if (day < 10)
+        text += u' ';
+    text += QString::number(day);
+    text += c.toString(time, QStringLiteral(" HH:mm:ss yyyy"));
+
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    text += offset < 0 ? QLatin1StringView(" -") : QLatin1StringView(" +");
+    text += QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString CharsetName(int codePage)
+{
+    switch (codePage) {
+    case CP_UTF8:
+        return QStringLiteral("UTF-8");
+    case CP_UTF16LE:
+        return QStringLiteral("UTF-16");
+    default:
+        return QStringLiteral("ISO-8859-1");
+    }
+}
+
+QString NormalizeVulnerable(const QString& value)
+{
+    static const struct {
+        QLatin1StringView name;
+        QLatin1StringView written;
+    } kNames[] = {
+        {QLatin1StringView("none"), QLatin1StringView("None")},
+        {QLatin1StringView("ns"), QLatin1StringView("NS")},
+        {QLatin1StringView("ew"), QLatin1StringView("EW")},
+        {QLatin1StringView("all"), QLatin1StringView("All")},
+        {QLatin1StringView("both"), QLatin1StringView("All")},
+        {QLatin1StringView("-"), QLatin1StringView("None")},
+        {QLatin1StringView("love"), QLatin1StringView("None")},
+    };
+    for (const auto& entry : kNames) {
+        if (value.compare(entry.name, Qt::CaseInsensitive) == 0)
+            return value == entry.written ? value : QString(entry.written);
+    }
+    return value;
+}
+
+void CQuorvelDoc::WriteDocumentSafe(CTextStore& store, const QString* recoveryState)
+{
+    store.EnsureBuffer();
+    const bool recovery = recoveryState || (store.GetPurposeFlags() & STORE_PURPOSE_RECOVERY);
+    store.SetCodePage(recovery ? CP_UTF8 : CP_ACP);
+    try {
+        WriteDocument(store, recoveryState);
+        return;
+    } catch (const CTextStoreException&) {
+        if (store.GetCodePage() == CP_UTF8)
+            throw;
+    }
+    // A character does not fit Windows-1252: the whole document again in UTF-8.
+    store.Rewind();
+    store.SetCodePage(CP_UTF8);
+    WriteDocument(store, recoveryState);
+}
+
+void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
+{
+    // One reservation, from the size of the text last loaded plus 10 %.
+    const qint64 loaded = m_nLoadedLength;
+    const qint64 reserve = loaded > kReserveThreshold ? loaded + loaded / 10 : kMinReserve;
+    store.OpenMemory(int(std::min<qint64>(reserve, INT_MAX / 2)));
+
+    WriteHeader(store, false, recoveryState, -1);
+    RunRepeatPass(nullptr);
+    for (std::size_t i = 0; i < m_games.size(); ++i) {
+        if (i > 0)
+            store.Write(QStringLiteral("\r\n"));
+        WriteGame(store, *m_games[i], false);
+    }
+    store.Close();
+}
+
+void CQuorvelDoc::WriteHeader(CTextStore& store, bool omitKeptLines, const QString* recoveryState, int codePage)
+{
+    if (codePage == -1)
+        codePage = store.GetCodePage();
+    QString text;
+    text += QLatin1StringView("% PBN 2.1\r\n% EXPORT\r\n");
+    text += QLatin1StringView("%Content-type: text/x-pbn; charset=");
+    text += CharsetName(codePage);
+    text += kCrLf;
+    text += QLatin1StringView("%Creator: ");
+    text += Host().GetVersionTitle();
+    text += kCrLf;
+    text += QLatin1StringView("%Created: ");
+    text += FormatCreatedTime(CWriterClock::CurrentTime());
+    text += kCrLf;
+    if (recoveryState) {
+        text += QLatin1StringView("%RecoveryState ");
+        text += *recoveryState;
+        text += kCrLf;
+    }
+    if (!omitKeptLines) {
+        for (const QString& line : m_unknownHeaderLines) {
+            text += line;
+            text += kCrLf;
+        }
+    }
+    store.Write(text);
+}
+
+void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPass)
+{
+    if (runRepeatPass)
+        RunRepeatPass(&game);
+    const int purpose = store.GetPurposeFlags();
+    WriteQVFlags(game, purpose);
+
+    QString out;
+    out.reserve(4096);
+    const QString comment = game.GetCommentary(TAG_COMMENT);
+    if (!comment.isEmpty())
+        AppendCommentary(out, comment, (game.m_comment.m_dwFlags & TF_LINE_COMMENT) != 0);
+
+    // Notes that stood before any tag of their board have no tag to belong
+    // to; the reader keeps them as other tags, and they go back where they
+    // read the same.
+    const auto isLooseNote = [&game](int i) {
+        if (i < TAG_KNOWN_COUNT)
+            return false;
+        const QString& name = game.GetTagRecord(i)->m_strName;
+        return name == KnownTagName(TAG_NOTE) || name == KnownTagName(TAG_QVNOTE);
+    };
+    for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i)
+        if (isLooseNote(i))
+            AppendTag(out, game, i, purpose);
+
+    // Event to Result, each even when empty, unless a "##" value covers it.
+    for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
+        const CPBNTag* tag = game.GetTagRecord(i);
+        if (!tag || !(tag->m_dwFlags & TF_OMIT))
+            AppendTag(out, game, i, purpose);
+    }
+
+    // The tags after Play: plain ones sorted by name, then Auction and Play,
+    // then the ones with cells (tables) sorted by name. The sort is stable:
+    // other tags may repeat a name and keep their order.
+    struct CEntry {
+        QString name;
+        int index;
+    };
+    std::vector<CEntry> plain;
+    std::vector<CEntry> tables;
+    for (int i = TAG_NOTE; i < game.GetTagCount(); ++i) {
+        const CPBNTag* tag = game.GetTagRecord(i);
+        if (!tag || isLooseNote(i))
+            continue;
+        if (!tag->m_tokens.empty())
+            tables.push_back({TagName(game, i), i});
+        else if (IsWritten(game, i))
+            plain.push_back({TagName(game, i), i});
+    }
+    const auto byName = [](const CEntry& a, const CEntry& b) { return NameLess(a.name, b.name); };
+    std::stable_sort(plain.begin(), plain.end(), byName);
+    std::stable_sort(tables.begin(), tables.end(), byName);
+
+    for (const CEntry& entry : plain)
+        AppendTag(out, game, entry.index, purpose);
+    AppendTag(out, game, TAG_AUCTION, purpose);
+    AppendTag(out, game, TAG_PLAY, purpose);
+    for (const CEntry& entry : tables)
+        AppendTag(out, game, entry.index, purpose);
+
+    store.Write(out);
+}
+
+void CQuorvelDoc::WriteTag(CTextStore& store, CPBNGame& game, int tag)
+{
+    QString out;
+    AppendTag(out, game, tag, store.GetPurposeFlags());
+    store.Write(out);
+}
+
+void CQuorvelDoc::WriteQVFlags(CPBNGame& game, int storeFlags)
+{
+    std::uint32_t flags = game.m_dwFlags;
+    // The made-by-command and modified bits describe this session only; an
+    // undo snapshot and a recovery copy keep them.
+    if (!(storeFlags & (STORE_PURPOSE_UNDO | STORE_PURPOSE_RECOVERY)))
+        flags &= ~std::uint32_t(QVF_MADE_BY_COMMAND | QVF_MODIFIED);
+    const std::uint32_t modified = game.m_dwFlags & QVF_MODIFIED;
+    game.SetTagValue(TAG_QVFLAGS, QString::number(flags, 16), true);
+    game.m_dwFlags = (game.m_dwFlags & ~std::uint32_t(QVF_MODIFIED)) | modified;
+}

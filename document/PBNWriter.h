@@ -1,0 +1,68 @@
+#pragma once
+// Writing PBN text: the document's header and boards go into a CTextStore
+// (CQuorvelDoc::WriteDocumentSafe, WriteDocument, WriteGame, WriteTag,
+// WriteQVFlags and WriteHeader, PBNWriter.cpp). The store's purpose flags
+// change what is written: an undo snapshot and a recovery copy keep every
+// display bit and the stored optimum score; the source view shows the
+// computed optimum score without storing it.
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <atomic>
+
+// Purposes of a text store (CTextStore::SetPurposeFlags) that the writer
+// reads; saving, the clipboard and OLE item data set none.
+enum : int {
+    STORE_PURPOSE_UNDO = 0x1,       // undo or redo snapshot
+    STORE_PURPOSE_RECOVERY = 0x2,   // session recovery copy (always UTF-8)
+    STORE_PURPOSE_SOURCE = 0x10,    // the View New PBN source window
+};
+
+// The clock that dates a written file (the "%Created" header line). Tests
+// install a fixed one so that two writes of a document give the same bytes.
+class CWriterClock
+{
+public:
+    virtual ~CWriterClock() = default;
+    virtual QDateTime Now() const = 0;
+
+    // The installed clock's time, else the system's local time.
+    static QDateTime CurrentTime();
+    // Installs a clock (not owned); null goes back to the system clock.
+    static void SetCurrent(const CWriterClock* clock) { s_installed.store(clock, std::memory_order_release); }
+
+private:
+    friend class ScopedWriterClock;
+    static inline std::atomic<const CWriterClock*> s_installed{nullptr};
+};
+
+// Installs a clock for the lifetime of this object.
+class ScopedWriterClock
+{
+public:
+    explicit ScopedWriterClock(const CWriterClock& clock)
+        : m_previous(CWriterClock::s_installed.exchange(&clock))
+    {
+    }
+    ~ScopedWriterClock() { CWriterClock::s_installed.store(m_previous); }
+    ScopedWriterClock(const ScopedWriterClock&) = delete;
+    ScopedWriterClock& operator=(const ScopedWriterClock&) = delete;
+
+private:
+    const CWriterClock* m_previous;
+};
+
+// A time as the C library's "%c %z" writes it in the C locale, whatever the
+// user's locale: "Thu Dec  5 09:43:07 2024 +0100".
+QString FormatCreatedTime(const QDateTime& time);
+
+// The charset the content-type line names for a store's code page:
+// "UTF-8" for 65001, "UTF-16" for 1200, "ISO-8859-1" for any other.
+QString CharsetName(int codePage);
+
+// A Vulnerable value as written: "none", "ns", "ew", "all", "both", "-" and
+// "love" (any case) become "None", "NS", "EW", "All", "All", "None", "None";
+// any other value stays as it is.
+QString NormalizeVulnerable(const QString& value);

@@ -1,0 +1,559 @@
+#include "document/QuorvelDoc.h"
+
+#include "model/LegalScores.h"
+#include "platform/Exceptions.h"
+#include "platform/Profile.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <new>
+
+CQuorvelDoc* g_pDoc = nullptr;
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+// "%d,%d,%d,%d" as left, top, right, bottom; false unless four numbers.
+bool ParseMargins(const QString& text, CInchRect& rect)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = QLocale::c().toInt(parts[i].trimmed(), &ok);
+        if (!ok)
+            return false;
+    }
+    rect = CInchRect{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+} // namespace
+
+QString LoadDocString(int id)
+{
+    switch (id) {
+    case IDS_UNEXPECTED_FORMAT: return QStringLiteral("%1\nUnexpected file format.");
+    case IDS_FAILED_TO_OPEN_DOC: return QStringLiteral("Failed to open document.");
+    case IDS_FAILED_TO_SAVE_DOC: return QStringLiteral("Failed to save document.");
+    case IDS_FAILED_INVALID_PATH:
+        return QStringLiteral("%1\nCannot find this file.\nCheck that the path and file name are correct.");
+    case IDS_FAILED_DISK_FULL: return QStringLiteral("The destination disk is full.");
+    case IDS_FAILED_ACCESS_READ: return QStringLiteral("Unable to read from %1, it is opened by someone else.");
+    case IDS_FAILED_ACCESS_WRITE:
+        return QStringLiteral("Unable to write to %1, it is read-only or opened by someone else.");
+    case IDS_NO_ERROR_MESSAGE: return QStringLiteral("No error message is available.");
+    default: return QString();
+    }
+}
+
+CQuorvelDoc::CQuorvelDoc()
+{
+    if (!g_pDoc)
+        g_pDoc = this;
+    else
+        m_dwDocFlags |= DF_SECONDARY;
+    ReadProfileSettings();
+    // The main document resolves inherited tag values for the boards, unless
+    // the program has installed a host of its own.
+    if (!IsSecondary() && !CPBNGameHost::Current())
+        CPBNGameHost::SetCurrent(this);
+    ResetDocument();
+}
+
+CQuorvelDoc::~CQuorvelDoc()
+{
+    if (CPBNGameHost::Current() == this)
+        CPBNGameHost::SetCurrent(nullptr);
+    ClearGames();
+    m_nCurGame = -1;
+    m_pCurGame = nullptr;
+    if (g_pDoc == this)
+        g_pDoc = nullptr;
+}
+
+void CQuorvelDoc::ReadProfileSettings()
+{
+    if (CProfile::GetInt(QStringLiteral("Debug"), QStringLiteral("ParseAlert"), 0))
+        m_dwDocFlags |= DF_PARSE_ALERTS;
+    m_dwDocFlags &= ~DF_TITLES_COMPAT;
+    if (CProfile::GetInt(QStringLiteral("HandRecordTitles"), QStringLiteral("Compatibility"), 0))
+        m_dwDocFlags |= DF_TITLES_COMPAT;
+    if (IsSecondary())
+        return;
+    CLegalScores::Build();
+    const QString find = QStringLiteral("FindDialog");
+    m_strFindString = CProfile::GetString(find, QStringLiteral("FindString"));
+    m_nFindFlags = CProfile::GetInt(find, QStringLiteral("FindFlags"), 1);
+    m_nFindFlagsQV = CProfile::GetInt(find, QStringLiteral("FindFlagsQV"), 0);
+    if (CProfile::GetInt(kSettings, QStringLiteral("HidePlayedCards"), 0))
+        m_dwDocFlags |= DF_HIDE_PLAYED;
+}
+
+CPBNGame* CQuorvelDoc::GetGame(int i) const
+{
+    if (i < 0 || i >= GetGameCount())
+        return nullptr;
+    return m_games[static_cast<std::size_t>(i)].get();
+}
+
+CPBNGame* CQuorvelDoc::NewGame(int* insertAt)
+{
+    auto game = std::make_unique<CPBNGame>();
+    CPBNGame* result = game.get();
+    if (!insertAt) {
+        m_games.push_back(std::move(game));
+        return result;
+    }
+    const int at = std::clamp(*insertAt, 0, GetGameCount());
+    m_games.insert(m_games.begin() + at, std::move(game));
+    *insertAt = at + 1;
+    // The current board keeps its place in the list.
+    if (m_pCurGame && at <= m_nCurGame)
+        ++m_nCurGame;
+    return result;
+}
+
+int CQuorvelDoc::IndexOfGame(const CPBNGame* game)
+{
+    if (!game)
+        return -1;
+    const int count = GetGameCount();
+    // Callers walk the boards in order: try the last position found, then
+    // the next one, before searching.
+    if (m_nIndexCache >= 0 && m_nIndexCache < count && m_games[m_nIndexCache].get() == game)
+        return m_nIndexCache;
+    const int next = m_nIndexCache + 1;
+    if (next >= 0 && next < count && m_games[next].get() == game) {
+        m_nIndexCache = next;
+        return next;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (m_games[i].get() == game) {
+            m_nIndexCache = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CQuorvelDoc::ClearGames()
+{
+    while (!m_games.empty())
+        m_games.pop_back();
+    m_nIndexCache = 0;
+}
+
+void CQuorvelDoc::ResetDocument()
+{
+    ClearGames();
+    if (!IsSecondary() && Host().FindBoardSelector())
+        Host().FillBoardSelector(QStringList(), -1);
+    SetCurrentBoard(-1, SCB_INDEX_ONLY);
+    m_selection = CTextSelection();
+    m_selection.m_nAnchor = -1;
+    m_selection.m_nCaret = -1;
+    m_strTitleBoxText.clear();
+    m_strLastPageText.clear();
+    m_bTitleBoxCenter = 0;
+    m_bLastPageCenter = 0;
+    m_nBidCardSpacing = 2;
+    LoadLayoutDefaults(true, true);
+    m_dwDocFlags &= ~(DF_ITEM_RECTS | DF_STATS_CURRENT | 0x40u | 0x2000u);
+}
+
+// The default layout file (QVSettings.pbn) is applied by the layout-file
+// loader, which does not exist yet; withDefaultLayoutFile has no effect here.
+void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool /*withDefaultLayoutFile*/)
+{
+    m_dwOptions = QVO_CENTER;
+    // The printer and the colour table serve the whole program: a secondary
+    // document (a paste, an embedding) never carries its own, so resetting
+    // one must not undo what the main document's file set.
+    const bool ownsProgramSettings = !IsSecondary();
+    if (ownsProgramSettings)
+        Host().RestoreStoredPaper();
+
+    m_rcMargins = CInchRect{1000, 1000, 1000, 1000};
+    if (fromProfile && !ParseMargins(CProfile::GetString(kSettings, QStringLiteral("Margins")), m_rcMargins))
+        m_rcMargins = CInchRect{1000, 1000, 1000, 1000};
+    m_rcDefaultMargins = m_rcMargins;
+
+    m_nShowBoardLabels = 2;
+    m_nShowCardTable = 2;
+    if (ownsProgramSettings)
+        Host().SetLandscape(false);
+    m_nLayoutKind = 1;
+    m_nGutterWidth = 500;
+    m_nGutterHeight = 500;
+    m_strTitleLogo.clear();
+
+    if (fromProfile) {
+        if (CProfile::GetInt(kSettings, QStringLiteral("GutterLines"), 0))
+            m_dwOptions |= QVO_GUTTERH | QVO_GUTTERV;
+        else
+            m_dwOptions &= ~(QVO_GUTTERH | QVO_GUTTERV);
+        m_nParaIndent = 0;
+        m_nEventSpacing = CProfile::GetInt(kSettings, QStringLiteral("EventSpacing"), 0);
+        const QString scoreTable = QStringLiteral("ScoreTable");
+        if (CProfile::GetInt(scoreTable, QStringLiteral("FixedPitch"), 0))
+            m_dwOptions |= QVO_STFIXEDPITCH;
+        if (CProfile::GetInt(scoreTable, QStringLiteral("Border"), 1))
+            m_dwOptions |= QVO_STBORDER;
+        if (CProfile::GetInt(scoreTable, QStringLiteral("Shade"), 1))
+            m_dwOptions |= QVO_STSHADE;
+    } else {
+        m_nParaIndent = 0;
+        m_nEventSpacing = 0;
+        m_dwOptions |= QVO_STBORDER | QVO_STSHADE;
+    }
+
+    if (ownsProgramSettings)
+        Host().LoadColorSettings(fromProfile);
+}
+
+void CQuorvelDoc::DeleteContents()
+{
+    m_unknownHeaderLines.clear();
+    if (!IsSecondary())
+        Host().ClearSourceWindows();
+    m_strLoadedText.clear();
+    m_nLoadedLength = 0;
+    m_gameData.clear();
+    ResetDocument();
+    m_nModCount = 0;
+    m_nModStamp = 0;
+    m_nSavedModStamp = 0;
+}
+
+bool CQuorvelDoc::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName.clear();
+    m_bModified = false;
+    CPBNGame* game = NewGame();
+    game->SetTagValue(TAG_DEAL, QStringLiteral("N:... ... ... ..."), true);
+    ParseGameFlags(*game, 4);
+    RefillBoardCombo();
+    SetCurrentBoard(0, SCB_SELECT, HINT_LOADED);
+    if (!IsSecondary())
+        Host().SaveRecoveryFile(true);
+    return true;
+}
+
+bool CQuorvelDoc::OnOpenDocument(const QString& path)
+{
+    const std::uint32_t oldFlags = m_dwDocFlags & ~DF_NOT_PBN;
+    m_dwDocFlags &= ~DF_NOT_PBN;
+    DeleteContents();
+    m_bModified = false;
+    m_dwDocFlags |= DF_OPENING;
+    try {
+        QFile file(path);
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly)) {
+            const int err = errno;
+            throw err != 0 ? CFileException::FromErrno(err, path)
+                           : CFileException(CFileException::genericException, 0, path);
+        }
+        LoadText(file);
+    } catch (const std::exception& e) {
+        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
+        DeleteContents();
+        m_dwDocFlags = oldFlags;
+        return false;
+    }
+    m_dwDocFlags &= ~DF_OPENING;
+    m_strPathName = path;
+    m_bModified = false;
+    return true;
+}
+
+bool CQuorvelDoc::SaveFile(const QString& path)
+{
+    try {
+        CTextStore memory;
+        memory.OpenMemory();
+        WriteDocumentSafe(memory);
+        QByteArray bytes = memory.GetBuffer();
+        // The memory store ends in its terminator; the file does not.
+        qsizetype length = bytes.size();
+        while (length > 0 && bytes[length - 1] == '\0')
+            --length;
+        bytes.truncate(length);
+
+        // The file store writes beside the file and replaces it only when
+        // everything was written.
+        CTextStore file;
+        CFileException error;
+        if (!file.OpenFile(path, &error))
+            throw error;
+        file.WriteBytes(bytes);
+        file.Close();
+    } catch (const std::exception& e) {
+        ReportSaveLoadException(path, e, true, IDS_FAILED_TO_SAVE_DOC);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CQuorvelDoc::OnSaveDocument(const QString& path)
+{
+    if (!SaveFile(path))
+        return false;
+    if (!IsSecondary())
+        Host().SaveRecoveryFile(false);
+    Host().UpdateAllViews(*this, HINT_SAVED);
+    return true;
+}
+
+bool CQuorvelDoc::LoadFile(const QString& path)
+{
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        QString text = err != 0 ? CFileException::FromErrno(err, path).GetErrorMessage() : QString();
+        if (text.isEmpty())
+            text = LoadDocString(IDS_NO_ERROR_MESSAGE);
+        CReporter::Current().MessageBox(text, MB_ICONERROR);
+        return false;
+    }
+    try {
+        LoadText(file);
+    } catch (const CUserException&) {
+        return false;
+    } catch (const CException& e) {
+        QString text = e.GetErrorMessage();
+        if (text.isEmpty())
+            text = LoadDocString(IDS_NO_ERROR_MESSAGE);
+        CReporter::Current().MessageBox(text, MB_ICONERROR);
+        return false;
+    } catch (const std::bad_alloc&) {
+        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void CQuorvelDoc::ReportSaveLoadException(const QString& path, const std::exception& e, bool saving,
+                                          int defaultId)
+{
+    if (dynamic_cast<const CUserException*>(&e))
+        return;
+    QString text;
+    int id = 0;
+    if (const auto* archive = dynamic_cast<const CArchiveException*>(&e)) {
+        switch (archive->m_cause) {
+        case CArchiveException::endOfFile:
+        case CArchiveException::badIndex:
+        case CArchiveException::badClass:
+        case CArchiveException::badSchema:
+            id = IDS_UNEXPECTED_FORMAT;
+            break;
+        default:
+            break;
+        }
+    } else if (const auto* file = dynamic_cast<const CFileException*>(&e)) {
+        text = file->GetErrorMessage();
+        if (text.isEmpty()) {
+            switch (file->m_cause) {
+            case CFileException::fileNotFound:
+            case CFileException::badPath:
+                id = IDS_FAILED_INVALID_PATH;
+                break;
+            case CFileException::accessDenied:
+                id = saving ? IDS_FAILED_ACCESS_WRITE : IDS_FAILED_ACCESS_READ;
+                break;
+            case CFileException::diskFull:
+                id = IDS_FAILED_DISK_FULL;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (text.isEmpty()) {
+        if (id == 0)
+            id = defaultId;
+        text = LoadDocString(id);
+        if (text.isEmpty())
+            text = LoadDocString(saving ? IDS_FAILED_TO_SAVE_DOC : IDS_FAILED_TO_OPEN_DOC);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(QFileInfo(path).fileName());
+    }
+    CReporter::Current().MessageBox(text, MB_ICONERROR);
+}
+
+void CQuorvelDoc::SetModifiedFlag(bool modified)
+{
+    if (m_dwDocFlags & DF_NO_TRACKING)
+        return;
+    if (modified) {
+        // The counter only grows; at its limit every later change shares the
+        // last stamp rather than wrapping into stamps already used.
+        if (m_nModCount < INT_MAX)
+            ++m_nModCount;
+        m_nModStamp = m_nModCount;
+        m_dwDocFlags &= ~DF_STATS_CURRENT;
+        Host().ScheduleRecoverySave();
+    } else {
+        m_nSavedModStamp = m_nModStamp;
+    }
+    if (!IsSecondary())
+        Host().RefreshSourceWindows();
+    m_bModified = modified;
+}
+
+void CQuorvelDoc::RestoreModStamp(int stamp)
+{
+    m_nModStamp = stamp;
+    m_bModified = m_nModStamp != m_nSavedModStamp;
+}
+
+CTextSelection CQuorvelDoc::EndOfBoardSelection()
+{
+    CTextSelection selection;
+    selection.m_nAnchor = INT_MAX;
+    selection.m_nCaret = INT_MAX;
+    selection.m_nOrigin = INT_MAX;
+    selection.m_nSection = 8;
+    return selection;
+}
+
+int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const CTextSelection* selection)
+{
+    const int previous = m_nCurGame;
+    if (index >= GetGameCount())
+        index = GetGameCount() - 1;
+    if (index < -1)
+        index = -1;
+    m_nCurGame = index;
+    m_pCurGame = GetGame(index);
+
+    const int kind = mode & 0xFFFF;
+    if (kind != SCB_INDEX_ONLY) {
+        if (!IsSecondary()) {
+            if (Host().FindBoardSelector())
+                Host().SelectBoardInSelector(index);
+            else
+                m_dwDocFlags |= DF_NO_SELECTOR;
+        }
+        if (kind == SCB_SELECT || kind == SCB_NAVIGATE) {
+            CTextSelection next;
+            if (!m_pCurGame) {
+                next.m_nAnchor = -1;
+                next.m_nCaret = -1;
+            } else if (selection) {
+                next = *selection;
+            } else {
+                next = EndOfBoardSelection();
+            }
+            SetSelection(next);
+            m_dwDocFlags &= ~DF_VALIDATING_ALL;
+            unsigned hint = extraHint | 0x2000u | (kind == SCB_NAVIGATE ? HINT_NAVIGATED : 0x8000u);
+            if (!(static_cast<unsigned>(mode) & 0x80000000u))
+                hint |= 0x4000u;
+            Host().UpdateAllViews(*this, hint);
+        }
+    }
+    Host().ScheduleRecoverySave();
+    return previous;
+}
+
+void CQuorvelDoc::RefillBoardCombo()
+{
+    if (IsSecondary())
+        return;
+    if (!Host().FindBoardSelector()) {
+        m_dwDocFlags |= DF_NO_SELECTOR;
+        return;
+    }
+    QStringList labels;
+    labels.reserve(GetGameCount());
+    for (const auto& game : m_games)
+        labels.append(game->m_strLabel);
+    Host().FillBoardSelector(labels, m_nCurGame);
+    m_dwDocFlags &= ~DF_NO_SELECTOR;
+}
+
+void CQuorvelDoc::SetSelection(const CTextSelection& selection)
+{
+    m_selection = selection;
+    Host().ScheduleRecoverySave();
+}
+
+CTextLayout* CQuorvelDoc::GetEditingLayout()
+{
+    return Host().GetEditingLayout();
+}
+
+void CQuorvelDoc::RefreshCommentaryField(CTextLayout& layout)
+{
+    Host().RefreshCommentaryField(layout);
+}
+
+void CQuorvelDoc::ClearCachedLayoutSizes()
+{
+    for (const auto& game : m_games) {
+        for (auto& measured : game->m_measured)
+            measured.m_bValid = 0;
+    }
+}
+
+void CQuorvelDoc::InvalidateFontLayouts(int fontSlot, CPBNGame& game)
+{
+    switch (fontSlot) {
+    case 0:
+        game.m_eventLayout.m_nLaidOut = 0;
+        break;
+    case 1:
+        game.m_diagramLayout.m_nLaidOut = 0;
+        for (int tag : {TAG_AUCTION, TAG_PLAY}) {
+            if (CPBNTag* record = game.GetTagRecord(tag)) {
+                for (auto& note : record->m_notes)
+                    note->m_layout.m_nLaidOut = 0;
+            }
+        }
+        break;
+    case 3:
+        for (auto& layout : game.m_commentaryLayouts)
+            layout.m_nLaidOut = 0;
+        break;
+    default:
+        break;
+    }
+    for (auto& measured : game.m_measured)
+        measured.m_bValid = 0;
+}
+
+void CQuorvelDoc::InvalidateGameLayout(CPBNGame& game)
+{
+    for (int slot : {0, 1, 3})
+        InvalidateFontLayouts(slot, game);
+}
+
+void CQuorvelDoc::InvalidateOtherLayouts(int fontSlot, const CPBNGame* game)
+{
+    for (const auto& other : m_games) {
+        if (other.get() != game)
+            InvalidateFontLayouts(fontSlot, *other);
+    }
+}
+
+void CQuorvelDoc::InvalidateAllLayouts()
+{
+    for (const auto& game : m_games)
+        InvalidateGameLayout(*game);
+}

@@ -1,0 +1,148 @@
+// Fuzz target of file loading and the PBN reader. The input bytes are decoded
+// as a file's are (charset choice, UTF-16 refusal, line ends), recognised and
+// loaded, then read as PBN in every reader mode, inserted between boards
+// already read, and parsed as typed section text. Any input must end in a
+// result or a clear error: never a crash, a hang or a sanitizer report.
+
+#include "document/LoadText.h"
+#include "document/PBNReader.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "platform/Exceptions.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QString>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "pbnreader_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+// Parse alerts are shown on this reporter: the alert path runs, nobody waits.
+class CQuietReporter : public CReporter
+{
+public:
+    int MessageBox(const QString&, unsigned type) override { return DefaultMessageBoxAnswer(type); }
+    void LogEvent(unsigned, const QString&) override {}
+};
+
+// One document for the whole run, in test mode so that the user's settings
+// are never read or written.
+CQuorvelDoc& Document()
+{
+    static CQuorvelDoc* doc = [] {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
+        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+        static CQuietReporter reporter;
+        CReporter::SetCurrent(&reporter);
+        return new CQuorvelDoc;
+    }();
+    doc->DeleteContents();
+    doc->m_dwDocFlags |= DF_PARSE_ALERTS;
+    return *doc;
+}
+
+// The text in a heap block of exactly its size, so that a read past the end is
+// reported by AddressSanitizer (a QString keeps a NUL after its characters).
+class CExactText
+{
+public:
+    explicit CExactText(const QString& text)
+        : m_size(text.size()), m_data(std::make_unique<char16_t[]>(std::max<qsizetype>(m_size, 1)))
+    {
+        std::copy(text.utf16(), text.utf16() + m_size, m_data.get());
+    }
+    QStringView View() const { return QStringView(m_data.get(), m_size); }
+
+private:
+    qsizetype m_size;
+    std::unique_ptr<char16_t[]> m_data;
+};
+
+void CheckLineEnds(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r')
+            Check(i + 1 < text.size() && text[i + 1] == u'\n', "a CR without its LF");
+        else if (text[i] == u'\n')
+            Check(i > 0 && text[i - 1] == u'\r', "an LF without its CR");
+    }
+}
+
+void ReadInEveryMode(QStringView text)
+{
+    for (int mode : {PBN_READ_FILE, PBN_READ_OLE_STREAM, PBN_READ_SNAPSHOT, PBN_READ_INSERT, PBN_READ_LAYOUT,
+                     PBN_READ_SECONDARY}) {
+        CQuorvelDoc& doc = Document();
+        int follow = -1;
+        const int boards = doc.ReadPbn(text, nullptr, mode, &follow);
+        Check(boards == doc.GetGameCount(), "boards read and boards held differ");
+        Check(follow == 0 || follow == 1, "boardsFollow not set");
+        Check(mode != PBN_READ_OLE_STREAM || boards <= 1, "more than one board from a stream");
+        Check(mode != PBN_READ_LAYOUT || boards == 0, "boards from a layout header");
+        for (const auto& game : doc.m_games) {
+            Check(game->GetTagCount() >= TAG_FIXED_COUNT, "a board without its standard tags");
+            Check(game->m_nSourceOffset >= 0 && game->m_nSourceOffset <= text.size(), "offset outside the text");
+        }
+    }
+
+    // Pasted boards go in front of those read from the file.
+    CQuorvelDoc& doc = Document();
+    const int first = doc.ReadPbn(text, nullptr, PBN_READ_FILE);
+    int at = 0;
+    const int inserted = doc.ReadPbn(text, &at, PBN_READ_INSERT);
+    Check(at == inserted && first + inserted == doc.GetGameCount(), "insertion count");
+}
+
+void ParseFragments(QStringView text)
+{
+    CQuorvelDoc& doc = Document();
+    CPBNGame game;
+    game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+    game.SetTagValue(TAG_PLAY, QStringLiteral("E"), true);
+    game.SetTagValue(TAG_SCORETABLE, QStringLiteral("Rank;Names"), true);
+    for (int tag : {TAG_AUCTION, TAG_PLAY, TAG_SCORETABLE})
+        doc.ParsePbnFragment(tag, &game, text);
+    doc.ReadAnnotation(TAG_PLAY, &game, text.first(std::min<qsizetype>(text.size(), 4)));
+    doc.ParseGameFlags(game, PBN_READ_COMMAND);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString decoded;
+    try {
+        decoded = DecodeFileText(bytes, QStringLiteral("fuzz.pbn"));
+    } catch (const CArchiveException&) {
+        Check(LooksLikeUtf16(bytes), "refused bytes that are not UTF-16");
+        return 0;
+    }
+    CheckLineEnds(decoded);
+
+    // The load as File Open runs it: recognition, the reader, the source text.
+    try {
+        Document().LoadDecodedText(decoded, QStringLiteral("fuzz.pbn"));
+    } catch (const CUserException&) {
+        // A format that is recognised but not read: refused with a message.
+    }
+
+    const CExactText text(decoded);
+    ReadInEveryMode(text.View());
+    ParseFragments(text.View());
+    return 0;
+}

@@ -1,0 +1,315 @@
+#include "FakeDocumentHost.h"
+#include "TestSupport.h"
+
+#include "document/LoadText.h"
+#include "document/QuorvelDoc.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The bytes in a heap block of exactly their size, so that a read past the
+// end is caught by AddressSanitizer (a QByteArray keeps a NUL after its data).
+class CExactBytes
+{
+public:
+    explicit CExactBytes(QByteArrayView bytes)
+        : m_size(bytes.size()), m_data(std::make_unique<char[]>(std::max<qsizetype>(m_size, 1)))
+    {
+        std::copy(bytes.begin(), bytes.end(), m_data.get());
+    }
+    QByteArrayView View() const { return QByteArrayView(m_data.get(), m_size); }
+
+private:
+    qsizetype m_size;
+    std::unique_ptr<char[]> m_data;
+};
+
+QString Decode(QByteArrayView bytes)
+{
+    const CExactBytes exact(bytes);
+    return DecodeFileText(exact.View(), QStringLiteral("test.pbn"));
+}
+
+// A host that also records what the source window is given.
+class CSourceRecordingHost : public CFakeDocumentHost
+{
+public:
+    void SetSourceText(const QString& text, const std::vector<int>& offsets, const QStringList& labels,
+                       const QString& path) override
+    {
+        sourceText = text;
+        sourceOffsets = offsets;
+        sourceLabels = labels;
+        sourcePath = path;
+    }
+    void BuildRankStrings() override { ++rankBuilds; }
+
+    QString sourceText;
+    std::vector<int> sourceOffsets;
+    QStringList sourceLabels;
+    QString sourcePath;
+    int rankBuilds = 0;
+};
+
+const QString kEAcute = QStringLiteral("\u00E9");
+
+} // namespace
+
+// Which code page the bytes are read in: the byte-order mark, then the first
+// content-type line among the leading "%" lines, then unlabelled UTF-8.
+TEST(LoadTextCharset, CodePageByMarkLabelAndContent)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const QByteArray utf8E("\xC3\xA9");     // é in UTF-8, Ã© in 1252
+    const QString mojibake = QStringLiteral("\u00C3\u00A9");
+    const Case cases[] = {
+        {"BOM beats a 1252 label", "\xEF\xBB\xBF%Content-type: text/x-pbn; charset=ISO-8859-1\r\n" + utf8E,
+         "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n" + kEAcute},
+        {"writer's UTF-8 line", "%Content-type: text/x-pbn; charset=UTF-8\r\n" + utf8E,
+         "%Content-type: text/x-pbn; charset=UTF-8\r\n" + kEAcute},
+        {"UTF-8 line with a lone LF", "%Content-type: text/x-pbn; charset=UTF-8\n" + utf8E,
+         "%Content-type: text/x-pbn; charset=UTF-8\r\n" + kEAcute},
+        {"quoted utf-8", "% content-type:text/x-pbn;\tcharset=\"utf-8\"\r\n" + utf8E,
+         "% content-type:text/x-pbn;\tcharset=\"utf-8\"\r\n" + kEAcute},
+        {"unquoted utf8 at the end of the data", "%Content-Type: text/x-pbn; charset=utf8",
+         "%Content-Type: text/x-pbn; charset=utf8"},
+        {"1252 label on valid UTF-8", "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n" + utf8E,
+         "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n" + mojibake},
+        {"utf-8 name not ended by a blank", "%Content-type: text/x-pbn; charset=utf-8x\r\n" + utf8E,
+         "%Content-type: text/x-pbn; charset=utf-8x\r\n" + mojibake},
+        {"a later leading % line decides", "% PBN 2.1\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n" + utf8E,
+         "% PBN 2.1\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n" + kEAcute},
+        {"the first content-type line decides",
+         "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n" + utf8E,
+         "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n"
+             + mojibake},
+        {"no label after the first board", "[Event \"\xE9\"]\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n",
+         "[Event \"" + kEAcute + "\"]\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n"},
+        {"';' only on the next line leaves it unlabelled", "%Content-type: text/x-pbn\r\n;charset=UTF-8\r\n\xE9",
+         "%Content-type: text/x-pbn\r\n;charset=UTF-8\r\n" + kEAcute},
+        {"unlabelled valid UTF-8", "[Names \"Magne T\xC3\xB8nnessen\"]",
+         QStringLiteral("[Names \"Magne T\u00F8nnessen\"]")},
+        {"unlabelled, not UTF-8", "[Site \"Den Haag\xA0- NLD\"]", QStringLiteral("[Site \"Den Haag\u00A0- NLD\"]")},
+        {"UTF-8 label on bytes that are not UTF-8", "%Content-type: text/x-pbn; charset=UTF-8\r\n\xE9\x80",
+         QStringLiteral("%Content-type: text/x-pbn; charset=UTF-8\r\n\u00E9\u20AC")},
+        {"overlong UTF-8 form is 1252", "\xC0\xAF", QStringLiteral("\u00C0\u00AF")},
+        {"UTF-8 surrogate is 1252", "\xED\xA0\x80", QStringLiteral("\u00ED\u00A0\u20AC")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(c.bytes), c.expected) << c.name;
+}
+
+// Every 8-bit byte has a character and the five bytes 1252 leaves undefined
+// come through as the C1 controls of the same value.
+TEST(LoadTextCharset, Windows1252CoversEveryByte)
+{
+    QByteArray bytes("[Description \"");
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes.append(static_cast<char>(b));
+    bytes.append("\"]");
+    const QString text = Decode(bytes);
+    ASSERT_EQ(text.size(), bytes.size());
+    const qsizetype at = text.indexOf(u'"') + 1;
+    EXPECT_EQ(text[at], QChar(0x20AC));
+    for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+        EXPECT_EQ(text[at + b - 0x80].unicode(), b);
+    EXPECT_EQ(text[at + 0xA0 - 0x80].unicode(), 0xA0);
+    EXPECT_EQ(text[at + 0xFF - 0x80].unicode(), 0xFF);
+    // And back to the same bytes.
+    EXPECT_EQ(EncodeCp1252(text), std::optional<QByteArray>(bytes));
+}
+
+TEST(LoadTextCharset, Utf16IsRefused)
+{
+    const QByteArray refused[] = {
+        QByteArray("\xFF\xFE", 2),
+        QByteArray("\xFE\xFF%\0P\0", 6),
+        QByteArray("%\0 \0P\0B\0", 8),      // zero at 1, 3, 5, 7
+        QByteArray("\0%\0 \0P\0B", 8),      // zero at 0, 2, 4, 6
+    };
+    for (const QByteArray& bytes : refused) {
+        try {
+            Decode(bytes);
+            ADD_FAILURE() << "not refused: " << bytes.toHex().constData();
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+            EXPECT_EQ(e.m_strFileName, QStringLiteral("test.pbn"));
+        }
+    }
+    // Fewer than eight bytes are judged by the mark only.
+    EXPECT_EQ(Decode(QByteArray("%\0 \0P\0", 6)), QString::fromLatin1("%\0 \0P\0", 6));
+}
+
+TEST(LoadTextCharset, LineEndsBecomeCrLf)
+{
+    struct Case {
+        QByteArray bytes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\rb\r", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\n\rb\r\r\n\n", "a\r\n\r\nb\r\n\r\n\r\n"},
+        {"\r", "\r\n"},
+        {"no line end", "no line end"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(c.bytes), c.expected) << c.bytes.toHex().constData();
+}
+
+TEST(LoadTextFormat, ByContentThenExtension)
+{
+    struct Case {
+        const char* text;
+        const char* path;
+        EFileFormat expected;
+    };
+    const Case cases[] = {
+        {"% PBN 2.1\r\n", "/x/a.txt", EFileFormat::pbn},
+        {"%  PBN", "/x/a", EFileFormat::pbn},
+        {"%PBN", "a.lin", EFileFormat::pbn},
+        {"%\tPBN", "/x/a", EFileFormat::unknown},
+        {"%\tPBN", "/x/a.PBN", EFileFormat::pbn},
+        {"% pbn", "/x/a.dup", EFileFormat::dup},
+        {"% LIN", "/x/a.pbn", EFileFormat::lin},
+        {"[DOCUMENT]\r\n", "/x/a.pbn", EFileFormat::dlm},
+        {"[Event \"x\"]", "/x/a.Bri", EFileFormat::bri},
+        {"[Event \"x\"]", "/x/a.dlm", EFileFormat::dlm},
+        {"[Event \"x\"]", "/x/a.lin", EFileFormat::lin},
+        {"[Event \"x\"]", "/x.pbn/a", EFileFormat::unknown},
+        {"[Event \"x\"]", "/x/a.pbn.bak", EFileFormat::unknown},
+        {"", "/x/a.pbn", EFileFormat::pbn},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecognizeFileFormat(QString::fromLatin1(c.text), QString::fromLatin1(c.path)), c.expected)
+            << c.text << " " << c.path;
+}
+
+class LoadTextTest : public ::testing::Test
+{
+protected:
+    LoadTextTest() { m_doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS); }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    // Opens and loads a file; rethrows what LoadText throws.
+    void Load(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        m_doc.LoadText(file);
+    }
+
+    CRecordingReporter m_reporter;
+    CSourceRecordingHost m_host;
+    QTemporaryDir m_dir;
+    CQuorvelDoc m_doc;
+};
+
+TEST_F(LoadTextTest, LoadsPbnAndHandsTheTextToTheSourceWindow)
+{
+    const QString path = WriteFile(QStringLiteral("two.txt"),
+                                   "\xEF\xBB\xBF% PBN 2.1\n[Board \"1\"]\n\n[Board \"2\"]\n[West \"Ren\xC3\xA9\"]");
+    Load(path);
+    ASSERT_EQ(m_doc.GetGameCount(), 2);
+    // The byte-order mark is left out and the line ends are CR LF.
+    const QString expected = QStringLiteral("% PBN 2.1\r\n[Board \"1\"]\r\n\r\n[Board \"2\"]\r\n[West \"Ren\u00E9\"]");
+    EXPECT_EQ(m_doc.m_strLoadedText, expected);
+    EXPECT_EQ(m_doc.m_nLoadedLength, expected.size());
+    EXPECT_EQ(m_doc.GetGame(1)->GetTagValue(TAG_WEST), QStringLiteral("Ren\u00E9"));
+    EXPECT_EQ(m_doc.m_nCurGame, 0);
+    EXPECT_EQ(m_host.rankBuilds, 1);
+    ASSERT_EQ(m_doc.m_gameData.size(), 2u);
+    EXPECT_EQ(m_doc.m_gameData[0].m_nOffset, expected.indexOf(u'['));
+    EXPECT_EQ(m_doc.m_gameData[1].m_nOffset, expected.indexOf(u"\r\n\r\n") + 4);
+    EXPECT_EQ(m_host.sourceText, expected);
+    EXPECT_EQ(m_host.sourceOffsets, (std::vector<int>{m_doc.m_gameData[0].m_nOffset, m_doc.m_gameData[1].m_nOffset}));
+    EXPECT_EQ(m_host.sourcePath, path);
+    EXPECT_TRUE(m_reporter.messages.empty());
+}
+
+TEST_F(LoadTextTest, EmptyPbnFileIsAnEmptyDocument)
+{
+    Load(WriteFile(QStringLiteral("empty.pbn"), QByteArray()));
+    EXPECT_EQ(m_doc.GetGameCount(), 0);
+    EXPECT_TRUE(m_doc.m_strLoadedText.isEmpty());
+    EXPECT_EQ(m_doc.m_nCurGame, -1);
+}
+
+TEST_F(LoadTextTest, ForeignAndUnknownFormatsAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"hand.lin", "pn|a,b,c,d|md|1S2", QStringLiteral("LIN files cannot be opened by this version of the program.")},
+        {"deals.dup", "x", QStringLiteral("DUP files cannot be opened by this version of the program.")},
+        {"deals.bri", "x", QStringLiteral("BRI files cannot be opened by this version of the program.")},
+        {"deals.pbn", "[Document]\r\n", QStringLiteral("DLM files cannot be opened by this version of the program.")},
+        {"notes.txt", "[Event \"x\"]", QStringLiteral("This type of file is not supported")},
+        {"noextension", "%\tPBN", QStringLiteral("This type of file is not supported")},
+    };
+    for (const Case& c : cases) {
+        m_reporter.messages.clear();
+        EXPECT_THROW(Load(WriteFile(QString::fromLatin1(c.name), c.bytes)), CUserException) << c.name;
+        ASSERT_EQ(m_reporter.messages.size(), 1u) << c.name;
+        EXPECT_EQ(m_reporter.messages[0].text, c.message);
+        EXPECT_EQ(m_doc.GetGameCount(), 0) << c.name;
+    }
+}
+
+TEST_F(LoadTextTest, Utf16FileFailsToOpen)
+{
+    const QString path = WriteFile(QStringLiteral("wide.pbn"), QByteArray("\xFF\xFE[\0E\0", 6));
+    try {
+        Load(path);
+        FAIL() << "UTF-16 was read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+        EXPECT_EQ(e.m_strFileName, path);
+    }
+}
+
+// The outside files in the 8-bit code page, in UTF-8 without a label, and
+// with bytes that 1252 leaves undefined.
+TEST_F(LoadTextTest, OutsideFilesDecode)
+{
+    Load(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn")));
+    EXPECT_TRUE(m_doc.m_strLoadedText.contains(QStringLiteral("Magne T\u00F8nnessen - Dagfinn Iversen")));
+    EXPECT_FALSE(m_doc.m_strLoadedText.contains(QChar(0xFFFD)));
+
+    CQuorvelDoc conformance;
+    QFile file(TestDataPath(QStringLiteral("pbn-conformance/correct_21.pbn")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    conformance.LoadText(file);
+    EXPECT_TRUE(conformance.m_strLoadedText.contains(QStringLiteral("Hotel Des Indes\u00A0- The Hague")));
+
+    QString text;
+    QFile errors(TestDataPath(QStringLiteral("pbn-conformance/errors_10.pbn")));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    CQuorvelDoc::ReadFileText(errors, text);
+    for (char16_t ch : {u'\u0081', u'\u008D', u'\u008F', u'\u0090', u'\u009D', u'\u20AC'})
+        EXPECT_TRUE(text.contains(QChar(ch))) << int(ch);
+}

@@ -1,0 +1,458 @@
+#include "FakeDocumentHost.h"
+#include "TestSupport.h"
+
+#include "document/LoadText.h"
+#include "document/PBNReader.h"
+#include "document/QuorvelDoc.h"
+#include "model/Lex.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PBNReaderTest : public ::testing::Test
+{
+protected:
+    PBNReaderTest() { SetAlerts(false); }
+
+    void SetAlerts(bool on)
+    {
+        if (on)
+            m_doc.m_dwDocFlags |= DF_PARSE_ALERTS;
+        else
+            m_doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS);
+    }
+
+    // Reads text in a mode; the text lives as long as the fixture, as a loaded
+    // text does.
+    int Read(const char* text, int mode = PBN_READ_FILE, int* insertAt = nullptr, int* boardsFollow = nullptr)
+    {
+        m_texts.push_back(QString::fromUtf8(text));
+        return m_doc.ReadPbn(m_texts.back(), insertAt, mode, boardsFollow);
+    }
+
+    CPBNGame& Game(int i)
+    {
+        CPBNGame* game = m_doc.GetGame(i);
+        EXPECT_NE(game, nullptr);
+        static CPBNGame empty;
+        return game ? *game : empty;
+    }
+
+    int Alerts() const { return static_cast<int>(m_reporter.messages.size()); }
+
+    CRecordingReporter m_reporter;
+    CFakeDocumentHost m_host;
+    CQuorvelDoc m_doc;
+    std::vector<QString> m_texts;
+};
+
+QStringList TokenTexts(const CPBNGame& game, int tag)
+{
+    QStringList texts;
+    for (int j = 0; j < game.GetTokenCount(tag); ++j)
+        texts.append(game.GetToken(tag, j)->m_strText);
+    return texts;
+}
+
+const char kHeader[] =
+    "% PBN 2.1\r\n"
+    "% EXPORT\r\n"
+    "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n"
+    "%Creator: Someone\r\n"
+    "%Created: today\r\n"
+    "%QVOptions Center Float\r\n"
+    "% <META name=Generator content=\"x\">\r\n"
+    "%\r\n";
+
+} // namespace
+
+TEST_F(PBNReaderTest, TagsValuesAndOtherTags)
+{
+    EXPECT_EQ(Read("[Event \"?\"]\r\n"
+                   "[Site \"Den \\\"Haag\\\"\"]\r\n"
+                   "[Dealer \"N\"]\r\n"
+                   "[Auction \"?\"]\r\n"
+                   "[Room \"Open\"]\r\n"
+                   "[\xD0\x9E\xD1\x80\xD1\x82\xD1\x81 \"north\"]\r\n"     // a name in Cyrillic
+                   "[EventDate \"2012.01.24\"]\r\n"
+                   "[EventDate \"again\"]\r\n"),
+              1);
+    const CPBNGame& game = Game(0);
+    // Only the standard tags read "?" as no value.
+    EXPECT_EQ(game.GetTagValue(TAG_EVENT), QString());
+    EXPECT_EQ(game.GetTagValue(TAG_AUCTION), QStringLiteral("?"));
+    // Values keep their escapes as read.
+    EXPECT_EQ(game.GetTagValue(TAG_SITE), QStringLiteral("Den \\\"Haag\\\""));
+    EXPECT_EQ(game.GetTagValue(TAG_ROOM), QStringLiteral("Open"));
+    EXPECT_TRUE(game.IsTagFlagged(TAG_ROOM));
+    // Other tags keep their names, in any alphabet, and repeat as read.
+    ASSERT_EQ(game.GetTagCount(), TAG_KNOWN_COUNT + 3);
+    EXPECT_EQ(game.GetTagRecord(45)->m_strName, QStringLiteral("\u041E\u0440\u0442\u0441"));
+    EXPECT_EQ(game.GetTagValue(45), QStringLiteral("north"));
+    EXPECT_EQ(game.GetTagRecord(46)->m_strName, QStringLiteral("EventDate"));
+    EXPECT_EQ(game.GetTagValue(47), QStringLiteral("again"));
+    EXPECT_EQ(Alerts(), 0);
+}
+
+TEST_F(PBNReaderTest, DuplicateKnownTagKeepsTheFirstAndAlerts)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Dealer \"N\"]\r\n[Dealer \"S\"]\r\n[Board \"\"]\r\n[Board \"3\"]\r\n"), 1);
+    EXPECT_EQ(Game(0).GetTagValue(TAG_DEALER), QStringLiteral("N"));
+    // An empty value read first is still the first value.
+    EXPECT_EQ(Game(0).GetTagValue(TAG_BOARD), QString());
+    ASSERT_EQ(Alerts(), 2);
+    EXPECT_EQ(m_reporter.messages[0].text, QStringLiteral("PBN Parse Error"));
+    EXPECT_EQ(m_reporter.messages[0].type, unsigned(MB_OK | MB_ICONWARNING));
+}
+
+TEST_F(PBNReaderTest, AlertsOnlyWithTheDocumentFlag)
+{
+    Read("[Dealer \"N\"]\r\n[Dealer \"S\"]\r\n");
+    EXPECT_EQ(Alerts(), 0);
+}
+
+// Malformed tags are reported and never swallow a board's end or the next tag.
+TEST_F(PBNReaderTest, MalformedTagsKeepTheBoardsApart)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Event \"a\"\r\n"               // no "]"
+                   "[Site \"b\" extra]\r\n"         // a token instead of "]"
+                   "[Dealer]\r\n"                   // no value
+                   "[\"Board\" \"1\"]\r\n"          // a string for a name
+                   "[Vulnerable \"None\"\r\n"
+                   "\r\n"
+                   "[Event \"second\"]\r\n"
+                   "[Deal \"N:...\""),              // the end of the text
+              2);
+    EXPECT_EQ(Game(0).GetTagValue(TAG_EVENT), QStringLiteral("a"));
+    EXPECT_EQ(Game(0).GetTagValue(TAG_SITE), QStringLiteral("b"));
+    EXPECT_EQ(Game(0).GetTagValue(TAG_VULNERABLE), QStringLiteral("None"));
+    EXPECT_EQ(Game(1).GetTagValue(TAG_EVENT), QStringLiteral("second"));
+    EXPECT_EQ(Game(1).GetTagValue(TAG_DEAL), QStringLiteral("N:..."));
+    // What stood inside a broken tag is not taken for a section.
+    EXPECT_EQ(Game(0).GetTagCount(), TAG_FIXED_COUNT);
+    EXPECT_EQ(Game(0).GetTokenCount(TAG_SITE), 0);
+    EXPECT_EQ(Alerts(), 6);
+}
+
+TEST_F(PBNReaderTest, UnknownHeaderLinesAreKeptWordForWord)
+{
+    std::string text = kHeader;
+    text += "[Event \"e\"]\r\n\r\n%Between boards  \r\n[Event \"f\"]\r\n";
+    EXPECT_EQ(Read(text.c_str()), 2);
+    EXPECT_EQ(m_doc.m_unknownHeaderLines,
+              (QStringList{QStringLiteral("%QVOptions Center Float"), QStringLiteral("% <META name=Generator content=\"x\">"),
+                           QStringLiteral("%"), QStringLiteral("%Between boards  ")}));
+}
+
+TEST_F(PBNReaderTest, ModesDecideWhatIsKept)
+{
+    // 1: the first board only, even after a header.
+    std::string text = kHeader;
+    text += "[Board \"1\"]\r\n\r\n[Board \"2\"]\r\n";
+    EXPECT_EQ(Read(text.c_str(), PBN_READ_OLE_STREAM), 1);
+    EXPECT_EQ(m_doc.GetGameCount(), 1);
+    EXPECT_EQ(m_doc.m_unknownHeaderLines.size(), 3);
+
+    // 3 and 7: no directive is kept; insertion at an index.
+    m_doc.m_unknownHeaderLines.clear();
+    int at = 0;
+    EXPECT_EQ(Read("%Kept no\r\n[Board \"7\"]\r\n\r\n[Board \"8\"]\r\n", PBN_READ_INSERT, &at), 2);
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(Game(0).GetTagValue(TAG_BOARD), QStringLiteral("7"));
+    EXPECT_EQ(Game(1).GetTagValue(TAG_BOARD), QStringLiteral("8"));
+    EXPECT_EQ(Game(2).GetTagValue(TAG_BOARD), QStringLiteral("1"));
+    EXPECT_EQ(Read("%Kept no\r\n[Board \"9\"]\r\n", PBN_READ_SECONDARY), 1);
+    EXPECT_TRUE(m_doc.m_unknownHeaderLines.isEmpty());
+
+    // 6: the header only; whether boards follow.
+    int follow = -1;
+    EXPECT_EQ(Read("%A 1\r\n%B 2\r\n", PBN_READ_LAYOUT, nullptr, &follow), 0);
+    EXPECT_EQ(follow, 0);
+    const int before = m_doc.GetGameCount();
+    EXPECT_EQ(Read("%A 1\r\n\r\n[Board \"1\"]\r\n", PBN_READ_LAYOUT, nullptr, &follow), 0);
+    EXPECT_EQ(follow, 1);
+    EXPECT_EQ(m_doc.GetGameCount(), before);
+    EXPECT_TRUE(m_doc.m_unknownHeaderLines.isEmpty());
+}
+
+TEST_F(PBNReaderTest, Commentary)
+{
+    EXPECT_EQ(Read("{Before the tags \\b one}\r\n"
+                   "[Event \"e\"]\r\n"
+                   "; line one  \r\n"
+                   "{second}\r\n"
+                   "[Auction \"N\"]\r\n"
+                   "{about the auction}\r\n"
+                   "1S {strong} Pass ; weak\r\n"
+                   "2S Pass Pass Pass\r\n"),
+              1);
+    const CPBNGame& game = Game(0);
+    EXPECT_EQ(game.GetCommentary(TAG_COMMENT), QStringLiteral("Before the tags \u2022 one"));
+    EXPECT_EQ(game.GetCommentary(TAG_EVENT), QStringLiteral(" line one\r\nsecond"));
+    EXPECT_EQ(game.GetCommentary(TAG_AUCTION), QStringLiteral("about the auction"));
+    EXPECT_EQ(game.GetTokenCommentary(TAG_AUCTION, 0), QStringLiteral("strong"));
+    EXPECT_EQ(game.GetTokenCommentary(TAG_AUCTION, 1), QStringLiteral(" weak"));
+    EXPECT_TRUE(game.GetToken(TAG_AUCTION, 1)->m_dwFlags & TF_LINE_COMMENT);
+    EXPECT_EQ(TokenTexts(game, TAG_AUCTION).size(), 6);
+
+    // Pasted text keeps the backslash.
+    EXPECT_EQ(Read("{a \\b b \\\\b}\r\n[Event \"p\"]\r\n", PBN_READ_INSERT), 1);
+    EXPECT_EQ(Game(1).GetCommentary(TAG_COMMENT), QStringLiteral("a \\b b \\\\b"));
+}
+
+TEST_F(PBNReaderTest, UnclosedBraceAtTheEndIsKept)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Event \"e\"]\r\n{never closed\r\nsecond line\r\n"), 1);
+    EXPECT_EQ(Game(0).GetCommentary(TAG_EVENT), QStringLiteral("never closed\r\nsecond line"));
+    EXPECT_EQ(Alerts(), 1);
+    // An escaped brace does not close it either.
+    EXPECT_EQ(Read("[Event \"e\"]\r\n{ends in \\}"), 1);
+    EXPECT_EQ(Game(1).GetCommentary(TAG_EVENT), QStringLiteral("ends in \\}"));
+    EXPECT_EQ(Alerts(), 2);
+}
+
+TEST_F(PBNReaderTest, CommentaryWithoutATokenStaysWithTheTag)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Auction \"N\"]\r\n$1 {lonely} 1S\r\n"), 1);
+    EXPECT_EQ(Game(0).GetCommentary(TAG_AUCTION), QStringLiteral("lonely"));
+    EXPECT_EQ(TokenTexts(Game(0), TAG_AUCTION), QStringList{QStringLiteral("1S")});
+    EXPECT_EQ(Alerts(), 2);     // the NAG and the commentary had no token
+}
+
+TEST_F(PBNReaderTest, AuctionPlayAndTableTokens)
+{
+    EXPECT_EQ(Read("[Auction \"N\"]\r\n"
+                   "1S! pass p dbl\r\n"
+                   "rdbl =1= 2h $14 Pass\r\n"
+                   "[Note \"1:strong\"]\r\n"
+                   "[Play \"E\"]\r\n"
+                   "sa? HK!? D2 C3\r\n"
+                   "- - ?\r\n"
+                   "[ScoreTable \"Names\\10;Score\\4\"]\r\n"
+                   "\"Smith - Jones\" 3/4 pass\r\n"),
+              1);
+    const CPBNGame& game = Game(0);
+    EXPECT_EQ(TokenTexts(game, TAG_AUCTION),
+              (QStringList{"1S", "Pass", "Pass", "X", "XX", "2H", "Pass"}));
+    const CPBNToken* oneSpade = game.GetToken(TAG_AUCTION, 0);
+    EXPECT_EQ(oneSpade->m_strSuffix, QStringLiteral("!"));
+    EXPECT_EQ(oneSpade->m_nags, std::vector<std::int32_t>{1});
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 4)->m_strNoteRef, QStringLiteral("1"));
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 5)->m_nags, std::vector<std::int32_t>{14});
+    ASSERT_NE(game.GetNote(TAG_AUCTION, 0), nullptr);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 0)->m_strText, QStringLiteral("1:strong"));
+
+    EXPECT_EQ(TokenTexts(game, TAG_PLAY), (QStringList{"SA", "HK", "D2", "C3", "-", "-", "+"}));
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 0)->m_strSuffix, QStringLiteral("?"));
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 0)->m_nags, std::vector<std::int32_t>{8});
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 1)->m_nags, std::vector<std::int32_t>{11});
+
+    // Table cells are free tokens and keep their case.
+    EXPECT_EQ(TokenTexts(game, TAG_SCORETABLE), (QStringList{"Smith - Jones", "3/4", "pass"}));
+}
+
+TEST_F(PBNReaderTest, MalformedAnnotationsAlert)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Auction \"N\"]\r\n1S!!! 1NT! !? $8\r\n"), 1);
+    const CPBNGame& game = Game(0);
+    // "!!!": more than a suffix, the suffix still counts.
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 0)->m_strSuffix, QStringLiteral("!!"));
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 0)->m_nags, std::vector<std::int32_t>{3});
+    // A second suffix, and a card's NAG on a call, are refused.
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 1)->m_nags, std::vector<std::int32_t>{1});
+    EXPECT_EQ(Alerts(), 3);
+}
+
+TEST_F(PBNReaderTest, NotesAttachToTheTagBefore)
+{
+    EXPECT_EQ(Read("[Note \"1:orphan\"]\r\n"
+                   "[Auction \"S\"]\r\n"
+                   "1C =1= 1H =2=\r\n"
+                   "[Note \"1:clubs\"]\r\n"
+                   "[Note \"2:hearts\"]\r\n"
+                   "{after the notes}\r\n"
+                   "[Note \"more about hearts\"]\r\n"
+                   "Pass\r\n"
+                   "[Deal \"N:...\"]\r\n"
+                   "[QVNote \"0:about the deal\"]\r\n"),
+              1);
+    const CPBNGame& game = Game(0);
+    ASSERT_NE(game.GetNote(TAG_AUCTION, 1), nullptr);
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 0)->m_strText, QStringLiteral("1:clubs"));
+    EXPECT_EQ(game.GetNote(TAG_AUCTION, 1)->m_strText, QStringLiteral("2:hearts\\nmore about hearts"));
+    EXPECT_EQ(game.GetCommentary(TAG_AUCTION), QStringLiteral("after the notes"));
+    // A call after the notes is still the auction's.
+    EXPECT_EQ(TokenTexts(game, TAG_AUCTION), (QStringList{"1C", "1H", "Pass"}));
+    ASSERT_NE(game.GetNote(TAG_DEAL, 0), nullptr);
+    EXPECT_EQ(game.GetNote(TAG_DEAL, 0)->m_strText, QStringLiteral("0:about the deal"));
+    // A note before any tag is kept as a tag of its own.
+    EXPECT_EQ(game.GetTagRecord(TAG_KNOWN_COUNT)->m_strName, QStringLiteral("Note"));
+    EXPECT_EQ(game.GetTagValue(TAG_KNOWN_COUNT), QStringLiteral("1:orphan"));
+}
+
+TEST_F(PBNReaderTest, SectionEndsAtATagOrADirectiveLine)
+{
+    EXPECT_EQ(Read("[ScoreTable \"A;B\"]\r\n1 2\r\n%Inside the table\r\n3 4\r\n[Room \"Open\"]\r\n"), 1);
+    EXPECT_EQ(TokenTexts(Game(0), TAG_SCORETABLE), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(m_doc.m_unknownHeaderLines, QStringList{QStringLiteral("%Inside the table")});
+    EXPECT_EQ(Game(0).GetTagValue(TAG_ROOM), QStringLiteral("Open"));
+}
+
+TEST_F(PBNReaderTest, BoardOffsetsInTheText)
+{
+    const char text[] = "% PBN 2.1\r\n{c}\r\n[Board \"1\"]\r\n\r\n\r\n[Board \"2\"]\r\n\r\n[Board \"3\"]";
+    EXPECT_EQ(Read(text), 3);
+    const QString& loaded = m_texts.back();
+    EXPECT_EQ(Game(0).m_nSourceOffset, loaded.indexOf(u'{'));
+    EXPECT_EQ(Game(1).m_nSourceOffset, loaded.indexOf(u"\r\n\r\n") + 4);
+    EXPECT_EQ(Game(2).m_nSourceOffset, loaded.lastIndexOf(u"\r\n\r\n") + 4);
+}
+
+TEST_F(PBNReaderTest, ParseGameFlagsFromQVFlags)
+{
+    EXPECT_EQ(Read("[QVFlags \"##3f\"]\r\n\r\n"
+                   "[Board \"2\"]\r\n\r\n"
+                   "[QVFlags \"#\"]\r\n\r\n"
+                   "[QVFlags \"1005\"]\r\n\r\n"
+                   "[QVFlags \"zz\"]\r\n"),
+              5);
+    // The read marks every board changed.
+    EXPECT_EQ(Game(0).m_dwFlags, 0x3Fu | QVF_MODIFIED);
+    EXPECT_EQ(Game(1).m_dwFlags, 0x3Fu | QVF_MODIFIED);
+    EXPECT_EQ(Game(2).m_dwFlags, 0x3Fu | QVF_MODIFIED);
+    EXPECT_EQ(Game(3).m_dwFlags, 0x1005u | QVF_MODIFIED);
+    // A value that does not read keeps the flags passed on.
+    EXPECT_EQ(Game(4).m_dwFlags, 0x1005u | QVF_MODIFIED);
+    // "#" values are kept without their marks and not as present.
+    EXPECT_EQ(Game(0).GetTagValue(TAG_QVFLAGS), QStringLiteral("3f"));
+    EXPECT_FALSE(Game(0).IsTagFlagged(TAG_QVFLAGS));
+    EXPECT_TRUE(Game(3).IsTagFlagged(TAG_QVFLAGS));
+}
+
+TEST_F(PBNReaderTest, ParseGameFlagsWithoutQVFlags)
+{
+    EXPECT_EQ(Read("[Application \"Quorvel; Views=010\"]\r\n\r\n"
+                   "[Application \"Quorvel; Views=2ff\"]\r\n\r\n"
+                   "[Date \"?\"]\r\n{event text}\r\n[Deal \"N:...\"]\r\n{diagram text}\r\n\r\n"
+                   "[Contract \"\"]\r\n[Declarer \"N\"]\r\n[DoubleDummyTricks \"0123456789abcd012345\"]\r\n"),
+              4);
+    EXPECT_EQ(Game(0).m_dwFlags, (QVF_DEFAULT & ~0x5u) | QVF_MODIFIED);
+    EXPECT_EQ(Game(0).GetTagValue(TAG_APPLICATION), QString());
+    EXPECT_FALSE(Game(0).IsTagFlagged(TAG_APPLICATION));
+    EXPECT_EQ(Game(1).m_dwFlags, 0x2FFu);
+    EXPECT_EQ(Game(2).m_dwFlags, QVF_DEFAULT | QVF_SHOW_EVENT_COMMENTARY | QVF_SHOW_DIAGRAM_COMMENTARY | QVF_MODIFIED);
+    // A Declarer without a Contract goes; the optimum result table follows
+    // from the double-dummy tricks.
+    EXPECT_EQ(Game(3).GetTagValue(TAG_DECLARER), QString());
+    EXPECT_EQ(Game(3).GetTokenCount(TAG_OPTIMUMRESULTTABLE), 60);
+    EXPECT_TRUE(Game(3).m_dwState & GS_PLAY_PARSED);
+
+    // A board made by a command.
+    CPBNGame* made = m_doc.NewGame();
+    made->m_dwFlags |= QVF_MODIFIED;
+    m_doc.ParseGameFlags(*made, PBN_READ_COMMAND);
+    EXPECT_EQ(made->m_dwFlags, QVF_DEFAULT | QVF_MADE_BY_COMMAND);
+}
+
+TEST_F(PBNReaderTest, FragmentAndAnnotation)
+{
+    CPBNGame game;
+    game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+    game.SetTagValue(TAG_PLAY, QStringLiteral("E"), true);
+    m_doc.ParsePbnFragment(TAG_AUCTION, &game, u"1nt! pass {why} dbl\r\n\r\n2C");
+    EXPECT_EQ(TokenTexts(game, TAG_AUCTION), (QStringList{"1NT", "Pass", "X"}));
+    EXPECT_EQ(game.GetTokenCommentary(TAG_AUCTION, 1), QStringLiteral("why"));
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 0)->m_nags, std::vector<std::int32_t>{1});
+
+    QString text = QStringLiteral("SA [Event \"x\"]");
+    CLex lex(CLex::modePbn, text);
+    EXPECT_EQ(m_doc.ReadSectionTokens(TAG_PLAY, &game, lex, PBN_READ_FRAGMENT), int(CLex::kindSpecial));
+    // The "[" is given back to the lexer.
+    EXPECT_EQ(lex.GetToken(), int(CLex::kindSpecial));
+    EXPECT_EQ(lex.Token(), QStringView(u"["));
+
+    m_doc.ReadAnnotation(TAG_PLAY, &game, u"?!");
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 0)->m_nags, std::vector<std::int32_t>{12});
+}
+
+// A "%" line at the end of a board is followed by the blank line that ends
+// it; the boards stay apart. After the header a blank line ends nothing.
+TEST_F(PBNReaderTest, BlankLineAfterADirectiveLineEndsTheBoard)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Board \"1\"]\r\n[Play \"N\"]\r\nSA\r\n% unused note\r\n\r\n[Board \"2\"]\r\n"), 2);
+    EXPECT_EQ(Game(1).GetTagValue(TAG_BOARD), QStringLiteral("2"));
+    EXPECT_EQ(Alerts(), 0);
+    EXPECT_EQ(Read("% PBN 2.1\r\n% EXPORT\r\n\r\n[Board \"3\"]\r\n", PBN_READ_OLE_STREAM), 1);
+    EXPECT_EQ(Game(2).GetTagValue(TAG_BOARD), QStringLiteral("3"));
+}
+
+// Every outside PBN file reads to its end in every mode, with parse alerts
+// on; the files without syntax errors give none.
+TEST_F(PBNReaderTest, OutsideFilesRead)
+{
+    struct Expected {
+        const char* name;
+        int boards;
+        bool clean;
+    };
+    const Expected expected[] = {
+        {"basic_10.pbn", 1, true},    {"basic_20.pbn", 1, true},      {"correct_10.pbn", 32, true},
+        {"correct_20.pbn", 46, true}, {"correct_21.pbn", 2, true},    {"errors_10.pbn", 72, false},
+        {"errors_20.pbn", 21, false}, {"errors_21.pbn", 2, true},     {"Hazlemere_Trophy.pbn", 30, true},
+        {"Schiphol.pbn", 1, true},    {"Wed_Individual.pbn", 28, true}, {"ruter71.pbn", 21, true},
+        {"big-deal.pbn", 2, true},
+    };
+    QStringList files = TestDataFiles(QStringLiteral("pbn-conformance"), {QStringLiteral(".pbn")});
+    files += TestDataFiles(QStringLiteral("pbn-real"), {QStringLiteral(".pbn")});
+    files.append(TestDataPath(QStringLiteral("formats/big-deal.pbn")));
+    ASSERT_GE(files.size(), int(std::size(expected)));
+    for (const QString& path : files) {
+        const std::string name = QFileInfo(path).fileName().toStdString();
+        const Expected* known = nullptr;
+        for (const Expected& e : expected)
+            if (name == e.name)
+                known = &e;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text;
+        CQuorvelDoc::ReadFileText(file, text);
+        for (int mode : {PBN_READ_FILE, PBN_READ_OLE_STREAM, PBN_READ_INSERT, PBN_READ_LAYOUT, PBN_READ_SECONDARY}) {
+            CRecordingReporter reporter;
+            CQuorvelDoc doc;
+            doc.m_dwDocFlags |= DF_PARSE_ALERTS;
+            const int boards = doc.ReadPbn(text, nullptr, mode);
+            EXPECT_EQ(boards, doc.GetGameCount()) << name;
+            if (mode == PBN_READ_OLE_STREAM) {
+                EXPECT_LE(boards, 1) << name;
+            }
+            if (mode != PBN_READ_FILE || !known)
+                continue;
+            EXPECT_EQ(boards, known->boards) << name;
+            if (known->clean) {
+                EXPECT_TRUE(reporter.messages.empty()) << name;
+            }
+        }
+    }
+
+    CQuorvelDoc doc;
+    QFile ruter(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn")));
+    ASSERT_TRUE(ruter.open(QIODevice::ReadOnly));
+    doc.LoadText(ruter);
+    bool found = false;
+    for (int i = 0; i < doc.GetGameCount() && !found; ++i) {
+        const CPBNGame* game = doc.GetGame(i);
+        for (int t = TAG_KNOWN_COUNT; t < game->GetTagCount() && !found; ++t)
+            for (int j = 0; j < game->GetTokenCount(t) && !found; ++j)
+                found = game->GetToken(t, j)->m_strText == QStringLiteral("Magne T\u00F8nnessen - Dagfinn Iversen");
+    }
+    EXPECT_TRUE(found);
+}

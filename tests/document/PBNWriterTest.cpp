@@ -1,0 +1,386 @@
+#include "FakeDocumentHost.h"
+#include "TestSupport.h"
+
+#include "document/PBNWriter.h"
+#include "document/QuorvelDoc.h"
+#include "model/TextStore.h"
+#include "platform/CodePage.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QLocale>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CFixedClock : public CWriterClock
+{
+public:
+    QDateTime Now() const override { return m_time; }
+
+    QDateTime m_time{QDate(2024, 12, 5), QTime(9, 43, 7), Qt::OffsetFromUTC, 3600};
+
+private:
+    ScopedWriterClock m_scope{*this};
+};
+
+// A document (no profile file, a fixed clock, a recording host) whose
+// output is read back as text.
+class PBNWriterTest : public ::testing::Test
+{
+protected:
+    CPBNGame& AddBoard(const QString& board)
+    {
+        CPBNGame& game = *m_doc.NewGame();
+        game.SetTagValue(TAG_BOARD, board, true);
+        game.SetTagValue(TAG_DEALER, QStringLiteral("N"), true);
+        game.SetTagValue(TAG_VULNERABLE, QStringLiteral("None"), true);
+        return game;
+    }
+
+    // The bytes a save writes (the memory store's terminator left out).
+    QByteArray Save(int purpose = 0, const QString* recoveryState = nullptr)
+    {
+        CTextStore store;
+        store.SetPurposeFlags(purpose);
+        m_doc.WriteDocumentSafe(store, recoveryState);
+        QByteArray bytes = store.GetBuffer();
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        m_codePage = store.GetCodePage();
+        return bytes;
+    }
+
+    // The boards part of a save, decoded (the header's five lines left out).
+    QString Boards(int purpose = 0)
+    {
+        const QByteArray bytes = Save(purpose);
+        const QString text = m_codePage == CP_UTF8 ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+        qsizetype at = 0;
+        for (int line = 0; line < 5; ++line)
+            at = text.indexOf(QLatin1String("\r\n"), at) + 2;
+        return text.mid(at);
+    }
+
+    CRecordingReporter m_reporter;
+    CFakeDocumentHost m_host;
+    CFixedClock m_clock;
+    CQuorvelDoc m_doc;
+    int m_codePage = -1;
+};
+
+const char kHeader[] =
+    "% PBN 2.1\r\n"
+    "% EXPORT\r\n"
+    "%Content-type: text/x-pbn; charset=ISO-8859-1\r\n"
+    "%Creator: Quorvel Version 6.0\r\n"
+    "%Created: Thu Dec  5 09:43:07 2024 +0100\r\n";
+
+const char kEmptyTags[] =
+    "[Event \"\"]\r\n"
+    "[Site \"\"]\r\n"
+    "[Date \"\"]\r\n";
+
+} // namespace
+
+TEST_F(PBNWriterTest, WholeDocumentLayout)
+{
+    m_doc.m_unknownHeaderLines = QStringList{QStringLiteral("% made by hand"), QStringLiteral("%QVOptions Center")};
+    CPBNGame& first = AddBoard(QStringLiteral("1"));
+    first.SetCommentary(TAG_COMMENT, QStringLiteral("before the tags"), true);
+    first.SetCommentary(TAG_EVENT, QStringLiteral("first line\r\nsecond line"), false);
+    AddBoard(QStringLiteral("2"));
+
+    const QByteArray bytes = Save();
+    const QByteArray expected = QByteArray(kHeader)
+        + "% made by hand\r\n"
+          "%QVOptions Center\r\n"
+          ";before the tags\r\n"
+          "[Event \"\"]\r\n"
+          "{first line\r\nsecond line}\r\n"
+          "[Site \"\"]\r\n"
+          "[Date \"\"]\r\n"
+          "[Board \"1\"]\r\n"
+          "[West \"\"]\r\n"
+          "[North \"\"]\r\n"
+          "[East \"\"]\r\n"
+          "[South \"\"]\r\n"
+          "[Dealer \"N\"]\r\n"
+          "[Vulnerable \"None\"]\r\n"
+          "[Deal \"\"]\r\n"
+          "[Scoring \"\"]\r\n"
+          "[Declarer \"\"]\r\n"
+          "[Contract \"\"]\r\n"
+          "[Result \"\"]\r\n"
+          "[QVFlags \"1f\"]\r\n"
+          "\r\n"
+        + kEmptyTags
+        + "[Board \"2\"]\r\n"
+          "[West \"\"]\r\n"
+          "[North \"\"]\r\n"
+          "[East \"\"]\r\n"
+          "[South \"\"]\r\n"
+          "[Dealer \"N\"]\r\n"
+          "[Vulnerable \"None\"]\r\n"
+          "[Deal \"\"]\r\n"
+          "[Scoring \"\"]\r\n"
+          "[Declarer \"\"]\r\n"
+          "[Contract \"\"]\r\n"
+          "[Result \"\"]\r\n"
+          "[QVFlags \"1f\"]\r\n";
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(m_codePage, int(CP_ACP));
+}
+
+TEST_F(PBNWriterTest, CharacterOutsideWindows1252RewritesTheWholeFileAsUtf8)
+{
+    AddBoard(QStringLiteral("1")).SetTagValue(TAG_EVENT, QStringLiteral("Caf\u00e9 \u20ac"), true);
+    CPBNGame& last = AddBoard(QStringLiteral("2"));
+
+    const QByteArray ansi = Save();
+    EXPECT_TRUE(ansi.contains("charset=ISO-8859-1\r\n"));
+    EXPECT_TRUE(ansi.contains("[Event \"Caf\xe9 \x80\"]"));
+
+    last.SetTagValue(TAG_WEST, QStringLiteral("Ol\u00e1 \u0141ukasz"), true);
+    const QByteArray utf8 = Save();
+    EXPECT_EQ(m_codePage, int(CP_UTF8));
+    // Once, from the start: nothing of the refused attempt is left.
+    EXPECT_TRUE(utf8.startsWith("% PBN 2.1\r\n% EXPORT\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n"));
+    EXPECT_EQ(utf8.count("% PBN 2.1"), 1);
+    EXPECT_TRUE(utf8.contains("[Event \"Caf\xc3\xa9 \xe2\x82\xac\"]"));
+    EXPECT_TRUE(utf8.contains("[West \"Ol\xc3\xa1 \xc5\x81ukasz\"]"));
+
+    // A kept header line outside the code page counts the same.
+    last.SetTagValue(TAG_WEST, QString(), true);
+    m_doc.m_unknownHeaderLines = QStringList{QStringLiteral("% \u0416")};
+    const QByteArray kept = Save();
+    EXPECT_TRUE(kept.contains("charset=UTF-8\r\n"));
+    EXPECT_TRUE(kept.contains("\r\n% \xd0\x96\r\n"));
+}
+
+TEST_F(PBNWriterTest, EightBitOutputKeepsUndefinedBytesAndNoBreakSpace)
+{
+    // Windows-1252 leaves five bytes undefined; read as U+0081 etc. they go
+    // back out as the same bytes. U+00A0 is 8-bit too.
+    AddBoard(QStringLiteral("1")).SetTagValue(
+        TAG_EVENT, QString::fromUtf16(u"\u0081\u008d\u008f\u0090\u009d\u00a0"), true);
+    EXPECT_TRUE(Save().contains("[Event \"\x81\x8d\x8f\x90\x9d\xa0\"]"));
+    EXPECT_EQ(m_codePage, int(CP_ACP));
+}
+
+TEST_F(PBNWriterTest, RecoveryCopyIsUtf8AndKeepsEveryDisplayBit)
+{
+    CPBNGame& game = AddBoard(QStringLiteral("1"));
+    game.m_dwFlags = QVF_DEFAULT | QVF_MADE_BY_COMMAND | QVF_MODIFIED;
+    const QString state = QStringLiteral("3,1,0,0,0,0,-1,-1,0,0,0x00000000,\"\"");
+
+    const QByteArray recovery = Save(STORE_PURPOSE_RECOVERY, &state);
+    EXPECT_EQ(m_codePage, int(CP_UTF8));
+    EXPECT_TRUE(recovery.contains("charset=UTF-8\r\n"));
+    EXPECT_TRUE(recovery.contains("%RecoveryState 3,1,0,0,0,0,-1,-1,0,0,0x00000000,\"\"\r\n"));
+    EXPECT_TRUE(recovery.contains("[QVFlags \"31f\"]"));
+    // Writing the flags does not mark the board changed by itself.
+    EXPECT_TRUE(game.m_dwFlags & QVF_MODIFIED);
+
+    game.m_dwFlags &= ~std::uint32_t(QVF_MODIFIED);
+    EXPECT_TRUE(Save(STORE_PURPOSE_UNDO).contains("[QVFlags \"11f\"]"));
+    EXPECT_FALSE(game.m_dwFlags & QVF_MODIFIED);
+    const QByteArray saved = Save();
+    EXPECT_TRUE(saved.contains("[QVFlags \"1f\"]"));
+    EXPECT_FALSE(saved.contains("RecoveryState"));
+    EXPECT_FALSE(game.m_dwFlags & QVF_MODIFIED);
+}
+
+TEST_F(PBNWriterTest, VulnerableValuesAreNormalised)
+{
+    const struct {
+        const char16_t* stored;
+        const char* written;
+    } cases[] = {
+        {u"none", "None"}, {u"NS", "NS"}, {u"ew", "EW"}, {u"ALL", "All"}, {u"Both", "All"},
+        {u"-", "None"}, {u"love", "None"}, {u"None ", "None "}, {u"N-S", "N-S"}, {u"", ""},
+    };
+    CPBNGame& game = AddBoard(QStringLiteral("1"));
+    for (const auto& c : cases) {
+        game.SetTagValue(TAG_VULNERABLE, QString::fromUtf16(c.stored), true);
+        const QString text = Boards();
+        EXPECT_TRUE(text.contains(QStringLiteral("[Vulnerable \"%1\"]\r\n").arg(QLatin1String(c.written))))
+            << c.written;
+    }
+}
+
+TEST_F(PBNWriterTest, TagOrder)
+{
+    CPBNGame& game = AddBoard(QStringLiteral("1"));
+    game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+    game.AddToken(TAG_AUCTION, QStringLiteral("1S"));
+    game.SetTagValue(TAG_PLAY, QStringLiteral("E"), true);
+    game.AddToken(TAG_PLAY, QStringLiteral("HA"));
+    game.AddOtherTag(QStringLiteral("zeta"), QStringLiteral("1"));
+    game.AddOtherTag(QStringLiteral("Custom"), QStringLiteral("second"));
+    game.SetTagValue(TAG_SECTION, QStringLiteral("A"), true);
+    game.SetTagValue(TAG_ROOM, QStringLiteral("Open"), true);
+    game.SetTagValue(TAG_SCORE, QStringLiteral("NS 420"), true);
+    game.SetTagValue(TAG_WESTTYPE, QStringLiteral("human"), true);
+    game.SetTagValue(TAG_ANNOTATOR, QString(), true);
+    game.SetTagValue(TAG_DESCRIPTION, QString(), false);      // neither value nor mark: left out
+    game.AddOtherTag(QStringLiteral("Custom"), QStringLiteral("first"));
+    game.SetTagValue(TAG_SCORETABLE, QStringLiteral("PairId_NS;Score"), true);
+    game.AddToken(TAG_SCORETABLE, QStringLiteral("3"));
+    game.AddToken(TAG_SCORETABLE, QStringLiteral("420"));
+    const int other = game.AddOtherTag(QStringLiteral("Alpha"), QStringLiteral("Rank"));
+    game.AddToken(other, QStringLiteral("x"));
+
+    const QString text = Boards();
+    QStringList tagLines;
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        if (line.startsWith(u'[') && !line.endsWith(QLatin1String(" \"\"]")))
+            tagLines << line;
+    const QStringList expected{
+        QStringLiteral("[Board \"1\"]"), QStringLiteral("[Dealer \"N\"]"), QStringLiteral("[Vulnerable \"None\"]"),
+        // Capitals first; other tags of the same name keep their order.
+        QStringLiteral("[Custom \"second\"]"), QStringLiteral("[Custom \"first\"]"),
+        QStringLiteral("[QVFlags \"1f\"]"), QStringLiteral("[Room \"Open\"]"), QStringLiteral("[Score \"NS 420\"]"),
+        QStringLiteral("[Section \"A\"]"), QStringLiteral("[WestType \"human\"]"), QStringLiteral("[zeta \"1\"]"),
+        QStringLiteral("[Auction \"N\"]"), QStringLiteral("[Play \"E\"]"),
+        QStringLiteral("[Alpha \"Rank\"]"), QStringLiteral("[ScoreTable \"PairId_NS;Score\"]"),
+    };
+    EXPECT_EQ(tagLines, expected) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Result \"\"]\r\n[Annotator \"\"]\r\n[Custom")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Description")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Auction \"N\"]\r\n1S\r\n[Play \"E\"]\r\nHA\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[ScoreTable \"PairId_NS;Score\"]\r\n3 420\r\n")));
+}
+
+TEST_F(PBNWriterTest, NotesCommentaryAndTheLastLine)
+{
+    CPBNGame& game = AddBoard(QStringLiteral("1"));
+    game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+    game.AddToken(TAG_AUCTION, QStringLiteral("1S"));
+    game.SetTokenNoteRef(TAG_AUCTION, 0, QStringLiteral("3"));
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("0:opening"));
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("3:five spades"));
+    game.AddNoteLine(TAG_AUCTION, QStringLiteral("or more"));
+    game.SetCommentary(TAG_AUCTION, QStringLiteral("a line"), true);
+    game.SetCommentary(TAG_RESULT, QStringLiteral("two\r\nlines"), true);
+
+    const QString text = Boards();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "[Auction \"N\"]\r\n"
+        ";a line\r\n"
+        "1S =3=\r\n"
+        "[QVNote \"0:opening\"]\r\n"
+        "[Note \"3:five spades\\nor more\"]\r\n")))
+        << text.toStdString();
+    // A ';' comment cannot hold a line break: it goes in braces.
+    EXPECT_TRUE(text.contains(QStringLiteral("[Result \"\"]\r\n{two\r\nlines}\r\n")));
+}
+
+TEST_F(PBNWriterTest, RepeatedValuesAreLeftOutUnderDoubleHash)
+{
+    AddBoard(QStringLiteral("1")).SetTagValue(TAG_EVENT, QStringLiteral("##Club Night"), true);
+    AddBoard(QStringLiteral("2"));
+    AddBoard(QStringLiteral("3")).SetTagValue(TAG_EVENT, QStringLiteral("Other"), true);
+    const QStringList boards = Boards().split(QStringLiteral("\r\n\r\n"));
+    ASSERT_EQ(boards.size(), 3);
+    EXPECT_TRUE(boards[0].startsWith(QStringLiteral("[Event \"##Club Night\"]\r\n[Site \"\"]")));
+    EXPECT_TRUE(boards[1].startsWith(QStringLiteral("[Site \"\"]")));
+    EXPECT_TRUE(boards[2].startsWith(QStringLiteral("[Event \"Other\"]")));
+    // Dealers never inherit: an empty one is still written.
+    m_doc.GetGame(1)->SetTagValue(TAG_DEALER, QString(), false);
+    EXPECT_TRUE(Boards().split(QStringLiteral("\r\n\r\n"))[1].contains(QStringLiteral("[Dealer \"\"]")));
+
+    // One board alone (clipboard, source view) brings the omissions of the
+    // boards before it up to date first.
+    m_doc.GetGame(0)->SetTagValue(TAG_EVENT, QStringLiteral("Plain"), true);
+    CTextStore store;
+    store.SetCodePage(CP_UTF8);
+    store.OpenMemory();
+    m_doc.WriteGame(store, *m_doc.GetGame(1), true);
+    store.Close();
+    EXPECT_TRUE(store.GetBuffer().startsWith("[Event \"\"]\r\n"));
+}
+
+TEST_F(PBNWriterTest, OptimumScoreByPurpose)
+{
+    // North makes ten tricks in spades and NS nothing more; EW take three
+    // tricks anywhere: par is 4S by North, NS 420 (nobody vulnerable).
+    CPBNGame& game = AddBoard(QStringLiteral("1"));
+    game.SetTagValue(TAG_DOUBLEDUMMYTRICKS, QStringLiteral("6a6666a666" "3333333333"), true);
+    game.SetTagValue(TAG_OPTIMUMSCORE, QStringLiteral("NS 999"), true);
+
+    EXPECT_TRUE(Boards(STORE_PURPOSE_UNDO).contains(QStringLiteral("[OptimumScore \"NS 999\"]")));
+    EXPECT_TRUE(Boards(STORE_PURPOSE_RECOVERY).contains(QStringLiteral("[OptimumScore \"NS 999\"]")));
+    // The source view shows the computed score and keeps the stored one.
+    EXPECT_TRUE(Boards(STORE_PURPOSE_SOURCE).contains(QStringLiteral("[OptimumScore \"NS 420\"]")));
+    EXPECT_EQ(game.GetTagValue(TAG_OPTIMUMSCORE), QStringLiteral("NS 999"));
+    // Saving writes and stores it.
+    EXPECT_TRUE(Boards().contains(QStringLiteral("[OptimumScore \"NS 420\"]")));
+    EXPECT_EQ(game.GetTagValue(TAG_OPTIMUMSCORE), QStringLiteral("NS 420"));
+
+    // Without a double-dummy table nothing can be computed: the stored value
+    // is kept and written.
+    game.SetTagValue(TAG_DOUBLEDUMMYTRICKS, QString(), false);
+    game.SetTagValue(TAG_OPTIMUMSCORE, QStringLiteral("EW 50"), true);
+    for (int purpose : {0, int(STORE_PURPOSE_SOURCE)})
+        EXPECT_TRUE(Boards(purpose).contains(QStringLiteral("[OptimumScore \"EW 50\"]"))) << purpose;
+    EXPECT_EQ(game.GetTagValue(TAG_OPTIMUMSCORE), QStringLiteral("EW 50"));
+
+    // Nothing to compute and nothing stored: no tag.
+    game.SetTagValue(TAG_OPTIMUMSCORE, QString(), true);
+    EXPECT_FALSE(Boards().contains(QStringLiteral("OptimumScore")));
+}
+
+TEST_F(PBNWriterTest, CreatedTimeIsWrittenTheSameInAnyLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CScopedCommaLocale comma;
+    EXPECT_EQ(FormatCreatedTime(m_clock.m_time), QStringLiteral("Thu Dec  5 09:43:07 2024 +0100"));
+    EXPECT_EQ(FormatCreatedTime(QDateTime(QDate(1999, 1, 31), QTime(23, 5, 0), Qt::OffsetFromUTC, -(3 * 3600 + 1800))),
+              QStringLiteral("Sun Jan 31 23:05:00 1999 -0330"));
+    AddBoard(QStringLiteral("1"));
+    EXPECT_TRUE(Save().startsWith(kHeader));
+    QLocale::setDefault(saved);
+}
+
+TEST_F(PBNWriterTest, Utf8RewriteIntoAFileTarget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pbn"));
+    AddBoard(QStringLiteral("1")).SetTagValue(TAG_EVENT, QStringLiteral("\u2660 club"), true);
+    CTextStore store;
+    ASSERT_TRUE(store.OpenFile(path, nullptr));
+    m_doc.WriteDocumentSafe(store);
+    const QByteArray bytes = ReadWholeFile(path);
+    EXPECT_TRUE(bytes.startsWith("% PBN 2.1\r\n% EXPORT\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n"));
+    EXPECT_EQ(bytes.count("% PBN 2.1"), 1);
+    EXPECT_TRUE(bytes.endsWith("[QVFlags \"1f\"]\r\n"));
+}
+
+TEST_F(PBNWriterTest, CommentaryWithAClosingBraceReadsBackTheSame)
+{
+    // Two ';' comments join into one commentary; braces could not hold it.
+    const QString text = QStringLiteral(
+        "[Event \"Pairs\"]\r\n"
+        ";lead {S}A } then\r\n"
+        ";the rest\r\n"
+        "[Board \"1\"]\r\n");
+    ASSERT_EQ(m_doc.ReadPbn(text, nullptr, 0), 1);
+    const QString commentary = m_doc.GetGame(0)->GetCommentary(TAG_EVENT);
+    ASSERT_EQ(commentary, QStringLiteral("lead {S}A } then\r\nthe rest"));
+
+    const QString saved = DecodeCp1252(Save());
+    EXPECT_TRUE(saved.contains(QStringLiteral("[Event \"Pairs\"]\r\n;lead {S}A } then\r\n;the rest\r\n[Site")));
+    m_doc.DeleteContents();
+    ASSERT_EQ(m_doc.ReadPbn(saved, nullptr, 0), 1);
+    EXPECT_EQ(m_doc.GetGame(0)->GetCommentary(TAG_EVENT), commentary);
+
+    // An escaped brace stays in braces; a backslash at the end cannot.
+    CPBNGame& game = *m_doc.GetGame(0);
+    game.SetCommentary(TAG_SITE, QStringLiteral("a \\} b\r\nc"), false);
+    game.SetCommentary(TAG_DATE, QStringLiteral("C:\\\r\nD:\\"), false);
+    const QString again = DecodeCp1252(Save());
+    EXPECT_TRUE(again.contains(QStringLiteral("[Site \"\"]\r\n{a \\} b\r\nc}\r\n")));
+    EXPECT_TRUE(again.contains(QStringLiteral("[Date \"\"]\r\n;C:\\\r\n;D:\\\r\n")));
+}

@@ -1,0 +1,195 @@
+#include "FakeDocumentHost.h"
+#include "TestSupport.h"
+
+#include "document/QuorvelDoc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document whose boards give one tag each as listed; a null entry leaves
+// the tag out of that board.
+class TagInheritanceTest : public ::testing::Test
+{
+protected:
+    void AddBoards(int tag, std::initializer_list<const char*> values)
+    {
+        for (const char* value : values) {
+            CPBNGame* game = m_doc.NewGame();
+            if (value)
+                game->SetTagValue(tag, QString::fromUtf8(value), true);
+        }
+    }
+    QStringList Resolved(int tag)
+    {
+        QStringList result;
+        for (int i = 0; i < m_doc.GetGameCount(); ++i)
+            result.append(m_doc.GetTagValue(tag, i));
+        return result;
+    }
+    bool Omitted(int board, int tag)
+    {
+        const CPBNTag* record = m_doc.GetGame(board)->GetTagRecord(tag);
+        return record && (record->m_dwFlags & TF_OMIT);
+    }
+
+    CFakeDocumentHost m_host;
+    CQuorvelDoc m_doc;
+};
+
+QStringList List(std::initializer_list<const char*> values)
+{
+    QStringList list;
+    for (const char* value : values)
+        list.append(QString::fromUtf8(value));
+    return list;
+}
+
+} // namespace
+
+TEST_F(TagInheritanceTest, DoubleHashCarriesUntilABoardGivesTheTag)
+{
+    AddBoards(TAG_EVENT, {"##Club Pairs", nullptr, "Teams", nullptr});
+    EXPECT_EQ(Resolved(TAG_EVENT), List({"Club Pairs", "Club Pairs", "Teams", ""}));
+
+    m_doc.RunRepeatPass(nullptr);
+    EXPECT_FALSE(Omitted(0, TAG_EVENT));
+    EXPECT_TRUE(Omitted(1, TAG_EVENT));
+    EXPECT_FALSE(Omitted(2, TAG_EVENT));
+    EXPECT_FALSE(Omitted(3, TAG_EVENT));
+}
+
+TEST_F(TagInheritanceTest, SingleHashRepeatsOnceWithoutCarrying)
+{
+    AddBoards(TAG_SITE, {"Oslo", "#", nullptr});
+    EXPECT_EQ(Resolved(TAG_SITE), List({"Oslo", "Oslo", ""}));
+
+    // "#" after a "##" value keeps it in force for that board, but the
+    // carrying stops there.
+    m_doc.DeleteContents();
+    AddBoards(TAG_SITE, {"##Bergen", nullptr, "#", nullptr});
+    EXPECT_EQ(Resolved(TAG_SITE), List({"Bergen", "Bergen", "Bergen", ""}));
+    m_doc.RunRepeatPass(nullptr);
+    EXPECT_TRUE(Omitted(1, TAG_SITE));
+    EXPECT_FALSE(Omitted(3, TAG_SITE));
+}
+
+TEST_F(TagInheritanceTest, OwnValueTagsNeverInherit)
+{
+    for (int tag : {TAG_DEALER, TAG_VULNERABLE, TAG_DEAL, TAG_DECLARER, TAG_CONTRACT, TAG_AUCTION, TAG_PLAY,
+                    TAG_NOTE, TAG_QVNOTE}) {
+        m_doc.DeleteContents();
+        AddBoards(tag, {"##X", nullptr, "#"});
+        EXPECT_EQ(Resolved(tag), List({"X", "", ""})) << tag;
+    }
+}
+
+TEST_F(TagInheritanceTest, PresentEmptyTagAfterResultStopsTheCarry)
+{
+    AddBoards(TAG_ROOM, {"##Open", nullptr, ""});
+    m_doc.NewGame();
+    EXPECT_EQ(Resolved(TAG_ROOM), List({"Open", "Open", "", ""}));
+    // Before Result only a value counts: an empty Event, present or not,
+    // is covered by the "##" before it.
+    m_doc.DeleteContents();
+    AddBoards(TAG_EVENT, {"##Cup", ""});
+    EXPECT_EQ(Resolved(TAG_EVENT), List({"Cup", "Cup"}));
+}
+
+TEST_F(TagInheritanceTest, CurrentBoardOutsideTheListHasOnlyItsOwnValue)
+{
+    AddBoards(TAG_EVENT, {"##Cup"});
+    CPBNGame temporary;
+    temporary.SetTagValue(TAG_EVENT, QStringLiteral("##Trial"), true);
+    m_doc.m_pCurGame = &temporary;
+    EXPECT_EQ(m_doc.GetTagValue(TAG_EVENT, -1), QStringLiteral("Trial"));
+    EXPECT_EQ(m_doc.GetTagValue(TAG_SITE, -1), QString());
+    m_doc.m_pCurGame = nullptr;
+    EXPECT_EQ(m_doc.GetTagValue(TAG_EVENT, -1), QString());
+
+    m_doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+    EXPECT_EQ(m_doc.GetTagValue(TAG_EVENT, -1), QStringLiteral("Cup"));
+    // A board index outside the list resolves to nothing.
+    EXPECT_EQ(m_doc.GetTagValue(TAG_EVENT, 1), QString());
+    EXPECT_EQ(m_doc.GetTagValue(TAG_EVENT, -7), QString());
+}
+
+TEST_F(TagInheritanceTest, OtherTagsInheritByName)
+{
+    CPBNGame* first = m_doc.NewGame();
+    first->AddOtherTag(QStringLiteral("Coach"), QStringLiteral("Ann"));
+    first->AddOtherTag(QStringLiteral("Stage"), QStringLiteral("##Final"));
+    CPBNGame* second = m_doc.NewGame();
+    const int stage = second->AddOtherTag(QStringLiteral("Stage"), QStringLiteral("#"));
+    // The first board's tag at that index is its Coach, not its Stage.
+    ASSERT_EQ(stage, TAG_KNOWN_COUNT);
+    EXPECT_EQ(m_doc.GetTagValue(stage, 1), QStringLiteral("Final"));
+    EXPECT_EQ(m_doc.GetTagValue(TAG_KNOWN_COUNT + 1, 0), QStringLiteral("Final"));
+    // A board without other tags has no value for any of them.
+    m_doc.NewGame();
+    EXPECT_EQ(m_doc.GetTagValue(stage, 2), QString());
+}
+
+TEST_F(TagInheritanceTest, AllBoardsInOnePass)
+{
+    // Present marks count as giving the tag here, also before Result.
+    AddBoards(TAG_SECTION, {"##A", nullptr, "B", "", nullptr, "#"});
+    QStringList values;
+    m_doc.GetTagValuesAllBoards(values, TAG_SECTION);
+    EXPECT_EQ(values, List({"A", "A", "B", "", "", ""}));
+
+    m_doc.DeleteContents();
+    AddBoards(TAG_BOARD, {"##7", "", nullptr, "#"});
+    m_doc.GetTagValuesAllBoards(values, TAG_BOARD);
+    EXPECT_EQ(values, List({"7", "", "", ""}));
+
+    m_doc.DeleteContents();
+    m_doc.GetTagValuesAllBoards(values, TAG_BOARD);
+    EXPECT_TRUE(values.isEmpty());
+}
+
+TEST_F(TagInheritanceTest, VulnerabilityOfTheCurrentBoard)
+{
+    EXPECT_EQ(m_doc.GetVulnerability(), -1);
+    const std::pair<const char*, int> cases[] = {
+        {"None", 0}, {"NS", 1}, {"ew", 2}, {"All", 3}, {"Both", 3}, {"-", 0}, {"LOVE", 0},
+        {" NS ", 1}, {"E-W", 2}, {"#", -1}, {"", -1}, {"Neither", -1},
+    };
+    CPBNGame* game = m_doc.NewGame();
+    m_doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+    for (auto [value, code] : cases) {
+        game->SetTagValue(TAG_VULNERABLE, QString::fromUtf8(value), true);
+        EXPECT_EQ(m_doc.GetVulnerability(), code) << value;
+    }
+}
+
+TEST_F(TagInheritanceTest, RepeatPassCoversOnlyItsTagsAndStopsAtTheLastBoard)
+{
+    for (int i = 0; i < 4; ++i)
+        m_doc.NewGame();
+    for (int tag : {TAG_EVENT, TAG_DEALER, TAG_DEAL, TAG_CONTRACT, TAG_SCORING, TAG_RESULT, TAG_ROOM})
+        m_doc.GetGame(0)->SetTagValue(tag, QStringLiteral("##v"), true);
+
+    m_doc.RunRepeatPass(m_doc.GetGame(1));
+    for (int tag : {TAG_EVENT, TAG_SCORING, TAG_RESULT})
+        EXPECT_TRUE(Omitted(1, tag)) << tag;
+    for (int tag : {TAG_DEALER, TAG_DEAL, TAG_CONTRACT, TAG_ROOM})
+        EXPECT_FALSE(Omitted(1, tag)) << tag;
+    EXPECT_FALSE(Omitted(2, TAG_EVENT));
+
+    // A later pass follows the values as they are now.
+    m_doc.GetGame(0)->SetTagValue(TAG_EVENT, QStringLiteral("Plain"), true);
+    m_doc.RunRepeatPass(nullptr);
+    for (int board = 0; board < 4; ++board)
+        EXPECT_FALSE(Omitted(board, TAG_EVENT)) << board;
+    EXPECT_TRUE(Omitted(3, TAG_RESULT));
+}
+
+TEST_F(TagInheritanceTest, MainDocumentResolvesValuesForCopiedBoards)
+{
+    ASSERT_EQ(CPBNGameHost::Current(), &m_doc);
+    AddBoards(TAG_EVENT, {"##Cup", nullptr});
+    CPBNGame copy;
+    copy.Copy(*m_doc.GetGame(1), true);
+    EXPECT_EQ(copy.GetTagValue(TAG_EVENT), QStringLiteral("Cup"));
+}
