@@ -3,6 +3,7 @@
 #include "model/PBNTable.h"
 #include "model/Translate.h"
 
+#include "DdOracle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,22 +51,16 @@ CDDA TableWith(const std::vector<Entry>& entries)
     return dda;
 }
 
-// The TABLE lines of the solver's oracle: 20 counts by strain S, H, D, C, NT,
-// each for N, E, S, W.
+// The tables of the solver's oracle, by seat and strain.
 std::vector<Tricks> OracleTables()
 {
     std::vector<Tricks> tables;
-    const QStringList lines = QString::fromLatin1(ReadWholeFile(TestDataPath("dd-oracle/list100.txt"))).split(u'\n');
-    for (const QString& line : lines) {
-        const QStringList words = line.simplified().split(u' ');
-        if (words.value(0) != QLatin1String("TABLE"))
-            continue;
-        EXPECT_EQ(words.size(), 21) << line.toStdString();
-        if (words.size() != 21)
-            continue;
+    for (const CDdOracleDeal& deal : DdOracleDeals()) {
+        EXPECT_TRUE(deal.hasTable) << "line " << deal.line;
         Tricks t{};
-        for (int k = 0; k < 20; ++k)
-            t[k % 4][k / 4] = words[k + 1].toInt();
+        for (int seat = 0; seat < 4; ++seat)
+            for (int strain = 0; strain < 5; ++strain)
+                t[seat][strain] = deal.tricks[seat][strain];
         tables.push_back(t);
     }
     return tables;

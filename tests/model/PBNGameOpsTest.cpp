@@ -6,6 +6,7 @@
 #include "model/PBNGameHost.h"
 #include "model/PlayState.h"
 
+#include "OracleBoard.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -218,28 +219,15 @@ TEST(PBNGameOps, FourRotationsGiveTheBoardBack)
 // moves the table and the par result to the other side.
 TEST(PBNGameOps, RotatingOracleDealsMovesTheirPar)
 {
-    const QString text = QString::fromLatin1(ReadWholeFile(TestDataPath(QStringLiteral("dd-oracle/list100.txt"))));
-    static const QRegularExpression pbnLine(QStringLiteral("^PBN (\\d) (\\d) \\d \\d \"([^\"]+)\""));
-    static const QRegularExpression tableLine(QStringLiteral("^TABLE((?: \\d+){20})"));
-    static const char* const kVulnerable[4] = {"None", "Both", "NS", "EW"};
     int deals = 0;
     CPBNGame game;
-    for (const QString& line : text.split(u'\n')) {
-        if (const auto m = pbnLine.match(line); m.hasMatch()) {
-            game.Clear();
-            game.SetTag(TAG_DEALER, QString(QLatin1Char(kSeatLetters[m.captured(1).toInt()])));
-            game.SetTag(TAG_VULNERABLE, QString::fromLatin1(kVulnerable[m.captured(2).toInt()]));
-            game.SetTag(TAG_DEAL, m.captured(3));
-            continue;
-        }
-        const auto t = tableLine.match(line);
-        if (!t.hasMatch())
-            continue;
-        SCOPED_TRACE(game.GetTagValue(TAG_DEAL).toStdString());
-        const QStringList counts = t.captured(1).split(u' ', Qt::SkipEmptyParts);
-        CDDA table;
-        for (int k = 0; k < 20; ++k)
-            table.SetTricks(k % 4, k / 4, counts[k].toInt());
+    for (const CDdOracleDeal& deal : DdOracleDeals()) {
+        game.Clear();
+        game.SetTag(TAG_DEALER, QString(QLatin1Char(kSeatLetters[deal.dealer])));
+        game.SetTag(TAG_VULNERABLE, deal.VulnerableText());
+        game.SetTag(TAG_DEAL, deal.deal);
+        SCOPED_TRACE(deal.deal.toStdString());
+        CDDA table = OracleTable(deal);
         game.SetDoubleDummy(&table);
         int ns = 0;
         int ew = 0;

@@ -2,6 +2,7 @@
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
 
+#include "OracleBoard.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,37 +60,17 @@ struct OracleDeal
 
 std::vector<OracleDeal> LoadOracle()
 {
-    static const char* const kVulnerable[4] = {"None", "Both", "NS", "EW"};
-    static const QRegularExpression parLine(QStringLiteral("^PAR \"NS (-?\\d+)\" \"EW (-?\\d+)\""));
     std::vector<OracleDeal> deals;
-    const QStringList lines = QString::fromLatin1(ReadWholeFile(TestDataPath("dd-oracle/list100.txt"))).split(u'\n');
-    int pending = 0;    // parts of the current deal read: 1 PBN, 2 TABLE, 3 PAR
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList words = lines[i].simplified().split(u' ');
-        if (words.value(0) == QLatin1String("PBN")) {
-            EXPECT_TRUE(pending == 0 || pending == 3) << "line " << i + 1;
-            const int vul = words.value(2).toInt();
-            EXPECT_TRUE(vul >= 0 && vul < 4) << "line " << i + 1;
-            deals.push_back({});
-            deals.back().line = i + 1;
-            deals.back().vulnerable = QString::fromLatin1(kVulnerable[std::clamp(vul, 0, 3)]);
-            pending = 1;
-        } else if (words.value(0) == QLatin1String("TABLE")) {
-            EXPECT_EQ(pending, 1) << "line " << i + 1;
-            EXPECT_EQ(words.size(), 21) << "line " << i + 1;
-            for (int k = 0; k < 20 && k + 1 < words.size(); ++k)
-                deals.back().table.SetTricks(k % 4, k / 4, words[k + 1].toInt());
-            pending = 2;
-        } else if (words.value(0) == QLatin1String("PAR")) {
-            EXPECT_EQ(pending, 2) << "line " << i + 1;
-            const QRegularExpressionMatch m = parLine.match(lines[i]);
-            EXPECT_TRUE(m.hasMatch()) << "line " << i + 1;
-            deals.back().parNs = m.captured(1).toInt();
-            deals.back().parEw = m.captured(2).toInt();
-            pending = 3;
-        }
+    for (const CDdOracleDeal& d : DdOracleDeals()) {
+        EXPECT_TRUE(d.hasTable && d.hasPar) << "line " << d.line;
+        OracleDeal deal;
+        deal.line = d.line;
+        deal.vulnerable = d.VulnerableText();
+        deal.table = OracleTable(d);
+        deal.parNs = d.parNs;
+        deal.parEw = d.parEw;
+        deals.push_back(deal);
     }
-    EXPECT_EQ(pending, 3);
     return deals;
 }
 

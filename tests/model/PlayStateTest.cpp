@@ -4,6 +4,7 @@
 #include "model/PlayState.h"
 #include "model/ValReport.h"
 
+#include "OracleBoard.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,64 +119,6 @@ public:
 private:
     ScopedPlayAnalysis m_scope{*this};
 };
-
-// One deal of the double-dummy oracle with its real play, in playing order.
-struct COraclePlay
-{
-    QString deal;
-    int trump = 4;
-    int leader = 0;
-    QStringList cards;
-};
-
-std::vector<COraclePlay> ReadOraclePlays()
-{
-    const QString text = QString::fromLatin1(ReadWholeFile(TestDataPath(QStringLiteral("dd-oracle/list100.txt"))));
-    static const QRegularExpression pbnLine(QStringLiteral("^PBN (\\d) (\\d) (\\d) (\\d) \"([^\"]+)\""));
-    static const QRegularExpression playLine(QStringLiteral("^PLAY (\\d+) \"([^\"]*)\""));
-    std::vector<COraclePlay> plays;
-    COraclePlay current;
-    bool haveDeal = false;
-    for (const QString& line : text.split(u'\n')) {
-        if (const auto m = pbnLine.match(line); m.hasMatch()) {
-            current = COraclePlay();
-            current.trump = m.captured(3).toInt();
-            current.leader = m.captured(4).toInt();
-            current.deal = m.captured(5);
-            haveDeal = true;
-        } else if (const auto p = playLine.match(line); p.hasMatch() && haveDeal) {
-            const QString cards = p.captured(2);
-            for (qsizetype i = 0; i + 1 < cards.size(); i += 2)
-                current.cards << cards.mid(i, 2);
-            EXPECT_EQ(current.cards.size(), p.captured(1).toInt()) << line.toStdString();
-            plays.push_back(current);
-            haveDeal = false;
-        }
-    }
-    return plays;
-}
-
-// A board that plays the oracle's cards: the declarer sits before the leader,
-// the contract is one of the trump strain, and each card stands in the column
-// of the seat that holds it.
-void SetUpOracleBoard(CPBNGame& game, const COraclePlay& play)
-{
-    game.SetTag(TAG_DEAL, play.deal);
-    const int declarer = (play.leader + 3) % 4;
-    game.SetTag(TAG_DECLARER, QString(QLatin1Char(kSeatLetters[declarer])));
-    game.SetTag(TAG_CONTRACT, play.trump == 4 ? QStringLiteral("1NT") : QStringLiteral("1") + QLatin1Char(kSuitLetters[play.trump]));
-    game.SetTag(TAG_PLAY, QString(QLatin1Char(kSeatLetters[play.leader])));
-    const int rows = static_cast<int>((play.cards.size() + 3) / 4);
-    std::vector<QString> tokens(static_cast<std::size_t>(rows) * 4, QStringLiteral("-"));
-    for (int i = 0; i < play.cards.size(); ++i) {
-        const int holder = game.FindCardHolderByText(play.cards[i]);
-        ASSERT_GE(holder, 0) << play.cards[i].toStdString();
-        const int column = (holder - play.leader + 4) % 4;
-        tokens[static_cast<std::size_t>(i / 4 * 4 + column)] = play.cards[i];
-    }
-    for (const QString& token : tokens)
-        game.AddToken(TAG_PLAY, token);
-}
 
 } // namespace
 
@@ -387,14 +330,14 @@ TEST(PlayState, AFailedParseLeavesNoEarlierPlay)
 
 TEST(PlayState, CompletePlayAndTokensBeyondThirteenTricks)
 {
-    const std::vector<COraclePlay> plays = ReadOraclePlays();
-    auto complete = std::find_if(plays.begin(), plays.end(), [](const COraclePlay& p) { return p.cards.size() == 52; });
+    const std::vector<CDdOracleDeal>& plays = DdOracleDeals();
+    auto complete = std::find_if(plays.begin(), plays.end(), [](const CDdOracleDeal& p) { return p.play.size() == 52; });
     ASSERT_NE(complete, plays.end());
 
     CPBNGame game;
     SetUpOracleBoard(game, *complete);
     // A 14th row: a card nobody holds any more and one nobody could hold.
-    game.AddToken(TAG_PLAY, complete->cards[0]);
+    game.AddToken(TAG_PLAY, complete->play[0]);
     game.AddToken(TAG_PLAY, QStringLiteral("ZZ"));
     CValReport report;
     CPlayState& state = *game.GetPlayState();
@@ -405,7 +348,7 @@ TEST(PlayState, CompletePlayAndTokensBeyondThirteenTricks)
     ASSERT_EQ(report.GetCount(), 1);
     EXPECT_EQ(report.GetItem(0).m_nCode, 508);
     EXPECT_EQ(report.GetItem(0).m_strText,
-              QStringLiteral("Play section: %1: Play does not end after 13 tricks").arg(complete->cards[0]));
+              QStringLiteral("Play section: %1: Play does not end after 13 tricks").arg(complete->play[0]));
     EXPECT_EQ(state.m_nStatus, CPlayState::StatusComplete);
     EXPECT_EQ(state.m_nNextPlayer, -1);
     EXPECT_EQ(state.m_nCurrentTrick, 13);
@@ -592,12 +535,11 @@ TEST(PlayState, ClearResetsThePlayState)
 // each trick's winner leads the next trick.
 TEST(PlayState, OraclePlaysReplay)
 {
-    const std::vector<COraclePlay> plays = ReadOraclePlays();
+    const std::vector<CDdOracleDeal>& plays = DdOracleDeals();
     ASSERT_EQ(plays.size(), 100u);
     int completePlays = 0;
-    for (std::size_t n = 0; n < plays.size(); ++n) {
-        const COraclePlay& play = plays[n];
-        SCOPED_TRACE(QStringLiteral("deal %1: %2").arg(n + 1).arg(play.deal).toStdString());
+    for (const CDdOracleDeal& play : plays) {
+        SCOPED_TRACE(QStringLiteral("line %1: %2").arg(play.line).arg(play.deal).toStdString());
         CPBNGame game;
         SetUpOracleBoard(game, play);
         CValReport report;
@@ -608,12 +550,12 @@ TEST(PlayState, OraclePlaysReplay)
         for (const auto& item : report.m_items)
             ADD_FAILURE() << item.m_nCode << " " << item.m_strText.toStdString();
 
-        const int played = static_cast<int>(play.cards.size());
+        const int played = static_cast<int>(play.play.size());
         const int completeTricks = played / 4;
         EXPECT_EQ(state.m_nTricksWon[0] + state.m_nTricksWon[1], completeTricks);
         for (int t = 0; t < completeTricks && 4 * (t + 1) < played; ++t) {
             const int winnerSeat = (state.m_nFirstColumnSeat + state.m_tricks[t].m_nWinner) % 4;
-            EXPECT_EQ(winnerSeat, game.FindCardHolderByText(play.cards[4 * (t + 1)])) << "trick " << t + 1;
+            EXPECT_EQ(winnerSeat, game.FindCardHolderByText(play.play[4 * (t + 1)])) << "trick " << t + 1;
         }
         if (played == 52) {
             ++completePlays;
@@ -624,7 +566,7 @@ TEST(PlayState, OraclePlaysReplay)
             EXPECT_EQ(state.m_nStatus, CPlayState::StatusInProgress);
             EXPECT_EQ(state.m_nCurrentTrick, completeTricks);
             if (played % 4 != 0) {
-                EXPECT_EQ(state.m_nNextPlayer, (game.FindCardHolderByText(play.cards.back()) + 1) % 4);
+                EXPECT_EQ(state.m_nNextPlayer, (game.FindCardHolderByText(play.play.back()) + 1) % 4);
             }
         }
         int remaining = 0;

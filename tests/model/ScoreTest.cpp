@@ -1,5 +1,6 @@
 #include "model/PBNGame.h"
 #include "model/Score.h"
+#include "DdOracle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -242,25 +243,12 @@ TEST(Score, PossibleScoresFollowTheDeclaringSidesVulnerability)
 // deal's vulnerability gives the stated score for North-South.
 TEST(Score, ParContractsOfTheSolverListScoreAsStated)
 {
-    const QString text = QString::fromLatin1(ReadWholeFile(TestDataPath(QStringLiteral("dd-oracle/list100.txt"))));
-    const QRegularExpression pbnLine(QStringLiteral("^PBN \\d (\\d) "));
     const QRegularExpression contractPattern(QStringLiteral("^([1-7])([SHDCN])(\\**)-(NS|EW|[NESW])([+-]\\d+)?$"));
-    int vulnerability = -1;
     int checked = 0;
-    for (const QString& line : text.split(u'\n')) {
-        const auto pbn = pbnLine.match(line);
-        if (pbn.hasMatch()) {
-            vulnerability = pbn.captured(1).toInt();
-            continue;
-        }
-        if (!line.startsWith(QLatin1String("PAR2 ")))
-            continue;
-        ASSERT_GE(vulnerability, 0);
-        QStringList fields;
-        const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
-        for (auto it = quoted.globalMatch(line); it.hasNext();)
-            fields << it.next().captured(1);
-        ASSERT_GE(fields.size(), 2) << qPrintable(line);
+    for (const CDdOracleDeal& deal : DdOracleDeals()) {
+        const QStringList& fields = deal.par2;
+        ASSERT_GE(fields.size(), 2) << "line " << deal.line;
+        const int vulnerability = deal.vul;
         const int expected = fields[0].toInt();
         // Vulnerability codes: 0 none, 1 both, 2 NS, 3 EW.
         const bool nsVulnerable = vulnerability == 1 || vulnerability == 2;
@@ -275,7 +263,7 @@ TEST(Score, ParContractsOfTheSolverListScoreAsStated)
             CScore score;
             ASSERT_EQ(score.Parse(contractText, false), 0) << qPrintable(contractText);
             const int declarerScore = score.Compute(ew ? ewVulnerable : nsVulnerable, tricks);
-            EXPECT_EQ(ew ? -declarerScore : declarerScore, expected) << qPrintable(line);
+            EXPECT_EQ(ew ? -declarerScore : declarerScore, expected) << "line " << deal.line;
             ++checked;
         }
     }

@@ -4,6 +4,7 @@
 #include "model/PlayState.h"
 #include "model/TrickIterator.h"
 
+#include "OracleBoard.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,38 +51,6 @@ public:
 private:
     ScopedPBNGameHost m_scope{*this};
 };
-
-// One deal of the double-dummy oracle with its real play, in playing order.
-struct COraclePlay
-{
-    QString deal;
-    int trump = 4;
-    int leader = 0;
-    QStringList cards;
-};
-
-std::vector<COraclePlay> ReadOraclePlays()
-{
-    const QString text = QString::fromLatin1(ReadWholeFile(TestDataPath(QStringLiteral("dd-oracle/list100.txt"))));
-    static const QRegularExpression pbnLine(QStringLiteral("^PBN (\\d) (\\d) (\\d) (\\d) \"([^\"]+)\""));
-    static const QRegularExpression playLine(QStringLiteral("^PLAY (\\d+) \"([^\"]*)\""));
-    std::vector<COraclePlay> plays;
-    COraclePlay current;
-    for (const QString& line : text.split(u'\n')) {
-        if (const auto m = pbnLine.match(line); m.hasMatch()) {
-            current = COraclePlay();
-            current.trump = m.captured(3).toInt();
-            current.leader = m.captured(4).toInt();
-            current.deal = m.captured(5);
-        } else if (const auto p = playLine.match(line); p.hasMatch()) {
-            const QString cards = p.captured(2);
-            for (qsizetype i = 0; i + 1 < cards.size(); i += 2)
-                current.cards << cards.mid(i, 2);
-            plays.push_back(current);
-        }
-    }
-    return plays;
-}
 
 } // namespace
 
@@ -241,27 +210,14 @@ TEST(TrickIterator, DrawingStart)
 // the same trick winners as the play state.
 TEST(TrickIterator, OraclePlaysAgreeWithThePlayState)
 {
-    const std::vector<COraclePlay> plays = ReadOraclePlays();
+    const std::vector<CDdOracleDeal>& plays = DdOracleDeals();
     ASSERT_EQ(plays.size(), 100u);
     int tricks = 0;
-    for (std::size_t n = 0; n < plays.size(); ++n) {
-        const COraclePlay& play = plays[n];
-        SCOPED_TRACE(QStringLiteral("deal %1: %2").arg(n + 1).arg(play.deal).toStdString());
+    for (const CDdOracleDeal& play : plays) {
+        SCOPED_TRACE(QStringLiteral("line %1: %2").arg(play.line).arg(play.deal).toStdString());
         CPBNGame game;
-        game.SetTag(TAG_DEAL, play.deal);
-        game.SetTag(TAG_DECLARER, QString(QLatin1Char(kSeatLetters[(play.leader + 3) % 4])));
-        game.SetTag(TAG_CONTRACT, play.trump == 4 ? QStringLiteral("1NT")
-                                                  : QStringLiteral("1") + QLatin1Char(kSuitLetters[play.trump]));
-        game.SetTag(TAG_PLAY, QString(QLatin1Char(kSeatLetters[play.leader])));
-        const int rows = static_cast<int>((play.cards.size() + 3) / 4);
-        std::vector<QString> tokens(static_cast<std::size_t>(rows) * 4, QStringLiteral("-"));
-        for (int i = 0; i < play.cards.size(); ++i) {
-            const int holder = game.FindCardHolderByText(play.cards[i]);
-            ASSERT_GE(holder, 0);
-            tokens[static_cast<std::size_t>(i / 4 * 4 + (holder - play.leader + 4) % 4)] = play.cards[i];
-        }
-        for (const QString& token : tokens)
-            game.AddToken(TAG_PLAY, token);
+        SetUpOracleBoard(game, play);
+        const int rows = static_cast<int>((play.play.size() + 3) / 4);
         game.ReparsePlay();
         const CPlayState& state = *game.GetPlayState();
 
@@ -282,7 +238,7 @@ TEST(TrickIterator, OraclePlaysAgreeWithThePlayState)
                 EXPECT_EQ(walk.m_nNextLeader, -1) << "row " << row + 1;
             }
             for (int column = 0; column < 4; ++column)
-                EXPECT_EQ(walk.GetCardText(column), tokens[static_cast<std::size_t>(row * 4 + column)]);
+                EXPECT_EQ(walk.GetCardText(column), game.GetToken(TAG_PLAY, row * 4 + column)->m_strText);
             ++row;
         }
         EXPECT_EQ(row, rows);

@@ -77,64 +77,50 @@ void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-CScopedCommaLocale::CScopedCommaLocale()
+CScopedGermanLocale::CScopedGermanLocale(int category)
+    : m_category(category)
 {
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    const char* current = std::setlocale(category, nullptr);
     m_saved = current ? current : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        static QTemporaryDir dir;
-        if (!dir.isValid())
-            return;
-        const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
-        if (!QFile::exists(target) && std::system(command.c_str()) != 0)
-            return;
-        setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
-        const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-        unsetenv("LOCPATH");
-        if (!set)
-            return;
+    if (std::setlocale(category, "de_DE.UTF-8") != nullptr) {
+        m_set = true;
+        return;
     }
-    char check[16];
-    std::snprintf(check, sizeof check, "%.1f", 1.5);
-    m_ok = std::string(check) == "1,5";
+    // Build the locale into a temporary folder when the system lacks it.
+    static QTemporaryDir dir;
+    if (!dir.isValid())
+        return;
+    const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
+    if (!QFile::exists(target) && std::system(command.c_str()) != 0)
+        return;
+    setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
+    m_set = std::setlocale(category, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
 }
 
-CScopedCommaLocale::~CScopedCommaLocale()
+CScopedGermanLocale::~CScopedGermanLocale()
 {
-    std::setlocale(LC_NUMERIC, m_saved.c_str());
+    std::setlocale(m_category, m_saved.c_str());
+}
+
+CScopedCommaLocale::CScopedCommaLocale()
+    : CScopedGermanLocale(LC_NUMERIC)
+{
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 1.5);
+    m_ok = m_set && std::string(check) == "1,5";
 }
 
 CScopedTimeLocale::CScopedTimeLocale()
+    : CScopedGermanLocale(LC_TIME)
 {
-    const char* current = std::setlocale(LC_TIME, nullptr);
-    m_saved = current ? current : "C";
-    if (std::setlocale(LC_TIME, "de_DE.UTF-8") == nullptr) {
-        static QTemporaryDir dir;
-        if (!dir.isValid())
-            return;
-        const QString target = dir.filePath(QStringLiteral("de_DE.UTF-8"));
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
-        if (!QFile::exists(target) && std::system(command.c_str()) != 0)
-            return;
-        setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
-        const bool set = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
-        unsetenv("LOCPATH");
-        if (!set)
-            return;
-    }
     std::tm december{};
     december.tm_year = 126;
     december.tm_mon = 11;
     december.tm_mday = 10;
     char check[32];
     const std::size_t length = std::strftime(check, sizeof check, "%B", &december);
-    m_ok = std::string(check, length) == "Dezember";
-}
-
-CScopedTimeLocale::~CScopedTimeLocale()
-{
-    std::setlocale(LC_TIME, m_saved.c_str());
+    m_ok = m_set && std::string(check, length) == "Dezember";
 }

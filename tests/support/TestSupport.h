@@ -23,40 +23,41 @@ QByteArray ReadWholeFile(const QString& path);
 // Readable QString values in test failure messages.
 void PrintTo(const QString& text, std::ostream* os);
 
-// Puts a comma-decimal locale (de_DE.UTF-8) in force for LC_NUMERIC for the
-// lifetime of the object, building it into a temporary folder with localedef
-// when the system lacks it, so that tests can check that numbers in files do
-// not follow the C library's locale. ok() tells whether it took effect.
-class CScopedCommaLocale
+// Puts the German locale (de_DE.UTF-8) in force for one locale category for
+// the lifetime of the object, building it into a temporary folder with
+// localedef when the system lacks it, so that tests can check that what the
+// program writes does not follow the C library's locale. ok() tells whether
+// the locale really took effect.
+class CScopedGermanLocale
+{
+public:
+    ~CScopedGermanLocale();
+    CScopedGermanLocale(const CScopedGermanLocale&) = delete;
+    CScopedGermanLocale& operator=(const CScopedGermanLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+protected:
+    explicit CScopedGermanLocale(int category);
+    bool m_set = false;
+    bool m_ok = false;
+
+private:
+    int m_category;
+    std::string m_saved;
+};
+
+// Comma as the decimal separator (LC_NUMERIC).
+class CScopedCommaLocale : public CScopedGermanLocale
 {
 public:
     CScopedCommaLocale();
-    ~CScopedCommaLocale();
-    CScopedCommaLocale(const CScopedCommaLocale&) = delete;
-    CScopedCommaLocale& operator=(const CScopedCommaLocale&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_saved;
-    bool m_ok = false;
 };
 
-// Puts a German locale (de_DE.UTF-8) in force for LC_TIME for the lifetime of
-// the object, built as CScopedCommaLocale builds it, so that tests can check
-// that dates the program writes do not follow the C library's locale. ok()
-// tells whether it took effect (strftime names December "Dezember").
-class CScopedTimeLocale
+// German month and day names (LC_TIME).
+class CScopedTimeLocale : public CScopedGermanLocale
 {
 public:
     CScopedTimeLocale();
-    ~CScopedTimeLocale();
-    CScopedTimeLocale(const CScopedTimeLocale&) = delete;
-    CScopedTimeLocale& operator=(const CScopedTimeLocale&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_saved;
-    bool m_ok = false;
 };
 
 // Records every message and event instead of showing it.
