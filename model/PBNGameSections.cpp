@@ -5,6 +5,8 @@
 #include "model/Cards.h"
 #include "model/TextHelpers.h"
 
+#include <QtCore/QHash>
+
 #include <algorithm>
 #include <limits>
 
@@ -18,6 +20,28 @@ const char* const kSuffixSymbols[6] = {"!", "?", "!!", "??", "!?", "?!"};
 bool IsSuffixNag(std::int32_t nag)
 {
     return nag >= 1 && nag <= 12;
+}
+
+// The texts most tokens have (the 52 cards, every call, the placeholders)
+// held once: a token that takes one of them shares its characters instead of
+// keeping a copy of its own, which for a document of played boards is most
+// of the memory its tokens take.
+const QHash<QString, QString>& CommonTokenTexts()
+{
+    static const QHash<QString, QString> texts = [] {
+        QHash<QString, QString> table;
+        const auto add = [&table](const QString& text) { table.insert(text, text); };
+        for (QChar suit : QStringView(u"SHDC"))
+            for (QChar rank : QStringView(u"23456789TJQKA"))
+                add(QString(suit) + rank);
+        for (QChar level : QStringView(u"1234567"))
+            for (QStringView strain : {u"C", u"D", u"H", u"S", u"NT"})
+                add(QString(level) + strain.toString());
+        for (const char16_t* text : {u"Pass", u"X", u"XX", u"AP", u"-", u"*", u"+"})
+            add(QString::fromUtf16(text));
+        return table;
+    }();
+    return texts;
 }
 
 QString TrimmedRight(const QString& text)
@@ -101,7 +125,9 @@ int CPBNGame::AddToken(int i, const QString& text)
     if (!tag)
         return -1;
     auto token = std::make_unique<CPBNToken>();
-    token->m_strText = text;
+    const QHash<QString, QString>& common = CommonTokenTexts();
+    const auto found = text.size() <= 4 ? common.constFind(text) : common.constEnd();
+    token->m_strText = found != common.constEnd() ? *found : text;
     tag->m_tokens.push_back(std::move(token));
     MarkPlayChanged(i);
     return static_cast<int>(tag->m_tokens.size()) - 1;

@@ -15,22 +15,30 @@ bool IsRelaxedWordChar(QChar ch)
     const char16_t c = ch.unicode();
     if (c < u'!' || c > u'~')
         return false;
-    return !QStringView(u"[]{};\"%").contains(ch);
+    switch (c) {
+    case u'[': case u']': case u'{': case u'}': case u';': case u'"': case u'%':
+        return false;
+    default:
+        return true;
+    }
 }
 
-// A cell as written: a relaxed word stands alone; anything else goes in double
-// quotes. The text keeps its escapes as read; only a double quote that is not
-// escaped, and a lone backslash at the end, get a backslash so that the reader
-// finds the closing quote.
-QString QuoteCell(const QString& text)
+// Appends a cell as written: a relaxed word stands alone; anything else goes
+// in double quotes. The text keeps its escapes as read; only a double quote
+// that is not escaped, and a lone backslash at the end, get a backslash so
+// that the reader finds the closing quote. Returns the characters appended.
+qsizetype AppendQuotedCell(QString& out, const QString& text)
 {
-    if (text.isEmpty())
-        return QStringLiteral("-");
-    if (std::all_of(text.begin(), text.end(), IsRelaxedWordChar))
-        return text;
-    QString quoted;
-    quoted.reserve(text.size() + 4);
-    quoted += u'"';
+    const qsizetype start = out.size();
+    if (text.isEmpty()) {
+        out += u'-';
+        return 1;
+    }
+    if (std::all_of(text.begin(), text.end(), IsRelaxedWordChar)) {
+        out += text;
+        return text.size();
+    }
+    out += u'"';
     bool escaped = false;
     for (QChar ch : text) {
         if (escaped) {
@@ -38,14 +46,14 @@ QString QuoteCell(const QString& text)
         } else if (ch == u'\\') {
             escaped = true;
         } else if (ch == u'"') {
-            quoted += u'\\';
+            out += u'\\';
         }
-        quoted += ch;
+        out += ch;
     }
     if (escaped)
-        quoted += u'\\';
-    quoted += u'"';
-    return quoted;
+        out += u'\\';
+    out += u'"';
+    return out.size() - start;
 }
 
 QString TrimmedRight(const QString& text)
@@ -194,28 +202,36 @@ QString CPBNTable::Format(unsigned flags) const
         return out;
     const bool section = m_nTag == TAG_AUCTION || m_nTag == TAG_PLAY;
     const int n = ColumnCount();
+    out.reserve(qsizetype(tag->m_tokens.size()) * 6 + 16);
     int onLine = 0;     // cells written on the current line
     for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
         CPBNToken& token = *tag->m_tokens[k];
         const int column = static_cast<int>(k % static_cast<std::size_t>(n));
         if (onLine != 0)
             out += u' ';
-        QString cell = QuoteCell(token.m_strText);
+        const qsizetype cellStart = out.size();
+        const qsizetype cellSize = AppendQuotedCell(out, token.m_strText);
         if (section) {
-            if (flags & FORMAT_SUFFIX_SYMBOLS)
-                cell += token.FormatNags(2);
-            if (!token.m_strNoteRef.isEmpty())
-                cell += QStringLiteral(" =") + token.m_strNoteRef + u'=';
-            cell += token.FormatNags(flags & FORMAT_SUFFIX_SYMBOLS);
+            // Most calls and cards carry no annotation: skip the formatting.
+            if ((flags & FORMAT_SUFFIX_SYMBOLS) && !token.m_nags.empty())
+                out += token.FormatNags(2);
+            if (!token.m_strNoteRef.isEmpty()) {
+                out += QLatin1String(" =");
+                out += token.m_strNoteRef;
+                out += u'=';
+            }
+            if (!token.m_nags.empty())
+                out += token.FormatNags(flags & FORMAT_SUFFIX_SYMBOLS);
         } else if (!m_columns.empty()) {
             const CCol& col = m_columns[static_cast<std::size_t>(column)];
             const qsizetype width = std::min(col.m_nWidth, MAX_PADDED_WIDTH);
-            if (cell.size() < width) {
-                const QString blanks(width - cell.size(), u' ');
-                cell = col.m_bRight ? blanks + cell : cell + blanks;
+            if (cellSize < width) {
+                if (col.m_bRight)
+                    out.insert(cellStart, QString(width - cellSize, u' '));
+                else
+                    out.append(QString(width - cellSize, u' '));
             }
         }
-        out += cell;
         ++onLine;
         if (!token.m_strCommentary.isEmpty()) {
             WriteCommentary(out, token);

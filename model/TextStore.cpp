@@ -24,36 +24,64 @@ int SaturatedAdd(int count, qint64 more)
 }
 
 // UTF-8 as the system conversion makes it: a lone surrogate becomes U+FFFD.
-QByteArray EncodeUtf8(QStringView text)
+// Encodes into a buffer the caller reuses, so that writing many small texts
+// allocates nothing once the buffer has grown.
+void EncodeUtf8Into(QStringView text, QByteArray& out)
 {
-    QByteArray out;
-    out.reserve(text.size() * 3);
     const qsizetype n = text.size();
+    out.resize(n * 3);
+    char* p = out.data();
+    const char16_t* u = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(char16_t(cp), text[i + 1].unicode());
+        char32_t cp = u[i];
+        if (cp < 0x80) {
+            *p++ = char(cp);
+            continue;
+        }
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            cp = QChar::surrogateToUcs4(char16_t(cp), u[i + 1]);
             ++i;
         } else if (QChar::isSurrogate(cp)) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.append(char(cp));
-        } else if (cp < 0x800) {
-            out.append(char(0xC0 | (cp >> 6)));
-            out.append(char(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            *p++ = char(0xC0 | (cp >> 6));
+            *p++ = char(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.append(char(0xE0 | (cp >> 12)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
+            *p++ = char(0xE0 | (cp >> 12));
+            *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = char(0x80 | (cp & 0x3F));
         } else {
-            out.append(char(0xF0 | (cp >> 18)));
-            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
+            // A surrogate pair: two code units in, four bytes out, within n * 3.
+            *p++ = char(0xF0 | (cp >> 18));
+            *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = char(0x80 | (cp & 0x3F));
         }
     }
-    return out;
+    out.resize(p - out.data());
+}
+
+// The Windows-1252 bytes of a text into a reused buffer; false when a
+// character does not fit (the buffer then holds nothing of use).
+bool EncodeCp1252Into(QStringView text, QByteArray& out)
+{
+    const qsizetype n = text.size();
+    out.resize(n);
+    char* p = out.data();
+    const char16_t* u = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            p[i] = char(c);
+            continue;
+        }
+        const int b = Cp1252FromChar(c);
+        if (b < 0)
+            return false;
+        p[i] = char(b);
+    }
+    return true;
 }
 
 QByteArray EncodeUtf16Le(QStringView text)
@@ -201,6 +229,7 @@ struct CTextStore::CState
     std::unique_ptr<CDiskFile> disk;        // or a disk file
     std::unique_ptr<CArchive> archive;      // write buffer over the disk file
     unsigned char flags = 0;
+    QByteArray scratch;         // encoding buffer reused by every Write
 
     bool HasFile() const { return memory || disk; }
 
@@ -344,32 +373,34 @@ void CTextStore::Write(const QString& text)
     s.charCount = SaturatedAdd(s.charCount, n);
 
     const bool checkAnsi = (s.flags & kCheckAnsi) != 0;
-    QByteArray bytes;
-    if (s.codePage == CP_UTF16LE && !checkAnsi) {
-        bytes = EncodeUtf16Le(text);
-    } else {
+    const bool utf16 = s.codePage == CP_UTF16LE;
+    if (!utf16 || checkAnsi) {
         const int convert = checkAnsi ? int(CP_ACP) : s.codePage;
         switch (convert) {
         case CP_ACP:
-        case CP_WINDOWS1252: {
-            std::optional<QByteArray> ansi = EncodeCp1252(text);
-            if (!ansi)
+        case CP_WINDOWS1252:
+            if (!EncodeCp1252Into(text, s.scratch))
                 ThrowException();
-            bytes = std::move(*ansi);
             break;
-        }
         case CP_UTF8:
-            bytes = EncodeUtf8(text);
+            EncodeUtf8Into(text, s.scratch);
             break;
         default:
             // No converter for this code page: refusing the text makes the
             // caller write it again in UTF-8.
             ThrowException();
         }
-        if (s.codePage == CP_UTF16LE)
-            bytes = EncodeUtf16Le(text);
     }
-    WriteRaw(bytes.constData(), bytes.size());
+    if (utf16) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            WriteRaw(reinterpret_cast<const char*>(text.utf16()), n * 2);
+        } else {
+            const QByteArray bytes = EncodeUtf16Le(text);
+            WriteRaw(bytes.constData(), bytes.size());
+        }
+    } else {
+        WriteRaw(s.scratch.constData(), s.scratch.size());
+    }
     s.lineCount = SaturatedAdd(s.lineCount, text.count(QLatin1Char('\n')));
 }
 
