@@ -207,8 +207,13 @@ void CPBNGame::Rotate(bool handsOnly)
         SetTagValue(TAG_VULNERABLE, RotateSideValue(GetTagValue(TAG_VULNERABLE)), false);
         const QString hidden = GetTagValue(TAG_HIDDEN);
         if (!hidden.isEmpty()) {
-            QString rotated;
-            for (QChar ch : hidden)
+            // A leading "#" or "##" is the inheritance mark of the value,
+            // not a seat: it stays in front of the turned seats.
+            qsizetype marks = 0;
+            while (marks < 2 && marks < hidden.size() && hidden[marks] == u'#')
+                ++marks;
+            QString rotated = hidden.left(marks);
+            for (QChar ch : QStringView(hidden).mid(marks))
                 if (SeatIndexFromChar(ch) >= 0)
                     rotated += QLatin1Char(kSeatLetters[(SeatIndexFromChar(ch) + 1) % 4]);
             SetTagValue(TAG_HIDDEN, rotated, false);

@@ -283,6 +283,16 @@ TEST(PBNGameOps, RotateSidesOfVulnerabilityAndScores)
     }
 }
 
+TEST(PBNGameOps, RotateKeepsTheInheritanceMarkOfHidden)
+{
+    for (const auto& [before, after] : {std::pair{"##NES", "##ESW"}, std::pair{"#", "#"}, std::pair{"#w", "#N"}}) {
+        CPBNGame game;
+        game.SetTag(TAG_HIDDEN, QString::fromLatin1(before));
+        game.Rotate(false);
+        EXPECT_EQ(game.GetTagValue(TAG_HIDDEN), QString::fromLatin1(after)) << before;
+    }
+}
+
 TEST(PBNGameOps, RotateSeatLettersAndNames)
 {
     CPBNGame game;
