@@ -215,3 +215,133 @@ ScopedDocumentHost::~ScopedDocumentHost()
 {
     g_installedHost.store(m_previous);
 }
+
+// ---- Current board, navigation, board selector, rotate ----
+
+void CDocumentHost::ShowFrameMessage(const QString& /*text*/, int /*kind*/)
+{
+}
+
+bool CDocumentHost::IsMainViewVisible()
+{
+    return false;
+}
+
+bool CDocumentHost::IsDocumentEmbedded(const CQuorvelDoc& /*doc*/)
+{
+    return false;
+}
+
+void CDocumentHost::CloseBoardValidationReport()
+{
+}
+
+void CDocumentHost::UpdateCommandStates()
+{
+}
+
+void CDocumentHost::BeginWaitCursor()
+{
+}
+
+void CDocumentHost::EndWaitCursor()
+{
+}
+
+bool CDocumentHost::IsContextHelpMode()
+{
+    return false;
+}
+
+// ---- Undo and redo ----
+
+bool CDocumentHost::IsInPlaceActive()
+{
+    return false;
+}
+
+void CDocumentHost::ShowUndoRedoTip(int /*command*/)
+{
+}
+
+void CDocumentHost::ApplyUserWords(const QStringList& /*words*/, bool /*add*/)
+{
+}
+
+// ---- Board editing ----
+
+bool CDocumentHost::RunBoardEditor(CQuorvelDoc& /*doc*/, CPBNGame* /*game*/)
+{
+    return false;
+}
+
+bool CDocumentHost::IsValidationReportEmpty()
+{
+    return false;
+}
+
+void CDocumentHost::PostValidateNextBoard()
+{
+}
+
+// ---- Find, validation, board list ----
+
+void CDocumentHost::HideBalloon()
+{
+}
+
+void CDocumentHost::SelectText(const CTextSelection& /*selection*/)
+{
+}
+
+void CDocumentHost::ShowTextDialog(const QString& /*title*/, const QString& /*text*/)
+{
+}
+
+void CDocumentHost::ShowFindDialog(const QString& /*findWhat*/, int /*flags*/, int /*flagsQV*/)
+{
+}
+
+bool CDocumentHost::HasFindDialog()
+{
+    return false;
+}
+
+void CDocumentHost::SelectFindText()
+{
+}
+
+bool CDocumentHost::ShowValidationReport(CPBNGame& /*game*/, const CValReport& /*report*/)
+{
+    // Without a window the report has nowhere to go; the status message and
+    // the check's result still tell the caller.
+    return true;
+}
+
+bool CDocumentHost::HasValidationReport()
+{
+    return false;
+}
+
+void CDocumentHost::WarningBeep()
+{
+}
+
+int CDocumentHost::GetNewPbnWindowState()
+{
+    return 0;
+}
+
+void CDocumentHost::SetNewPbnText(const QString& /*text*/, const std::vector<int>& /*offsets*/,
+                                  const QStringList& /*labels*/)
+{
+}
+
+bool CDocumentHost::ShowToolbarBalloon(int /*commandId*/, const QString& /*text*/, int /*milliseconds*/)
+{
+    return false;
+}
+
+void CDocumentHost::ShowAllBoardsHint()
+{
+}

@@ -217,7 +217,7 @@ QString NormalizeLineEnds(QString text)
     return result;
 }
 
-QString DecodeFileText(QByteArrayView bytes, const QString& path)
+QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds)
 {
     // The loaded length is an int: longer files are refused, not cut.
     if (bytes.size() > INT_MAX || LooksLikeUtf16(bytes))
@@ -236,7 +236,8 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path)
             if ((out[i] & 0xFFE0) == 0x80)
                 out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
     }
-    text = NormalizeLineEnds(std::move(text));
+    if (normalizeLineEnds)
+        text = NormalizeLineEnds(std::move(text));
     if (text.size() > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, path);
     return text;
@@ -271,7 +272,7 @@ EFileFormat RecognizeFileFormat(QStringView text, const QString& path)
     return EFileFormat::unknown;
 }
 
-void CQuorvelDoc::ReadFileText(QFile& file, QString& text)
+void CQuorvelDoc::ReadFileText(QFile& file, QString& text, bool normalizeLineEnds)
 {
     const QString path = file.fileName();
     if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
@@ -304,13 +305,22 @@ void CQuorvelDoc::ReadFileText(QFile& file, QString& text)
             done += got;
         }
     }
-    text = DecodeFileText(bytes, path);
+    text = DecodeFileText(bytes, path, normalizeLineEnds);
 }
 
 void CQuorvelDoc::LoadText(QFile& file)
 {
     QString text;
-    ReadFileText(file, text);
+    ReadFileText(file, text, false);
+    // DUP and BRI records are cut from the text as the file has it: a lone
+    // CR or LF inside a record is data. Every other format gets CR LF.
+    const QStringView content = text.startsWith(QChar(0xFEFF)) ? QStringView(text).sliced(1) : QStringView(text);
+    const EFileFormat format = RecognizeFileFormat(content, file.fileName());
+    if (format != EFileFormat::dup && format != EFileFormat::bri) {
+        text = NormalizeLineEnds(std::move(text));
+        if (text.size() > INT_MAX)
+            ThrowArchiveException(CArchiveException::genericException, file.fileName());
+    }
     LoadDecodedText(std::move(text), file.fileName(), false);
 }
 
@@ -326,10 +336,15 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
     switch (format) {
     case EFileFormat::pbn:
         break;
-    case EFileFormat::lin: foreign = "LIN"; break;
-    case EFileFormat::dup: foreign = "DUP"; break;
-    case EFileFormat::bri: foreign = "BRI"; break;
-    case EFileFormat::dlm: foreign = "DLM"; break;
+    case EFileFormat::lin:
+        // LIN: the document is not PBN, so Save goes through Save As.
+        m_dwDocFlags |= DF_NOT_PBN;
+        ReadLin(m_strLoadedText);
+        break;
+    case EFileFormat::dup:
+    case EFileFormat::bri:
+    case EFileFormat::dlm:
+        break;
     case EFileFormat::unknown:
         CReporter::Current().MessageBox(QStringLiteral("This type of file is not supported"), MB_OK | MB_ICONERROR);
         ThrowUserException();
@@ -341,12 +356,25 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
         ThrowUserException();
     }
 
-    const int mode = IsSecondary() ? PBN_READ_SECONDARY : oleStream ? PBN_READ_OLE_STREAM : PBN_READ_FILE;
-    ReadPbn(m_strLoadedText, nullptr, mode);
+    if (format == EFileFormat::pbn) {
+        const int mode = IsSecondary() ? PBN_READ_SECONDARY : oleStream ? PBN_READ_OLE_STREAM : PBN_READ_FILE;
+        ReadPbn(m_strLoadedText, nullptr, mode);
+    }
+    // DUP, BRI and DLM: the document is not PBN, so Save goes through Save As.
+    if (format == EFileFormat::dup || format == EFileFormat::bri) {
+        m_dwDocFlags |= DF_NOT_PBN;
+        ReadDupBri(format == EFileFormat::bri);
+    } else if (format == EFileFormat::dlm) {
+        m_dwDocFlags |= DF_NOT_PBN;
+        ReadDlm();
+    }
     if (IsSecondary())
         return;
 
     Host().BuildRankStrings();
+    // The PBN reader fills the board selector itself.
+    if (format != EFileFormat::pbn)
+        RefillBoardCombo();
     if (!m_games.empty())
         SetCurrentBoard(0, SCB_SELECT, HINT_LOADED);
 

@@ -38,8 +38,9 @@ QString NormalizeLineEnds(QString text);
 // Decodes a whole file's bytes to text with CR LF line ends, a UTF-8
 // byte-order mark left out. Throws CArchiveException (generic cause, with
 // the path) for UTF-16, and for a file or text longer than INT_MAX (the
-// loaded length is an int).
-QString DecodeFileText(QByteArrayView bytes, const QString& path);
+// loaded length is an int). Without normalizeLineEnds the line ends stay as
+// the file has them (fixed-length records count them as data).
+QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds = true);
 
 // The formats LoadText tells apart.
 enum class EFileFormat {

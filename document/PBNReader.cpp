@@ -1,5 +1,6 @@
 #include "document/PBNReader.h"
 
+#include "document/HeaderDirectives.h"
 #include "document/QuorvelDoc.h"
 #include "model/DDA.h"
 #include "model/Lex.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -28,13 +32,6 @@ int FindKnownTag(QStringView name)
         if (name == names[static_cast<std::size_t>(i)])
             return i;
     return -1;
-}
-
-// The standard header lines that the writer writes anew.
-bool IsRewrittenHeaderLine(QStringView name)
-{
-    return name == u"PBN" || name == u"EXPORT" || name == u"Content-type" || name == u"Creator"
-        || name == u"Created";
 }
 
 bool IsNoteTag(int tag)
@@ -100,22 +97,77 @@ QString UnescapeBullets(const QString& text)
         return text;
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch == u'\\' && i + 1 < text.size()) {
-            const QChar next = text[i + 1];
-            ++i;
-            if (next == u'b' || next == u'B') {
-                result.append(QChar(0x2022));
-            } else {
-                result.append(ch);
-                result.append(next);
-            }
-            continue;
+    const QStringView view(text);
+    qsizetype done = 0;     // characters of text already in the result
+    for (qsizetype i = text.indexOf(u'\\'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'\\', i)) {
+        const QChar next = text[i + 1];
+        if (next == u'b' || next == u'B') {
+            result.append(view.sliced(done, i - done));
+            result.append(QChar(0x2022));
+            done = i + 2;
         }
-        result.append(ch);
+        // Any other pair is kept whole; its second character is not looked at again.
+        i += 2;
     }
+    result.append(view.sliced(done));
     return result;
+}
+
+// The texts most section tokens have (cards, calls, table cells) held once,
+// so that storing such a token needs no string of its own. Looked up by the
+// exact text.
+const QString* FindCommonTokenText(QStringView text)
+{
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> list;
+        for (QChar suit : QStringView(u"SHDC"))
+            for (QChar rank : QStringView(u"23456789TJQKA"))
+                list.push_back(QString(suit) + rank);
+        for (QChar level : QStringView(u"1234567"))
+            for (QStringView strain : {u"C", u"D", u"H", u"S", u"NT"})
+                list.push_back(QString(level) + strain.toString());
+        for (const char16_t* other : {u"Pass", u"X", u"XX", u"AP", u"N", u"E", u"S", u"W", u"C", u"D", u"H", u"NT"})
+            list.push_back(QString::fromUtf16(other));
+        for (int tricks = 0; tricks <= 13; ++tricks)
+            list.push_back(QString::number(tricks));
+        return list;
+    }();
+    // The keys view the strings above, which never change.
+    static const auto table = [] {
+        std::unordered_map<std::u16string_view, const QString*> map;
+        for (const QString& entry : texts)
+            map.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(entry.utf16()), std::size_t(entry.size())),
+                        &entry);
+        return map;
+    }();
+    if (text.size() > 4)
+        return nullptr;
+    const auto found = table.find(std::u16string_view(text.utf16(), std::size_t(text.size())));
+    return found != table.end() ? found->second : nullptr;
+}
+
+// A call or card as stored: upper-cased, with the spelled-out passes and
+// doubles in their short form. Only plain ASCII words of up to four
+// characters are looked up; null for anything else.
+const QString* FindCommonCallOrCard(QStringView token)
+{
+    if (token.isEmpty() || token.size() > 4)
+        return nullptr;
+    char16_t upper[4];
+    for (qsizetype i = 0; i < token.size(); ++i) {
+        const char16_t ch = token[i].unicode();
+        if (ch >= 0x80)
+            return nullptr;
+        upper[i] = ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch;
+    }
+    const QStringView text(upper, token.size());
+    if (text == u"PASS" || text == u"P")
+        return FindCommonTokenText(u"Pass");
+    if (text == u"DBL")
+        return FindCommonTokenText(u"X");
+    if (text == u"RDBL")
+        return FindCommonTokenText(u"XX");
+    return FindCommonTokenText(text);
 }
 
 // Walks one text with a PBN lexer and stores what it reads into the document.
@@ -345,9 +397,9 @@ bool CPBNReader::ReadDirectiveLine()
         while (i < end && CLex::IsWordChar(text[i].unicode(), false))
             ++i;
         const QStringView name = text.sliced(nameStart, i - nameStart);
-        // The program's own directives are kept word for word with the
-        // lines it does not know, and written back in the header.
-        if (!IsRewrittenHeaderLine(name)
+        // The program's directives are applied; a line of another program
+        // is kept word for word and written back in the header.
+        if (!ReadHeaderDirective(m_doc, name, text.sliced(i, end - i), m_nMode, m_state)
             && (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM))
             m_doc.m_unknownHeaderLines.append(text.sliced(start, end - start).toString());
     }
@@ -461,8 +513,18 @@ void CPBNReader::StoreSectionToken(int tag, int kind)
     CPBNGame* game = m_state.m_pGame;
     if (!game || tag < 0)
         return;
+    const bool callsOrCards = tag == TAG_AUCTION || tag == TAG_PLAY;
+    // Most tokens are a card, a call or a common cell: those are stored
+    // without a string of their own.
+    if (kind != CLex::kindSpecial) {
+        const QStringView token = m_lex.Token();
+        if (const QString* common = callsOrCards ? FindCommonCallOrCard(token) : FindCommonTokenText(token)) {
+            game->AddToken(tag, *common);
+            return;
+        }
+    }
     QString text = m_lex.TokenString();
-    if (tag != TAG_AUCTION && tag != TAG_PLAY) {
+    if (!callsOrCards) {
         game->AddToken(tag, text);
         return;
     }
@@ -570,12 +632,17 @@ void CPBNReader::ApplyEndOfRead(bool readToEnd)
                 m_doc.m_nShowBoardLabels = 2;
                 m_doc.m_nShowCardTable = 2;
             }
+            if (!(seen & SEEN_TITLE))
+                m_doc.TitlesFromFirstBoard();
         }
     }
     if (seen & SEEN_TITLE_BOX_TEXT)
         m_doc.m_strTitleBoxText = m_state.m_strTitleBoxText;
     if (seen & SEEN_LAST_PAGE_TEXT)
         m_doc.m_strLastPageText = m_state.m_strLastPageText;
+    // The saved page layout follows what the directives set.
+    if (m_nMode != PBN_READ_INSERT && m_nMode != PBN_READ_SECONDARY)
+        m_doc.SavePageLayouts();
     if (m_nMode != PBN_READ_LAYOUT && m_nMode != PBN_READ_SECONDARY)
         m_doc.RefillBoardCombo();
 }

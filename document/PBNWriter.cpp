@@ -15,10 +15,27 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
-constexpr QStringView kCrLf(u"\r\n");
+constexpr std::u16string_view kCrLf(u"\r\n");
+
+// A board's text is put together in a plain UTF-16 buffer, which appends
+// small pieces at a fraction of the cost of a QString, and handed to the
+// store as one string.
+using CBuffer = std::u16string;
+
+void Append(CBuffer& out, QStringView text)
+{
+    out.append(text.utf16(), std::size_t(text.size()));
+}
+
+QString ToQString(const CBuffer& out)
+{
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+}
 
 // The smallest buffer reserved for a document (1862 characters loaded + 10 %).
 constexpr int kMinReserve = 2048;
@@ -83,15 +100,15 @@ bool FitsInBraces(QStringView text)
 // end of its line, so one that holds a line break goes in braces instead.
 // Text that braces cannot hold (joined ';' comments may have a '}') goes out
 // as one ';' comment per line, which reading joins again line by line.
-void AppendCommentary(QString& out, const QString& text, bool lineComment)
+void AppendCommentaryText(CBuffer& out, const QString& text, bool lineComment)
 {
     const bool multiLine = text.contains(u'\r') || text.contains(u'\n');
     if (lineComment && !multiLine) {
         out += u';';
-        out += text;
+        Append(out, text);
     } else if (FitsInBraces(text)) {
         out += u'{';
-        out += text;
+        Append(out, text);
         out += u'}';
     } else {
         static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\r|\n"));
@@ -100,7 +117,7 @@ void AppendCommentary(QString& out, const QString& text, bool lineComment)
             if (i > 0)
                 out += kCrLf;
             out += u';';
-            out += lines[i];
+            Append(out, lines[i]);
         }
     }
     out += kCrLf;
@@ -123,7 +140,7 @@ bool IsWritten(const CPBNGame& game, int i)
 }
 
 // The text of one tag: its line, commentary, section or table, and notes.
-void AppendTag(QString& out, CPBNGame& game, int i, int purpose)
+void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
 {
     if (i < 0)
         return;
@@ -147,22 +164,25 @@ void AppendTag(QString& out, CPBNGame& game, int i, int purpose)
     }
 
     out += u'[';
-    out += TagName(game, i);
-    out += QStringView(u" \"");
-    out += value;
-    out += QStringView(u"\"]");
+    if (i < TAG_KNOWN_COUNT)
+        Append(out, KnownTagName(i));
+    else if (tag)
+        Append(out, tag->m_strName);
+    out += u" \"";
+    Append(out, value);
+    out += u"\"]";
     out += kCrLf;
     if (!tag)
         return;
 
     const QString commentary = game.GetCommentary(i);
     if (!commentary.isEmpty())
-        AppendCommentary(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0);
+        AppendCommentaryText(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0);
 
     if (!tag->m_tokens.empty()) {
         CPBNTable table;
         table.Attach(&game, i);
-        out += table.Format(0);
+        Append(out, table.Format(0));
     }
 
     for (const auto& note : tag->m_notes) {
@@ -171,9 +191,9 @@ void AppendTag(QString& out, CPBNGame& game, int i, int purpose)
         const int number = ParseNoteNumber(note->m_strText, &digits);
         const bool numbered = digits > 0 && number != 0 && digits < note->m_strText.size()
             && note->m_strText[digits] == u':';
-        out += numbered ? QStringView(u"[Note \"") : QStringView(u"[QVNote \"");
-        out += note->m_strText;
-        out += QStringView(u"\"]");
+        out += numbered ? std::u16string_view(u"[Note \"") : std::u16string_view(u"[QVNote \"");
+        Append(out, note->m_strText);
+        out += u"\"]";
         out += kCrLf;
     }
 }
@@ -272,35 +292,6 @@ void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
     store.Close();
 }
 
-void CQuorvelDoc::WriteHeader(CTextStore& store, bool omitKeptLines, const QString* recoveryState, int codePage)
-{
-    if (codePage == -1)
-        codePage = store.GetCodePage();
-    QString text;
-    text += QLatin1StringView("% PBN 2.1\r\n% EXPORT\r\n");
-    text += QLatin1StringView("%Content-type: text/x-pbn; charset=");
-    text += CharsetName(codePage);
-    text += kCrLf;
-    text += QLatin1StringView("%Creator: ");
-    text += Host().GetVersionTitle();
-    text += kCrLf;
-    text += QLatin1StringView("%Created: ");
-    text += FormatCreatedTime(CWriterClock::CurrentTime());
-    text += kCrLf;
-    if (recoveryState) {
-        text += QLatin1StringView("%RecoveryState ");
-        text += *recoveryState;
-        text += kCrLf;
-    }
-    if (!omitKeptLines) {
-        for (const QString& line : m_unknownHeaderLines) {
-            text += line;
-            text += kCrLf;
-        }
-    }
-    store.Write(text);
-}
-
 void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPass)
 {
     if (runRepeatPass)
@@ -308,11 +299,11 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     const int purpose = store.GetPurposeFlags();
     WriteQVFlags(game, purpose);
 
-    QString out;
+    CBuffer out;
     out.reserve(4096);
     const QString comment = game.GetCommentary(TAG_COMMENT);
     if (!comment.isEmpty())
-        AppendCommentary(out, comment, (game.m_comment.m_dwFlags & TF_LINE_COMMENT) != 0);
+        AppendCommentaryText(out, comment, (game.m_comment.m_dwFlags & TF_LINE_COMMENT) != 0);
 
     // Notes that stood before any tag of their board have no tag to belong
     // to; the reader keeps them as other tags, and they go back where they
@@ -363,14 +354,14 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     for (const CEntry& entry : tables)
         AppendTag(out, game, entry.index, purpose);
 
-    store.Write(out);
+    store.Write(ToQString(out));
 }
 
 void CQuorvelDoc::WriteTag(CTextStore& store, CPBNGame& game, int tag)
 {
-    QString out;
+    CBuffer out;
     AppendTag(out, game, tag, store.GetPurposeFlags());
-    store.Write(out);
+    store.Write(ToQString(out));
 }
 
 void CQuorvelDoc::WriteQVFlags(CPBNGame& game, int storeFlags)

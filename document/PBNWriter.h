@@ -1,7 +1,8 @@
 #pragma once
 // Writing PBN text: the document's header and boards go into a CTextStore
-// (CQuorvelDoc::WriteDocumentSafe, WriteDocument, WriteGame, WriteTag,
-// WriteQVFlags and WriteHeader, PBNWriter.cpp). The store's purpose flags
+// (CQuorvelDoc::WriteDocumentSafe, WriteDocument, WriteGame, WriteTag and
+// WriteQVFlags in PBNWriter.cpp; WriteHeader with the header directives in
+// HeaderDirectives.cpp). The store's purpose flags
 // change what is written: an undo snapshot and a recovery copy keep every
 // display bit and the stored optimum score; the source view shows the
 // computed optimum score without storing it.

@@ -1,6 +1,7 @@
 #include "document/QuorvelDoc.h"
 
 #include "model/LegalScores.h"
+#include "model/Translate.h"
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
@@ -68,6 +69,9 @@ CQuorvelDoc::CQuorvelDoc()
     // the program has installed a host of its own.
     if (!IsSecondary() && !CPBNGameHost::Current())
         CPBNGameHost::SetCurrent(this);
+    m_pHtmlOptions = std::make_unique<CHtmlOptions>();
+    for (CFontSpec& font : m_fonts)
+        font.SetOwner(this);
     ResetDocument();
 }
 
@@ -163,6 +167,7 @@ void CQuorvelDoc::ResetDocument()
     m_selection = CTextSelection();
     m_selection.m_nAnchor = -1;
     m_selection.m_nCaret = -1;
+    m_titles.Clear();
     m_strTitleBoxText.clear();
     m_strLastPageText.clear();
     m_bTitleBoxCenter = 0;
@@ -172,9 +177,7 @@ void CQuorvelDoc::ResetDocument()
     m_dwDocFlags &= ~(DF_ITEM_RECTS | DF_STATS_CURRENT | 0x40u | 0x2000u);
 }
 
-// The default layout file (QVSettings.pbn) is applied by the layout-file
-// loader, which does not exist yet; withDefaultLayoutFile has no effect here.
-void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool /*withDefaultLayoutFile*/)
+void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool withDefaultLayoutFile)
 {
     m_dwOptions = QVO_CENTER;
     // The printer and the colour table serve the whole program: a secondary
@@ -189,6 +192,16 @@ void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool /*withDefaultLayoutF
         m_rcMargins = CInchRect{1000, 1000, 1000, 1000};
     m_rcDefaultMargins = m_rcMargins;
 
+    // The font slots; slot 3's user default is stored as "Font:Commenatry".
+    const CProfile profile;
+    for (int slot = 0; slot < CFontSpec::SLOT_COUNT; ++slot)
+        m_fonts[std::size_t(slot)].InitDefault(fromProfile ? &profile : nullptr, slot);
+
+    // The translations are the program's: like the printer and the colours,
+    // only the main document resets them.
+    if (ownsProgramSettings)
+        CTranslate::GetTranslate().ClearTranslations();
+    m_pipFont.SetDefault();
     m_nShowBoardLabels = 2;
     m_nShowCardTable = 2;
     if (ownsProgramSettings)
@@ -220,6 +233,16 @@ void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool /*withDefaultLayoutF
 
     if (ownsProgramSettings)
         Host().LoadColorSettings(fromProfile);
+    if (fromProfile)
+        m_pHtmlOptions->Load();
+    else
+        m_pHtmlOptions->SetDefaults();
+    m_pageFooter.Clear();
+    // The user's default layout. A secondary document reads no header, and
+    // must not set the program's colours and printer from the file.
+    if (withDefaultLayoutFile && ownsProgramSettings)
+        ReadDefaultLayoutFile(false);
+    SavePageLayouts();
 }
 
 void CQuorvelDoc::DeleteContents()
@@ -230,6 +253,8 @@ void CQuorvelDoc::DeleteContents()
     m_strLoadedText.clear();
     m_nLoadedLength = 0;
     m_gameData.clear();
+    m_strRecoveryState.clear();
+    ClearUndoStacks();
     ResetDocument();
     m_nModCount = 0;
     m_nModStamp = 0;
@@ -275,6 +300,9 @@ bool CQuorvelDoc::OnOpenDocument(const QString& path)
     }
     m_dwDocFlags &= ~DF_OPENING;
     m_strPathName = path;
+    // What the file said is the saved state, also when reading it counted
+    // changes (older directives mark the document modified).
+    m_nSavedModStamp = m_nModStamp;
     m_bModified = false;
     return true;
 }
@@ -451,6 +479,7 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
                 m_dwDocFlags |= DF_NO_SELECTOR;
         }
         if (kind == SCB_SELECT || kind == SCB_NAVIGATE) {
+            Host().ShowFrameMessage(QString(), 3);
             CTextSelection next;
             if (!m_pCurGame) {
                 next.m_nAnchor = -1;
@@ -461,11 +490,14 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
                 next = EndOfBoardSelection();
             }
             SetSelection(next);
+            Host().CloseBoardValidationReport();
             m_dwDocFlags &= ~DF_VALIDATING_ALL;
             unsigned hint = extraHint | 0x2000u | (kind == SCB_NAVIGATE ? HINT_NAVIGATED : 0x8000u);
             if (!(static_cast<unsigned>(mode) & 0x80000000u))
                 hint |= 0x4000u;
             Host().UpdateAllViews(*this, hint);
+            // Toolbar and menu states follow the new board at once.
+            Host().UpdateCommandStates();
         }
     }
     Host().ScheduleRecoverySave();
@@ -474,18 +506,28 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
 
 void CQuorvelDoc::RefillBoardCombo()
 {
+    // Many boards take a moment: show the wait cursor until done.
+    struct CWaitCursor {
+        CDocumentHost& host;
+        bool on;
+        ~CWaitCursor()
+        {
+            if (on)
+                host.EndWaitCursor();
+        }
+    } wait{Host(), GetGameCount() > 100};
+    if (wait.on)
+        Host().BeginWaitCursor();
+    QStringList labels;
+    GetBoardLabels(labels);
     if (IsSecondary())
         return;
-    if (!Host().FindBoardSelector()) {
+    if (Host().FindBoardSelector()) {
+        Host().FillBoardSelector(labels, m_nCurGame);
+        m_dwDocFlags &= ~DF_NO_SELECTOR;
+    } else {
         m_dwDocFlags |= DF_NO_SELECTOR;
-        return;
     }
-    QStringList labels;
-    labels.reserve(GetGameCount());
-    for (const auto& game : m_games)
-        labels.append(game->m_strLabel);
-    Host().FillBoardSelector(labels, m_nCurGame);
-    m_dwDocFlags &= ~DF_NO_SELECTOR;
 }
 
 void CQuorvelDoc::SetSelection(const CTextSelection& selection)
@@ -556,4 +598,33 @@ void CQuorvelDoc::InvalidateAllLayouts()
 {
     for (const auto& game : m_games)
         InvalidateGameLayout(*game);
+}
+
+void CQuorvelDoc::OnFontChanged(int /*slot*/)
+{
+    SetModifiedFlag();
+}
+
+bool CQuorvelDoc::SetCenter(bool on)
+{
+    const std::uint32_t options = on ? (m_dwOptions | QVO_CENTER) : (m_dwOptions & ~std::uint32_t(QVO_CENTER));
+    if (options == m_dwOptions)
+        return false;
+    m_dwOptions = options;
+    SetModifiedFlag();
+    InvalidateAllLayouts();
+    Host().UpdateAllViews(*this, 0);
+    return true;
+}
+
+bool CQuorvelDoc::SetLandscape(bool on)
+{
+    const std::uint32_t options = on ? (m_dwOptions | QVO_LANDSCAPE) : (m_dwOptions & ~std::uint32_t(QVO_LANDSCAPE));
+    if (options == m_dwOptions)
+        return false;
+    m_dwOptions = options;
+    SetModifiedFlag();
+    Host().SetLandscape(on);
+    InvalidateAllLayouts();
+    return true;
 }

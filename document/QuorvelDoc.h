@@ -5,7 +5,17 @@
 // the views, the printer and the rest of the program only through
 // CDocumentHost.
 
+#include "document/BoardEditing.h"
+#include "document/CmdUI.h"
 #include "document/DocumentHost.h"
+#include "document/FontSpec.h"
+#include "document/HandRecordTitles.h"
+#include "document/HtmlOptions.h"
+#include "document/LayoutFiles.h"
+#include "document/PageFooter.h"
+#include "document/PageLayout.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PipFont.h"
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
 #include "model/TextSelection.h"
@@ -15,12 +25,14 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
 
 class QFile;
+class QFileDevice;
 class CLex;
 class CRecoveryState;
 struct CPBNReaderState;
@@ -82,6 +94,9 @@ enum : int {
     SCB_NAVIGATE = 2,       // as 0, with the navigation hint
 };
 
+// Find flags: search down, whole word, match case.
+enum : int { FIND_DOWN = 0x1, FIND_WHOLE_WORD = 0x2, FIND_MATCH_CASE = 0x4 };
+
 // String ids of the load and save failure texts.
 enum : int {
     IDS_UNEXPECTED_FORMAT = 1032,
@@ -115,7 +130,7 @@ struct CGameData
     QString m_strLabel;
 };
 
-class CQuorvelDoc : public CPBNGameHost
+class CQuorvelDoc : public CPBNGameHost, public CFontSpecOwner
 {
 public:
     CQuorvelDoc();
@@ -177,6 +192,9 @@ public:
     // Selection and board lookup.
     void SetSelection(const CTextSelection& selection);
     CPBNGame* FindOrAddBoard(int number, bool create, QChar sectionLetter, int* created);
+    // The wireless-scoring database that a score import reads (batch switch bws).
+    void SetWirelessDatabasePath(const QString& path) { m_strWirelessDatabasePath = path; }
+    QString m_strWirelessDatabasePath;
 
     // Tag inheritance.
     QString GetTagValue(int tag, int boardIndex) override;
@@ -199,6 +217,33 @@ public:
     void InvalidateOtherLayouts(int fontSlot, const CPBNGame* game);
     void InvalidateAllLayouts();
 
+    // A font slot changed through its setters: the document is modified.
+    void OnFontChanged(int slot) override;
+
+    // Option bits with side effects. Each returns whether the bit changed;
+    // a change marks the document modified and drops every board's layout.
+    // Center also updates the views; Landscape turns the printer.
+    bool SetCenter(bool on);
+    bool SetLandscape(bool on);
+
+    // ---- Page layout and titles (PageLayout.cpp, HandRecordTitles.cpp) -----
+
+    // The saved layout that holds the document's current values: the
+    // hand-record slot under the hand-record kind, else the normal slot.
+    int GetPageLayoutSlot() const;
+    // Copies the document's margins, kind, gutters and the GutterH, GutterV
+    // and Landscape bits into the current slot (made when missing).
+    CPageLayoutSettings& SavePageLayoutState();
+    // SavePageLayoutState, then the other slot is made with its defaults when
+    // missing, so that both exist.
+    void SavePageLayouts();
+    // A saved layout; null when the slot is empty or out of range.
+    const CPageLayoutSettings* GetSavedPageLayout(int slot) const;
+    // Titles taken from the first board's Site, Event ("... Set id") and
+    // Date (the second board's when the first is a score import's recap),
+    // for a file that carries no title directives. Nothing is marked modified.
+    void TitlesFromFirstBoard();
+
     std::vector<std::unique_ptr<CPBNGame>> m_games;
     int m_nCurGame = -1;
     CPBNGame* m_pCurGame = nullptr;
@@ -212,8 +257,16 @@ public:
     int m_nBidCardSpacing = 2;
     int m_nShowBoardLabels = 2;
     int m_nShowCardTable = 2;
-    int m_nEventSpacing = 0;
-    int m_nParaIndent = 0;
+    int m_nEventSpacing = 0;            // points below the Event text
+    int m_nParaIndent = 0;              // thousandths of an inch
+    std::array<CFontSpec, CFontSpec::SLOT_COUNT> m_fonts;   // the document's font slots
+    CPipFont m_pipFont;
+    std::unique_ptr<CHtmlOptions> m_pHtmlOptions;           // made by the constructor
+    CHandRecordTitles m_titles;
+    CPageFooterData m_pageFooter;
+    // The saved normal and hand-record page layouts, made on demand.
+    std::array<std::unique_ptr<CPageLayoutSettings>, LAYOUT_SLOT_COUNT> m_pLayouts;
+    QString m_strRecoveryState;         // the text of the last %RecoveryState line read
     QString m_strTitleLogo;
     QString m_strTitleBoxText;
     QString m_strLastPageText;
@@ -232,11 +285,262 @@ public:
     int m_nLoadedLength = 0;
     std::vector<CGameData> m_gameData;
 
+    // ---- Undo and redo (Undo.cpp) ------------------------------------------
+
+    // Snapshot kinds: the whole document, the header and one board, the header.
+    enum : int { SNAP_DOCUMENT = 1, SNAP_BOARD = 2, SNAP_HEADER = 3 };
+    // Command ids of Undo ("&Undo\tCtrl+Z") and Redo ("&Redo\tCtrl+Y").
+    enum : int { ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644 };
+
+    // Writes the part of the document a command will change into a memory
+    // store, with the label, kind, board index, selections and stamp. A kind
+    // other than 1 to 3 throws CInvalidArgException.
+    void MakeSnapshot(CTextStore& store, const QString& label, int kind, int boardIndex);
+    // Pushes a snapshot on the undo stack and empties the redo stack; a store
+    // MakeSnapshot did not fill throws CInvalidArgException and changes nothing.
+    void PushUndo(const CTextStore& store);
+    void OnEditUndo();
+    void OnEditRedo();
+    // Applies a snapshot; all or nothing: on failure the document stays as it
+    // was and the exception propagates. A store that does not hold what its
+    // kind says (a board step with other than one board for a valid index, a
+    // header step with a board, not a closed UTF-16 memory store) throws
+    // CArchiveException with cause badIndex.
+    void RestoreSnapshot(const CTextStore& store, bool isRedo);
+    // The label of the newest undo (ID_EDIT_UNDO) or redo (ID_EDIT_REDO)
+    // step; null when that stack is empty or for another command.
+    QString GetUndoRedoLabel(int command) const;
+    void OnUpdateEditUndoRedo(CCmdUI& cmdUI);
+    // Typing in one step: the newest undo step with this label takes the
+    // current selection as its selection after.
+    void RefreshUndoSelection(const QString& label);
+    // Empties both stacks.
+    void ClearUndoStacks();
+
+    std::vector<CTextStore> m_undo;     // newest last
+    std::vector<CTextStore> m_redo;     // newest last
+
+private:
+    // What a restore may change besides the boards, kept to put back.
+    struct CRestoreState;
+    // Undo (isRedo false) or Redo: the newest step of one stack is applied
+    // and its opposite pushed on the other; on failure neither changes.
+    void ApplyUndoStep(bool isRedo);
+
+public:
+    // ---- Current board, navigation, board selector (Navigation.cpp) --------
+
+    // Navigation command ids; Go to Board is a range, board (id - first).
+    enum : int {
+        ID_NEXT_BOARD = 32771,
+        ID_PREV_BOARD = 32772,
+        ID_FIRST_BOARD = 33193,
+        ID_LAST_BOARD = 33194,
+        ID_SELECT_BOARD = 1031,
+        ID_GOTO_BOARD_FIRST = 36864,
+        ID_GOTO_BOARD_LAST = 36992,
+    };
+    // Rebuilds the display labels (anchorNames false) or the anchor names.
+    void BuildBoardLabels(bool anchorNames, bool readDebugSetting);
+    // The display label of a board; out stays as it was out of range.
+    void GetBoardLabel(QString& out, int index) const;
+    // Rebuilds the display labels and copies them, one per board.
+    void GetBoardLabels(QStringList& labels);
+    // Whether the board selector exists; sets DF_NO_SELECTOR when not.
+    bool GetBoardCombo();
+    // The Board numbers of the boards with a complete deal, ascending.
+    void GetDealtBoardNumbers(std::vector<std::uint16_t>& numbers);
+    // Tells the user which board numbers below the highest dealt one have
+    // no deal.
+    void CheckHandRecords();
+    // ctrlMenuChoice: the command came from a menu with Ctrl held.
+    void OnNextBoard(bool ctrlMenuChoice = false);
+    void OnPrevBoard(bool ctrlMenuChoice = false);
+    void OnFirstBoard();
+    void OnLastBoard();
+    void OnUpdateNextBoard(CCmdUI& cmdUI);
+    void OnUpdatePrevBoard(CCmdUI& cmdUI);
+    void OnUpdateFirstBoard(CCmdUI& cmdUI);
+    void OnUpdateLastBoard(CCmdUI& cmdUI);
+    void OnGoToBoard(int id);
+
+    int m_nIndexByPosition = 0;         // Debug / IndexByPosition as last read: labels "# n"
+
+    // ---- Rotate and exchange hands (RotateCommands.cpp) --------------------
+
+    enum : int {
+        ID_BOARD_ROTATE = 32820,
+        ID_BOARD_ROTATE_HANDS = 33117,
+        ID_EXCHANGE_NE = 33029,
+        ID_EXCHANGE_SW = 33034,
+    };
+    void OnBoardRotate();
+    void OnUpdateBoardRotate(CCmdUI& cmdUI);
+    void OnBoardRotateHands();
+    void OnUpdateBoardRotateHands(CCmdUI& cmdUI);
+    void OnExchangeHands(int id);
+    void OnUpdateExchangeHands(CCmdUI& cmdUI);
+    // Turns the current board one seat clockwise, whole or its hands only,
+    // as one undo step.
+    void RotateBoard(bool handsOnly);
+    // Marks the document modified and the current board's commentary
+    // layouts (MarkBoardLayoutChanged) or Diagram layout (MarkCurrentBoard-
+    // Changed) and its measured size stale.
+    void MarkBoardLayoutChanged();
+    void MarkCurrentBoardChanged();
+
+    // ---- Board editing (BoardEditing.cpp) ---------------------------------
+
+    enum : int {
+        ID_BOARD_EDIT = 32777,
+        ID_BOARD_NEW = 32778,
+        ID_BOARD_NEW_BLANK_PAGE = 32828,
+    };
+    // CommitBoardDialog results.
+    enum : int { COMMIT_UNCHANGED = 0, COMMIT_CHANGED = 1, COMMIT_INVALID = 3 };
+    // Fills the editor's values from its board.
+    void LoadBoardDialog(CBoardEditorValues& editor);
+    // Stores the editor's values into its board as one undo step (commit),
+    // or only tells whether they differ from the board (the board is not
+    // touched). Returns COMMIT_UNCHANGED, COMMIT_CHANGED or COMMIT_INVALID.
+    int CommitBoardDialog(CBoardEditorValues& editor, const QString& label, bool commit);
+    // Replaces a section with typed table text; true when it changed.
+    bool CommitAuction(CPBNGame& game, const QString& text);
+    bool CommitPlay(CPBNGame& game, const QString& text);
+    // Adds a board at the end (taking it) and returns its index; removes and
+    // deletes the board at an index. Both refill the board selector.
+    int AppendGame(std::unique_ptr<CPBNGame> game);
+    void RemoveGameAt(int index);
+    // The board with this number, made when there is none; selects it.
+    CPBNGame* SelectOrAddBoard(int number, int* created);
+    // Runs the board editor on the board when it is the current board.
+    void EditBoard(CPBNGame* game);
+    // Appends engine output to the current board's final commentary; true
+    // when anything was appended.
+    bool AppendCommentary(const QString& text, bool lineBreak);
+    void OnBoardEdit();
+    void OnBoardNew();
+    void OnBoardNewBlankPage();
+    void OnUpdateHasCurrentIndex(CCmdUI& cmdUI);
+    void OnUpdateNotEmbedded(CCmdUI& cmdUI);
+
+    // ---- Find, validate, play card, board list (Find.cpp, ValidateCommands.cpp,
+    //      BoardListCommands.cpp) ---------------------------------------------
+
+    enum : int {
+        ID_EDIT_FIND = 57636,
+        ID_FIND_NEXT = 32948,
+        ID_FIND_PREVIOUS = 32949,
+        ID_ALL_COMMENTS = 32944,
+        ID_INDEX_BY_POSITION = 32968,
+        ID_BOARD_VALIDATE = 155,
+        ID_VALIDATE_ALL = 33119,
+        ID_DELETE_FOLLOWING = 33120,
+        ID_ALERT_PARSE = 33128,
+        ID_BOARD_DELETE = 32798,
+        ID_SORT_ALL = 33015,
+        ID_SINGLE_SUIT_NONE = 33138,    // to 33140: one pip, all pips
+        ID_SINGLE_SUIT_ALL = 33140,
+        ID_RENUMBER_ALL = 33164,
+        ID_CREATE_SLIDES = 33173,
+        ID_SLIDE_HIGHLIGHTING = 33174,
+        ID_REMOVE_PLAYED = 33175,
+        ID_HIDE_PLAYED = 33176,
+        ID_GIB_LOGGING = 33177,
+    };
+
+    // What the find dialog hands over with its message.
+    struct CFindRequest
+    {
+        bool m_bTerminating = false;    // the dialog is closing
+        bool m_bFindNext = false;       // the user asked for the next match
+        QString m_strFindWhat;
+        int m_nFlags = FIND_DOWN;
+        int m_nFlagsQV = 0;
+    };
+    // One Find Next (reverse false) or Find Previous; true when a match was selected.
+    bool FindText(bool reverse);
+    void OnEditFind();
+    void OnFindReplace(const CFindRequest& request);
+    void OnUpdateEditFind(CCmdUI& cmdUI);
+    void OnUpdateFindNext(CCmdUI& cmdUI);
+    // The current board's commentary by tag, as the All Comments listing shows it.
+    QString GetAllCommentsText() const;
+    void OnAllComments();
+    void OnIndexByPosition();
+    void OnUpdateIndexByPosition(CCmdUI& cmdUI);
+    // The text of a board's layout as the user reads it (suit symbols, line
+    // breaks, inherited values resolved); the board is at boardIndex.
+    QString GetLayoutPlainText(const CTextLayout& layout, int boardIndex);
+
+    // Validation modes.
+    enum : int { VAL_AUTO = 0x1, VAL_PARTIAL_DEAL = 0x2, VAL_STATUS_ONLY = 0x4 };
+    // Checks a board and shows the outcome; nonzero when it passed.
+    int ValidateBoard(CPBNGame* game, int mode);
+    // One step of Validate All Boards.
+    int ValidateNextBoard();
+    void OnBoardValidate();
+    void OnValidateAllBoards();
+    void OnDeleteFollowing();
+    void OnAlertParseProblems();
+    void OnUpdateHasCurrentBoard(CCmdUI& cmdUI);
+    void OnUpdateHasBoards(CCmdUI& cmdUI);
+    void OnUpdateDeleteFollowing(CCmdUI& cmdUI);
+    void OnUpdateAlertParseProblems(CCmdUI& cmdUI);
+    // Plays a picked card into the current board; true when it was played.
+    bool PlayCard(const CCardSelection& selection);
+    int m_nValidateNext = 0;
+
+    // Deletes the current board; a label makes it an undo step.
+    void DeleteBoard(const QString& label);
+    void OnBoardDelete();
+    void OnUpdateBoardDelete(CCmdUI& cmdUI);
+    // Exchanges two picked cards between their hands.
+    void SwapCards(const CCardSelection& a, const CCardSelection& b);
+    // Clears the tags (indexes) of the boards; true when any board changed.
+    bool ClearBoardItems(const std::vector<CPBNGame*>& boards, std::vector<int> tags);
+    // Sorts the boards by number; newIndex gets the current board's new place.
+    bool SortBoards(int& newIndex);
+    void OnSortAllBoards();
+    void OnUpdateSortAllBoards(CCmdUI& cmdUI);
+    // Removes the only board when it has no deal and no commentary.
+    void RemoveBlankSoleBoard();
+    void OnRenumberAll();
+    void OnRemovePlayedCards();
+    void OnUpdateRemovePlayedCards(CCmdUI& cmdUI);
+    void OnCreateSlides();
+    void OnUpdateCreateSlides(CCmdUI& cmdUI);
+    // Single-suit diagram items (ID_SINGLE_SUIT_NONE + 0, 1, 2); fromMenu
+    // names the undo step after the menu item.
+    void OnSingleSuitDiagram(int id, bool fromMenu);
+    void OnUpdateSingleSuitDiagram(CCmdUI& cmdUI);
+    void OnSlideHighlighting();
+    void OnUpdateSlideHighlighting(CCmdUI& cmdUI);
+    void OnHidePlayedCards();
+    void OnUpdateHidePlayedCards(CCmdUI& cmdUI);
+    void OnGibLogging();
+    void OnUpdateGibLogging(CCmdUI& cmdUI);
+    // The text of the PBN as it would now be written (the new-PBN window's),
+    // with each board's offset in characters and label in gameData.
+    QString GetNewPbnText(std::vector<CGameData>& gameData);
+    // Rebuilds the new-PBN window's text (forced: also while it is hidden).
+    void RefreshSourceView(bool force);
+    std::vector<CGameData> m_newGameData;
+
+    // Setters of document values; each returns whether anything changed.
+    bool SetLayoutFont(int slot, const CFontSpec& font);
+    bool SetOptionBits(std::uint32_t bits, bool on);
+    bool SetMargins(const CInchRect& margins);
+    // The category of a boards-per-page kind: 2 -> 1, 4 -> 2, 18 -> 3,
+    // 20 -> 4, 60 -> 5, 8 to 11 -> 6 with columns kind - 8; else 0.
+    static void GetLayoutKind(int kind, int& category, int& columns);
+
     // ---- Reading (LoadText.cpp, PBNReader.cpp) -----------------------------
 
-    // Reads a whole file and decodes it to UTF-16 with CR LF line ends;
-    // throws CArchiveException (generic cause, the file's path) on failure.
-    static void ReadFileText(QFile& file, QString& text);
+    // Reads a whole file and decodes it to UTF-16 with CR LF line ends (or,
+    // without normalizeLineEnds, the line ends as they are); throws
+    // CArchiveException (generic cause, the file's path) on failure.
+    static void ReadFileText(QFile& file, QString& text, bool normalizeLineEnds = true);
     // Recognises the format and runs the matching reader.
     void LoadText(QFile& file);
     // LoadText after the file was read: keeps the text as the loaded text,
@@ -270,8 +574,9 @@ public:
     void WriteDocumentSafe(CTextStore& store, const QString* recoveryState = nullptr);
     // The header and every board in the store's code page; closes the store.
     void WriteDocument(CTextStore& store, const QString* recoveryState = nullptr);
-    // The header lines: version, charset, creator, time, recovery state and
-    // (unless omitKeptLines) the kept "%" lines. codePage -1: the store's.
+    // The header (HeaderDirectives.cpp): version, charset, creator, time,
+    // recovery state, the program's directives, the translations and (unless
+    // omitKeptLines) the kept "%" lines. codePage -1: the store's.
     void WriteHeader(CTextStore& store, bool omitKeptLines, const QString* recoveryState, int codePage);
     // One board; with runRepeatPass the "##" omissions of the boards up to
     // this one are brought up to date first.
@@ -280,6 +585,138 @@ public:
     void WriteTag(CTextStore& store, CPBNGame& game, int tag);
     // Stores the board's display flags as its QVFlags value (hexadecimal).
     static void WriteQVFlags(CPBNGame& game, int storeFlags);
+
+    // ---- DUP, BRI, DLM import and export (DupBri.cpp, ExportDupBri.cpp) ----
+
+    // File > Export As commands.
+    enum : int {
+        ID_EXPORT_BRI = 33197,
+        ID_EXPORT_DUP = 33134,
+        ID_EXPORT_DEEP_FINESSE = 33136,
+    };
+    // Reads the loaded text as BRI (bri) or DUP fixed-length records, one
+    // board per record, and replaces the loaded text with one display line
+    // per record. Reads the DLM board lines of the loaded text. Both append
+    // their boards only when the whole text reads; otherwise they throw
+    // CArchiveException (endOfFile: a record text shorter than one record;
+    // badIndex: any other malformed input) and add nothing.
+    void ReadDupBri(bool bri);
+    void ReadDlm();
+    // Writes every board with a complete, known deal as a BRI or DUP file,
+    // or as a Deep Finesse deal file; the others are counted as skipped.
+    void ExportDupBri(bool bri);
+    void OnExportDeepFinesse();
+
+    // ---- LIN import (LinReader.cpp) ----------------------------------------
+
+    // Reads LIN text (key|value|key|value|...) into boards, inserted from the
+    // front of the board list in file order: tags, the Auction and Play
+    // sections with their annotations and notes, players and commentary.
+    // Never fails: values it cannot use are skipped.
+    void ReadLin(QStringView text);
+
+
+    // ---- Layout files, page layout commands, hand-record titles
+    //      (LayoutFiles.cpp, PageLayoutCommands.cpp, HandRecordTitlesCommands.cpp)
+
+    enum : int {
+        ID_LOAD_LAYOUT = 33055,
+        ID_LOAD_DEFAULT_LAYOUT = 33056,
+        ID_LOAD_FACTORY_LAYOUT = 33057,
+        ID_SAVE_LAYOUT = 33058,
+        ID_SAVE_LAYOUT_AS = 33054,
+        ID_SAVE_LAYOUT_AS_DEFAULT = 33053,
+        ID_RECENT_LAYOUT_FIRST = 33080,     // to 33094: the 15 recent layout files
+        ID_RECENT_LAYOUT_LAST = 33094,
+        ID_PAGE_LAYOUT = 32969,
+        ID_HAND_RECORD_PAGE_LAYOUT = 33113,
+        ID_BOARD_LAYOUT = 32977,
+        ID_PAGE_FOOTER = 33118,
+        ID_PAGE_WIDTH = 32991,
+        ID_HAND_RECORD_TITLES = 33073,
+    };
+
+    // Reads an open file as a layout file: its header directives are applied
+    // and its boards ignored. Sets DF_LAYOUT_HAD_BOARDS when boards follow
+    // the header, or when the file could not be read. False on failure, with
+    // the message (at most 512 characters) in *error.
+    bool ReadLayoutFile(QFile& file, QString* error);
+    // Empties an open file and writes the layout into it: the header in
+    // UTF-8, without the kept unknown lines.
+    void WriteLayoutFile(QFileDevice& file);
+    // Format > Layout > Load: resets the layout to the profile defaults and
+    // reads the file (an empty path asks for one). One undo step. True when
+    // the file was read; false when cancelled, not opened or not read.
+    bool LoadLayoutFile(const QString& path);
+    // Writes the layout to the file (an empty path asks for one). True when
+    // written; the flag DF_LAYOUT_HAD_BOARDS belongs to the file at
+    // m_strLayoutPath and is cleared only when that file was written.
+    bool SaveLayoutFile(const QString& path);
+    // The default margins become the current margins; the document is
+    // modified and the views are updated.
+    void SetDefaultMargins();
+    // Reads the default layout file QVSettings.pbn when it exists; the flag
+    // DF_LAYOUT_HAD_BOARDS is left as it was. With report, open and read
+    // failures other than a missing file are shown.
+    void ReadDefaultLayoutFile(bool report);
+    // The save-file dialog of the exports: proposes the document's name with
+    // the extension in the folder last used for the format (or the
+    // document's folder, see InitDocFolder and Shift). True with the chosen
+    // path; false with path emptied.
+    bool PromptForFile(QString& path, const QString& title, const QString& extension, const QString& description);
+    void OnLoadLayout();
+    void OnLoadDefaultLayout();
+    void OnLoadFactoryDefaultLayout();
+    // F10: warns before overwriting a layout file that holds boards.
+    void OnSaveLayout();
+    void OnSaveLayoutAs();
+    void SaveLayoutAsDefault();
+    void OnRecentLayout(int id);
+    void OnUpdateRecentLayout(CCmdUI& cmdUI);
+    // The recent layout list, made and read from the profile on first use.
+    CRecentFileList& GetRecentLayouts();
+
+    std::unique_ptr<CRecentFileList> m_pRecentLayouts;
+
+    // Makes the record the document's page layout; marks modified, updates
+    // the views and saves the page-layout state only when anything changed.
+    void ApplyPageLayout(const CPageLayoutSettings& layout);
+    // The Board Layout sheet's values from the document, and back.
+    CBoardLayoutValues GetBoardLayoutValues() const;
+    void ApplyBoardLayout(const CBoardLayoutValues& values);
+    // The in-place window's width between the margins, thousandths of an
+    // inch: one board per page, margins centred (never below 0). One undo step.
+    void SetPageWidth(int width);
+    // The page header of a page whose first board is index: the last Event
+    // of the boards up to it that is neither empty nor "#" (trimmed), with
+    // *board its board; empty and -1 unless the PageHeader option is on.
+    QString GetPageHeaderEvent(int index, int* board = nullptr);
+    // Takes the footers of the sheet's working copy; sets its changed flag.
+    void ApplyPageFooter(CPageFooterSheet& sheet);
+    void OnPageLayout();
+    void OnHandRecordPageLayout();
+    void OnUpdateHandRecordPageLayout(CCmdUI& cmdUI);
+    void OnBoardLayout();
+    void OnPageFooter();
+    void OnPageWidth();
+
+    // The titles: the document's, or (none, fromProfile) the ones last used.
+    // Returns the index of the title board, -1 without compatibility mode.
+    int GetTitleSettings(CHandRecordTitles& out, bool fromProfile);
+    // Makes the titles the document's; newSetId draws a set id when the
+    // document has none or the prefix changed.
+    void SetTitleSettings(CHandRecordTitles titles, bool newSetId, bool updateViews);
+    // Draws the next set number (shared by every running instance) and
+    // stores a new set id in titles.
+    void NextSetId(CHandRecordTitles& titles);
+    // The title board of compatibility mode: 0, 1 after a recap board, -1.
+    int GetTitleBoardIndex() const;
+    // Empties the Site, Event and Date tags of a board, present flags too.
+    void ClearTitleTags(int index);
+    // PAGE_TEXT_TITLE_BOX or PAGE_TEXT_LAST_PAGE; line breaks as backslash n.
+    void SetPageText(int which, const QString& text);
+    void SetLogoPath(const QString& name);
+    void OnHandRecordTitles();
 
 private:
     // ---- Document core (private) -------------------------------------------
@@ -296,3 +733,16 @@ private:
 
 // The main document, null when none exists.
 extern CQuorvelDoc* g_pDoc;
+
+// ---- Find and board order ----------------------------------------------------
+
+// The index of the pattern in the text searching from start, -1 when none.
+int FindTextMatch(QStringView pattern, QStringView text, int start, int flags);
+// The Sort All Boards order of two boards: negative, 0 or positive.
+int CompareBoardOrder(const CPBNGame& a, const CPBNGame& b);
+// True for a board without a deal and with nothing but identifying tags.
+bool IsBlankBoard(const CPBNGame& game);
+// The GIB engine's logging switch, one for the whole program (the engine
+// reads it from its own threads).
+bool IsGibLogging();
+void SetGibLogging(bool on);

@@ -139,6 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Document().LoadDecodedText(decoded, QStringLiteral("fuzz.pbn"));
     } catch (const CUserException&) {
         // A format that is recognised but not read: refused with a message.
+    } catch (const CArchiveException& e) {
+        // A DLM text ("[document]" at the start) that is malformed.
+        Check(e.m_cause == CArchiveException::endOfFile || e.m_cause == CArchiveException::badIndex,
+              "a reader failed with another cause");
     }
 
     const CExactText text(decoded);

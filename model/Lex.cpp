@@ -2,6 +2,7 @@
 
 #include <QtCore/QChar>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -25,6 +26,27 @@ bool IsDigit(char16_t ch)
 {
     return ch >= u'0' && ch <= u'9';
 }
+
+// The ASCII word characters under the strict and the relaxed rule, as
+// tables: strict words are letters, digits, '_' and '-'; relaxed ones every
+// printable character except "[]{};\"%".
+using CAsciiTable = std::array<bool, 0x80>;
+constexpr CAsciiTable MakeAsciiTable(bool relaxed)
+{
+    CAsciiTable table{};
+    for (char16_t ch = 0; ch < 0x80; ++ch) {
+        if (relaxed) {
+            table[ch] = ch >= 33 && ch <= 126 && ch != u'[' && ch != u']' && ch != u'{' && ch != u'}'
+                && ch != u';' && ch != u'"' && ch != u'%';
+        } else {
+            table[ch] = ch == u'_' || ch == u'-' || (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'z')
+                || (ch >= u'A' && ch <= u'Z');
+        }
+    }
+    return table;
+}
+constexpr CAsciiTable kStrictAscii = MakeAsciiTable(false);
+constexpr CAsciiTable kRelaxedAscii = MakeAsciiTable(true);
 
 int SaturatingAdd(int a, int b)
 {
@@ -106,8 +128,20 @@ void CLex::Append(char16_t ch)
 
 void CLex::AppendRange(qsizetype from, qsizetype to)
 {
-    for (qsizetype i = from; i < to; ++i)
-        Append(At(i));
+    const qsizetype count = to - from;
+    if (count <= 0)
+        return;
+    // Grown as Append grows it, so that the capacity steps stay the same.
+    while (m_nTokenLen + count >= m_nCapacity) {
+        const qsizetype grow = std::max(kBufferStep, m_nCapacity / 2 / kBufferStep * kBufferStep);
+        const qsizetype capacity = m_nCapacity + grow;
+        auto buffer = std::make_unique<char16_t[]>(capacity);
+        std::memcpy(buffer.get(), m_pBuffer.get(), m_nTokenLen * sizeof(char16_t));
+        m_pBuffer = std::move(buffer);
+        m_nCapacity = capacity;
+    }
+    std::memcpy(m_pBuffer.get() + m_nTokenLen, m_pTextStart + from, count * sizeof(char16_t));
+    m_nTokenLen += count;
 }
 
 void CLex::Terminate()
@@ -130,12 +164,8 @@ qsizetype CLex::CharLength(qsizetype i) const
 // free token like a name is never split at a non-ASCII character.
 bool CLex::IsWordChar(char32_t ch, bool relaxed)
 {
-    if (ch < 0x80) {
-        if (relaxed)
-            return ch >= 33 && ch <= 126 && !std::strchr("[]{};\"%", static_cast<char>(ch));
-        return ch == u'_' || ch == u'-' || (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'z')
-            || (ch >= u'A' && ch <= u'Z');
-    }
+    if (ch < 0x80)
+        return (relaxed ? kRelaxedAscii : kStrictAscii)[ch];
     if (relaxed)
         return QChar::isPrint(ch) && !QChar::isSpace(ch);
     return QChar::isLetterOrNumber(ch);
@@ -143,6 +173,12 @@ bool CLex::IsWordChar(char32_t ch, bool relaxed)
 
 bool CLex::IsWordCharAt(qsizetype i, qsizetype& length) const
 {
+    // ASCII, the common case, from a table.
+    const char16_t unit = At(i);
+    if (unit < 0x80) {
+        length = 1;
+        return (m_bRelaxedWords ? kRelaxedAscii : kStrictAscii)[unit];
+    }
     length = CharLength(i);
     const char16_t ch = At(i);
     const char32_t ucs4 = length == 2 ? QChar::surrogateToUcs4(ch, At(i + 1)) : char32_t(ch);
@@ -213,6 +249,17 @@ void CLex::ReadDelimited(char16_t close)
 {
     ++m_nPos;
     while (m_nPos < m_nTextLen) {
+        // A run of characters with no meaning here goes in at once.
+        const qsizetype runStart = m_nPos;
+        while (m_nPos < m_nTextLen) {
+            const char16_t c = At(m_nPos);
+            if (c == close || c == u'\\' || c == u'\n')
+                break;
+            ++m_nPos;
+        }
+        AppendRange(runStart, m_nPos);
+        if (m_nPos >= m_nTextLen)
+            return;
         char16_t ch = At(m_nPos++);
         if (ch == close)
             return;

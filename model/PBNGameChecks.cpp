@@ -376,12 +376,17 @@ int CPBNGame::CheckDeal(const QString (&hands)[4], int flags, CValReport* report
 
     bool duplicate = false;
     for (int card = 0; card < 52; ++card) {
+        // The names are gathered only for a card that more than one holds.
+        int holderCount = 0;
+        for (int seat = 0; seat < 4; ++seat)
+            if (parsed[seat].HasCard(CardSuit(card), CardRank(card)))
+                ++holderCount;
+        if (holderCount < 2)
+            continue;
         QStringList holders;
         for (int seat = 0; seat < 4; ++seat)
             if (parsed[seat].HasCard(CardSuit(card), CardRank(card)))
                 holders += SeatName(seat);
-        if (holders.size() < 2)
-            continue;
         if (!report)
             return 5;
         report->Add(107,

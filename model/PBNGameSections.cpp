@@ -22,10 +22,10 @@ bool IsSuffixNag(std::int32_t nag)
     return nag >= 1 && nag <= 12;
 }
 
-// The texts most tokens have (the 52 cards, every call, the placeholders)
-// held once: a token that takes one of them shares its characters instead of
-// keeping a copy of its own, which for a document of played boards is most
-// of the memory its tokens take.
+// The texts most tokens have (the 52 cards, every call, the placeholders,
+// the usual table cells) held once: a token that takes one of them shares
+// its characters instead of keeping a copy of its own, which for a document
+// of played boards is most of the memory its tokens take.
 const QHash<QString, QString>& CommonTokenTexts()
 {
     static const QHash<QString, QString> texts = [] {
@@ -39,6 +39,12 @@ const QHash<QString, QString>& CommonTokenTexts()
                 add(QString(level) + strain.toString());
         for (const char16_t* text : {u"Pass", u"X", u"XX", u"AP", u"-", u"*", u"+"})
             add(QString::fromUtf16(text));
+        // The cells of double-dummy and score tables: seats, sides, strains
+        // and trick counts.
+        for (const char16_t* text : {u"N", u"E", u"S", u"W", u"NS", u"EW", u"C", u"D", u"H", u"NT"})
+            add(QString::fromUtf16(text));
+        for (int tricks = 0; tricks <= 13; ++tricks)
+            add(QString::number(tricks));
         return table;
     }();
     return texts;

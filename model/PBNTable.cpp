@@ -3,11 +3,22 @@
 #include "model/PBNGame.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <limits>
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+// The table is built in a plain UTF-16 buffer: a cell is a few characters,
+// and appending to it this way costs a fraction of a QString append.
+using CBuffer = std::u16string;
+
+constexpr std::u16string_view kCrLf = u"\r\n";
+
+void Append(CBuffer& out, const QString& text)
+{
+    out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
 
 // The characters a relaxed PBN word is made of: '!' to '~' except []{};"%.
 bool IsRelaxedWordChar(QChar ch)
@@ -27,15 +38,15 @@ bool IsRelaxedWordChar(QChar ch)
 // in double quotes. The text keeps its escapes as read; only a double quote
 // that is not escaped, and a lone backslash at the end, get a backslash so
 // that the reader finds the closing quote. Returns the characters appended.
-qsizetype AppendQuotedCell(QString& out, const QString& text)
+qsizetype AppendQuotedCell(CBuffer& out, const QString& text)
 {
-    const qsizetype start = out.size();
+    const std::size_t start = out.size();
     if (text.isEmpty()) {
         out += u'-';
         return 1;
     }
     if (std::all_of(text.begin(), text.end(), IsRelaxedWordChar)) {
-        out += text;
+        Append(out, text);
         return text.size();
     }
     out += u'"';
@@ -48,34 +59,41 @@ qsizetype AppendQuotedCell(QString& out, const QString& text)
         } else if (ch == u'"') {
             out += u'\\';
         }
-        out += ch;
+        out += ch.unicode();
     }
     if (escaped)
         out += u'\\';
     out += u'"';
-    return out.size() - start;
+    return qsizetype(out.size() - start);
 }
 
-QString TrimmedRight(const QString& text)
+QStringView TrimmedRight(const QString& text)
 {
     qsizetype n = text.size();
     while (n > 0 && text[n - 1].isSpace())
         --n;
-    return text.left(n);
+    return QStringView(text).first(n);
 }
 
 // A token's commentary after it; the line ends after it either way.
-void WriteCommentary(QString& out, const CPBNToken& token)
+void WriteCommentary(CBuffer& out, const CPBNToken& token)
 {
-    const QString line = TrimmedRight(token.m_strCommentary);
+    const QStringView line = TrimmedRight(token.m_strCommentary);
+    const auto append = [&out](QStringView text) {
+        out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    };
     // A ';' comment runs to the end of its line, so one that holds a line
     // break is written in braces instead.
     if ((token.m_dwFlags & TF_LINE_COMMENT) && !line.contains(u'\r') && !line.contains(u'\n')) {
-        out += QStringLiteral(" ;") + line + kCrLf;
+        out += u" ;";
+        append(line);
+        out += kCrLf;
         return;
     }
-    const QString& body = (token.m_dwFlags & TF_LINE_COMMENT) ? line : token.m_strCommentary;
-    out += QStringLiteral(" {") + body + QStringLiteral("}") + kCrLf;
+    out += u" {";
+    append((token.m_dwFlags & TF_LINE_COMMENT) ? line : QStringView(token.m_strCommentary));
+    out += u'}';
+    out += kCrLf;
 }
 
 } // namespace
@@ -196,40 +214,41 @@ bool CPBNTable::ColumnHasData(int column) const
 
 QString CPBNTable::Format(unsigned flags) const
 {
-    QString out;
     CPBNTag* tag = m_pGame && m_nTag >= 0 ? m_pGame->GetTagRecord(m_nTag) : nullptr;
     if (!tag)
-        return out;
+        return QString();
     const bool section = m_nTag == TAG_AUCTION || m_nTag == TAG_PLAY;
     const int n = ColumnCount();
-    out.reserve(qsizetype(tag->m_tokens.size()) * 6 + 16);
+    CBuffer out;
+    out.reserve(tag->m_tokens.size() * 6 + 16);
     int onLine = 0;     // cells written on the current line
     for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
         CPBNToken& token = *tag->m_tokens[k];
         const int column = static_cast<int>(k % static_cast<std::size_t>(n));
         if (onLine != 0)
             out += u' ';
-        const qsizetype cellStart = out.size();
+        const std::size_t cellStart = out.size();
         const qsizetype cellSize = AppendQuotedCell(out, token.m_strText);
         if (section) {
             // Most calls and cards carry no annotation: skip the formatting.
             if ((flags & FORMAT_SUFFIX_SYMBOLS) && !token.m_nags.empty())
-                out += token.FormatNags(2);
+                Append(out, token.FormatNags(2));
             if (!token.m_strNoteRef.isEmpty()) {
-                out += QLatin1String(" =");
-                out += token.m_strNoteRef;
+                out += u" =";
+                Append(out, token.m_strNoteRef);
                 out += u'=';
             }
             if (!token.m_nags.empty())
-                out += token.FormatNags(flags & FORMAT_SUFFIX_SYMBOLS);
+                Append(out, token.FormatNags(flags & FORMAT_SUFFIX_SYMBOLS));
         } else if (!m_columns.empty()) {
             const CCol& col = m_columns[static_cast<std::size_t>(column)];
             const qsizetype width = std::min(col.m_nWidth, MAX_PADDED_WIDTH);
             if (cellSize < width) {
+                const std::size_t pad = std::size_t(width - cellSize);
                 if (col.m_bRight)
-                    out.insert(cellStart, QString(width - cellSize, u' '));
+                    out.insert(cellStart, pad, u' ');
                 else
-                    out.append(QString(width - cellSize, u' '));
+                    out.append(pad, u' ');
             }
         }
         ++onLine;
@@ -247,5 +266,5 @@ QString CPBNTable::Format(unsigned flags) const
     }
     if (onLine != 0)
         out += kCrLf;
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QSysInfo>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,18 +24,53 @@ int SaturatedAdd(int count, qint64 more)
     return sum > INT_MAX ? INT_MAX : int(sum);
 }
 
+// While the text is plain ASCII, the encoders take four characters at once:
+// when all four are ASCII their low bytes go to dst and the line feeds among
+// them are added to lines; otherwise nothing is written or counted and the
+// caller goes on one character at a time. Little-endian machines only.
+constexpr bool kFourAtOnce = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+
+inline bool FourAscii(const char16_t* src, char* dst, qsizetype& lines)
+{
+    std::uint64_t w;
+    std::memcpy(&w, src, sizeof w);
+    if (w & 0xFF80FF80FF80FF80ull)
+        return false;
+    // A unit of x is zero where the character is a line feed; the sum sets
+    // a unit's top bit exactly when its low bits are not all zero.
+    const std::uint64_t x = w ^ 0x000A000A000A000Aull;
+    const std::uint64_t t = (x & 0x7FFF7FFF7FFF7FFFull) + 0x7FFF7FFF7FFF7FFFull;
+    // One bit per line feed, at the bottom of its unit; the product adds
+    // the four units up in the top one (a popcount without the instruction).
+    const std::uint64_t feeds = (~(t | x) & 0x8000800080008000ull) >> 15;
+    lines += qsizetype((feeds * 0x0001000100010001ull) >> 48);
+    const auto bytes = std::uint32_t((w & 0xFFu) | ((w >> 8) & 0xFF00u) | ((w >> 16) & 0xFF0000u)
+                                     | ((w >> 24) & 0xFF000000u));
+    std::memcpy(dst, &bytes, sizeof bytes);
+    return true;
+}
+
 // UTF-8 as the system conversion makes it: a lone surrogate becomes U+FFFD.
 // Encodes into a buffer the caller reuses, so that writing many small texts
-// allocates nothing once the buffer has grown.
-void EncodeUtf8Into(QStringView text, QByteArray& out)
+// allocates nothing once the buffer has grown. The line feeds of the text are
+// counted on the way.
+void EncodeUtf8Into(QStringView text, QByteArray& out, qsizetype& lineFeeds)
 {
     const qsizetype n = text.size();
     out.resize(n * 3);
     char* p = out.data();
     const char16_t* u = text.utf16();
+    qsizetype lines = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if constexpr (kFourAtOnce) {
+            for (; i + 4 <= n && FourAscii(u + i, p, lines); i += 4)
+                p += 4;
+            if (i >= n)
+                break;
+        }
         char32_t cp = u[i];
         if (cp < 0x80) {
+            lines += cp == u'\n';
             *p++ = char(cp);
             continue;
         }
@@ -60,19 +96,29 @@ void EncodeUtf8Into(QStringView text, QByteArray& out)
         }
     }
     out.resize(p - out.data());
+    lineFeeds = lines;
 }
 
-// The Windows-1252 bytes of a text into a reused buffer; false when a
-// character does not fit (the buffer then holds nothing of use).
-bool EncodeCp1252Into(QStringView text, QByteArray& out)
+// The Windows-1252 bytes of a text into a reused buffer, its line feeds
+// counted on the way; false when a character does not fit (the buffer then
+// holds nothing of use).
+bool EncodeCp1252Into(QStringView text, QByteArray& out, qsizetype& lineFeeds)
 {
     const qsizetype n = text.size();
     out.resize(n);
     char* p = out.data();
     const char16_t* u = text.utf16();
+    qsizetype lines = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if constexpr (kFourAtOnce) {
+            while (i + 4 <= n && FourAscii(u + i, p + i, lines))
+                i += 4;
+            if (i >= n)
+                break;
+        }
         const char16_t c = u[i];
         if (c < 0x80) {
+            lines += c == u'\n';
             p[i] = char(c);
             continue;
         }
@@ -81,6 +127,7 @@ bool EncodeCp1252Into(QStringView text, QByteArray& out)
             return false;
         p[i] = char(b);
     }
+    lineFeeds = lines;
     return true;
 }
 
@@ -374,16 +421,17 @@ void CTextStore::Write(const QString& text)
 
     const bool checkAnsi = (s.flags & kCheckAnsi) != 0;
     const bool utf16 = s.codePage == CP_UTF16LE;
+    qsizetype lineFeeds = -1;   // counted by the encoder, when one runs
     if (!utf16 || checkAnsi) {
         const int convert = checkAnsi ? int(CP_ACP) : s.codePage;
         switch (convert) {
         case CP_ACP:
         case CP_WINDOWS1252:
-            if (!EncodeCp1252Into(text, s.scratch))
+            if (!EncodeCp1252Into(text, s.scratch, lineFeeds))
                 ThrowException();
             break;
         case CP_UTF8:
-            EncodeUtf8Into(text, s.scratch);
+            EncodeUtf8Into(text, s.scratch, lineFeeds);
             break;
         default:
             // No converter for this code page: refusing the text makes the
@@ -401,7 +449,9 @@ void CTextStore::Write(const QString& text)
     } else {
         WriteRaw(s.scratch.constData(), s.scratch.size());
     }
-    s.lineCount = SaturatedAdd(s.lineCount, text.count(QLatin1Char('\n')));
+    if (lineFeeds < 0)
+        lineFeeds = text.count(QLatin1Char('\n'));
+    s.lineCount = SaturatedAdd(s.lineCount, lineFeeds);
 }
 
 void CTextStore::WriteBytes(const char* bytes, int count)

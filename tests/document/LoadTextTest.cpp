@@ -264,10 +264,6 @@ TEST_F(LoadTextTest, ForeignAndUnknownFormatsAreRefusedWithAMessage)
         QString message;
     };
     const Case cases[] = {
-        {"hand.lin", "pn|a,b,c,d|md|1S2", QStringLiteral("LIN files cannot be opened by this version of the program.")},
-        {"deals.dup", "x", QStringLiteral("DUP files cannot be opened by this version of the program.")},
-        {"deals.bri", "x", QStringLiteral("BRI files cannot be opened by this version of the program.")},
-        {"deals.pbn", "[Document]\r\n", QStringLiteral("DLM files cannot be opened by this version of the program.")},
         {"notes.txt", "[Event \"x\"]", QStringLiteral("This type of file is not supported")},
         {"noextension", "%\tPBN", QStringLiteral("This type of file is not supported")},
     };

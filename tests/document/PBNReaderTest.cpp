@@ -144,9 +144,12 @@ TEST_F(PBNReaderTest, UnknownHeaderLinesAreKeptWordForWord)
     std::string text = kHeader;
     text += "[Event \"e\"]\r\n\r\n%Between boards  \r\n[Event \"f\"]\r\n";
     EXPECT_EQ(Read(text.c_str()), 2);
+    // The program's own directives are applied, not kept; the standard lines
+    // are written anew.
     EXPECT_EQ(m_doc.m_unknownHeaderLines,
-              (QStringList{QStringLiteral("%QVOptions Center Float"), QStringLiteral("% <META name=Generator content=\"x\">"),
-                           QStringLiteral("%"), QStringLiteral("%Between boards  ")}));
+              (QStringList{QStringLiteral("% <META name=Generator content=\"x\">"), QStringLiteral("%"),
+                           QStringLiteral("%Between boards  ")}));
+    EXPECT_EQ(m_doc.m_dwOptions, std::uint32_t(QVO_CENTER | QVO_FLOAT));
 }
 
 TEST_F(PBNReaderTest, ModesDecideWhatIsKept)
@@ -156,7 +159,7 @@ TEST_F(PBNReaderTest, ModesDecideWhatIsKept)
     text += "[Board \"1\"]\r\n\r\n[Board \"2\"]\r\n";
     EXPECT_EQ(Read(text.c_str(), PBN_READ_OLE_STREAM), 1);
     EXPECT_EQ(m_doc.GetGameCount(), 1);
-    EXPECT_EQ(m_doc.m_unknownHeaderLines.size(), 3);
+    EXPECT_EQ(m_doc.m_unknownHeaderLines.size(), 2);
 
     // 3 and 7: no directive is kept; insertion at an index.
     m_doc.m_unknownHeaderLines.clear();

@@ -51,13 +51,13 @@ protected:
         return bytes;
     }
 
-    // The boards part of a save, decoded (the header's five lines left out).
+    // The boards part of a save, decoded (the header's "%" lines left out).
     QString Boards(int purpose = 0)
     {
         const QByteArray bytes = Save(purpose);
         const QString text = m_codePage == CP_UTF8 ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
         qsizetype at = 0;
-        for (int line = 0; line < 5; ++line)
+        while (text.mid(at, 1) == QLatin1String("%"))
             at = text.indexOf(QLatin1String("\r\n"), at) + 2;
         return text.mid(at);
     }
@@ -85,16 +85,18 @@ const char kEmptyTags[] =
 
 TEST_F(PBNWriterTest, WholeDocumentLayout)
 {
-    m_doc.m_unknownHeaderLines = QStringList{QStringLiteral("% made by hand"), QStringLiteral("%QVOptions Center")};
+    m_doc.m_unknownHeaderLines = QStringList{QStringLiteral("% made by hand"), QStringLiteral("%Generator other 1.0")};
     CPBNGame& first = AddBoard(QStringLiteral("1"));
     first.SetCommentary(TAG_COMMENT, QStringLiteral("before the tags"), true);
     first.SetCommentary(TAG_EVENT, QStringLiteral("first line\r\nsecond line"), false);
     AddBoard(QStringLiteral("2"));
 
     const QByteArray bytes = Save();
-    const QByteArray expected = QByteArray(kHeader)
-        + "% made by hand\r\n"
-          "%QVOptions Center\r\n"
+    // The standard lines first, then the program's directives (their own
+    // tests give each line), the kept lines last, then the boards.
+    ASSERT_TRUE(bytes.startsWith(kHeader));
+    const QByteArray expected = QByteArray("% made by hand\r\n"
+          "%Generator other 1.0\r\n"
           ";before the tags\r\n"
           "[Event \"\"]\r\n"
           "{first line\r\nsecond line}\r\n"
@@ -113,7 +115,7 @@ TEST_F(PBNWriterTest, WholeDocumentLayout)
           "[Contract \"\"]\r\n"
           "[Result \"\"]\r\n"
           "[QVFlags \"1f\"]\r\n"
-          "\r\n"
+          "\r\n")
         + kEmptyTags
         + "[Board \"2\"]\r\n"
           "[West \"\"]\r\n"
@@ -128,7 +130,13 @@ TEST_F(PBNWriterTest, WholeDocumentLayout)
           "[Contract \"\"]\r\n"
           "[Result \"\"]\r\n"
           "[QVFlags \"1f\"]\r\n";
-    EXPECT_EQ(bytes, expected);
+    ASSERT_TRUE(bytes.endsWith(expected)) << bytes.toStdString();
+    const QByteArray directives = bytes.sliced(qsizetype(sizeof(kHeader)) - 1,
+                                               bytes.size() - expected.size() - qsizetype(sizeof(kHeader)) + 1);
+    EXPECT_TRUE(directives.startsWith("%QVOptions ")) << directives.toStdString();
+    for (const QByteArray& line : directives.split('\n')) {
+        EXPECT_TRUE(line.isEmpty() || (line.startsWith('%') && line.endsWith('\r'))) << line.toStdString();
+    }
     EXPECT_EQ(m_codePage, int(CP_ACP));
 }
 

@@ -190,6 +190,44 @@ TEST(TextStore, LineCountCountsLineFeedsOnly)
     EXPECT_EQ(store.GetCharCount(), 9);
 }
 
+// Long texts go through the encoders in blocks of plain ASCII: a character
+// outside ASCII or a line feed at any place in or across a block must come
+// out as the one-by-one conversion gives it, and every line feed is counted.
+TEST(TextStore, LongTextsEncodeAndCountLinesLikeShortOnes)
+{
+    QString base;
+    for (int i = 0; i < 70; ++i)
+        base += QChar(u'a' + i % 26);
+    for (int at : {0, 1, 15, 16, 17, 31, 32, 47, 69}) {
+        for (const QChar special : {QChar(u'\n'), QChar(0xE9), QChar(0x2660)}) {
+            QString text = base;
+            text[at] = special;
+            text[(at + 33) % text.size()] = u'\n';
+            SCOPED_TRACE(QString::number(at).toStdString() + " " + QString::number(special.unicode()).toStdString());
+            const qsizetype lines = text.count(u'\n');
+            for (int codePage : {int(CP_UTF8), int(CP_WINDOWS1252)}) {
+                CTextStore store;
+                store.OpenMemory();
+                store.SetCodePage(codePage);
+                QByteArray expected;
+                if (codePage == CP_UTF8) {
+                    expected = text.toUtf8();
+                } else if (special == QChar(0x2660)) {
+                    EXPECT_THROW(store.Write(text), CTextStoreException);
+                    continue;
+                } else {
+                    expected = text.toLatin1();  // a-z, LF and e-acute are the same in 1252
+                }
+                store.Write(text);
+                store.Write(text);
+                EXPECT_EQ(store.GetLineCount(), 2 * lines);
+                store.Close();
+                EXPECT_EQ(store.GetBuffer(), expected + expected + QByteArray(1, '\0'));
+            }
+        }
+    }
+}
+
 TEST(TextStore, TerminatorIsWrittenOncePerState)
 {
     CTextStore store;

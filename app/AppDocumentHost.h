@@ -1,0 +1,38 @@
+#pragma once
+// What the application installs for the lower layers: the document host
+// (colour table, version title) and the reporter (messages and events go
+// through the application's message box and event log).
+
+#include "document/DocumentHost.h"
+#include "platform/Reporter.h"
+
+class CQuorvelApp;
+
+class CAppDocumentHost : public CDocumentHost
+{
+public:
+    explicit CAppDocumentHost(CQuorvelApp& app) : m_app(app) {}
+
+    std::uint32_t GetColor(int index) override;
+    void SetColor(int index, std::uint32_t rgb) override;
+    void LoadColorSettings(bool fromProfile) override;
+    QString GetVersionTitle() override;
+    // Settings chosen interactively are remembered only once start-up is
+    // over; a batch run ends inside start-up, so it remembers none.
+    bool IsStartupFinished() override;
+
+private:
+    CQuorvelApp& m_app;
+};
+
+class CAppReporter : public CReporter
+{
+public:
+    explicit CAppReporter(CQuorvelApp& app) : m_app(app) {}
+
+    int MessageBox(const QString& text, unsigned type) override;
+    void LogEvent(unsigned eventId, const QString& text) override;
+
+private:
+    CQuorvelApp& m_app;
+};

@@ -1,0 +1,399 @@
+#include "app/QuorvelApp.h"
+
+#include "app/AppDocumentHost.h"
+#include "app/EventLog.h"
+#include "app/QVApplication.h"
+#include "document/QuorvelDoc.h"
+#include "model/TextHelpers.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Profile.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
+bool g_bNoPrinter = false;
+CQuorvelApp theApp;
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+// The file exception for a failed open of path, from errno.
+CFileException OpenError(int err, const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        err = EISDIR;
+    return err != 0 ? CFileException::FromErrno(err, path)
+                    : CFileException(CFileException::genericException, 0, path);
+}
+
+} // namespace
+
+CQuorvelApp::CQuorvelApp()
+{
+    ResetColors();
+    // A start without a display is like one from a station nobody sits at:
+    // every message goes to the event log from the first one on.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        m_dwAppFlags |= AF_NO_UI;
+    if (qEnvironmentVariableIsSet("NOPRINTER"))
+        g_bNoPrinter = true;
+    m_batchOps = CBatchDocumentOps::Default();
+}
+
+CQuorvelApp::~CQuorvelApp()
+{
+    m_pDocument.reset();
+    RemoveServices();
+}
+
+void CQuorvelApp::InstallServices()
+{
+    if (!m_pHost) {
+        m_pHost = std::make_unique<CAppDocumentHost>(*this);
+        m_pHostScope = std::make_unique<ScopedDocumentHost>(*m_pHost);
+    }
+    if (!m_pReporter) {
+        m_pReporter = std::make_unique<CAppReporter>(*this);
+        m_pReporterScope = std::make_unique<ScopedReporter>(*m_pReporter);
+    }
+}
+
+void CQuorvelApp::RemoveServices()
+{
+    m_pReporterScope.reset();
+    m_pReporter.reset();
+    m_pHostScope.reset();
+    m_pHost.reset();
+}
+
+void CQuorvelApp::SetNoUI()
+{
+    m_dwAppFlags |= AF_NO_UI;
+    CSyslogSink::SetEcho(true);
+}
+
+bool CQuorvelApp::InitInstance()
+{
+    m_dwAppFlags |= AF_SPLASH;
+    bool started = false;
+    try {
+        started = StartUp();
+    } catch (const std::exception& e) {
+        m_nExitCode = 1;
+        try {
+            ReportException(e, MB_ICONERROR, IDS_INTERNAL_FAILURE);
+        } catch (...) {
+            std::fputs("Quorvel: start-up failed\n", stderr);
+        }
+    } catch (...) {
+        m_nExitCode = 1;
+        try {
+            AppMessageBoxId(IDS_INTERNAL_FAILURE, MB_ICONERROR);
+        } catch (...) {
+            std::fputs("Quorvel: start-up failed\n", stderr);
+        }
+    }
+    m_dwAppFlags |= AF_STARTUP_OVER;
+    CloseSplash();
+    // The automatic update check belongs to starts that show the main window.
+    return started;
+}
+
+bool CQuorvelApp::StartUp()
+{
+    InstallServices();
+
+    // The pre-scan: these take effect before anything else is read.
+    const CPreScan scan = PreScanCommandLine(m_args);
+    if (scan.noUI)
+        m_dwAppFlags |= AF_NO_UI;
+    if (scan.quiet)
+        m_dwAppFlags |= AF_QUIET;
+    if (scan.collate)
+        m_dwAppFlags |= AF_COLLATE;
+    m_nCopies = scan.copies;
+
+    UpgradeSettings(false);
+    m_nRecoverySave = CProfile::GetInt(kSettings, QStringLiteral("RecoverySave"), 5000);
+    CProfile::WriteInt(kSettings, QStringLiteral("RecoverySave"), m_nRecoverySave);
+    if (CProfile::GetInt(kSettings, QStringLiteral("SpellCheck"), 1) != 0)
+        m_dwAppFlags |= AF_SPELLING;
+
+    CQVCLI cli;
+    ParseCommandLine(cli, m_args);
+    m_bBatch = !cli.m_commands.empty();
+    if (m_bBatch)
+        m_dwAppFlags |= AF_HIDDEN;
+    if (!cli.m_bShowSplash || m_bBatch)
+        m_dwAppFlags &= ~AF_SPLASH;
+    // Without a user interface nobody reads the system log: each entry is
+    // copied to standard error.
+    CSyslogSink::SetEcho((m_dwAppFlags & AF_NO_UI) != 0 || m_bBatch);
+    if (cli.m_bRunEmbedded || cli.m_bRunAutomated)
+        m_dwAppFlags |= AF_EMBEDDED;
+
+    if (!cli.m_shellSwitches.isEmpty()) {
+        NotAvailable(cli.m_shellSwitches.front());
+        m_nExitCode = 1;
+        return false;
+    }
+    if (!m_bBatch) {
+        std::fputs("The main window is not available yet; use batch switches such as /save.\n", stderr);
+        m_nExitCode = 1;
+        return false;
+    }
+    // A batch run takes exactly what it was given: an argument that no switch
+    // and no document takes is a mistake to name, not to skip.
+    if (!cli.m_strays.isEmpty()) {
+        AppMessageBox(FormatString(u"Command line: unexpected argument \"%s\"", cli.m_strays.front()), MB_ICONERROR);
+        m_nExitCode = 1;
+        return false;
+    }
+
+    if (cli.m_nShellCommand != CCommandLineInfo::FilePrint && cli.m_nShellCommand != CCommandLineInfo::FilePrintTo)
+        m_nCopies = 0;
+    if (!ProcessShellCommand(cli))
+        return false;
+    m_dwAppFlags |= AF_HIDDEN;
+    GetMonospaceFont();
+    return RunBatch(cli);
+}
+
+bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
+{
+    // A batch run never offers recovery: it neither looks for orphaned
+    // recovery files nor claims one.
+    switch (cli.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!OnFileNew()) {
+            m_nExitCode = 1;
+            return false;
+        }
+        return true;
+    case CCommandLineInfo::FileOpen:
+        if (!OpenDocumentFile(cli.m_strFileName)) {
+            m_nExitCode = 1;
+            return false;
+        }
+        return true;
+    default:
+        NotAvailable(cli.m_shellSwitches.value(0, QStringLiteral("p")));
+        m_nExitCode = 1;
+        return false;
+    }
+}
+
+bool CQuorvelApp::OnFileNew()
+{
+    if (!m_pDocument)
+        m_pDocument = std::make_unique<CQuorvelDoc>();
+    return m_pDocument->OnNewDocument();
+}
+
+bool CQuorvelApp::OpenDocumentFile(const QString& path)
+{
+    if (!m_pDocument)
+        m_pDocument = std::make_unique<CQuorvelDoc>();
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    if (m_dwAppFlags & AF_NO_UI) {
+        // Nobody can be shown the failure: the event log gets it.
+        QFile file(fullPath);
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly) || QFileInfo(fullPath).isDir()) {
+            const CFileException error = OpenError(errno, fullPath);
+            ReportToEventLog(EVENTLOG_ERROR_TYPE, EVENT_OPEN_FAILED, {fullPath, error.GetErrorMessage()});
+            return false;
+        }
+    }
+    return m_pDocument->OnOpenDocument(fullPath);
+}
+
+void CQuorvelApp::CloseSplash()
+{
+    // No splash window is made by starts without a main window.
+    m_dwAppFlags &= ~AF_SPLASH;
+}
+
+bool CQuorvelApp::NotAvailable(const QString& name)
+{
+    AppMessageBox(FormatString(u"Command line: /%s is not available yet", name), MB_ICONERROR);
+    return false;
+}
+
+bool CQuorvelApp::RunBatch(const CQVCLI& cli)
+{
+    CloseSplash();
+    bool result = true;
+    for (const CQVCLI::CCommand& command : cli.m_commands) {
+        if (command.needsArg && command.arg.isEmpty()) {
+            AppMessageBox(FormatString(u"Command line: /%s must be followed by a filename or other argument", command.name),
+                          MB_ICONERROR);
+            result = false;
+            break;
+        }
+        // Whatever leaves an action ends the run with exit code 1, reported.
+        try {
+            result = RunBatchCommand(command);
+        } catch (const CUserException&) {
+            // The user has been told already.
+            result = false;
+        } catch (const std::exception& e) {
+            result = false;
+            try {
+                ReportException(e, MB_ICONERROR, 0);
+            } catch (...) {
+                std::fputs("Quorvel: a batch command failed\n", stderr);
+            }
+        } catch (...) {
+            result = false;
+            try {
+                AppMessageBoxId(IDS_NO_ERROR_MESSAGE_APP, MB_ICONERROR);
+            } catch (...) {
+                std::fputs("Quorvel: a batch command failed\n", stderr);
+            }
+        }
+        if (!result)
+            break;
+    }
+    if (!result)
+        m_nExitCode = 1;
+    return false;
+}
+
+bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
+{
+    switch (command.code) {
+    case CLI_COLLATE:
+    case CLI_COPIES:
+    case CLI_DEBUG:
+        return true;
+    case CLI_NOUI:
+        SetNoUI();
+        return true;
+    case CLI_ACBL:
+    case CLI_DDA:
+    case CLI_HTML:
+    case CLI_PDF:
+    case CLI_RANDOM:
+    case CLI_SPLIT:
+        return NotAvailable(command.name);
+    default:
+        break;
+    }
+
+    // Every other switch works on the document; without one the run fails
+    // rather than pass having done nothing.
+    CQuorvelDoc* doc = g_pDoc;
+    if (!doc) {
+        AppMessageBox(FormatString(u"Command line: /%s needs a document, and none is open", command.name), MB_ICONERROR);
+        return false;
+    }
+    switch (command.code) {
+    case CLI_BWS:
+        if (!m_batchOps.setWirelessDatabasePath)
+            return NotAvailable(command.name);
+        m_batchOps.setWirelessDatabasePath(*doc, command.arg);
+        return true;
+    case CLI_DATE:
+    case CLI_EVENT:
+    case CLI_SITE:
+    case CLI_SETID:
+    case CLI_SETIDAUTO:
+        return RunTitlesCommand(command);
+    case CLI_HTBP:
+        doc->m_pHtmlOptions->SetBoilerplatePath(command.arg);
+        return true;
+    case CLI_LAYOUT:
+        if (!m_batchOps.loadLayout)
+            return NotAvailable(command.name);
+        return m_batchOps.loadLayout(*doc, command.arg);
+    case CLI_LPTEXT:
+    case CLI_TBTEXT:
+        return RunPageTextCommand(command);
+    case CLI_SAVE:
+        return doc->OnSaveDocument(command.arg);
+    case CLI_SORT:
+        doc->OnSortAllBoards();
+        return true;
+    default:
+        return NotAvailable(command.name);
+    }
+}
+
+bool CQuorvelApp::RunTitlesCommand(const CQVCLI::CCommand& command)
+{
+    // A bad date fails the run whatever else is known about the titles.
+    std::int64_t date = 0;
+    if (command.code == CLI_DATE && !ParseDate(date, command.arg)) {
+        if (!(m_dwAppFlags & AF_QUIET)) {
+            AppMessageBox(FormatString(u"Invalid date (%s) %s\r\nSpecify the date as yyyy.mm.dd\r\nbetween 1970.1.1 and 3000.12.31",
+                                       command.arg, QStringLiteral("for \"/date\" command line parameter")),
+                          MB_ICONERROR);
+        }
+        return false;
+    }
+    if (!m_batchOps.getTitles || !m_batchOps.setTitles)
+        return NotAvailable(command.name);
+    CQuorvelDoc& doc = *g_pDoc;
+    CHandRecordTitles titles;
+    m_batchOps.getTitles(doc, titles);
+    bool newSetId = false;
+    switch (command.code) {
+    case CLI_DATE: titles.m_tDate = date; break;
+    case CLI_EVENT: titles.m_strEvent = command.arg; break;
+    case CLI_SITE: titles.m_strSite = command.arg; break;
+    case CLI_SETID: titles.m_strSetId = command.arg; break;
+    case CLI_SETIDAUTO:
+        titles.m_strSetIdPrefix = command.arg;
+        newSetId = true;
+        break;
+    default: break;
+    }
+    m_batchOps.setTitles(doc, titles, newSetId);
+    return true;
+}
+
+bool CQuorvelApp::RunPageTextCommand(const CQVCLI::CCommand& command)
+{
+    QFile file(command.arg);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly) || QFileInfo(command.arg).isDir()) {
+        ReportException(OpenError(errno, command.arg), MB_ICONERROR, 0);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw CFileException(CFileException::hardIO, 0, command.arg);
+    const QString text = PageTextFromFileBytes(bytes);
+    if (!m_batchOps.setPageText)
+        return NotAvailable(command.name);
+    m_batchOps.setPageText(*g_pDoc, command.code == CLI_LPTEXT ? PAGE_TEXT_LAST_PAGE : PAGE_TEXT_TITLE_BOX, text);
+    return true;
+}
+
+int RunQuorvel(int& argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    // Batch runs never need a display, and the windowed start is not built
+    // yet, so every start runs on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationVersion(theApp.GetVersionString());
+    CQVApplication application(argc, argv);
+
+    theApp.SetArguments(args);
+    if (theApp.InitInstance())
+        application.exec();
+    return theApp.ExitInstance();
+}

@@ -1,0 +1,284 @@
+#pragma once
+// The application object: the one instance theApp is the hub of the program.
+// It runs start-up (the settings upgrade, the command line, the shell command
+// and the batch run), shows or logs every message, holds the colour table
+// and the application flags the other layers read, runs idle work, pumps
+// events during long operations and ends the process with its exit code.
+
+#include "app/BatchDocumentOps.h"
+#include "app/CommandLine.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CQuorvelDoc;
+class CDocumentHost;
+class CReporter;
+class ScopedDocumentHost;
+class ScopedReporter;
+
+// Application flags (m_dwAppFlags).
+enum : std::uint32_t {
+    AF_PRINTER_METRICS = 0x1,       // printer metrics are valid
+    AF_LANDSCAPE = 0x2,             // landscape without a printer
+    AF_COLOR = 0x4,                 // colour output without a printer
+    AF_SPLASH = 0x8,                // the splash window may be shown
+    AF_OPENING_RECOVERY = 0x20,     // a recovery file is being opened
+    AF_KEEP_RECOVERY = 0x40,        // keep the recovery file at exit
+    AF_EMBEDDED = 0x80,             // started embedded or for automation
+    AF_UPDATE_TEST = 0x100,         // update-check test mode
+    AF_PRINTER_DC_TRIED = 0x200,    // creating the printer context was tried
+    AF_HIDDEN = 0x400,              // the main window is hidden
+    AF_STARTUP_OVER = 0x800,        // start-up is over
+    AF_SPELLING = 0x1000,           // spelling check switched on
+    AF_MONOSPACE_CHOSEN = 0x2000,   // the monospace face has been chosen
+    AF_NO_UI = 0x4000,              // no user interface: messages go to the event log
+    AF_QUIET = 0x8000,              // no message for a bad /date
+    AF_COLLATE = 0x10000,           // collate printed copies
+    AF_RECOVERY_ARMED = 0x20000,    // the recovery-save timer is armed
+    AF_RECOVERY_SUSPENDED = 0x40000,// recovery saving is suspended
+};
+
+// Message box parts beyond those of platform/Reporter.h.
+enum : unsigned {
+    MB_CANCELTRYCONTINUE = 0x6,
+    MB_SYSTEMMODAL = 0x1000,
+};
+enum : int {
+    IDCLOSE = 8,
+    IDHELP = 9,
+    IDTRYAGAIN = 10,
+    IDCONTINUE = 11,
+};
+
+// String ids of the application's texts.
+enum : int {
+    IDS_NO_ERROR_MESSAGE_APP = 61472,   // "No error message is available."
+    IDS_INTERNAL_FAILURE = 61704,       // "Internal application error."
+    IDS_COMMAND_FAILURE = 61705,        // "Command failed."
+    IDS_UNREGISTER_OK = 61707,
+    IDS_UNREGISTER_FAILED = 61708,
+};
+
+// The application's text for a string id; empty for an unknown id.
+QString LoadAppString(int id);
+
+// What an exception escaped from, for ProcessWndProcException.
+enum class EWndMessage {
+    Create,             // a window being created
+    Paint,              // a window being painted
+    MenuCommand,        // a command from a menu or an accelerator
+    ControlCommand,     // a command from a control
+    Other,
+};
+
+// A worker thread that the user-interface thread waits for while it keeps
+// dispatching events (update check, validation upload).
+class CPumpedThread
+{
+public:
+    CPumpedThread() = default;
+    ~CPumpedThread();
+    CPumpedThread(const CPumpedThread&) = delete;
+    CPumpedThread& operator=(const CPumpedThread&) = delete;
+
+    // Runs body on a new thread; its result is the thread's exit code.
+    void Start(std::function<int()> body);
+    bool IsFinished() const { return m_bDone.load(std::memory_order_acquire); }
+    // Waits for the thread to end; returns its exit code.
+    int Join();
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_bDone{false};
+    int m_nExitCode = 0;
+};
+
+// Waits for the thread while dispatching events and running idle work;
+// returns its exit code.
+int WaitForThreadPumping(CPumpedThread& thread);
+
+class CQuorvelApp
+{
+public:
+    CQuorvelApp();
+    ~CQuorvelApp();
+    CQuorvelApp(const CQuorvelApp&) = delete;
+    CQuorvelApp& operator=(const CQuorvelApp&) = delete;
+
+    // ---- Start-up ---------------------------------------------------------
+
+    // The arguments of the process, without the program name.
+    void SetArguments(const QStringList& args) { m_args = args; }
+    // StartUp and what follows it; false ends the process with ExitInstance.
+    bool InitInstance();
+    bool StartUp();
+    // New or Open; false ends the start (the exit code says why).
+    bool ProcessShellCommand(CQVCLI& cli);
+    // Opens a file into the document; under no-UI a file that cannot be read
+    // is logged (event 0xC00003EA) instead of shown.
+    bool OpenDocumentFile(const QString& path);
+    // A new document with one empty board.
+    bool OnFileNew();
+    // The document of this run, null before the shell command made it.
+    CQuorvelDoc* GetDocument() const { return m_pDocument.get(); }
+    void CloseSplash();
+    // Whether this start is a batch run (a switch of the command table given).
+    bool IsBatch() const { return m_bBatch; }
+
+    // ---- Batch run --------------------------------------------------------
+
+    // Runs the recorded switches in order; sets the exit code; always false
+    // (the process ends after a batch).
+    bool RunBatch(const CQVCLI& cli);
+    // One switch; false fails the run.
+    bool RunBatchCommand(const CQVCLI::CCommand& command);
+
+    // ---- Settings ---------------------------------------------------------
+
+    // The program's version ("6.0"; build and revision only when set).
+    QString GetVersionString();
+    // "Quorvel Version %s".
+    QString GetVersionTitle();
+    // Compares the stored version with the program's, deletes window layouts
+    // and values of older versions, writes the current version. Returns the
+    // stored version (0 when absent or ignored).
+    std::uint64_t UpgradeSettings(bool ignoreStoredVersion);
+    int IsAutoUpdateCheckEnabled();
+    void LoadColorSettings(bool skipScoreShading);
+    void ResetColors();
+    void SaveColorSetting(int index);
+    // The fixed-pitch face: "Courier New", else "Courier", when fontconfig
+    // resolves it; empty when neither does.
+    QString GetMonospaceFont();
+    // Removes the program's settings as Uninstall / PreservePreferences asks.
+    bool Unregister();
+
+    // ---- Messages ---------------------------------------------------------
+
+    int AppMessageBox(const QString& text, unsigned type, int helpId = 0);
+    int AppMessageBoxId(int stringId, unsigned type, int helpId = -1);
+    int ReportException(const std::exception& e, unsigned type, int fallbackStringId);
+    // Reports an exception that escaped event handling (null: not a standard
+    // exception); returns the handler's result.
+    int ProcessWndProcException(const std::exception* e, EWndMessage message);
+    // The system's text for an error number; "Error code 0x%08X" above
+    // 0xFFFF and "Error number %ld" otherwise when the system has none.
+    static QString GetSystemErrorText(long long code);
+    static QString GetLastErrorText();
+    void OpenUrl(const QString& url);
+    void OpenStringResourceUrl(int stringId);
+
+    // ---- Idle, pumping, exit ----------------------------------------------
+
+    struct CIdleCallback
+    {
+        void (*callback)(void* userData) = nullptr;
+        void* userData = nullptr;
+    };
+    void AddIdleCallback(void (*callback)(void*), void* userData);
+    void RemoveIdleCallback(void (*callback)(void*), void* userData);
+    // True asks for more idle time.
+    bool OnIdle(int count);
+    // Dispatches the waiting events, then runs idle work; false when a quit
+    // request was met (it is posted again for the main loop).
+    bool PumpPendingMessages();
+    // Frees what the application owns, in order; returns the exit code.
+    int ExitInstance();
+
+    // The background spelling check, connected by the spelling checker.
+    struct CSpellIdleHooks
+    {
+        std::function<bool()> exists;           // the loader has built the checker
+        std::function<void()> releaseLoader;    // close the loader's handle
+        std::function<bool()> checkNextWord;    // one idle step; true for more
+        std::function<void()> clearQueue;       // spelling is off: drop the queue
+    };
+    CSpellIdleHooks m_spellHooks;
+
+    // Exit steps of later subsystems, run by ExitInstance in this order.
+    enum EExitStep : int {
+        EXIT_SPELL_LOADER,      // wait for the spelling loader
+        EXIT_PRINTER_METRICS,   // delete the printer metrics
+        EXIT_SPELL_CHECK,       // destroy the spelling checker
+        EXIT_RICH_EDIT,         // delete the hidden rich-text converter
+        EXIT_PLAY_ANALYSIS,     // stop the play-analysis thread
+        EXIT_FONT_CACHE,        // free the font-face cache
+        EXIT_TRANSLATIONS,      // delete the output-phrase translations
+        EXIT_RECOVERY_MUTEX,    // release the recovery file's lock
+        EXIT_STEP_COUNT,
+    };
+    std::array<std::function<void()>, EXIT_STEP_COUNT> m_exitHooks;
+
+    // ---- Members ----------------------------------------------------------
+
+    int m_nCopies = 0;
+    QString m_strMonospaceFace;
+    int m_nPaperSize = 1;
+    int m_nPaperWidth = 0;
+    int m_nPaperLength = 0;
+    std::array<std::uint32_t, 16> m_colors{};
+    int m_nExitCode = 0;
+    QStringList m_recoveryFiles;
+    QString m_strRecoveryFile;
+    int m_nRecoverySave = 5000;
+    QString m_strVersion;
+    std::uint32_t m_dwAppFlags = 0;
+    std::vector<CIdleCallback> m_idleCallbacks;
+    CBatchDocumentOps m_batchOps;
+
+private:
+    bool CanShowDialogs() const;
+    int ShowMessageDialog(const QString& text, unsigned type);
+    void SetNoUI();
+    // Fails a switch whose operation this version does not have yet.
+    bool NotAvailable(const QString& name);
+    bool RunTitlesCommand(const CQVCLI::CCommand& command);
+    bool RunPageTextCommand(const CQVCLI::CCommand& command);
+    void InstallServices();
+    void RemoveServices();
+
+    QStringList m_args;
+    bool m_bBatch = false;
+    bool m_bVersionRead = false;
+    std::unique_ptr<CQuorvelDoc> m_pDocument;
+    std::unique_ptr<CDocumentHost> m_pHost;
+    std::unique_ptr<ScopedDocumentHost> m_pHostScope;
+    std::unique_ptr<CReporter> m_pReporter;
+    std::unique_ptr<ScopedReporter> m_pReporterScope;
+};
+
+// The application.
+extern CQuorvelApp theApp;
+// The no-printer switch: set when the environment names NOPRINTER.
+extern bool g_bNoPrinter;
+
+// A version text "a.b.c.d" (at least two fields) as four 16-bit fields from
+// high to low; 0 when fewer than two fields can be read.
+std::uint64_t ParseVersion(const QString& text);
+
+// Whether fontconfig binds the family strongly: the family itself or a
+// metric-compatible alias of it is installed.
+bool FontFaceResolves(const QString& family);
+
+// The machine-wide settings file (Orvenna/Quorvel.conf in the first folder of
+// XDG_CONFIG_DIRS that has one, /etc/xdg by default); empty when none exists.
+QString GetMachineProfilePath();
+
+// Folders of outside programs and images.
+QString GetGibDirectory();
+QString GetBigDealPath(bool withProgram);
+QString GetLogoDirectory();
+
+// The program: start-up, the run and exit. argc must outlive the run (the
+// Qt application keeps a reference to it).
+int RunQuorvel(int& argc, char** argv);

@@ -1,0 +1,800 @@
+// LIN import: a flat run of "key|value|" pairs becomes boards with their
+// tags, auction and play (annotations and notes included), players and
+// commentary. Files come from anywhere: a value the reader cannot use is
+// counted and skipped, and no input stops the read.
+
+#include "document/LinReader.h"
+
+#include "document/PBNReader.h"
+#include "document/QuorvelDoc.h"
+#include "model/AuctionCheck.h"
+#include "model/Cards.h"
+#include "model/Lex.h"
+#include "model/PBNGame.h"
+#include "model/TextHelpers.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+const char* const LinKeyTable[LIN_KEY_COUNT] = {
+    "qx", "mn", "at", "nt", "pn", "md", "sv", "mb", "pc", "mc", "an", "wt", "pg",
+};
+
+int FindLinKey(QStringView key)
+{
+    static const QHash<QString, int> positions = [] {
+        QHash<QString, int> map;
+        for (int i = 0; i < LIN_KEY_COUNT; ++i)
+            map.insert(QString::fromLatin1(LinKeyTable[i]), i);
+        return map;
+    }();
+    if (key.size() != 2)
+        return LIN_KEY_NONE;
+    return positions.value(key.toString(), LIN_KEY_NONE);
+}
+
+namespace {
+
+// The six suffix annotations, in the order of their annotation numbers.
+constexpr std::array<std::u16string_view, 6> kSuffixes = {u"!", u"?", u"!!", u"??", u"!?", u"?!"};
+
+// 1 to 6 for a suffix annotation, 0 for any other text.
+int SuffixPosition(QStringView text)
+{
+    for (std::size_t i = 0; i < kSuffixes.size(); ++i)
+        if (text == QStringView(kSuffixes[i]))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+char16_t AsciiUpper(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
+
+bool IsAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// A PBN tag name: an upper-case letter, then letters, digits and underscores.
+bool IsPbnTagName(QStringView name)
+{
+    if (name.isEmpty() || name[0] < u'A' || name[0] > u'Z')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar ch) {
+        return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || IsAsciiDigit(ch) || ch == u'_';
+    });
+}
+
+int FindKnownTag(QStringView name)
+{
+    for (int i = 0; i < TAG_KNOWN_COUNT; ++i)
+        if (name == QLatin1String(g_pbnTagNames[i]))
+            return i;
+    return -1;
+}
+
+// The leading decimal digits of a text as a number; false (number 0) when a
+// digit is missing or the number does not fit an int.
+bool ReadLeadingNumber(QStringView text, int& number)
+{
+    number = 0;
+    qsizetype i = 0;
+    long long value = 0;
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > INT_MAX)
+            return false;
+    }
+    if (i == 0)
+        return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
+// Text from the file in the form tag values and notes are stored in, the
+// form the PBN writer puts between double quotes as it stands: a double
+// quote gets its backslash, so that it cannot end the value early.
+QString StoredValue(QStringView text)
+{
+    return EscapeTagValue(text);
+}
+
+// LIN gives the hands South, West, North, East; dealer digits 1 to 4 name
+// the same seats.
+constexpr int kLinSeats[4] = {2, 3, 0, 1};
+
+// Players' tags in the order of the LIN name slots.
+constexpr int kLinNameTags[4] = {TAG_SOUTH, TAG_WEST, TAG_NORTH, TAG_EAST};
+
+// The text with a closing bar, so that its last value ends. A text that ends
+// in a bar already keeps it alone: a second one would make a doubled bar, a
+// bar inside the last value.
+QString ClosedText(QStringView text)
+{
+    QString closed = text.toString();
+    if (!closed.endsWith(u'|'))
+        closed += QLatin1Char('|');
+    return closed;
+}
+
+class CLinReader
+{
+public:
+    CLinReader(CQuorvelDoc& doc, QStringView text)
+        : m_doc(doc), m_text(text), m_strFields(ClosedText(text)), m_lex(CLex::modeFields, m_strFields)
+    {
+        m_lex.AddDelimiter(QLatin1Char('|'));
+    }
+
+    void Read();
+
+private:
+    void Error()
+    {
+        if (m_nErrors < INT_MAX)
+            ++m_nErrors;
+    }
+    CPBNGame& Game() { return *m_pGame; }
+
+    // The next field as a value: a doubled bar stands for a bar.
+    QString ReadValue()
+    {
+        m_lex.GetToken(true);
+        return m_lex.TokenString();
+    }
+    qsizetype LineStartOf(qsizetype pos);
+    qsizetype SkipBlanks(qsizetype lineStart);
+
+    void NewBoard(qsizetype lineStart, bool fresh);
+    void StartBoard(qsizetype lineStart);
+    void FinishBoard();
+    int PlaceTricks();
+    void SetPlayers();
+
+    void ReadKey(int key, qsizetype lineStart);
+    void ReadBoardId(const QString& value);
+    void ReadDescription();
+    void ReadNames();
+    void ReadDeal(qsizetype lineStart);
+    void ReadVulnerable(const QString& value);
+    void ReadCalls(const QString& value);
+    void ReadCards(const QString& value);
+    void ReadAnnotation(const QString& value);
+    void ReadLeader(const QString& value);
+    bool ReadTagSetting(const QString& value);
+    void ReadContractSetting(QStringView rest);
+    void AppendCommentary(const QString& value);
+
+    void EnterSection(int tag);
+    bool AttachSuffix(int tag, QStringView suffix);
+
+    CQuorvelDoc& m_doc;
+    QStringView m_text;             // the caller's text, for the boards' offsets
+    QString m_strFields;            // the text as the lexer reads it: ClosedText
+    CLex m_lex;
+
+    // The reading state.
+    CPBNGame* m_pGame = nullptr;    // the board being filled
+    bool m_bFresh = false;          // made by a key that found no board: a following qx takes it
+    std::array<QString, 8> m_names; // open room S W N E, closed room S W N E
+    int m_nInsertAt = 0;            // where the next board goes
+    int m_nSection = TAG_NONE;      // TAG_AUCTION or TAG_PLAY: where the last call or card went
+    int m_nDealer = 0;              // seat 0-3 of the current board's dealer
+    int m_nNoteCount = 0;           // notes made in the current section
+    qsizetype m_nBoardStart = 0;    // start of the line where the current board began
+    bool m_bPlayStarted = false;    // the current board's first card has set contract and leader
+    int m_nCommentaryTag = TAG_NONE;    // the tag this board's commentary goes to, once chosen
+    int m_nErrors = 0;              // values that could not be used; not reported
+
+    // Line starts found so far: the text is scanned forward once.
+    qsizetype m_nScanPos = 0;
+    qsizetype m_nScanLineStart = 0;
+    qsizetype m_nBlankLineStart = -1;   // the line whose leading blanks were last skipped
+    qsizetype m_nBlankEnd = 0;
+};
+
+void CLinReader::Read()
+{
+    // A header: the "%" lines at the very start.
+    qsizetype pos = 0;
+    while (pos < m_text.size() && m_text[pos] == u'%') {
+        const qsizetype lineFeed = m_text.indexOf(u'\n', pos);
+        pos = lineFeed < 0 ? m_text.size() : lineFeed + 1;
+    }
+    m_lex.SetPosition(pos);
+    m_nScanPos = m_nScanLineStart = pos;
+
+    while (m_lex.GetToken(false) != CLex::kindEnd) {
+        const int key = FindLinKey(m_lex.Token());
+        const qsizetype lineStart = LineStartOf(m_lex.TokenStart());
+        if (key == LIN_KEY_NONE) {
+            m_lex.GetToken(true);
+            continue;
+        }
+        if (!m_pGame)
+            NewBoard(lineStart, true);
+        ReadKey(key, lineStart);
+    }
+    if (m_pGame)
+        FinishBoard();
+}
+
+qsizetype CLinReader::LineStartOf(qsizetype pos)
+{
+    pos = std::min(pos, m_text.size());
+    for (; m_nScanPos < pos; ++m_nScanPos)
+        if (m_text[m_nScanPos] == u'\n')
+            m_nScanLineStart = m_nScanPos + 1;
+    return m_nScanLineStart;
+}
+
+// Where a board's text begins for the source window: its line after the
+// leading white space. Several boards on one line skip the blanks once.
+qsizetype CLinReader::SkipBlanks(qsizetype lineStart)
+{
+    if (lineStart != m_nBlankLineStart) {
+        qsizetype pos = std::min(lineStart, m_text.size());
+        while (pos < m_text.size() && CLex::IsSpace(m_text[pos].unicode()))
+            ++pos;
+        m_nBlankLineStart = lineStart;
+        m_nBlankEnd = pos;
+    }
+    return m_nBlankEnd;
+}
+
+void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
+{
+    m_pGame = m_doc.NewGame(&m_nInsertAt);
+    m_bFresh = fresh;
+    m_nBoardStart = lineStart;
+    m_nDealer = 0;
+    m_nNoteCount = 0;
+    m_bPlayStarted = false;
+    m_nCommentaryTag = TAG_NONE;
+}
+
+// A qx, or an md on a board that has its deal: the next board begins, unless
+// the board in hand was only just made by a key before it.
+void CLinReader::StartBoard(qsizetype lineStart)
+{
+    if (m_pGame && m_bFresh) {
+        m_bFresh = false;
+        return;
+    }
+    if (m_pGame)
+        FinishBoard();
+    NewBoard(lineStart, false);
+}
+
+void CLinReader::FinishBoard()
+{
+    CPBNGame& game = Game();
+    game.AuctionEndsInPasses();
+    game.DeriveContract();
+    const int tricks = PlaceTricks();
+    game.DeriveResultAndScore(tricks);
+    SetPlayers();
+    m_doc.ParseGameFlags(game, PBN_READ_FILE);
+    game.m_nSourceOffset = static_cast<int>(std::min<qsizetype>(SkipBlanks(m_nBoardStart), INT_MAX));
+    m_pGame = nullptr;
+    m_bFresh = false;
+}
+
+// LIN lists each trick's cards in the order played; a PBN Play section has
+// one column per seat, starting at the opening leader. Each trick is turned
+// so that its first known card stands in its holder's column. A trick cut
+// short by a claim is padded with "-" where no card was played. Returns the
+// number of complete tricks placed.
+int CLinReader::PlaceTricks()
+{
+    CPBNGame& game = Game();
+    const qsizetype count = game.GetTokenCount(TAG_PLAY);
+    CCards hands[4];
+    if (count == 0 || !game.GetHands(hands))
+        return 0;
+
+    int openingLeader = -1;
+    int complete = 0;
+    for (qsizetype first = 0; first < count && first <= INT_MAX - 3; first += 4) {
+        const int played = static_cast<int>(std::min<qsizetype>(4, count - first));
+        int holder = -1;
+        int position = 0;
+        for (; position < played && holder < 0; ++position) {
+            const CPBNToken* token = game.GetToken(TAG_PLAY, static_cast<int>(first) + position);
+            const int card = token && token->m_strText.size() == 2 ? ParseCardCode(token->m_strText) : CARD_NONE;
+            if (card < 0)
+                continue;
+            for (int seat = 0; seat < 4 && holder < 0; ++seat)
+                if (hands[seat].HasCard(CardSuit(card), CardRank(card)))
+                    holder = seat;
+            if (holder < 0)
+                return complete;    // a card nobody holds: the rest stays as read
+        }
+        if (holder < 0)
+            return complete;        // no known card in this trick
+        const int leader = (holder - (position - 1)) & 3;
+        if (openingLeader < 0) {
+            openingLeader = leader;
+            game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[leader]));
+        }
+
+        std::array<CPBNToken, 4> row;
+        for (CPBNToken& cell : row)
+            cell.m_strText = QStringLiteral("-");
+        for (int k = 0; k < played; ++k)
+            row[static_cast<std::size_t>((leader + k - openingLeader) & 3)] =
+                *game.GetToken(TAG_PLAY, static_cast<int>(first) + k);
+        game.SetPlayTrick(static_cast<int>(first), row);
+        if (played == 4)
+            ++complete;
+    }
+    return complete;
+}
+
+void CLinReader::SetPlayers()
+{
+    CPBNGame& game = Game();
+    const std::size_t base = game.GetTagValue(TAG_ROOM).startsWith(u'C') ? 4 : 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!m_names[base + k].isEmpty())
+            game.SetTagValue(kLinNameTags[k], m_names[base + k], true);
+}
+
+void CLinReader::ReadKey(int key, qsizetype lineStart)
+{
+    switch (key) {
+    case LIN_QX:
+        StartBoard(lineStart);
+        ReadBoardId(ReadValue());
+        break;
+    case LIN_MN:
+        ReadDescription();
+        break;
+    case LIN_PN:
+        ReadNames();
+        break;
+    case LIN_MD:
+        ReadDeal(lineStart);
+        break;
+    case LIN_SV:
+        ReadVulnerable(ReadValue());
+        break;
+    case LIN_MB:
+        ReadCalls(ReadValue());
+        break;
+    case LIN_PC:
+        ReadCards(ReadValue());
+        break;
+    case LIN_MC:
+        Game().SetTagValue(TAG_RESULT, StoredValue(ReadValue()), true);
+        break;
+    case LIN_AN:
+        ReadAnnotation(ReadValue());
+        break;
+    case LIN_WT:
+        ReadLeader(ReadValue());
+        break;
+    case LIN_AT:
+    case LIN_NT: {
+        const QString value = ReadValue();
+        if (!ReadTagSetting(value))
+            AppendCommentary(value);
+        break;
+    }
+    case LIN_PG:
+    default:
+        ReadValue();
+        break;
+    }
+}
+
+// "o12": the open room's board 12; "c12" the closed room's.
+void CLinReader::ReadBoardId(const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    const char16_t room = AsciiUpper(value[0]);
+    if (room == u'O')
+        Game().SetTagValue(TAG_ROOM, QStringLiteral("Open"), true);
+    else if (room == u'C')
+        Game().SetTagValue(TAG_ROOM, QStringLiteral("Closed"), true);
+    int number = 0;
+    if (!ReadLeadingNumber(QStringView(value).sliced(1), number) && value.size() > 1 && IsAsciiDigit(value[1]))
+        Error();    // too large for a board number
+    if (number != 0)
+        Game().SetTagValue(TAG_BOARD, QString::number(number), true);
+}
+
+// "description:annotator"; anything after a second colon is skipped.
+void CLinReader::ReadDescription()
+{
+    m_lex.AddDelimiter(QLatin1Char(':'));
+    Game().SetTagValue(TAG_DESCRIPTION, StoredValue(ReadValue()), true);
+    if (m_lex.LastDelimiter() == u':')
+        Game().SetTagValue(TAG_ANNOTATOR, StoredValue(ReadValue()), true);
+    m_lex.RemoveDelimiterAndResync(QLatin1Char(':'));
+}
+
+void CLinReader::ReadNames()
+{
+    m_lex.AddDelimiter(QLatin1Char(','));
+    for (QString& name : m_names) {
+        name = StoredValue(ReadValue());
+        if (m_lex.LastDelimiter() != u',')
+            break;
+    }
+    if (m_lex.LastDelimiter() == u',')
+        Error();    // more than eight names: the rest of the value is skipped
+    m_lex.RemoveDelimiterAndResync(QLatin1Char(','));
+}
+
+// "3S48JH25TQD235C679,S36T...,S257Q...,": the dealer digit, then the hands of
+// South, West, North and East.
+void CLinReader::ReadDeal(qsizetype lineStart)
+{
+    if (Game().IsTagPresent(TAG_DEAL))
+        StartBoard(lineStart);
+    else
+        m_bFresh = false;
+    CPBNGame& game = Game();
+
+    const QString value = ReadValue();
+    if (value.isEmpty() || value[0] < u'1' || value[0] > u'4') {
+        Error();
+        return;
+    }
+    m_nDealer = kLinSeats[value[0].unicode() - u'1'];
+    game.SetTagChar(TAG_DEALER, QLatin1Char(kSeatLetters[m_nDealer]));
+
+    CCards hands[4];    // in LIN order
+    int hand = 0;
+    int suit = -1;
+    for (qsizetype i = 1; i < value.size() && hand < 4; ++i) {
+        const QChar ch = value[i];
+        if (ch == u',') {
+            ++hand;
+            suit = -1;
+            continue;
+        }
+        const int newSuit = SuitIndexFromChar(ch);
+        if (newSuit >= 0) {
+            suit = newSuit;
+            continue;
+        }
+        const int rank = RankFromChar(ch);
+        if (suit >= 0 && rank >= 0) {
+            hands[hand].AddCard(suit, rank, false);
+            continue;
+        }
+        // The hand ends here; the next one starts right after.
+        Error();
+        ++hand;
+        suit = -1;
+    }
+
+    // Three complete hands and an empty one: the empty one gets the rest,
+    // when exactly thirteen cards remain.
+    int full = 0;
+    int empty = -1;
+    for (int h = 0; h < 4; ++h) {
+        if (hands[h].m_nCards == 13)
+            ++full;
+        else if (hands[h].m_nCards == 0)
+            empty = h;
+    }
+    if (full == 3 && empty >= 0) {
+        CCards rest;
+        rest.FillPack();
+        for (const CCards& held : hands)
+            rest.Remove(held);
+        if (rest.m_nCards == 13)
+            hands[empty] = rest;
+    }
+
+    QString deal = QLatin1Char(kSeatLetters[m_nDealer]) + QStringLiteral(":");
+    for (int k = 0; k < 4; ++k) {
+        const int seat = (m_nDealer + k) & 3;
+        if (k > 0)
+            deal += QLatin1Char(' ');
+        deal += hands[(seat + 2) & 3].Format();    // seat to LIN order
+    }
+    game.SetTagValue(TAG_DEAL, deal, true);
+    game.m_dwState &= ~std::uint32_t(GS_DEAL_CHECKED | GS_DEAL_VALID | GS_SINGLE_SUIT);
+}
+
+void CLinReader::ReadVulnerable(const QString& value)
+{
+    const char16_t ch = value.isEmpty() ? u'\0' : AsciiUpper(value[0]);
+    const char* text = nullptr;
+    switch (ch) {
+    case u'-':
+    case u'0':
+    case u'O': text = "None"; break;
+    case u'N': text = "NS"; break;
+    case u'E': text = "EW"; break;
+    case u'B': text = "All"; break;
+    default:
+        Error();
+        return;
+    }
+    Game().SetTagValue(TAG_VULNERABLE, QString::fromLatin1(text), true);
+}
+
+void CLinReader::EnterSection(int tag)
+{
+    if (m_nSection != tag) {
+        m_nSection = tag;
+        m_nNoteCount = 0;
+    }
+}
+
+// Gives the last token of a section its suffix annotation, as the PBN reader
+// does for "!" and "?" after a token; false when there is no token or it
+// already has one.
+bool CLinReader::AttachSuffix(int tag, QStringView suffix)
+{
+    CPBNGame& game = Game();
+    const int position = SuffixPosition(suffix);
+    CPBNToken* token = game.GetToken(tag, game.GetLastTokenIndex(tag), false);
+    if (position == 0 || !token || !token->m_strSuffix.isEmpty())
+        return false;
+    token->m_strSuffix = suffix.toString();
+    token->m_nags.push_back(tag == TAG_PLAY ? position + 6 : position);
+    return true;
+}
+
+// "1S", "p", "d", "r", "2N!" ...: one call per letter. A level is used by the
+// next call only, so "1D" and then "d" are one diamond and a double.
+void CLinReader::ReadCalls(const QString& value)
+{
+    CPBNGame& game = Game();
+    EnterSection(TAG_AUCTION);
+    game.SetTagChar(TAG_AUCTION, QLatin1Char(kSeatLetters[m_nDealer]));
+
+    int level = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t ch = AsciiUpper(value[i]);
+        QString call;
+        switch (ch) {
+        case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7':
+            level = ch - u'0';
+            continue;
+        case u'C':
+        case u'H':
+        case u'S':
+        case u'N':
+            if (level == 0) {
+                Error();
+                continue;
+            }
+            call = QString::number(level) + (ch == u'N' ? QStringLiteral("NT") : QString(QChar(ch)));
+            break;
+        case u'D':
+            call = level == 0 ? QStringLiteral("X") : QString::number(level) + QLatin1Char('D');
+            break;
+        case u'P':
+            call = QStringLiteral("Pass");
+            break;
+        case u'R':
+            call = QStringLiteral("XX");
+            break;
+        case u'?':
+        case u'!':
+            if (ch == u'?' && i + 1 == value.size()) {
+                call = QStringLiteral("+");
+                break;
+            }
+            {
+                qsizetype length = 1;
+                if (i + 1 < value.size() && (value[i + 1] == u'!' || value[i + 1] == u'?'))
+                    length = 2;
+                if (!AttachSuffix(TAG_AUCTION, QStringView(value).sliced(i, length)))
+                    Error();
+                i += length - 1;
+            }
+            continue;
+        default:
+            Error();
+            continue;
+        }
+        game.AddToken(TAG_AUCTION, call);
+        level = 0;
+    }
+}
+
+// "SA", "h2", "?": one card per suit letter and rank.
+void CLinReader::ReadCards(const QString& value)
+{
+    CPBNGame& game = Game();
+    EnterSection(TAG_PLAY);
+    // The first card of a board fixes the contract, declarer and opening
+    // leader the auction gives. This is done per board, not only when the
+    // section changes: a board with cards and no calls after a board that
+    // ended in play still gets its leader.
+    if (!m_bPlayStarted) {
+        m_bPlayStarted = true;
+        QString contract;
+        QString declarer;
+        CAuctionCheck(&game).ParseAuction(contract, declarer);
+        // A contract set by a text key is kept when the auction gives none.
+        if (!contract.isEmpty())
+            game.SetTagValue(TAG_CONTRACT, contract, true);
+        if (!declarer.isEmpty())
+            game.SetTagValue(TAG_DECLARER, declarer, true);
+        if (game.GetTagValue(TAG_PLAY).isEmpty()) {
+            const int seat = game.GetDeclarerOr(2);     // -1 without a contract: North leads
+            game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[(seat + 1) & 3]));
+        }
+    }
+
+    for (qsizetype i = 0; i < value.size();) {
+        const char16_t ch = AsciiUpper(value[i]);
+        if (ch == u'?') {
+            game.AddToken(TAG_PLAY, QStringLiteral("+"));
+            ++i;
+            continue;
+        }
+        const int suit = SuitIndexFromChar(ch);
+        if (suit < 0) {
+            Error();
+            return;
+        }
+        QString card{QChar(ch)};
+        const int rank = i + 1 < value.size() ? RankFromChar(value[i + 1]) : CARD_NONE;
+        if (rank >= 0) {
+            card += QLatin1Char(kRankLetters[rank]);
+            i += 2;
+        } else {
+            card += QLatin1Char('-');
+            ++i;
+        }
+        game.AddToken(TAG_PLAY, card);
+    }
+}
+
+// A suffix annotation, or a note on the last call or card.
+void CLinReader::ReadAnnotation(const QString& value)
+{
+    CPBNGame& game = Game();
+    const int tag = m_nSection;
+    CPBNToken* token = tag == TAG_NONE ? nullptr : game.GetToken(tag, game.GetLastTokenIndex(tag), false);
+    if (!token) {
+        Error();
+        return;
+    }
+    if (SuffixPosition(value) != 0) {
+        if (!AttachSuffix(tag, value))
+            Error();
+        return;
+    }
+    if (m_nNoteCount < INT_MAX)
+        ++m_nNoteCount;
+    const QString number = QString::number(m_nNoteCount);
+    token->m_strNoteRef = number;
+    game.m_dwState &= ~std::uint32_t(GS_PLAY_PARSED);
+    game.AddNoteLine(tag, number + QLatin1Char(':') + StoredValue(value));
+}
+
+void CLinReader::ReadLeader(const QString& value)
+{
+    const int seat = value.isEmpty() ? -1 : SeatIndexFromChar(value[0]);
+    if (seat < 0) {
+        Error();
+        return;
+    }
+    Game().SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[seat]));
+}
+
+// "[Name]value" sets a tag. False, leaving the text to be commentary, when
+// the value does not start with "[", has no "]" or names no PBN tag.
+bool CLinReader::ReadTagSetting(const QString& value)
+{
+    if (!value.startsWith(u'['))
+        return false;
+    const qsizetype close = value.indexOf(u']', 1);
+    if (close < 0)
+        return false;
+    const QStringView name = QStringView(value).sliced(1, close - 1);
+    if (!IsPbnTagName(name))
+        return false;
+    const QStringView rest = QStringView(value).sliced(close + 1);
+    if (name == u"Contract") {
+        ReadContractSetting(rest);
+        return true;
+    }
+
+    const qsizetype end = rest.indexOf(u']');
+    QString text = StoredValue((end < 0 ? rest : rest.first(end)).trimmed());
+    const int tag = FindKnownTag(name);
+    if (tag == TAG_DATE && text.size() == 8) {
+        // "20240131" in the PBN form "2024.01.31".
+        text.insert(6, QLatin1Char('.'));
+        text.insert(4, QLatin1Char('.'));
+    }
+    if (tag >= 0)
+        Game().SetTagValue(tag, text, true);
+    else
+        Game().AddOtherTag(name.toString(), text);
+    return true;
+}
+
+// "[Contract]4SX:W": level, strain, doubling, a colon and the declarer.
+void CLinReader::ReadContractSetting(QStringView rest)
+{
+    qsizetype i = 0;
+    long long level = 0;
+    for (; i < rest.size() && IsAsciiDigit(rest[i]); ++i)
+        level = std::min<long long>(level * 10 + (rest[i].unicode() - u'0'), INT_MAX);
+    const char16_t strain = i < rest.size() ? AsciiUpper(rest[i]) : u'\0';
+    if (strain != u'N' && SuitIndexFromChar(strain) < 0) {
+        Error();
+        return;
+    }
+    ++i;
+    QString contract = level > 0 ? QString::number(level) : QString();
+    if (strain == u'N') {
+        contract += QStringLiteral("NT");
+        if (i < rest.size() && AsciiUpper(rest[i]) == u'T')
+            ++i;
+    } else {
+        contract += QChar(strain);
+    }
+    for (int doubles = 0; doubles < 2 && i < rest.size() && AsciiUpper(rest[i]) == u'X'; ++doubles, ++i)
+        contract += QLatin1Char('X');
+    if (i < rest.size() && rest[i] == u':')
+        ++i;
+    else
+        Error();    // the contract is still taken
+    const QStringView after = rest.sliced(i);
+    const qsizetype end = after.indexOf(u']');
+    Game().SetTagValue(TAG_CONTRACT, contract, true);
+    Game().SetTagValue(TAG_DECLARER, StoredValue((end < 0 ? after : after.first(end)).trimmed()), true);
+}
+
+// Free text goes to the final commentary. It is stored as typed commentary
+// is: backslashes, "}" and "<" escaped (so that the text can never close the
+// braces it is written in), suit symbols as escapes; then "@S" and the like
+// become the suit escapes.
+void CLinReader::AppendCommentary(const QString& value)
+{
+    CPBNGame& game = Game();
+    QString text = SuitSymbolsToEscapes(value, true);
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == u'@' && SuitIndexFromChar(text[i + 1]) >= 0)
+            text[i] = QLatin1Char('\\');
+    text += QStringLiteral("\\n\r\n");
+
+    if (m_nCommentaryTag == TAG_NONE) {
+        // The first tag of the final group that has commentary: Result, Play,
+        // then every tag after Play; Result when none has.
+        m_nCommentaryTag = TAG_RESULT;
+        for (int tag = TAG_RESULT; tag < game.GetTagCount(); ++tag) {
+            const CPBNTag* record = tag == TAG_AUCTION ? nullptr : game.GetTagRecord(tag);
+            if (record && !record->m_strCommentary.isEmpty()) {
+                m_nCommentaryTag = tag;
+                break;
+            }
+        }
+    }
+    CPBNTag* record = game.GetTagRecord(m_nCommentaryTag);
+    if (!record)
+        return;
+    record->m_strCommentary += text;
+    record->m_dwFlags &= ~std::uint32_t(TF_LINE_COMMENT);
+    game.m_dwFlags |= QVF_MODIFIED;
+}
+
+} // namespace
+
+void CQuorvelDoc::ReadLin(QStringView text)
+{
+    CLinReader reader(*this, text);
+    reader.Read();
+}
