@@ -286,7 +286,7 @@ void CQuorvelDoc::OnSortAllBoards()
     OnUpdateSortAllBoards(state);
     if (!state.m_bEnabled)
         return;
-    Host().BeginWaitCursor();
+    const CScopedWaitCursor wait(Host(), true);
     CTextStore snapshot;
     MakeSnapshot(snapshot, QStringLiteral("Sort All Boards By Number"), SNAP_DOCUMENT, m_nCurGame);
     int newIndex = m_nCurGame;
@@ -297,7 +297,6 @@ void CQuorvelDoc::OnSortAllBoards()
         SetModifiedFlag();
         Host().UpdateAllViews(*this, 0);
     }
-    Host().EndWaitCursor();
     CheckHandRecords();
 }
 
@@ -489,25 +488,6 @@ void ClearSectionTokens(CPBNGame& game, int tag)
 bool HasShownAuctionCalls(const CPBNGame& game)
 {
     return (game.m_dwFlags & QVF_SHOW_AUCTION) && game.GetTokenCount(TAG_AUCTION) > 0;
-}
-
-// An undo label from a menu item's text: the text before the accelerator,
-// without "..." and with the mnemonic marks taken out ("&&" stays one "&").
-QString MenuLabel(const QString& menuText)
-{
-    QString text = menuText.left(menuText.indexOf(QLatin1Char('\t')));
-    text.remove(QStringLiteral("..."));
-    QString label;
-    label.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&') {
-            if (i + 1 < text.size() && text[i + 1] == u'&')
-                label += text[++i];
-            continue;
-        }
-        label += text[i];
-    }
-    return label;
 }
 
 } // namespace
@@ -746,17 +726,7 @@ void SetGibLogging(bool on)
 
 QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
 {
-    struct CWaitCursor {
-        CDocumentHost& host;
-        bool on;
-        ~CWaitCursor()
-        {
-            if (on)
-                host.EndWaitCursor();
-        }
-    } wait{Host(), GetGameCount() > 100};
-    if (wait.on)
-        Host().BeginWaitCursor();
+    const CScopedWaitCursor wait(Host(), GetGameCount() > 100);
 
     // Written as UTF-16 so that offsets are characters; the first attempt
     // checks that every character fits the ANSI code page, which the header

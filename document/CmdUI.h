@@ -23,3 +23,7 @@ public:
     bool m_bEnabled = false;
     int m_nCheck = 0;
 };
+
+// An undo label from a menu item's text: the text before the accelerator,
+// without "..." and with the mnemonic marks taken out ("&&" stays one "&").
+QString MenuLabel(const QString& menuText);

@@ -241,6 +241,28 @@ private:
     bool m_bLandscape = false;
 };
 
+// The host's wait cursor for the lifetime of a scope, when on.
+class CScopedWaitCursor
+{
+public:
+    CScopedWaitCursor(CDocumentHost& host, bool on) : m_host(host), m_bOn(on)
+    {
+        if (m_bOn)
+            m_host.BeginWaitCursor();
+    }
+    ~CScopedWaitCursor()
+    {
+        if (m_bOn)
+            m_host.EndWaitCursor();
+    }
+    CScopedWaitCursor(const CScopedWaitCursor&) = delete;
+    CScopedWaitCursor& operator=(const CScopedWaitCursor&) = delete;
+
+private:
+    CDocumentHost& m_host;
+    bool m_bOn;
+};
+
 // Installs a host for the lifetime of this object.
 class ScopedDocumentHost
 {

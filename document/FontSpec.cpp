@@ -1,5 +1,7 @@
 #include "document/FontSpec.h"
 
+#include "document/ScanText.h"
+
 #include "platform/Profile.h"
 
 #include <climits>
@@ -22,23 +24,6 @@ constexpr SlotDefault kSlots[CFontSpec::SLOT_COUNT] = {
     {"FixedPitch", nullptr},
     {"HandRecord", nullptr},
 };
-
-bool IsBlank(QChar ch)
-{
-    return ch == u' ' || ch == u'\t';
-}
-
-int HexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 // Reads a decimal number at pos (leading blanks and a sign allowed). A value
 // beyond the int range is clamped, so the caller's range check rejects it.

@@ -6,6 +6,7 @@
 #include "document/PBNWriter.h"
 #include "document/PageLayout.h"
 #include "document/QuorvelDoc.h"
+#include "document/ScanText.h"
 #include "model/Lex.h"
 #include "model/TextStore.h"
 #include "model/Translate.h"
@@ -102,34 +103,6 @@ constexpr CLegacyOption kLegacyOptions[] = {
     {u"AllCommentaryPreformatted", QVO_PREALL, SEEN_ALL_PREFORMATTED},
     {u"UseCardTableFontSize", QVO_TABLEFONTSIZE, 0},
 };
-
-bool IsBlank(QChar ch)
-{
-    return ch == u' ' || ch == u'\t';
-}
-
-bool IsDigit(QChar ch)
-{
-    return ch >= u'0' && ch <= u'9';
-}
-
-int HexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-void SkipBlanks(QStringView text, qsizetype& pos)
-{
-    while (pos < text.size() && IsBlank(text[pos]))
-        ++pos;
-}
 
 // A value that runs to the end of the line, without the blanks and tabs
 // around it.

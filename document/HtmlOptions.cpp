@@ -1,5 +1,7 @@
 #include "document/HtmlOptions.h"
 
+#include "document/ScanText.h"
+
 #include "document/DocumentHost.h"
 #include "model/Cards.h"
 #include "model/TextHelpers.h"
@@ -54,11 +56,6 @@ QString NameNumber(const char* name, int number)
     return QString::fromLatin1(name) + QString::number(number);
 }
 
-bool IsBlank(QChar ch)
-{
-    return ch == u' ' || ch == u'\t';
-}
-
 QStringView TrimBlanks(QStringView text)
 {
     qsizetype start = 0;
@@ -78,23 +75,6 @@ QString OneLine(const QString& text)
     result.remove(u'\r');
     result.remove(u'\n');
     return result;
-}
-
-bool IsDigit(QChar ch)
-{
-    return ch >= u'0' && ch <= u'9';
-}
-
-int HexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // Leading decimal digits after blanks, saturated at INT_MAX; 0 without digits.

@@ -2,6 +2,7 @@
 
 #include "document/HeaderDirectives.h"
 #include "document/QuorvelDoc.h"
+#include "document/ScanText.h"
 #include "model/DDA.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
@@ -37,17 +38,6 @@ int FindKnownTag(QStringView name)
 bool IsNoteTag(int tag)
 {
     return tag == TAG_NOTE || tag == TAG_QVNOTE;
-}
-
-int HexDigit(char16_t ch)
-{
-    if (ch >= u'0' && ch <= u'9')
-        return ch - u'0';
-    if (ch >= u'a' && ch <= u'f')
-        return ch - u'a' + 10;
-    if (ch >= u'A' && ch <= u'F')
-        return ch - u'A' + 10;
-    return -1;
 }
 
 // Reads a hexadecimal number as "%lx" does: white space, an optional sign, an

@@ -1,5 +1,7 @@
 #include "document/PipFont.h"
 
+#include "document/ScanText.h"
+
 #include <array>
 #include <cstdint>
 
@@ -31,23 +33,6 @@ bool ReadQuotedField(QStringView text, qsizetype& pos, qsizetype maxLength, QStr
     field = value.toString();
     pos = end;
     return true;
-}
-
-bool IsBlank(QChar ch)
-{
-    return ch == u' ' || ch == u'\t';
-}
-
-int HexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // An unsigned decimal number (leading blanks allowed) that fits 32 bits.

@@ -507,17 +507,7 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
 void CQuorvelDoc::RefillBoardCombo()
 {
     // Many boards take a moment: show the wait cursor until done.
-    struct CWaitCursor {
-        CDocumentHost& host;
-        bool on;
-        ~CWaitCursor()
-        {
-            if (on)
-                host.EndWaitCursor();
-        }
-    } wait{Host(), GetGameCount() > 100};
-    if (wait.on)
-        Host().BeginWaitCursor();
+    const CScopedWaitCursor wait(Host(), GetGameCount() > 100);
     QStringList labels;
     GetBoardLabels(labels);
     if (IsSecondary())

@@ -23,25 +23,6 @@ const char* const kSeatNames[] = {"North", "East", "South", "West"};
 constexpr char kRotateMenuText[] = "&Rotate\tF8";
 constexpr char kRotateHandsMenuText[] = "Rotate Hands\tShift+F8";
 
-// An undo label from a menu item's text: the text before the accelerator,
-// without "..." and with the mnemonic marks taken out ("&&" stays one "&").
-QString MenuLabel(const QString& menuText)
-{
-    QString text = menuText.left(menuText.indexOf(QLatin1Char('\t')));
-    text.remove(QStringLiteral("..."));
-    QString label;
-    label.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&') {
-            if (i + 1 < text.size() && text[i + 1] == u'&')
-                label += text[++i];
-            continue;
-        }
-        label += text[i];
-    }
-    return label;
-}
-
 } // namespace
 
 void CQuorvelDoc::OnUpdateBoardRotate(CCmdUI& cmdUI)

@@ -4,15 +4,15 @@
 // directly. Any input must end in boards or a malformed-file exception:
 // never a crash, a hang or a sanitizer report, and never part of a file.
 
+#define QV_FUZZ_DOCUMENT
+#include "FuzzSupport.h"
+
 #include "document/LoadText.h"
 #include "document/QuorvelDoc.h"
 #include "model/Cards.h"
 #include "model/PBNGame.h"
 #include "platform/Exceptions.h"
-#include "platform/Reporter.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <cstdint>
 #include <cstdio>
@@ -22,33 +22,7 @@ namespace {
 
 void Check(bool ok, const char* what)
 {
-    if (!ok) {
-        std::fprintf(stderr, "dupbri_fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString&, unsigned type) override { return DefaultMessageBoxAnswer(type); }
-    void LogEvent(unsigned, const QString&) override {}
-};
-
-// One document for the whole run, in test mode so that the user's settings
-// are never read or written.
-CQuorvelDoc& Document()
-{
-    static CQuorvelDoc* doc = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
-        static CQuietReporter reporter;
-        CReporter::SetCurrent(&reporter);
-        return new CQuorvelDoc;
-    }();
-    doc->DeleteContents();
-    return *doc;
+    FuzzCheck(ok, "dupbri_fuzz", what);
 }
 
 // Every board read holds a number from 1 and four hands of 13 cards, and
@@ -78,7 +52,7 @@ void CheckFailure(const CQuorvelDoc& doc, const CArchiveException& e)
 // Runs one reader on the text as the loaded text.
 void ReadDirectly(const QString& text, int reader)
 {
-    CQuorvelDoc& doc = Document();
+    CQuorvelDoc& doc = FuzzDocument();
     doc.m_strLoadedText = text;
     doc.m_nLoadedLength = static_cast<int>(text.size());
     try {
@@ -123,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const EFileFormat format = RecognizeFileFormat(content, names[reader]);
         if (format != EFileFormat::dup && format != EFileFormat::bri && format != EFileFormat::dlm)
             continue;
-        CQuorvelDoc& doc = Document();
+        CQuorvelDoc& doc = FuzzDocument();
         try {
             doc.LoadDecodedText(text, names[reader]);
         } catch (const CArchiveException& e) {

@@ -4,6 +4,8 @@
 // with the look-ahead helpers used along the way. Every token call must move
 // forward or end: a lexer that stops advancing aborts the run.
 
+#include "FuzzSupport.h"
+
 #include "model/Lex.h"
 
 #include <QtCore/QString>
@@ -17,28 +19,8 @@ namespace {
 
 void Check(bool ok, const char* what)
 {
-    if (!ok) {
-        std::fprintf(stderr, "lex_fuzz: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(ok, "lex_fuzz", what);
 }
-
-// The text in a heap block of exactly its size, so that a read past the end is
-// reported by AddressSanitizer (a QString keeps a NUL after its characters).
-class CExactText
-{
-public:
-    explicit CExactText(const QString& text)
-        : m_size(text.size()), m_data(std::make_unique<char16_t[]>(std::max<qsizetype>(m_size, 1)))
-    {
-        std::copy(text.utf16(), text.utf16() + m_size, m_data.get());
-    }
-    QStringView View() const { return QStringView(m_data.get(), m_size); }
-
-private:
-    qsizetype m_size;
-    std::unique_ptr<char16_t[]> m_data;
-};
 
 // State checks after every call that may move the lexer.
 void CheckState(const CLex& lex, QStringView text)

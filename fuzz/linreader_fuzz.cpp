@@ -3,72 +3,28 @@
 // their size, and the boards are saved as PBN and read back. Any input must
 // end in boards: never an exception, a crash, a hang or a sanitizer report.
 
+#define QV_FUZZ_DOCUMENT
+#include "FuzzSupport.h"
+
 #include "document/LoadText.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "model/TextStore.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
-#include "platform/Reporter.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 void Check(bool ok, const char* what)
 {
-    if (!ok) {
-        std::fprintf(stderr, "linreader_fuzz: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(ok, "linreader_fuzz", what);
 }
-
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString&, unsigned type) override { return DefaultMessageBoxAnswer(type); }
-    void LogEvent(unsigned, const QString&) override {}
-};
-
-// One document for the whole run, in test mode so that the user's settings
-// are never read or written.
-CQuorvelDoc& Document()
-{
-    static CQuorvelDoc* doc = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
-        static CQuietReporter reporter;
-        CReporter::SetCurrent(&reporter);
-        return new CQuorvelDoc;
-    }();
-    doc->DeleteContents();
-    return *doc;
-}
-
-// The text in a heap block of exactly its size, so that a read past the end is
-// reported by AddressSanitizer (a QString keeps a NUL after its characters).
-class CExactText
-{
-public:
-    explicit CExactText(const QString& text)
-        : m_size(text.size()), m_data(std::make_unique<char16_t[]>(std::max<qsizetype>(m_size, 1)))
-    {
-        std::copy(text.utf16(), text.utf16() + m_size, m_data.get());
-    }
-    QStringView View() const { return QStringView(m_data.get(), m_size); }
-
-private:
-    qsizetype m_size;
-    std::unique_ptr<char16_t[]> m_data;
-};
 
 void CheckBoards(const CQuorvelDoc& doc, qsizetype textSize)
 {
@@ -95,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // goes to those readers, which may refuse it; a LIN read never fails.
     const EFileFormat format = RecognizeFileFormat(decoded, QStringLiteral("fuzz.lin"));
     try {
-        CQuorvelDoc& doc = Document();
+        CQuorvelDoc& doc = FuzzDocument();
         doc.LoadDecodedText(decoded, QStringLiteral("fuzz.lin"));
         CheckBoards(doc, doc.m_strLoadedText.size());
     } catch (const CArchiveException&) {
@@ -105,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader on its own, then its boards saved as PBN and read back: the
     // save must hold every board.
     const CExactText text(decoded);
-    CQuorvelDoc& doc = Document();
+    CQuorvelDoc& doc = FuzzDocument();
     doc.ReadLin(text.View());
     CheckBoards(doc, text.View().size());
     const int boards = doc.GetGameCount();
@@ -115,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (saved.endsWith('\0'))
         saved.chop(1);
     const QString savedText = store.GetCodePage() == CP_UTF8 ? QString::fromUtf8(saved) : DecodeCp1252(saved);
-    CQuorvelDoc& again = Document();
+    CQuorvelDoc& again = FuzzDocument();
     Check(again.ReadPbn(savedText, nullptr, 0) == boards, "the PBN save lost or split boards");
     return 0;
 }

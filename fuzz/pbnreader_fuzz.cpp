@@ -4,73 +4,35 @@
 // already read, and parsed as typed section text. Any input must end in a
 // result or a clear error: never a crash, a hang or a sanitizer report.
 
+#define QV_FUZZ_DOCUMENT
+#include "FuzzSupport.h"
+
 #include "document/LoadText.h"
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "platform/Exceptions.h"
-#include "platform/Reporter.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 void Check(bool ok, const char* what)
 {
-    if (!ok) {
-        std::fprintf(stderr, "pbnreader_fuzz: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(ok, "pbnreader_fuzz", what);
 }
 
-// Parse alerts are shown on this reporter: the alert path runs, nobody waits.
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString&, unsigned type) override { return DefaultMessageBoxAnswer(type); }
-    void LogEvent(unsigned, const QString&) override {}
-};
-
-// One document for the whole run, in test mode so that the user's settings
-// are never read or written.
+// The shared document with parse alerts on, so that the alert path runs too.
 CQuorvelDoc& Document()
 {
-    static CQuorvelDoc* doc = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
-        static CQuietReporter reporter;
-        CReporter::SetCurrent(&reporter);
-        return new CQuorvelDoc;
-    }();
-    doc->DeleteContents();
-    doc->m_dwDocFlags |= DF_PARSE_ALERTS;
-    return *doc;
+    CQuorvelDoc& doc = FuzzDocument();
+    doc.m_dwDocFlags |= DF_PARSE_ALERTS;
+    return doc;
 }
-
-// The text in a heap block of exactly its size, so that a read past the end is
-// reported by AddressSanitizer (a QString keeps a NUL after its characters).
-class CExactText
-{
-public:
-    explicit CExactText(const QString& text)
-        : m_size(text.size()), m_data(std::make_unique<char16_t[]>(std::max<qsizetype>(m_size, 1)))
-    {
-        std::copy(text.utf16(), text.utf16() + m_size, m_data.get());
-    }
-    QStringView View() const { return QStringView(m_data.get(), m_size); }
-
-private:
-    qsizetype m_size;
-    std::unique_ptr<char16_t[]> m_data;
-};
 
 void CheckLineEnds(const QString& text)
 {
