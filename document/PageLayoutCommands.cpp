@@ -17,6 +17,19 @@
 
 namespace {
 
+// The end of a command whose dialog applies its values as the user works:
+// a change becomes one undo step when the dialog ended with OK, and is taken
+// back when it was cancelled; no change leaves the history alone.
+void EndDialogStep(CQuorvelDoc& doc, const CTextStore& snapshot, bool ok, bool changed)
+{
+    if (!changed)
+        return;
+    if (ok)
+        doc.PushUndo(snapshot);
+    else
+        doc.RestoreSnapshot(snapshot, false);
+}
+
 // A paper size code with its size in tenths of a millimetre.
 struct CPaperSize
 {
@@ -290,12 +303,7 @@ void CQuorvelDoc::OnPageLayout()
     const CPageLayoutSettings layout = SavePageLayoutState();
     const int changes = m_nModCount;
     const int result = Host().RunPageLayoutDialog(*this, layout);
-    if (m_nModCount == changes)
-        return;
-    if (result == IDOK)
-        PushUndo(snapshot);
-    else
-        RestoreSnapshot(snapshot, false);
+    EndDialogStep(*this, snapshot, result == IDOK, m_nModCount != changes);
 }
 
 void CQuorvelDoc::OnHandRecordPageLayout()
@@ -334,12 +342,7 @@ void CQuorvelDoc::OnBoardLayout()
     } else {
         *m_pHtmlOptions = savedHtml;
     }
-    if (!IsModified() || m_nModCount == changes)
-        return;
-    if (result == IDOK)
-        PushUndo(snapshot);
-    else
-        RestoreSnapshot(snapshot, false);
+    EndDialogStep(*this, snapshot, result == IDOK, IsModified() && m_nModCount != changes);
 }
 
 void CQuorvelDoc::OnPageFooter()
@@ -356,13 +359,9 @@ void CQuorvelDoc::OnPageFooter()
         // The sheet is built again over the same working copy.
         sheet.m_bReopened = true;
     }
-    if (result == IDOK) {
+    if (result == IDOK)
         ApplyPageFooter(sheet);
-        if (sheet.m_bChanged)
-            PushUndo(snapshot);
-    } else if (sheet.m_bChanged) {
-        RestoreSnapshot(snapshot, false);
-    }
+    EndDialogStep(*this, snapshot, result == IDOK, sheet.m_bChanged);
 }
 
 void CQuorvelDoc::OnPageWidth()

@@ -1,3 +1,4 @@
+#include "BoardText.h"
 #include "FakeDocumentHost.h"
 #include "TestSupport.h"
 
@@ -17,24 +18,6 @@ namespace {
 
 const QString kDeal =
     QStringLiteral("N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32");
-
-// The text of one board as an undo snapshot writes it (every display bit,
-// the "##" omissions brought up to date).
-QString BoardText(CQuorvelDoc& doc, CPBNGame& game)
-{
-    CTextStore store;
-    store.SetPurposeFlags(0x1);
-    store.SetCodePage(CP_UTF16LE);
-    store.OpenMemory();
-    doc.WriteGame(store, game, doc.IndexOfGame(&game) >= 0);
-    store.Close();
-    const QByteArray bytes = store.GetBuffer();
-    qsizetype units = bytes.size() / 2;
-    const auto* data = reinterpret_cast<const char16_t*>(bytes.constData());
-    while (units > 0 && data[units - 1] == 0)
-        --units;
-    return QString::fromUtf16(data, units);
-}
 
 // The lines of a board text that only one of the two texts has.
 QStringList ChangedLines(const QString& before, const QString& after)

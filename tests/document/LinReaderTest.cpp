@@ -50,23 +50,6 @@ void ExpectCardsInHoldersColumns(const CPBNGame& game, const char* what)
     }
 }
 
-// The text in a heap block of exactly its size, so that a read past the end
-// is caught by AddressSanitizer.
-class CExactText
-{
-public:
-    explicit CExactText(QStringView text)
-        : m_size(text.size()), m_data(std::make_unique<char16_t[]>(std::max<qsizetype>(m_size, 1)))
-    {
-        std::copy(text.utf16(), text.utf16() + m_size, m_data.get());
-    }
-    QStringView View() const { return QStringView(m_data.get(), m_size); }
-
-private:
-    qsizetype m_size;
-    std::unique_ptr<char16_t[]> m_data;
-};
-
 class LinReaderTest : public ::testing::Test
 {
 protected:

@@ -1,3 +1,4 @@
+#include "BoardText.h"
 #include "FakeDocumentHost.h"
 #include "TestSupport.h"
 
@@ -15,24 +16,6 @@
 #include <climits>
 
 namespace {
-
-// The text of one board as an undo snapshot writes it (every display bit,
-// the "##" omissions brought up to date).
-QString BoardText(CQuorvelDoc& doc, CPBNGame& game)
-{
-    CTextStore store;
-    store.SetPurposeFlags(0x1);
-    store.SetCodePage(CP_UTF16LE);
-    store.OpenMemory();
-    doc.WriteGame(store, game, true);
-    store.Close();
-    const QByteArray bytes = store.GetBuffer();
-    qsizetype units = bytes.size() / 2;
-    const auto* data = reinterpret_cast<const char16_t*>(bytes.constData());
-    while (units > 0 && data[units - 1] == 0)
-        --units;
-    return QString::fromUtf16(data, units);
-}
 
 // A board's text without the named tags and the lines of their sections.
 QString WithoutTags(const QString& text, const QStringList& tags)

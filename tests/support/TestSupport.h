@@ -7,8 +7,11 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,4 +108,21 @@ public:
 
 private:
     ScopedRandomSource m_scope{*this};
+};
+
+// A text in a heap block of exactly its size, with no terminator after it,
+// so that AddressSanitizer reports any read past the end.
+class CExactText
+{
+public:
+    explicit CExactText(QStringView text)
+        : m_size(text.size()), m_data(std::make_unique<char16_t[]>(std::max<qsizetype>(m_size, 1)))
+    {
+        std::copy(text.utf16(), text.utf16() + m_size, m_data.get());
+    }
+    QStringView View() const { return QStringView(m_data.get(), m_size); }
+
+private:
+    qsizetype m_size;
+    std::unique_ptr<char16_t[]> m_data;
 };
