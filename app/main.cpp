@@ -7,6 +7,16 @@
 #include <exception>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds (the test build runs the program end to end): fontconfig
+// 2.14.1 loses a buffer while it parses its configuration files, in frames
+// without frame pointers that only the library's name can match.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     try {

@@ -56,7 +56,7 @@ set(QV_QT_PCH
 
 # qv_library(name SOURCES ... DEPS ...): one folder, one static library.
 function(qv_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -64,34 +64,23 @@ function(qv_library name)
   qv_warnings(${name})
 endfunction()
 
-# qv_test(name SOURCES ... DEPS ... [SHARDS n]): one GoogleTest executable per
-# subsystem, registered with CTest. A large executable is split into shards
-# that CTest runs in parallel.
+# qv_test(name SOURCES ... DEPS ...): one GoogleTest executable per subsystem.
+# Each test case is its own CTest test, so CTest runs them in parallel and a
+# failure names the case. Cases are listed when CTest runs, not at build time,
+# so a build never waits for a sanitized test program to start. The test
+# programs set their own environment (tests/support/TestMain.cpp), so running
+# one by hand behaves as under CTest.
+include(GoogleTest)
 function(qv_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock qv_testsupport)
   target_precompile_headers(${name} PRIVATE ${QV_QT_PCH} <gtest/gtest.h>)
   qv_warnings(${name})
-  if(NOT ARG_SHARDS)
-    set(ARG_SHARDS 1)
-  endif()
-  set(env
-    QV_TESTDATA=${QV_TESTDATA_DIR}
-    QT_QPA_PLATFORM=offscreen
-    ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
-  if(ARG_SHARDS EQUAL 1)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
-  else()
-    math(EXPR last "${ARG_SHARDS} - 1")
-    foreach(i RANGE ${last})
-      add_test(NAME ${name}.${i} COMMAND ${name})
-      set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
-        "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
-    endforeach()
-  endif()
+  gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # Outside test data: ../shared/testdata beside the checkout unless given.

@@ -12,6 +12,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ protected:
     QString Path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
+        // The settings folder of a fresh home does not exist yet.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);

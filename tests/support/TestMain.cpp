@@ -8,8 +8,29 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The sanitizers' settings for every test program, built in so that a test
+// run by hand behaves as under CTest.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1";
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+// fontconfig 2.14.1 loses a buffer while it parses its configuration files
+// (the first FcInit of a process). Its frames have no frame pointers, so the
+// report can only be matched by the library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
+    // Tests never need a display; drawing tests render offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     if (home.isValid()) {
         qputenv("HOME", home.path().toLocal8Bit());
