@@ -5,6 +5,7 @@
 #include "document/QuorvelDoc.h"
 
 #include "document/PBNWriter.h"
+#include "document/TagInheritance.h"
 #include "model/CardSelection.h"
 #include "model/Cards.h"
 #include "model/DDA.h"
@@ -72,13 +73,24 @@ void LabelNumberAndPage(QStringView label, int& number, int& page)
 
 int CompareBoardOrder(const CPBNGame& a, const CPBNGame& b)
 {
+    // Each board's own Section, without the "##" that carries it on.
+    const auto own = [](const CPBNGame& game) {
+        QString section = game.GetTagValue(TAG_SECTION);
+        qsizetype hashes = 0;
+        while (hashes < section.size() && section[hashes] == u'#')
+            ++hashes;
+        return section.mid(hashes);
+    };
+    return CompareBoardOrder(a, own(a), b, own(b));
+}
+
+int CompareBoardOrder(const CPBNGame& a, QString sectionA, const CPBNGame& b, QString sectionB)
+{
     const bool recapA = (a.m_dwFlags & 0x400) != 0;
     const bool recapB = (b.m_dwFlags & 0x400) != 0;
     if (recapA != recapB)
         return recapA ? -1 : 1;
 
-    QString sectionA = a.GetTagValue(TAG_SECTION);
-    QString sectionB = b.GetTagValue(TAG_SECTION);
     const qsizetype prefixA = sectionA.size();
     const qsizetype prefixB = sectionB.size();
     if (sectionA.isEmpty())
@@ -162,9 +174,12 @@ void CQuorvelDoc::DeleteBoard(const QString& label)
         PushUndo(snapshot);
     }
     const int index = m_nCurGame;
+    // The boards after it that take values from it keep them.
+    const CInheritedValues inherited(m_games);
     // Nothing may point at the board while it goes.
     m_pCurGame = nullptr;
     m_games.erase(m_games.begin() + index);
+    inherited.Keep(m_games);
     SetCurrentBoard(std::min(index, GetGameCount() - 1), SCB_SELECT);
     RefillBoardCombo();
     if ((m_dwDocFlags & DF_TITLES_COMPAT) && m_nCurGame >= 0 && m_nCurGame == titleBoard)
@@ -248,13 +263,16 @@ bool CQuorvelDoc::SortBoards(int& newIndex)
     const int titleBoard = GetTitleSettings(titles, false);
     const CPBNGame* titleGame = titleBoard >= 0 && titleBoard < GetGameCount() ? GetGame(titleBoard) : nullptr;
     BuildBoardLabels(false, true);
+    // The Section in force, as the labels show it.
+    QStringList sections;
+    GetTagValuesAllBoards(sections, TAG_SECTION);
     std::vector<std::size_t> order(m_games.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     // A stable sort: boards that compare equal keep their order, so sorting
     // a sorted document changes nothing.
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) {
-        return CompareBoardOrder(*m_games[x], *m_games[y]) < 0;
+    std::stable_sort(order.begin(), order.end(), [this, &sections](std::size_t x, std::size_t y) {
+        return CompareBoardOrder(*m_games[x], sections[qsizetype(x)], *m_games[y], sections[qsizetype(y)]) < 0;
     });
     bool changed = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -263,11 +281,14 @@ bool CQuorvelDoc::SortBoards(int& newIndex)
     }
     if (!changed)
         return false;
+    // Values that boards take from the boards before them stay theirs.
+    const CInheritedValues inherited(m_games);
     std::vector<std::unique_ptr<CPBNGame>> sorted;
     sorted.reserve(m_games.size());
     for (std::size_t from : order)
         sorted.push_back(std::move(m_games[from]));
     m_games = std::move(sorted);
+    inherited.Keep(m_games);
     if (m_pCurGame)
         newIndex = IndexOfGame(m_pCurGame);
     // Titles compatibility: the titles belong to the position, not to the

@@ -17,6 +17,7 @@
 #include "document/QuorvelDoc.h"
 #include "model/Deal.h"
 #include "model/PBNGame.h"
+#include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 
@@ -274,7 +275,9 @@ void CQuorvelDoc::ReadDlm()
 
         qsizetype end = 0;
         if (StartsWithWord(line, "headline=")) {
-            headline = line.sliced(9).trimmed().toString();
+            // Stored as every tag value is: a double quote or a backslash
+            // in it must not end the saved value early.
+            headline = EscapeTagValue(line.sliced(9).trimmed());
         } else if (StartsWithWord(line, "from board=")) {
             from = ReadLong(line.sliced(11), end);
         } else if (StartsWithWord(line, "to board=")) {
@@ -295,17 +298,19 @@ void CQuorvelDoc::ReadDlm()
             const long long number = ReadLong(rest, end);
             if (end >= rest.size() || rest[end] != u'=')
                 ThrowBadIndex();
-            if (number < 1 || number > INT_MAX)
-                ThrowBadIndex();
             if (!haveCurrent || number != current) {
                 textStart = lineStart;
                 current = number;
                 haveCurrent = true;
             }
+            // Only the boards from..to are imported; boards are numbered
+            // from 1, so a board 0 (or below) is left out as well.
             const long long low = std::min(from, to);
             const long long high = std::max(from, to);
-            if (number < low || number > high)
+            if (number < low || number > high || number < 1)
                 continue;
+            if (number > INT_MAX)
+                ThrowBadIndex();
 
             // 26 letters "a" to "p", each dealing two cards in card-number
             // order (spade ace first): the first to seat v / 4, the second

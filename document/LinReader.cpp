@@ -154,6 +154,7 @@ private:
 
     void NewBoard(qsizetype lineStart, bool fresh);
     void StartBoard(qsizetype lineStart);
+    void StartBoardIfTaken(bool taken, qsizetype lineStart);
     void FinishBoard();
     int PlaceTricks();
     void SetPlayers();
@@ -161,7 +162,8 @@ private:
     void ReadKey(int key, qsizetype lineStart);
     void ReadBoardId(const QString& value);
     void ReadDescription();
-    void ReadNames();
+    void ReadNames(qsizetype lineStart);
+    void ReadHeading(qsizetype lineStart);
     void ReadDeal(qsizetype lineStart);
     void ReadVulnerable(const QString& value);
     void ReadCalls(const QString& value);
@@ -183,6 +185,10 @@ private:
     // The reading state.
     CPBNGame* m_pGame = nullptr;    // the board being filled
     bool m_bFresh = false;          // made by a key that found no board: a following qx takes it
+    bool m_bOpenedByQx = false;     // the current board began at a qx: only a qx or a second md ends it
+    bool m_bNamesTaken = false;     // the current board has read its pn
+    bool m_bHeadingTaken = false;   // the current board has read its ah
+    int m_nHeadingNumber = 0;       // the board number its ah gave, 0 for none
     std::array<QString, 8> m_names; // open room S W N E, closed room S W N E
     int m_nInsertAt = 0;            // where the next board goes
     int m_nSection = TAG_NONE;      // TAG_AUCTION or TAG_PLAY: where the last call or card went
@@ -215,7 +221,12 @@ void CLinReader::Read()
         const int key = FindLinKey(m_lex.Token());
         const qsizetype lineStart = LineStartOf(m_lex.TokenStart());
         if (key == LIN_KEY_NONE) {
-            m_lex.GetToken(true);
+            // The board heading "ah" is read for the number it may give a
+            // board; it makes no board of its own.
+            if (m_pGame && m_lex.Token() == u"ah")
+                ReadHeading(lineStart);
+            else
+                m_lex.GetToken(true);
             continue;
         }
         if (!m_pGame)
@@ -258,6 +269,10 @@ void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
     m_nNoteCount = 0;
     m_bPlayStarted = false;
     m_nCommentaryTag = TAG_NONE;
+    m_bOpenedByQx = false;
+    m_bNamesTaken = false;
+    m_bHeadingTaken = false;
+    m_nHeadingNumber = 0;
 }
 
 // A qx, or an md on a board that has its deal: the next board begins, unless
@@ -273,9 +288,24 @@ void CLinReader::StartBoard(qsizetype lineStart)
     NewBoard(lineStart, false);
 }
 
+// Files that do not open their boards with qx put a board's names and
+// heading before or after its deal. A board that has its deal and has read
+// that key already cannot take it again: the key belongs to the next board,
+// which begins here (as an md would begin it), so that each board keeps its
+// own players.
+void CLinReader::StartBoardIfTaken(bool taken, qsizetype lineStart)
+{
+    if (!taken || m_bOpenedByQx || !Game().IsTagPresent(TAG_DEAL))
+        return;
+    FinishBoard();
+    NewBoard(lineStart, true);
+}
+
 void CLinReader::FinishBoard()
 {
     CPBNGame& game = Game();
+    if (game.GetTagValue(TAG_BOARD).isEmpty() && m_nHeadingNumber > 0)
+        game.SetTagValue(TAG_BOARD, QString::number(m_nHeadingNumber), true);
     game.AuctionEndsInPasses();
     game.DeriveContract();
     const int tricks = PlaceTricks();
@@ -352,13 +382,14 @@ void CLinReader::ReadKey(int key, qsizetype lineStart)
     switch (key) {
     case LIN_QX:
         StartBoard(lineStart);
+        m_bOpenedByQx = true;
         ReadBoardId(ReadValue());
         break;
     case LIN_MN:
         ReadDescription();
         break;
     case LIN_PN:
-        ReadNames();
+        ReadNames(lineStart);
         break;
     case LIN_MD:
         ReadDeal(lineStart);
@@ -422,8 +453,10 @@ void CLinReader::ReadDescription()
     m_lex.RemoveDelimiterAndResync(QLatin1Char(':'));
 }
 
-void CLinReader::ReadNames()
+void CLinReader::ReadNames(qsizetype lineStart)
 {
+    StartBoardIfTaken(m_bNamesTaken, lineStart);
+    m_bNamesTaken = true;
     m_lex.AddDelimiter(QLatin1Char(','));
     for (QString& name : m_names) {
         name = StoredValue(ReadValue());
@@ -433,6 +466,24 @@ void CLinReader::ReadNames()
     if (m_lex.LastDelimiter() == u',')
         Error();    // more than eight names: the rest of the value is skipped
     m_lex.RemoveDelimiterAndResync(QLatin1Char(','));
+}
+
+// "Board 9": the heading a hand viewer shows above the board. Its number
+// numbers the board when nothing else does (a qx, or a Board tag setting).
+void CLinReader::ReadHeading(qsizetype lineStart)
+{
+    StartBoardIfTaken(m_bHeadingTaken, lineStart);
+    m_bHeadingTaken = true;
+    const QString value = ReadValue();
+    QStringView text = QStringView(value).trimmed();
+    if (!text.startsWith(QLatin1String("Board"), Qt::CaseInsensitive))
+        return;
+    // The rest is the number alone: "Board x", "Boards 2" and "Board 9a"
+    // give none.
+    const QStringView rest = text.sliced(5).trimmed();
+    int number = 0;
+    if (std::all_of(rest.begin(), rest.end(), IsAsciiDigit) && ReadLeadingNumber(rest, number))
+        m_nHeadingNumber = number;
 }
 
 // "3S48JH25TQD235C679,S36T...,S257Q...,": the dealer digit, then the hands of

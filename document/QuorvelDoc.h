@@ -738,8 +738,11 @@ extern CQuorvelDoc* g_pDoc;
 
 // The index of the pattern in the text searching from start, -1 when none.
 int FindTextMatch(QStringView pattern, QStringView text, int start, int flags);
-// The Sort All Boards order of two boards: negative, 0 or positive.
+// The Sort All Boards order of two boards: negative, 0 or positive. The
+// first form takes each board's own Section; the second the Section in force
+// for each board (GetTagValuesAllBoards), as a sort of the list does.
 int CompareBoardOrder(const CPBNGame& a, const CPBNGame& b);
+int CompareBoardOrder(const CPBNGame& a, QString sectionA, const CPBNGame& b, QString sectionB);
 // True for a board without a deal and with nothing but identifying tags.
 bool IsBlankBoard(const CPBNGame& game);
 // The GIB engine's logging switch, one for the whole program (the engine

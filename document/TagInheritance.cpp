@@ -4,6 +4,8 @@
 // functions resolve them, and the repeat pass marks the empty tags that a
 // "##" value covers so that the writer can leave them out.
 
+#include "document/TagInheritance.h"
+
 #include "document/QuorvelDoc.h"
 
 namespace {
@@ -65,7 +67,133 @@ int FindOtherTag(const CPBNGame& game, const QString& name)
     return TAG_NONE;
 }
 
+// The walk over the boards that resolves one tag, as GetTagValue does it.
+struct CWalkState {
+    QString result;             // the value in force, with its "#" marks
+    bool covering = false;      // a "##" value is in force
+    std::size_t source = 0;     // the position of the board that gave it
+};
+
+// Takes the board at position into the walk; returns its effective value.
+QString WalkBoard(const CPBNGame& game, int tag, std::size_t position, CWalkState& state)
+{
+    QString value;
+    if (HasTagValue(game, tag, value)) {
+        state.covering = IsDoubleHash(value);
+        if (state.covering)
+            state.source = position;
+        if (value != QLatin1String("#"))
+            state.result = value;
+    } else if (!state.covering) {
+        state.result.clear();
+    }
+    return WithoutLeadingHashes(state.result);
+}
+
+// The tags whose values move with the boards: the inheriting known tags but
+// QVFlags, which the writer makes from each board's own flags.
+bool IsKeptTag(int tag)
+{
+    return IsInheritingTag(tag) && tag != TAG_QVFLAGS;
+}
+
+// Whether any board leaves the tag to an earlier one or carries it on.
+bool AnyBoardInherits(const std::vector<std::unique_ptr<CPBNGame>>& games, int tag)
+{
+    for (const auto& game : games) {
+        const QString value = game->GetTagValue(tag);
+        if (value == QLatin1String("#") || IsDoubleHash(value))
+            return true;
+    }
+    return false;
+}
+
+// Sets a board's own value. An empty value before Result is the same as no
+// value, and is left unmarked.
+void SetOwnValue(CPBNGame& game, int tag, const QString& value)
+{
+    if (!value.isEmpty() || tag >= TAG_FIXED_COUNT) {
+        game.SetTagValue(tag, value, true);
+        return;
+    }
+    game.SetTagValue(tag, value, false);
+    if (CPBNTag* record = game.GetTagRecord(tag))
+        record->m_dwFlags &= ~std::uint32_t(TF_PRESENT);
+}
+
 } // namespace
+
+CInheritedValues::CInheritedValues(const std::vector<std::unique_ptr<CPBNGame>>& games)
+{
+    for (std::size_t i = 0; i < games.size(); ++i)
+        m_index.emplace(games[i].get(), i);
+    for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
+        // A tag that no board inherits keeps its values wherever the boards go.
+        if (!IsKeptTag(tag) || !AnyBoardInherits(games, tag))
+            continue;
+        CTagValues values{tag, {}};
+        values.boards.reserve(games.size());
+        CWalkState state;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            QString value = WalkBoard(*games[i], tag, i, state);
+            values.boards.push_back({std::move(value), state.covering});
+        }
+        m_tags.push_back(std::move(values));
+    }
+}
+
+void CInheritedValues::Keep(std::vector<std::unique_ptr<CPBNGame>>& games) const
+{
+    for (const CTagValues& values : m_tags) {
+        const int tag = values.tag;
+        // The walk state before each position, to walk again from a board
+        // whose "##" value had to end.
+        std::vector<CWalkState> before(games.size());
+        CWalkState state;
+        std::size_t i = 0;
+        while (i < games.size()) {
+            CPBNGame& game = *games[i];
+            before[i] = state;
+            CWalkState next = state;
+            const QString value = WalkBoard(game, tag, i, next);
+            const auto found = m_index.find(&game);
+            if (found == m_index.end() || value == values.boards[found->second].value) {
+                state = std::move(next);
+                ++i;
+                continue;
+            }
+            const CBoardValue& kept = values.boards[found->second];
+            if (!kept.value.isEmpty()) {
+                // The value as the board's own; a board that was under a
+                // "##" value carries it on as that value did.
+                SetOwnValue(game, tag, kept.covering ? QStringLiteral("##") + kept.value : kept.value);
+            } else if (tag >= TAG_FIXED_COUNT) {
+                // After Result a present empty tag ends what came before.
+                SetOwnValue(game, tag, QString());
+            } else if (game.IsTagPresent(tag) && game.GetTagValue(tag) == QLatin1String("#")) {
+                // "#" would repeat a value the board did not have: no value.
+                SetOwnValue(game, tag, QString());
+            } else if (!game.IsTagPresent(tag) && state.covering && state.source < i) {
+                // Before Result an empty value is no value: the "##" value
+                // that now covers the board must end at the board that gave
+                // it, which keeps its value as a plain one.
+                const std::size_t source = state.source;
+                CPBNGame& giver = *games[source];
+                SetOwnValue(giver, tag, WithoutLeadingHashes(giver.GetTagValue(tag)));
+                state = before[source];
+                i = source;
+                continue;
+            } else {
+                // Nothing else can differ; taking the board as it is ends the walk.
+                state = std::move(next);
+                ++i;
+                continue;
+            }
+            // The board again, with the value it has now.
+            state = before[i];
+        }
+    }
+}
 
 QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
 {
@@ -149,14 +277,22 @@ int CQuorvelDoc::GetVulnerability()
 void CQuorvelDoc::RunRepeatPass(const CPBNGame* lastBoard)
 {
     bool doubleHash[std::size(kRepeatTags)] = {};
+    // The "##" value in force for each tag.
+    QString covering[std::size(kRepeatTags)];
     for (const auto& game : m_games) {
         for (std::size_t k = 0; k < std::size(kRepeatTags); ++k) {
             CPBNTag* tag = game->GetTagRecord(kRepeatTags[k]);
             if (!tag)
                 continue;
-            if (!tag->m_strValue.isEmpty()) {
+            if (doubleHash[k] && tag->m_strValue == covering[k]) {
+                // The very "##" value in force again: left out, the board
+                // reads back under that value, which then goes on as before.
+                tag->m_dwFlags |= TF_OMIT;
+            } else if (!tag->m_strValue.isEmpty()) {
                 tag->m_dwFlags &= ~TF_OMIT;
                 doubleHash[k] = IsDoubleHash(tag->m_strValue);
+                if (doubleHash[k])
+                    covering[k] = tag->m_strValue;
             } else if (doubleHash[k]) {
                 tag->m_dwFlags |= TF_OMIT;
             } else {

@@ -102,6 +102,8 @@ void CQuorvelDoc::OnDeleteFollowing()
     CTextStore snapshot;
     MakeSnapshot(snapshot, QStringLiteral("Delete All Boards Following"), SNAP_DOCUMENT, m_nCurGame);
     PushUndo(snapshot);
+    // Values are inherited from earlier boards only: the boards that stay
+    // come before every board that goes and keep all their values.
     m_games.erase(m_games.begin() + first, m_games.end());
     RefillBoardCombo();
     SetModifiedFlag();

@@ -7,7 +7,12 @@
 #include "platform/Profile.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -590,3 +595,143 @@ TEST_F(BoardListCommandsTest, Setters)
 }
 
 } // namespace
+
+// ---- Inherited values when boards move or go ---------------------------------------
+
+// Sort orders by the Section in force, as the labels show it: boards under
+// "##A" sort by their numbers within A, and a "#" board sorts with the
+// Section it repeats (and keeps it).
+TEST_F(BoardListCommandsTest, SortOrdersByTheSectionInForce)
+{
+    const QString sectionA = QStringLiteral("[Section \"##A\"]\r\n");
+    Load({DealtBoard("10", sectionA), DealtBoard("2"), DealtBoard("1")});
+    int index = -1;
+    ASSERT_TRUE(m_doc.SortBoards(index));
+    EXPECT_EQ(Values(TAG_BOARD), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10")}));
+    QStringList labels;
+    m_doc.GetBoardLabels(labels);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A10")}));
+
+    Load({DealtBoard("3", QStringLiteral("[Section \"B\"]\r\n")), DealtBoard("2", QStringLiteral("[Section \"#\"]\r\n")),
+          DealtBoard("1", QStringLiteral("[Section \"A\"]\r\n"))});
+    ASSERT_TRUE(m_doc.SortBoards(index));
+    m_doc.GetBoardLabels(labels);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("B3")}));
+    EXPECT_FALSE(m_doc.SortBoards(index));
+}
+
+namespace {
+
+// Boards 3, 1, 2, 4 in that order, each tag giving, repeating, carrying or
+// ending values of the boards before it.
+const char* const kInheritingBoards[][2] = {
+    {"3", "[Event \"##Pairs\"]\r\n[Site \"Oslo\"]\r\n[Date \"##2024.02.03\"]\r\n[Room \"##Open\"]\r\n"},
+    {"1", "[Site \"#\"]\r\n"},
+    {"2", "[Event \"Teams\"]\r\n[Room \"\"]\r\n[Annotator \"Ann\"]\r\n"},
+    {"4", "[Date \"2024.02.04\"]\r\n[Annotator \"#\"]\r\n"},
+};
+
+const int kInheritingTags[] = {TAG_EVENT, TAG_SITE, TAG_DATE, TAG_ROOM, TAG_ANNOTATOR};
+
+// Each board's effective values, by its Board number.
+std::map<QString, QStringList> EffectiveValues(CQuorvelDoc& doc)
+{
+    std::map<QString, QStringList> values;
+    for (int i = 0; i < doc.GetGameCount(); ++i) {
+        QStringList row;
+        for (int tag : kInheritingTags)
+            row.append(doc.GetTagValue(tag, i));
+        values[doc.GetGame(i)->GetTagValue(TAG_BOARD)] = row;
+    }
+    return values;
+}
+
+// Each board's own values, by its Board number.
+std::map<QString, QStringList> OwnValues(const CQuorvelDoc& doc)
+{
+    std::map<QString, QStringList> values;
+    for (int i = 0; i < doc.GetGameCount(); ++i) {
+        QStringList row;
+        for (int tag : kInheritingTags)
+            row.append(doc.GetGame(i)->GetTagValue(tag));
+        values[doc.GetGame(i)->GetTagValue(TAG_BOARD)] = row;
+    }
+    return values;
+}
+
+} // namespace
+
+// Sort, Delete Board and Delete All Boards Following leave every remaining
+// board the values it had, also once saved and read back; undo restores the
+// boards as they were.
+TEST_F(BoardListCommandsTest, BoardsKeepTheirInheritedValuesWhenBoardsMoveOrGo)
+{
+    QStringList boards;
+    for (const auto& board : kInheritingBoards)
+        boards.append(DealtBoard(QLatin1String(board[0]), QLatin1String(board[1])));
+    struct Command {
+        std::string name;
+        int current;
+        std::function<void(CQuorvelDoc&)> run;
+        QStringList gone;   // the Board numbers of the boards it deletes
+    };
+    std::vector<Command> commands;
+    commands.push_back({"sort", 0, [](CQuorvelDoc& doc) { doc.OnSortAllBoards(); }, {}});
+    for (int i = 0; i < 4; ++i)
+        commands.push_back({"delete " + std::to_string(i), i, [](CQuorvelDoc& doc) { doc.OnBoardDelete(); },
+                            {QLatin1String(kInheritingBoards[i][0])}});
+    for (int i = 0; i < 3; ++i) {
+        QStringList gone;
+        for (int k = i + 1; k < 4; ++k)
+            gone.append(QLatin1String(kInheritingBoards[k][0]));
+        commands.push_back(
+            {"delete following " + std::to_string(i), i, [](CQuorvelDoc& doc) { doc.OnDeleteFollowing(); }, gone});
+    }
+
+    QTemporaryDir dir;
+    for (const Command& command : commands) {
+        Load(boards, command.current);
+        const auto effective = EffectiveValues(m_doc);
+        ASSERT_EQ(effective.at(QStringLiteral("1")),
+                  (QStringList{QStringLiteral("Pairs"), QStringLiteral("Oslo"), QStringLiteral("2024.02.03"),
+                               QStringLiteral("Open"), QString()}));
+        ASSERT_EQ(effective.at(QStringLiteral("4")),
+                  (QStringList{QString(), QString(), QStringLiteral("2024.02.04"), QString(), QStringLiteral("Ann")}));
+        const auto own = OwnValues(m_doc);
+        auto expected = effective;
+        for (const QString& board : command.gone)
+            expected.erase(board);
+
+        command.run(m_doc);
+        ASSERT_EQ(m_doc.GetGameCount(), static_cast<int>(expected.size())) << command.name;
+        EXPECT_EQ(EffectiveValues(m_doc), expected) << command.name;
+
+        const QString path = dir.filePath(QStringLiteral("kept.pbn"));
+        ASSERT_TRUE(m_doc.OnSaveDocument(path)) << command.name;
+        CQuorvelDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path)) << command.name;
+        EXPECT_EQ(EffectiveValues(back), expected) << command.name;
+
+        m_doc.OnEditUndo();
+        EXPECT_EQ(OwnValues(m_doc), own) << command.name;
+        EXPECT_EQ(EffectiveValues(m_doc), effective) << command.name;
+    }
+}
+
+// Boards under one "##" value that a sort brings together again are saved
+// under that one value, as the file had them.
+TEST_F(BoardListCommandsTest, SortedBoardsUnderOneValueAreSavedUnderIt)
+{
+    Load({DealtBoard("2", QStringLiteral("[Event \"##Pairs\"]\r\n")), DealtBoard("1"), DealtBoard("3")});
+    int index = -1;
+    ASSERT_TRUE(m_doc.SortBoards(index));
+    CTextStore store;
+    m_doc.WriteDocumentSafe(store);
+    QByteArray bytes = store.GetBuffer();
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    EXPECT_EQ(bytes.count("[Event "), 1) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("[Event \"##Pairs\"]")) << bytes.constData();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_doc.GetTagValue(TAG_EVENT, i), QStringLiteral("Pairs")) << i;
+}

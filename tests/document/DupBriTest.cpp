@@ -227,6 +227,76 @@ TEST_F(DupBriTest, DlmHeadlineRangeAndBoardText)
               QStringLiteral("S:..AKQJT98765432. ...AKQJT98765432 AKQJT98765432... .AKQJT98765432.."));
 }
 
+// The headline is stored as every tag value is: a double quote or a
+// backslash in it cannot end the saved Event early.
+TEST_F(DupBriTest, DlmHeadlineSurvivesASave)
+{
+    const QByteArray deal = "aaaaaabffffffkkkkkklpppppp";
+    const struct {
+        const char* headline;
+        const char* stored;     // the first board's Event
+    } cases[] = {
+        {R"(Club "Monday" \ Pairs)", R"(##Club \"Monday\" \ Pairs)"},
+        {R"(Pairs \)", R"(##Pairs \\)"},
+        {R"("")", R"(##\"\")"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray dlm = QByteArray("[Document]\r\nHeadline=") + c.headline + "\r\nBoard 1=" + deal
+                               + "\r\nBoard 2=" + deal + "\r\n";
+        CQuorvelDoc doc;
+        doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS);
+        ASSERT_TRUE(doc.OnOpenDocument(WriteFile(QStringLiteral("head.dlm"), dlm))) << c.headline;
+        ASSERT_EQ(doc.GetGameCount(), 2) << c.headline;
+        EXPECT_EQ(doc.GetGame(0)->GetTagValue(TAG_EVENT), QString::fromUtf8(c.stored)) << c.headline;
+        const QString shown = doc.GetTagValue(TAG_EVENT, 1);
+
+        const QString saved = m_dir.filePath(QStringLiteral("head.pbn"));
+        ASSERT_TRUE(doc.OnSaveDocument(saved)) << c.headline;
+        CQuorvelDoc back;
+        back.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS);
+        ASSERT_TRUE(back.OnOpenDocument(saved)) << c.headline;
+        ASSERT_EQ(back.GetGameCount(), 2) << c.headline;
+        EXPECT_EQ(back.GetGame(0)->GetTagValue(TAG_EVENT), QString::fromUtf8(c.stored)) << c.headline;
+        EXPECT_EQ(back.GetTagValue(TAG_EVENT, 1), shown) << c.headline;
+        EXPECT_EQ(back.GetGame(1)->GetTagValue(TAG_BOARD), QStringLiteral("2")) << c.headline;
+    }
+}
+
+// Board lines that the from/to range leaves out are skipped whatever their
+// number, and so is a board 0: no board of a set has that number.
+TEST_F(DupBriTest, DlmSkipsBoardsOutsideTheRange)
+{
+    const QByteArray deal = "aaaaaabffffffkkkkkklpppppp";
+    const QByteArray head = "[Document]\r\nHeadline=Club\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* boards;     // the Board tags read, blank-separated
+    } cases[] = {
+        {"board0.dlm", head + "Board 0=" + deal + "\r\nBoard 1=" + deal + "\r\n", "1"},
+        {"from0.dlm", head + "From board=0\r\nBoard 0=" + deal + "\r\nBoard 2=" + deal + "\r\n", "2"},
+        {"negative.dlm", head + "Board -3=" + deal + "\r\nBoard 3=" + deal + "\r\n", "3"},
+        {"beyond.dlm", head + "Board 2147483648=" + deal + "\r\nBoard 99=" + deal + "\r\nBoard 100=" + deal + "\r\n",
+         "99"},
+        {"range.dlm", head + "From board=2\r\nTo board=3\r\nBoard 1=" + deal + "\r\nBoard 2=" + deal + "\r\nBoard 4=x\r\n",
+         "2"},
+    };
+    for (const auto& c : cases) {
+        CQuorvelDoc doc;
+        doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS);
+        m_reporter.messages.clear();
+        ASSERT_TRUE(doc.OnOpenDocument(WriteFile(QLatin1String(c.name), c.bytes))) << c.name;
+        EXPECT_TRUE(m_reporter.messages.empty()) << c.name;
+        QStringList boards;
+        for (int i = 0; i < doc.GetGameCount(); ++i)
+            boards.append(doc.GetGame(i)->GetTagValue(TAG_BOARD));
+        EXPECT_EQ(boards.join(QLatin1Char(' ')), QLatin1String(c.boards)) << c.name;
+        // The headline goes to the first board imported.
+        ASSERT_GE(doc.GetGameCount(), 1) << c.name;
+        EXPECT_EQ(doc.GetGame(0)->GetTagValue(TAG_EVENT), QStringLiteral("##Club")) << c.name;
+    }
+}
+
 // The BRI and DUP display text: one line per record (78 characters of BRI,
 // the whole DUP record with NUL as "." and the suit bytes as symbols), each
 // board at the start of its line.
@@ -365,7 +435,6 @@ TEST_F(DupBriTest, MalformedFilesAreRefusedWhole)
         {"countdown.dup", patched(dup, 146, "YY     1  "), CArchiveException::badIndex},
         {"noequals.dlm", head + "Board 1 " + deal + "\r\n", CArchiveException::badIndex},
         {"dupnoequals.dlm", head + "Duplicates 1:0\r\nBoard 1=" + deal + "\r\n", CArchiveException::badIndex},
-        {"board0.dlm", head + "Board 0=" + deal + "\r\n", CArchiveException::badIndex},
         {"huge.dlm", head + "To board=9999999999\r\nBoard 2147483648=" + deal + "\r\n", CArchiveException::badIndex},
         {"shortline.dlm", head + "Board 1=" + deal + "\r\nBoard 2=" + deal.left(25), CArchiveException::badIndex},
         {"letterq.dlm", head + "Board 1=" + deal.left(25) + "q", CArchiveException::badIndex},

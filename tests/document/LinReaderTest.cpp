@@ -449,3 +449,90 @@ TEST_F(LinReaderTest, MalformedInputNeverStopsTheReader)
         EXPECT_NO_THROW(Read(odd)) << odd;
     }
 }
+
+// Records of the outside file without their "qx" board ids, as a hand viewer
+// writes one board: names, then the deal, then "ah|Board n|". Two of them in
+// one file: each board keeps its own players and takes its number from "ah".
+TEST_F(LinReaderTest, RecordsWithoutBoardIdsKeepTheirPlayersAndNumbers)
+{
+    const QString whole = QString::fromLatin1(ReadWholeFile(TestDataPath(QStringLiteral("lin/club-boards.lin"))));
+    const QStringList lines = whole.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4);
+    auto withoutId = [](QString line) {
+        // "qx|o4|pn|..." becomes "pn|...".
+        const qsizetype pn = line.indexOf(QLatin1String("pn|"));
+        return pn >= 0 ? line.mid(pn) : line;
+    };
+    const QString text = withoutId(lines[0]) + QLatin1Char('\n') + withoutId(lines[3]) + QLatin1Char('\n');
+    ASSERT_TRUE(text.startsWith(QLatin1String("pn|aam135,cocottina,")));
+    ASSERT_TRUE(text.contains(QLatin1String("\npn|aam135,usvi,kemistry,jelsma|")));
+    Read(text);
+    ASSERT_EQ(m_doc.GetGameCount(), 2);
+    const struct {
+        const char* west;
+        const char* east;
+        const char* board;
+        const char* dealer;
+    } expected[2] = {{"cocottina", "miche41", "1", "N"}, {"usvi", "jelsma", "4", "W"}};
+    for (int i = 0; i < 2; ++i) {
+        const CPBNGame& game = Board(i);
+        EXPECT_EQ(game.GetTagValue(TAG_SOUTH), u"aam135") << i;
+        EXPECT_EQ(game.GetTagValue(TAG_NORTH), u"kemistry") << i;
+        EXPECT_EQ(game.GetTagValue(TAG_WEST), QLatin1String(expected[i].west)) << i;
+        EXPECT_EQ(game.GetTagValue(TAG_EAST), QLatin1String(expected[i].east)) << i;
+        EXPECT_EQ(game.GetTagValue(TAG_BOARD), QLatin1String(expected[i].board)) << i;
+        EXPECT_EQ(game.GetTagValue(TAG_DEALER), QLatin1String(expected[i].dealer)) << i;
+        EXPECT_EQ(game.CountDealCards(), 52) << i;
+        EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 52) << i;
+    }
+    // The second board's text starts at its names.
+    EXPECT_EQ(Board(1).m_nSourceOffset, text.indexOf(QLatin1String("pn|aam135,usvi")));
+
+    // Saved and read back, the numbers and players stay.
+    CQuorvelDoc again;
+    ASSERT_EQ(SaveAndReadBack(again), 2);
+    EXPECT_EQ(again.GetGame(0)->GetTagValue(TAG_BOARD), u"1");
+    EXPECT_EQ(again.GetGame(1)->GetTagValue(TAG_BOARD), u"4");
+    EXPECT_EQ(again.GetGame(0)->GetTagValue(TAG_WEST), u"cocottina");
+    EXPECT_EQ(again.GetGame(1)->GetTagValue(TAG_WEST), u"usvi");
+}
+
+// Where the players and the heading number belong on small texts.
+TEST_F(LinReaderTest, PlayersAndHeadingNumbersOfEachBoard)
+{
+    struct Case {
+        const char* lin;
+        const char* south[3];   // South of boards 1 to 3; null: no such board
+        const char* board[3];
+    };
+    const Case cases[] = {
+        // Names before each deal.
+        {"pn|a,b,c,d|md|1|pn|e,f,g,h|md|1|pn|i,j,k,l|md|1|", {"a", "e", "i"}, {"", "", ""}},
+        // Names after each deal: each board's own.
+        {"md|1|pn|a,b,c,d|md|1|pn|e,f,g,h|", {"a", "e", nullptr}, {"", "", nullptr}},
+        // Names once for every board.
+        {"pn|a,b,c,d|md|1|md|1|md|1|", {"a", "a", "a"}, {"", "", ""}},
+        // A board opened by qx keeps a second list of names.
+        {"qx|o1|pn|a,b,c,d|md|1|pn|e,f,g,h|qx|o2|md|1|", {"e", "e", nullptr}, {"1", "2", nullptr}},
+        // The heading number when nothing else numbers the board.
+        {"md|1|ah|Board 9|md|1|ah|board  12 |md|1|ah|Round 3|", {nullptr, nullptr, nullptr}, {"9", "12", ""}},
+        {"qx|o5|md|1|ah|Board 9|qx|o0|ah|Board 7|", {nullptr, nullptr, nullptr}, {"5", "7", nullptr}},
+        // A heading before any board has no board; "Board 0" gives no number.
+        {"ah|Board 3|md|1|ah|Board 0|", {nullptr, nullptr, nullptr}, {"", nullptr, nullptr}},
+        // A second heading after the deal opens the next board, as names do.
+        {"pn|a,b,c,d|md|1|ah|Board 1|ah|Board 2|md|1|", {"a", "a", nullptr}, {"1", "2", nullptr}},
+    };
+    for (const Case& c : cases) {
+        Read(c.lin);
+        int boards = 0;
+        while (boards < 3 && c.board[boards])
+            ++boards;
+        ASSERT_EQ(m_doc.GetGameCount(), boards) << c.lin;
+        for (int i = 0; i < boards; ++i) {
+            EXPECT_EQ(Board(i).GetTagValue(TAG_BOARD), QLatin1String(c.board[i])) << c.lin << " board " << i;
+            if (c.south[i]) {
+                EXPECT_EQ(Board(i).GetTagValue(TAG_SOUTH), QLatin1String(c.south[i])) << c.lin << " board " << i;
+            }
+        }
+    }
+}

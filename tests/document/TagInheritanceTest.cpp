@@ -2,8 +2,14 @@
 #include "TestSupport.h"
 
 #include "document/QuorvelDoc.h"
+#include "document/TagInheritance.h"
+#include "model/TextStore.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -192,4 +198,77 @@ TEST_F(TagInheritanceTest, MainDocumentResolvesValuesForCopiedBoards)
     CPBNGame copy;
     copy.Copy(*m_doc.GetGame(1), true);
     EXPECT_EQ(copy.GetTagValue(TAG_EVENT), QStringLiteral("Cup"));
+}
+
+// A value given again as the very "##" value in force is left out on save:
+// the board reads back under that value, which then goes on as before.
+TEST_F(TagInheritanceTest, RepeatPassLeavesOutTheValueInForceGivenAgain)
+{
+    AddBoards(TAG_EVENT, {"##Cup", "##Cup", nullptr, "##Cup", "Teams", "##Cup", "##Final", "##Cup"});
+    m_doc.RunRepeatPass(nullptr);
+    const bool omitted[] = {false, true, true, true, false, false, false, false};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Omitted(i, TAG_EVENT), omitted[i]) << i;
+}
+
+// Boards moved into every order and deleted at every place keep the values
+// they had, a tag before Result (where an empty value is no value) as well
+// as one after it (where a present empty value ends the carry), also once
+// saved and read back.
+TEST_F(TagInheritanceTest, KeptValuesSurviveAnyOrderAndASave)
+{
+    // null: the board does not give the tag.
+    const char* const choices[] = {nullptr, nullptr, "#", "##X", "##Y", "Z", "##", ""};
+    const int tags[] = {TAG_EVENT, TAG_ROOM};
+    std::mt19937 random(14);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(choices)) - 1);
+
+    for (int round = 0; round < 300; ++round) {
+        m_doc.DeleteContents();
+        const int count = 2 + round % 6;
+        for (int i = 0; i < count; ++i) {
+            CPBNGame* game = m_doc.NewGame();
+            game->SetTagValue(TAG_BOARD, QString::number(i + 1), true);
+            for (int tag : tags)
+                if (const char* value = choices[pick(random)])
+                    game->SetTagValue(tag, QString::fromUtf8(value), true);
+        }
+        std::map<const CPBNGame*, QStringList> before;
+        for (int i = 0; i < count; ++i)
+            for (int tag : tags)
+                before[m_doc.GetGame(i)].append(m_doc.GetTagValue(tag, i));
+
+        const CInheritedValues inherited(m_doc.m_games);
+        if (round % 3 == 2) {
+            m_doc.m_games.erase(m_doc.m_games.begin() + round % count);
+        } else {
+            std::shuffle(m_doc.m_games.begin(), m_doc.m_games.end(), random);
+        }
+        inherited.Keep(m_doc.m_games);
+
+        std::map<QString, QStringList> kept;
+        for (int i = 0; i < m_doc.GetGameCount(); ++i) {
+            QStringList values;
+            for (int tag : tags)
+                values.append(m_doc.GetTagValue(tag, i));
+            ASSERT_EQ(values, before[m_doc.GetGame(i)]) << "round " << round << " board " << i;
+            kept[m_doc.GetGame(i)->GetTagValue(TAG_BOARD)] = values;
+        }
+
+        CTextStore store;
+        m_doc.WriteDocumentSafe(store);
+        QByteArray bytes = store.GetBuffer();
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        const QString saved = store.GetCodePage() == CP_UTF8 ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+        CQuorvelDoc again;
+        ASSERT_EQ(again.ReadPbn(saved, nullptr, 0), m_doc.GetGameCount()) << "round " << round;
+        for (int i = 0; i < again.GetGameCount(); ++i) {
+            QStringList values;
+            for (int tag : tags)
+                values.append(again.GetTagValue(tag, i));
+            EXPECT_EQ(values, kept[again.GetGame(i)->GetTagValue(TAG_BOARD)]) << "round " << round << " board " << i
+                                                                               << "\n" << saved.toStdString();
+        }
+    }
 }

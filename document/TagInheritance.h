@@ -1,0 +1,42 @@
+#pragma once
+// Inherited tag values across commands that move or delete boards. A board
+// whose value comes from an earlier board ("#", or an empty tag under a
+// "##" value) would take another value, or none, once the boards before it
+// change. The values are taken before the boards move or go, and written
+// back into the boards whose value the new list would change.
+
+#include <QtCore/QString>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CPBNGame;
+
+class CInheritedValues
+{
+public:
+    // Takes the effective value of every inheriting tag of every board.
+    explicit CInheritedValues(const std::vector<std::unique_ptr<CPBNGame>>& games);
+
+    // Gives each board of the list as it is now the values it had when they
+    // were taken, changing only the boards that need it: a board that would
+    // lose a value gets it as its own (with "##" when it was under a "##"
+    // value, so that the writer's repeat pass can leave it out again); a
+    // board that would take a value it did not have ends the "##" value
+    // before it. Boards that were not in the list are left alone.
+    void Keep(std::vector<std::unique_ptr<CPBNGame>>& games) const;
+
+private:
+    struct CBoardValue {
+        QString value;      // the effective value, without its leading "#"
+        bool covering;      // a "##" value was in force after this board
+    };
+    struct CTagValues {
+        int tag;
+        std::vector<CBoardValue> boards;    // by the board's former index
+    };
+
+    std::unordered_map<const CPBNGame*, std::size_t> m_index;   // former index of each board
+    std::vector<CTagValues> m_tags;     // only the tags where some board inherits
+};
