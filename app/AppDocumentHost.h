@@ -1,7 +1,8 @@
 #pragma once
-// What the application installs for the lower layers: the document host
-// (colour table, version title) and the reporter (messages and events go
-// through the application's message box and event log).
+// What the application installs for the lower layers: the document host, in
+// every role (colour table, version title, start-up state), and the reporter
+// (messages and events go through the application's message box and event
+// log).
 
 #include "document/DocumentHost.h"
 #include "platform/Reporter.h"

@@ -3,7 +3,7 @@
 // the settings, and the folders of outside programs.
 
 #include "app/QuorvelApp.h"
-#include "document/DocumentHost.h"
+#include "document/AppServices.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"

@@ -517,12 +517,12 @@ int CQuorvelDoc::CommitBoardDialog(CBoardEditorValues& editor, const QString& la
     SetModifiedFlag();
     if (!ValidateBoard(game, 3))
         result = COMMIT_INVALID;
-    Host().UpdateCommandStates();
+    FrameHost().UpdateCommandStates();
     RefillBoardCombo();
     // Mode 4: the current board again, after a change of its content.
     SetCurrentBoard(m_nCurGame, 4);
     if (hints != 0)
-        Host().UpdateAllViews(*this, hints);
+        ViewHost().UpdateAllViews(*this, hints);
     return result;
 }
 
@@ -582,12 +582,12 @@ void CQuorvelDoc::EditBoard(CPBNGame* game)
     if (!game || game != m_pCurGame)
         return;
     m_dwDocFlags |= DF_EDITING_BOARD;
-    const bool ok = Host().RunBoardEditor(*this, game);
+    const bool ok = DialogHost().RunBoardEditor(*this, game);
     m_dwDocFlags &= ~DF_EDITING_BOARD;
     // Validate All Boards goes on by itself when the report has nothing
     // left to show; otherwise it waits for the report's OK.
-    if (ok && (m_dwDocFlags & DF_VALIDATING_ALL) && Host().IsValidationReportEmpty())
-        Host().PostValidateNextBoard();
+    if (ok && (m_dwDocFlags & DF_VALIDATING_ALL) && FrameHost().IsValidationReportEmpty())
+        ViewHost().PostValidateNextBoard();
 }
 
 bool CQuorvelDoc::AppendCommentary(const QString& text, bool lineBreak)
@@ -615,7 +615,7 @@ bool CQuorvelDoc::AppendCommentary(const QString& text, bool lineBreak)
         layout->m_nLaidOut = 0;
     SetModifiedFlag();
     SetSelection(EndOfBoardSelection());
-    Host().UpdateAllViews(*this, 0x40);
+    ViewHost().UpdateAllViews(*this, 0x40);
     return true;
 }
 
@@ -627,14 +627,14 @@ void CQuorvelDoc::OnBoardEdit()
 
 void CQuorvelDoc::OnBoardNew()
 {
-    if (Host().IsDocumentEmbedded(*this))
+    if (FrameHost().IsDocumentEmbedded(*this))
         return;
-    Host().RunBoardEditor(*this, nullptr);
+    DialogHost().RunBoardEditor(*this, nullptr);
 }
 
 void CQuorvelDoc::OnBoardNewBlankPage()
 {
-    if (Host().IsDocumentEmbedded(*this))
+    if (FrameHost().IsDocumentEmbedded(*this))
         return;
     const int current = m_nCurGame;
     const int at = current + 1;
@@ -660,5 +660,5 @@ void CQuorvelDoc::OnUpdateHasCurrentIndex(CCmdUI& cmdUI)
 
 void CQuorvelDoc::OnUpdateNotEmbedded(CCmdUI& cmdUI)
 {
-    cmdUI.Enable(!Host().IsDocumentEmbedded(*this));
+    cmdUI.Enable(!FrameHost().IsDocumentEmbedded(*this));
 }

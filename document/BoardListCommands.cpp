@@ -188,7 +188,7 @@ void CQuorvelDoc::DeleteBoard(const QString& label)
         RefreshSourceView(false);
     else
         SetModifiedFlag();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::OnBoardDelete()
@@ -231,7 +231,7 @@ void CQuorvelDoc::SwapCards(const CCardSelection& a, const CCardSelection& b)
     m_pCurGame->SetDeal(deal);
     m_pCurGame->ReparsePlay();
     MarkCurrentBoardChanged();
-    Host().UpdateAllViews(*this, hint);
+    ViewHost().UpdateAllViews(*this, hint);
 }
 
 bool CQuorvelDoc::ClearBoardItems(const std::vector<CPBNGame*>& boards, std::vector<int> tags)
@@ -251,7 +251,7 @@ bool CQuorvelDoc::ClearBoardItems(const std::vector<CPBNGame*>& boards, std::vec
     if (changed) {
         PushUndo(snapshot);
         SetModifiedFlag();
-        Host().UpdateAllViews(*this, 0);
+        ViewHost().UpdateAllViews(*this, 0);
     }
     return changed;
 }
@@ -307,7 +307,7 @@ void CQuorvelDoc::OnSortAllBoards()
     OnUpdateSortAllBoards(state);
     if (!state.m_bEnabled)
         return;
-    const CScopedWaitCursor wait(Host(), true);
+    const CScopedWaitCursor wait(FrameHost(), true);
     CTextStore snapshot;
     MakeSnapshot(snapshot, QStringLiteral("Sort All Boards By Number"), SNAP_DOCUMENT, m_nCurGame);
     int newIndex = m_nCurGame;
@@ -316,7 +316,7 @@ void CQuorvelDoc::OnSortAllBoards()
         snapshot.SetBoardIndex(m_nCurGame);
         PushUndo(snapshot);
         SetModifiedFlag();
-        Host().UpdateAllViews(*this, 0);
+        ViewHost().UpdateAllViews(*this, 0);
     }
     CheckHandRecords();
 }
@@ -367,8 +367,8 @@ void CQuorvelDoc::OnRenumberAll()
     PushUndo(snapshot);
     RefillBoardCombo();
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, 0);
-    Host().ShowAllBoardsHint();
+    ViewHost().UpdateAllViews(*this, 0);
+    FrameHost().ShowAllBoardsHint();
 }
 
 void CQuorvelDoc::OnRemovePlayedCards()
@@ -401,7 +401,7 @@ void CQuorvelDoc::OnRemovePlayedCards()
     m_pCurGame->ReparsePlay();
     PushUndo(snapshot);
     MarkCurrentBoardChanged();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::OnUpdateRemovePlayedCards(CCmdUI& cmdUI)
@@ -650,15 +650,15 @@ void CQuorvelDoc::OnCreateSlides()
     PushUndo(snapshot);
     RefillBoardCombo();
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 
     // 8. Where to go next.
     const QString message =
         QStringLiteral("%1 slides created. Use Board\u2192Next to step through the slides.").arg(slides);
-    if (Host().ShowToolbarBalloon(ID_NEXT_BOARD, message, 5000))
-        Host().ShowFrameMessage(message, 1);
+    if (FrameHost().ShowToolbarBalloon(ID_NEXT_BOARD, message, 5000))
+        FrameHost().ShowFrameMessage(message, 1);
     else
-        Host().ShowFrameMessage(message, 4);
+        FrameHost().ShowFrameMessage(message, 4);
 }
 
 // ---- Display switches ----------------------------------------------------------
@@ -678,7 +678,7 @@ void CQuorvelDoc::OnSingleSuitDiagram(int id, bool fromMenu)
     m_pCurGame->m_dwFlags = (old & ~kSingleSuitMask) | value;
     PushUndo(snapshot);
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, ((old ^ value) & 0x20000) ? 0x100012u : 0x12u);
+    ViewHost().UpdateAllViews(*this, ((old ^ value) & 0x20000) ? 0x100012u : 0x12u);
 }
 
 void CQuorvelDoc::OnUpdateSingleSuitDiagram(CCmdUI& cmdUI)
@@ -698,7 +698,7 @@ void CQuorvelDoc::OnSlideHighlighting()
     MakeSnapshot(snapshot, QStringLiteral("Slide Highlighting"), SNAP_BOARD, m_nCurGame);
     PushUndo(snapshot);
     m_pCurGame->m_dwFlags ^= kSlideFlag;
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
     SetModifiedFlag();
 }
 
@@ -713,7 +713,7 @@ void CQuorvelDoc::OnHidePlayedCards()
     m_dwDocFlags ^= DF_HIDE_PLAYED;
     CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("HidePlayedCards"),
                        (m_dwDocFlags & DF_HIDE_PLAYED) ? 1 : 0);
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::OnUpdateHidePlayedCards(CCmdUI& cmdUI)
@@ -747,7 +747,7 @@ void SetGibLogging(bool on)
 
 QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
 {
-    const CScopedWaitCursor wait(Host(), GetGameCount() > 100);
+    const CScopedWaitCursor wait(FrameHost(), GetGameCount() > 100);
 
     // Written as UTF-16 so that offsets are characters; the first attempt
     // checks that every character fits the ANSI code page, which the header
@@ -797,7 +797,7 @@ void CQuorvelDoc::RefreshSourceView(bool force)
 {
     // 0x800: an undo or redo snapshot is being read back; the text follows
     // once it is in.
-    const int window = Host().GetNewPbnWindowState();
+    const int window = FrameHost().GetNewPbnWindowState();
     if (window == 0 || (m_dwDocFlags & 0x800) || (!force && window != 2))
         return;
     std::vector<CGameData> gameData;
@@ -811,7 +811,7 @@ void CQuorvelDoc::RefreshSourceView(bool force)
         offsets.push_back(data.m_nOffset);
         labels.append(data.m_strLabel);
     }
-    Host().SetNewPbnText(text, offsets, labels);
+    FrameHost().SetNewPbnText(text, offsets, labels);
 }
 
 // ---- Setters ---------------------------------------------------------------------
@@ -829,7 +829,7 @@ bool CQuorvelDoc::SetLayoutFont(int slot, const CFontSpec& font)
     if (!current.Set(font.GetFaceName(), points, font.GetWeight(), font.GetStyle()))
         return false;
     InvalidateOtherLayouts(slot, nullptr);
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
     return true;
 }
 

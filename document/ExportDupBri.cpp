@@ -12,8 +12,9 @@
 
 #include "document/DupBri.h"
 
-#include "document/DocumentHost.h"
+#include "document/FrameHost.h"
 #include "document/QuorvelDoc.h"
+#include "document/ViewHost.h"
 #include "model/Cards.h"
 #include "model/DDA.h"
 #include "model/Deal.h"
@@ -345,7 +346,7 @@ void RunExport(CQuorvelDoc& doc, const CExportKind& kind, const CBoardWriter& wr
         }
     }
 
-    CDocumentHost& host = CDocumentHost::Current();
+    CFrameHost& host = CFrameHost::Current();
     if (!boards.empty()) {
         QString path;
         if (!doc.PromptForFile(path, QString::fromLatin1(kind.title), QString::fromLatin1(kind.extension),
@@ -406,7 +407,7 @@ void CQuorvelDoc::OnExportDeepFinesse()
     static constexpr CExportKind kDeepFinesse{"Export As Deep Finesse Deals", "txt", "Text Document"};
     RunExport(*this, kDeepFinesse,
               [this](QSaveFile& file, const std::vector<int>& boards, const std::vector<std::array<CCards, 4>>& hands) {
-                  CDocumentHost& host = CDocumentHost::Current();
+                  CViewHost& host = CViewHost::Current();
                   for (std::size_t i = 0; i < boards.size(); ++i) {
                       const int index = boards[i];
                       CPBNGame& game = *m_games[static_cast<std::size_t>(index)];
@@ -462,7 +463,7 @@ void CQuorvelDoc::OnExportDeepFinesse()
               });
 }
 
-QString CDocumentHost::GetCommentaryPlainText(CPBNGame& game, int group)
+QString CViewHost::GetCommentaryPlainText(CPBNGame& game, int group)
 {
     if (CTextLayout* layout = game.GetCommentaryLayout(group))
         RefreshCommentaryField(*layout);

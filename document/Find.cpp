@@ -99,7 +99,7 @@ QString CQuorvelDoc::GetLayoutPlainText(const CTextLayout& layout, int boardInde
 
 bool CQuorvelDoc::FindText(bool reverse)
 {
-    Host().HideBalloon();
+    FrameHost().HideBalloon();
     const int count = GetGameCount();
     if (count == 0 || m_nCurGame < 0 || m_nCurGame >= count || m_strFindString.isEmpty())
         return false;
@@ -116,7 +116,7 @@ bool CQuorvelDoc::FindText(bool reverse)
             && section <= SECTION_FINAL_COMMENTARY;
     };
     auto notFound = [this] {
-        Host().ShowFrameMessage(QStringLiteral("Not found: \"%1\"").arg(m_strFindString), 2);
+        FrameHost().ShowFrameMessage(QStringLiteral("Not found: \"%1\"").arg(m_strFindString), 2);
         return false;
     };
 
@@ -168,7 +168,7 @@ bool CQuorvelDoc::FindText(bool reverse)
                     next.m_nNote = layout->m_nNote;
                     next.m_nHeadingSeat = layout->m_nSeat;
                     SetSelection(next);
-                    Host().SelectText(next);
+                    ViewHost().SelectText(next);
                     return true;
                 }
             }
@@ -196,13 +196,13 @@ void CQuorvelDoc::OnEditFind()
     CCmdUI state(ID_EDIT_FIND);
     OnUpdateEditFind(state);
     if (state.m_bEnabled)
-        Host().ShowFindDialog(m_strFindString, m_nFindFlags, m_nFindFlagsQV);
+        FrameHost().ShowFindDialog(m_strFindString, m_nFindFlags, m_nFindFlagsQV);
 }
 
 void CQuorvelDoc::OnFindReplace(const CFindRequest& request)
 {
     // A closing dialog is forgotten by its owner; nothing to search then.
-    if (!Host().HasFindDialog() || request.m_bTerminating || !request.m_bFindNext)
+    if (!FrameHost().HasFindDialog() || request.m_bTerminating || !request.m_bFindNext)
         return;
     m_strFindString = request.m_strFindWhat;
     CProfile::WriteString(QStringLiteral("FindDialog"), QStringLiteral("FindString"), m_strFindString);
@@ -215,7 +215,7 @@ void CQuorvelDoc::OnFindReplace(const CFindRequest& request)
     OnUpdateFindNext(state);
     if (state.m_bEnabled)
         FindText(false);
-    Host().SelectFindText();
+    FrameHost().SelectFindText();
 }
 
 void CQuorvelDoc::OnUpdateEditFind(CCmdUI& cmdUI)
@@ -253,7 +253,7 @@ void CQuorvelDoc::OnAllComments()
     CCmdUI state(ID_ALL_COMMENTS);
     OnUpdateHasCurrentBoard(state);
     if (state.m_bEnabled)
-        Host().ShowTextDialog(QStringLiteral("All Comments"), GetAllCommentsText());
+        DialogHost().ShowTextDialog(QStringLiteral("All Comments"), GetAllCommentsText());
 }
 
 void CQuorvelDoc::OnIndexByPosition()

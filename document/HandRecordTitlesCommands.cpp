@@ -144,7 +144,7 @@ int CQuorvelDoc::GetTitleSettings(CHandRecordTitles& out, bool fromProfile)
         out.m_strSite = CProfile::GetString(kTitles, QStringLiteral("Site"));
         out.m_strEvent = CProfile::GetString(kTitles, QStringLiteral("Event"));
         out.m_tDate = CProfile::GetInt(kTitles, QStringLiteral("ShowDate"), 1) != 0
-            ? LocalMidnight(Host().GetCurrentDateTime())
+            ? LocalMidnight(AppServices().GetCurrentDateTime())
             : 0;
         out.m_strSetIdPrefix = CProfile::GetString(kTitles, QStringLiteral("SetIDPrefix"), QStringLiteral("QV"));
     }
@@ -153,7 +153,7 @@ int CQuorvelDoc::GetTitleSettings(CHandRecordTitles& out, bool fromProfile)
 
 void CQuorvelDoc::SetTitleSettings(CHandRecordTitles titles, bool newSetId, bool updateViews)
 {
-    if (Host().IsStartupFinished()) {
+    if (AppServices().IsStartupFinished()) {
         CProfile::WriteString(kTitles, QStringLiteral("Site"), titles.m_strSite);
         CProfile::WriteString(kTitles, QStringLiteral("Event"), titles.m_strEvent);
         CProfile::WriteInt(kTitles, QStringLiteral("ShowDate"), titles.m_tDate != 0 ? 1 : 0);
@@ -186,7 +186,7 @@ void CQuorvelDoc::SetTitleSettings(CHandRecordTitles titles, bool newSetId, bool
     SetModifiedFlag();
     InvalidateOtherLayouts(0, nullptr);
     if (updateViews)
-        Host().UpdateAllViews(*this, 0);
+        ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::NextSetId(CHandRecordTitles& titles)
@@ -200,7 +200,7 @@ void CQuorvelDoc::NextSetId(CHandRecordTitles& titles)
         count = last >= 0 && last < kMaxSetCount ? last + 1 : 1;
         CProfile::WriteInt(kTitles, QStringLiteral("SetCount"), count);
     }
-    const QDate today = Host().GetCurrentDateTime().toLocalTime().date();
+    const QDate today = AppServices().GetCurrentDateTime().toLocalTime().date();
     QString id;
     if (!titles.m_strSetIdPrefix.isEmpty())
         id = titles.m_strSetIdPrefix + QLatin1Char('-');
@@ -227,7 +227,7 @@ void CQuorvelDoc::SetPageText(int which, const QString& text)
         return;
     *target = text;
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::SetLogoPath(const QString& name)
@@ -236,7 +236,7 @@ void CQuorvelDoc::SetLogoPath(const QString& name)
         return;
     const bool emptiness = name.isEmpty() != m_strTitleLogo.isEmpty();
     m_strTitleLogo = name;
-    Host().UpdateAllViews(*this, emptiness ? 0x600000u : 0x200000u);
+    ViewHost().UpdateAllViews(*this, emptiness ? 0x600000u : 0x200000u);
 }
 
 void CQuorvelDoc::OnHandRecordTitles()
@@ -246,7 +246,7 @@ void CQuorvelDoc::OnHandRecordTitles()
     CHandRecordTitles titles;
     GetTitleSettings(titles, true);
     bool showStatistics = !(m_dwOptions & QVO_NOHRSTATS);
-    if (Host().RunHandRecordTitlesDialog(*this, titles, showStatistics) == IDOK) {
+    if (DialogHost().RunHandRecordTitlesDialog(*this, titles, showStatistics) == IDOK) {
         PushUndo(snapshot);
         SetTitleSettings(titles, false, true);
         SetOptionBits(QVO_NOHRSTATS, !showStatistics);
@@ -256,7 +256,7 @@ void CQuorvelDoc::OnHandRecordTitles()
     }
 }
 
-int CDocumentHost::RunHandRecordTitlesDialog(CQuorvelDoc& /*doc*/, CHandRecordTitles& /*titles*/,
+int CDialogHost::RunHandRecordTitlesDialog(CQuorvelDoc& /*doc*/, CHandRecordTitles& /*titles*/,
                                              bool& /*showStatistics*/)
 {
     return IDCANCEL;

@@ -1,10 +1,11 @@
 #include "document/HeaderDirectives.h"
 
-#include "document/DocumentHost.h"
+#include "document/AppServices.h"
 #include "document/HtmlOptions.h"
 #include "document/PBNReader.h"
 #include "document/PBNWriter.h"
 #include "document/PageLayout.h"
+#include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "document/ScanText.h"
 #include "model/Lex.h"
@@ -213,7 +214,7 @@ QString FormatColor(std::uint32_t color)
     return u'#' + QString::number(SwapRedBlue(color & 0xFFFFFF), 16).rightJustified(6, u'0');
 }
 
-QString FormatColorList(CDocumentHost& host, const int* entries, int count)
+QString FormatColorList(CAppServices& host, const int* entries, int count)
 {
     QString text;
     for (int i = 0; i < count; ++i) {
@@ -229,7 +230,7 @@ QString FormatColorList(CDocumentHost& host, const int* entries, int count)
 // there without a word: the colours before stay set.
 void ReadColorList(QStringView value, const int* entries, int count)
 {
-    CDocumentHost& host = CDocumentHost::Current();
+    CAppServices& host = CAppServices::Current();
     qsizetype pos = 0;
     for (int n = 0;; ++n) {
         SkipBlanks(value, pos);
@@ -447,7 +448,7 @@ void CDirectiveReader::ReadQVOptions(QStringView value)
     const bool landscapeChanged = ((options ^ m_doc.m_dwOptions) & QVO_LANDSCAPE) != 0;
     m_doc.m_dwOptions = options;
     if (landscapeChanged)
-        CDocumentHost::Current().SetLandscape((options & QVO_LANDSCAPE) != 0);
+        CPrinterHost::Current().SetLandscape((options & QVO_LANDSCAPE) != 0);
     m_state.m_dwSeen |= SEEN_CENTER | SEEN_FLOAT | SEEN_SHOW_HCP | SEEN_JUSTIFY_TEXT | SEEN_ALL_PREFORMATTED;
 }
 
@@ -602,7 +603,7 @@ void CDirectiveReader::ReadPaperSize(QStringView value)
         Error();
         return;
     }
-    CDocumentHost::Current().SetPaperInfo(CPaperInfo{paper[0], paper[1], paper[2]});
+    CPrinterHost::Current().SetPaperInfo(CPaperInfo{paper[0], paper[1], paper[2]});
 }
 
 // A number value that is a length: above the maximum it is an error and 0.
@@ -702,7 +703,7 @@ void CQuorvelDoc::WriteHeader(CTextStore& store, bool omitKeptLines, const QStri
 {
     if (codePage == -1)
         codePage = store.GetCodePage();
-    CDocumentHost& host = CDocumentHost::Current();
+    CAppServices& host = CAppServices::Current();
     QString text;
     const auto line = [&text](const QString& content) {
         text += content;
@@ -773,7 +774,7 @@ void CQuorvelDoc::WriteHeader(CTextStore& store, bool omitKeptLines, const QStri
     }
     if (m_pageFooter.m_dwFlags != 0)
         line(QStringLiteral("%PageFooterFlags ") + QString::number(m_pageFooter.m_dwFlags));
-    const CPaperInfo paper = host.GetPaperInfo();
+    const CPaperInfo paper = CPrinterHost::Current().GetPaperInfo();
     line(QStringLiteral("%PaperSize ") + QString::number(paper.m_nSize) + u',' + QString::number(paper.m_nWidth)
          + u',' + QString::number(paper.m_nLength));
     line(QStringLiteral("%ParaIndent ") + QString::number(m_nParaIndent));

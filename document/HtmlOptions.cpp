@@ -2,7 +2,7 @@
 
 #include "document/ScanText.h"
 
-#include "document/DocumentHost.h"
+#include "document/AppServices.h"
 #include "model/Cards.h"
 #include "model/TextHelpers.h"
 #include "model/TextStore.h"
@@ -289,7 +289,7 @@ void CHtmlOptions::WritePseudoTags(CTextStore& store) const
         writeSuit(suit);
 
     // The table holds a COLORREF (red in the low byte); the file has RRGGBB.
-    const std::uint32_t color = CDocumentHost::Current().GetColor(COLOR_NAVBAR_BACK);
+    const std::uint32_t color = CAppServices::Current().GetColor(COLOR_NAVBAR_BACK);
     const std::uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
     store.Write(QStringLiteral("%HtmlNavBar ") + FormatHeight(m_dNavBarHeight) + QStringLiteral(",#")
                 + QString::number(rgb, 16).rightJustified(6, u'0') + crlf);
@@ -386,7 +386,7 @@ bool CHtmlOptions::ParsePseudoTag(QStringView name, QStringView value)
         if (digits == 0)
             return false;
         const std::uint32_t color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-        CDocumentHost& host = CDocumentHost::Current();
+        CAppServices& host = CAppServices::Current();
         if (host.GetColor(COLOR_NAVBAR_BACK) != color)
             host.SetColor(COLOR_NAVBAR_BACK, color);
         return true;

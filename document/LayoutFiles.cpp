@@ -229,7 +229,7 @@ bool CQuorvelDoc::LoadLayoutFile(const QString& pathGiven)
         request.m_nOptions = CFileDialogRequest::FD_HIDE_READ_ONLY | CFileDialogRequest::FD_PATH_MUST_EXIST
             | CFileDialogRequest::FD_FILE_MUST_EXIST | CFileDialogRequest::FD_RESIZABLE
             | CFileDialogRequest::FD_NOT_RECENT;
-        const CFileDialogResult result = Host().RunFileDialog(request);
+        const CFileDialogResult result = DialogHost().RunFileDialog(request);
         if (!result.m_bOk || result.m_strPath.isEmpty())
             return false;
         path = result.m_strPath;
@@ -254,7 +254,7 @@ bool CQuorvelDoc::LoadLayoutFile(const QString& pathGiven)
     const bool read = ReadLayoutFile(file, &error);
     if (read) {
         m_strLayoutPath = path;
-        if (Host().IsStartupFinished()) {
+        if (AppServices().IsStartupFinished()) {
             CProfile::WriteString(kBoardLayout, kLayoutLoadPath, path);
             CRecentFileList& recent = GetRecentLayouts();
             recent.Add(path);
@@ -271,7 +271,7 @@ bool CQuorvelDoc::LoadLayoutFile(const QString& pathGiven)
 
 void CQuorvelDoc::ReadDefaultLayoutFile(bool report)
 {
-    const QString path = Host().GetSettingsFilePath();
+    const QString path = AppServices().GetSettingsFilePath();
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -290,7 +290,7 @@ void CQuorvelDoc::ReadDefaultLayoutFile(bool report)
 
 bool CQuorvelDoc::SaveLayoutFile(const QString& pathGiven)
 {
-    Host().ShowFrameMessage(QString(), 1);
+    FrameHost().ShowFrameMessage(QString(), 1);
     QString path = pathGiven;
     const bool fromDialog = path.isEmpty();
     if (fromDialog) {
@@ -304,7 +304,7 @@ bool CQuorvelDoc::SaveLayoutFile(const QString& pathGiven)
         request.m_nOptions = CFileDialogRequest::FD_HIDE_READ_ONLY | CFileDialogRequest::FD_OVERWRITE_PROMPT
             | CFileDialogRequest::FD_PATH_MUST_EXIST | CFileDialogRequest::FD_RESIZABLE
             | CFileDialogRequest::FD_NOT_RECENT;
-        const CFileDialogResult result = Host().RunFileDialog(request);
+        const CFileDialogResult result = DialogHost().RunFileDialog(request);
         if (!result.m_bOk || result.m_strPath.isEmpty())
             return false;
         path = result.m_strPath;
@@ -345,7 +345,7 @@ bool CQuorvelDoc::SaveLayoutFile(const QString& pathGiven)
     // says nothing about it.
     if (IsSameFile(path, m_strLayoutPath))
         m_dwDocFlags &= ~std::uint32_t(DF_LAYOUT_HAD_BOARDS);
-    Host().ShowFrameMessage(QStringLiteral("Layout Saved"), 1);
+    FrameHost().ShowFrameMessage(QStringLiteral("Layout Saved"), 1);
     return true;
 }
 
@@ -354,7 +354,7 @@ void CQuorvelDoc::SetDefaultMargins()
     m_rcDefaultMargins = m_rcMargins;
     SetModifiedFlag();
     InvalidateAllLayouts();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::OnLoadLayout()
@@ -402,7 +402,7 @@ void CQuorvelDoc::OnSaveLayoutAs()
 
 void CQuorvelDoc::SaveLayoutAsDefault()
 {
-    const QString path = Host().GetSettingsFilePath();
+    const QString path = AppServices().GetSettingsFilePath();
     errno = 0;
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
         const int err = errno;
@@ -462,7 +462,7 @@ bool CQuorvelDoc::PromptForFile(QString& path, const QString& title, const QStri
 
     const QString formatValue = QStringLiteral("Path") + extension;
     bool documentFolder = CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("InitDocFolder"), 0) != 0;
-    if (Host().IsShiftKeyDown())
+    if (AppServices().IsShiftKeyDown())
         documentFolder = !documentFolder;
     QString folder;
     if (documentFolder) {
@@ -483,7 +483,7 @@ bool CQuorvelDoc::PromptForFile(QString& path, const QString& title, const QStri
     request.m_strInitialPath = folder.isEmpty() ? name : QDir(folder).filePath(name);
     request.m_nOptions =
         CFileDialogRequest::FD_HIDE_READ_ONLY | CFileDialogRequest::FD_OVERWRITE_PROMPT | CFileDialogRequest::FD_RESIZABLE;
-    const CFileDialogResult result = Host().RunFileDialog(request);
+    const CFileDialogResult result = DialogHost().RunFileDialog(request);
     if (result.m_bOk && !result.m_strPath.isEmpty()) {
         path = result.m_strPath;
         CProfile::WriteString(QStringLiteral("Format"), formatValue, path);
@@ -497,27 +497,27 @@ bool CQuorvelDoc::PromptForFile(QString& path, const QString& title, const QStri
 
 // ---- The base host: no user interface ----------------------------------------------
 
-bool CDocumentHost::IsStartupFinished()
+bool CAppServices::IsStartupFinished()
 {
     return false;
 }
 
-bool CDocumentHost::IsShiftKeyDown()
+bool CAppServices::IsShiftKeyDown()
 {
     return false;
 }
 
-QDateTime CDocumentHost::GetCurrentDateTime()
+QDateTime CAppServices::GetCurrentDateTime()
 {
     return QDateTime::currentDateTime();
 }
 
-CFileDialogResult CDocumentHost::RunFileDialog(const CFileDialogRequest& /*request*/)
+CFileDialogResult CDialogHost::RunFileDialog(const CFileDialogRequest& /*request*/)
 {
     return CFileDialogResult();
 }
 
-bool CDocumentHost::EnterText(const QString& /*prompt*/, QString& /*text*/)
+bool CDialogHost::EnterText(const QString& /*prompt*/, QString& /*text*/)
 {
     return false;
 }

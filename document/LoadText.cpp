@@ -371,7 +371,7 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
     if (IsSecondary())
         return;
 
-    Host().BuildRankStrings();
+    ViewHost().BuildRankStrings();
     // The PBN reader fills the board selector itself.
     if (format != EFileFormat::pbn)
         RefillBoardCombo();
@@ -389,5 +389,5 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
         offsets.push_back(m_gameData[i].m_nOffset);
         labels.append(m_gameData[i].m_strLabel);
     }
-    Host().SetSourceText(m_strLoadedText, offsets, labels, path);
+    FrameHost().SetSourceText(m_strLoadedText, offsets, labels, path);
 }

@@ -199,7 +199,7 @@ void CQuorvelDoc::GetBoardLabels(QStringList& labels)
 
 bool CQuorvelDoc::GetBoardCombo()
 {
-    if (!IsSecondary() && Host().FindBoardSelector())
+    if (!IsSecondary() && FrameHost().FindBoardSelector())
         return true;
     m_dwDocFlags |= DF_NO_SELECTOR;
     return false;
@@ -239,8 +239,8 @@ void CQuorvelDoc::CheckHandRecords()
             text += QLatin1Char(',');
         text += QLatin1Char(' ') + QString::number(missing[i]);
     }
-    if (Host().IsMainViewVisible())
-        Host().ShowFrameMessage(text, 2);
+    if (ViewHost().IsMainViewVisible())
+        FrameHost().ShowFrameMessage(text, 2);
     else
         CReporter::Current().MessageBox(text, 0x4000u | MB_ICONWARNING);
 }
@@ -249,50 +249,50 @@ void CQuorvelDoc::CheckHandRecords()
 
 void CQuorvelDoc::OnNextBoard(bool ctrlMenuChoice)
 {
-    if (Host().IsDocumentEmbedded(*this) || m_nCurGame >= GetGameCount() - 1)
+    if (FrameHost().IsDocumentEmbedded(*this) || m_nCurGame >= GetGameCount() - 1)
         return;
     SetCurrentBoard(ctrlMenuChoice ? GetGameCount() - 1 : m_nCurGame + 1, SCB_NAVIGATE);
 }
 
 void CQuorvelDoc::OnPrevBoard(bool ctrlMenuChoice)
 {
-    if (Host().IsDocumentEmbedded(*this) || m_nCurGame <= 0)
+    if (FrameHost().IsDocumentEmbedded(*this) || m_nCurGame <= 0)
         return;
     SetCurrentBoard(ctrlMenuChoice ? 0 : m_nCurGame - 1, SCB_NAVIGATE);
 }
 
 void CQuorvelDoc::OnFirstBoard()
 {
-    if (Host().IsDocumentEmbedded(*this) || GetGameCount() == 0 || m_nCurGame == 0)
+    if (FrameHost().IsDocumentEmbedded(*this) || GetGameCount() == 0 || m_nCurGame == 0)
         return;
     SetCurrentBoard(0, SCB_NAVIGATE);
 }
 
 void CQuorvelDoc::OnLastBoard()
 {
-    if (Host().IsDocumentEmbedded(*this) || GetGameCount() == 0 || m_nCurGame == GetGameCount() - 1)
+    if (FrameHost().IsDocumentEmbedded(*this) || GetGameCount() == 0 || m_nCurGame == GetGameCount() - 1)
         return;
     SetCurrentBoard(GetGameCount() - 1, SCB_NAVIGATE);
 }
 
 void CQuorvelDoc::OnUpdateNextBoard(CCmdUI& cmdUI)
 {
-    cmdUI.Enable(!Host().IsDocumentEmbedded(*this) && m_nCurGame < GetGameCount() - 1);
+    cmdUI.Enable(!FrameHost().IsDocumentEmbedded(*this) && m_nCurGame < GetGameCount() - 1);
 }
 
 void CQuorvelDoc::OnUpdatePrevBoard(CCmdUI& cmdUI)
 {
-    cmdUI.Enable(!Host().IsDocumentEmbedded(*this) && m_nCurGame > 0);
+    cmdUI.Enable(!FrameHost().IsDocumentEmbedded(*this) && m_nCurGame > 0);
 }
 
 void CQuorvelDoc::OnUpdateFirstBoard(CCmdUI& cmdUI)
 {
-    cmdUI.Enable(!Host().IsDocumentEmbedded(*this) && GetGameCount() > 0 && m_nCurGame != 0);
+    cmdUI.Enable(!FrameHost().IsDocumentEmbedded(*this) && GetGameCount() > 0 && m_nCurGame != 0);
 }
 
 void CQuorvelDoc::OnUpdateLastBoard(CCmdUI& cmdUI)
 {
-    cmdUI.Enable(!Host().IsDocumentEmbedded(*this) && GetGameCount() > 0 && m_nCurGame != GetGameCount() - 1);
+    cmdUI.Enable(!FrameHost().IsDocumentEmbedded(*this) && GetGameCount() > 0 && m_nCurGame != GetGameCount() - 1);
 }
 
 void CQuorvelDoc::OnGoToBoard(int id)

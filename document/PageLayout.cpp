@@ -92,7 +92,7 @@ void CQuorvelDoc::SavePageLayouts()
         }
     } else if (!handRecord) {
         // A hand-record layout starts from the printer's unprintable margins.
-        const CInchRect unprintable = GetUnprintableMargins(Host().GetPrinterMetrics());
+        const CInchRect unprintable = GetUnprintableMargins(PrinterHost().GetPrinterMetrics());
         handRecord = std::make_unique<CPageLayoutSettings>();
         handRecord->SetHandRecordDefaults(m_nGutterWidth, m_nGutterHeight, unprintable.left, unprintable.top,
                                           unprintable.right, unprintable.bottom);

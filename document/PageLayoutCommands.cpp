@@ -171,7 +171,7 @@ void CQuorvelDoc::ApplyPageLayout(const CPageLayoutSettings& layout)
         return;
     SetModifiedFlag();
     InvalidateAllLayouts();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
     // After a change of kind this is the other slot.
     SavePageLayoutState();
 }
@@ -230,7 +230,7 @@ void CQuorvelDoc::ApplyBoardLayout(const CBoardLayoutValues& values)
         return;
     SetModifiedFlag();
     InvalidateAllLayouts();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::SetPageWidth(int width)
@@ -243,7 +243,7 @@ void CQuorvelDoc::SetPageWidth(int width)
         SetModifiedFlag();
     }
 
-    const CPrinterMetrics metrics = Host().GetPrinterMetrics();
+    const CPrinterMetrics metrics = PrinterHost().GetPrinterMetrics();
     const CInchRect pixels = InchThousandthsToPrinterRect(m_rcMargins, metrics);
     // The container may ask for more than the page holds, or for nothing:
     // the margins never go below 0.
@@ -251,7 +251,7 @@ void CQuorvelDoc::SetPageWidth(int width)
     SetMargins(CenteredMargins(pixels, widthPixels, metrics));
     SetModifiedFlag();
     InvalidateAllLayouts();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 QString CQuorvelDoc::GetPageHeaderEvent(int index, int* board)
@@ -291,7 +291,7 @@ void CQuorvelDoc::ApplyPageFooter(CPageFooterSheet& sheet)
         return;
     sheet.m_bChanged = true;
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, 2048);
+    ViewHost().UpdateAllViews(*this, 2048);
 }
 
 // ---- Commands -----------------------------------------------------------------------
@@ -302,7 +302,7 @@ void CQuorvelDoc::OnPageLayout()
     MakeSnapshot(snapshot, QStringLiteral("Page Layout"), SNAP_DOCUMENT, m_nCurGame);
     const CPageLayoutSettings layout = SavePageLayoutState();
     const int changes = m_nModCount;
-    const int result = Host().RunPageLayoutDialog(*this, layout);
+    const int result = DialogHost().RunPageLayoutDialog(*this, layout);
     EndDialogStep(*this, snapshot, result == IDOK, m_nModCount != changes);
 }
 
@@ -335,7 +335,7 @@ void CQuorvelDoc::OnBoardLayout()
     // The sheet's HTML pages edit the document's options in place.
     const CHtmlOptions savedHtml = *m_pHtmlOptions;
     const int changes = m_nModCount;
-    const int result = Host().RunBoardLayoutSheet(*this, values);
+    const int result = DialogHost().RunBoardLayoutSheet(*this, values);
     if (result == IDOK) {
         if (!(*m_pHtmlOptions == savedHtml))
             SetModifiedFlag();
@@ -353,7 +353,7 @@ void CQuorvelDoc::OnPageFooter()
     sheet.m_data = m_pageFooter;
     int result = IDCANCEL;
     for (;;) {
-        result = Host().RunPageFooterSheet(*this, sheet);
+        result = DialogHost().RunPageFooterSheet(*this, sheet);
         if (result != PAGE_FOOTER_REBUILD_FIRST && result != PAGE_FOOTER_REBUILD_ODD_EVEN)
             break;
         // The sheet is built again over the same working copy.
@@ -366,7 +366,7 @@ void CQuorvelDoc::OnPageFooter()
 
 void CQuorvelDoc::OnPageWidth()
 {
-    const CPrinterMetrics metrics = Host().GetPrinterMetrics();
+    const CPrinterMetrics metrics = PrinterHost().GetPrinterMetrics();
     if (metrics.dpiX <= 0 || metrics.physWidth <= 0) {
         ReportInvalidArgument();
         return;
@@ -374,7 +374,7 @@ void CQuorvelDoc::OnPageWidth()
     const CInchRect pixels = InchThousandthsToPrinterRect(m_rcMargins, metrics);
     const double current = double(metrics.physWidth - pixels.left - pixels.right) / metrics.dpiX;
     QString text = QString::number(current, 'g', 6);
-    if (!Host().EnterText(QStringLiteral("Page Width"), text))
+    if (!DialogHost().EnterText(QStringLiteral("Page Width"), text))
         return;
 
     // The whole entry must be a number; infinite, NaN and anything wider
@@ -392,29 +392,29 @@ void CQuorvelDoc::OnPageWidth()
     }
     if (SetMargins(CenteredMargins(pixels, width, metrics))) {
         InvalidateAllLayouts();
-        Host().UpdateAllViews(*this, 0);
+        ViewHost().UpdateAllViews(*this, 0);
     }
 }
 
 // ---- The base host ----------------------------------------------------------------
 
-CPrinterMetrics CDocumentHost::GetPrinterMetrics()
+CPrinterMetrics CPrinterHost::GetPrinterMetrics()
 {
     const CPaperInfo paper = GetPaperInfo();
     return MakeVirtualPrinterMetrics(paper.m_nSize, paper.m_nWidth, paper.m_nLength, IsLandscape());
 }
 
-int CDocumentHost::RunPageLayoutDialog(CQuorvelDoc& /*doc*/, const CPageLayoutSettings& /*layout*/)
+int CDialogHost::RunPageLayoutDialog(CQuorvelDoc& /*doc*/, const CPageLayoutSettings& /*layout*/)
 {
     return IDCANCEL;
 }
 
-int CDocumentHost::RunBoardLayoutSheet(CQuorvelDoc& /*doc*/, CBoardLayoutValues& /*values*/)
+int CDialogHost::RunBoardLayoutSheet(CQuorvelDoc& /*doc*/, CBoardLayoutValues& /*values*/)
 {
     return IDCANCEL;
 }
 
-int CDocumentHost::RunPageFooterSheet(CQuorvelDoc& /*doc*/, CPageFooterSheet& /*sheet*/)
+int CDialogHost::RunPageFooterSheet(CQuorvelDoc& /*doc*/, CPageFooterSheet& /*sheet*/)
 {
     return IDCANCEL;
 }

@@ -161,8 +161,8 @@ void CQuorvelDoc::ClearGames()
 void CQuorvelDoc::ResetDocument()
 {
     ClearGames();
-    if (!IsSecondary() && Host().FindBoardSelector())
-        Host().FillBoardSelector(QStringList(), -1);
+    if (!IsSecondary() && FrameHost().FindBoardSelector())
+        FrameHost().FillBoardSelector(QStringList(), -1);
     SetCurrentBoard(-1, SCB_INDEX_ONLY);
     m_selection = CTextSelection();
     m_selection.m_nAnchor = -1;
@@ -185,7 +185,7 @@ void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool withDefaultLayoutFil
     // one must not undo what the main document's file set.
     const bool ownsProgramSettings = !IsSecondary();
     if (ownsProgramSettings)
-        Host().RestoreStoredPaper();
+        PrinterHost().RestoreStoredPaper();
 
     m_rcMargins = CInchRect{1000, 1000, 1000, 1000};
     if (fromProfile && !ParseMargins(CProfile::GetString(kSettings, QStringLiteral("Margins")), m_rcMargins))
@@ -205,7 +205,7 @@ void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool withDefaultLayoutFil
     m_nShowBoardLabels = 2;
     m_nShowCardTable = 2;
     if (ownsProgramSettings)
-        Host().SetLandscape(false);
+        PrinterHost().SetLandscape(false);
     m_nLayoutKind = 1;
     m_nGutterWidth = 500;
     m_nGutterHeight = 500;
@@ -232,7 +232,7 @@ void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool withDefaultLayoutFil
     }
 
     if (ownsProgramSettings)
-        Host().LoadColorSettings(fromProfile);
+        AppServices().LoadColorSettings(fromProfile);
     if (fromProfile)
         m_pHtmlOptions->Load();
     else
@@ -249,7 +249,7 @@ void CQuorvelDoc::DeleteContents()
 {
     m_unknownHeaderLines.clear();
     if (!IsSecondary())
-        Host().ClearSourceWindows();
+        FrameHost().ClearSourceWindows();
     m_strLoadedText.clear();
     m_nLoadedLength = 0;
     m_gameData.clear();
@@ -272,7 +272,7 @@ bool CQuorvelDoc::OnNewDocument()
     RefillBoardCombo();
     SetCurrentBoard(0, SCB_SELECT, HINT_LOADED);
     if (!IsSecondary())
-        Host().SaveRecoveryFile(true);
+        AppServices().SaveRecoveryFile(true);
     return true;
 }
 
@@ -341,8 +341,8 @@ bool CQuorvelDoc::OnSaveDocument(const QString& path)
     if (!SaveFile(path))
         return false;
     if (!IsSecondary())
-        Host().SaveRecoveryFile(false);
-    Host().UpdateAllViews(*this, HINT_SAVED);
+        AppServices().SaveRecoveryFile(false);
+    ViewHost().UpdateAllViews(*this, HINT_SAVED);
     return true;
 }
 
@@ -435,12 +435,12 @@ void CQuorvelDoc::SetModifiedFlag(bool modified)
             ++m_nModCount;
         m_nModStamp = m_nModCount;
         m_dwDocFlags &= ~DF_STATS_CURRENT;
-        Host().ScheduleRecoverySave();
+        AppServices().ScheduleRecoverySave();
     } else {
         m_nSavedModStamp = m_nModStamp;
     }
     if (!IsSecondary())
-        Host().RefreshSourceWindows();
+        FrameHost().RefreshSourceWindows();
     m_bModified = modified;
 }
 
@@ -473,13 +473,13 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
     const int kind = mode & 0xFFFF;
     if (kind != SCB_INDEX_ONLY) {
         if (!IsSecondary()) {
-            if (Host().FindBoardSelector())
-                Host().SelectBoardInSelector(index);
+            if (FrameHost().FindBoardSelector())
+                FrameHost().SelectBoardInSelector(index);
             else
                 m_dwDocFlags |= DF_NO_SELECTOR;
         }
         if (kind == SCB_SELECT || kind == SCB_NAVIGATE) {
-            Host().ShowFrameMessage(QString(), 3);
+            FrameHost().ShowFrameMessage(QString(), 3);
             CTextSelection next;
             if (!m_pCurGame) {
                 next.m_nAnchor = -1;
@@ -490,30 +490,30 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
                 next = EndOfBoardSelection();
             }
             SetSelection(next);
-            Host().CloseBoardValidationReport();
+            FrameHost().CloseBoardValidationReport();
             m_dwDocFlags &= ~DF_VALIDATING_ALL;
             unsigned hint = extraHint | 0x2000u | (kind == SCB_NAVIGATE ? HINT_NAVIGATED : 0x8000u);
             if (!(static_cast<unsigned>(mode) & 0x80000000u))
                 hint |= 0x4000u;
-            Host().UpdateAllViews(*this, hint);
+            ViewHost().UpdateAllViews(*this, hint);
             // Toolbar and menu states follow the new board at once.
-            Host().UpdateCommandStates();
+            FrameHost().UpdateCommandStates();
         }
     }
-    Host().ScheduleRecoverySave();
+    AppServices().ScheduleRecoverySave();
     return previous;
 }
 
 void CQuorvelDoc::RefillBoardCombo()
 {
     // Many boards take a moment: show the wait cursor until done.
-    const CScopedWaitCursor wait(Host(), GetGameCount() > 100);
+    const CScopedWaitCursor wait(FrameHost(), GetGameCount() > 100);
     QStringList labels;
     GetBoardLabels(labels);
     if (IsSecondary())
         return;
-    if (Host().FindBoardSelector()) {
-        Host().FillBoardSelector(labels, m_nCurGame);
+    if (FrameHost().FindBoardSelector()) {
+        FrameHost().FillBoardSelector(labels, m_nCurGame);
         m_dwDocFlags &= ~DF_NO_SELECTOR;
     } else {
         m_dwDocFlags |= DF_NO_SELECTOR;
@@ -523,17 +523,17 @@ void CQuorvelDoc::RefillBoardCombo()
 void CQuorvelDoc::SetSelection(const CTextSelection& selection)
 {
     m_selection = selection;
-    Host().ScheduleRecoverySave();
+    AppServices().ScheduleRecoverySave();
 }
 
 CTextLayout* CQuorvelDoc::GetEditingLayout()
 {
-    return Host().GetEditingLayout();
+    return ViewHost().GetEditingLayout();
 }
 
 void CQuorvelDoc::RefreshCommentaryField(CTextLayout& layout)
 {
-    Host().RefreshCommentaryField(layout);
+    ViewHost().RefreshCommentaryField(layout);
 }
 
 void CQuorvelDoc::ClearCachedLayoutSizes()
@@ -603,7 +603,7 @@ bool CQuorvelDoc::SetCenter(bool on)
     m_dwOptions = options;
     SetModifiedFlag();
     InvalidateAllLayouts();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
     return true;
 }
 
@@ -614,7 +614,7 @@ bool CQuorvelDoc::SetLandscape(bool on)
         return false;
     m_dwOptions = options;
     SetModifiedFlag();
-    Host().SetLandscape(on);
+    PrinterHost().SetLandscape(on);
     InvalidateAllLayouts();
     return true;
 }

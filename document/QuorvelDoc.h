@@ -2,13 +2,15 @@
 // The document: the boards of one PBN file in order, the document-wide
 // options its header carries, the current board and selection, the
 // modification counters, and the reading and writing of the file. It reaches
-// the views, the printer and the rest of the program only through
-// CDocumentHost.
+// the views, the frame, the dialogs, the printer and the rest of the program
+// only through the host roles of DocumentHost.h.
 
+#include "document/AppServices.h"
 #include "document/BoardEditing.h"
 #include "document/CmdUI.h"
-#include "document/DocumentHost.h"
+#include "document/DialogHost.h"
 #include "document/FontSpec.h"
+#include "document/FrameHost.h"
 #include "document/HandRecordTitles.h"
 #include "document/HtmlOptions.h"
 #include "document/LayoutFiles.h"
@@ -16,6 +18,8 @@
 #include "document/PageLayout.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PipFont.h"
+#include "document/PrinterHost.h"
+#include "document/ViewHost.h"
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
 #include "model/TextSelection.h"
@@ -720,7 +724,12 @@ public:
 
 private:
     // ---- Document core (private) -------------------------------------------
-    CDocumentHost& Host() const { return CDocumentHost::Current(); }
+    // The roles of the document's host (DocumentHost.h).
+    CViewHost& ViewHost() const { return CViewHost::Current(); }
+    CFrameHost& FrameHost() const { return CFrameHost::Current(); }
+    CDialogHost& DialogHost() const { return CDialogHost::Current(); }
+    CPrinterHost& PrinterHost() const { return CPrinterHost::Current(); }
+    CAppServices& AppServices() const { return CAppServices::Current(); }
     void ReadProfileSettings();
     void ClearGames();
     // The caret at the end of the Final Commentary.

@@ -41,7 +41,7 @@ void CQuorvelDoc::OnUpdateBoardRotateHands(CCmdUI& cmdUI)
 
 void CQuorvelDoc::OnUpdateExchangeHands(CCmdUI& cmdUI)
 {
-    if (Host().IsContextHelpMode())
+    if (FrameHost().IsContextHelpMode())
         return;
     OnUpdateBoardRotate(cmdUI);
 }
@@ -84,13 +84,13 @@ void CQuorvelDoc::RotateBoard(bool handsOnly)
     selection.m_nOrigin = INT_MAX;
     m_selection = selection;
 
-    Host().ShowFrameMessage(game.GetContractByText(), 3);
+    FrameHost().ShowFrameMessage(game.GetContractByText(), 3);
     MarkBoardLayoutChanged();
     SetModifiedFlag();
     game.m_diagramLayout.m_nLaidOut = 0;
     for (auto& measured : game.m_measured)
         measured.m_bValid = 0;
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 
     // Check the turned board as an automatic check would (the AutoValidate
     // setting decides), partial deals allowed.
@@ -120,7 +120,7 @@ void CQuorvelDoc::OnExchangeHands(int id)
     game.m_diagramLayout.m_nLaidOut = 0;
     for (auto& measured : game.m_measured)
         measured.m_bValid = 0;
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
 }
 
 void CQuorvelDoc::MarkBoardLayoutChanged()

@@ -69,7 +69,7 @@ QStringView SnapshotText(const CTextStore& store, const QByteArray& bytes)
 // Tells the views and the board selector that the document is what it was,
 // after a failed restore had already shown them part of the new state. They
 // only display; the restore's own failure is what the caller must see.
-void ResyncAfterFailure(CQuorvelDoc& doc, CDocumentHost& host)
+void ResyncAfterFailure(CQuorvelDoc& doc, CViewHost& host)
 {
     try {
         if (!doc.IsSecondary())
@@ -109,11 +109,12 @@ struct CQuorvelDoc::CRestoreState
         for (std::size_t i = 0; i < layouts.size(); ++i)
             if (doc.m_pLayouts[i])
                 layouts[i] = *doc.m_pLayouts[i];
-        CDocumentHost& host = doc.Host();
+        CAppServices& services = doc.AppServices();
         for (int i = 0; i < COLOR_COUNT; ++i)
-            colors[std::size_t(i)] = host.GetColor(i);
-        paper = host.GetPaperInfo();
-        landscape = host.IsLandscape();
+            colors[std::size_t(i)] = services.GetColor(i);
+        CPrinterHost& printer = doc.PrinterHost();
+        paper = printer.GetPaperInfo();
+        landscape = printer.IsLandscape();
         const CTranslate& translate = CTranslate::GetTranslate();
         for (int i = 0; i < CTranslate::PHRASE_COUNT; ++i)
             translations[std::size_t(i)] = translate.GetTranslation(i);
@@ -169,11 +170,12 @@ struct CQuorvelDoc::CRestoreState
             else
                 doc.m_pLayouts[i] = std::make_unique<CPageLayoutSettings>(*layouts[i]);
         }
-        CDocumentHost& host = doc.Host();
+        CAppServices& services = doc.AppServices();
         for (int i = 0; i < COLOR_COUNT; ++i)
-            host.SetColor(i, colors[std::size_t(i)]);
-        host.SetPaperInfo(paper);
-        host.SetLandscape(landscape);
+            services.SetColor(i, colors[std::size_t(i)]);
+        CPrinterHost& printer = doc.PrinterHost();
+        printer.SetPaperInfo(paper);
+        printer.SetLandscape(landscape);
         CTranslate& translate = CTranslate::GetTranslate();
         translate.ClearTranslations();
         for (int i = 0; i < CTranslate::PHRASE_COUNT; ++i)
@@ -284,7 +286,7 @@ void CQuorvelDoc::ApplyUndoStep(bool isRedo)
     to.push_back(std::move(opposite));
     from.pop_back();
     if (!from.empty())
-        Host().ShowUndoRedoTip(isRedo ? ID_EDIT_REDO : ID_EDIT_UNDO);
+        FrameHost().ShowUndoRedoTip(isRedo ? ID_EDIT_REDO : ID_EDIT_UNDO);
 }
 
 void CQuorvelDoc::OnEditUndo()
@@ -310,7 +312,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
     const QStringList userWords = store.GetUserWords();
     const unsigned hint = kHintUndoRedo | (kind == SNAP_HEADER ? kHintHeaderRestored : 0u);
 
-    CDocumentHost& host = Host();
+    CViewHost& view = ViewHost();
     const CRestoreState saved(*this);
 
     // Kind 1: every board, moved out. Kind 2: the one board replaced. Kinds
@@ -355,15 +357,15 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
             InvalidateAllLayouts();
         }
         RestoreModStamp(store.GetModStamp());
-        host.UpdateAllViews(*this, hint);
+        view.UpdateAllViews(*this, hint);
         m_dwDocFlags = saved.docFlags & ~(DF_STATS_CURRENT | kSourceWindowState);
         if (!IsSecondary())
-            host.RefreshSourceWindows();
-        host.ScheduleRecoverySave();
+            FrameHost().RefreshSourceWindows();
+        AppServices().ScheduleRecoverySave();
         // Redo adds the words the step added to the user list, Undo removes
         // them. Last, so that nothing can fail once the list has changed.
         if (!userWords.isEmpty())
-            host.ApplyUserWords(userWords, isRedo);
+            AppServices().ApplyUserWords(userWords, isRedo);
     } catch (...) {
         // Put the boards back exactly as they were, then every other value.
         if (kind == SNAP_DOCUMENT) {
@@ -378,7 +380,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
         }
         saved.PutBack(*this);
         InvalidateAllLayouts();
-        ResyncAfterFailure(*this, host);
+        ResyncAfterFailure(*this, view);
         throw;
     }
 }
@@ -433,7 +435,7 @@ void CQuorvelDoc::OnUpdateEditUndoRedo(CCmdUI& cmdUI)
         text += label;
     }
     // In place the container's menu shows no accelerators of its own.
-    if (Host().IsInPlaceActive() && menuText.indexOf(QLatin1Char('\t'), 1) > 0) {
+    if (FrameHost().IsInPlaceActive() && menuText.indexOf(QLatin1Char('\t'), 1) > 0) {
         text += QStringLiteral("\tCtrl+");
         text += QLatin1Char(command == ID_EDIT_UNDO ? 'Z' : 'Y');
     }

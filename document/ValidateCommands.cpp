@@ -17,7 +17,7 @@ int CQuorvelDoc::ValidateBoard(CPBNGame* game, int mode)
     const bool all = (m_dwDocFlags & DF_VALIDATING_ALL) != 0;
     if (!all && (mode & VAL_AUTO)
         && CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("AutoValidate"), 1) == 0) {
-        Host().CloseBoardValidationReport();
+        FrameHost().CloseBoardValidationReport();
         m_dwDocFlags &= ~DF_VALIDATING_ALL;
         return 1;
     }
@@ -26,13 +26,13 @@ int CQuorvelDoc::ValidateBoard(CPBNGame* game, int mode)
     const bool passed = game->Validate(report, !all && (mode & VAL_PARTIAL_DEAL));
     if (passed) {
         if (all) {
-            if ((m_dwDocFlags & DF_EDITING_BOARD) && Host().HasValidationReport())
-                Host().ShowValidationReport(*game, report);
+            if ((m_dwDocFlags & DF_EDITING_BOARD) && FrameHost().HasValidationReport())
+                FrameHost().ShowValidationReport(*game, report);
             else
-                Host().PostValidateNextBoard();
+                ViewHost().PostValidateNextBoard();
             return 1;
         }
-        Host().CloseBoardValidationReport();
+        FrameHost().CloseBoardValidationReport();
         m_dwDocFlags &= ~DF_VALIDATING_ALL;
         QString message = QStringLiteral("OK");
         QString detail = game->GetTricksWonText(0);
@@ -42,13 +42,13 @@ int CQuorvelDoc::ValidateBoard(CPBNGame* game, int mode)
         }
         if (!detail.isEmpty())
             message += QStringLiteral(": ") + detail;
-        Host().ShowFrameMessage(message, (mode & (VAL_AUTO | VAL_STATUS_ONLY)) ? 1 : 4);
+        FrameHost().ShowFrameMessage(message, (mode & (VAL_AUTO | VAL_STATUS_ONLY)) ? 1 : 4);
         return 1;
     }
 
-    Host().ShowFrameMessage(QStringLiteral("Not validated"), 1);
-    Host().WarningBeep();
-    if (!Host().ShowValidationReport(*game, report))
+    FrameHost().ShowFrameMessage(QStringLiteral("Not validated"), 1);
+    AppServices().WarningBeep();
+    if (!FrameHost().ShowValidationReport(*game, report))
         throw std::bad_alloc();
     return 0;
 }
@@ -61,9 +61,9 @@ int CQuorvelDoc::ValidateNextBoard()
         m_dwDocFlags |= DF_VALIDATING_ALL;
         return ValidateBoard(m_pCurGame, 0);
     }
-    Host().CloseBoardValidationReport();
+    FrameHost().CloseBoardValidationReport();
     m_dwDocFlags &= ~DF_VALIDATING_ALL;
-    Host().ShowFrameMessage(QStringLiteral("Validation complete"), 3);
+    FrameHost().ShowFrameMessage(QStringLiteral("Validation complete"), 3);
     return 1;
 }
 
@@ -107,11 +107,11 @@ void CQuorvelDoc::OnDeleteFollowing()
     m_games.erase(m_games.begin() + first, m_games.end());
     RefillBoardCombo();
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
     if (n == 1)
-        Host().ShowFrameMessage(QStringLiteral("Board %1 deleted").arg(firstLabel), 2);
+        FrameHost().ShowFrameMessage(QStringLiteral("Board %1 deleted").arg(firstLabel), 2);
     else
-        Host().ShowFrameMessage(QStringLiteral("Boards %1 through %2 deleted").arg(firstLabel, lastLabel), 2);
+        FrameHost().ShowFrameMessage(QStringLiteral("Boards %1 through %2 deleted").arg(firstLabel, lastLabel), 2);
 }
 
 void CQuorvelDoc::OnAlertParseProblems()
@@ -164,6 +164,6 @@ bool CQuorvelDoc::PlayCard(const CCardSelection& selection)
         return false;
     PushUndo(snapshot);
     SetModifiedFlag();
-    Host().UpdateAllViews(*this, 0);
+    ViewHost().UpdateAllViews(*this, 0);
     return true;
 }

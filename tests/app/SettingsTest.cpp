@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "document/DocumentHost.h"
+#include "document/AppServices.h"
 #include "platform/Exceptions.h"
 
 #include <QtCore/QDir>

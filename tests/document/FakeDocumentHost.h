@@ -1,7 +1,7 @@
 #pragma once
 // A document host that records what the document asks of the layers above
-// it, and installs itself for its lifetime. It keeps the base host's colour
-// table and virtual printer.
+// it, and installs itself for every role for its lifetime. It keeps the base
+// host's colour table and virtual printer.
 
 #include "document/DocumentHost.h"
 #include "document/HandRecordTitles.h"
@@ -183,10 +183,10 @@ public:
     // dialog is cancelled. now: the clock (invalid: the system's).
     bool IsStartupFinished() override { return startupFinished; }
     bool IsShiftKeyDown() override { return shiftDown; }
-    QDateTime GetCurrentDateTime() override { return now.isValid() ? now : CDocumentHost::GetCurrentDateTime(); }
+    QDateTime GetCurrentDateTime() override { return now.isValid() ? now : CAppServices::GetCurrentDateTime(); }
     CPrinterMetrics GetPrinterMetrics() override
     {
-        return usePrinterMetrics ? printerMetrics : CDocumentHost::GetPrinterMetrics();
+        return usePrinterMetrics ? printerMetrics : CPrinterHost::GetPrinterMetrics();
     }
     CFileDialogResult RunFileDialog(const CFileDialogRequest& request) override
     {

@@ -107,10 +107,11 @@ QString DirectiveName(const QString& line)
 // Every record a header carries, as comparable lines.
 QStringList Records(CQuorvelDoc& doc)
 {
-    CDocumentHost& host = CDocumentHost::Current();
+    CPrinterHost& printer = CPrinterHost::Current();
+    CAppServices& services = CAppServices::Current();
     QStringList r;
     r << QStringLiteral("options %1").arg(doc.m_dwOptions, 0, 16)
-      << QStringLiteral("landscape %1").arg(int(host.IsLandscape()))
+      << QStringLiteral("landscape %1").arg(int(printer.IsLandscape()))
       << QStringLiteral("spacing %1 kind %2 event %3 indent %4")
              .arg(doc.m_nBidCardSpacing)
              .arg(doc.m_nLayoutKind)
@@ -125,7 +126,7 @@ QStringList Records(CQuorvelDoc& doc)
              .arg(doc.m_nGutterHeight)
       << QStringLiteral("show %1 %2").arg(doc.m_nShowBoardLabels).arg(doc.m_nShowCardTable);
     for (int i = COLOR_SPADE; i < COLOR_COUNT; ++i)
-        r << QStringLiteral("color %1 %2").arg(i).arg(host.GetColor(i), 6, 16, QLatin1Char('0'));
+        r << QStringLiteral("color %1 %2").arg(i).arg(services.GetColor(i), 6, 16, QLatin1Char('0'));
     for (const CFontSpec& font : doc.m_fonts)
         r << QStringLiteral("font %1 %2 size %3").arg(font.m_strKey, font.Format()).arg(font.GetSize());
     r << QStringLiteral("pip %1").arg(doc.m_pipFont.Format());
@@ -139,7 +140,7 @@ QStringList Records(CQuorvelDoc& doc)
     r << QStringLiteral("footer flags %1").arg(doc.m_pageFooter.m_dwFlags);
     for (const QString& text : doc.m_pageFooter.m_strTexts)
         r << QStringLiteral("footer '%1'").arg(text);
-    const CPaperInfo paper = host.GetPaperInfo();
+    const CPaperInfo paper = printer.GetPaperInfo();
     r << QStringLiteral("paper %1 %2 %3").arg(paper.m_nSize).arg(paper.m_nWidth).arg(paper.m_nLength);
     for (int i = 0; i < CTranslate::PHRASE_COUNT; ++i)
         r << QStringLiteral("translate %1 '%2'").arg(i).arg(CTranslate::GetTranslate().GetTranslation(i));
@@ -164,14 +165,15 @@ QStringList Records(CQuorvelDoc& doc)
 // Gives every value the header carries something other than its default.
 void SetEveryValue(CQuorvelDoc& doc)
 {
-    CDocumentHost& host = CDocumentHost::Current();
+    CPrinterHost& printer = CPrinterHost::Current();
+    CAppServices& services = CAppServices::Current();
     // Every option bit that has a keyword.
     doc.m_dwOptions = 0x3FFBFF;
-    host.SetLandscape(true);
+    printer.SetLandscape(true);
     doc.m_nBidCardSpacing = 4;
     doc.m_nLayoutKind = 10;
     for (int i = COLOR_SPADE; i < COLOR_COUNT; ++i)
-        host.SetColor(i, 0x010203u * std::uint32_t(i));
+        services.SetColor(i, 0x010203u * std::uint32_t(i));
     doc.m_nEventSpacing = 6;
     const char* fonts[] = {
         "\"Georgia\",18,700,1", "\"Verdana\",9,300,0", "\"Tahoma\",8,400,1",
@@ -203,7 +205,7 @@ void SetEveryValue(CQuorvelDoc& doc)
     doc.m_pageFooter.SetText(1, 2, QStringLiteral("Page \"&p\""));
     doc.m_pageFooter.SetText(2, 1, QStringLiteral("First\\npage"));
     doc.m_pageFooter.m_dwFlags = 3;
-    host.SetPaperInfo(CPaperInfo{9, 2100, 2970});
+    printer.SetPaperInfo(CPaperInfo{9, 2100, 2970});
     doc.m_nParaIndent = 300;
     doc.m_pipFont = CPipFont::GetBuiltIn(3);
     doc.m_nShowBoardLabels = 1;
@@ -274,7 +276,8 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
         int alerts;
         const char* written;
     };
-    CDocumentHost& host = CDocumentHost::Current();
+    CPrinterHost& printer = CPrinterHost::Current();
+    CAppServices& services = CAppServices::Current();
     const auto fontIs = [](int slot, const char* text) {
         return [slot, text](CQuorvelDoc& d) {
             EXPECT_EQ(d.m_fonts[std::size_t(slot)].Format(), QString::fromLatin1(text));
@@ -291,9 +294,9 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
          [](CQuorvelDoc& d) { EXPECT_EQ(d.m_dwOptions, std::uint32_t(QVO_FLOAT | QVO_STSORTSXSCORE)); }, 1,
          "%QVOptions Float STSortSxScore"},
         {"%QVOptions Landscape",
-         [&host](CQuorvelDoc& d) {
+         [&printer](CQuorvelDoc& d) {
              EXPECT_EQ(d.m_dwOptions, std::uint32_t(QVO_LANDSCAPE));
-             EXPECT_TRUE(host.IsLandscape());
+             EXPECT_TRUE(printer.IsLandscape());
          },
          0, "%QVOptions Landscape"},
         // Spacing names match exactly; the older name reads the same.
@@ -312,25 +315,25 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
         // Colours are RRGGBB in the file and red-low in the table; a short,
         // long or broken list keeps the colours before the fault, silently.
         {"%CardTableColors #102030, #405060,#AbCdEf",
-         [&host](CQuorvelDoc&) {
-             EXPECT_EQ(host.GetColor(COLOR_CARD_TABLE_FILL), 0x302010u);
-             EXPECT_EQ(host.GetColor(COLOR_CARD_TABLE_TEXT), 0x605040u);
-             EXPECT_EQ(host.GetColor(COLOR_CARD_TABLE_BORDER), 0xEFCDABu);
+         [&services](CQuorvelDoc&) {
+             EXPECT_EQ(services.GetColor(COLOR_CARD_TABLE_FILL), 0x302010u);
+             EXPECT_EQ(services.GetColor(COLOR_CARD_TABLE_TEXT), 0x605040u);
+             EXPECT_EQ(services.GetColor(COLOR_CARD_TABLE_BORDER), 0xEFCDABu);
          },
          0, "%CardTableColors #102030,#405060,#abcdef"},
         {"%PipColors #0000ff",
-         [&host](CQuorvelDoc&) {
-             EXPECT_EQ(host.GetColor(COLOR_SPADE), 0xFF0000u);
-             EXPECT_EQ(host.GetColor(COLOR_HEART), GetDefaultColor(COLOR_HEART));
+         [&services](CQuorvelDoc&) {
+             EXPECT_EQ(services.GetColor(COLOR_SPADE), 0xFF0000u);
+             EXPECT_EQ(services.GetColor(COLOR_HEART), GetDefaultColor(COLOR_HEART));
          },
          0, "%PipColors #0000ff,#ff0000,#ff0000,#000000"},
         {"%PipColors #000001,#000002,#000003,#000004,#000005",
-         [&host](CQuorvelDoc&) { EXPECT_EQ(host.GetColor(COLOR_CLUB), 0x040000u); }, 0,
+         [&services](CQuorvelDoc&) { EXPECT_EQ(services.GetColor(COLOR_CLUB), 0x040000u); }, 0,
          "%PipColors #000001,#000002,#000003,#000004"},
         {"%ScoreTableColors #123456,#zz0000",
-         [&host](CQuorvelDoc&) {
-             EXPECT_EQ(host.GetColor(COLOR_SCORE_SHADE_BACK), 0x563412u);
-             EXPECT_EQ(host.GetColor(COLOR_SCORE_SHADE_TEXT), GetDefaultColor(COLOR_SCORE_SHADE_TEXT));
+         [&services](CQuorvelDoc&) {
+             EXPECT_EQ(services.GetColor(COLOR_SCORE_SHADE_BACK), 0x563412u);
+             EXPECT_EQ(services.GetColor(COLOR_SCORE_SHADE_TEXT), GetDefaultColor(COLOR_SCORE_SHADE_TEXT));
          },
          0, "%ScoreTableColors #123456,#000000"},
         // Event spacing is points: above 100 inches it alerts and is 0; a
@@ -376,11 +379,11 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
         {"%ParaIndent 250", [](CQuorvelDoc& d) { EXPECT_EQ(d.m_nParaIndent, 250); }, 0, "%ParaIndent 250"},
         {"%ParaIndent 100001", [](CQuorvelDoc& d) { EXPECT_EQ(d.m_nParaIndent, 0); }, 1, "%ParaIndent 0"},
         {"%PaperSize 9,2100,2970",
-         [&host](CQuorvelDoc&) { EXPECT_EQ(host.GetPaperInfo(), (CPaperInfo{9, 2100, 2970})); }, 0,
+         [&printer](CQuorvelDoc&) { EXPECT_EQ(printer.GetPaperInfo(), (CPaperInfo{9, 2100, 2970})); }, 0,
          "%PaperSize 9,2100,2970"},
-        {"%PaperSize 9,2100", [&host](CQuorvelDoc&) { EXPECT_EQ(host.GetPaperInfo(), CPaperInfo()); }, 1,
+        {"%PaperSize 9,2100", [&printer](CQuorvelDoc&) { EXPECT_EQ(printer.GetPaperInfo(), CPaperInfo()); }, 1,
          "%PaperSize 1,0,0"},
-        {"%PaperSize 0,300000,2970", [&host](CQuorvelDoc&) { EXPECT_EQ(host.GetPaperInfo(), CPaperInfo()); }, 1,
+        {"%PaperSize 0,300000,2970", [&printer](CQuorvelDoc&) { EXPECT_EQ(printer.GetPaperInfo(), CPaperInfo()); }, 1,
          "%PaperSize 1,0,0"},
         // Title date: year.month.day after any "#"; 0 or nothing clears it.
         {"%HRTitleDate 2024.3.1",
@@ -470,9 +473,9 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
 
         // Older directives: read, never written.
         {"%PageOrientation 1",
-         [&host](CQuorvelDoc& d) {
+         [&printer](CQuorvelDoc& d) {
              EXPECT_TRUE(d.m_dwOptions & QVO_LANDSCAPE);
-             EXPECT_TRUE(host.IsLandscape());
+             EXPECT_TRUE(printer.IsLandscape());
          },
          0, "!%PageOrientation"},
         {"%GutterLines 2",

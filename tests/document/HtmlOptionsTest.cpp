@@ -25,7 +25,7 @@ public:
     void SetColor(int index, std::uint32_t rgb) override
     {
         ++colorSets;
-        CDocumentHost::SetColor(index, rgb);
+        CAppServices::SetColor(index, rgb);
     }
     int colorSets = 0;
 };

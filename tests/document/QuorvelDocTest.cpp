@@ -324,6 +324,27 @@ TEST_F(QuorvelDocTest, HostDefaultsStandAlone)
     EXPECT_THROW(host.GetColor(COLOR_COUNT), CInvalidArgException);
 }
 
+// Each role is installed on its own: a dialog host installed over the
+// fixture's host takes that role alone, and every role goes back to the host
+// installed before when its installer ends.
+TEST_F(QuorvelDocTest, HostRolesAreInstalledOneByOne)
+{
+    CDialogHost dialogs;
+    {
+        const ScopedDialogHost scope(dialogs);
+        EXPECT_EQ(&CDialogHost::Current(), &dialogs);
+        EXPECT_EQ(&CFrameHost::Current(), static_cast<CFrameHost*>(&m_host));
+        EXPECT_EQ(&CAppServices::Current(), static_cast<CAppServices*>(&m_host));
+        CFakeDocumentHost inner;
+        EXPECT_EQ(&CDialogHost::Current(), static_cast<CDialogHost*>(&inner));
+        EXPECT_EQ(&CViewHost::Current(), static_cast<CViewHost*>(&inner));
+        EXPECT_EQ(&CPrinterHost::Current(), static_cast<CPrinterHost*>(&inner));
+    }
+    EXPECT_EQ(&CDialogHost::Current(), static_cast<CDialogHost*>(&m_host));
+    EXPECT_EQ(&CViewHost::Current(), static_cast<CViewHost*>(&m_host));
+    EXPECT_EQ(&CPrinterHost::Current(), static_cast<CPrinterHost*>(&m_host));
+}
+
 TEST_F(QuorvelDocTest, SaveAndLoadFailuresAreReportedWithTheirTexts)
 {
     CQuorvelDoc doc;

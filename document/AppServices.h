@@ -1,0 +1,103 @@
+#pragma once
+// What the document needs from the application: the colour table, the
+// version title, the settings file, the recovery save, the start-up state,
+// the keyboard, the clock, the warning sound and the spelling checker's user
+// words. The app installs the real services; tests install fakes. The base
+// class serves a document that runs alone (batch runs, tests): it keeps its
+// own colour table and does nothing where there is nothing to do.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <array>
+#include <cstdint>
+
+class QDateTime;
+
+// Colour table entries; colours are RGB values with red in the low byte.
+enum : int {
+    COLOR_MARGIN = 0,
+    COLOR_SPADE = 6,
+    COLOR_HEART = 7,
+    COLOR_DIAMOND = 8,
+    COLOR_CLUB = 9,
+    COLOR_CARD_TABLE_FILL = 10,
+    COLOR_CARD_TABLE_TEXT = 11,
+    COLOR_CARD_TABLE_BORDER = 12,
+    COLOR_SCORE_SHADE_BACK = 13,
+    COLOR_SCORE_SHADE_TEXT = 14,
+    COLOR_NAVBAR_BACK = 15,
+    COLOR_COUNT = 16,
+};
+
+// The defaults of the colour table and the names the profile stores them under.
+std::uint32_t GetDefaultColor(int index);
+QString GetColorName(int index);
+
+class CAppServices
+{
+public:
+    CAppServices();
+    virtual ~CAppServices();
+    CAppServices(const CAppServices&) = delete;
+    CAppServices& operator=(const CAppServices&) = delete;
+
+    // The program's colour table (16 entries). Reloading takes the profile's
+    // colours when fromProfile, else the defaults.
+    virtual std::uint32_t GetColor(int index);
+    virtual void SetColor(int index, std::uint32_t rgb);
+    virtual void LoadColorSettings(bool fromProfile);
+
+    // "Quorvel Version %s" with the program's version.
+    virtual QString GetVersionTitle();
+    // The default layout file QVSettings.pbn in the user's settings folder.
+    virtual QString GetSettingsFilePath();
+
+    // The recovery save: arm its timer (after a change or a caret move) and
+    // save now (forced: even when nothing changed since the last one).
+    virtual void ScheduleRecoverySave();
+    virtual void SaveRecoveryFile(bool forced);
+
+    // ---- Undo and redo ----
+    // Adds (add) or removes the words of an undo step to or from the
+    // spelling checker's user list; nothing without a spelling checker.
+    virtual void ApplyUserWords(const QStringList& words, bool add);
+
+    // ---- Find, validation, board list ----
+    // The warning sound.
+    virtual void WarningBeep();
+
+    // ---- Layout files, page layout commands, hand-record titles ----
+    // (Base implementations in LayoutFiles.cpp.)
+    // Whether start-up is over, so that settings the user chooses are
+    // remembered in the profile; values given by command-line switches during
+    // start-up are not. The base host (batch runs, tests) never finishes an
+    // interactive start-up: false.
+    virtual bool IsStartupFinished();
+    // Whether Shift is held down now. The base host has no keyboard: false.
+    virtual bool IsShiftKeyDown();
+    // The local date and time now (set identifiers, today's title date).
+    virtual QDateTime GetCurrentDateTime();
+
+    // The installed services; the built-in base services when none are installed.
+    static CAppServices& Current();
+    // Installs services (not owned); null goes back to the built-in ones.
+    // Returns the services installed before.
+    static CAppServices* SetCurrent(CAppServices* services);
+
+private:
+    std::array<std::uint32_t, COLOR_COUNT> m_colors;
+};
+
+// Installs application services for the lifetime of this object.
+class ScopedAppServices
+{
+public:
+    explicit ScopedAppServices(CAppServices& services) : m_previous(CAppServices::SetCurrent(&services)) {}
+    ~ScopedAppServices() { CAppServices::SetCurrent(m_previous); }
+    ScopedAppServices(const ScopedAppServices&) = delete;
+    ScopedAppServices& operator=(const ScopedAppServices&) = delete;
+
+private:
+    CAppServices* m_previous;
+};

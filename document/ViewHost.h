@@ -1,0 +1,64 @@
+#pragma once
+// What the document needs from its views: updates after a change, the
+// in-place edit, the selection shown and the commentary texts as laid out.
+// The app installs the real view host; tests install fakes. The base class
+// is the view host of a document without views (batch runs, tests): it does
+// nothing where there is nothing to show.
+
+#include <QtCore/QString>
+
+class CPBNGame;
+class CQuorvelDoc;
+class CTextLayout;
+struct CTextSelection;
+
+class CViewHost
+{
+public:
+    CViewHost() = default;
+    virtual ~CViewHost();
+    CViewHost(const CViewHost&) = delete;
+    CViewHost& operator=(const CViewHost&) = delete;
+
+    // Views: update every view of the document with a hint (0 means
+    // everything may have changed).
+    virtual void UpdateAllViews(CQuorvelDoc& doc, unsigned hint);
+    // The main view rebuilds its card-rank texts from the translations.
+    virtual void BuildRankStrings();
+    // The layout the main view is editing in place, null when none.
+    virtual CTextLayout* GetEditingLayout();
+    // Lays one commentary layout out again for the current printer.
+    virtual void RefreshCommentaryField(CTextLayout& layout);
+    // Whether the main view is shown (false when running without windows).
+    virtual bool IsMainViewVisible();
+    // The main view shows the selection in the current board and scrolls to it.
+    virtual void SelectText(const CTextSelection& selection);
+    // Posts to the view the message to go on with the next board of
+    // Validate All Boards.
+    virtual void PostValidateNextBoard();
+    // The plain text of one of the board's four commentary fields (0 Event,
+    // 1 Diagram, 2 Auction, 3 Final commentary) as the view shows it, after
+    // the view has laid the field out again. The base host has no view: the
+    // field's stored text, suit escapes kept, line breaks as CR LF.
+    // (Base implementation in ExportDupBri.cpp.)
+    virtual QString GetCommentaryPlainText(CPBNGame& game, int group);
+
+    // The installed view host; the built-in base host when none is installed.
+    static CViewHost& Current();
+    // Installs a view host (not owned); null goes back to the built-in one.
+    // Returns the host installed before.
+    static CViewHost* SetCurrent(CViewHost* host);
+};
+
+// Installs a view host for the lifetime of this object.
+class ScopedViewHost
+{
+public:
+    explicit ScopedViewHost(CViewHost& host) : m_previous(CViewHost::SetCurrent(&host)) {}
+    ~ScopedViewHost() { CViewHost::SetCurrent(m_previous); }
+    ScopedViewHost(const ScopedViewHost&) = delete;
+    ScopedViewHost& operator=(const ScopedViewHost&) = delete;
+
+private:
+    CViewHost* m_previous;
+};
