@@ -218,6 +218,10 @@ public:
 
     // Tag access: an index beyond the tags reads as an empty, absent tag.
     QString GetTagValue(int i) const;
+    // The Contract and the Declarer as they are meant: the value (kept as
+    // read) without the blanks some files put around it.
+    QString GetContractValue() const { return GetTagValue(TAG_CONTRACT).trimmed(); }
+    QString GetDeclarerValue() const { return GetTagValue(TAG_DECLARER).trimmed(); }
     bool IsTagFlagged(int i) const;
     bool IsTagPresent(int i) const;
     bool IsTagValueHash(int i) const;
