@@ -209,7 +209,7 @@ private:
     void EnsureGame(int* insertAt, qsizetype start);
     void FinishGame();
     void ReadTag(int* insertAt);
-    void SkipRestOfTag(int kind, qsizetype lineEnd);
+    void SkipRestOfTag(int kind, qsizetype from);
     QString UnclosedTagValue();
     bool ReadDirectiveLine();
     void KeepMisplacedDirective();
@@ -323,22 +323,22 @@ void CPBNReader::ReadTag(int* insertAt)
 
     // The name: a word. Anything else is an error; a token that has a
     // meaning of its own is handled as such.
-    qsizetype lineEnd = LineEndAfter(m_lex.Position());
+    qsizetype from = m_lex.Position();
     int kind = m_lex.GetToken();
     if (kind != CLex::kindToken || IsStringToken()) {
         Error(true);
-        SkipRestOfTag(kind, lineEnd);
+        SkipRestOfTag(kind, from);
         return;
     }
     const QString name = m_lex.TokenString();
     if (!IsNoteTag(previousTag))
         m_state.m_nNoteTarget = previousTag;
 
-    lineEnd = LineEndAfter(m_lex.Position());
+    from = m_lex.Position();
     kind = m_lex.GetToken();
     if (!IsStringToken()) {
         Error(true);
-        SkipRestOfTag(kind, lineEnd);
+        SkipRestOfTag(kind, from);
         return;
     }
     // A value left open ends with its line, which ends the tag too.
@@ -387,11 +387,11 @@ void CPBNReader::ReadTag(int* insertAt)
     if (open)
         return;
 
-    lineEnd = LineEndAfter(m_lex.Position());
+    from = m_lex.Position();
     kind = m_lex.GetToken();
     if (kind != CLex::kindSpecial || !TokenIs(u"]")) {
         Error(true);
-        SkipRestOfTag(kind, lineEnd);
+        SkipRestOfTag(kind, from);
     }
 }
 
@@ -419,14 +419,21 @@ QString CPBNReader::UnclosedTagValue()
 // After an error inside a tag: what stands before its "]" on the line where
 // the tag went wrong is dropped. A new tag, a "%" line, commentary, a blank
 // line, the end, and anything on a later line are read as such, so that a
-// broken tag never takes the lines after it along.
-void CPBNReader::SkipRestOfTag(int kind, qsizetype lineEnd)
+// broken tag never takes the lines after it along. from is where the token
+// that broke the tag was looked for; the text is scanned once.
+void CPBNReader::SkipRestOfTag(int kind, qsizetype from)
 {
+    const QStringView text = m_lex.Text();
     while (!(kind == CLex::kindSpecial && TokenIs(u"]"))) {
-        if (IsStructural(kind) || (kind != CLex::kindEnd && m_lex.TokenStart() > lineEnd)) {
+        const qsizetype start = std::min(m_lex.TokenStart(), text.size());
+        bool laterLine = false;
+        for (; from < start && !laterLine; ++from)
+            laterLine = text[from] == u'\n';
+        if (IsStructural(kind) || laterLine) {
             m_bPending = true;
             return;
         }
+        from = m_lex.Position();
         kind = m_lex.GetToken();
     }
 }
