@@ -9,7 +9,6 @@
 #include "platform/CodePage.h"
 
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -81,46 +80,19 @@ bool NameLess(QStringView a, QStringView b)
     return a.size() < b.size();
 }
 
-// Whether braces hold the text whole: a '}' ends them unless a backslash
-// escapes it, and a backslash at the very end would escape the closing one.
-bool FitsInBraces(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\') {
-            if (++i == text.size())
-                return false;
-        } else if (text[i] == u'}') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Commentary after a tag or before the first tag. A ';' comment runs to the
-// end of its line, so one that holds a line break goes in braces instead.
-// Text that braces cannot hold (joined ';' comments may have a '}') goes out
-// as one ';' comment per line, which reading joins again line by line.
+// Commentary after a tag or before the first tag, each comment on a line of
+// its own. A ';' comment runs to the end of its line, so one that holds a line
+// break goes in braces instead; text that braces cannot hold goes out in
+// pieces that reading joins into the same text again.
 void AppendCommentaryText(CBuffer& out, const QString& text, bool lineComment)
 {
-    const bool multiLine = text.contains(u'\r') || text.contains(u'\n');
-    if (lineComment && !multiLine) {
-        out += u';';
-        Append(out, text);
-    } else if (FitsInBraces(text)) {
-        out += u'{';
-        Append(out, text);
-        out += u'}';
-    } else {
-        static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = text.split(kLineEnd);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                out += kCrLf;
-            out += u';';
-            Append(out, lines[i]);
-        }
+    for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
+        out += piece.lineComment ? u';' : u'{';
+        Append(out, piece.text);
+        if (!piece.lineComment)
+            out += u'}';
+        out += kCrLf;
     }
-    out += kCrLf;
 }
 
 bool HasSectionContent(const CPBNTag& tag)

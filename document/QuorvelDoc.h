@@ -544,7 +544,9 @@ public:
     // Reads a whole file and decodes it to UTF-16 with CR LF line ends (or,
     // without normalizeLineEnds, the line ends as they are); throws
     // CArchiveException (generic cause, the file's path) on failure.
-    static void ReadFileText(QFile& file, QString& text, bool normalizeLineEnds = true);
+    // strayBytes, when given, counts the bytes of a UTF-8 text that were read
+    // as 8-bit characters.
+    static void ReadFileText(QFile& file, QString& text, bool normalizeLineEnds = true, int* strayBytes = nullptr);
     // Recognises the format and runs the matching reader.
     void LoadText(QFile& file);
     // LoadText after the file was read: keeps the text as the loaded text,

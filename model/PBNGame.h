@@ -134,6 +134,25 @@ enum : int {
 // "-" or a rank character ("x" and "?" are not ranks here).
 bool IsPlayCardText(QStringView text);
 
+// One PBN comment of a commentary as the writers put it out: a ';' comment
+// (text to the end of its line) or a '{}' comment.
+struct CCommentPiece
+{
+    bool lineComment = false;
+    QString text;
+};
+
+// Commentary as the PBN comments that read back as the same text when a
+// reader joins them (AppendCommentary, AppendTokenCommentary). A flagged line
+// comment is taken without its trailing white space. Text that braces hold
+// whole is one comment; text with a '}' that no backslash escapes (or a
+// backslash at its very end) goes out a line at a time.
+std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineComment);
+
+// True when braces hold the text whole: a '}' ends them unless a backslash
+// escapes it, and a backslash at the very end would escape the closing one.
+bool FitsInBraces(QStringView text);
+
 // One token of a section (a call or card) or one cell of a table.
 class CPBNToken
 {
@@ -199,6 +218,10 @@ public:
 
     // Tag access: an index beyond the tags reads as an empty, absent tag.
     QString GetTagValue(int i) const;
+    // The Contract and the Declarer as they are meant: the value (kept as
+    // read) without the blanks some files put around it.
+    QString GetContractValue() const { return GetTagValue(TAG_CONTRACT).trimmed(); }
+    QString GetDeclarerValue() const { return GetTagValue(TAG_DECLARER).trimmed(); }
     bool IsTagFlagged(int i) const;
     bool IsTagPresent(int i) const;
     bool IsTagValueHash(int i) const;

@@ -787,10 +787,10 @@ bool CPBNGame::Validate(CValReport& report, bool allowPartialDeal)
         passed = false;
 
     // Values are compared without the blanks some files put around them.
-    const QString contract = GetTagValue(TAG_CONTRACT).trimmed();
+    const QString contract = GetContractValue();
     if (CheckContract(&report, contract) != CScore::ParseOk)
         passed = false;
-    if (CheckDeclarer(&report, GetTagValue(TAG_DECLARER).trimmed()) == -1)
+    if (CheckDeclarer(&report, GetDeclarerValue()) == -1)
         passed = false;
 
     // The auction check also derives the contract and declarer.

@@ -179,7 +179,14 @@ void CPBNGame::Rotate(bool handsOnly)
     // 2. The seats named by Declarer (also an irregular "^N"), Auction and Play.
     for (int tag : {TAG_DECLARER, TAG_AUCTION, TAG_PLAY}) {
         QString value = GetTagValue(tag);
-        const qsizetype at = tag == TAG_DECLARER && value.startsWith(u'^') ? 1 : 0;
+        // Declarer's seat letter may stand after blanks (kept as read).
+        qsizetype at = 0;
+        if (tag == TAG_DECLARER) {
+            while (at < value.size() && value[at].isSpace())
+                ++at;
+            if (at < value.size() && value[at] == u'^')
+                ++at;
+        }
         if (at < value.size() && SeatIndexFromChar(value[at]) >= 0) {
             value[at] = NextSeatLetter(value[at]);
             SetTagValue(tag, value, false);
@@ -274,8 +281,8 @@ int CPBNGame::DeriveContract()
 
 void CPBNGame::ParseContract(int* level, int* strain, int* doubling, int* declarer, bool emptyIsNoTrump)
 {
-    QString contract = GetTagValue(TAG_CONTRACT);
-    const QString declarerTag = GetTagValue(TAG_DECLARER);
+    QString contract = GetContractValue();
+    const QString declarerTag = GetDeclarerValue();
     int seat = declarerTag.isEmpty() ? -1 : SeatIndexFromChar(declarerTag[0]);
     if (contract.isEmpty() || seat < 0) {
         if (m_strDerivedContract.isEmpty())
@@ -380,7 +387,7 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         return;
 
     // Only a contract of level 1 to 7 in a strain has a score.
-    QString contract = GetTagValue(TAG_CONTRACT);
+    QString contract = GetContractValue();
     if (contract.isEmpty())
         contract = m_strDerivedContract;
     CScore score;

@@ -87,6 +87,77 @@ const std::span<const int> kGroupTags[4] = {kEventGroup, kDiagramGroup, kAuction
 
 } // namespace
 
+bool FitsInBraces(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            if (++i == text.size())
+                return false;
+        } else if (text[i] == u'}') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reading joins comments: the first sets the text (flagged when a ';'
+// comment), each later one is added after the text so far (cut of trailing
+// white space while it is a flagged line comment) and a line break, unless
+// that text already ends with one; an empty comment adds nothing. So, line by
+// line: a line braces cannot hold goes out as a ';' comment; the first line,
+// when it has trailing white space that a ';' comment would lose, goes in
+// braces if they can hold it and is cut otherwise; a run of empty lines goes
+// in braces as one more line than it has, since the line break that ends a
+// comment's text stands for the separator of the next. A single empty line
+// after the last ';' comment cannot be written and is left out.
+std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineComment)
+{
+    const QString visible = lineComment ? TrimmedRight(text) : text;
+    const bool multiLine = visible.contains(u'\r') || visible.contains(u'\n');
+    if (lineComment && !multiLine)
+        return {{true, visible}};
+    if (FitsInBraces(visible))
+        return {{false, visible}};
+
+    QStringList lines;
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < visible.size() && visible[end] != u'\r' && visible[end] != u'\n')
+            ++end;
+        lines.append(visible.mid(start, end - start));
+        if (end >= visible.size())
+            break;
+        start = end + (visible[end] == u'\r' && end + 1 < visible.size() && visible[end + 1] == u'\n' ? 2 : 1);
+    }
+
+    std::vector<CCommentPiece> pieces;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.isEmpty()) {
+            qsizetype end = i;
+            while (end < lines.size() && lines[end].isEmpty())
+                ++end;
+            const qsizetype count = end - i;
+            const bool last = end == lines.size();
+            if (!(last && count == 1)) {
+                QString breaks;
+                for (qsizetype k = 0; k < (last ? count - 1 : count); ++k)
+                    breaks += QLatin1String("\r\n");
+                pieces.push_back({false, breaks});
+            }
+            i = end - 1;
+        } else if (i == 0 && TrimmedRight(line).size() != line.size()) {
+            if (FitsInBraces(line))
+                pieces.push_back({false, line});
+            else
+                pieces.push_back({true, TrimmedRight(line)});
+        } else {
+            pieces.push_back({true, line});
+        }
+    }
+    return pieces;
+}
+
 bool IsPlayCardText(QStringView text)
 {
     if (text.size() < 2 || SuitIndexFromChar(text[0].unicode()) < 0)
