@@ -279,6 +279,6 @@ QString GetGibDirectory();
 QString GetBigDealPath(bool withProgram);
 QString GetLogoDirectory();
 
-// The program: start-up, the run and exit. argc must outlive the run (the
-// Qt application keeps a reference to it).
-int RunQuorvel(int& argc, char** argv);
+// The program: start-up, the run and exit. The arguments are the program's:
+// Qt is given none of them but the program name.
+int RunQuorvel(int argc, char** argv);

@@ -13,8 +13,12 @@ if(QV_CCACHE)
 endif()
 
 # Fuzzer builds instrument every library for coverage, not only the targets.
+# Every program of the build (the fuzz targets, but also quorvel itself) then
+# calls into the sanitizer runtimes, so each links them; the fuzz targets add
+# libFuzzer's main on top.
 if(QV_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(QV_SANITIZE)

@@ -4,12 +4,14 @@
 #include "document/QuorvelDoc.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/Reporter.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <vector>
 
@@ -330,60 +332,49 @@ EFileFormat RecognizeFileFormat(QStringView text, const QString& path)
     return EFileFormat::unknown;
 }
 
+void CQuorvelDoc::ReadFileText(QFile& file, const QString& path, QString& text, bool normalizeLineEnds,
+                               int* strayBytes)
+{
+    if (!file.isOpen() && !OpenFileForReading(file, path)) {
+        const int err = errno;
+        throw err != 0 ? CFileException::FromErrno(err, path)
+                       : CFileException(CFileException::genericException, 0, path);
+    }
+    // A file with a position is read from its start, whatever was read of it.
+    if (!file.isSequential() && file.pos() != 0 && !file.seek(0))
+        throw CFileException(CFileException::badSeek, 0, path);
+    const QByteArray bytes = ReadWholeFile(file, path, kMaxFileSize);
+    text = DecodeFileText(bytes, path, normalizeLineEnds, strayBytes);
+}
+
 void CQuorvelDoc::ReadFileText(QFile& file, QString& text, bool normalizeLineEnds, int* strayBytes)
 {
-    const QString path = file.fileName();
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
-        ThrowArchiveException(CArchiveException::genericException, path);
-
-    QByteArray bytes;
-    if (file.isSequential()) {
-        // A pipe has no length: read to its end, within the same limit.
-        char chunk[65536];
-        for (;;) {
-            const qint64 got = file.read(chunk, sizeof(chunk));
-            if (got < 0)
-                ThrowArchiveException(CArchiveException::genericException, path);
-            if (got == 0)
-                break;
-            if (bytes.size() + got > INT_MAX)
-                ThrowArchiveException(CArchiveException::genericException, path);
-            bytes.append(chunk, got);
-        }
-    } else {
-        const qint64 size = file.size();
-        if (size < 0 || size > INT_MAX || !file.seek(0))
-            ThrowArchiveException(CArchiveException::genericException, path);
-        bytes.resize(static_cast<qsizetype>(size));
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 got = file.read(bytes.data() + done, size - done);
-            if (got <= 0)
-                ThrowArchiveException(CArchiveException::genericException, path);
-            done += got;
-        }
-    }
-    text = DecodeFileText(bytes, path, normalizeLineEnds, strayBytes);
+    ReadFileText(file, file.fileName(), text, normalizeLineEnds, strayBytes);
 }
 
 void CQuorvelDoc::LoadText(QFile& file)
 {
+    LoadText(file, file.fileName());
+}
+
+void CQuorvelDoc::LoadText(QFile& file, const QString& path)
+{
     QString text;
     int strayBytes = 0;
-    ReadFileText(file, text, false, &strayBytes);
+    ReadFileText(file, path, text, false, &strayBytes);
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (strayBytes > 0)
         ReportParseError();
     // DUP and BRI records are cut from the text as the file has it: a lone
     // CR or LF inside a record is data. Every other format gets CR LF.
     const QStringView content = text.startsWith(QChar(0xFEFF)) ? QStringView(text).sliced(1) : QStringView(text);
-    const EFileFormat format = RecognizeFileFormat(content, file.fileName());
+    const EFileFormat format = RecognizeFileFormat(content, path);
     if (format != EFileFormat::dup && format != EFileFormat::bri) {
         text = NormalizeLineEnds(std::move(text));
         if (text.size() > INT_MAX)
-            ThrowArchiveException(CArchiveException::genericException, file.fileName());
+            ThrowArchiveException(CArchiveException::genericException, path);
     }
-    LoadDecodedText(std::move(text), file.fileName(), false);
+    LoadDecodedText(std::move(text), path, false);
 }
 
 void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStream)
