@@ -28,6 +28,7 @@ struct CFileDialogRequest;
 struct CFileDialogResult;
 struct CPageFooterSheet;
 struct CPageLayoutSettings;
+struct CPrinterDC;
 struct CPrinterMetrics;
 
 // The paper of the printer: size code (1 letter, 9 A4, ...), width and length
@@ -39,6 +40,15 @@ struct CPaperInfo
     int m_nSize = 1;
     int m_nWidth = 0;
     int m_nLength = 0;
+};
+
+// Pixels per inch of a device, horizontally and vertically.
+struct CDpi
+{
+    bool operator==(const CDpi&) const = default;
+
+    int x = 96;
+    int y = 96;
 };
 
 // Colour table entries; colours are RGB values with red in the low byte.
@@ -214,6 +224,20 @@ public:
     // answers for a virtual 600 dpi printer with the paper and orientation
     // it keeps, printable to the edge.
     virtual CPrinterMetrics GetPrinterMetrics();
+    // The printer to measure (and, with a real one, draw) on: the base host
+    // offers its virtual printer, which measures at GetPrinterMetrics, so
+    // batch runs lay out exactly as the desktop does.
+    virtual CPrinterDC GetPrinterDC();
+    // The screen's logical pixels per inch; the base host has no screen and
+    // answers 96 (as the offscreen platform does).
+    virtual CDpi GetScreenDPI();
+    // Conversions between printer pixels, screen pixels and thousandths of
+    // an inch, rounded to the nearest; each changes its argument in place.
+    CDpi GetPrinterDPI();
+    void PrinterToScreenX(int& value);
+    void ScreenToPrinterX(int& value);
+    void ScreenToPrinterY(int& value);
+    void InchThousandthsToPrinterPt(int& x, int& y);
     // A file-open or file-save dialog. The base host has none: cancelled.
     virtual CFileDialogResult RunFileDialog(const CFileDialogRequest& request);
     // The Enter dialog: a prompt and an edit holding text; true on OK, with

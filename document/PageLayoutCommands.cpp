@@ -404,6 +404,46 @@ CPrinterMetrics CDocumentHost::GetPrinterMetrics()
     return MakeVirtualPrinterMetrics(paper.m_nSize, paper.m_nWidth, paper.m_nLength, IsLandscape());
 }
 
+CPrinterDC CDocumentHost::GetPrinterDC()
+{
+    CPrinterDC printer;
+    printer.m_metrics = GetPrinterMetrics();
+    return printer;
+}
+
+CDpi CDocumentHost::GetScreenDPI()
+{
+    return CDpi{};
+}
+
+CDpi CDocumentHost::GetPrinterDPI()
+{
+    const CPrinterMetrics metrics = GetPrinterMetrics();
+    return CDpi{metrics.dpiX, metrics.dpiY};
+}
+
+void CDocumentHost::PrinterToScreenX(int& value)
+{
+    value = MulDivRound(value, GetScreenDPI().x, GetPrinterDPI().x);
+}
+
+void CDocumentHost::ScreenToPrinterX(int& value)
+{
+    value = MulDivRound(value, GetPrinterDPI().x, GetScreenDPI().x);
+}
+
+void CDocumentHost::ScreenToPrinterY(int& value)
+{
+    value = MulDivRound(value, GetPrinterDPI().y, GetScreenDPI().y);
+}
+
+void CDocumentHost::InchThousandthsToPrinterPt(int& x, int& y)
+{
+    const CDpi dpi = GetPrinterDPI();
+    x = MulDivRound(x, dpi.x, 1000);
+    y = MulDivRound(y, dpi.y, 1000);
+}
+
 int CDocumentHost::RunPageLayoutDialog(CQuorvelDoc& /*doc*/, const CPageLayoutSettings& /*layout*/)
 {
     return IDCANCEL;
