@@ -298,3 +298,19 @@ TEST(DrawTextTest, CardObjects)
         }
     }
 }
+
+TEST(DrawTextTest, EmptyingTheFaceCacheLeavesContextsTheirFaces)
+{
+    CContext c(QStringLiteral("Times New Roman"), 120);
+    const int before = c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx;
+    EXPECT_GT(CDrawText::GetFontFaceCacheSize(), 0);
+    CDrawText::FreeFontFaceCache();
+    EXPECT_EQ(CDrawText::GetFontFaceCacheSize(), 0);
+    // The entry still owns its face: measuring and drawing go on unchanged.
+    EXPECT_EQ(c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx, before);
+    c.dt.TextOut(0, 0, u"Schiphol", -1, CDrawText::STYLE_ITALIC);
+    EXPECT_EQ(c.recorder->m_ops.back().m_strText, QStringLiteral("Schiphol"));
+    // After a reset the faces are made again, equal to the first ones.
+    c.dt.ResetFonts();
+    EXPECT_EQ(c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx, before);
+}
