@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
+#include "view/DrawText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -48,6 +49,8 @@ CQuorvelApp::CQuorvelApp()
     if (qEnvironmentVariableIsSet("NOPRINTER"))
         g_bNoPrinter = true;
     m_batchOps = CBatchDocumentOps::Default();
+    // The font faces go while Qt and the font service still exist.
+    m_exitHooks[EXIT_FONT_CACHE] = &CDrawText::FreeFontFaceCache;
 }
 
 CQuorvelApp::~CQuorvelApp()

@@ -7,6 +7,7 @@
 
 #include "app/BatchDocumentOps.h"
 #include "app/CommandLine.h"
+#include "platform/FontService.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -265,10 +266,6 @@ extern bool g_bNoPrinter;
 // A version text "a.b.c.d" (at least two fields) as four 16-bit fields from
 // high to low; 0 when fewer than two fields can be read.
 std::uint64_t ParseVersion(const QString& text);
-
-// Whether fontconfig binds the family strongly: the family itself or a
-// metric-compatible alias of it is installed.
-bool FontFaceResolves(const QString& family);
 
 // The machine-wide settings file (Orvenna/Quorvel.conf in the first folder of
 // XDG_CONFIG_DIRS that has one, /etc/xdg by default); empty when none exists.

@@ -402,6 +402,9 @@ public:
     int GetDealCard(int seat, int suit, int n) const;
     // Whether the card (0-51) has left the seat's hand at the play position.
     bool IsCardGoneAt(int seat, int card) const;
+    // While a card is to be played next: the suit led to the trick in
+    // progress when the seat still holds cards of it, else -1.
+    int GetFollowSuit(int seat) const;
     // A Deal of four complete hands without placeholders (cached, GS_DEAL_*).
     bool IsDealValid();
     // Computes m_nSingleSuit: the one suit the Deal holds, -1 when none or several.

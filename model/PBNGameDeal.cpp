@@ -239,6 +239,16 @@ bool CPBNGame::IsCardGoneAt(int seat, int card) const
     return !m_pPlayState->m_hands[seat].HasCard(CardSuit(card), CardRank(card));
 }
 
+int CPBNGame::GetFollowSuit(int seat) const
+{
+    if (seat < 0 || seat > 3 || !(m_dwState & GS_PLAY_PARSED))
+        return -1;
+    const CPlayState& play = *m_pPlayState;
+    if (play.m_nNextPlayer < 0 || play.m_nSuitLed < 0 || play.m_nSuitLed > 3)
+        return -1;
+    return play.m_hands[seat].SuitLength(play.m_nSuitLed) > 0 ? play.m_nSuitLed : -1;
+}
+
 bool CPBNGame::IsDealValid()
 {
     if (!(m_dwState & GS_DEAL_CHECKED)) {

@@ -10,8 +10,8 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev
   zlib1g-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core fonts-liberation2
-  qpdf locales libbenchmark-dev
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  qpdf poppler-utils python3-fonttools locales libbenchmark-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
