@@ -7,7 +7,7 @@
 #   ours save:   quorvel FILE /noui /save OUT
 #   peer read:   the npm "pbn" stream parser, every object consumed
 #   peer write:  the same, every object written out as a JSON line
-#   floor:       a memchr line count over the same file (wc -l)
+#   floor:       reading the file and counting its line ends (memchr speed)
 # and prints the medians, the ratios and the peak RSS (/usr/bin/time -v).
 #
 # The peer is installed with npm into the build folder, for this benchmark
@@ -124,9 +124,12 @@ for name in tags-only real; do
         ours_s+=("$t"); rss_s+=("$m")
         read -r t m < <(measure node "$work/peer.js" "$in" "$work/out.json")
         peer_w+=("$t")
-        local_start=$(date +%s.%N)
-        taskset -c "$cpu" wc -l "$in" >/dev/null
-        floor+=("$(echo "$(date +%s.%N) - $local_start" | bc)")
+        floor+=("$(taskset -c "$cpu" python3 -c '
+import sys, time
+start = time.perf_counter()
+with open(sys.argv[1], "rb") as f:
+    lines = f.read().count(b"\n")
+print(f"{time.perf_counter() - start:.4f}")' "$in")")
     done
     mr=$(printf '%s\n' "${ours_r[@]}" | median)
     ms=$(printf '%s\n' "${ours_s[@]}" | median)
