@@ -849,7 +849,12 @@ void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* stat
         game.m_dwFlags |= 0x20000;
     }
 
-    // 8. The play state follows the Play section.
-    if (!(game.m_dwState & GS_PLAY_PARSED))
-        game.ReparsePlay();
+    // 8. The play state follows the Play section. A board that has no play
+    // state yet gets it parsed when it is first asked for.
+    if (!(game.m_dwState & GS_PLAY_PARSED)) {
+        if (game.m_pPlayState)
+            game.ReparsePlay();
+        else
+            game.m_dwState |= GS_PLAY_PARSED;
+    }
 }

@@ -8,6 +8,7 @@
 #include "model/PBNTable.h"
 #include "platform/CodePage.h"
 
+#include <utility>
 #include <QtCore/QLocale>
 
 #include <algorithm>
@@ -56,7 +57,7 @@ QString TagName(const CPBNGame& game, int i)
 {
     if (i < TAG_KNOWN_COUNT)
         return KnownTagName(i);
-    const CPBNTag* tag = game.GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
     return tag ? tag->m_strName : QString();
 }
 
@@ -105,7 +106,7 @@ bool HasSectionContent(const CPBNTag& tag)
 // written even when a command left it unmarked, so nothing is lost).
 bool IsWritten(const CPBNGame& game, int i)
 {
-    const CPBNTag* tag = game.GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
     if (!tag)
         return false;
     return !tag->m_strValue.isEmpty() || (tag->m_dwFlags & TF_PRESENT) || HasSectionContent(*tag);
@@ -116,7 +117,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
 {
     if (i < 0)
         return;
-    const CPBNTag* tag = game.GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
     if (i > TAG_RESULT && !IsWritten(game, i))
         return;
 
@@ -130,7 +131,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
         QString computed;
         const bool differs = game.UpdateOptimumScore(!(purpose & STORE_PURPOSE_SOURCE), &computed);
         value = differs ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
-        tag = game.GetTagRecord(i);
+        tag = std::as_const(game).GetTagRecord(i);
         if (value.isEmpty() && (!tag || !HasSectionContent(*tag)))
             return;
     }
@@ -283,7 +284,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     const auto isLooseNote = [&game](int i) {
         if (i < TAG_KNOWN_COUNT)
             return false;
-        const QString& name = game.GetTagRecord(i)->m_strName;
+        const QString& name = std::as_const(game).GetTagRecord(i)->m_strName;
         return name == KnownTagName(TAG_NOTE) || name == KnownTagName(TAG_QVNOTE);
     };
     for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i)
@@ -292,7 +293,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
 
     // Event to Result, each even when empty, unless a "##" value covers it.
     for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
-        const CPBNTag* tag = game.GetTagRecord(i);
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
         if (!tag || !(tag->m_dwFlags & TF_OMIT))
             AppendTag(out, game, i, purpose);
     }
@@ -307,7 +308,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     std::vector<CEntry> plain;
     std::vector<CEntry> tables;
     for (int i = TAG_NOTE; i < game.GetTagCount(); ++i) {
-        const CPBNTag* tag = game.GetTagRecord(i);
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
         if (!tag || isLooseNote(i))
             continue;
         if (!tag->m_tokens.empty())

@@ -244,8 +244,8 @@ void CPBNGame::Rotate(bool handsOnly)
 
     // 5. Seat names in the commentary of the known tags.
     for (int i = 0; i < TAG_KNOWN_COUNT && i < GetTagCount(); ++i) {
-        CPBNTag* tag = GetTagRecord(i);
-        if (tag->m_strCommentary.isEmpty())
+        CPBNTag* tag = ExistingTag(i);
+        if (!tag || tag->m_strCommentary.isEmpty())
             continue;
         const QString rotated = RotateSeatWords(tag->m_strCommentary);
         if (rotated != tag->m_strCommentary) {
@@ -375,7 +375,7 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
     int tricks = -1;
     if (resultEmpty) {
         // Only a play whose every trick has a winner tells the result.
-        const CPlayState& play = *m_pPlayState;
+        const CPlayState& play = *GetPlayState();
         if (play.m_nTricksWon[0] + play.m_nTricksWon[1] != 13)
             return;
         tricks = play.m_nTricksWon[side];

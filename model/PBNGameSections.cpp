@@ -5,6 +5,7 @@
 #include "model/Cards.h"
 #include "model/TextHelpers.h"
 
+#include <utility>
 #include <QtCore/QHash>
 
 #include <algorithm>
@@ -185,8 +186,8 @@ QString CPBNToken::FormatNags(unsigned flags)
 
 CPBNToken* CPBNGame::LastToken(int i)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
-    return tag && !tag->m_tokens.empty() ? tag->m_tokens.back().get() : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
+    return tag && !tag->m_tokens.empty() ? tag->m_tokens.back() : nullptr;
 }
 
 // Whoever changes the Play section without re-parsing it says so.
@@ -201,11 +202,16 @@ int CPBNGame::AddToken(int i, const QString& text)
     CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
     if (!tag)
         return -1;
-    auto token = std::make_unique<CPBNToken>();
-    const QHash<QString, QString>& common = CommonTokenTexts();
-    const auto found = text.size() <= 4 ? common.constFind(text) : common.constEnd();
-    token->m_strText = found != common.constEnd() ? *found : text;
-    tag->m_tokens.push_back(std::move(token));
+    CPBNToken& token = tag->m_tokens.emplace_back();
+    // A text that is shared already (the reader's common texts) is taken as
+    // it is; a short text of its own is looked up among the common ones.
+    if (text.size() <= 4 && text.isDetached()) {
+        const QHash<QString, QString>& common = CommonTokenTexts();
+        const auto found = common.constFind(text);
+        token.m_strText = found != common.constEnd() ? *found : text;
+    } else {
+        token.m_strText = text;
+    }
     MarkPlayChanged(i);
     return static_cast<int>(tag->m_tokens.size()) - 1;
 }
@@ -217,30 +223,27 @@ int CPBNGame::GetLastTokenIndex(int i) const
 
 int CPBNGame::GetTokenCount(int i) const
 {
-    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     return tag ? static_cast<int>(tag->m_tokens.size()) : 0;
 }
 
 CPBNToken* CPBNGame::GetToken(int i, int j, bool grow)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i < 0 ? nullptr : grow ? GetTagRecord(i) : ExistingTag(i);
     if (!tag || j < 0)
         return nullptr;
     auto& tokens = tag->m_tokens;
     const auto index = static_cast<std::size_t>(j);
     if (index < tokens.size())
-        return tokens[index].get();
+        return tokens[index];
     if (!grow)
         return nullptr;
     tokens.reserve(index + 1);
-    while (tokens.size() < index) {
-        auto filler = std::make_unique<CPBNToken>();
-        filler->m_strText = QStringLiteral("-");
-        tokens.push_back(std::move(filler));
-    }
-    tokens.push_back(std::make_unique<CPBNToken>());
+    while (tokens.size() < index)
+        tokens.emplace_back().m_strText = QStringLiteral("-");
+    CPBNToken& token = tokens.emplace_back();
     MarkPlayChanged(i);
-    return tokens.back().get();
+    return &token;
 }
 
 const CPBNToken* CPBNGame::GetToken(int i, int j) const
@@ -255,20 +258,19 @@ void CPBNGame::RemoveTokens(int i, int j, int n)
         return;
     const std::size_t first = static_cast<std::size_t>(j);
     const std::size_t last = std::min(tag->m_tokens.size(), first + static_cast<std::size_t>(n));
-    tag->m_tokens.erase(tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(first),
-                        tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(last));
+    tag->m_tokens.erase(first, last);
     MarkPlayChanged(i);
 }
 
 bool CPBNGame::RemovePlusTokens(int i)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
     if (!tag)
         return false;
     bool removed = false;
     for (std::size_t k = tag->m_tokens.size(); k-- > 0;) {
         if (tag->m_tokens[k]->m_strText == QLatin1String("+")) {
-            tag->m_tokens.erase(tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(k));
+            tag->m_tokens.erase(k, k + 1);
             removed = true;
         }
     }
@@ -375,7 +377,7 @@ bool CPBNGame::SetCallExplanation(int j, const QString& text)
 
 bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
 {
-    const CPBNTag* tag = GetTagRecord(TAG_SCORETABLE);
+    const CPBNTag* tag = std::as_const(*this).GetTagRecord(TAG_SCORETABLE);
     const std::size_t count = tag ? tag->m_tokens.size() : 0;
     if (count != tokens.size())
         return false;
@@ -387,7 +389,7 @@ bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
 
 int CPBNGame::CountPlayCards() const
 {
-    const CPBNTag* play = GetTagRecord(TAG_PLAY);
+    const CPBNTag* play = std::as_const(*this).GetTagRecord(TAG_PLAY);
     if (!play)
         return 0;
     int count = 0;
@@ -399,7 +401,7 @@ int CPBNGame::CountPlayCards() const
 
 bool CPBNGame::AuctionEndsInPasses()
 {
-    CPBNTag* auction = GetTagRecord(TAG_AUCTION);
+    CPBNTag* auction = ExistingTag(TAG_AUCTION);
     if (!auction)
         return false;
     // Only the run of passes that ends the auction can close it: four passes,
@@ -432,7 +434,7 @@ bool CPBNGame::CollapseClosingPasses(CPBNTag& auction, std::size_t start)
         }
     }
 
-    auto ap = std::make_unique<CPBNToken>();
+    auto ap = std::make_unique<CPBNToken>();   // built apart: the passes it replaces are read meanwhile
     ap->m_strText = QStringLiteral("AP");
     if (marked) {
         ap->m_strNoteRef = marked->m_strNoteRef;
@@ -456,8 +458,8 @@ bool CPBNGame::CollapseClosingPasses(CPBNTag& auction, std::size_t start)
             ap->m_dwFlags &= ~TF_LINE_COMMENT;
         }
     }
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(start), tokens.end());
-    tokens.push_back(std::move(ap));
+    tokens.erase(start, tokens.size());
+    tokens.emplace_back() = std::move(*ap);
     return true;
 }
 
@@ -503,7 +505,7 @@ void CPBNGame::AddNoteLine(int i, const QString& line)
 
 CNote* CPBNGame::GetNote(int i, int j)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
     if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_notes.size())
         return nullptr;
     return tag->m_notes[static_cast<std::size_t>(j)].get();
@@ -516,13 +518,14 @@ const CNote* CPBNGame::GetNote(int i, int j) const
 
 QString CPBNGame::GetCommentary(int i) const
 {
-    const CPBNTag* tag = GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(*this).GetTagRecord(i);
     return tag ? CommentaryText(tag->m_strCommentary, tag->m_dwFlags) : QString();
 }
 
 void CPBNGame::SetCommentary(int i, const QString& text, bool lineComment)
 {
-    CPBNTag* tag = GetTagRecord(i);
+    // Emptying the commentary of a tag without a record changes nothing.
+    CPBNTag* tag = text.isEmpty() ? ExistingTag(i) : GetTagRecord(i);
     if (!tag || tag->m_strCommentary == text)
         return;
     tag->m_strCommentary = text;

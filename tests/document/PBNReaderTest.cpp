@@ -5,6 +5,7 @@
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
 #include "model/Lex.h"
+#include "model/PlayState.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -528,4 +529,22 @@ TEST_F(PBNReaderTest, OutsideFilesRead)
                 found = game->GetToken(t, j)->m_strText == QStringLiteral("Magne T\u00F8nnessen - Dagfinn Iversen");
     }
     EXPECT_TRUE(found);
+}
+
+// Reading makes no play state: it is made, and parsed from the board as it
+// then is, when first asked for.
+TEST_F(PBNReaderTest, PlayStateIsMadeWhenFirstAskedFor)
+{
+    ASSERT_EQ(Read("[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+                   "[Declarer \"S\"]\r\n[Contract \"3NT\"]\r\n[Play \"W\"]\r\nS4 SA S8 S7\r\n"),
+              1);
+    CPBNGame& game = Game(0);
+    EXPECT_EQ(game.m_pPlayState, nullptr);
+    EXPECT_TRUE(game.m_dwState & GS_PLAY_PARSED);
+    const CPlayState* state = game.GetPlayState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_nOpeningLeader, 3);
+    EXPECT_EQ(state->m_tricks[0].m_nWinner, 1);
+    EXPECT_EQ(state->m_nTricksWon[0], 1);
+    EXPECT_EQ(game.GetPlayState(), state);
 }
