@@ -5,7 +5,6 @@
 
 #include <QtCore/QStandardPaths>
 
-#include <atomic>
 
 namespace {
 
@@ -38,7 +37,6 @@ const CColorDefault g_colorDefaults[COLOR_COUNT] = {
     {"NavBarBackground", Rgb(207, 226, 243)},
 };
 
-std::atomic<CAppServices*> g_installedServices{nullptr};
 
 } // namespace
 
@@ -63,18 +61,6 @@ CAppServices::CAppServices()
 }
 
 CAppServices::~CAppServices() = default;
-
-CAppServices& CAppServices::Current()
-{
-    static CAppServices builtIn;
-    CAppServices* installed = g_installedServices.load(std::memory_order_acquire);
-    return installed ? *installed : builtIn;
-}
-
-CAppServices* CAppServices::SetCurrent(CAppServices* services)
-{
-    return g_installedServices.exchange(services, std::memory_order_acq_rel);
-}
 
 std::uint32_t CAppServices::GetColor(int index)
 {

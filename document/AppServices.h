@@ -6,6 +6,8 @@
 // class serves a document that runs alone (batch runs, tests): it keeps its
 // own colour table and does nothing where there is nothing to do.
 
+#include "document/HostRole.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -34,7 +36,7 @@ enum : int {
 std::uint32_t GetDefaultColor(int index);
 QString GetColorName(int index);
 
-class CAppServices
+class CAppServices : public THostRole<CAppServices>
 {
 public:
     CAppServices();
@@ -78,12 +80,6 @@ public:
     virtual bool IsShiftKeyDown();
     // The local date and time now (set identifiers, today's title date).
     virtual QDateTime GetCurrentDateTime();
-
-    // The installed services; the built-in base services when none are installed.
-    static CAppServices& Current();
-    // Installs services (not owned); null goes back to the built-in ones.
-    // Returns the services installed before.
-    static CAppServices* SetCurrent(CAppServices* services);
 
 private:
     std::array<std::uint32_t, COLOR_COUNT> m_colors;

@@ -5,6 +5,8 @@
 // host of a document without a user interface (batch runs, tests): every
 // dialog ends as cancelled and applies nothing.
 
+#include "document/HostRole.h"
+
 #include <QtCore/QString>
 
 class CHandRecordTitles;
@@ -16,7 +18,7 @@ struct CFileDialogResult;
 struct CPageFooterSheet;
 struct CPageLayoutSettings;
 
-class CDialogHost
+class CDialogHost : public THostRole<CDialogHost>
 {
 public:
     CDialogHost() = default;
@@ -52,23 +54,6 @@ public:
     virtual int RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values);
     virtual int RunPageFooterSheet(CQuorvelDoc& doc, CPageFooterSheet& sheet);
     virtual int RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics);
-
-    // The installed dialog host; the built-in base host when none is installed.
-    static CDialogHost& Current();
-    // Installs a dialog host (not owned); null goes back to the built-in one.
-    // Returns the host installed before.
-    static CDialogHost* SetCurrent(CDialogHost* host);
 };
 
-// Installs a dialog host for the lifetime of this object.
-class ScopedDialogHost
-{
-public:
-    explicit ScopedDialogHost(CDialogHost& host) : m_previous(CDialogHost::SetCurrent(&host)) {}
-    ~ScopedDialogHost() { CDialogHost::SetCurrent(m_previous); }
-    ScopedDialogHost(const ScopedDialogHost&) = delete;
-    ScopedDialogHost& operator=(const ScopedDialogHost&) = delete;
-
-private:
-    CDialogHost* m_previous;
-};
+using ScopedDialogHost = TScopedHostRole<CDialogHost>;

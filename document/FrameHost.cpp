@@ -1,26 +1,6 @@
 #include "document/FrameHost.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<CFrameHost*> g_installedFrameHost{nullptr};
-
-} // namespace
-
 CFrameHost::~CFrameHost() = default;
-
-CFrameHost& CFrameHost::Current()
-{
-    static CFrameHost builtIn;
-    CFrameHost* installed = g_installedFrameHost.load(std::memory_order_acquire);
-    return installed ? *installed : builtIn;
-}
-
-CFrameHost* CFrameHost::SetCurrent(CFrameHost* host)
-{
-    return g_installedFrameHost.exchange(host, std::memory_order_acq_rel);
-}
 
 bool CFrameHost::FindBoardSelector()
 {

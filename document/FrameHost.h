@@ -7,6 +7,8 @@
 // a document without windows (batch runs, tests): it does nothing where
 // there is nothing to show.
 
+#include "document/HostRole.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -16,7 +18,7 @@ class CPBNGame;
 class CQuorvelDoc;
 class CValReport;
 
-class CFrameHost
+class CFrameHost : public THostRole<CFrameHost>
 {
 public:
     CFrameHost() = default;
@@ -91,12 +93,6 @@ public:
     virtual bool ShowToolbarBalloon(int commandId, const QString& text, int milliseconds);
     // The All Boards window, when it is the main window, shows its hint balloon.
     virtual void ShowAllBoardsHint();
-
-    // The installed frame host; the built-in base host when none is installed.
-    static CFrameHost& Current();
-    // Installs a frame host (not owned); null goes back to the built-in one.
-    // Returns the host installed before.
-    static CFrameHost* SetCurrent(CFrameHost* host);
 };
 
 // The frame's wait cursor for the lifetime of a scope, when on.
@@ -121,15 +117,4 @@ private:
     bool m_bOn;
 };
 
-// Installs a frame host for the lifetime of this object.
-class ScopedFrameHost
-{
-public:
-    explicit ScopedFrameHost(CFrameHost& host) : m_previous(CFrameHost::SetCurrent(&host)) {}
-    ~ScopedFrameHost() { CFrameHost::SetCurrent(m_previous); }
-    ScopedFrameHost(const ScopedFrameHost&) = delete;
-    ScopedFrameHost& operator=(const ScopedFrameHost&) = delete;
-
-private:
-    CFrameHost* m_previous;
-};
+using ScopedFrameHost = TScopedHostRole<CFrameHost>;

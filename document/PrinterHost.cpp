@@ -1,26 +1,6 @@
 #include "document/PrinterHost.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<CPrinterHost*> g_installedPrinterHost{nullptr};
-
-} // namespace
-
 CPrinterHost::~CPrinterHost() = default;
-
-CPrinterHost& CPrinterHost::Current()
-{
-    static CPrinterHost builtIn;
-    CPrinterHost* installed = g_installedPrinterHost.load(std::memory_order_acquire);
-    return installed ? *installed : builtIn;
-}
-
-CPrinterHost* CPrinterHost::SetCurrent(CPrinterHost* host)
-{
-    return g_installedPrinterHost.exchange(host, std::memory_order_acq_rel);
-}
 
 CPaperInfo CPrinterHost::GetPaperInfo()
 {

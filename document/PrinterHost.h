@@ -5,6 +5,8 @@
 // runs, tests): a virtual record of paper and orientation, so that what a
 // file says is never lost, measured as a 600 dpi printer.
 
+#include "document/HostRole.h"
+
 struct CPrinterDC;
 struct CPrinterMetrics;
 
@@ -28,7 +30,7 @@ struct CDpi
     int y = 96;
 };
 
-class CPrinterHost
+class CPrinterHost : public THostRole<CPrinterHost>
 {
 public:
     CPrinterHost() = default;
@@ -66,26 +68,10 @@ public:
     void ScreenToPrinterY(int& value);
     void InchThousandthsToPrinterPt(int& x, int& y);
 
-    // The installed printer host; the built-in base host when none is installed.
-    static CPrinterHost& Current();
-    // Installs a printer host (not owned); null goes back to the built-in one.
-    // Returns the host installed before.
-    static CPrinterHost* SetCurrent(CPrinterHost* host);
 
 private:
     CPaperInfo m_paper;
     bool m_bLandscape = false;
 };
 
-// Installs a printer host for the lifetime of this object.
-class ScopedPrinterHost
-{
-public:
-    explicit ScopedPrinterHost(CPrinterHost& host) : m_previous(CPrinterHost::SetCurrent(&host)) {}
-    ~ScopedPrinterHost() { CPrinterHost::SetCurrent(m_previous); }
-    ScopedPrinterHost(const ScopedPrinterHost&) = delete;
-    ScopedPrinterHost& operator=(const ScopedPrinterHost&) = delete;
-
-private:
-    CPrinterHost* m_previous;
-};
+using ScopedPrinterHost = TScopedHostRole<CPrinterHost>;

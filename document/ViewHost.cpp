@@ -1,26 +1,6 @@
 #include "document/ViewHost.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<CViewHost*> g_installedViewHost{nullptr};
-
-} // namespace
-
 CViewHost::~CViewHost() = default;
-
-CViewHost& CViewHost::Current()
-{
-    static CViewHost builtIn;
-    CViewHost* installed = g_installedViewHost.load(std::memory_order_acquire);
-    return installed ? *installed : builtIn;
-}
-
-CViewHost* CViewHost::SetCurrent(CViewHost* host)
-{
-    return g_installedViewHost.exchange(host, std::memory_order_acq_rel);
-}
 
 void CViewHost::UpdateAllViews(CQuorvelDoc& /*doc*/, unsigned /*hint*/)
 {

@@ -5,6 +5,8 @@
 // is the view host of a document without views (batch runs, tests): it does
 // nothing where there is nothing to show.
 
+#include "document/HostRole.h"
+
 #include <QtCore/QString>
 
 class CPBNGame;
@@ -12,7 +14,7 @@ class CQuorvelDoc;
 class CTextLayout;
 struct CTextSelection;
 
-class CViewHost
+class CViewHost : public THostRole<CViewHost>
 {
 public:
     CViewHost() = default;
@@ -42,23 +44,6 @@ public:
     // field's stored text, suit escapes kept, line breaks as CR LF.
     // (Base implementation in ExportDupBri.cpp.)
     virtual QString GetCommentaryPlainText(CPBNGame& game, int group);
-
-    // The installed view host; the built-in base host when none is installed.
-    static CViewHost& Current();
-    // Installs a view host (not owned); null goes back to the built-in one.
-    // Returns the host installed before.
-    static CViewHost* SetCurrent(CViewHost* host);
 };
 
-// Installs a view host for the lifetime of this object.
-class ScopedViewHost
-{
-public:
-    explicit ScopedViewHost(CViewHost& host) : m_previous(CViewHost::SetCurrent(&host)) {}
-    ~ScopedViewHost() { CViewHost::SetCurrent(m_previous); }
-    ScopedViewHost(const ScopedViewHost&) = delete;
-    ScopedViewHost& operator=(const ScopedViewHost&) = delete;
-
-private:
-    CViewHost* m_previous;
-};
+using ScopedViewHost = TScopedHostRole<CViewHost>;
