@@ -5,6 +5,7 @@
 #include "publish/pdf/PDFDoc.h"
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFont.h"
+#include "publish/pdf/PDFObject.h"
 
 #include <QtGui/QGlyphRun>
 #include <QtGui/QImage>
@@ -40,19 +41,7 @@ QByteArray FormatPdfReal(double value, int significant)
         const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
         decimals = std::clamp(significant - 1 - exponent, 0, 10);
     }
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::clamp(value, -1e15, 1e15), std::chars_format::fixed, decimals);
-    QByteArray text(buffer, result.ptr - buffer);
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    if (text == "-0")
-        text = "0";
-    return text;
+    return FormatPdfFixed(std::clamp(value, -1e15, 1e15), decimals);
 }
 
 // ---- Backends -----------------------------------------------------------------------

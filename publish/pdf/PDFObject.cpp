@@ -4,6 +4,7 @@
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -32,23 +33,30 @@ QByteArray RealText(float value)
 {
     if (!std::isfinite(value))
         ThrowPDFException(PDFERR_INTERNAL);
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value),
-                                      std::chars_format::fixed, 6);
+    return FormatPdfFixed(value, 6);
+}
+
+} // namespace
+
+QByteArray FormatPdfFixed(double value, int decimals)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed,
+                                      std::clamp(decimals, 0, 10));
     if (result.ec != std::errc())
-        ThrowPDFException(PDFERR_INTERNAL);
+        return QByteArrayLiteral("0");
     QByteArray text(buffer, result.ptr - buffer);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
     // Values that round to zero from below would read "-0".
     if (text == "-0")
         text = "0";
     return text;
 }
-
-} // namespace
 
 QByteArray MakePdfName(QByteArrayView text)
 {

@@ -38,6 +38,10 @@ enum : unsigned {
 // The name text of a narrow string: bytes 33-126 stay, except the delimiters
 // ()<>[]{}/% and the escape character #; every other byte becomes #XX.
 QByteArray MakePdfName(QByteArrayView text);
+// A number in fixed notation with at most decimals (0-10) places, trailing
+// zeros and a bare point left out, never an exponent, independent of the
+// locale: 12.5, -12, 0. The value must be finite.
+QByteArray FormatPdfFixed(double value, int decimals);
 
 class CPDFObject
 {
