@@ -4,6 +4,9 @@
 #include "app/QuorvelApp.h"
 #include "platform/Exceptions.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 std::uint32_t CAppDocumentHost::GetColor(int index)
 {
     if (index < 0 || index >= COLOR_COUNT)
@@ -44,4 +47,19 @@ int CAppReporter::MessageBox(const QString& text, unsigned type)
 void CAppReporter::LogEvent(unsigned eventId, const QString& text)
 {
     ReportToEventLog(EventTypeFromId(eventId), eventId, QStringList{text});
+}
+
+CDpi CAppDocumentHost::GetScreenDPI()
+{
+    if (!m_bScreenDpiRead) {
+        m_bScreenDpiRead = true;
+        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            ? QGuiApplication::primaryScreen()
+            : nullptr;
+        if (screen) {
+            m_screenDpi.x = qRound(screen->logicalDotsPerInchX());
+            m_screenDpi.y = qRound(screen->logicalDotsPerInchY());
+        }
+    }
+    return m_screenDpi;
 }

@@ -21,9 +21,14 @@ public:
     // Settings chosen interactively are remembered only once start-up is
     // over; a batch run ends inside start-up, so it remembers none.
     bool IsStartupFinished() override;
+    // The primary screen's logical resolution, read once (96 without a
+    // screen, as under the offscreen platform).
+    CDpi GetScreenDPI() override;
 
 private:
     CQuorvelApp& m_app;
+    CDpi m_screenDpi;
+    bool m_bScreenDpiRead = false;
 };
 
 class CAppReporter : public CReporter

@@ -6,9 +6,11 @@
 #include "document/QuorvelDoc.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
+#include "view/DrawText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -24,11 +26,13 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 
+// The most a page-text file (/lptext, /tbtext) may hold: the text of one
+// page's box, far below this.
+constexpr qint64 kMaxPageTextFileSize = qint64(1) << 20;
+
 // The file exception for a failed open of path, from errno.
 CFileException OpenError(int err, const QString& path)
 {
-    if (QFileInfo(path).isDir())
-        err = EISDIR;
     return err != 0 ? CFileException::FromErrno(err, path)
                     : CFileException(CFileException::genericException, 0, path);
 }
@@ -45,6 +49,8 @@ CQuorvelApp::CQuorvelApp()
     if (qEnvironmentVariableIsSet("NOPRINTER"))
         g_bNoPrinter = true;
     m_batchOps = CBatchDocumentOps::Default();
+    // The font faces go while Qt and the font service still exist.
+    m_exitHooks[EXIT_FONT_CACHE] = &CDrawText::FreeFontFaceCache;
 }
 
 CQuorvelApp::~CQuorvelApp()
@@ -202,17 +208,16 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
     if (!m_pDocument)
         m_pDocument = std::make_unique<CQuorvelDoc>();
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    if (m_dwAppFlags & AF_NO_UI) {
+    // The file is opened once and read from that one open: a pipe or a device
+    // gives its data only once.
+    QFile file;
+    if ((m_dwAppFlags & AF_NO_UI) && !OpenFileForReading(file, fullPath)) {
         // Nobody can be shown the failure: the event log gets it.
-        QFile file(fullPath);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly) || QFileInfo(fullPath).isDir()) {
-            const CFileException error = OpenError(errno, fullPath);
-            ReportToEventLog(EVENTLOG_ERROR_TYPE, EVENT_OPEN_FAILED, {fullPath, error.GetErrorMessage()});
-            return false;
-        }
+        const CFileException error = OpenError(errno, fullPath);
+        ReportToEventLog(EVENTLOG_ERROR_TYPE, EVENT_OPEN_FAILED, {fullPath, error.GetErrorMessage()});
+        return false;
     }
-    return m_pDocument->OnOpenDocument(fullPath);
+    return m_pDocument->OnOpenDocument(fullPath, file);
 }
 
 void CQuorvelApp::CloseSplash()
@@ -318,6 +323,14 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_TBTEXT:
         return RunPageTextCommand(command);
     case CLI_SAVE:
+        // Saving writes beside the target and renames by a UTF-8 name: a name
+        // that is not UTF-8 would become another file's.
+        if (HasKeptBytes(command.arg)) {
+            AppMessageBox(FormatString(u"Command line: /%s cannot write %s: the name is not valid UTF-8", command.name,
+                                       QString::fromUtf8(EncodeFileName(command.arg))),
+                          MB_ICONERROR);
+            return false;
+        }
         return doc->OnSaveDocument(command.arg);
     case CLI_SORT:
         doc->OnSortAllBoards();
@@ -342,16 +355,19 @@ bool CQuorvelApp::RunTitlesCommand(const CQVCLI::CCommand& command)
     if (!m_batchOps.getTitles || !m_batchOps.setTitles)
         return NotAvailable(command.name);
     CQuorvelDoc& doc = *g_pDoc;
+    // Arguments arrive decoded as file names; a title is text, and a byte
+    // that is not UTF-8 stands for U+FFFD in it.
+    const QString text = HasKeptBytes(command.arg) ? QString::fromUtf8(EncodeFileName(command.arg)) : command.arg;
     CHandRecordTitles titles;
     m_batchOps.getTitles(doc, titles);
     bool newSetId = false;
     switch (command.code) {
     case CLI_DATE: titles.m_tDate = date; break;
-    case CLI_EVENT: titles.m_strEvent = command.arg; break;
-    case CLI_SITE: titles.m_strSite = command.arg; break;
-    case CLI_SETID: titles.m_strSetId = command.arg; break;
+    case CLI_EVENT: titles.m_strEvent = text; break;
+    case CLI_SITE: titles.m_strSite = text; break;
+    case CLI_SETID: titles.m_strSetId = text; break;
     case CLI_SETIDAUTO:
-        titles.m_strSetIdPrefix = command.arg;
+        titles.m_strSetIdPrefix = text;
         newSetId = true;
         break;
     default: break;
@@ -362,27 +378,25 @@ bool CQuorvelApp::RunTitlesCommand(const CQVCLI::CCommand& command)
 
 bool CQuorvelApp::RunPageTextCommand(const CQVCLI::CCommand& command)
 {
-    QFile file(command.arg);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly) || QFileInfo(command.arg).isDir()) {
+    QFile file;
+    if (!OpenFileForReading(file, command.arg)) {
         ReportException(OpenError(errno, command.arg), MB_ICONERROR, 0);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw CFileException(CFileException::hardIO, 0, command.arg);
-    const QString text = PageTextFromFileBytes(bytes);
+    const QString text = PageTextFromFileBytes(ReadWholeFile(file, command.arg, kMaxPageTextFileSize));
     if (!m_batchOps.setPageText)
         return NotAvailable(command.name);
     m_batchOps.setPageText(*g_pDoc, command.code == CLI_LPTEXT ? PAGE_TEXT_LAST_PAGE : PAGE_TEXT_TITLE_BOX, text);
     return true;
 }
 
-int RunQuorvel(int& argc, char** argv)
+int RunQuorvel(int argc, char** argv)
 {
+    // File names are bytes: one that is not valid UTF-8 must still name its
+    // file.
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+        args.append(DecodeFileName(argv[i]));
 
     // Batch runs never need a display, and the windowed start is not built
     // yet, so every start runs on the offscreen platform.
@@ -390,7 +404,15 @@ int RunQuorvel(int& argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
     QCoreApplication::setApplicationVersion(theApp.GetVersionString());
-    CQVApplication application(argc, argv);
+    // Qt takes options of its own from the arguments it is given ("-platform",
+    // "-style", "-reverse", ...): the user's arguments belong to the program,
+    // so Qt sees the program name alone.
+    static char programName[] = "quorvel";
+    static int qtArgc = 1;
+    static char* qtArgv[] = {programName, nullptr};
+    if (argc > 0 && argv[0])
+        qtArgv[0] = argv[0];
+    CQVApplication application(qtArgc, qtArgv);
 
     theApp.SetArguments(args);
     if (theApp.InitInstance())

@@ -7,6 +7,7 @@
 
 #include "app/BatchDocumentOps.h"
 #include "app/CommandLine.h"
+#include "platform/FontService.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -266,10 +267,6 @@ extern bool g_bNoPrinter;
 // high to low; 0 when fewer than two fields can be read.
 std::uint64_t ParseVersion(const QString& text);
 
-// Whether fontconfig binds the family strongly: the family itself or a
-// metric-compatible alias of it is installed.
-bool FontFaceResolves(const QString& family);
-
 // The machine-wide settings file (Orvenna/Quorvel.conf in the first folder of
 // XDG_CONFIG_DIRS that has one, /etc/xdg by default); empty when none exists.
 QString GetMachineProfilePath();
@@ -279,6 +276,6 @@ QString GetGibDirectory();
 QString GetBigDealPath(bool withProgram);
 QString GetLogoDirectory();
 
-// The program: start-up, the run and exit. argc must outlive the run (the
-// Qt application keeps a reference to it).
-int RunQuorvel(int& argc, char** argv);
+// The program: start-up, the run and exit. The arguments are the program's:
+// Qt is given none of them but the program name.
+int RunQuorvel(int argc, char** argv);

@@ -14,8 +14,6 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 
-#include <fontconfig/fontconfig.h>
-
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
@@ -195,51 +193,6 @@ void CQuorvelApp::SaveColorSetting(int index)
         ThrowInvalidArgException();
     CProfile::WriteInt(QStringLiteral("Colors"), GetColorName(index),
                        static_cast<int>(m_colors[static_cast<std::size_t>(index)]));
-}
-
-bool FontFaceResolves(const QString& family)
-{
-    if (family.isEmpty() || !FcInit())
-        return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return false;
-    const QByteArray name = family.toUtf8();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-
-    // The families bound strongly to the request: the family itself and the
-    // aliases the configuration puts in its place (metric-compatible faces);
-    // the weak generic fallbacks that follow do not count.
-    QStringList bound;
-    FcPatternIter iter;
-    if (FcPatternFindIter(pattern, &iter, FC_FAMILY)) {
-        const int count = FcPatternIterValueCount(pattern, &iter);
-        for (int i = 0; i < count; ++i) {
-            FcValue value;
-            FcValueBinding binding = FcValueBindingWeak;
-            if (FcPatternIterGetValue(pattern, &iter, i, &value, &binding) != FcResultMatch)
-                break;
-            if (binding == FcValueBindingWeak)
-                break;
-            if (value.type == FcTypeString)
-                bound.append(QString::fromUtf8(reinterpret_cast<const char*>(value.u.s)));
-        }
-    }
-
-    bool resolves = false;
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8* matched = nullptr;
-        for (int i = 0; !resolves && FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i) {
-            const QString matchedName = QString::fromUtf8(reinterpret_cast<const char*>(matched));
-            resolves = bound.contains(matchedName, Qt::CaseInsensitive);
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return resolves;
 }
 
 QString CQuorvelApp::GetMonospaceFont()

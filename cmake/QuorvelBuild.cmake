@@ -13,8 +13,12 @@ if(QV_CCACHE)
 endif()
 
 # Fuzzer builds instrument every library for coverage, not only the targets.
+# Every program of the build (the fuzz targets, but also quorvel itself) then
+# calls into the sanitizer runtimes, so each links them; the fuzz targets add
+# libFuzzer's main on top.
 if(QV_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(QV_SANITIZE)
@@ -68,12 +72,12 @@ endfunction()
 # Each test case is its own CTest test, so CTest runs them in parallel and a
 # failure names the case. Cases are listed when CTest runs, not at build time,
 # so a build never waits for a sanitized test program to start. The test
-# programs set their own environment (tests/support/TestMain.cpp), so running
-# one by hand behaves as under CTest.
+# programs set their own environment and sanitizer options (tests/support),
+# so running one by hand behaves as under CTest.
 include(GoogleTest)
 function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock qv_testsupport)
   target_precompile_headers(${name} PRIVATE ${QV_QT_PCH} <gtest/gtest.h>)
   qv_warnings(${name})

@@ -157,7 +157,7 @@ QString AuctionSeat(CPBNGame& game, bool hadTokens, const QString& valueBefore, 
 // neither names a seat.
 int GuessingDeclarer(const CPBNGame& game)
 {
-    const QString declarerText = game.GetTagValue(TAG_DECLARER);
+    const QString declarerText = game.GetDeclarerValue();
     const int declarer = declarerText.isEmpty() ? game.m_nDerivedDeclarer : SeatIndexFromChar(declarerText[0]);
     return declarer >= 0 && declarer <= 3 ? declarer : -1;
 }

@@ -16,6 +16,7 @@
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
 
+#include <utility>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -474,7 +475,7 @@ private:
         if (noteRef.isEmpty())
             return;
         const int number = ParseNoteNumber(noteRef);
-        const CPBNTag* notes = m_source.GetTagRecord(tag);
+        const CPBNTag* notes = std::as_const(m_source).GetTagRecord(tag);
         if (number <= 0 || !notes)
             return;
         int last = -1;
@@ -484,7 +485,7 @@ private:
                 break;
             }
         }
-        const CPBNTag* have = m_model.GetTagRecord(tag);
+        const CPBNTag* have = std::as_const(m_model).GetTagRecord(tag);
         for (int k = have ? static_cast<int>(have->m_notes.size()) : 0; k <= last; ++k)
             m_model.AddNoteLine(tag, notes->m_notes[static_cast<std::size_t>(k)]->m_strText);
     }

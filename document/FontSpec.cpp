@@ -2,6 +2,7 @@
 
 #include "document/ScanText.h"
 
+#include "platform/FontService.h"
 #include "platform/Profile.h"
 
 #include <climits>
@@ -259,6 +260,19 @@ QString CFontSpec::GenericFamilyName(int family)
     case FAMILY_FANTASY: return QStringLiteral("fantasy");
     default: return QString();
     }
+}
+
+QString CFontSpec::GetGenericFamily()
+{
+    if (m_nFamily == FAMILY_UNKNOWN && !m_strFaceName.isEmpty()) {
+        const CFontMatch match = ResolveFontFace(m_strFaceName, m_nWeight, IsItalic());
+        if (const auto file = CFontFileMetrics::ForMatch(match)) {
+            const int family = file->GetGenericFamily();
+            if (family >= FAMILY_SERIF && family <= FAMILY_FANTASY)
+                m_nFamily = family;
+        }
+    }
+    return GenericFamilyName(m_nFamily);
 }
 
 bool IsSymbolFontName(QStringView face)

@@ -102,6 +102,11 @@ public:
     int GetCachedFamily() const { return m_nFamily; }
     void SetCachedFamily(int family) { m_nFamily = family; }
     static QString GenericFamilyName(int family);
+    // The CSS generic family of the face as installed: found once from the
+    // font file fontconfig resolves (fixed pitch is monospace, else the
+    // file's PANOSE class, else its family class) and cached; "" while it
+    // cannot be found, and tried again at the next call.
+    QString GetGenericFamily();
 
     void SetOwner(CFontSpecOwner* owner) { m_pOwner = owner; }
     CFontSpecOwner* GetOwner() const { return m_pOwner; }

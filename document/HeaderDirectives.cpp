@@ -202,6 +202,26 @@ bool ReadQuoted(QStringView text, qsizetype& pos, bool unescape, QString& out)
     return true;
 }
 
+// The next token from pos, blanks and tabs before it skipped: a quoted string
+// as ReadQuoted reads it, else a run of characters up to a blank, a tab or a
+// quote, with backslash escapes undone when asked. Empty at the end of the
+// text.
+void ReadDirectiveToken(QStringView text, qsizetype& pos, bool unescape, QString& out)
+{
+    out.clear();
+    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
+        ++pos;
+    if (pos < text.size() && text[pos] == u'"') {
+        ReadQuoted(text, pos, unescape, out);
+        return;
+    }
+    for (; pos < text.size() && text[pos] != u' ' && text[pos] != u'\t' && text[pos] != u'"'; ++pos) {
+        if (unescape && text[pos] == u'\\' && pos + 1 < text.size())
+            ++pos;
+        out += text[pos];
+    }
+}
+
 // The colour table holds red in the low byte; the file writes RRGGBB. The
 // swap of red and blue goes both ways.
 std::uint32_t SwapRedBlue(std::uint32_t color)
@@ -560,15 +580,18 @@ void CDirectiveReader::ReadPageFooter(QStringView rest)
     m_doc.m_pageFooter.SetText(kind, position, text);
 }
 
-// The phrase as it stands between its quotes, then the translation with its
-// escapes undone; a string missing from the line is empty.
+// The next token of the line and the one after it: the phrase as written (a
+// quoted one without its quotes, backslashes kept), then the translation
+// with its escapes undone. A token is a quoted string or, unquoted, a run of
+// characters up to a blank or a quote; a token missing from the line is
+// empty.
 void CDirectiveReader::ReadTranslate(QStringView rest)
 {
     qsizetype pos = 0;
     QString phrase;
     QString translation;
-    ReadQuoted(rest, pos, false, phrase);
-    ReadQuoted(rest, pos, true, translation);
+    ReadDirectiveToken(rest, pos, false, phrase);
+    ReadDirectiveToken(rest, pos, true, translation);
     CTranslate::GetTranslate().SetTranslation(phrase, translation);
 }
 

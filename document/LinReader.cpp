@@ -13,6 +13,7 @@
 #include "model/PBNGame.h"
 #include "model/TextHelpers.h"
 
+#include <utility>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
@@ -827,7 +828,7 @@ void CLinReader::AppendCommentary(const QString& value)
         // then every tag after Play; Result when none has.
         m_nCommentaryTag = TAG_RESULT;
         for (int tag = TAG_RESULT; tag < game.GetTagCount(); ++tag) {
-            const CPBNTag* record = tag == TAG_AUCTION ? nullptr : game.GetTagRecord(tag);
+            const CPBNTag* record = tag == TAG_AUCTION ? nullptr : std::as_const(game).GetTagRecord(tag);
             if (record && !record->m_strCommentary.isEmpty()) {
                 m_nCommentaryTag = tag;
                 break;

@@ -4,13 +4,17 @@
 #include "document/QuorvelDoc.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/Reporter.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -74,6 +78,40 @@ bool HasUtf8Bom(QByteArrayView bytes)
         && static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at p (no
+// overlong forms, no surrogates, nothing above U+10FFFF); 0 when there is
+// none.
+int Utf8SequenceLength(const unsigned char* p, qsizetype available)
+{
+    const unsigned char b = p[0];
+    int more = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0)
+            low = 0xA0;     // no overlong forms
+        else if (b == 0xED)
+            high = 0x9F;    // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;    // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (available <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k <= more; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return more + 1;
+}
+
 bool ExtensionIs(const QString& suffix, const char* extension)
 {
     return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
@@ -119,64 +157,97 @@ bool LooksLikeUtf16(QByteArrayView bytes)
 
 bool IsValidUtf8(QByteArrayView bytes, bool& nonAscii)
 {
-    nonAscii = false;
+    const CUtf8Census census = CountUtf8(bytes);
+    nonAscii = census.sequences > 0 || census.strayBytes > 0;
+    return census.strayBytes == 0;
+}
+
+CUtf8Census CountUtf8(QByteArrayView bytes)
+{
+    CUtf8Census census;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
+        // ASCII runs, most of a file, are passed over eight bytes at a time.
+        while (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        nonAscii = true;
-        int more = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0)
-                low = 0xA0;     // no overlong forms
-            else if (b == 0xED)
-                high = 0x9F;    // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;    // nothing above U+10FFFF
+        const int length = Utf8SequenceLength(p + i, n - i);
+        if (length > 0) {
+            ++census.sequences;
+            i += length;
         } else {
-            return false;
+            ++census.strayBytes;
+            ++i;
         }
-        if (n - i <= more)
-            return false;
-        if (p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (int k = 2; k <= more; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
-        i += more + 1;
     }
-    return true;
+    return census;
+}
+
+bool IsMostlyUtf8(const CUtf8Census& census)
+{
+    return census.sequences > census.strayBytes;
 }
 
 int ChooseFileCodePage(QByteArrayView bytes)
 {
     if (HasUtf8Bom(bytes))
         return CP_UTF8;
-    bool nonAscii = false;
-    switch (SniffContentTypeCharset(bytes)) {
-    case CP_UTF8:
-        // A UTF-8 label on bytes that are not UTF-8 would turn them into
-        // replacement characters; read as 8-bit they all survive.
-        return IsValidUtf8(bytes, nonAscii) ? CP_UTF8 : CP_ACP;
-    case CP_ACP:
+    const int label = SniffContentTypeCharset(bytes);
+    if (label == CP_ACP)
         return CP_ACP;
-    default:
-        return IsValidUtf8(bytes, nonAscii) && nonAscii ? CP_UTF8 : CP_ACP;
+    const CUtf8Census census = CountUtf8(bytes);
+    // A UTF-8 label on bytes that are mostly not UTF-8 would turn them into
+    // the wrong letters; read as 8-bit they all survive. Unlabelled bytes are
+    // UTF-8 when they hold UTF-8 sequences and few stray bytes.
+    if (census.strayBytes == 0)
+        return label == CP_UTF8 || census.sequences > 0 ? CP_UTF8 : CP_ACP;
+    return IsMostlyUtf8(census) ? CP_UTF8 : CP_ACP;
+}
+
+QString DecodeUtf8(QByteArrayView bytes, int* strayBytes)
+{
+    if (strayBytes)
+        *strayBytes = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // Well-formed runs are converted whole; each stray byte between them is
+    // its Windows-1252 character.
+    QString text;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = Utf8SequenceLength(p + i, n - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        if (runStart == 0 && text.isEmpty())
+            text.reserve(n);
+        text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        text += QChar(Cp1252ToChar(p[i]));
+        if (strayBytes && *strayBytes < INT_MAX)
+            ++*strayBytes;
+        runStart = ++i;
     }
+    if (runStart == 0)
+        return QString::fromUtf8(bytes);
+    text += QString::fromUtf8(bytes.sliced(runStart));
+    return text;
 }
 
 QString NormalizeLineEnds(QString text)
@@ -217,8 +288,10 @@ QString NormalizeLineEnds(QString text)
     return result;
 }
 
-QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds)
+QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds, int* strayBytes)
 {
+    if (strayBytes)
+        *strayBytes = 0;
     // The loaded length is an int: longer files are refused, not cut.
     if (bytes.size() > INT_MAX || LooksLikeUtf16(bytes))
         ThrowArchiveException(CArchiveException::genericException, path);
@@ -227,7 +300,7 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
 
     QString text;
     if (ChooseFileCodePage(bytes) == CP_UTF8) {
-        text = QString::fromUtf8(HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes);
+        text = DecodeUtf8(HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes, strayBytes);
     } else {
         // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
         text = QString::fromLatin1(bytes);
@@ -272,56 +345,49 @@ EFileFormat RecognizeFileFormat(QStringView text, const QString& path)
     return EFileFormat::unknown;
 }
 
-void CQuorvelDoc::ReadFileText(QFile& file, QString& text, bool normalizeLineEnds)
+void CQuorvelDoc::ReadFileText(QFile& file, const QString& path, QString& text, bool normalizeLineEnds,
+                               int* strayBytes)
 {
-    const QString path = file.fileName();
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
-        ThrowArchiveException(CArchiveException::genericException, path);
-
-    QByteArray bytes;
-    if (file.isSequential()) {
-        // A pipe has no length: read to its end, within the same limit.
-        char chunk[65536];
-        for (;;) {
-            const qint64 got = file.read(chunk, sizeof(chunk));
-            if (got < 0)
-                ThrowArchiveException(CArchiveException::genericException, path);
-            if (got == 0)
-                break;
-            if (bytes.size() + got > INT_MAX)
-                ThrowArchiveException(CArchiveException::genericException, path);
-            bytes.append(chunk, got);
-        }
-    } else {
-        const qint64 size = file.size();
-        if (size < 0 || size > INT_MAX || !file.seek(0))
-            ThrowArchiveException(CArchiveException::genericException, path);
-        bytes.resize(static_cast<qsizetype>(size));
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 got = file.read(bytes.data() + done, size - done);
-            if (got <= 0)
-                ThrowArchiveException(CArchiveException::genericException, path);
-            done += got;
-        }
+    if (!file.isOpen() && !OpenFileForReading(file, path)) {
+        const int err = errno;
+        throw err != 0 ? CFileException::FromErrno(err, path)
+                       : CFileException(CFileException::genericException, 0, path);
     }
-    text = DecodeFileText(bytes, path, normalizeLineEnds);
+    // A file with a position is read from its start, whatever was read of it.
+    if (!file.isSequential() && file.pos() != 0 && !file.seek(0))
+        throw CFileException(CFileException::badSeek, 0, path);
+    const QByteArray bytes = ReadWholeFile(file, path, kMaxFileSize);
+    text = DecodeFileText(bytes, path, normalizeLineEnds, strayBytes);
+}
+
+void CQuorvelDoc::ReadFileText(QFile& file, QString& text, bool normalizeLineEnds, int* strayBytes)
+{
+    ReadFileText(file, file.fileName(), text, normalizeLineEnds, strayBytes);
 }
 
 void CQuorvelDoc::LoadText(QFile& file)
 {
+    LoadText(file, file.fileName());
+}
+
+void CQuorvelDoc::LoadText(QFile& file, const QString& path)
+{
     QString text;
-    ReadFileText(file, text, false);
+    int strayBytes = 0;
+    ReadFileText(file, path, text, false, &strayBytes);
+    // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
+    if (strayBytes > 0)
+        ReportParseError();
     // DUP and BRI records are cut from the text as the file has it: a lone
     // CR or LF inside a record is data. Every other format gets CR LF.
     const QStringView content = text.startsWith(QChar(0xFEFF)) ? QStringView(text).sliced(1) : QStringView(text);
-    const EFileFormat format = RecognizeFileFormat(content, file.fileName());
+    const EFileFormat format = RecognizeFileFormat(content, path);
     if (format != EFileFormat::dup && format != EFileFormat::bri) {
         text = NormalizeLineEnds(std::move(text));
         if (text.size() > INT_MAX)
-            ThrowArchiveException(CArchiveException::genericException, file.fileName());
+            ThrowArchiveException(CArchiveException::genericException, path);
     }
-    LoadDecodedText(std::move(text), file.fileName(), false);
+    LoadDecodedText(std::move(text), path, false);
 }
 
 void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStream)

@@ -1,9 +1,9 @@
 #pragma once
 // The first step of every open: the file's bytes become UTF-16 text with CR LF
 // line ends (a byte-order mark or the "%" content-type line chooses UTF-8 or
-// Windows-1252; unlabelled valid UTF-8 that holds non-ASCII is UTF-8; UTF-16
-// is refused), and the text's format is recognised by its content, then by the
-// file name's extension.
+// Windows-1252; unlabelled UTF-8 that holds non-ASCII is UTF-8, a few stray
+// bytes read as 8-bit characters; UTF-16 is refused), and the text's format
+// is recognised by its content, then by the file name's extension.
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
@@ -29,8 +29,30 @@ bool LooksLikeUtf16(QByteArrayView bytes);
 // 0x80 or above.
 bool IsValidUtf8(QByteArrayView bytes, bool& nonAscii);
 
-// The code page the bytes are read in: CP_UTF8 or CP_ACP (Windows-1252).
+// The non-ASCII bytes counted as well-formed UTF-8 sequences of two to four
+// bytes and stray bytes that belong to none.
+struct CUtf8Census
+{
+    qsizetype sequences = 0;
+    qsizetype strayBytes = 0;
+};
+CUtf8Census CountUtf8(QByteArrayView bytes);
+
+// UTF-8 with a few stray bytes (a name pasted from an 8-bit file): more
+// well-formed sequences than stray bytes.
+bool IsMostlyUtf8(const CUtf8Census& census);
+
+// The code page the bytes are read in: CP_UTF8 or CP_ACP (Windows-1252). A
+// byte-order mark means UTF-8, a content-type label that names another
+// charset 1252. Otherwise bytes that are mostly UTF-8 are UTF-8: unlabelled
+// ones when they hold any UTF-8 sequence, labelled ones also when they are
+// all ASCII.
 int ChooseFileCodePage(QByteArrayView bytes);
+
+// Decodes UTF-8 in which each stray byte (one that belongs to no well-formed
+// sequence) is its Windows-1252 character, so that no byte is lost; counts
+// the stray bytes when asked.
+QString DecodeUtf8(QByteArrayView bytes, int* strayBytes = nullptr);
 
 // Turns lone CR and lone LF into CR LF.
 QString NormalizeLineEnds(QString text);
@@ -39,8 +61,10 @@ QString NormalizeLineEnds(QString text);
 // byte-order mark left out. Throws CArchiveException (generic cause, with
 // the path) for UTF-16, and for a file or text longer than INT_MAX (the
 // loaded length is an int). Without normalizeLineEnds the line ends stay as
-// the file has them (fixed-length records count them as data).
-QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds = true);
+// the file has them (fixed-length records count them as data). strayBytes,
+// when given, counts the bytes of a UTF-8 text read as 8-bit characters.
+QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds = true,
+                       int* strayBytes = nullptr);
 
 // The formats LoadText tells apart.
 enum class EFileFormat {

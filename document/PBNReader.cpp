@@ -194,15 +194,25 @@ private:
     bool IsStructural(int kind) const
     {
         return kind == CLex::kindEnd || kind == CLex::kindEmptyLine || kind == CLex::kindComment
-            || (kind == CLex::kindSpecial && (TokenIs(u"[") || TokenIs(u"%")));
+            || (kind == CLex::kindSpecial && (TokenIs(u"[") || IsDirectiveMark()));
     }
     bool AtLineStart(qsizetype pos) const { return pos == 0 || m_lex.Text()[pos - 1] == u'\n'; }
+    // Only a "%" in the first column starts a directive or escape line.
+    bool IsDirectiveMark() const { return TokenIs(u"%") && AtLineStart(m_lex.TokenStart()); }
+    // The end of the line that holds pos: its LF, or the end of the text.
+    qsizetype LineEndAfter(qsizetype pos) const
+    {
+        const qsizetype end = m_lex.Text().indexOf(u'\n', pos);
+        return end < 0 ? m_lex.Text().size() : end;
+    }
 
     void EnsureGame(int* insertAt, qsizetype start);
     void FinishGame();
     void ReadTag(int* insertAt);
-    void SkipRestOfTag(int kind);
+    void SkipRestOfTag(int kind, qsizetype from);
+    QString UnclosedTagValue();
     bool ReadDirectiveLine();
+    void KeepMisplacedDirective();
     QString CommentaryText(bool& lineComment);
     void AttachCommentary();
     void AttachSectionCommentary(int tag);
@@ -214,6 +224,7 @@ private:
     int m_nMode;
     CPBNReaderState& m_state;
     bool m_bPending = false;    // the lexer's token is still to be handled
+    bool m_bStop = false;       // a stream's board has ended: nothing more is read
 };
 
 int CPBNReader::Read(int* insertAt, int* boardsFollow)
@@ -251,9 +262,15 @@ int CPBNReader::Read(int* insertAt, int* boardsFollow)
         }
         if (kind == CLex::kindSpecial && TokenIs(u"[")) {
             ReadTag(insertAt);
+            if (m_bStop)
+                break;
             continue;
         }
-        if (kind == CLex::kindSpecial && TokenIs(u"%")) {
+        if (kind == CLex::kindSpecial && TokenIs(u"%") && !m_state.m_pGame && !IsDirectiveMark()) {
+            KeepMisplacedDirective();
+            continue;
+        }
+        if (kind == CLex::kindSpecial && IsDirectiveMark()) {
             if (ReadDirectiveLine()) {
                 FinishGame();
                 if (m_nMode == PBN_READ_OLE_STREAM)
@@ -276,6 +293,7 @@ void CPBNReader::EnsureGame(int* insertAt, qsizetype start)
     if (m_state.m_pGame)
         return;
     m_state.m_pGame = m_doc.NewGame(insertAt);
+    m_state.m_bBoardTagSeen = false;
     m_state.m_nLastTag = -1;
     m_state.m_nNoteTarget = -1;
     // The first board begins at its first token; a later one right after
@@ -305,27 +323,45 @@ void CPBNReader::ReadTag(int* insertAt)
 
     // The name: a word. Anything else is an error; a token that has a
     // meaning of its own is handled as such.
+    qsizetype from = m_lex.Position();
     int kind = m_lex.GetToken();
     if (kind != CLex::kindToken || IsStringToken()) {
         Error(true);
-        SkipRestOfTag(kind);
+        SkipRestOfTag(kind, from);
         return;
     }
     const QString name = m_lex.TokenString();
     if (!IsNoteTag(previousTag))
         m_state.m_nNoteTarget = previousTag;
 
+    from = m_lex.Position();
     kind = m_lex.GetToken();
     if (!IsStringToken()) {
         Error(true);
-        SkipRestOfTag(kind);
+        SkipRestOfTag(kind, from);
         return;
     }
-    const QString value = m_lex.TokenString();
+    // A value left open ends with its line, which ends the tag too.
+    const bool open = m_lex.IsTokenUnclosed();
+    const QString value = open ? UnclosedTagValue() : m_lex.TokenString();
+    const int index = FindKnownTag(name);
+
+    // A second Board tag means that the blank line between two boards is
+    // missing: the board read so far ends, and this tag begins the next.
+    if (index == TAG_BOARD && m_state.m_pGame && m_state.m_bBoardTagSeen) {
+        Error(true);
+        FinishGame();
+        if (m_nMode == PBN_READ_OLE_STREAM) {
+            m_bStop = true;
+            return;
+        }
+        m_state.m_nBoardStart = start;
+    }
 
     EnsureGame(insertAt, start);
     CPBNGame& game = *m_state.m_pGame;
-    const int index = FindKnownTag(name);
+    if (index == TAG_BOARD)
+        m_state.m_bBoardTagSeen = true;
     if (index < 0) {
         m_state.m_nLastTag = game.AddOtherTag(name, value);
     } else if (IsNoteTag(index)) {
@@ -348,23 +384,56 @@ void CPBNReader::ReadTag(int* insertAt)
             game.SetTagValue(index, value, true);
         }
     }
+    if (open)
+        return;
 
+    from = m_lex.Position();
     kind = m_lex.GetToken();
     if (kind != CLex::kindSpecial || !TokenIs(u"]")) {
         Error(true);
-        SkipRestOfTag(kind);
+        SkipRestOfTag(kind, from);
     }
 }
 
-// After an error inside a tag: what stands before its "]" is dropped; a new
-// tag, a "%" line, commentary, a blank line or the end are read as such.
-void CPBNReader::SkipRestOfTag(int kind)
+// The value of a string that its line's end closed, reported as an error: a
+// "]" that ends the line (blanks may follow it) closes the tag, as the quote
+// was plainly forgotten; a lone backslash at the end escapes nothing and is
+// dropped, so that the value can be written back between quotes.
+QString CPBNReader::UnclosedTagValue()
 {
+    Error(true);
+    QString value = m_lex.TokenString();
+    qsizetype end = value.size();
+    while (end > 0 && CLex::IsSpace(value[end - 1].unicode()))
+        --end;
+    if (end > 0 && value[end - 1] == u']')
+        value.truncate(end - 1);
+    qsizetype backslashes = 0;
+    while (backslashes < value.size() && value[value.size() - 1 - backslashes] == u'\\')
+        ++backslashes;
+    if (backslashes % 2 != 0)
+        value.chop(1);
+    return value;
+}
+
+// After an error inside a tag: what stands before its "]" on the line where
+// the tag went wrong is dropped. A new tag, a "%" line, commentary, a blank
+// line, the end, and anything on a later line are read as such, so that a
+// broken tag never takes the lines after it along. from is where the token
+// that broke the tag was looked for; the text is scanned once.
+void CPBNReader::SkipRestOfTag(int kind, qsizetype from)
+{
+    const QStringView text = m_lex.Text();
     while (!(kind == CLex::kindSpecial && TokenIs(u"]"))) {
-        if (IsStructural(kind)) {
+        const qsizetype start = std::min(m_lex.TokenStart(), text.size());
+        bool laterLine = false;
+        for (; from < start && !laterLine; ++from)
+            laterLine = text[from] == u'\n';
+        if (IsStructural(kind) || laterLine) {
             m_bPending = true;
             return;
         }
+        from = m_lex.Position();
         kind = m_lex.GetToken();
     }
 }
@@ -403,6 +472,26 @@ bool CPBNReader::ReadDirectiveLine()
         return false;
     m_lex.SetPosition(i + 1);
     return true;
+}
+
+// A "%" that does not stand in the first column outside any board: neither a
+// directive nor an escape line, so nothing in it is applied. The line is
+// reported and kept word for word, indent and all, with the other lines the
+// program does not know, so that it is written back as it was read.
+void CPBNReader::KeepMisplacedDirective()
+{
+    Error(true);
+    const QStringView text = m_lex.Text();
+    qsizetype start = m_lex.TokenStart();
+    while (start > 0 && text[start - 1] != u'\n')
+        --start;
+    const qsizetype end = LineEndAfter(start);
+    qsizetype last = end;
+    if (last > start && text[last - 1] == u'\r')
+        --last;
+    if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM)
+        m_doc.m_unknownHeaderLines.append(text.sliced(start, last - start).toString());
+    m_lex.SkipLine();
 }
 
 // The text of the commentary token: a ';' comment without its line end, a
@@ -486,11 +575,17 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
             continue;
         }
         // A new tag, or a "%" line, ends the section.
-        if (kind == CLex::kindSpecial
-            && (m_lex.Token().startsWith(u'[') || (TokenIs(u"%") && AtLineStart(m_lex.TokenStart())))) {
+        if (kind == CLex::kindSpecial && (m_lex.Token().startsWith(u'[') || IsDirectiveMark())) {
             if (giveBack)
                 m_lex.SetPosition(m_lex.TokenStart());
             break;
+        }
+        // A quote with no partner on its line is a stray character: it is
+        // reported and skipped, and what follows it is read as tokens.
+        if (IsStringToken() && m_lex.IsTokenUnclosed()) {
+            Error(true);
+            m_lex.SetPosition(m_lex.TokenStart() + 1);
+            continue;
         }
         StoreSectionToken(tag, kind);
     }
@@ -754,7 +849,12 @@ void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* stat
         game.m_dwFlags |= 0x20000;
     }
 
-    // 8. The play state follows the Play section.
-    if (!(game.m_dwState & GS_PLAY_PARSED))
-        game.ReparsePlay();
+    // 8. The play state follows the Play section. A board that has no play
+    // state yet gets it parsed when it is first asked for.
+    if (!(game.m_dwState & GS_PLAY_PARSED)) {
+        if (game.m_pPlayState)
+            game.ReparsePlay();
+        else
+            game.m_dwState |= GS_PLAY_PARSED;
+    }
 }

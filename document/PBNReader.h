@@ -45,6 +45,7 @@ struct CPBNReaderState
     bool m_bInHeader = true;        // no token but "%" lines read yet
     int m_nBoards = 0;              // boards read
     qsizetype m_nBoardStart = 0;    // where the board being read begins in the text
+    bool m_bBoardTagSeen = false;   // the board being read has had its Board tag
 
     // QVFlags "##": inheritance active for the rest of the read, and the
     // flags of the board before.

@@ -8,8 +8,8 @@
 #include "model/PBNTable.h"
 #include "platform/CodePage.h"
 
+#include <utility>
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -57,7 +57,7 @@ QString TagName(const CPBNGame& game, int i)
 {
     if (i < TAG_KNOWN_COUNT)
         return KnownTagName(i);
-    const CPBNTag* tag = game.GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
     return tag ? tag->m_strName : QString();
 }
 
@@ -81,46 +81,19 @@ bool NameLess(QStringView a, QStringView b)
     return a.size() < b.size();
 }
 
-// Whether braces hold the text whole: a '}' ends them unless a backslash
-// escapes it, and a backslash at the very end would escape the closing one.
-bool FitsInBraces(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\') {
-            if (++i == text.size())
-                return false;
-        } else if (text[i] == u'}') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Commentary after a tag or before the first tag. A ';' comment runs to the
-// end of its line, so one that holds a line break goes in braces instead.
-// Text that braces cannot hold (joined ';' comments may have a '}') goes out
-// as one ';' comment per line, which reading joins again line by line.
+// Commentary after a tag or before the first tag, each comment on a line of
+// its own. A ';' comment runs to the end of its line, so one that holds a line
+// break goes in braces instead; text that braces cannot hold goes out in
+// pieces that reading joins into the same text again.
 void AppendCommentaryText(CBuffer& out, const QString& text, bool lineComment)
 {
-    const bool multiLine = text.contains(u'\r') || text.contains(u'\n');
-    if (lineComment && !multiLine) {
-        out += u';';
-        Append(out, text);
-    } else if (FitsInBraces(text)) {
-        out += u'{';
-        Append(out, text);
-        out += u'}';
-    } else {
-        static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = text.split(kLineEnd);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                out += kCrLf;
-            out += u';';
-            Append(out, lines[i]);
-        }
+    for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
+        out += piece.lineComment ? u';' : u'{';
+        Append(out, piece.text);
+        if (!piece.lineComment)
+            out += u'}';
+        out += kCrLf;
     }
-    out += kCrLf;
 }
 
 bool HasSectionContent(const CPBNTag& tag)
@@ -133,7 +106,7 @@ bool HasSectionContent(const CPBNTag& tag)
 // written even when a command left it unmarked, so nothing is lost).
 bool IsWritten(const CPBNGame& game, int i)
 {
-    const CPBNTag* tag = game.GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
     if (!tag)
         return false;
     return !tag->m_strValue.isEmpty() || (tag->m_dwFlags & TF_PRESENT) || HasSectionContent(*tag);
@@ -144,7 +117,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
 {
     if (i < 0)
         return;
-    const CPBNTag* tag = game.GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
     if (i > TAG_RESULT && !IsWritten(game, i))
         return;
 
@@ -158,7 +131,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
         QString computed;
         const bool differs = game.UpdateOptimumScore(!(purpose & STORE_PURPOSE_SOURCE), &computed);
         value = differs ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
-        tag = game.GetTagRecord(i);
+        tag = std::as_const(game).GetTagRecord(i);
         if (value.isEmpty() && (!tag || !HasSectionContent(*tag)))
             return;
     }
@@ -311,7 +284,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     const auto isLooseNote = [&game](int i) {
         if (i < TAG_KNOWN_COUNT)
             return false;
-        const QString& name = game.GetTagRecord(i)->m_strName;
+        const QString& name = std::as_const(game).GetTagRecord(i)->m_strName;
         return name == KnownTagName(TAG_NOTE) || name == KnownTagName(TAG_QVNOTE);
     };
     for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i)
@@ -320,7 +293,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
 
     // Event to Result, each even when empty, unless a "##" value covers it.
     for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
-        const CPBNTag* tag = game.GetTagRecord(i);
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
         if (!tag || !(tag->m_dwFlags & TF_OMIT))
             AppendTag(out, game, i, purpose);
     }
@@ -335,7 +308,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     std::vector<CEntry> plain;
     std::vector<CEntry> tables;
     for (int i = TAG_NOTE; i < game.GetTagCount(); ++i) {
-        const CPBNTag* tag = game.GetTagRecord(i);
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
         if (!tag || isLooseNote(i))
             continue;
         if (!tag->m_tokens.empty())

@@ -404,6 +404,46 @@ CPrinterMetrics CPrinterHost::GetPrinterMetrics()
     return MakeVirtualPrinterMetrics(paper.m_nSize, paper.m_nWidth, paper.m_nLength, IsLandscape());
 }
 
+CPrinterDC CPrinterHost::GetPrinterDC()
+{
+    CPrinterDC printer;
+    printer.m_metrics = GetPrinterMetrics();
+    return printer;
+}
+
+CDpi CPrinterHost::GetScreenDPI()
+{
+    return CDpi{};
+}
+
+CDpi CPrinterHost::GetPrinterDPI()
+{
+    const CPrinterMetrics metrics = GetPrinterMetrics();
+    return CDpi{metrics.dpiX, metrics.dpiY};
+}
+
+void CPrinterHost::PrinterToScreenX(int& value)
+{
+    value = MulDivRound(value, GetScreenDPI().x, GetPrinterDPI().x);
+}
+
+void CPrinterHost::ScreenToPrinterX(int& value)
+{
+    value = MulDivRound(value, GetPrinterDPI().x, GetScreenDPI().x);
+}
+
+void CPrinterHost::ScreenToPrinterY(int& value)
+{
+    value = MulDivRound(value, GetPrinterDPI().y, GetScreenDPI().y);
+}
+
+void CPrinterHost::InchThousandthsToPrinterPt(int& x, int& y)
+{
+    const CDpi dpi = GetPrinterDPI();
+    x = MulDivRound(x, dpi.x, 1000);
+    y = MulDivRound(y, dpi.y, 1000);
+}
+
 int CDialogHost::RunPageLayoutDialog(CQuorvelDoc& /*doc*/, const CPageLayoutSettings& /*layout*/)
 {
     return IDCANCEL;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct CInchRect;
+class QPaintDevice;
 
 // The printer's page, all in printer pixels.
 struct CPrinterMetrics
@@ -23,6 +24,15 @@ struct CPrinterMetrics
     int physHeight = 0;
     int printableWidth = 0;     // the printable area
     int printableHeight = 0;
+};
+
+// The printer as the layers above measure and draw on it: its page metrics
+// and, with a real printer, the device to paint on. The virtual printer of
+// batch runs and tests has no device: it measures at its metrics.
+struct CPrinterDC
+{
+    CPrinterMetrics m_metrics;
+    QPaintDevice* m_pDevice = nullptr;   // not owned
 };
 
 // value x multiplier / divisor, rounded to the nearest integer (halves away

@@ -5,6 +5,7 @@
 // runs, tests): a virtual record of paper and orientation, so that what a
 // file says is never lost, measured as a 600 dpi printer.
 
+struct CPrinterDC;
 struct CPrinterMetrics;
 
 // The paper of the printer: size code (1 letter, 9 A4, ...), width and length
@@ -16,6 +17,15 @@ struct CPaperInfo
     int m_nSize = 1;
     int m_nWidth = 0;
     int m_nLength = 0;
+};
+
+// Pixels per inch of a device, horizontally and vertically.
+struct CDpi
+{
+    bool operator==(const CDpi&) const = default;
+
+    int x = 96;
+    int y = 96;
 };
 
 class CPrinterHost
@@ -41,6 +51,20 @@ public:
     // it keeps, printable to the edge. (Base implementation in
     // PageLayoutCommands.cpp.)
     virtual CPrinterMetrics GetPrinterMetrics();
+    // The printer to measure (and, with a real one, draw) on: the base host
+    // offers its virtual printer, which measures at GetPrinterMetrics, so
+    // batch runs lay out exactly as the desktop does.
+    virtual CPrinterDC GetPrinterDC();
+    // The screen's logical pixels per inch; the base host has no screen and
+    // answers 96 (as the offscreen platform does).
+    virtual CDpi GetScreenDPI();
+    // Conversions between printer pixels, screen pixels and thousandths of
+    // an inch, rounded to the nearest; each changes its argument in place.
+    CDpi GetPrinterDPI();
+    void PrinterToScreenX(int& value);
+    void ScreenToPrinterX(int& value);
+    void ScreenToPrinterY(int& value);
+    void InchThousandthsToPrinterPt(int& x, int& y);
 
     // The installed printer host; the built-in base host when none is installed.
     static CPrinterHost& Current();

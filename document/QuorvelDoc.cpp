@@ -3,6 +3,7 @@
 #include "model/LegalScores.h"
 #include "model/Translate.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
 
@@ -278,24 +279,39 @@ bool CQuorvelDoc::OnNewDocument()
 
 bool CQuorvelDoc::OnOpenDocument(const QString& path)
 {
+    QFile file;
+    return OnOpenDocument(path, file);
+}
+
+bool CQuorvelDoc::OnOpenDocument(const QString& path, QFile& file)
+{
     const std::uint32_t oldFlags = m_dwDocFlags & ~DF_NOT_PBN;
     m_dwDocFlags &= ~DF_NOT_PBN;
     DeleteContents();
     m_bModified = false;
     m_dwDocFlags |= DF_OPENING;
-    try {
-        QFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly)) {
-            const int err = errno;
-            throw err != 0 ? CFileException::FromErrno(err, path)
-                           : CFileException(CFileException::genericException, 0, path);
-        }
-        LoadText(file);
-    } catch (const std::exception& e) {
-        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
+    const auto fail = [&] {
         DeleteContents();
         m_dwDocFlags = oldFlags;
+        return false;
+    };
+    try {
+        LoadText(file, path);
+        // An imported file that gave no board is not a document to go on
+        // with: saving it would put an empty file in place of the output.
+        if ((m_dwDocFlags & DF_NOT_PBN) && m_games.empty()) {
+            CReporter::Current().MessageBox(QStringLiteral("No boards were found in %1.").arg(path), MB_ICONERROR);
+            return fail();
+        }
+    } catch (const std::bad_alloc&) {
+        // The boards read so far hold the memory the message needs: they go
+        // first.
+        fail();
+        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
+        return false;
+    } catch (const std::exception& e) {
+        fail();
+        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
         return false;
     }
     m_dwDocFlags &= ~DF_OPENING;
@@ -348,9 +364,8 @@ bool CQuorvelDoc::OnSaveDocument(const QString& path)
 
 bool CQuorvelDoc::LoadFile(const QString& path)
 {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenFileForReading(file, path)) {
         const int err = errno;
         QString text = err != 0 ? CFileException::FromErrno(err, path).GetErrorMessage() : QString();
         if (text.isEmpty())
@@ -359,7 +374,7 @@ bool CQuorvelDoc::LoadFile(const QString& path)
         return false;
     }
     try {
-        LoadText(file);
+        LoadText(file, path);
     } catch (const CUserException&) {
         return false;
     } catch (const CException& e) {

@@ -164,8 +164,11 @@ public:
     // A new document: one board without cards, selected.
     bool OnNewDocument();
     // Opens a file into the emptied document; failures are reported and
-    // leave the document empty.
+    // leave the document empty. The file is read once: a caller that opened
+    // it already (to report its own way that it cannot be opened) passes it
+    // open. A LIN, DUP, BRI or DLM file without a board fails.
     bool OnOpenDocument(const QString& path);
+    bool OnOpenDocument(const QString& path, QFile& file);
     // Saves to the path, then schedules a recovery save and tells the views.
     bool OnSaveDocument(const QString& path);
     // Loads a file into this document (pasted files, generator output);
@@ -541,11 +544,24 @@ public:
 
     // ---- Reading (LoadText.cpp, PBNReader.cpp) -----------------------------
 
-    // Reads a whole file and decodes it to UTF-16 with CR LF line ends (or,
-    // without normalizeLineEnds, the line ends as they are); throws
-    // CArchiveException (generic cause, the file's path) on failure.
-    static void ReadFileText(QFile& file, QString& text, bool normalizeLineEnds = true);
-    // Recognises the format and runs the matching reader.
+    // The most a document or layout file may hold. Real hand-record files
+    // are a few megabytes; the bound keeps a device or an endless pipe from
+    // filling memory before the reader sees a byte.
+    static constexpr qint64 kMaxFileSize = qint64(1) << 30;
+    // Reads a whole file once (opening it by path when it is not open) and
+    // decodes it to UTF-16 with CR LF line ends (or, without
+    // normalizeLineEnds, the line ends as they are). A file that cannot be
+    // opened or read throws CFileException, one over kMaxFileSize
+    // CFileTooLargeException, each naming path; a text too long to hold
+    // throws CArchiveException. strayBytes, when given, counts the bytes of
+    // a UTF-8 text that were read as 8-bit characters.
+    static void ReadFileText(QFile& file, const QString& path, QString& text, bool normalizeLineEnds = true,
+                             int* strayBytes = nullptr);
+    // The same, named by the file's own name.
+    static void ReadFileText(QFile& file, QString& text, bool normalizeLineEnds = true, int* strayBytes = nullptr);
+    // Recognises the format and runs the matching reader; path names the
+    // file (its extension counts where the content does not decide).
+    void LoadText(QFile& file, const QString& path);
     void LoadText(QFile& file);
     // LoadText after the file was read: keeps the text as the loaded text,
     // recognises its format (content, then the path's extension) and reads it.

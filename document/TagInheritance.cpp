@@ -8,6 +8,8 @@
 
 #include "document/QuorvelDoc.h"
 
+#include <utility>
+
 namespace {
 
 // Tags whose own value is the only one that counts.
@@ -60,7 +62,7 @@ bool HasTagValue(const CPBNGame& game, int tag, QString& value)
 int FindOtherTag(const CPBNGame& game, const QString& name)
 {
     for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i) {
-        const CPBNTag* tag = game.GetTagRecord(i);
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
         if (tag && tag->m_strName == name)
             return i;
     }
@@ -210,7 +212,7 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
     // board's value is found by the tag's name.
     QString otherName;
     if (tag >= TAG_KNOWN_COUNT) {
-        const CPBNTag* record = m_games[boardIndex]->GetTagRecord(tag);
+        const CPBNTag* record = std::as_const(*m_games[boardIndex]).GetTagRecord(tag);
         if (!record)
             return QString();
         otherName = record->m_strName;
@@ -281,9 +283,13 @@ void CQuorvelDoc::RunRepeatPass(const CPBNGame* lastBoard)
     QString covering[std::size(kRepeatTags)];
     for (const auto& game : m_games) {
         for (std::size_t k = 0; k < std::size(kRepeatTags); ++k) {
-            CPBNTag* tag = game->GetTagRecord(kRepeatTags[k]);
-            if (!tag)
+            // A tag without a record is empty and carries no mark: it is
+            // given a record only to be marked.
+            const CPBNTag* existing = std::as_const(*game).GetTagRecord(kRepeatTags[k]);
+            if (!existing
+                || (existing->m_strValue.isEmpty() && !doubleHash[k] && !(existing->m_dwFlags & TF_OMIT)))
                 continue;
+            CPBNTag* tag = game->GetTagRecord(kRepeatTags[k]);
             if (doubleHash[k] && tag->m_strValue == covering[k]) {
                 // The very "##" value in force again: left out, the board
                 // reads back under that value, which then goes on as before.

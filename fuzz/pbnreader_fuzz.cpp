@@ -3,14 +3,19 @@
 // loaded, then read as PBN in every reader mode, inserted between boards
 // already read, and parsed as typed section text. Any input must end in a
 // result or a clear error: never a crash, a hang or a sanitizer report.
+// What a PBN text reads as is saved, read back and saved again: the two saves
+// must be the same bytes, so the reader keeps all that the writer writes and
+// the writer writes nothing that reads back otherwise.
 
 #define QV_FUZZ_DOCUMENT
 #include "FuzzSupport.h"
 
 #include "document/LoadText.h"
 #include "document/PBNReader.h"
+#include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
+#include "model/TextStore.h"
 #include "platform/Exceptions.h"
 
 #include <QtCore/QString>
@@ -82,6 +87,80 @@ void ParseFragments(QStringView text)
     doc.ParseGameFlags(game, PBN_READ_COMMAND);
 }
 
+// The writer's "%Created" line from a fixed time, so that two saves of one
+// run compare equal across a second's turn.
+class CFixedClock : public CWriterClock
+{
+public:
+    QDateTime Now() const override { return QDateTime(QDate(2025, 3, 1), QTime(12, 0, 0), Qt::OffsetFromUTC, 0); }
+};
+
+QByteArray Save(CQuorvelDoc& doc)
+{
+    CTextStore store;
+    doc.WriteDocumentSafe(store);
+    QByteArray saved = store.GetBuffer();
+    while (saved.endsWith('\0'))
+        saved.chop(1);
+    return saved;
+}
+
+// Loads a text as File Open does into the emptied document; null when it is
+// not read as PBN or the load refuses it.
+CQuorvelDoc* LoadPbn(const QString& text)
+{
+    if (RecognizeFileFormat(text, QStringLiteral("fuzz.pbn")) != EFileFormat::pbn)
+        return nullptr;
+    CQuorvelDoc& doc = Document();
+    try {
+        doc.LoadDecodedText(text, QStringLiteral("fuzz.pbn"));
+    } catch (const CUserException&) {
+        return nullptr;
+    } catch (const CArchiveException&) {
+        return nullptr;
+    }
+    return &doc;
+}
+
+// The first line where two saves differ, with the line of each.
+void ReportDifference(const QByteArray& first, const QByteArray& second)
+{
+    qsizetype at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at])
+        ++at;
+    const qsizetype lineStart = first.lastIndexOf('\n', at - 1) + 1;
+    const auto line = [lineStart](const QByteArray& bytes) {
+        const qsizetype end = bytes.indexOf('\n', lineStart);
+        return bytes.mid(lineStart, (end < 0 ? bytes.size() : end) - lineStart);
+    };
+    std::fprintf(stderr, "first save:  %s\nsecond save: %s\n", line(first).constData(), line(second).constData());
+}
+
+void SaveReadSave(const QString& decoded)
+{
+    static const CFixedClock clock;
+    const ScopedWriterClock scope(clock);
+    CQuorvelDoc* doc = LoadPbn(decoded);
+    if (!doc)
+        return;
+    const int boards = doc->GetGameCount();
+    const QByteArray first = Save(*doc);
+    QString again;
+    try {
+        again = DecodeFileText(first, QStringLiteral("first.pbn"));
+    } catch (const CArchiveException&) {
+        Check(false, "a save that cannot be read back");
+    }
+    doc = LoadPbn(again);
+    Check(doc != nullptr, "a save that does not read as PBN");
+    Check(doc->GetGameCount() == boards, "a save that reads back as another number of boards");
+    const QByteArray second = Save(*doc);
+    if (first != second) {
+        ReportDifference(first, second);
+        Check(false, "the second save differs from the first");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -110,5 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CExactText text(decoded);
     ReadInEveryMode(text.View());
     ParseFragments(text.View());
+    SaveReadSave(decoded);
     return 0;
 }

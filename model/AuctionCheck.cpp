@@ -228,13 +228,13 @@ bool CAuctionCheck::ParseAuction(QString& contract, QString& declarer)
     // without a computed value (incomplete or continued auction) the tags
     // stand on their own.
     if (count > 0) {
-        const QString tagContract = m_pBoard->GetTagValue(TAG_CONTRACT);
+        const QString tagContract = m_pBoard->GetContractValue();
         if (!tagContract.isEmpty() && !contract.isEmpty()
             && NormalizeContractTag(tagContract).compare(contract, Qt::CaseInsensitive) != 0)
             ReportError(-1, QString(),
                         FormatString("'Contract' tag value (%s) differs from computed contract (%s)", tagContract, contract),
                         303);
-        const QString tagDeclarer = m_pBoard->GetTagValue(TAG_DECLARER);
+        const QString tagDeclarer = m_pBoard->GetDeclarerValue();
         if (!tagDeclarer.isEmpty() && !declarer.isEmpty() && tagDeclarer != declarer)
             ReportError(-1, QString(),
                         FormatString("'Declarer' tag value (%s) differs from computed declarer (%s)", tagDeclarer, declarer),

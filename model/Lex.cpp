@@ -90,6 +90,7 @@ void CLex::Reset(QStringView text, int mode)
     m_chLastDelimiter = QChar();
     m_nKind = kindInitial;
     m_bRelaxedWords = false;
+    m_bUnclosed = false;
     m_nLine = 1;
     if (!m_pBuffer) {
         m_pBuffer = std::make_unique<char16_t[]>(kBufferStep);
@@ -190,6 +191,7 @@ int CLex::GetToken(bool doubledDelimiter)
     m_nTokenLen = 0;
     Terminate();
     m_chLastDelimiter = QChar();
+    m_bUnclosed = false;
     m_nTokenStart = m_nPos;
     if (m_nPendingLineStart >= 0) {
         m_nLine = SaturatingAdd(m_nLine, m_nPendingLines);
@@ -244,28 +246,38 @@ int CLex::GetToken(bool doubledDelimiter)
 
 // A string or '{}' comment from its opening delimiter to the closing one. A
 // backslash and the character after it are both kept, so that an escaped
-// delimiter does not end the token; the end of the text ends it too.
+// delimiter does not end the token; the end of the text ends it too. A string
+// holds printing characters only: it also ends, unclosed, right before the
+// CR or LF of its line, which is never taken into it, escaped or not. A
+// comment may run over several lines.
 void CLex::ReadDelimited(char16_t close)
 {
+    const bool string = close == u'"';
+    const auto endsString = [this, string](qsizetype i) {
+        return string && (At(i) == u'\r' || At(i) == u'\n');
+    };
+    m_bUnclosed = true;
     ++m_nPos;
     while (m_nPos < m_nTextLen) {
         // A run of characters with no meaning here goes in at once.
         const qsizetype runStart = m_nPos;
         while (m_nPos < m_nTextLen) {
             const char16_t c = At(m_nPos);
-            if (c == close || c == u'\\' || c == u'\n')
+            if (c == close || c == u'\\' || c == u'\n' || endsString(m_nPos))
                 break;
             ++m_nPos;
         }
         AppendRange(runStart, m_nPos);
-        if (m_nPos >= m_nTextLen)
+        if (m_nPos >= m_nTextLen || endsString(m_nPos))
             return;
         char16_t ch = At(m_nPos++);
-        if (ch == close)
+        if (ch == close) {
+            m_bUnclosed = false;
             return;
+        }
         if (ch == u'\\') {
             Append(ch);
-            if (m_nPos >= m_nTextLen)
+            if (m_nPos >= m_nTextLen || endsString(m_nPos))
                 return;
             ch = At(m_nPos++);
         }
@@ -313,7 +325,8 @@ void CLex::ReadField(bool doubledDelimiter)
 }
 
 // A special token: one character, or a run of '!' and '?', '$' and its digits,
-// a note reference "=..." or '^' and the character it escapes.
+// a note reference "=..." or '^' and the character it escapes (none when
+// white space follows it).
 void CLex::ReadSpecial()
 {
     const qsizetype start = m_nPos;
@@ -341,11 +354,11 @@ void CLex::ReadSpecial()
         return;
     }
     case u'^':
-        if (m_nPos < m_nTextLen) {
-            if (At(m_nPos) == u'\n')
-                PassLineFeed(m_nPos + 1);
+        // The escaped character. White space is never escaped: a line end
+        // still ends its line (a CR never becomes part of a token), and a
+        // lone '^' reads back as written.
+        if (m_nPos < m_nTextLen && !IsSpace(At(m_nPos)))
             m_nPos += CharLength(m_nPos);
-        }
         break;
     default:
         break;

@@ -90,6 +90,10 @@ public:
     const char16_t* TokenBuffer() const { return m_pBuffer.get(); }
     qsizetype TokenLength() const { return m_nTokenLen; }
     int Kind() const { return m_nKind; }
+    // The last token is a string or a '{}' comment whose closing delimiter
+    // was not found: a string ended at its line's end, a comment at the end
+    // of the text.
+    bool IsTokenUnclosed() const { return m_bUnclosed; }
     qsizetype TokenStart() const { return m_nTokenStart; }
 
     // The text and the read position. SetPosition moves the position (to read a
@@ -148,6 +152,7 @@ private:
     QChar m_chLastDelimiter;
     int m_nKind = kindInitial;
     bool m_bRelaxedWords = false;
+    bool m_bUnclosed = false;
     QString m_strDelimiters;
     std::unique_ptr<char16_t[]> m_pBuffer;
     qsizetype m_nTokenLen = 0;

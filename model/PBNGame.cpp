@@ -3,7 +3,9 @@
 #include "model/PBNGameHost.h"
 #include "model/PlayState.h"
 
+#include <utility>
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 const char* const g_pbnTagNames[TAG_KNOWN_COUNT] = {
@@ -60,7 +62,80 @@ bool CPBNToken::operator==(const CPBNToken& other) const
         && m_nags == other.m_nags;
 }
 
-CPBNGame::CPBNGame() : m_pPlayState(std::make_unique<CPlayState>(this))
+CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
+{
+    if (&other == this)
+        return *this;
+    clear();
+    reserve(other.size());
+    for (const CPBNToken* token : other)
+        emplace_back() = *token;
+    return *this;
+}
+
+void CPBNTokenList::clear()
+{
+    m_blocks.clear();
+    m_nSize = 0;
+}
+
+std::size_t CPBNTokenList::BlockOf(std::size_t k, std::size_t& offset)
+{
+    if (k < kFirstBlock) {
+        offset = k;
+        return 0;
+    }
+    // Block b (from 1) starts at kFirstBlock << (b - 1).
+    const std::size_t block = static_cast<std::size_t>(std::bit_width(k / kFirstBlock));
+    offset = k - (kFirstBlock << (block - 1));
+    return block;
+}
+
+void CPBNTokenList::AddBlock()
+{
+    if (m_blocks.empty())
+        m_blocks.reserve(8);
+    m_blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(m_blocks.size())));
+}
+
+void CPBNTokenList::reserve(std::size_t n)
+{
+    std::size_t capacity = 0;
+    for (std::size_t b = 0; b < m_blocks.size(); ++b)
+        capacity += BlockSize(b);
+    while (capacity < n) {
+        capacity += BlockSize(m_blocks.size());
+        AddBlock();
+    }
+}
+
+CPBNToken& CPBNTokenList::emplace_back()
+{
+    std::size_t offset = 0;
+    const std::size_t block = BlockOf(m_nSize, offset);
+    if (block >= m_blocks.size())
+        AddBlock();
+    ++m_nSize;
+    return m_blocks[block][offset];
+}
+
+void CPBNTokenList::erase(std::size_t first, std::size_t last)
+{
+    last = std::min(last, m_nSize);
+    if (first >= last)
+        return;
+    std::size_t to = first;
+    for (std::size_t from = last; from < m_nSize; ++from, ++to)
+        At(to) = std::move(At(from));
+    // The slots left behind are emptied; blocks are kept for later tokens.
+    for (std::size_t k = to; k < m_nSize; ++k)
+        At(k) = CPBNToken();
+    m_nSize = to;
+    if (m_nSize == 0)
+        m_blocks.clear();
+}
+
+CPBNGame::CPBNGame()
 {
     Clear();
 }
@@ -88,17 +163,29 @@ void CPBNGame::Clear()
     m_measured[0].m_bValid = 0;
     m_measured[1].m_bValid = 0;
     m_comment = CPBNTag();
+    // The fixed tags are counted from the start; their records are made
+    // when something is stored in them.
     m_tags.clear();
-    m_tags.reserve(TAG_KNOWN_COUNT);
-    for (int i = 0; i < TAG_FIXED_COUNT; ++i)
-        m_tags.push_back(std::make_unique<CPBNTag>());
+    m_tags.resize(TAG_FIXED_COUNT);
     m_dwFlags = QVF_DEFAULT;
     m_nPrintWarnStamp = 0;
     m_nDerivedDeclarer = -1;
     m_strDerivedContract.clear();
     m_strLabel.clear();
     AttachLayouts();
-    m_pPlayState->Reset(this);
+    if (m_pPlayState)
+        m_pPlayState->Reset(this);
+}
+
+CPlayState* CPBNGame::EnsurePlayState()
+{
+    if (!m_pPlayState) {
+        m_pPlayState = std::make_unique<CPlayState>(this);
+        // GS_PLAY_PARSED promises a state that matches the Play section.
+        if (m_dwState & GS_PLAY_PARSED)
+            m_pPlayState->ParsePlay();
+    }
+    return m_pPlayState.get();
 }
 
 void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
@@ -111,23 +198,22 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
     m_comment.m_dwFlags = source.m_comment.m_dwFlags;
 
     m_tags.clear();
-    m_tags.reserve(source.m_tags.size());
-    for (const auto& from : source.m_tags) {
+    m_tags.resize(std::max<std::size_t>(source.m_tags.size(), TAG_FIXED_COUNT));
+    for (std::size_t i = 0; i < source.m_tags.size(); ++i) {
+        const CPBNTag* from = source.m_tags[i].get();
+        if (!from)
+            continue;
         auto tag = std::make_unique<CPBNTag>();
         tag->m_strName = from->m_strName;
         tag->m_strValue = from->m_strValue;
         tag->m_strCommentary = from->m_strCommentary;
         tag->m_dwFlags = from->m_dwFlags;
-        tag->m_tokens.reserve(from->m_tokens.size());
-        for (const auto& token : from->m_tokens)
-            tag->m_tokens.push_back(std::make_unique<CPBNToken>(*token));
+        tag->m_tokens = from->m_tokens;
         tag->m_notes.reserve(from->m_notes.size());
         for (const auto& note : from->m_notes)
             tag->m_notes.push_back(CopyNote(*note, this));
-        m_tags.push_back(std::move(tag));
+        m_tags[i] = std::move(tag);
     }
-    while (m_tags.size() < TAG_FIXED_COUNT)
-        m_tags.push_back(std::make_unique<CPBNTag>());
 
     if (resolveInherited) {
         // Only the known tags: other tags sit at different indices on
@@ -157,39 +243,51 @@ CPBNTag* CPBNGame::GetTagRecord(int i)
         return &m_comment;
     if (i < 0 || i >= GetTagCount())
         return nullptr;
-    return m_tags[static_cast<std::size_t>(i)].get();
+    return TagForWrite(i);
 }
 
 const CPBNTag* CPBNGame::GetTagRecord(int i) const
 {
-    return const_cast<CPBNGame*>(this)->GetTagRecord(i);
+    if (i == TAG_COMMENT)
+        return &m_comment;
+    if (i < 0 || i >= GetTagCount())
+        return nullptr;
+    // Every tag without a record reads as this one, which nothing writes.
+    static const CPBNTag empty;
+    const CPBNTag* tag = m_tags[static_cast<std::size_t>(i)].get();
+    return tag ? tag : &empty;
 }
 
-// The record of tag i, growing the tag array to reach it; null for a negative index.
+// The record of tag i, counting tags up to it and making its record; null
+// for a negative index. The tags below it stay without records.
 CPBNTag* CPBNGame::TagForWrite(int i)
 {
     if (i < 0)
         return nullptr;
-    while (GetTagCount() <= i)
-        m_tags.push_back(std::make_unique<CPBNTag>());
-    return m_tags[static_cast<std::size_t>(i)].get();
+    const auto index = static_cast<std::size_t>(i);
+    if (index >= m_tags.size())
+        m_tags.resize(index + 1);
+    std::unique_ptr<CPBNTag>& tag = m_tags[index];
+    if (!tag)
+        tag = std::make_unique<CPBNTag>();
+    return tag.get();
 }
 
 QString CPBNGame::GetTagValue(int i) const
 {
-    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     return tag ? tag->m_strValue : QString();
 }
 
 bool CPBNGame::IsTagFlagged(int i) const
 {
-    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     return tag && (tag->m_dwFlags & TF_PRESENT);
 }
 
 bool CPBNGame::IsTagPresent(int i) const
 {
-    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     if (!tag)
         return false;
     return !tag->m_strValue.isEmpty() || (i >= TAG_FIXED_COUNT && (tag->m_dwFlags & TF_PRESENT));
@@ -202,9 +300,16 @@ bool CPBNGame::IsTagValueHash(int i) const
 
 void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
 {
-    CPBNTag* tag = TagForWrite(i);
-    if (!tag)
+    if (i < 0)
         return;
+    // Emptying a tag that has no record counts the tag and makes no record.
+    if (text.isEmpty() && !markPresent) {
+        if (static_cast<std::size_t>(i) >= m_tags.size())
+            m_tags.resize(static_cast<std::size_t>(i) + 1);
+        if (!m_tags[static_cast<std::size_t>(i)])
+            return;
+    }
+    CPBNTag* tag = TagForWrite(i);
     if (tag->m_strValue != text) {
         tag->m_strValue = text;
         m_dwFlags |= QVF_MODIFIED;
@@ -224,7 +329,7 @@ void CPBNGame::SetTagChar(int i, QChar ch)
 void CPBNGame::SetTag(int i, const QString& text)
 {
     SetTagValue(i, text, true);
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i >= 0 && i < GetTagCount() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr;
     if (tag && text.isEmpty() && tag->m_strCommentary.isEmpty() && tag->m_tokens.empty())
         tag->m_dwFlags &= ~TF_PRESENT;
 }
@@ -239,7 +344,7 @@ int CPBNGame::AddOtherTag(const QString& name, const QString& value)
 
 bool CPBNGame::HasTagContent(int i) const
 {
-    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     if (!tag)
         return false;
     return (i >= TAG_FIXED_COUNT && (tag->m_dwFlags & TF_PRESENT)) || !tag->m_strValue.isEmpty()
@@ -267,7 +372,7 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
         if (i == TAG_DEAL) {
             SetDeal(QString());
         } else if (i == TAG_CONTRACT) {
-            CPBNTag* tag = GetTagRecord(i);
+            CPBNTag* tag = m_tags[TAG_CONTRACT].get();
             if (tag && !tag->m_strValue.isEmpty()) {
                 tag->m_strValue.clear();
                 m_dwFlags |= QVF_MODIFIED;
@@ -276,7 +381,7 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
         } else if (i < GetTagCount()) {
             SetTagValue(i, QString(), false);
         }
-        if (CPBNTag* tag = GetTagRecord(i)) {
+        if (CPBNTag* tag = i < GetTagCount() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr) {
             tag->m_tokens.clear();
             tag->m_notes.clear();
             tag->m_dwFlags &= ~TF_PRESENT;
@@ -290,7 +395,7 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
 
 void CPBNGame::ReparsePlay()
 {
-    m_pPlayState->ParsePlay();
+    EnsurePlayState()->ParsePlay();
     m_dwState |= GS_PLAY_PARSED;
 }
 
@@ -343,11 +448,11 @@ int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked
     add(&m_commentaryLayouts[1]);
     for (int seat : {3, 0, 1, 2})
         add(&m_auctionNameLayouts[seat]);
-    if (CPBNTag* auction = GetTagRecord(TAG_AUCTION))
+    if (CPBNTag* auction = m_tags.size() > TAG_AUCTION ? m_tags[TAG_AUCTION].get() : nullptr)
         for (auto& note : auction->m_notes)
             add(&note->m_layout);
     add(&m_commentaryLayouts[2]);
-    if (CPBNTag* play = GetTagRecord(TAG_PLAY))
+    if (CPBNTag* play = m_tags.size() > TAG_PLAY ? m_tags[TAG_PLAY].get() : nullptr)
         for (auto& note : play->m_notes)
             add(&note->m_layout);
     add(&m_commentaryLayouts[3]);
@@ -400,5 +505,5 @@ bool CPBNGame::IsCommentaryForced(int row) const
 
 QString CPBNGame::GetTricksWonText(int flag) const
 {
-    return m_pPlayState->GetTricksWonText(flag != 0);
+    return GetPlayState()->GetTricksWonText(flag != 0);
 }

@@ -75,7 +75,7 @@ enum : int {
     TAG_OPTIMUMRESULTTABLE,
     TAG_SCORETABLE,
     TAG_KNOWN_COUNT = 45,   // first index of the other tags
-    TAG_FIXED_COUNT = 15,   // Event to Result: every board has these records
+    TAG_FIXED_COUNT = 15,   // Event to Result: every board counts these tags
 };
 
 // The names of the known tags, by tag index, as the reader matches them.
@@ -134,6 +134,25 @@ enum : int {
 // "-" or a rank character ("x" and "?" are not ranks here).
 bool IsPlayCardText(QStringView text);
 
+// One PBN comment of a commentary as the writers put it out: a ';' comment
+// (text to the end of its line) or a '{}' comment.
+struct CCommentPiece
+{
+    bool lineComment = false;
+    QString text;
+};
+
+// Commentary as the PBN comments that read back as the same text when a
+// reader joins them (AppendCommentary, AppendTokenCommentary). A flagged line
+// comment is taken without its trailing white space. Text that braces hold
+// whole is one comment; text with a '}' that no backslash escapes (or a
+// backslash at its very end) goes out a line at a time.
+std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineComment);
+
+// True when braces hold the text whole: a '}' ends them unless a backslash
+// escapes it, and a backslash at the very end would escape the closing one.
+bool FitsInBraces(QStringView text);
+
 // One token of a section (a call or card) or one cell of a table.
 class CPBNToken
 {
@@ -165,6 +184,80 @@ public:
     CTextLayout m_layout;
 };
 
+// The tokens of one section, stored by value in blocks that never move: the
+// first block holds 4 tokens and each further block as many as all before
+// it, so a section of n tokens takes about log2(n) allocations and a token's
+// address stays valid while tokens are added after it. Removing tokens moves
+// the later ones down, as indices do. Elements read as pointers (`*list[k]`,
+// `list[k]->m_strText`, and the same in a range-for), as the tokens were
+// once held.
+class CPBNTokenList
+{
+public:
+    CPBNTokenList() = default;
+    CPBNTokenList(const CPBNTokenList& other) { *this = other; }
+    CPBNTokenList& operator=(const CPBNTokenList& other);
+    CPBNTokenList(CPBNTokenList&&) noexcept = default;
+    CPBNTokenList& operator=(CPBNTokenList&&) noexcept = default;
+
+    std::size_t size() const { return m_nSize; }
+    bool empty() const { return m_nSize == 0; }
+    void clear();
+    // Capacity for n tokens in all; later blocks are made as needed.
+    void reserve(std::size_t n);
+
+    CPBNToken* operator[](std::size_t k) { return &At(k); }
+    const CPBNToken* operator[](std::size_t k) const { return &const_cast<CPBNTokenList*>(this)->At(k); }
+    CPBNToken* back() { return m_nSize ? &At(m_nSize - 1) : nullptr; }
+    const CPBNToken* back() const { return m_nSize ? (*this)[m_nSize - 1] : nullptr; }
+
+    // Appends an empty token and returns it.
+    CPBNToken& emplace_back();
+    // Removes the tokens [first, last); the later ones move down.
+    void erase(std::size_t first, std::size_t last);
+
+    template <typename List, typename Pointer>
+    class Iterator
+    {
+    public:
+        using value_type = Pointer;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(List* list, std::size_t k) : m_list(list), m_k(k) {}
+        Pointer operator*() const { return (*m_list)[m_k]; }
+        Iterator& operator++() { ++m_k; return *this; }
+        Iterator operator++(int) { Iterator old = *this; ++m_k; return old; }
+        bool operator==(const Iterator& other) const { return m_k == other.m_k; }
+        bool operator!=(const Iterator& other) const { return m_k != other.m_k; }
+
+    private:
+        List* m_list = nullptr;
+        std::size_t m_k = 0;
+    };
+    using iterator = Iterator<CPBNTokenList, CPBNToken*>;
+    using const_iterator = Iterator<const CPBNTokenList, const CPBNToken*>;
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, m_nSize); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_nSize); }
+
+private:
+    static constexpr std::size_t kFirstBlock = 4;
+    // The block that holds token k and the token's place in it.
+    static std::size_t BlockOf(std::size_t k, std::size_t& offset);
+    static std::size_t BlockSize(std::size_t block) { return block == 0 ? kFirstBlock : kFirstBlock << (block - 1); }
+    CPBNToken& At(std::size_t k)
+    {
+        std::size_t offset = 0;
+        const std::size_t block = BlockOf(k, offset);
+        return m_blocks[block][offset];
+    }
+    void AddBlock();
+
+    std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;
+    std::size_t m_nSize = 0;
+};
+
 // One tag of a board.
 class CPBNTag
 {
@@ -173,7 +266,7 @@ public:
     QString m_strValue;
     QString m_strCommentary;
     std::uint32_t m_dwFlags = 0;
-    std::vector<std::unique_ptr<CPBNToken>> m_tokens;
+    CPBNTokenList m_tokens;
     std::vector<std::unique_ptr<CNote>> m_notes;
 };
 
@@ -192,13 +285,19 @@ public:
     // tags take the values the document resolves for the source's position.
     void Copy(const CPBNGame& source, bool resolveInherited);
 
-    // Tag records: index -1 is the board comment; null beyond the tags.
+    // Tag records: index -1 is the board comment; null beyond the tags. A
+    // tag that holds nothing has no record of its own: the read-only form
+    // gives a shared empty record for it, the writable form makes its record.
     int GetTagCount() const { return static_cast<int>(m_tags.size()); }
     CPBNTag* GetTagRecord(int i);
     const CPBNTag* GetTagRecord(int i) const;
 
     // Tag access: an index beyond the tags reads as an empty, absent tag.
     QString GetTagValue(int i) const;
+    // The Contract and the Declarer as they are meant: the value (kept as
+    // read) without the blanks some files put around it.
+    QString GetContractValue() const { return GetTagValue(TAG_CONTRACT).trimmed(); }
+    QString GetDeclarerValue() const { return GetTagValue(TAG_DECLARER).trimmed(); }
     bool IsTagFlagged(int i) const;
     bool IsTagPresent(int i) const;
     bool IsTagValueHash(int i) const;
@@ -265,9 +364,12 @@ public:
     // The play state's "Won NS=n EW=n"; a non-zero flag forces it.
     QString GetTricksWonText(int flag) const;
 
-    // The play state, kept current through ReparsePlay.
-    CPlayState* GetPlayState() { return m_pPlayState.get(); }
-    const CPlayState* GetPlayState() const { return m_pPlayState.get(); }
+    // The play state, kept current through ReparsePlay. It is made on first
+    // use: a board that is read and written but never shown, checked or
+    // edited has none. One made while GS_PLAY_PARSED is set is parsed then,
+    // from the board as it is.
+    CPlayState* GetPlayState() { return EnsurePlayState(); }
+    const CPlayState* GetPlayState() const { return const_cast<CPBNGame*>(this)->EnsurePlayState(); }
     // Re-reads the play state from the Deal, Contract, Declarer and Play tags
     // and marks it parsed (GS_PLAY_PARSED).
     void ReparsePlay();
@@ -379,6 +481,9 @@ public:
     int GetDealCard(int seat, int suit, int n) const;
     // Whether the card (0-51) has left the seat's hand at the play position.
     bool IsCardGoneAt(int seat, int card) const;
+    // While a card is to be played next: the suit led to the trick in
+    // progress when the seat still holds cards of it, else -1.
+    int GetFollowSuit(int seat) const;
     // A Deal of four complete hands without placeholders (cached, GS_DEAL_*).
     bool IsDealValid();
     // Computes m_nSingleSuit: the one suit the Deal holds, -1 when none or several.
@@ -457,15 +562,24 @@ public:
     int m_nSourceOffset = 0;        // where the board begins in the loaded file text
     int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
     QString m_strDerivedContract;   // contract derived from the auction, empty when not derived
-    std::unique_ptr<CPlayState> m_pPlayState;   // created with the board, reset by Clear
+    std::unique_ptr<CPlayState> m_pPlayState;   // made on first use (GetPlayState), reset by Clear
 
 private:
+    CPlayState* EnsurePlayState();
     CPBNTag* TagForWrite(int i);
+    // The record of tag i when it has one (-1: the board comment), else null.
+    CPBNTag* ExistingTag(int i)
+    {
+        if (i == TAG_COMMENT)
+            return &m_comment;
+        return i >= 0 && i < GetTagCount() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr;
+    }
     void AttachLayouts();
     CPBNToken* LastToken(int i);
     void MarkPlayChanged(int i);
     bool CollapseClosingPasses(CPBNTag& auction, std::size_t start);
 
+    // Null for a tag that holds nothing.
     std::vector<std::unique_ptr<CPBNTag>> m_tags;
 };
 

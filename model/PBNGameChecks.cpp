@@ -12,6 +12,7 @@
 #include "model/ValReport.h"
 #include "platform/Format.h"
 
+#include <utility>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -607,7 +608,7 @@ bool CPBNGame::CheckScoreTable(CValReport* report)
 
 bool CPBNGame::IsNoteDefined(int number, int section) const
 {
-    const CPBNTag* tag = section >= 0 ? GetTagRecord(section) : nullptr;
+    const CPBNTag* tag = section >= 0 ? std::as_const(*this).GetTagRecord(section) : nullptr;
     if (!tag)
         return false;
     for (const auto& note : tag->m_notes) {
@@ -620,7 +621,7 @@ bool CPBNGame::IsNoteDefined(int number, int section) const
 
 bool CPBNGame::IsNoteReferenced(int number, int section) const
 {
-    const CPBNTag* tag = section >= 0 ? GetTagRecord(section) : nullptr;
+    const CPBNTag* tag = section >= 0 ? std::as_const(*this).GetTagRecord(section) : nullptr;
     if (!tag)
         return false;
     for (const auto& token : tag->m_tokens) {
@@ -633,7 +634,7 @@ bool CPBNGame::IsNoteReferenced(int number, int section) const
 
 bool CPBNGame::CheckNotes(CValReport* report, int section) const
 {
-    const CPBNTag* tag = section >= 0 ? GetTagRecord(section) : nullptr;
+    const CPBNTag* tag = section >= 0 ? std::as_const(*this).GetTagRecord(section) : nullptr;
     if (!tag)
         return true;
     const QString head = SectionHead(section, "section");
@@ -668,7 +669,7 @@ bool CPBNGame::CheckNotes(CValReport* report, int section) const
 QString CPBNGame::GetSectionText(int tag) const
 {
     QString text;
-    const CPBNTag* record = tag >= 0 ? GetTagRecord(tag) : nullptr;
+    const CPBNTag* record = tag >= 0 ? std::as_const(*this).GetTagRecord(tag) : nullptr;
     if (!record)
         return text;
     for (const auto& note : record->m_notes) {
@@ -787,10 +788,10 @@ bool CPBNGame::Validate(CValReport& report, bool allowPartialDeal)
         passed = false;
 
     // Values are compared without the blanks some files put around them.
-    const QString contract = GetTagValue(TAG_CONTRACT).trimmed();
+    const QString contract = GetContractValue();
     if (CheckContract(&report, contract) != CScore::ParseOk)
         passed = false;
-    if (CheckDeclarer(&report, GetTagValue(TAG_DECLARER).trimmed()) == -1)
+    if (CheckDeclarer(&report, GetDeclarerValue()) == -1)
         passed = false;
 
     // The auction check also derives the contract and declarer.
@@ -824,7 +825,7 @@ bool CPBNGame::Validate(CValReport& report, bool allowPartialDeal)
             contractBy.replace(u'X', u'x');
             report.Add(901, FormatString("(Information only) Contract=%s\r\n", contractBy), CValReport::SeverityInfo);
         }
-        const QString tricksWon = m_pPlayState->GetTricksWonText(false);
+        const QString tricksWon = GetPlayState()->GetTricksWonText(false);
         if (!tricksWon.isEmpty())
             report.Add(902, FormatString("(Information only) Tricks %s\r\n", tricksWon), CValReport::SeverityInfo);
     }

@@ -236,7 +236,17 @@ bool CPBNGame::IsCardGoneAt(int seat, int card) const
     // Until the play is parsed the remaining hands say nothing.
     if (seat < 0 || seat > 3 || card < 0 || card > 51 || !(m_dwState & GS_PLAY_PARSED))
         return false;
-    return !m_pPlayState->m_hands[seat].HasCard(CardSuit(card), CardRank(card));
+    return !GetPlayState()->m_hands[seat].HasCard(CardSuit(card), CardRank(card));
+}
+
+int CPBNGame::GetFollowSuit(int seat) const
+{
+    if (seat < 0 || seat > 3 || !(m_dwState & GS_PLAY_PARSED))
+        return -1;
+    const CPlayState& play = *m_pPlayState;
+    if (play.m_nNextPlayer < 0 || play.m_nSuitLed < 0 || play.m_nSuitLed > 3)
+        return -1;
+    return play.m_hands[seat].SuitLength(play.m_nSuitLed) > 0 ? play.m_nSuitLed : -1;
 }
 
 bool CPBNGame::IsDealValid()

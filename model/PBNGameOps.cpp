@@ -179,7 +179,14 @@ void CPBNGame::Rotate(bool handsOnly)
     // 2. The seats named by Declarer (also an irregular "^N"), Auction and Play.
     for (int tag : {TAG_DECLARER, TAG_AUCTION, TAG_PLAY}) {
         QString value = GetTagValue(tag);
-        const qsizetype at = tag == TAG_DECLARER && value.startsWith(u'^') ? 1 : 0;
+        // Declarer's seat letter may stand after blanks (kept as read).
+        qsizetype at = 0;
+        if (tag == TAG_DECLARER) {
+            while (at < value.size() && value[at].isSpace())
+                ++at;
+            if (at < value.size() && value[at] == u'^')
+                ++at;
+        }
         if (at < value.size() && SeatIndexFromChar(value[at]) >= 0) {
             value[at] = NextSeatLetter(value[at]);
             SetTagValue(tag, value, false);
@@ -237,8 +244,8 @@ void CPBNGame::Rotate(bool handsOnly)
 
     // 5. Seat names in the commentary of the known tags.
     for (int i = 0; i < TAG_KNOWN_COUNT && i < GetTagCount(); ++i) {
-        CPBNTag* tag = GetTagRecord(i);
-        if (tag->m_strCommentary.isEmpty())
+        CPBNTag* tag = ExistingTag(i);
+        if (!tag || tag->m_strCommentary.isEmpty())
             continue;
         const QString rotated = RotateSeatWords(tag->m_strCommentary);
         if (rotated != tag->m_strCommentary) {
@@ -274,8 +281,8 @@ int CPBNGame::DeriveContract()
 
 void CPBNGame::ParseContract(int* level, int* strain, int* doubling, int* declarer, bool emptyIsNoTrump)
 {
-    QString contract = GetTagValue(TAG_CONTRACT);
-    const QString declarerTag = GetTagValue(TAG_DECLARER);
+    QString contract = GetContractValue();
+    const QString declarerTag = GetDeclarerValue();
     int seat = declarerTag.isEmpty() ? -1 : SeatIndexFromChar(declarerTag[0]);
     if (contract.isEmpty() || seat < 0) {
         if (m_strDerivedContract.isEmpty())
@@ -368,7 +375,7 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
     int tricks = -1;
     if (resultEmpty) {
         // Only a play whose every trick has a winner tells the result.
-        const CPlayState& play = *m_pPlayState;
+        const CPlayState& play = *GetPlayState();
         if (play.m_nTricksWon[0] + play.m_nTricksWon[1] != 13)
             return;
         tricks = play.m_nTricksWon[side];
@@ -380,7 +387,7 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         return;
 
     // Only a contract of level 1 to 7 in a strain has a score.
-    QString contract = GetTagValue(TAG_CONTRACT);
+    QString contract = GetContractValue();
     if (contract.isEmpty())
         contract = m_strDerivedContract;
     CScore score;

@@ -5,6 +5,7 @@
 #include "model/Cards.h"
 #include "model/TextHelpers.h"
 
+#include <utility>
 #include <QtCore/QHash>
 
 #include <algorithm>
@@ -87,6 +88,77 @@ const std::span<const int> kGroupTags[4] = {kEventGroup, kDiagramGroup, kAuction
 
 } // namespace
 
+bool FitsInBraces(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            if (++i == text.size())
+                return false;
+        } else if (text[i] == u'}') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reading joins comments: the first sets the text (flagged when a ';'
+// comment), each later one is added after the text so far (cut of trailing
+// white space while it is a flagged line comment) and a line break, unless
+// that text already ends with one; an empty comment adds nothing. So, line by
+// line: a line braces cannot hold goes out as a ';' comment; the first line,
+// when it has trailing white space that a ';' comment would lose, goes in
+// braces if they can hold it and is cut otherwise; a run of empty lines goes
+// in braces as one more line than it has, since the line break that ends a
+// comment's text stands for the separator of the next. A single empty line
+// after the last ';' comment cannot be written and is left out.
+std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineComment)
+{
+    const QString visible = lineComment ? TrimmedRight(text) : text;
+    const bool multiLine = visible.contains(u'\r') || visible.contains(u'\n');
+    if (lineComment && !multiLine)
+        return {{true, visible}};
+    if (FitsInBraces(visible))
+        return {{false, visible}};
+
+    QStringList lines;
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < visible.size() && visible[end] != u'\r' && visible[end] != u'\n')
+            ++end;
+        lines.append(visible.mid(start, end - start));
+        if (end >= visible.size())
+            break;
+        start = end + (visible[end] == u'\r' && end + 1 < visible.size() && visible[end + 1] == u'\n' ? 2 : 1);
+    }
+
+    std::vector<CCommentPiece> pieces;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.isEmpty()) {
+            qsizetype end = i;
+            while (end < lines.size() && lines[end].isEmpty())
+                ++end;
+            const qsizetype count = end - i;
+            const bool last = end == lines.size();
+            if (!(last && count == 1)) {
+                QString breaks;
+                for (qsizetype k = 0; k < (last ? count - 1 : count); ++k)
+                    breaks += QLatin1String("\r\n");
+                pieces.push_back({false, breaks});
+            }
+            i = end - 1;
+        } else if (i == 0 && TrimmedRight(line).size() != line.size()) {
+            if (FitsInBraces(line))
+                pieces.push_back({false, line});
+            else
+                pieces.push_back({true, TrimmedRight(line)});
+        } else {
+            pieces.push_back({true, line});
+        }
+    }
+    return pieces;
+}
+
 bool IsPlayCardText(QStringView text)
 {
     if (text.size() < 2 || SuitIndexFromChar(text[0].unicode()) < 0)
@@ -114,8 +186,8 @@ QString CPBNToken::FormatNags(unsigned flags)
 
 CPBNToken* CPBNGame::LastToken(int i)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
-    return tag && !tag->m_tokens.empty() ? tag->m_tokens.back().get() : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
+    return tag && !tag->m_tokens.empty() ? tag->m_tokens.back() : nullptr;
 }
 
 // Whoever changes the Play section without re-parsing it says so.
@@ -130,11 +202,16 @@ int CPBNGame::AddToken(int i, const QString& text)
     CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
     if (!tag)
         return -1;
-    auto token = std::make_unique<CPBNToken>();
-    const QHash<QString, QString>& common = CommonTokenTexts();
-    const auto found = text.size() <= 4 ? common.constFind(text) : common.constEnd();
-    token->m_strText = found != common.constEnd() ? *found : text;
-    tag->m_tokens.push_back(std::move(token));
+    CPBNToken& token = tag->m_tokens.emplace_back();
+    // A text that is shared already (the reader's common texts) is taken as
+    // it is; a short text of its own is looked up among the common ones.
+    if (text.size() <= 4 && text.isDetached()) {
+        const QHash<QString, QString>& common = CommonTokenTexts();
+        const auto found = common.constFind(text);
+        token.m_strText = found != common.constEnd() ? *found : text;
+    } else {
+        token.m_strText = text;
+    }
     MarkPlayChanged(i);
     return static_cast<int>(tag->m_tokens.size()) - 1;
 }
@@ -146,30 +223,27 @@ int CPBNGame::GetLastTokenIndex(int i) const
 
 int CPBNGame::GetTokenCount(int i) const
 {
-    const CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     return tag ? static_cast<int>(tag->m_tokens.size()) : 0;
 }
 
 CPBNToken* CPBNGame::GetToken(int i, int j, bool grow)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i < 0 ? nullptr : grow ? GetTagRecord(i) : ExistingTag(i);
     if (!tag || j < 0)
         return nullptr;
     auto& tokens = tag->m_tokens;
     const auto index = static_cast<std::size_t>(j);
     if (index < tokens.size())
-        return tokens[index].get();
+        return tokens[index];
     if (!grow)
         return nullptr;
     tokens.reserve(index + 1);
-    while (tokens.size() < index) {
-        auto filler = std::make_unique<CPBNToken>();
-        filler->m_strText = QStringLiteral("-");
-        tokens.push_back(std::move(filler));
-    }
-    tokens.push_back(std::make_unique<CPBNToken>());
+    while (tokens.size() < index)
+        tokens.emplace_back().m_strText = QStringLiteral("-");
+    CPBNToken& token = tokens.emplace_back();
     MarkPlayChanged(i);
-    return tokens.back().get();
+    return &token;
 }
 
 const CPBNToken* CPBNGame::GetToken(int i, int j) const
@@ -184,20 +258,19 @@ void CPBNGame::RemoveTokens(int i, int j, int n)
         return;
     const std::size_t first = static_cast<std::size_t>(j);
     const std::size_t last = std::min(tag->m_tokens.size(), first + static_cast<std::size_t>(n));
-    tag->m_tokens.erase(tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(first),
-                        tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(last));
+    tag->m_tokens.erase(first, last);
     MarkPlayChanged(i);
 }
 
 bool CPBNGame::RemovePlusTokens(int i)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
     if (!tag)
         return false;
     bool removed = false;
     for (std::size_t k = tag->m_tokens.size(); k-- > 0;) {
         if (tag->m_tokens[k]->m_strText == QLatin1String("+")) {
-            tag->m_tokens.erase(tag->m_tokens.begin() + static_cast<std::ptrdiff_t>(k));
+            tag->m_tokens.erase(k, k + 1);
             removed = true;
         }
     }
@@ -304,7 +377,7 @@ bool CPBNGame::SetCallExplanation(int j, const QString& text)
 
 bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
 {
-    const CPBNTag* tag = GetTagRecord(TAG_SCORETABLE);
+    const CPBNTag* tag = std::as_const(*this).GetTagRecord(TAG_SCORETABLE);
     const std::size_t count = tag ? tag->m_tokens.size() : 0;
     if (count != tokens.size())
         return false;
@@ -316,7 +389,7 @@ bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
 
 int CPBNGame::CountPlayCards() const
 {
-    const CPBNTag* play = GetTagRecord(TAG_PLAY);
+    const CPBNTag* play = std::as_const(*this).GetTagRecord(TAG_PLAY);
     if (!play)
         return 0;
     int count = 0;
@@ -328,7 +401,7 @@ int CPBNGame::CountPlayCards() const
 
 bool CPBNGame::AuctionEndsInPasses()
 {
-    CPBNTag* auction = GetTagRecord(TAG_AUCTION);
+    CPBNTag* auction = ExistingTag(TAG_AUCTION);
     if (!auction)
         return false;
     // Only the run of passes that ends the auction can close it: four passes,
@@ -361,7 +434,7 @@ bool CPBNGame::CollapseClosingPasses(CPBNTag& auction, std::size_t start)
         }
     }
 
-    auto ap = std::make_unique<CPBNToken>();
+    auto ap = std::make_unique<CPBNToken>();   // built apart: the passes it replaces are read meanwhile
     ap->m_strText = QStringLiteral("AP");
     if (marked) {
         ap->m_strNoteRef = marked->m_strNoteRef;
@@ -385,8 +458,8 @@ bool CPBNGame::CollapseClosingPasses(CPBNTag& auction, std::size_t start)
             ap->m_dwFlags &= ~TF_LINE_COMMENT;
         }
     }
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(start), tokens.end());
-    tokens.push_back(std::move(ap));
+    tokens.erase(start, tokens.size());
+    tokens.emplace_back() = std::move(*ap);
     return true;
 }
 
@@ -432,7 +505,7 @@ void CPBNGame::AddNoteLine(int i, const QString& line)
 
 CNote* CPBNGame::GetNote(int i, int j)
 {
-    CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
     if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_notes.size())
         return nullptr;
     return tag->m_notes[static_cast<std::size_t>(j)].get();
@@ -445,13 +518,14 @@ const CNote* CPBNGame::GetNote(int i, int j) const
 
 QString CPBNGame::GetCommentary(int i) const
 {
-    const CPBNTag* tag = GetTagRecord(i);
+    const CPBNTag* tag = std::as_const(*this).GetTagRecord(i);
     return tag ? CommentaryText(tag->m_strCommentary, tag->m_dwFlags) : QString();
 }
 
 void CPBNGame::SetCommentary(int i, const QString& text, bool lineComment)
 {
-    CPBNTag* tag = GetTagRecord(i);
+    // Emptying the commentary of a tag without a record changes nothing.
+    CPBNTag* tag = text.isEmpty() ? ExistingTag(i) : GetTagRecord(i);
     if (!tag || tag->m_strCommentary == text)
         return;
     tag->m_strCommentary = text;

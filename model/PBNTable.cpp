@@ -67,33 +67,21 @@ qsizetype AppendQuotedCell(CBuffer& out, const QString& text)
     return qsizetype(out.size() - start);
 }
 
-QStringView TrimmedRight(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1].isSpace())
-        --n;
-    return QStringView(text).first(n);
-}
-
-// A token's commentary after it; the line ends after it either way.
+// A token's commentary after it, the first comment on the token's line and
+// any further one on a line of its own; the line ends after it either way.
 void WriteCommentary(CBuffer& out, const CPBNToken& token)
 {
-    const QStringView line = TrimmedRight(token.m_strCommentary);
-    const auto append = [&out](QStringView text) {
-        out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-    };
-    // A ';' comment runs to the end of its line, so one that holds a line
-    // break is written in braces instead.
-    if ((token.m_dwFlags & TF_LINE_COMMENT) && !line.contains(u'\r') && !line.contains(u'\n')) {
-        out += u" ;";
-        append(line);
+    bool first = true;
+    for (const CCommentPiece& piece : CommentaryPieces(token.m_strCommentary, (token.m_dwFlags & TF_LINE_COMMENT) != 0)) {
+        if (first)
+            out += u' ';
+        first = false;
+        out += piece.lineComment ? u';' : u'{';
+        out.append(reinterpret_cast<const char16_t*>(piece.text.utf16()), std::size_t(piece.text.size()));
+        if (!piece.lineComment)
+            out += u'}';
         out += kCrLf;
-        return;
     }
-    out += u" {";
-    append((token.m_dwFlags & TF_LINE_COMMENT) ? line : QStringView(token.m_strCommentary));
-    out += u'}';
-    out += kCrLf;
 }
 
 } // namespace

@@ -162,8 +162,8 @@ void CPlayState::ParsePlay()
         return;
     }
 
-    m_strContract = m_pBoard->GetTagValue(TAG_CONTRACT);
-    m_strDeclarer = m_pBoard->GetTagValue(TAG_DECLARER);
+    m_strContract = m_pBoard->GetContractValue();
+    m_strDeclarer = m_pBoard->GetDeclarerValue();
     if (m_strContract.isEmpty() || m_strDeclarer.isEmpty()) {
         QString contract;
         QString declarer;
@@ -191,7 +191,7 @@ void CPlayState::ParsePlay()
         } else if (m_nOpeningLeader < 0) {
             m_nOpeningLeader = m_nFirstColumnSeat;
         } else if (m_nOpeningLeader != m_nFirstColumnSeat) {
-            const char* source = !m_pBoard->GetTagValue(TAG_DECLARER).isEmpty() ? "Declarer field"
+            const char* source = !m_pBoard->GetDeclarerValue().isEmpty() ? "Declarer field"
                 : !m_pBoard->GetTagValue(TAG_AUCTION).isEmpty()                 ? "auction"
                                                                                  : nullptr;
             if (source)

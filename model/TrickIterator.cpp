@@ -42,7 +42,7 @@ void CTrickIterator::Begin(CPBNGame* board, CLayoutContext* layoutContext, CBVOb
 
     int trump = board ? board->m_nContractStrain : -1;
     if (board && trump < 0) {
-        const QString contract = board->GetTagValue(TAG_CONTRACT);
+        const QString contract = board->GetContractValue();
         if (!contract.isEmpty()) {
             trump = StrainFromCallText(contract);
         } else {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs to build and test,
 # installing only what is missing so that a second run costs nothing.
+# With --fuzz it adds clang 14 and its sanitizer and libFuzzer runtimes, which
+# only the fuzzer build needs.
 set -euo pipefail
 
 packages=(
@@ -8,9 +10,12 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev
   zlib1g-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core fonts-liberation2
-  qpdf locales libbenchmark-dev
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  qpdf poppler-utils python3-fonttools locales libbenchmark-dev
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

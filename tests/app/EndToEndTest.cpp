@@ -11,6 +11,12 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct CRunResult {
@@ -43,6 +49,52 @@ public:
         QStringList expanded;
         for (const QString& arg : args)
             expanded.append(Path(arg));
+        return Start(QStringLiteral(QV_QUORVEL_PATH), expanded);
+    }
+
+    // Runs the program and, while it runs, feeds a pipe: opens it for
+    // writing (which waits for the program to open it for reading), writes
+    // the bytes and closes it at once. A program that gives up its first
+    // open of the pipe loses them and waits for a writer that never comes.
+    CRunResult RunFeedingPipe(const QStringList& args, const QString& fifo, const QByteArray& bytes) const
+    {
+        QStringList expanded;
+        for (const QString& arg : args)
+            expanded.append(Path(arg));
+        const QByteArray name = QFile::encodeName(Path(fifo));
+        EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+        const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+        const CRunResult result = Start(QStringLiteral(QV_QUORVEL_PATH), expanded, 60000, [&](QProcess& process) {
+            // Without a reader the open fails (ENXIO): try until the program
+            // has opened the pipe, or has ended without doing so.
+            int fd = -1;
+            while (fd < 0 && process.state() != QProcess::NotRunning) {
+                fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    process.waitForFinished(5);
+            }
+            if (fd < 0)
+                return;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            EXPECT_EQ(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())), bytes.size());
+            ::close(fd);
+        });
+        std::signal(SIGPIPE, oldPipeHandler);
+        return result;
+    }
+
+    // Runs a shell script, for what a list of arguments cannot say (file
+    // names that are not UTF-8, pipes): $QUORVEL is the program, $D the run's
+    // folder, $T the outside test data.
+    CRunResult RunScript(const char* script) const
+    {
+        return Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(script)});
+    }
+
+private:
+    CRunResult Start(const QString& program, const QStringList& arguments, int timeoutMs = 180000,
+                     const std::function<void(QProcess&)>& whileRunning = {}) const
+    {
         const QString home = Path(QStringLiteral("{d}/home"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
@@ -54,12 +106,17 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("{d}/run")));
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("QUORVEL"), QStringLiteral(QV_QUORVEL_PATH));
+        env.insert(QStringLiteral("D"), m_dir.path());
+        env.insert(QStringLiteral("T"), TestDataPath());
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_dir.path());
-        process.start(QStringLiteral(QV_QUORVEL_PATH), expanded);
+        process.start(program, arguments);
+        if (whileRunning)
+            whileRunning(process);
         CRunResult result;
-        if (!process.waitForFinished(180000)) {
+        if (!process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "the program did not end";
@@ -70,6 +127,7 @@ public:
         return result;
     }
 
+public:
     void WriteFile(const QString& name, const QByteArray& bytes) const
     {
         QFile file(Path(name));
@@ -118,28 +176,22 @@ struct CCase {
     QStringList errLacks;
     QStringList exist;
     QStringList absent;
-    // Waiting for another part of the program: stderr with this text skips
-    // the case until that part is built.
-    const char* pendingWhen = nullptr;
     // The file written must hold the boards of this file ("" for none).
     const char* sameBoardsAs = "";
     const char* savedFile = "";
 };
 
-const char* const kImporterMissing = "cannot be opened by this version of the program";
-const char* const kNotAvailable = "is not available yet";
-
 const CCase kCases[] = {
-    {"PbnToSave", {"{t}/formats/big-deal.pbn", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {}, nullptr,
+    {"PbnToSave", {"{t}/formats/big-deal.pbn", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {},
      "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
     {"DupToSave", {"{t}/formats/big-deal.dup", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {},
-     kImporterMissing, "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
+     "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
     {"BriToSave", {"{t}/formats/big-deal.bri", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {},
-     kImporterMissing, "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
+     "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
     {"DlmToSave", {"{t}/formats/big-deal.dlm", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {},
-     kImporterMissing, "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
-    {"LinToSave", {"{t}/lin/club-boards.lin", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {},
-     kImporterMissing},
+     "{t}/formats/big-deal.pbn", "{d}/out.pbn"},
+    {"LinToSave", {"{t}/lin/club-boards.lin", "/save", "{d}/out.pbn"}, 0, {}, {}, {"{d}/out.pbn"}, {}, "",
+     "{d}/out.pbn"},
     {"NoFileNamedSavesANewDocument", {"/save", "{d}/new.pbn"}, 0, {}, {}, {"{d}/new.pbn"}, {}},
     {"MissingInput", {"{d}/absent.pbn", "/save", "{d}/out.pbn"}, 1,
      {"0xC00003EA", "absent.pbn was not found"}, {}, {}, {"{d}/out.pbn"}},
@@ -149,7 +201,7 @@ const CCase kCases[] = {
     // stays, the second never runs.
     {"FailureStopsTheRun", {"/save", "{d}/a.pbn", "/pdf", "{d}/none/x.pdf", "/save", "{d}/b.pbn"}, 1,
      {}, {}, {"{d}/a.pbn"}, {"{d}/none/x.pdf", "{d}/b.pbn"}},
-    {"DateOfFebruary31", {"/date", "2013.02.31", "/save", "{d}/d.pbn"}, 0, {}, {}, {"{d}/d.pbn"}, {}, kNotAvailable},
+    {"DateOfFebruary31", {"/date", "2013.02.31", "/save", "{d}/d.pbn"}, 0, {}, {}, {"{d}/d.pbn"}, {}},
     {"DateOfMonth13", {"/date", "2013.13.01", "/save", "{d}/d.pbn"}, 1,
      {"Invalid date (2013.13.01) for \"/date\" command line parameter"}, {}, {}, {"{d}/d.pbn"}},
     {"DateOfMonth13Quiet", {"/quiet", "/date", "2013.13.01", "/save", "{d}/d.pbn"}, 1, {}, {"Invalid date"}, {},
@@ -160,8 +212,8 @@ const CCase kCases[] = {
      {"0x400003EF", "Command line: /save must be followed by a filename or other argument"}, {}, {}, {}},
     {"PageTextMissing", {"/lptext", "{d}/nope.txt", "/save", "{d}/lp.pbn"}, 1, {"nope.txt was not found"}, {}, {},
      {"{d}/lp.pbn"}},
-    {"BadLayout", {"/layout", "{d}/no-layout.pbn", "/save", "{d}/l.pbn"}, 1, {"no-layout.pbn"}, {}, {}, {"{d}/l.pbn"},
-     kNotAvailable},
+    {"BadLayout", {"/layout", "{d}/no-layout.pbn", "/save", "{d}/l.pbn"}, 1, {"no-layout.pbn was not found"},
+     {"not available"}, {}, {"{d}/l.pbn"}},
     {"StrayFileName", {"{t}/formats/big-deal.pbn", "{d}/second.pbn", "/save", "{d}/s.pbn"}, 1,
      {"Command line: unexpected argument \"{d}/second.pbn\""}, {}, {}, {"{d}/s.pbn"}},
     {"MistypedSwitch", {"{t}/formats/big-deal.pbn", "/sort", "/sav", "{d}/s.pbn"}, 1,
@@ -170,6 +222,19 @@ const CCase kCases[] = {
     {"DocumentWithoutSwitches", {"{t}/formats/big-deal.pbn"}, 1,
      {"The main window is not available yet; use batch switches such as /save."}, {}, {}, {}},
     {"PrintSwitch", {"/p", "{t}/formats/big-deal.pbn"}, 1, {"Command line: /p is not available yet"}, {}, {}, {}},
+    // Qt's own options are the user's arguments like any other: Qt never
+    // sees them (an X11 platform without a display would abort the run).
+    {"QtOptionsAreArguments", {"-platform", "xcb", "/save", "{d}/x.pbn"}, 1,
+     {"Command line: unexpected argument \"xcb\""}, {}, {}, {"{d}/x.pbn"}},
+    {"QtOptionAsAFileName", {"{t}/formats/big-deal.pbn", "/save", "-platform"}, 0, {}, {}, {"{d}/-platform"}, {},
+     "{t}/formats/big-deal.pbn", "{d}/-platform"},
+    // Page texts are read within a bound that an endless device reaches.
+    {"LastPageTextFromAnEndlessDevice", {"/lptext", "/dev/zero", "/save", "{d}/z.pbn"}, 1,
+     {"/dev/zero is too large to read: it holds more than 1 MiB."}, {}, {}, {"{d}/z.pbn"}},
+    {"TitleBoxTextFromAnEndlessDevice", {"/tbtext", "/dev/zero", "/save", "{d}/z.pbn"}, 1,
+     {"/dev/zero is too large to read: it holds more than 1 MiB."}, {}, {}, {"{d}/z.pbn"}},
+    {"DocumentFromAFolder", {"{d}/run", "/save", "{d}/dir.pbn"}, 1, {"0xC00003EA", "Access to {d}/run was denied."},
+     {}, {}, {"{d}/dir.pbn"}},
 };
 
 class EndToEnd : public ::testing::TestWithParam<CCase>
@@ -183,8 +248,6 @@ TEST_P(EndToEnd, Run)
     const CCase& c = GetParam();
     CProgramRun run;
     const CRunResult result = run.Run(c.args);
-    if (c.pendingWhen && result.err.contains(QString::fromLatin1(c.pendingWhen)))
-        GTEST_SKIP() << "waits for a part not built yet: " << result.err.toStdString();
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
     EXPECT_FALSE(result.err.contains(QStringLiteral("Sanitizer"))) << result.err.toStdString();
     for (const QString& text : c.errHas)
@@ -223,8 +286,6 @@ TEST(EndToEndRuns, TheExampleConvertsSortedWithItsEvent)
     CProgramRun run;
     const CRunResult result =
         run.Run({"{e}/club-night.lin", "/event", "Club Night", "/sort", "/save", "{d}/club.pbn", "/noui"});
-    if (result.err.contains(QString::fromLatin1(kImporterMissing)) || result.err.contains(QString::fromLatin1(kNotAvailable)))
-        GTEST_SKIP() << "waits for a part not built yet: " << result.err.toStdString();
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QStringList boards = BoardsOf(run.Path(QStringLiteral("{d}/club.pbn")));
     ASSERT_EQ(boards.size(), 4);
@@ -242,8 +303,6 @@ TEST(EndToEndRuns, PageTextsFromFiles)
     run.WriteFile(QStringLiteral("{d}/empty.txt"), "");
     const CRunResult result =
         run.Run({"/lptext", "{d}/crlf.txt", "/tbtext", "{d}/empty.txt", "/save", "{d}/texts.pbn"});
-    if (result.err.contains(QString::fromLatin1(kNotAvailable)))
-        GTEST_SKIP() << "waits for a part not built yet: " << result.err.toStdString();
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     CQuorvelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(run.Path(QStringLiteral("{d}/texts.pbn"))));
@@ -255,8 +314,6 @@ TEST(EndToEndRuns, DateOfFebruary31IsMarch3)
 {
     CProgramRun run;
     const CRunResult result = run.Run({"/date", "2013.02.31", "/save", "{d}/d.pbn"});
-    if (result.err.contains(QString::fromLatin1(kNotAvailable)))
-        GTEST_SKIP() << "waits for a part not built yet: " << result.err.toStdString();
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     CQuorvelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(run.Path(QStringLiteral("{d}/d.pbn"))));
@@ -270,8 +327,6 @@ TEST(EndToEndRuns, SetIdAutoDrawsANewIdentifierEachRunAndRemembersNoTitles)
     for (int i = 0; i < 2; ++i) {
         const QString out = QStringLiteral("{d}/set%1.pbn").arg(i);
         const CRunResult result = run.Run({"/setidauto", "XYZ", "/save", out});
-        if (result.err.contains(QString::fromLatin1(kNotAvailable)))
-            GTEST_SKIP() << "waits for a part not built yet: " << result.err.toStdString();
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         CQuorvelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(run.Path(out)));
@@ -284,4 +339,159 @@ TEST(EndToEndRuns, SetIdAutoDrawsANewIdentifierEachRunAndRemembersNoTitles)
     settings.beginGroup(QStringLiteral("HandRecordTitles"));
     for (const QString& key : settings.childKeys())
         EXPECT_FALSE(settings.value(key).toString().contains(QStringLiteral("XYZ"))) << key.toStdString();
+}
+
+TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
+{
+    // Everything else is built: these alone may say so, each by its name.
+    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/dda"},     {"/random", "4"},
+                                 {"/acbl", "{d}/x.txt"}, {"/split"},            {"/p", "{t}/formats/big-deal.pbn"},
+                                 {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
+                                 {"/dde"},               {"/register"},         {"/regserver"},
+                                 {"/unregister"},        {"/unregserver"},      {"/embedding"},
+                                 {"/automation"}};
+    for (const QStringList& args : batch) {
+        CProgramRun run;
+        const CRunResult result = run.Run(args);
+        EXPECT_EQ(result.exitCode, 1) << args.join(u' ').toStdString();
+        const QString expected = QStringLiteral("Command line: %1 is not available yet").arg(args.front());
+        EXPECT_TRUE(result.err.contains(expected)) << expected.toStdString() << "\n" << result.err.toStdString();
+        EXPECT_EQ(result.err.count(QStringLiteral("not available")), 1) << result.err.toStdString();
+    }
+}
+
+// Titles in the settings (the profile's last-used titles and the default
+// layout file) never reach a batch run's output: the document's own titles
+// and the switches' values do.
+TEST(EndToEndRuns, TitlesComeFromTheDocumentAndTheSwitchesNotFromTheSettings)
+{
+    CProgramRun run;
+    QDir().mkpath(run.Path(QStringLiteral("{d}/home/.config/Orvenna/Quorvel")));
+    run.WriteFile(QStringLiteral("{d}/home/.config/Orvenna/Quorvel.conf"),
+                  "[HandRecordTitles]\nEvent=Profile Event\nSite=Profile Site\nShowDate=1\nSetIDPrefix=PROFX\n");
+    // The default layout file is read (its margins show in the output), its
+    // titles are not.
+    run.WriteFile(QStringLiteral("{d}/home/.config/Orvenna/Quorvel/QVSettings.pbn"),
+                  "% PBN 2.1\r\n%HRTitleEvent \"Layout Event\"\r\n%HRTitleSite \"Layout Site\"\r\n"
+                  "%HRTitleSetIDPrefix \"LAYX\"\r\n%HRTitleDate 2001.01.01\r\n%Margins 1234,1234,1234,1234\r\n");
+    const QByteArray board = "[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+                             "[Deal \"N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32\"]\r\n\r\n";
+    run.WriteFile(QStringLiteral("{d}/titled.pbn"), "% PBN 2.1\r\n%HRTitleEvent \"Document Event\"\r\n"
+                                                    "%HRTitleDate 2020.05.06\r\n\r\n" + board);
+    run.WriteFile(QStringLiteral("{d}/untitled.pbn"), "% PBN 2.1\r\n\r\n" + board);
+
+    struct Case {
+        QStringList args;
+        QString event, site, setIdPrefix, date;
+    };
+    const Case cases[] = {
+        {{"{d}/titled.pbn", "/site", "Switch Site", "/save", "{d}/out.pbn"}, "Document Event", "Switch Site", "",
+         "2020.05.06"},
+        {{"{d}/untitled.pbn", "/site", "Switch Site", "/save", "{d}/out.pbn"}, "", "Switch Site", "", ""},
+        {{"{d}/untitled.pbn", "/event", "Switch Event", "/setidauto", "SW", "/save", "{d}/out.pbn"}, "Switch Event", "",
+         "SW", ""},
+        {{"/date", "2013.02.31", "/save", "{d}/out.pbn"}, "", "", "", "2013.03.03"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(run.Path(QStringLiteral("{d}/out.pbn")));
+        const CRunResult result = run.Run(c.args);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        QFile out(run.Path(QStringLiteral("{d}/out.pbn")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray written = out.readAll();
+        EXPECT_TRUE(written.contains("%Margins 1234,1234,1234,1234")) << "the layout file was not read";
+        for (const char* foreign : {"Profile", "PROFX", "Layout", "LAYX", "2001.01.01"})
+            EXPECT_FALSE(written.contains(foreign)) << foreign << "\n" << written.toStdString();
+        CQuorvelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(out.fileName()));
+        const std::string args = c.args.join(u' ').toStdString();
+        EXPECT_EQ(doc.m_titles.m_strEvent, c.event) << args;
+        EXPECT_EQ(doc.m_titles.m_strSite, c.site) << args;
+        EXPECT_EQ(doc.m_titles.m_strSetIdPrefix, c.setIdPrefix) << args;
+        EXPECT_EQ(doc.m_titles.m_tDate != 0 ? FormatTitleDate(doc.m_titles.m_tDate) : QString(), c.date) << args;
+    }
+}
+
+// Input is read once, from the one open: a pipe gives its data to that read.
+TEST(EndToEndRuns, ADocumentFromAPipe)
+{
+    QFile source(TestDataPath(QStringLiteral("formats/big-deal.pbn")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    CProgramRun run;
+    const CRunResult result = run.RunFeedingPipe({"{d}/in.pbn", "/save", "{d}/out.pbn"}, "{d}/in.pbn", bytes);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(BoardsOf(run.Path(QStringLiteral("{d}/out.pbn"))), BoardsOf(source.fileName()));
+}
+
+// A document is read within a bound, checked before reading where the file
+// has a size.
+TEST(EndToEndRuns, ADocumentOverTheBoundFailsBeforeItIsRead)
+{
+    CProgramRun run;
+    const CRunResult result = run.RunScript(
+        "truncate -s 1073741825 \"$D/huge.pbn\" && exec \"$QUORVEL\" \"$D/huge.pbn\" /save \"$D/out.pbn\"");
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(run.Path(QStringLiteral("{d}/huge.pbn is too large to read: it holds more than 1 GiB."))))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(run.Path(QStringLiteral("{d}/out.pbn"))));
+}
+
+// A name is bytes: one that is not UTF-8 opens the file it names, for
+// documents and page texts; saving to one fails rather than write another.
+TEST(EndToEndRuns, FileNamesThatAreNotUtf8)
+{
+    CProgramRun run;
+    // The script removes the files it made: Qt cannot name them to remove
+    // them. It reports each run's exit code and what the folder then holds.
+    const CRunResult result = run.RunScript(
+        "name=$(printf 'caf\\351') && cp \"$T/formats/big-deal.pbn\" \"$D/$name.pbn\" && "
+        "printf 'See you\\n' > \"$D/$name.txt\" && "
+        "{ \"$QUORVEL\" \"$D/$name.pbn\" /lptext \"$D/$name.txt\" /save \"$D/out.pbn\"; first=$?; } && "
+        "{ \"$QUORVEL\" \"$D/$name.pbn\" /save \"$D/$name-2.pbn\"; second=$?; } && "
+        "rm -f \"$D/$name.pbn\" \"$D/$name.txt\" && "
+        "echo \"first=$first second=$second files=$(ls -A \"$D\" | tr '\\n' ' ')\" >&2");
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("first=0 second=1 files=home out.pbn run xdg \n")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("/save cannot write"))) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("not found"))) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Sanitizer"))) << result.err.toStdString();
+    EXPECT_EQ(BoardsOf(run.Path(QStringLiteral("{d}/out.pbn"))),
+              BoardsOf(run.Path(QStringLiteral("{t}/formats/big-deal.pbn"))));
+    CQuorvelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(run.Path(QStringLiteral("{d}/out.pbn"))));
+    EXPECT_EQ(doc.m_strLastPageText, QStringLiteral("See you"));
+}
+
+// An imported file that gives no board fails the open; nothing is saved.
+TEST(EndToEndRuns, ImportsWithoutABoardFail)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;    // "{f}" stands for the file's path
+    };
+    const Case cases[] = {
+        {"header.lin", "vg|Club night,,P,1,2,North,,South,|\nst||\n", "No boards were found in {f}."},
+        {"empty.lin", "", "No boards were found in {f}."},
+        {"headline.dlm", "[Document]\r\nHeadline=Nothing\r\n", "No boards were found in {f}."},
+        // Files of fixed-length records: less than one record is no file of
+        // the kind.
+        {"empty.dup", "", "Unexpected file format."},
+        {"empty.bri", "", "Unexpected file format."},
+    };
+    for (const Case& c : cases) {
+        CProgramRun run;
+        const QString input = QStringLiteral("{d}/") + QString::fromLatin1(c.name);
+        run.WriteFile(input, c.bytes);
+        run.WriteFile(QStringLiteral("{d}/out.pbn"), "% PBN 2.1\r\n% kept\r\n");
+        const CRunResult result = run.Run({input, "/save", "{d}/out.pbn"});
+        EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.err.toStdString();
+        const QString message = run.Path(QString::fromLatin1(c.message).replace(QStringLiteral("{f}"), input));
+        EXPECT_TRUE(result.err.contains(message)) << c.name << "\n" << result.err.toStdString();
+        QFile out(run.Path(QStringLiteral("{d}/out.pbn")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), QByteArray("% PBN 2.1\r\n% kept\r\n")) << c.name;
+    }
 }

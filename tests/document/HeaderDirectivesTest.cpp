@@ -454,6 +454,18 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
          0, "%Translate \"Board %\" \"Donne \\\"%\\\"\""},
         {"%Translate \"Pass\"",
          [](CQuorvelDoc&) { EXPECT_FALSE(CTranslate::GetTranslate().HasTranslations()); }, 0, "!%Translate"},
+        // Either token may stand without quotes.
+        {"%Translate North Nord",
+         [](CQuorvelDoc&) {
+             EXPECT_EQ(CTranslate::GetTranslate().GetTranslation(CTranslate::PHRASE_NORTH), QStringLiteral("Nord"));
+         },
+         0, "%Translate \"North\" \"Nord\""},
+        {"%Translate\tPass \"Passe \\\"x\\\"\"\r\n%Translate \"South\" S\\\\ud",
+         [](CQuorvelDoc&) {
+             EXPECT_EQ(CTranslate::GetTranslate().GetTranslation(CTranslate::PHRASE_PASS), QStringLiteral("Passe \"x\""));
+             EXPECT_EQ(CTranslate::GetTranslate().GetTranslation(CTranslate::PHRASE_NORTH + 2), QStringLiteral("S\\ud"));
+         },
+         0, "%Translate \"South\" \"S\\\\ud\""},
         // HTML options take their own lines; one they do not know is
         // dropped without a word and not kept.
         {"%HtmlOptions NavBar",

@@ -104,6 +104,16 @@ TEST(LoadTextCharset, CodePageByMarkLabelAndContent)
         {"UTF-8 label on bytes that are not UTF-8", "%Content-type: text/x-pbn; charset=UTF-8\r\n\xE9\x80",
          QStringLiteral("%Content-type: text/x-pbn; charset=UTF-8\r\n\u00E9\u20AC")},
         {"overlong UTF-8 form is 1252", "\xC0\xAF", QStringLiteral("\u00C0\u00AF")},
+        // Mostly UTF-8 with a few stray bytes: UTF-8, each stray byte its
+        // 1252 character; more stray bytes than sequences: 1252.
+        {"unlabelled UTF-8 with a stray byte", "[Event \"Caf\xC3\xA9 \x96 Ren\xC3\xA9" "e\"]",
+         QStringLiteral("[Event \"Caf\u00E9 \u2013 Ren\u00E9e\"]")},
+        {"stray bytes at both ends", "\xE9\xC3\xB8\xE2\x82\xAC\xF0\x9F\x82\xA1\x81",
+         QStringLiteral("\u00E9\u00F8\u20AC\U0001F0A1\u0081")},
+        {"UTF-8 label, a cut sequence", "%Content-type: text/x-pbn; charset=UTF-8\r\n\xC3\xA9\xC3\xB8\xE2\x82\xC3\xA5",
+         QStringLiteral("%Content-type: text/x-pbn; charset=UTF-8\r\n\u00E9\u00F8\u00E2\u201A\u00E5")},
+        {"BOM with a stray byte", "\xEF\xBB\xBF\xC3\xA9\xE9", QStringLiteral("\u00E9\u00E9")},
+        {"more stray bytes than sequences", "\xC3\xA9 \xE9 \xE8", QStringLiteral("\u00C3\u00A9 \u00E9 \u00E8")},
         {"UTF-8 surrogate is 1252", "\xED\xA0\x80", QStringLiteral("\u00ED\u00A0\u20AC")},
     };
     for (const Case& c : cases)
@@ -245,6 +255,27 @@ TEST_F(LoadTextTest, LoadsPbnAndHandsTheTextToTheSourceWindow)
     EXPECT_EQ(m_host.sourceText, expected);
     EXPECT_EQ(m_host.sourceOffsets, (std::vector<int>{m_doc.m_gameData[0].m_nOffset, m_doc.m_gameData[1].m_nOffset}));
     EXPECT_EQ(m_host.sourcePath, path);
+    EXPECT_TRUE(m_reporter.messages.empty());
+}
+
+// A stray byte in a UTF-8 file is reported with the parse alerts, and the
+// file's names read as UTF-8, so that a save writes each letter once.
+TEST_F(LoadTextTest, StrayByteInUtf8IsReportedAndTheRestIsUtf8)
+{
+    m_doc.m_dwDocFlags |= DF_PARSE_ALERTS;
+    Load(WriteFile(QStringLiteral("stray.pbn"),
+                   "[Board \"1\"]\n[West \"Ren\xC3\xA9" "e\"]\n[North \"Jos\xE9\"]\n[East \"\xC3\x98ystein\"]\n"));
+    ASSERT_EQ(m_doc.GetGameCount(), 1);
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_WEST), QStringLiteral("Ren\u00E9e"));
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_NORTH), QStringLiteral("Jos\u00E9"));
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_EAST), QStringLiteral("\u00D8ystein"));
+    ASSERT_EQ(m_reporter.messages.size(), 1u);
+    EXPECT_EQ(m_reporter.messages[0].text, QStringLiteral("PBN Parse Error"));
+
+    // Clean UTF-8 and clean 1252 say nothing.
+    m_reporter.messages.clear();
+    Load(WriteFile(QStringLiteral("utf8.pbn"), "[West \"Ren\xC3\xA9" "e\"]\n"));
+    Load(WriteFile(QStringLiteral("1252.pbn"), "[North \"Jos\xE9\"]\n"));
     EXPECT_TRUE(m_reporter.messages.empty());
 }
 

@@ -5,6 +5,7 @@
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
 #include "model/Lex.h"
+#include "model/PlayState.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -100,10 +101,10 @@ TEST_F(PBNReaderTest, TagsValuesAndOtherTags)
 TEST_F(PBNReaderTest, DuplicateKnownTagKeepsTheFirstAndAlerts)
 {
     SetAlerts(true);
-    EXPECT_EQ(Read("[Dealer \"N\"]\r\n[Dealer \"S\"]\r\n[Board \"\"]\r\n[Board \"3\"]\r\n"), 1);
+    EXPECT_EQ(Read("[Dealer \"N\"]\r\n[Dealer \"S\"]\r\n[Site \"\"]\r\n[Site \"Hall\"]\r\n"), 1);
     EXPECT_EQ(Game(0).GetTagValue(TAG_DEALER), QStringLiteral("N"));
     // An empty value read first is still the first value.
-    EXPECT_EQ(Game(0).GetTagValue(TAG_BOARD), QString());
+    EXPECT_EQ(Game(0).GetTagValue(TAG_SITE), QString());
     ASSERT_EQ(Alerts(), 2);
     EXPECT_EQ(m_reporter.messages[0].text, QStringLiteral("PBN Parse Error"));
     EXPECT_EQ(m_reporter.messages[0].type, unsigned(MB_OK | MB_ICONWARNING));
@@ -137,6 +138,76 @@ TEST_F(PBNReaderTest, MalformedTagsKeepTheBoardsApart)
     EXPECT_EQ(Game(0).GetTagCount(), TAG_FIXED_COUNT);
     EXPECT_EQ(Game(0).GetTokenCount(TAG_SITE), 0);
     EXPECT_EQ(Alerts(), 6);
+}
+
+// A line with a string left open or a stray quote costs no board: the string
+// ends at its line's end with an alert, and reading goes on with the next line.
+TEST_F(PBNReaderTest, OpenStringsEndAtTheirLine)
+{
+    SetAlerts(true);
+    std::string text;
+    for (int board = 1; board <= 5; ++board) {
+        const std::string number = std::to_string(board);
+        text += "[Event \"" + (board == 2 ? std::string("Club night]") : "e" + number + "\"]") + "\r\n";
+        text += "[Board \"" + number + "\"]\r\n";
+        text += "[Auction \"N\"]\r\n";
+        text += board == 4 ? "1S 2S\" Pass\r\nPass Pass\r\n" : "1S Pass Pass Pass\r\n";
+        text += "\r\n";
+    }
+    ASSERT_EQ(Read(text.c_str()), 5);
+    for (int board = 0; board < 5; ++board) {
+        const CPBNGame& game = Game(board);
+        EXPECT_EQ(game.GetTagValue(TAG_EVENT), board == 1 ? QStringLiteral("Club night") : QStringLiteral("e%1").arg(board + 1));
+        EXPECT_EQ(game.GetTagValue(TAG_BOARD), QString::number(board + 1));
+        const QStringList calls = board == 3 ? QStringList{"1S", "2S", "Pass", "Pass", "Pass"}
+                                             : QStringList{"1S", "Pass", "Pass", "Pass"};
+        EXPECT_EQ(TokenTexts(game, TAG_AUCTION), calls) << board;
+    }
+    EXPECT_EQ(Alerts(), 2);
+
+    // A value left open without a "]" ends with its line, a lone backslash
+    // at its end dropped; a tag that breaks does not take the next line's
+    // section tokens along.
+    EXPECT_EQ(Read("[Site \"Hall\r\n[Event \"C:\\\r\n[Auction \"S\"\r\n1H Pass\r\n[Room \"Open\"]\r\n"), 1);
+    const CPBNGame& game = Game(5);
+    EXPECT_EQ(game.GetTagValue(TAG_SITE), QStringLiteral("Hall"));
+    EXPECT_EQ(game.GetTagValue(TAG_EVENT), QStringLiteral("C:"));
+    EXPECT_EQ(TokenTexts(game, TAG_AUCTION), (QStringList{"1H", "Pass"}));
+    EXPECT_EQ(game.GetTagValue(TAG_ROOM), QStringLiteral("Open"));
+    EXPECT_EQ(Alerts(), 5);
+}
+
+// Two boards run together: a second Board tag ends the board being read and
+// begins the next, with an alert.
+TEST_F(PBNReaderTest, RepeatedBoardTagStartsTheNextBoard)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Board \"2\"]\r\n[Dealer \"E\"]\r\n\r\n[Board \"3\"]\r\n"), 3);
+    EXPECT_EQ(Game(0).GetTagValue(TAG_DEALER), QStringLiteral("N"));
+    EXPECT_EQ(Game(1).GetTagValue(TAG_BOARD), QStringLiteral("2"));
+    EXPECT_EQ(Game(1).GetTagValue(TAG_DEALER), QStringLiteral("E"));
+    EXPECT_EQ(Game(1).m_nSourceOffset, m_texts.back().indexOf(u"[Board \"2\""));
+    EXPECT_EQ(Game(2).GetTagValue(TAG_BOARD), QStringLiteral("3"));
+    EXPECT_EQ(Alerts(), 1);
+    // A stream holds its first board only.
+    EXPECT_EQ(Read("[Board \"7\"]\r\n[Board \"8\"]\r\n", PBN_READ_OLE_STREAM), 1);
+    EXPECT_EQ(m_doc.GetGameCount(), 4);
+    EXPECT_EQ(Game(3).GetTagValue(TAG_BOARD), QStringLiteral("7"));
+}
+
+// A "%" that is not in the first column is no directive: nothing is applied,
+// and the line is kept as it stands, with an alert.
+TEST_F(PBNReaderTest, PercentOutsideTheFirstColumnIsNoDirective)
+{
+    SetAlerts(true);
+    const CInchRect margins = m_doc.m_rcMargins;
+    EXPECT_EQ(Read("% PBN 2.1\r\n  %Margins 0,0,0,0\r\n%Creator: x\r\n[Board \"1\"]\r\n\r\n\t%GutterSize 0,0\r\n[Board \"2\"]\r\n"), 2);
+    EXPECT_EQ(m_doc.m_rcMargins, margins);
+    EXPECT_EQ(m_doc.m_nGutterWidth, 500);
+    EXPECT_EQ(m_doc.m_unknownHeaderLines,
+              (QStringList{QStringLiteral("  %Margins 0,0,0,0"), QStringLiteral("\t%GutterSize 0,0")}));
+    EXPECT_EQ(Game(1).GetTagValue(TAG_BOARD), QStringLiteral("2"));
+    EXPECT_EQ(Alerts(), 2);
 }
 
 TEST_F(PBNReaderTest, UnknownHeaderLinesAreKeptWordForWord)
@@ -410,7 +481,7 @@ TEST_F(PBNReaderTest, OutsideFilesRead)
     const Expected expected[] = {
         {"basic_10.pbn", 1, true},    {"basic_20.pbn", 1, true},      {"correct_10.pbn", 32, true},
         {"correct_20.pbn", 46, true}, {"correct_21.pbn", 2, true},    {"errors_10.pbn", 72, false},
-        {"errors_20.pbn", 21, false}, {"errors_21.pbn", 2, true},     {"Hazlemere_Trophy.pbn", 30, true},
+        {"errors_20.pbn", 22, false}, {"errors_21.pbn", 2, true},     {"Hazlemere_Trophy.pbn", 30, true},
         {"Schiphol.pbn", 1, true},    {"Wed_Individual.pbn", 28, true}, {"ruter71.pbn", 21, true},
         {"big-deal.pbn", 2, true},
     };
@@ -458,4 +529,22 @@ TEST_F(PBNReaderTest, OutsideFilesRead)
                 found = game->GetToken(t, j)->m_strText == QStringLiteral("Magne T\u00F8nnessen - Dagfinn Iversen");
     }
     EXPECT_TRUE(found);
+}
+
+// Reading makes no play state: it is made, and parsed from the board as it
+// then is, when first asked for.
+TEST_F(PBNReaderTest, PlayStateIsMadeWhenFirstAskedFor)
+{
+    ASSERT_EQ(Read("[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+                   "[Declarer \"S\"]\r\n[Contract \"3NT\"]\r\n[Play \"W\"]\r\nS4 SA S8 S7\r\n"),
+              1);
+    CPBNGame& game = Game(0);
+    EXPECT_EQ(game.m_pPlayState, nullptr);
+    EXPECT_TRUE(game.m_dwState & GS_PLAY_PARSED);
+    const CPlayState* state = game.GetPlayState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_nOpeningLeader, 3);
+    EXPECT_EQ(state->m_tricks[0].m_nWinner, 1);
+    EXPECT_EQ(state->m_nTricksWon[0], 1);
+    EXPECT_EQ(game.GetPlayState(), state);
 }

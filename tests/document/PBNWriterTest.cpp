@@ -62,6 +62,8 @@ protected:
         return text.mid(at);
     }
 
+    int TokenCount(int tag) { return m_doc.GetGame(0)->GetTokenCount(tag); }
+
     CRecordingReporter m_reporter;
     CFakeDocumentHost m_host;
     CFixedClock m_clock;
@@ -364,6 +366,43 @@ TEST_F(PBNWriterTest, Utf8RewriteIntoAFileTarget)
     EXPECT_TRUE(bytes.startsWith("% PBN 2.1\r\n% EXPORT\r\n%Content-type: text/x-pbn; charset=UTF-8\r\n"));
     EXPECT_EQ(bytes.count("% PBN 2.1"), 1);
     EXPECT_TRUE(bytes.endsWith("[QVFlags \"1f\"]\r\n"));
+}
+
+// Commentary with a '}' that braces cannot hold, after a tag and after a
+// call, read from a file: the second save gives the bytes of the first, and
+// the text read back is the text first read (trailing blanks, empty lines).
+TEST_F(PBNWriterTest, CommentaryWithAStrayBraceSavesTheSameTwice)
+{
+    const struct {
+        const char* comments;
+        const char* expected;
+    } cases[] = {
+        {"{first  }\r\n;b}\r\n", "first  \r\nb}"},
+        {";a}\r\n{\r\n\r\nc  }\r\n;d}  \r\n", "a}\r\n\r\n\r\nc  \r\nd}  "},
+        {"{\r\n}\r\n;x}\r\n{y\r\n\r\n}\r\n", "\r\nx}\r\ny\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool afterCall : {false, true}) {
+            const std::string label = std::string(c.comments) + (afterCall ? " after a call" : "");
+            m_doc.DeleteContents();
+            const QString text = QStringLiteral("[Event \"Pairs\"]\r\n%1[Auction \"N\"]\r\n1S%2Pass Pass Pass\r\n")
+                                     .arg(afterCall ? QString() : QString::fromLatin1(c.comments),
+                                          afterCall ? u' ' + QString::fromLatin1(c.comments) : QStringLiteral(" "));
+            ASSERT_EQ(m_doc.ReadPbn(text, nullptr, 0), 1) << label;
+            const auto commentary = [this, afterCall] {
+                const CPBNGame& game = *m_doc.GetGame(0);
+                return afterCall ? game.GetTokenCommentary(TAG_AUCTION, 0) : game.GetCommentary(TAG_EVENT);
+            };
+            EXPECT_EQ(commentary(), QString::fromLatin1(c.expected)) << label;
+
+            const QByteArray first = Save();
+            m_doc.DeleteContents();
+            ASSERT_EQ(m_doc.ReadPbn(DecodeCp1252(first), nullptr, 0), 1) << label;
+            EXPECT_EQ(commentary(), QString::fromLatin1(c.expected)) << label;
+            EXPECT_EQ(TokenCount(TAG_AUCTION), 4) << label;
+            EXPECT_EQ(Save(), first) << label;
+        }
+    }
 }
 
 TEST_F(PBNWriterTest, CommentaryWithAClosingBraceReadsBackTheSame)

@@ -191,7 +191,31 @@ struct COpenResult
     bool saved = false;
     CModelDump raw;
     CModelDump normalised;
+    int boards = 0;
+    int withBoardTag = 0;   // boards that hold a Board tag
+    int withDeal = 0;       // boards that hold a Deal tag
 };
+
+// What a file holds by a plain line scan, independent of the reader: its
+// Board and Deal tag lines (tags at the start of a line, as every outside
+// file writes them).
+struct CTagLineCounts
+{
+    int boards = 0;
+    int deals = 0;
+};
+
+CTagLineCounts CountTagLines(const QByteArray& bytes)
+{
+    CTagLineCounts counts;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith("[Board "))
+            ++counts.boards;
+        else if (line.startsWith("[Deal "))
+            ++counts.deals;
+    }
+    return counts;
+}
 
 COpenResult OpenAndSave(const QString& path, const QString& savePath)
 {
@@ -202,6 +226,13 @@ COpenResult OpenAndSave(const QString& path, const QString& savePath)
         return result;
     result.raw = Dump(doc, {false});
     result.normalised = Dump(doc, {true});
+    result.boards = doc.GetGameCount();
+    for (int b = 0; b < doc.GetGameCount(); ++b) {
+        const CPBNGame& game = *doc.GetGame(b);
+        const auto holds = [&game](int tag) { return game.IsTagFlagged(tag) || !game.GetTagValue(tag).isEmpty(); };
+        result.withBoardTag += holds(TAG_BOARD) ? 1 : 0;
+        result.withDeal += holds(TAG_DEAL) ? 1 : 0;
+    }
     result.saved = doc.SaveFile(savePath);
     return result;
 }
@@ -247,11 +278,19 @@ TEST_P(RoundTripTest, SaveOpenSaveGivesTheSameBytesAndBoards)
     ASSERT_TRUE(read1.opened);
     ASSERT_TRUE(read1.saved);
     ASSERT_FALSE(read1.raw.lines.isEmpty());
+    // Every Board and Deal line of the file is a board of its own, or the
+    // Deal of one, already on the first read.
+    const CTagLineCounts lines = CountTagLines(ReadWholeFile(original));
+    EXPECT_EQ(read1.withBoardTag, lines.boards);
+    EXPECT_EQ(read1.withDeal, lines.deals);
+    EXPECT_GE(read1.boards, std::max(lines.boards, lines.deals));
     const COpenResult read2 = OpenAndSave(first, second);
     ASSERT_TRUE(read2.opened);
     ASSERT_TRUE(read2.saved);
     const COpenResult read3 = OpenAndSave(second, third);
     ASSERT_TRUE(read3.opened);
+    EXPECT_EQ(read2.boards, read1.boards);
+    EXPECT_EQ(CountTagLines(ReadWholeFile(first)).boards, read1.boards);
 
     EXPECT_EQ(ReadWholeFile(first), ReadWholeFile(second));
     const QString again = FirstDifference(read2.raw, read3.raw);

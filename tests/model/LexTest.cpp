@@ -112,13 +112,42 @@ TEST(LexPbn, StrictTokens)
         {u"a\xD800", "0<a> 5<\\x{D800}> 2<>"},
         // A backslash at the end of a ';' comment does not swallow the next line.
         {u"; a\\\nX", "4< a\\> 0<X> 2<>"},
-        {u"^\nX", "5<^\\n> 0<X> 2<>"},
+        // A caret never takes white space: a line end still ends its line.
+        {u"^\nX", "5<^> 0<X> 2<>"},
+        {u"^ X^\tY", "5<^> 0<X> 5<^> 0<Y> 2<>"},
+        {u"^\r\n\r\nX", "5<^> 3<> 0<X> 2<>"},
         // Other white space: tab, form feed, Unicode spaces; not the no-break space.
         {u"a\tb\fc\u3000d\u00a0e", "0<a> 0<b> 0<c> 0<d> 5<\u00a0> 0<e> 2<>"},
         {u"", "2<>"},
         {u" \t ", "2<>"},
     };
     RunCases(std::begin(cases), std::end(cases));
+}
+
+// A string holds printing characters only: an unclosed one ends right before
+// its line's end, escaped or not, and is marked so; the next line is read as
+// it stands. A '{}' comment still runs over lines.
+TEST(LexPbn, StringsEndAtTheirLine)
+{
+    const LexCase cases[] = {
+        {u"[Event \"Club night]\r\n[Site \"x\"]", "5<[> 0<Event> 0<Club night]> 5<[> 0<Site> 0<x> 5<]> 2<>"},
+        {u"2S\" Pass\r\n\r\n[Board", "0<2S> 0< Pass> 3<> 5<[> 0<Board> 2<>"},
+        {u"\"a\\\r\nb\"", "0<a\\> 0<b> 0<> 2<>"},
+        {u"\"a\nb\"", "0<a> 0<b> 0<> 2<>"},
+        {u"{a\r\n\r\nb} x", "4<a\\r\\n\\r\\nb> 0<x> 2<>"},
+    };
+    RunCases(std::begin(cases), std::end(cases));
+
+    const CExactText text(u"\"open\r\n\"closed\" {open");
+    CLex lex(CLex::modePbn, text.View());
+    ASSERT_EQ(lex.GetToken(), CLex::kindToken);
+    EXPECT_TRUE(lex.IsTokenUnclosed());
+    EXPECT_EQ(lex.Position(), 5);
+    ASSERT_EQ(lex.GetToken(), CLex::kindToken);
+    EXPECT_EQ(lex.Token(), QStringView(u"closed"));
+    EXPECT_FALSE(lex.IsTokenUnclosed());
+    ASSERT_EQ(lex.GetToken(), CLex::kindComment);
+    EXPECT_TRUE(lex.IsTokenUnclosed());
 }
 
 TEST(LexPbn, RelaxedWords)

@@ -928,3 +928,23 @@ TEST(PBNGameOps, ExchangeHands)
     EXPECT_EQ(broken.GetTagValue(TAG_DEAL), QStringLiteral("N:AKQ.JT9 QQ... ... ..."));
     EXPECT_EQ(broken.GetTagValue(TAG_HIDDEN), QStringLiteral("N"));
 }
+
+TEST(PBNGameOps, FollowSuitOfTheTrickInProgress)
+{
+    COptionsHost host;
+    CPBNGame game;
+    game.SetTag(TAG_DEAL, QStringLiteral("N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765432..8762.765 .8765432.543.432"));
+    game.SetTag(TAG_CONTRACT, QStringLiteral("3NT"));
+    game.SetTag(TAG_DECLARER, QStringLiteral("W"));
+    game.SetTag(TAG_PLAY, QStringLiteral("N"));
+    EXPECT_EQ(game.GetFollowSuit(3), -1);   // nothing parsed, nothing led
+    for (const char* card : {"SA", "S8", "S5"})
+        game.AddToken(TAG_PLAY, QString::fromLatin1(card));
+    game.ReparsePlay();
+    EXPECT_EQ(game.GetFollowSuit(2), 0);    // still holds spades
+    EXPECT_EQ(game.GetFollowSuit(3), -1);   // West has none
+    EXPECT_EQ(game.GetFollowSuit(4), -1);
+    game.AddToken(TAG_PLAY, QStringLiteral("H2"));
+    game.ReparsePlay();
+    EXPECT_EQ(game.GetFollowSuit(0), -1);   // a new trick: no suit led yet
+}

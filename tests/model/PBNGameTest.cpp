@@ -857,3 +857,82 @@ TEST(TextLayout, AttachResetsTheViewStateAndMarksForLayout)
     EXPECT_EQ(layout.m_nLaidOut, 0);
     EXPECT_EQ(layout.m_strText, QStringLiteral("kept"));
 }
+
+// Tokens live in blocks that never move: a token held while the section
+// grows to 10,000 tokens stays where it was and keeps its text; removing
+// tokens moves the later ones down; a copy holds the same tokens.
+TEST(PBNGame, TokenAddressesSurviveGrowthOfTenThousandTokens)
+{
+    CPBNGame game;
+    game.SetTag(TAG_SCORETABLE, QStringLiteral("Rank\\2R;Score"));
+    ASSERT_EQ(game.AddToken(TAG_SCORETABLE, QStringLiteral("first")), 0);
+    CPBNToken* held = game.GetToken(TAG_SCORETABLE, 0, false);
+    held->m_strCommentary = QStringLiteral("kept");
+    held->m_nags = {3};
+    const CPBNTag* record = game.GetTagRecord(TAG_SCORETABLE);
+    constexpr int kCount = 10000;
+    for (int k = 1; k < kCount; ++k)
+        ASSERT_EQ(game.AddToken(TAG_SCORETABLE, QString::number(k)), k);
+    // Other tags made meanwhile do not move the section's record either.
+    for (int k = 0; k < 100; ++k)
+        game.AddOtherTag(QStringLiteral("Other%1").arg(k), QStringLiteral("v"));
+    EXPECT_EQ(game.GetTagRecord(TAG_SCORETABLE), record);
+    ASSERT_EQ(game.GetTokenCount(TAG_SCORETABLE), kCount);
+    EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 0, false), held);
+    EXPECT_EQ(held->m_strText, QStringLiteral("first"));
+    EXPECT_EQ(held->m_strCommentary, QStringLiteral("kept"));
+    EXPECT_EQ(held->m_nags, std::vector<std::int32_t>{3});
+    for (int k = 1; k < kCount; ++k)
+        ASSERT_EQ(game.GetToken(TAG_SCORETABLE, k)->m_strText, QString::number(k)) << k;
+
+    // A token in the last block keeps its address while more are added.
+    CPBNToken* last = game.GetToken(TAG_SCORETABLE, kCount - 1, false);
+    for (int k = 0; k < 5000; ++k)
+        game.AddToken(TAG_SCORETABLE, QStringLiteral("x"));
+    EXPECT_EQ(game.GetToken(TAG_SCORETABLE, kCount - 1, false), last);
+    EXPECT_EQ(last->m_strText, QString::number(kCount - 1));
+
+    // Removing from the middle, across blocks, moves the rest down in order.
+    game.RemoveTokens(TAG_SCORETABLE, 2, kCount - 2 + 5000);
+    ASSERT_EQ(game.GetTokenCount(TAG_SCORETABLE), 2);
+    EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 1)->m_strText, QStringLiteral("1"));
+    EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 2), nullptr);
+    for (int k = 2; k < 40; ++k)
+        game.AddToken(TAG_SCORETABLE, QString::number(k));
+    game.RemoveTokens(TAG_SCORETABLE, 1, 5);
+    ASSERT_EQ(game.GetTokenCount(TAG_SCORETABLE), 35);
+    EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 1)->m_strText, QStringLiteral("6"));
+    EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 34)->m_strText, QStringLiteral("39"));
+    // The slots left behind are empty when the section grows into them again.
+    game.AddToken(TAG_SCORETABLE, QStringLiteral("40"));
+    EXPECT_TRUE(game.GetToken(TAG_SCORETABLE, 35)->m_strCommentary.isEmpty());
+    EXPECT_TRUE(game.GetToken(TAG_SCORETABLE, 35)->m_nags.empty());
+
+    CPBNGame copy;
+    copy.Copy(game, false);
+    ASSERT_EQ(copy.GetTokenCount(TAG_SCORETABLE), 36);
+    for (int k = 0; k < 36; ++k)
+        EXPECT_TRUE(*copy.GetToken(TAG_SCORETABLE, k) == *game.GetToken(TAG_SCORETABLE, k)) << k;
+    EXPECT_NE(copy.GetToken(TAG_SCORETABLE, 0), game.GetToken(TAG_SCORETABLE, 0));
+}
+
+// Empty tags have no records of their own: reading them, or emptying them,
+// makes none, and they still read as empty, absent tags.
+TEST(PBNGame, EmptyTagsReadAsOneSharedEmptyRecord)
+{
+    CPBNGame game;
+    const CPBNGame& view = game;
+    EXPECT_EQ(view.GetTagRecord(TAG_EVENT), view.GetTagRecord(TAG_RESULT));
+    game.SetTagValue(TAG_SITE, QString(), false);
+    game.SetCommentary(TAG_DATE, QString(), false);
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 0, false), nullptr);
+    EXPECT_EQ(view.GetTagRecord(TAG_SITE), view.GetTagRecord(TAG_EVENT));
+    EXPECT_EQ(view.GetTagRecord(TAG_DATE), view.GetTagRecord(TAG_EVENT));
+    EXPECT_TRUE(view.GetTagRecord(TAG_SITE)->m_strValue.isEmpty());
+    EXPECT_EQ(game.GetTagCount(), TAG_FIXED_COUNT);
+    // A tag given a value gets its own record; the shared one stays empty.
+    game.SetTag(TAG_SITE, QStringLiteral("Here"));
+    EXPECT_NE(view.GetTagRecord(TAG_SITE), view.GetTagRecord(TAG_EVENT));
+    EXPECT_TRUE(view.GetTagRecord(TAG_EVENT)->m_strValue.isEmpty());
+    EXPECT_EQ(game.GetTagValue(TAG_SITE), QStringLiteral("Here"));
+}

@@ -1,7 +1,9 @@
+#include "model/AuctionCheck.h"
 #include "model/CardSelection.h"
 #include "model/PBNGame.h"
 #include "model/PlayAnalysis.h"
 #include "model/PlayState.h"
+#include "model/TrickIterator.h"
 #include "model/ValReport.h"
 
 #include "OracleBoard.h"
@@ -234,6 +236,47 @@ TEST(PlayState, TrickWinners)
         EXPECT_EQ(state.m_nNextPlayer, (state.m_nFirstColumnSeat + c.winner) % 4);
         EXPECT_EQ(state.m_nSuitLed, -1);
     }
+}
+
+// Contract and Declarer values with blanks around them (kept as read) mean
+// what they say everywhere: the play replay, the trick walker, the contract
+// parser, the auction check and rotation.
+TEST(PlayState, ContractAndDeclarerWithBlanks)
+{
+    CPlayBoard board(kDealRuff, " 2H ", " W", "N", QStringLiteral("SA CT H2 H6"));
+    CPlayState& state = board.Parse();
+    EXPECT_TRUE(board.report.IsEmpty());
+    EXPECT_EQ(state.m_tricks[0].m_nWinner, 3);     // West's heart ruffs
+    EXPECT_EQ(state.m_nTricksWon[1], 1);
+    EXPECT_EQ(state.m_nOpeningLeader, 0);
+
+    CPBNGame& game = board.game;
+    int level = 0, strain = -1, doubling = -1, declarer = -1;
+    game.ParseContract(&level, &strain, &doubling, &declarer, false);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(strain, 1);
+    EXPECT_EQ(doubling, 0);
+    EXPECT_EQ(declarer, 3);
+    EXPECT_EQ(game.GetDeclarerText(), QStringLiteral("W"));
+
+    game.m_nContractStrain = -1;
+    CTrickIterator walk;
+    walk.Begin(&game);
+    EXPECT_EQ(walk.m_nTrump, 1);
+
+    // The auction gives 2H by West: the tags agree with it.
+    game.SetTag(TAG_DEALER, QStringLiteral("N"));
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    for (const char* call : {"Pass", "Pass", "Pass", "2H", "Pass", "Pass", "Pass"})
+        game.AddToken(TAG_AUCTION, QString::fromLatin1(call));
+    CValReport report;
+    CAuctionCheck(&game).Check(&report);
+    for (const auto& item : report.m_items)
+        ADD_FAILURE() << item.m_nCode << " " << item.m_strText.toStdString();
+
+    // Rotation moves the seat behind the blanks.
+    game.Rotate(false);
+    EXPECT_EQ(game.GetTagValue(TAG_DECLARER), QStringLiteral(" N"));
 }
 
 TEST(PlayState, SmallCardOfASuit)

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Reading speed and memory of the batch program beside a peer PBN parser.
+#
+# Makes two inputs of about 20 MB from the outside test data, then runs, each
+# bound to one core and several times in alternation:
+#   ours read:   quorvel FILE /noui
+#   ours save:   quorvel FILE /noui /save OUT
+#   peer read:   the npm "pbn" stream parser, every object consumed
+#   peer write:  the same, every object written out as a JSON line
+#   floor:       reading the file and counting its line ends (memchr speed)
+# and prints the medians, the ratios and the peak RSS (/usr/bin/time -v).
+#
+# The peer is installed with npm into the build folder, for this benchmark
+# only; no test or CI run uses it.
+#
+# Usage: bench/compare_peer.sh BUILD_DIR [RUNS] [CPU]
+#   BUILD_DIR  a Release build with app/quorvel (e.g. build/release)
+#   RUNS       paired runs per figure (default 7)
+#   CPU        the core to bind to (default 7)
+
+set -euo pipefail
+
+build=$(cd "${1:?usage: compare_peer.sh BUILD_DIR [RUNS] [CPU]}" && pwd)
+runs=${2:-7}
+cpu=${3:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+testdata=${QV_TESTDATA:-$here/../../shared/testdata}
+[ -d "$testdata/pbn-real" ] || testdata=$here/../../../shared/testdata
+program=${QV_PROGRAM:-$build/app/quorvel}
+work=$build/bench-peer
+mkdir -p "$work"
+
+# The peer parser, once.
+if [ ! -d "$work/node_modules/pbn" ]; then
+    npm install --no-audit --no-fund --silent --prefix "$work" pbn >/dev/null
+fi
+cat >"$work/peer.js" <<'EOF'
+// Reads a PBN file with the "pbn" stream parser; with a second argument
+// writes every object it gives as a JSON line.
+const fs = require('fs');
+const pbn = require('pbn');
+const out = process.argv[3] ? fs.createWriteStream(process.argv[3]) : null;
+let count = 0;
+const stream = fs.createReadStream(process.argv[2]).pipe(pbn());
+stream.on('data', (data) => {
+    ++count;
+    if (out)
+        out.write(JSON.stringify(data) + '\n');
+});
+stream.on('error', (err) => { process.stderr.write(err.message + '\n'); process.exit(1); });
+stream.on('end', () => {
+    if (out)
+        out.end(() => process.stdout.write(count + '\n'));
+    else
+        process.stdout.write(count + '\n');
+});
+EOF
+
+# Concatenates the given files (a blank line after each) until the result
+# reaches 20 MB.
+make_input() {
+    local out=$1
+    shift
+    [ -s "$out" ] && return
+    local one=$work/one.tmp
+    : >"$one"
+    for f in "$@"; do
+        cat "$f" >>"$one"
+        printf '\n' >>"$one"
+    done
+    local size copies
+    size=$(stat -c %s "$one")
+    copies=$(((20 * 1024 * 1024 + size - 1) / size))
+    : >"$out"
+    for ((i = 0; i < copies; ++i)); do cat "$one"; done >>"$out"
+    rm -f "$one"
+}
+
+# Club results without auctions or play, and real files with some.
+make_input "$work/tags-only.pbn" "$testdata/pbn-real/Hazlemere_Trophy.pbn" "$testdata/pbn-real/Wed_Individual.pbn"
+make_input "$work/real.pbn" "$testdata"/pbn-real/*.pbn
+
+# Seconds and peak RSS (kB) of one command, bound to the core.
+measure() {
+    local log=$work/time.log
+    /usr/bin/time -v -o "$log" taskset -c "$cpu" "$@" >/dev/null 2>"$work/stderr.log" || {
+        echo "failed: $*" >&2
+        cat "$work/stderr.log" >&2
+        exit 1
+    }
+    local wall rss
+    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log")
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
+    python3 - "$wall" "$rss" <<'EOF'
+import sys
+parts = sys.argv[1].split(':')
+seconds = 0.0
+for p in parts:
+    seconds = seconds * 60 + float(p)
+print(f"{seconds:.3f} {sys.argv[2]}")
+EOF
+}
+
+median() {
+    sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'
+}
+
+export QT_QPA_PLATFORM=offscreen
+export HOME=$work/home
+mkdir -p "$HOME"
+
+printf '%-10s %8s %8s %8s %8s %8s | %6s %6s | %7s %7s %7s\n' input MB ours-r ours-rs peer-r peer-rw \
+    r-ratio rs-rat rss/file peer/f floor-ms
+for name in tags-only real; do
+    in=$work/$name.pbn
+    bytes=$(stat -c %s "$in")
+    declare -a ours_r=() ours_s=() peer_r=() peer_w=() floor=() rss_r=() rss_s=() rss_p=()
+    for ((k = 0; k < runs; ++k)); do
+        read -r t m < <(measure "$program" "$in" /noui)
+        ours_r+=("$t"); rss_r+=("$m")
+        read -r t m < <(measure node "$work/peer.js" "$in")
+        peer_r+=("$t"); rss_p+=("$m")
+        read -r t m < <(measure "$program" "$in" /noui /save "$work/out.pbn")
+        ours_s+=("$t"); rss_s+=("$m")
+        read -r t m < <(measure node "$work/peer.js" "$in" "$work/out.json")
+        peer_w+=("$t")
+        floor+=("$(taskset -c "$cpu" python3 -c '
+import sys, time
+start = time.perf_counter()
+with open(sys.argv[1], "rb") as f:
+    lines = f.read().count(b"\n")
+print(f"{time.perf_counter() - start:.4f}")' "$in")")
+    done
+    mr=$(printf '%s\n' "${ours_r[@]}" | median)
+    ms=$(printf '%s\n' "${ours_s[@]}" | median)
+    pr=$(printf '%s\n' "${peer_r[@]}" | median)
+    pw=$(printf '%s\n' "${peer_w[@]}" | median)
+    fl=$(printf '%s\n' "${floor[@]}" | median)
+    rr=$(printf '%s\n' "${rss_r[@]}" "${rss_s[@]}" | sort -n | tail -1)
+    rp=$(printf '%s\n' "${rss_p[@]}" | sort -n | tail -1)
+    awk -v n="$name" -v b="$bytes" -v mr="$mr" -v ms="$ms" -v pr="$pr" -v pw="$pw" -v rr="$rr" -v rp="$rp" -v fl="$fl" \
+        'BEGIN { printf "%-10s %8.1f %8.3f %8.3f %8.3f %8.3f | %6.2f %6.2f | %7.2f %7.2f %7.1f\n",
+                 n, b / 1048576, mr, ms, pr, pw, pr / mr, pw / ms, rr * 1024 / b, rp * 1024 / b, fl * 1000 }'
+done
+echo "ratios: peer time / our time (>1: we are faster); rss/file: our peak RSS over the file size"

@@ -1,0 +1,185 @@
+#include "platform/FileAccess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char16_t kKeptByteBase = 0xDC00;
+
+bool IsKeptByte(char16_t ch)
+{
+    return ch >= 0xDC80 && ch <= 0xDCFF;
+}
+
+// The length of the valid UTF-8 sequence at bytes[i] (and its code point), 0
+// when none starts there: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+int Utf8SequenceAt(QByteArrayView bytes, qsizetype i, char32_t& code)
+{
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+        min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+        min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - i < length)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+QString LimitText(qint64 limit)
+{
+    if (limit >= (qint64(1) << 30) && limit % (qint64(1) << 30) == 0)
+        return QStringLiteral("%1 GiB").arg(limit >> 30);
+    if (limit >= (qint64(1) << 20) && limit % (qint64(1) << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(limit >> 20);
+    return QStringLiteral("%1 bytes").arg(limit);
+}
+
+} // namespace
+
+QString DecodeFileName(QByteArrayView native)
+{
+    QString name;
+    name.reserve(native.size());
+    for (qsizetype i = 0; i < native.size();) {
+        char32_t code = 0;
+        const int length = Utf8SequenceAt(native, i, code);
+        if (length == 0) {
+            name.append(QChar(char16_t(kKeptByteBase + static_cast<unsigned char>(native[i]))));
+            ++i;
+            continue;
+        }
+        if (QChar::requiresSurrogates(code)) {
+            name.append(QChar(QChar::highSurrogate(code)));
+            name.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            name.append(QChar(char16_t(code)));
+        }
+        i += length;
+    }
+    return name;
+}
+
+QByteArray EncodeFileName(QStringView name)
+{
+    QByteArray native;
+    native.reserve(name.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t ch = name[i].unicode();
+        // A kept byte is a low surrogate without the high one before it.
+        if (!IsKeptByte(ch) || (i > 0 && QChar::isHighSurrogate(name[i - 1].unicode())))
+            continue;
+        native += name.sliced(start, i - start).toUtf8();
+        native += static_cast<char>(ch - kKeptByteBase);
+        start = i + 1;
+    }
+    native += name.sliced(start).toUtf8();
+    return native;
+}
+
+bool HasKeptBytes(QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (IsKeptByte(name[i].unicode()) && !(i > 0 && QChar::isHighSurrogate(name[i - 1].unicode())))
+            return true;
+    }
+    return false;
+}
+
+bool OpenFileForReading(QFile& file, const QString& path)
+{
+    const QByteArray native = EncodeFileName(path);
+    errno = 0;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err != 0 ? err : EIO;
+        return false;
+    }
+    return true;
+}
+
+CFileTooLargeException::CFileTooLargeException(const QString& fileName, qint64 limit)
+    : CFileException(genericException, 0, fileName), m_nLimit(limit)
+{
+}
+
+QString CFileTooLargeException::GetErrorMessage() const
+{
+    return QStringLiteral("%1 is too large to read: it holds more than %2.")
+        .arg(m_strFileName, LimitText(m_nLimit));
+}
+
+QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
+{
+    QByteArray bytes;
+    if (!file.isSequential()) {
+        const qint64 size = file.size();
+        if (size > limit)
+            throw CFileTooLargeException(name, limit);
+        // A regular file may still grow while it is read: the loop below
+        // bounds what it takes either way.
+        if (size > 0)
+            bytes.reserve(static_cast<qsizetype>(size) + 1);
+    }
+    // One byte beyond the limit tells a file of exactly the limit from a
+    // larger one.
+    constexpr qint64 kChunk = qint64(1) << 16;
+    for (;;) {
+        const qint64 room = std::min(kChunk, limit + 1 - bytes.size());
+        const qsizetype used = bytes.size();
+        // Pipes and devices have no size to reserve: the buffer doubles, so
+        // that a long input costs no more than twice its length in copies.
+        if (bytes.capacity() < used + room)
+            bytes.reserve(std::max<qsizetype>(2 * bytes.capacity(), used + static_cast<qsizetype>(room)));
+        bytes.resize(used + static_cast<qsizetype>(room));
+        const qint64 got = file.read(bytes.data() + used, room);
+        if (got < 0)
+            throw CFileException(CFileException::hardIO, 0, name);
+        bytes.resize(used + static_cast<qsizetype>(got));
+        if (got == 0)
+            break;
+        if (bytes.size() > limit)
+            throw CFileTooLargeException(name, limit);
+    }
+    return bytes;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Reading files named by the user: file names as the system stores them, and
+// whole-file reads that read their input once and never without bound.
+//
+// A Linux file name is bytes. Qt reads every name as UTF-8 and turns a byte
+// that is not part of a valid sequence into U+FFFD, which names another file.
+// Names here keep such a byte as the lone surrogate U+DC00 + byte (U+DC80 to
+// U+DCFF, which valid UTF-8 never yields), so that the name goes back to the
+// same bytes; OpenFileForReading opens it by those bytes.
+
+#include "platform/Exceptions.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+// A name from the system (a command-line argument): valid UTF-8 reads as
+// text, every other byte is kept as U+DC00 + byte.
+QString DecodeFileName(QByteArrayView native);
+// The bytes of a name made by DecodeFileName (or any text): kept bytes go back
+// as they were, everything else is written as UTF-8.
+QByteArray EncodeFileName(QStringView name);
+// Whether a name holds kept bytes, which Qt's own file classes cannot open.
+bool HasKeptBytes(QStringView name);
+
+// Opens path for reading by its bytes. False on failure with errno set; a
+// folder fails with EISDIR. A file opened this way has no QFile::fileName():
+// callers name it with path.
+bool OpenFileForReading(QFile& file, const QString& path);
+
+// More than a whole-file read takes: names the file and the limit.
+class CFileTooLargeException : public CFileException
+{
+public:
+    CFileTooLargeException(const QString& fileName, qint64 limit);
+    QString GetErrorMessage() const override;
+
+    qint64 m_nLimit = 0;
+};
+
+// Reads an open file to its end in one pass, whatever it is (a regular file,
+// a pipe, a device): at most limit bytes, else CFileTooLargeException naming
+// name; a read error is CFileException (hardIO) naming name. A regular file
+// larger than limit fails before anything is read.
+QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit);

@@ -1,0 +1,126 @@
+#include "platform/FileAccess.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Writes bytes to a file named by its bytes, as another program would.
+void WriteNative(const QByteArray& name, const QByteArray& bytes)
+{
+    std::FILE* file = std::fopen(name.constData(), "wb");
+    ASSERT_NE(file, nullptr) << name.toStdString();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file);
+    std::fclose(file);
+}
+
+} // namespace
+
+TEST(FileNames, EveryByteSequenceGoesBackAsItCame)
+{
+    const QByteArray cases[] = {
+        "plain.pbn",
+        "caf\xc3\xa9 \xe2\x99\xa0 \xf0\x9f\x82\xa1.pbn",   // valid UTF-8, one character beyond 16 bits
+        "caf\xe9.pbn",                                      // Latin-1
+        "\xc3",                                             // a sequence cut short at the end
+        "\xc3(\xe2\x82",                                    // cut short in the middle
+        "\xc0\xaf \xe0\x80\xaf",                            // overlong forms
+        "\xed\xb2\x80",                                     // an encoded surrogate
+        "\xf4\x90\x80\x80 \xff\xfe",                        // above U+10FFFF, never-valid bytes
+    };
+    for (const QByteArray& native : cases) {
+        const QString name = DecodeFileName(native);
+        EXPECT_EQ(EncodeFileName(name), native) << native.toHex().toStdString();
+        EXPECT_EQ(HasKeptBytes(name), QString::fromUtf8(native).toUtf8() != native) << native.toHex().toStdString();
+    }
+    EXPECT_EQ(DecodeFileName("caf\xc3\xa9"), QStringLiteral(u"caf\u00e9"));
+    EXPECT_EQ(DecodeFileName("\xf0\x9f\x82\xa1"), QStringLiteral(u"\U0001F0A1"));
+    EXPECT_EQ(DecodeFileName("caf\xe9"), QStringLiteral(u"caf\xdce9"));
+}
+
+TEST(FileNames, AFileWhoseNameIsNotUtf8Opens)
+{
+    QTemporaryDir dir;
+    const QByteArray native = QFile::encodeName(dir.path()) + "/caf\xe9.pbn";
+    WriteNative(native, "% PBN 2.1\r\n");
+    const QString name = DecodeFileName(native);
+    EXPECT_FALSE(QFile::exists(name));   // what Qt alone makes of the name
+
+    QFile file;
+    ASSERT_TRUE(OpenFileForReading(file, name));
+    EXPECT_EQ(ReadWholeFile(file, name, 100), QByteArray("% PBN 2.1\r\n"));
+
+    QFile missing;
+    EXPECT_FALSE(OpenFileForReading(missing, DecodeFileName(QFile::encodeName(dir.path()) + "/caf\xe8.pbn")));
+    EXPECT_EQ(errno, ENOENT);
+    QFile folder;
+    EXPECT_FALSE(OpenFileForReading(folder, dir.path()));
+    EXPECT_EQ(errno, EISDIR);
+}
+
+TEST(WholeFileReads, AreBoundedForFilesPipesAndDevices)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ten.txt"));
+    WriteNative(QFile::encodeName(path), "0123456789");
+    const auto read = [](const QString& name, qint64 limit) {
+        QFile file;
+        EXPECT_TRUE(OpenFileForReading(file, name)) << name.toStdString();
+        return ReadWholeFile(file, name, limit);
+    };
+    EXPECT_EQ(read(path, 10), QByteArray("0123456789"));
+    try {
+        read(path, 9);
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const CFileTooLargeException& e) {
+        EXPECT_EQ(e.GetErrorMessage(), path + QStringLiteral(" is too large to read: it holds more than 9 bytes."));
+    }
+
+    // A device without end: the read stops one byte past the limit.
+    try {
+        read(QStringLiteral("/dev/zero"), qint64(3) << 20);
+        ADD_FAILURE() << "/dev/zero was read";
+    } catch (const CFileTooLargeException& e) {
+        EXPECT_EQ(e.GetErrorMessage(), QStringLiteral("/dev/zero is too large to read: it holds more than 3 MiB."));
+    }
+
+    // A pipe is read to its end in one pass, within the limit or not at all.
+    // The writer of a pipe closed early gets EPIPE, not the signal.
+    const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    for (const qint64 limit : {qint64(1) << 20, qint64(100000)}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QByteArray data(300000, 'x');
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+            for (qsizetype done = 0; fd >= 0 && done < data.size();) {
+                const ssize_t wrote = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
+                if (wrote <= 0)
+                    break;
+                done += wrote;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QFile file;
+        ASSERT_TRUE(OpenFileForReading(file, fifo));
+        if (limit > data.size()) {
+            EXPECT_EQ(ReadWholeFile(file, fifo, limit), data);
+        } else {
+            EXPECT_THROW(ReadWholeFile(file, fifo, limit), CFileTooLargeException);
+        }
+        file.close();
+        writer.join();
+        QFile::remove(fifo);
+    }
+    std::signal(SIGPIPE, oldPipeHandler);
+}

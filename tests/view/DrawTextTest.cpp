@@ -1,0 +1,316 @@
+// The drawing context on recording devices: line grid, widths of special
+// spaces, suit symbols in every pip setting, card objects, font failures.
+
+#include "FixtureFonts.h"
+
+#include "document/DocumentHost.h"
+#include "document/FontSpec.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PipFont.h"
+#include "model/Translate.h"
+#include "platform/Reporter.h"
+#include "view/DrawText.h"
+
+#include <QtCore/QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CCountingReporter : public CReporter
+{
+public:
+    int MessageBox(const QString& text, unsigned /*type*/) override
+    {
+        messages.append(text);
+        return 1;
+    }
+    void LogEvent(unsigned, const QString& text) override { messages.append(text); }
+    QStringList messages;
+};
+
+// A context drawing on a recording device at dpi, with a face at a size.
+struct CContext
+{
+    CContext(const QString& face, int tenths, int dpi = 600)
+    {
+        font.Set(face, tenths / 10, 400, 0);
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        recorder = backend.get();
+        dt.SetOutputDC(new CQVDC(std::move(backend)), true);
+        dt.SetFontSpec(&font);
+    }
+    CFontSpec font;
+    CDrawText dt;
+    CRecordingBackend* recorder = nullptr;
+};
+
+} // namespace
+
+TEST(DrawTextTest, WithoutReferenceTheOutputMeasures)
+{
+    CContext c(QStringLiteral("Times New Roman"), 120);
+    EXPECT_EQ(c.dt.GetReferenceDC(), nullptr);
+    c.dt.UpdateMetrics();
+    EXPECT_EQ(c.dt.GetReferenceDC(), c.dt.GetOutputDC());
+    EXPECT_EQ(c.dt.GetReferenceMetrics(), c.dt.GetOutputMetrics());
+    EXPECT_GT(c.dt.GetReferenceMetrics().tmHeight, 0);
+    c.dt.ReleaseDCs();   // the shared device goes once (the sanitizer checks)
+    EXPECT_EQ(c.dt.GetOutputDC(), nullptr);
+    EXPECT_EQ(c.dt.GetReferenceDC(), nullptr);
+}
+
+TEST(DrawTextTest, LineGridAtZoomOnTheHostsPrinter)
+{
+    CDocumentHost host;
+    ScopedDocumentHost scope(host);
+    CContext c(QStringLiteral("Times New Roman"), 120, 96);
+    // The host's virtual printer measures at its metrics, batch runs too.
+    const CPrinterDC printer = CPrinterHost::Current().GetPrinterDC();
+    EXPECT_EQ(printer.m_metrics.dpiY, 600);
+    EXPECT_EQ(printer.m_pDevice, nullptr);
+    c.dt.SetReferenceDC(CQVDC::ForPrinter(printer));
+    c.dt.SetZoom(1.5);
+    c.dt.m_nFixedLineHeight = 100;
+    for (int n : {0, 1, 2, 7, 55})
+        EXPECT_EQ(c.dt.GetLineY(n), MulDiv(n * 100, 96 * 150, 600 * 100)) << n;
+    c.dt.m_nTop = 40;
+    EXPECT_EQ(c.dt.AdvanceLines(3), 40 + MulDiv(300, 96 * 150, 60000));
+    // A measuring detour leaves the line grid where it was.
+    c.dt.PushOutput(false);
+    EXPECT_TRUE(c.dt.m_bSuppressOutput);
+    c.dt.AdvanceLines(10);
+    c.dt.PopOutput();
+    EXPECT_EQ(c.dt.m_nLine, 3);
+    EXPECT_FALSE(c.dt.m_bSuppressOutput);
+    EXPECT_THROW(c.dt.PopOutput(), std::invalid_argument);
+
+    // Non-finite and non-positive zooms are ignored.
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        c.dt.SetZoom(bad);
+        EXPECT_EQ(c.dt.GetZoom(), 1.5);
+    }
+    // Reference lines come from the reference device's 600 dpi font.
+    c.dt.m_nFixedLineHeight = 0;
+    int height = 0, num = 0, den = 0;
+    c.dt.GetLineMetrics(height, num, den);
+    const CTextMetrics& tm = c.dt.GetReferenceMetrics();
+    EXPECT_EQ(height, tm.tmHeight + tm.tmExternalLeading);
+    EXPECT_EQ(num, 96 * 150);
+    EXPECT_EQ(den, 600 * 100);
+    // Conversions between the devices.
+    EXPECT_EQ(c.dt.ReferenceToOutputX(600), 96);
+    EXPECT_EQ(c.dt.OutputToReferenceY(96), 600);
+    int x = 1000, y = 500;
+    host.InchThousandthsToPrinterPt(x, y);
+    EXPECT_EQ(x, 600);
+    EXPECT_EQ(y, 300);
+    int v = 600;
+    host.PrinterToScreenX(v);
+    EXPECT_EQ(v, 96);
+    host.ScreenToPrinterY(v);
+    EXPECT_EQ(v, 600);
+}
+
+TEST(DrawTextTest, UncoveredSpacesTakeAShareOfTheSize)
+{
+    CContext c(QStringLiteral("Times New Roman"), 120);   // Liberation Serif lacks U+2060
+    EXPECT_EQ(c.dt.GetCharWidth(0x2060, 0, 0), 0);
+    const int em = 100;   // 12 pt at 600 dpi
+    EXPECT_EQ(c.dt.ScaleByFontSize(25, 0) / 100, 25 * 12 * 600 / 72 / 100);
+    EXPECT_EQ(c.dt.GetCharWidth(-1, 0, 0), (c.dt.GetOutputMetrics().tmHeight + c.dt.GetOutputMetrics().tmExternalLeading) * 3 / 8);
+    (void)em;
+
+    FixtureFonts();
+    CContext plain(QStringLiteral("QV NoNbsp Sans"), 120);
+    EXPECT_EQ(plain.dt.GetCharWidth(0xA0, 0, 0), 12 * 25 * 600 / 72 / 100);   // a quarter of the size
+    EXPECT_EQ(plain.dt.GetCharWidth(0x2009, 0, 0), 12 * 20 * 600 / 72 / 100);
+    EXPECT_EQ(plain.dt.GetCharWidth(0x200A, 0, 0), 12 * 8 * 600 / 72 / 100);
+    EXPECT_EQ(plain.dt.GetCharWidth(0x2060, 0, 0), 0);
+    const QString text = QStringLiteral("A\u00A0B\u2060C");
+    plain.dt.MoveTo(10, 20);
+    const int total = plain.dt.DrawPlacedText(true, text);
+    ASSERT_EQ(plain.recorder->m_ops.size(), 1u);
+    const auto& op = plain.recorder->m_ops[0];
+    EXPECT_EQ(op.m_strText, QStringLiteral("A B C"));   // both drawn as ordinary spaces
+    const int a = plain.dt.GetCharWidth(u'A', 0, 0);
+    const int nbsp = 12 * 25 * 600 / 72 / 100;
+    EXPECT_EQ(op.m_positions[2].x - op.m_positions[1].x, nbsp);
+    EXPECT_EQ(op.m_positions[4].x, op.m_positions[3].x);   // U+2060 takes no room
+    EXPECT_EQ(op.m_positions[1].x - op.m_positions[0].x, a);
+    EXPECT_EQ(total, a + nbsp + plain.dt.GetCharWidth(u'B', 0, 0) + plain.dt.GetCharWidth(u'C', 0, 0));
+    EXPECT_EQ(plain.dt.GetCurrentPosition().x, 10 + total);
+
+    // Monospace: an uncovered character keeps the face's width.
+    CContext mono(QStringLiteral("Courier New"), 100);
+    EXPECT_EQ(mono.font.GetGenericFamily(), QStringLiteral("monospace"));
+    EXPECT_EQ(mono.dt.GetCharWidth(0x202F, 0, 0), mono.dt.GetCharWidth(u'A', 0, 0));
+}
+
+TEST(DrawTextTest, SuitSymbolsInEveryPipSetting)
+{
+    CDocumentHost host;
+    ScopedDocumentHost scope(host);
+    struct Case {
+        const char* base;
+        int pip;                    // built-in pip font
+        QString face;               // family drawn
+        char16_t glyphs[4];
+        bool pipFontMade;
+    };
+    FixtureFonts();
+    const Case cases[] = {
+        {"Times New Roman", 0, QStringLiteral("Standard Symbols PS"), {0xAA, 0xA9, 0xA8, 0xA7}, true},
+        {"Times New Roman", 1, QStringLiteral("DejaVu Sans"), {0x2660, 0x2661, 0x2662, 0x2663}, true},
+        {"Times New Roman", 3, QStringLiteral("DejaVu Sans"), {0x2660, 0x2661, 0x2662, 0x2663}, true},
+        {"GillSans Bridge", 1, QStringLiteral("GillSans Bridge"), {u'[', u']', u'{', u'}'}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.base);
+        CContext c(QString::fromLatin1(k.base), 120);
+        c.dt.SetPipFont(&CPipFont::GetBuiltIn(k.pip));
+        c.dt.SetBaselineMode(true);
+        c.dt.MoveTo(100, 200);
+        for (int suit = 0; suit < 4; ++suit) {
+            const int x = c.dt.GetCurrentPosition().x;
+            const CSize size = c.dt.DrawSuitSymbol(suit, true);
+            const auto& op = c.recorder->m_ops.back();
+            EXPECT_EQ(op.m_strFace, k.face);
+            EXPECT_EQ(op.m_strText, QString(QChar(k.glyphs[suit])));
+            EXPECT_NE(op.m_glyphs[0], 0u);   // a real glyph, never the missing box
+            EXPECT_EQ(op.m_color, host.GetColor(COLOR_SPADE + suit));
+            EXPECT_EQ(op.m_positions[0].x, x);
+            EXPECT_GT(size.cx, 0);
+            EXPECT_EQ(c.dt.GetCurrentPosition().x, x + size.cx);
+        }
+        EXPECT_EQ(c.dt.IsSymbolBase(), !k.pipFontMade);
+        if (!k.pipFontMade) {
+            // No suit-symbol font is made for a symbol base face, and the
+            // pip glyphs measure as the brackets of the base face.
+            EXPECT_EQ(c.dt.GetCharWidth(CPipFont::GetBuiltIn(k.pip).GetGlyph(2).unicode(), 1, 0),
+                      c.dt.GetCharWidth(u'{', 0, 0));
+        }
+        // A suit outside 0-3 is "?" in black.
+        for (int bad : {-1, 4, 9}) {
+            c.dt.DrawSuitSymbol(bad, true);
+            EXPECT_EQ(c.recorder->m_ops.back().m_strText, QStringLiteral("?"));
+            EXPECT_EQ(c.recorder->m_ops.back().m_color, 0u);
+        }
+    }
+    // A symbol face that is not installed does not count as one.
+    CContext souvenir(QStringLiteral("ITC Souvenir"), 120);
+    EXPECT_FALSE(souvenir.dt.IsSymbolBase());
+}
+
+TEST(DrawTextTest, LongPipGlyphTextUsesTheFirstFourOnly)
+{
+    FixtureFonts();
+    CContext c(QStringLiteral("GillSans Bridge"), 120);
+    CPipFont pip(QStringLiteral("Long"), QStringLiteral("Cards"), QStringLiteral("shdcXYZ"), 0);
+    c.dt.SetPipFont(&pip);
+    EXPECT_EQ(c.dt.GetCharWidth(u'c', 1, 0), c.dt.GetCharWidth(u'}', 0, 0));
+    // "Z" sits beyond the four suits: measured as itself in the pip font.
+    EXPECT_EQ(c.dt.GetCharWidth(u'Z', 1, 0), c.dt.CreateFont(1, 0)->m_pFace->GetCharWidth(0x2660 + 6) * 0
+                                                 + c.dt.CreateFont(1, 0)->m_pFace->GetCharWidth(u'Z'));
+}
+
+TEST(DrawTextTest, TextOutStylesAndSuppression)
+{
+    CContext c(QStringLiteral("Arial"), 110);
+    c.dt.TextOut(10, 20, u"Board 1", 5, 0);   // length stops inside the text
+    ASSERT_EQ(c.recorder->m_ops.size(), 1u);
+    EXPECT_EQ(c.recorder->m_ops[0].m_strText, QStringLiteral("Board"));
+    EXPECT_EQ(c.recorder->m_ops[0].m_positions[0].y, 20 + c.dt.GetOutputMetrics().tmAscent);
+    c.dt.TextOut(10, 20, u"NS", 99, CDrawText::STYLE_BOLD);   // a length past the end stops at it
+    EXPECT_EQ(c.recorder->m_ops.back().m_strText, QStringLiteral("NS"));
+    EXPECT_EQ(c.recorder->m_ops.back().m_strFace, QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(c.dt.GetTextExtent(u"NS", -1, CDrawText::STYLE_BOLD).cx,
+              c.dt.CreateFont(CDrawText::STYLE_BOLD, 0)->m_pFace->GetCharWidth(u'N')
+                  + c.dt.CreateFont(CDrawText::STYLE_BOLD, 0)->m_pFace->GetCharWidth(u'S'));
+    // Superscript: 7/10 of the height, raised as the context places it.
+    const auto* sup = c.dt.CreateFont(CDrawText::STYLE_SUPERSCRIPT, 0);
+    EXPECT_EQ(sup->m_pFace->GetLogFont().m_nHeight, 77);
+    c.dt.PushOutput(false);
+    const std::size_t before = c.recorder->m_ops.size();
+    c.dt.TextOut(0, 0, u"hidden", -1, 0);
+    c.dt.DrawSuitSymbol(0, true);
+    EXPECT_EQ(c.recorder->m_ops.size(), before);
+    c.dt.PopOutput();
+    EXPECT_THROW(c.dt.CreateFont(32, 0), std::invalid_argument);
+    EXPECT_THROW(c.dt.CreateFont(0, 2), std::invalid_argument);
+    // The hairline is 1/300 inch.
+    EXPECT_EQ(c.dt.GetHairlinePen()->m_nWidth, 2);
+}
+
+TEST(DrawTextTest, FontThatCannotBeMadeIsReportedOnceUntilReset)
+{
+    ASSERT_FALSE(FixtureFonts().m_strVanished.isEmpty());
+    CCountingReporter reporter;
+    ScopedReporter scope(reporter);
+    CContext c(QStringLiteral("QV Vanished"), 120);
+    EXPECT_EQ(c.dt.CreateFont(CDrawText::STYLE_BOLD, 0), nullptr);
+    EXPECT_EQ(c.dt.CreateFont(CDrawText::STYLE_BOLD, 0), nullptr);
+    c.dt.GetTextExtent(u"x", -1, CDrawText::STYLE_BOLD);
+    const QStringList bold = reporter.messages.filter(QStringLiteral("Font[0][4]"));
+    ASSERT_EQ(bold.size(), 1) << reporter.messages.join(u'\n').toStdString();
+    EXPECT_EQ(bold[0], QStringLiteral("Font[0][4]: Could not create font: QV Vanished, 12 point, Bold"));
+    // Text in a failed style is drawn in nothing and measured as nothing.
+    EXPECT_EQ(c.dt.GetTextExtent(u"x", -1, CDrawText::STYLE_BOLD).cx, 0);
+    // Suit symbols fall back to the letters (in no font here: nothing drawn).
+    c.dt.SetZoom(2);
+    EXPECT_EQ(c.dt.CreateFont(CDrawText::STYLE_BOLD, 0), nullptr);
+    EXPECT_EQ(reporter.messages.filter(QStringLiteral("Font[0][4]")).size(), 2);
+}
+
+TEST(DrawTextTest, CardObjects)
+{
+    CContext c(QStringLiteral("Times New Roman"), 120);
+    CTranslate translate;
+    translate.SetTranslation(QStringLiteral("K"), QStringLiteral("R"));
+    c.dt.SetTranslate(&translate);
+    struct Case { const char* text; bool single; QStringList labels; QString display; };
+    const Case cases[] = {
+        {"AKQ", true, {"A", "K", "Q"}, QStringLiteral("ARQ")},
+        {"A K Q", false, {"A", "K", "Q"}, QStringLiteral("A R Q")},
+        {"A1052", true, {"A", "10", "5", "2"}, QStringLiteral("A1052")},
+        {"t x ?", false, {"t", "x", "?"}, QStringLiteral("T x ?")},
+        {"", true, {}, QString()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CBVObject parent;
+        parent.m_rect = CRect{100, 50, 100, 50};
+        c.dt.MakeCardObjects(QString::fromLatin1(k.text), 7, parent, k.single);
+        ASSERT_EQ(parent.GetChildCount(), k.labels.size());
+        EXPECT_EQ(parent.m_strLabel, k.display);
+        for (int i = 0; i < parent.GetChildCount(); ++i) {
+            const CBVObject& card = parent.GetChild(i);
+            EXPECT_EQ(card.m_strLabel, k.labels[i]);
+            EXPECT_EQ(card.GetId(false), CBVObject::ID_CARD);
+            if (i > 0) {
+                // Neighbours meet in the middle of the gap between them.
+                EXPECT_EQ(parent.GetChild(i - 1).m_rect.right, card.m_rect.left);
+                EXPECT_EQ(card.m_rect.left,
+                          (parent.GetChild(i - 1).m_rcAlt.right + card.m_rcAlt.left) / 2);
+            }
+        }
+        if (!k.labels.isEmpty()) {
+            EXPECT_EQ(parent.GetChild(0).m_rect.left, 107);
+        }
+    }
+}
+
+TEST(DrawTextTest, EmptyingTheFaceCacheLeavesContextsTheirFaces)
+{
+    CContext c(QStringLiteral("Times New Roman"), 120);
+    const int before = c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx;
+    EXPECT_GT(CDrawText::GetFontFaceCacheSize(), 0);
+    CDrawText::FreeFontFaceCache();
+    EXPECT_EQ(CDrawText::GetFontFaceCacheSize(), 0);
+    // The entry still owns its face: measuring and drawing go on unchanged.
+    EXPECT_EQ(c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx, before);
+    c.dt.TextOut(0, 0, u"Schiphol", -1, CDrawText::STYLE_ITALIC);
+    EXPECT_EQ(c.recorder->m_ops.back().m_strText, QStringLiteral("Schiphol"));
+    // After a reset the faces are made again, equal to the first ones.
+    c.dt.ResetFonts();
+    EXPECT_EQ(c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx, before);
+}

@@ -1,0 +1,661 @@
+#include "view/DrawText.h"
+
+#include "document/AppServices.h"
+#include "document/PrinterHost.h"
+#include "document/FontSpec.h"
+#include "document/PipFont.h"
+#include "model/Translate.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QHash>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kSymbolSuits[4] = {u'[', u']', u'{', u'}'};
+constexpr char kSuitLetters[4] = {'S', 'H', 'D', 'C'};
+// The face that draws the suit symbols U+2660-U+2663 when the pip face is
+// not installed.
+constexpr const char16_t* kPipFallbackFace = u"DejaVu Sans";
+
+// The process-wide face cache, keyed by face, style, size and resolution.
+// Entries are shared with the contexts that use them, so emptying the cache
+// never leaves a context with a freed face. It is never destroyed by a
+// static destructor: emptying it is a step of the exit.
+QHash<QString, std::shared_ptr<CFontFace>>& FaceCache()
+{
+    static auto* cache = new QHash<QString, std::shared_ptr<CFontFace>>;
+    return *cache;
+}
+
+bool IsSpecialSpace(char16_t ch)
+{
+    return ch == 0x00A0 || ch == 0x2009 || ch == 0x200A || ch == 0x202F || ch == 0x2060;
+}
+
+} // namespace
+
+CDrawText::CDrawText() = default;
+
+CDrawText::~CDrawText()
+{
+    ReleaseDCs();
+    if (m_bOwnsBase)
+        delete m_pBase;
+}
+
+void CDrawText::FreeFontFaceCache()
+{
+    FaceCache().clear();
+    CFontFileMetrics::FreeCache();
+}
+
+int CDrawText::GetFontFaceCacheSize()
+{
+    return static_cast<int>(FaceCache().size());
+}
+
+void CDrawText::SetOutputDC(CQVDC* dc, bool owned)
+{
+    if (m_pOutput && m_pOutput != dc) {
+        if (m_pReference == m_pOutput && !m_pOwnedReference)
+            m_pReference = nullptr;
+        if (m_bOwnsOutput)
+            delete m_pOutput;
+    }
+    m_pOutput = dc;
+    m_bOwnsOutput = owned && dc;
+    m_hairline.reset();
+    ResetFonts();
+}
+
+void CDrawText::SetReferenceDC(std::unique_ptr<CQVDC> dc)
+{
+    if (dc) {
+        if (m_pReference)
+            return;
+        m_pOwnedReference = std::move(dc);
+        m_pReference = m_pOwnedReference.get();
+    } else {
+        m_pOwnedReference.reset();
+        m_pReference = nullptr;
+    }
+    ResetFonts();
+}
+
+void CDrawText::ReleaseDCs()
+{
+    if (m_bBaselineMode)
+        SetBaselineMode(false);
+    if (m_pReference == m_pOutput && !m_pOwnedReference)
+        m_pReference = nullptr;
+    if (m_bOwnsOutput)
+        delete m_pOutput;
+    m_pOutput = nullptr;
+    m_bOwnsOutput = false;
+    m_pOwnedReference.reset();
+    m_pReference = nullptr;
+    m_outputStack.clear();
+    m_hairline.reset();
+    ResetFonts();
+}
+
+void CDrawText::ResetFonts()
+{
+    for (auto& device : m_fonts) {
+        for (CFontEntry& entry : device)
+            entry = CFontEntry{};
+    }
+    m_bMetricsValid = false;
+}
+
+CFontSpec* CDrawText::SetFontSpec(CFontSpec* spec, bool owned)
+{
+    CFontSpec* previous = m_pBase;
+    if (m_bOwnsBase && previous != spec) {
+        delete previous;
+        previous = nullptr;
+    }
+    m_pBase = spec;
+    m_bOwnsBase = owned && spec;
+    // A symbol face counts only when it is installed: otherwise its
+    // brackets would be drawn as brackets in a stand-in face.
+    m_bSymbolBase = spec && IsSymbolFontName(spec->GetFaceName()) && FontFaceResolves(spec->GetFaceName());
+    ResetFonts();
+    return previous;
+}
+
+void CDrawText::SetZoom(double zoom)
+{
+    if (!std::isfinite(zoom) || zoom <= 0 || zoom == m_dZoom)
+        return;
+    m_dZoom = zoom;
+    ResetFonts();
+}
+
+void CDrawText::SetPipFont(const CPipFont* pip)
+{
+    m_pPipFont = pip;
+    ResetFonts();
+}
+
+void CDrawText::SetNonAntialiased(bool on)
+{
+    if (on != m_bNonAntialiased) {
+        m_bNonAntialiased = on;
+        ResetFonts();
+    }
+}
+
+CDpi CDrawText::DeviceDpi(int device) const
+{
+    if (const CQVDC* dc = Device(device))
+        return CDpi{dc->GetDpiX(), dc->GetDpiY()};
+    return CPrinterHost::Current().GetScreenDPI();
+}
+
+void CDrawText::UpdateMetrics()
+{
+    if (m_bMetricsValid)
+        return;
+    m_dpiOutput = DeviceDpi(DEV_OUTPUT);
+    if (!m_pReference)
+        m_pReference = m_pOutput;
+    m_dpiReference = DeviceDpi(DEV_REFERENCE);
+    m_bMetricsValid = true;
+    m_tmOutput = CTextMetrics{};
+    m_tmReference = CTextMetrics{};
+    if (!m_pBase)
+        return;
+    if (m_pOutput) {
+        if (const CFontEntry* entry = CreateFont(0, DEV_OUTPUT)) {
+            m_tmOutput = entry->m_pFace->GetTextMetrics();
+            m_nUnderlinePosition = entry->m_pFace->GetUnderlineOffset();
+            m_nUnderlineThickness = entry->m_pFace->GetUnderlineThickness();
+        }
+    }
+    if (m_pReference) {
+        if (const CFontEntry* entry = CreateFont(0, DEV_REFERENCE))
+            m_tmReference = entry->m_pFace->GetTextMetrics();
+    }
+}
+
+const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
+{
+    if ((device != DEV_OUTPUT && device != DEV_REFERENCE) || style < 0 || style >= STYLE_COUNT)
+        throw std::invalid_argument("CDrawText::CreateFont: device or style out of range");
+    UpdateMetrics();
+    if (!Device(device))
+        throw std::invalid_argument("CDrawText::CreateFont: device not attached");
+    CFontEntry& entry = m_fonts[device][style];
+    if (entry.m_nFlags & FONT_FAILED)
+        return nullptr;
+    if (entry.m_nFlags & FONT_CREATED)
+        return &entry;
+    if (!m_pBase)
+        throw std::invalid_argument("CDrawText::CreateFont: no base font");
+
+    const double zoom = device == DEV_REFERENCE ? 1.0 : m_dZoom;
+    CLogFont lf;
+    lf.m_nHeight = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));
+    lf.m_nWeight = m_pBase->GetWeight();
+    lf.m_bItalic = (m_pBase->GetStyle() & CFontSpec::STYLE_ITALIC) != 0;
+    lf.m_strFace = m_pBase->GetFaceName().left(31);
+    QString key = lf.m_strFace;
+    bool pipSubstituted = false;
+    CFontMatch match;
+    if (style & STYLE_SYMBOL) {
+        const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+        lf.m_strFace = pip.GetFace().left(31);
+        key = lf.m_strFace;
+    }
+    if (style & STYLE_BOLD)
+        lf.m_nWeight = 700;
+    if (style & STYLE_ITALIC)
+        lf.m_bItalic = true;
+    if (style & STYLE_UNDERLINE)
+        lf.m_bUnderline = true;
+    if (style & STYLE_SUPERSCRIPT)
+        lf.m_nHeight = lf.m_nHeight * 7 / 10;
+    lf.m_bNoAntialias = m_bNonAntialiased;
+    // The key names the font made, whatever set its weight and slant, so
+    // that a bold base font never shares the faces of a regular one.
+    if (lf.m_nWeight >= 700)
+        key += QStringLiteral(" Bold");
+    else if (lf.m_nWeight != 400 && lf.m_nWeight != 0)
+        key += QStringLiteral(" W%1").arg(lf.m_nWeight);
+    if (lf.m_bItalic)
+        key += QStringLiteral(" Italic");
+    if (lf.m_bUnderline)
+        key += QStringLiteral(" Underline");
+    if (style & STYLE_SUPERSCRIPT)
+        key += QStringLiteral(" Superscript");
+    if (lf.m_bNoAntialias)
+        key += QStringLiteral(" NonAntiAliased");
+    const CDpi dpi = DeviceDpi(device);
+    key += QStringLiteral(" %1pt %2dpi").arg(lf.m_nHeight / 10.0, 0, 'f', 1).arg(dpi.y);
+
+    match = ResolveFontFace(lf.m_strFace, lf.m_nWeight, lf.m_bItalic);
+    if ((style & STYLE_SYMBOL) && !match.m_bResolved) {
+        // No pip face installed (no "Cards" face ships with Linux): the suit
+        // symbols of DejaVu Sans stand in, silently.
+        pipSubstituted = true;
+        match = ResolveFontFace(QString::fromUtf16(kPipFallbackFace), lf.m_nWeight, lf.m_bItalic);
+        key += QStringLiteral(" Pips");
+    }
+
+    auto& cache = FaceCache();
+    std::shared_ptr<CFontFace> face = cache.value(key);
+    if (!face) {
+        auto made = std::make_shared<CFontFace>();
+        QString error;
+        if (match.m_strPath.isEmpty() || !made->Init(lf, match, dpi.y, &error)) {
+            if (!(entry.m_nFlags & FONT_FAILED)) {
+                QString description = QStringLiteral("%1, %2 point").arg(lf.m_strFace).arg(lf.m_nHeight / 10);
+                if (lf.m_nWeight > 699)
+                    description += QStringLiteral(", Bold");
+                if (lf.m_bItalic)
+                    description += QStringLiteral(", Italic");
+                CReporter::Current().MessageBox(
+                    QStringLiteral("Font[%1][%2]: Could not create font: %3").arg(device).arg(style).arg(description),
+                    MB_OK | MB_ICONERROR);
+            }
+            entry.m_nFlags |= FONT_FAILED;
+            return nullptr;
+        }
+        if (m_bSymbolBase)
+            made->ClearCoverage(0x202F);
+        face = std::move(made);
+        cache.insert(key, face);
+    }
+    entry.m_pFace = std::move(face);
+    entry.m_nFlags |= FONT_CREATED | (pipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
+    return &entry;
+}
+
+void CDrawText::GetLineMetrics(int& height, int& numerator, int& denominator)
+{
+    UpdateMetrics();
+    height = m_nFixedLineHeight != 0 ? m_nFixedLineHeight : m_tmReference.tmHeight + m_tmReference.tmExternalLeading;
+    if (!m_pOutput && !m_pReference) {
+        numerator = 1;
+        denominator = 1;
+    } else {
+        numerator = m_dpiOutput.y;
+        denominator = m_dpiReference.y;
+    }
+    numerator *= static_cast<int>(std::floor(m_dZoom * 100 + 0.5));
+    denominator *= 100;
+}
+
+int CDrawText::GetLineY(int n)
+{
+    int height = 0;
+    int numerator = 1;
+    int denominator = 1;
+    GetLineMetrics(height, numerator, denominator);
+    const long long lines = static_cast<long long>(n) * height;
+    return MulDiv(static_cast<int>(std::clamp<long long>(lines, INT_MIN, INT_MAX)), numerator, denominator);
+}
+
+int CDrawText::AdvanceLines(int n)
+{
+    m_nLine += n;
+    return GetLineY(m_nLine) + m_nTop;
+}
+
+void CDrawText::PushOutput(bool draw)
+{
+    m_outputStack.push_back(COutputState{draw, m_bSuppressOutput, m_nLine});
+    m_bSuppressOutput = m_bSuppressOutput || !draw;
+}
+
+void CDrawText::PopOutput()
+{
+    if (m_outputStack.empty())
+        throw std::invalid_argument("CDrawText::PopOutput: empty output stack");
+    const COutputState state = m_outputStack.back();
+    m_outputStack.pop_back();
+    m_bSuppressOutput = state.m_bSuppress;
+    if (!state.m_bDraw)
+        m_nLine = state.m_nLine;
+}
+
+namespace {
+
+QStringView Clip(QStringView text, int length)
+{
+    if (length < 0 || length > text.size())
+        return text;
+    return text.first(length);
+}
+
+} // namespace
+
+void CDrawText::TextOut(int x, int y, QStringView text, int length, int style)
+{
+    if (m_bSuppressOutput || !m_pOutput)
+        return;
+    text = Clip(text, length);
+    const CFontEntry* entry = CreateFont(style, DEV_OUTPUT);
+    std::shared_ptr<CFontFace> previous;
+    if (entry)
+        previous = m_pOutput->SelectFont(entry->m_pFace);
+    if (style & STYLE_SUPERSCRIPT) {
+        const int ascent = entry ? entry->m_pFace->GetTextMetrics().tmAscent : 0;
+        y += ascent - m_tmOutput.tmExternalLeading;
+        m_pOutput->TextOut(x, y, text);
+    } else if (m_bBaselineMode) {
+        m_pOutput->TextOut(m_ptCurrent.x, m_ptCurrent.y, text);
+        m_ptCurrent.x += m_pOutput->GetTextExtent(text).cx;
+    } else {
+        m_pOutput->TextOut(x, y, text);
+    }
+    if (entry)
+        m_pOutput->SelectFont(std::move(previous));
+}
+
+bool CDrawText::ExtTextOut(QStringView text, const int* advances, int style)
+{
+    if (m_bSuppressOutput || !m_pOutput)
+        return true;
+    const CFontEntry* entry = CreateFont(style, DEV_OUTPUT);
+    std::shared_ptr<CFontFace> previous;
+    if (entry)
+        previous = m_pOutput->SelectFont(entry->m_pFace);
+    m_pOutput->ExtTextOut(m_ptCurrent.x, m_ptCurrent.y, text, advances);
+    long long total = 0;
+    for (qsizetype i = 0; advances && i < text.size(); ++i)
+        total += advances[i];
+    if (!advances)
+        total = m_pOutput->GetTextExtent(text).cx;
+    m_ptCurrent.x += static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+    if (entry)
+        m_pOutput->SelectFont(std::move(previous));
+    return true;
+}
+
+int CDrawText::DrawPlacedText(bool draw, QStringView text)
+{
+    if (!m_pOutput || text.isEmpty())
+        return 0;
+    const CFontEntry* entry = CreateFont(0, DEV_OUTPUT);
+    if (!entry)
+        return 0;
+    CFontFace& face = *entry->m_pFace;
+    std::vector<int> advances(static_cast<std::size_t>(text.size()));
+    QString shown = text.toString();
+    long long total = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        int width = face.Covers(ch) ? face.GetCharWidth(ch) : GetCharWidth(ch, 0, DEV_OUTPUT);
+        advances[static_cast<std::size_t>(i)] = width;
+        total += width;
+        if (IsSpecialSpace(ch))
+            shown[i] = u' ';
+    }
+    if (draw)
+        ExtTextOut(shown, advances.data(), 0);
+    return static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+}
+
+CSize CDrawText::GetTextExtent(QStringView text, int length, int style)
+{
+    if (!m_pOutput)
+        return CSize{};
+    text = Clip(text, length);
+    const CFontEntry* entry = CreateFont(style, DEV_OUTPUT);
+    if (!entry)
+        return m_pOutput->GetTextExtent(text);
+    std::shared_ptr<CFontFace> previous = m_pOutput->SelectFont(entry->m_pFace);
+    const CSize extent = m_pOutput->GetTextExtent(text);
+    m_pOutput->SelectFont(std::move(previous));
+    return extent;
+}
+
+int CDrawText::ScaleByFontSize(int percent, int device)
+{
+    if (!m_pBase)
+        return 0;
+    const CDpi dpi = DeviceDpi(device);
+    double value = m_pBase->GetSize() / 10.0 * percent * dpi.x / 72.0;
+    if (device == DEV_OUTPUT)
+        value *= m_dZoom;
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2e9, 2e9));
+}
+
+char16_t CDrawText::PipChar(const CFontEntry& entry, int suit) const
+{
+    if (entry.m_nFlags & FONT_PIP_SUBSTITUTED)
+        return static_cast<char16_t>(0x2660 + suit);
+    const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+    return pip.GetGlyph(suit).unicode();
+}
+
+int CDrawText::GetCharWidth(int ch, int style, int device)
+{
+    if (m_bSymbolBase && style == STYLE_SYMBOL && ch >= 0) {
+        const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+        // Only the four suit positions of the glyph text stand for suits.
+        const qsizetype i = pip.GetGlyphs().left(4).indexOf(QChar(static_cast<char16_t>(ch)));
+        if (i >= 0) {
+            ch = kSymbolSuits[i];
+            style = 0;
+        }
+    }
+    const CFontEntry* entry = CreateFont(style, device);
+    if (!entry)
+        return 0;
+    if (ch < 0) {
+        const CTextMetrics& tm = device == DEV_OUTPUT ? m_tmOutput : m_tmReference;
+        return (tm.tmHeight + tm.tmExternalLeading) * 3 / 8;
+    }
+    CFontFace& face = *entry->m_pFace;
+    if ((entry->m_nFlags & FONT_PIP_SUBSTITUTED) && style == STYLE_SYMBOL) {
+        const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+        const qsizetype i = pip.GetGlyphs().left(4).indexOf(QChar(static_cast<char16_t>(ch)));
+        if (i >= 0)
+            ch = 0x2660 + static_cast<int>(i);
+    }
+    const int width = face.GetCharWidth(static_cast<char32_t>(ch));
+    if (face.Covers(static_cast<char32_t>(ch)) || (m_pBase && m_pBase->GetGenericFamily() == u"monospace"))
+        return width;
+    int percent = -1;
+    switch (ch) {
+    case 0x0020: case 0x00A0: percent = 25; break;
+    case 0x2009: case 0x202F: percent = 20; break;
+    case 0x200A: percent = 8; break;
+    case 0x2060: percent = 0; break;
+    default: break;
+    }
+    return percent < 0 ? width : ScaleByFontSize(percent, device) / 100;
+}
+
+std::uint32_t CDrawText::SuitColor(int suit) const
+{
+    const int index = COLOR_SPADE + suit;
+    std::uint32_t color = suit >= 0 && index < COLOR_COUNT ? CAppServices::Current().GetColor(index) : 0;
+    return m_bGrayscale ? ToGrayscale(color) : color;
+}
+
+CSize CDrawText::DrawSuitSymbol(int suit, bool color)
+{
+    if (!m_pOutput)
+        return CSize{};
+    const bool known = suit >= 0 && suit <= 3;
+    QString glyph;
+    int style = 0;
+    const CFontEntry* entry = nullptr;
+    if (!known) {
+        // A suit outside 0-3 has no symbol and no colour: "?" in black.
+        glyph = QStringLiteral("?");
+        entry = CreateFont(0, DEV_OUTPUT);
+        color = false;
+    } else if (m_bSymbolBase) {
+        glyph = QChar(kSymbolSuits[suit]);
+        entry = CreateFont(0, DEV_OUTPUT);
+    } else {
+        style = STYLE_SYMBOL;
+        entry = CreateFont(STYLE_SYMBOL, DEV_OUTPUT);
+        if (entry)
+            glyph = QChar(PipChar(*entry, suit));
+    }
+    if (!entry) {
+        const QString letter = known ? QString(QChar(kSuitLetters[suit])) : QStringLiteral("?");
+        TextOut(m_ptCurrent.x, m_ptCurrent.y, letter, -1, 0);
+        return GetTextExtent(letter, -1, 0);
+    }
+    const std::uint32_t oldColor = m_pOutput->GetTextColor();
+    if (color)
+        m_pOutput->SetTextColor(SuitColor(suit));
+    else if (!known)
+        m_pOutput->SetTextColor(0);
+    std::shared_ptr<CFontFace> previous = m_pOutput->SelectFont(entry->m_pFace);
+    if (!m_bSuppressOutput)
+        m_pOutput->TextOut(m_ptCurrent.x, m_ptCurrent.y, glyph);
+    const CSize extent = m_pOutput->GetTextExtent(glyph);
+    m_ptCurrent.x += extent.cx;
+    m_pOutput->SelectFont(std::move(previous));
+    m_pOutput->SetTextColor(oldColor);
+    (void)style;
+    return extent;
+}
+
+bool CDrawText::SetBaselineMode(bool on)
+{
+    const bool previous = m_bBaselineMode;
+    if (on == previous || !m_pOutput) {
+        m_bBaselineMode = on && m_pOutput;
+        return previous;
+    }
+    if (on)
+        m_nSavedAlign = m_pOutput->SetTextAlign(TA_BASELINE);
+    else
+        m_pOutput->SetTextAlign(m_nSavedAlign);
+    m_bBaselineMode = on;
+    return previous;
+}
+
+void CDrawText::MoveTo(int x, int y)
+{
+    if (m_bSuppressOutput)
+        return;
+    UpdateMetrics();
+    m_ptCurrent = CPoint{x, m_bBaselineMode ? y + m_tmOutput.tmAscent : y};
+    if (m_pOutput)
+        m_pOutput->MoveTo(m_ptCurrent.x, m_ptCurrent.y);
+}
+
+void CDrawText::SizeObjectToText(CBVObject& object)
+{
+    if (object.m_strLabel.isEmpty()) {
+        object.SetSize(0, 0);
+    } else {
+        const int width = GetTextExtent(object.m_strLabel, -1, object.m_nLabelFlags & (STYLE_COUNT - 1)).cx;
+        object.SetSize(width, GetLineY(m_nLine + 1) - GetLineY(m_nLine));
+    }
+    object.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
+}
+
+std::optional<CPen> CDrawText::GetHairlinePen()
+{
+    if (!m_pOutput)
+        return std::nullopt;
+    if (!m_hairline) {
+        CPen pen;
+        pen.m_nWidth = MulDiv(1, m_pOutput->GetDpiY(), 300);
+        m_hairline = pen;
+    }
+    return m_hairline;
+}
+
+int CDrawText::OutputToReferenceX(int value)
+{
+    return MulDiv(value, DeviceDpi(DEV_REFERENCE).x, DeviceDpi(DEV_OUTPUT).x);
+}
+
+int CDrawText::OutputToReferenceY(int value)
+{
+    return MulDiv(value, DeviceDpi(DEV_REFERENCE).y, DeviceDpi(DEV_OUTPUT).y);
+}
+
+int CDrawText::ReferenceToOutputX(int value)
+{
+    return MulDiv(value, DeviceDpi(DEV_OUTPUT).x, DeviceDpi(DEV_REFERENCE).x);
+}
+
+int CDrawText::ReferenceToOutputY(int value)
+{
+    return MulDiv(value, DeviceDpi(DEV_OUTPUT).y, DeviceDpi(DEV_REFERENCE).y);
+}
+
+void CDrawText::MakeCardObjects(QStringView text, int xOffset, CBVObject& parent, bool singleChars)
+{
+    static constexpr char kRanks[] = "23456789TJQKA";
+    parent.SetChildCount(0);
+    QString display;
+    std::vector<int> starts;
+    std::vector<int> ends;
+    const CTranslate& translate = m_pTranslate ? *m_pTranslate : CTranslate::GetTranslate();
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            display += text[i];
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        if (singleChars) {
+            if (text[i] == u'1' && end < text.size() && text[end] == u'0')
+                ++end;
+        } else {
+            while (end < text.size() && !text[end].isSpace())
+                ++end;
+        }
+        const QString raw = text.mid(i, end - i).toString();
+        QString shown = raw;
+        if (raw.size() == 1 && raw[0] != u'?' && raw[0] != u'x' && raw[0] != QChar(0)) {
+            shown = raw.toUpper();
+            const char* rank = shown[0].unicode() < 128 ? std::strchr(kRanks, shown[0].toLatin1()) : nullptr;
+            const int index = rank && *rank ? static_cast<int>(rank - kRanks) : -1;
+            if (index >= 9 && index <= 12)
+                shown = translate.GetPhrase(CTranslate::PHRASE_JACK + index - 9);
+        }
+        starts.push_back(static_cast<int>(display.size()));
+        display += shown;
+        ends.push_back(static_cast<int>(display.size()));
+        CBVObject& child = parent.AddChild();
+        child.m_strLabel = raw;
+        child.SetText(shown);
+        i = end;
+    }
+    parent.m_strLabel = display;
+    if (display.isEmpty()) {
+        parent.m_rect.SetEmptyAt(parent.m_rect.left, parent.m_rect.top);
+        return;
+    }
+    const int height = GetTextExtent(display, -1, 0).cy;
+    const int base = parent.m_rect.left + xOffset;
+    for (int c = 0; c < parent.GetChildCount(); ++c) {
+        CBVObject& child = parent.GetChild(c);
+        const std::size_t k = static_cast<std::size_t>(c);
+        const int left = base + GetTextExtent(display, starts[k], 0).cx;
+        const int right = base + GetTextExtent(display, ends[k], 0).cx;
+        child.m_rect = CRect{left, parent.m_rect.top, right, parent.m_rect.top + height};
+        child.m_rcAlt = child.m_rect;   // the exact text rectangle
+        child.m_nId = CBVObject::ID_CARD;
+        child.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE | CBVObject::BVF_HITTEST;
+    }
+    // Every point between two cards belongs to the nearer card.
+    for (int c = 0; c + 1 < parent.GetChildCount(); ++c) {
+        CBVObject& left = parent.GetChild(c);
+        CBVObject& right = parent.GetChild(c + 1);
+        const int middle = (left.m_rcAlt.right + right.m_rcAlt.left) / 2;
+        left.m_rect.right = middle;
+        right.m_rect.left = middle;
+    }
+}

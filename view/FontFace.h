@@ -1,0 +1,116 @@
+#pragma once
+// The character metrics of one created font: the file fontconfig resolved,
+// read through the font service and scaled to the font's em in device
+// pixels. Widths of the characters 32-255 are computed when the face is
+// made, others once when first asked for; a coverage bitmap tells which
+// characters the file has.
+
+#include "platform/FontService.h"
+
+#include <QtCore/QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QRawFont;
+
+// The description of a created font (what the platform's logical font
+// record holds).
+struct CLogFont
+{
+    bool operator==(const CLogFont&) const = default;
+
+    QString m_strFace;
+    int m_nHeight = 0;          // tenths of a point, zoom and superscript applied
+    int m_nWeight = 400;
+    bool m_bItalic = false;
+    bool m_bUnderline = false;
+    bool m_bNoAntialias = false;
+};
+
+// The text metrics of a font in device pixels.
+struct CTextMetrics
+{
+    bool operator==(const CTextMetrics&) const = default;
+
+    int tmHeight = 0;           // ascent + descent
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmExternalLeading = 0;
+    int tmAveCharWidth = 0;
+};
+
+// The outline metrics of a font, the part the program uses (device pixels
+// unless said otherwise).
+struct COutlineTextMetrics
+{
+    int otmEMSquare = 0;                // font units per em
+    int otmsUnderscorePosition = -1;    // above the baseline; negative below
+    int otmsUnderscoreSize = 1;
+    int otmfsType = 0;                  // embedding permission bits
+    int otmItalicAngle = 0;             // tenths of a degree
+    QString otmpFamilyName;
+    QString otmpFaceName;
+    QString otmpStyleName;
+    QString otmpFullName;
+};
+
+class CFontFace
+{
+public:
+    CFontFace();
+    ~CFontFace();
+    CFontFace(const CFontFace&) = delete;
+    CFontFace& operator=(const CFontFace&) = delete;
+
+    // Makes the face of a font: the file's metrics scaled to the em the
+    // height gives at the device's vertical resolution. False when the face
+    // resolves to no readable file (error says why).
+    bool Init(const CLogFont& font, int dpiY, QString* error = nullptr);
+    // The same from a match already made (a substituted face is used as is).
+    bool Init(const CLogFont& font, const CFontMatch& match, int dpiY, QString* error = nullptr);
+
+    // The advance of a character in device pixels; an uncovered one has the
+    // width of the file's missing-glyph box.
+    int GetCharWidth(char32_t ch);
+    bool Covers(char32_t ch) const
+    {
+        return ch <= 0xFFFF && (m_coverage[ch >> 3] & (1u << (ch & 7))) != 0;
+    }
+    void ClearCoverage(char32_t ch);
+    std::uint16_t GlyphIndex(char32_t ch) const { return m_pFile->GlyphIndex(ch); }
+
+    const CLogFont& GetLogFont() const { return m_lf; }
+    const CFontMatch& GetMatch() const { return m_match; }
+    const std::shared_ptr<const CFontFileMetrics>& GetFile() const { return m_pFile; }
+    // The em in device pixels (the PDF text size; 0 draws nothing).
+    int GetEm() const { return m_nEm; }
+    int GetDpiY() const { return m_nDpiY; }
+    const CTextMetrics& GetTextMetrics() const { return m_tm; }
+    // Underline offset below the baseline and thickness, in device pixels;
+    // 1 and 1 when the file gives none.
+    int GetUnderlineOffset() const { return m_nUnderlineOffset; }
+    int GetUnderlineThickness() const { return m_nUnderlineThickness; }
+    COutlineTextMetrics GetOutlineTextMetrics() const;
+    // The glyphs of the file at the em, for drawing (made on first use).
+    const QRawFont& GetRawFont();
+
+private:
+    bool Build(QString* error);
+
+    CLogFont m_lf;
+    CFontMatch m_match;
+    std::shared_ptr<const CFontFileMetrics> m_pFile;
+    int m_nEm = 0;
+    int m_nDpiY = 96;
+    CTextMetrics m_tm;
+    int m_nUnderlineOffset = 1;
+    int m_nUnderlineThickness = 1;
+    std::array<int, 224> m_widths{};           // characters 32-255
+    std::unordered_map<char32_t, int> m_otherWidths;
+    std::vector<std::uint8_t> m_coverage;      // 8192 bytes, U+0000-U+FFFF
+    std::unique_ptr<QRawFont> m_pRawFont;
+};

@@ -1,0 +1,680 @@
+#include "view/QVDC.h"
+
+#include "document/PageLayoutCommands.h"
+#include "platform/CodePage.h"
+#include "publish/pdf/PDFDoc.h"
+#include "publish/pdf/PDFException.h"
+#include "publish/pdf/PDFFont.h"
+
+#include <QtGui/QGlyphRun>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintDevice>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+QColor ToQColor(std::uint32_t rgb)
+{
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+void AppendInt(QByteArray& out, long long value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+} // namespace
+
+QByteArray FormatPdfReal(double value, int significant)
+{
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("0");
+    const double magnitude = std::fabs(value);
+    int decimals = 0;
+    if (magnitude > 0) {
+        const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+        decimals = std::clamp(significant - 1 - exponent, 0, 10);
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::clamp(value, -1e15, 1e15), std::chars_format::fixed, decimals);
+    QByteArray text(buffer, result.ptr - buffer);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+// ---- Backends -----------------------------------------------------------------------
+
+CQVDCBackend::~CQVDCBackend() = default;
+
+CPainterBackend::CPainterBackend(QPainter& painter, int dpiX, int dpiY)
+    : m_painter(painter)
+{
+    QPaintDevice* device = painter.device();
+    m_nDpiX = dpiX > 0 ? dpiX : (device ? device->logicalDpiX() : 96);
+    m_nDpiY = dpiY > 0 ? dpiY : (device ? device->logicalDpiY() : 96);
+}
+
+void CPainterBackend::DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
+                                 const std::vector<CPoint>& positions, std::uint32_t color, QStringView /*text*/)
+{
+    if (glyphs.empty())
+        return;
+    m_indexes.resize(static_cast<qsizetype>(glyphs.size()));
+    m_points.resize(static_cast<qsizetype>(positions.size()));
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        m_indexes[static_cast<qsizetype>(i)] = glyphs[i];
+        m_points[static_cast<qsizetype>(i)] = QPointF(positions[i].x, positions[i].y);
+    }
+    if (m_run.rawFont() != face.GetRawFont())
+        m_run.setRawFont(face.GetRawFont());
+    m_run.setGlyphIndexes(m_indexes);
+    m_run.setPositions(m_points);
+    // The painter's pen and hint are set only when they change.
+    const QColor qcolor = ToQColor(color);
+    if (m_painter.pen().style() != Qt::SolidLine || m_painter.pen().color() != qcolor || m_painter.pen().widthF() != 1.0)
+        m_painter.setPen(qcolor);
+    const bool antialias = !face.GetLogFont().m_bNoAntialias;
+    if (m_painter.testRenderHint(QPainter::TextAntialiasing) != antialias)
+        m_painter.setRenderHint(QPainter::TextAntialiasing, antialias);
+    m_painter.drawGlyphRun(QPointF(0, 0), m_run);
+}
+
+void CPainterBackend::FillRect(const CRect& rect, std::uint32_t color)
+{
+    m_painter.fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(color));
+}
+
+void CPainterBackend::DrawLine(CPoint from, CPoint to, const CPen& pen)
+{
+    if (pen.m_bNull)
+        return;
+    m_painter.save();
+    QPen qpen(ToQColor(pen.m_color));
+    qpen.setWidth(std::max(pen.m_nWidth, 1));
+    qpen.setCapStyle(Qt::FlatCap);
+    m_painter.setPen(qpen);
+    m_painter.drawLine(from.x, from.y, to.x, to.y);
+    m_painter.restore();
+}
+
+void CPainterBackend::DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush)
+{
+    m_painter.save();
+    if (pen.m_bNull) {
+        m_painter.setPen(Qt::NoPen);
+    } else {
+        QPen qpen(ToQColor(pen.m_color));
+        qpen.setWidth(std::max(pen.m_nWidth, 1));
+        qpen.setJoinStyle(Qt::MiterJoin);
+        m_painter.setPen(qpen);
+    }
+    m_painter.setBrush(brush.m_bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush.m_color)));
+    m_painter.drawRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1));
+    m_painter.restore();
+}
+
+void CPainterBackend::DrawImage(const QImage& image, const CRect& rect)
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter.drawImage(QRect(rect.left, rect.top, rect.Width(), rect.Height()), image);
+    m_painter.restore();
+}
+
+void CRecordingBackend::DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
+                                   const std::vector<CPoint>& positions, std::uint32_t color, QStringView text)
+{
+    COp op{COp::Text};
+    op.m_strText = text.toString();
+    op.m_strFace = face.GetFile()->GetFamilyName();
+    op.m_nEm = face.GetEm();
+    op.m_glyphs = glyphs;
+    op.m_positions = positions;
+    op.m_color = color;
+    m_ops.push_back(std::move(op));
+}
+
+void CRecordingBackend::FillRect(const CRect& rect, std::uint32_t color)
+{
+    COp op{COp::Fill};
+    op.m_rect = rect;
+    op.m_color = color;
+    m_ops.push_back(std::move(op));
+}
+
+void CRecordingBackend::DrawLine(CPoint from, CPoint to, const CPen& pen)
+{
+    COp op{COp::Line};
+    op.m_rect = CRect{from.x, from.y, to.x, to.y};
+    op.m_pen = pen;
+    m_ops.push_back(std::move(op));
+}
+
+void CRecordingBackend::DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush)
+{
+    COp op{COp::Rectangle};
+    op.m_rect = rect;
+    op.m_pen = pen;
+    op.m_brush = brush;
+    m_ops.push_back(std::move(op));
+}
+
+void CRecordingBackend::DrawImage(const QImage& /*image*/, const CRect& rect)
+{
+    COp op{COp::Image};
+    op.m_rect = rect;
+    m_ops.push_back(std::move(op));
+}
+
+// ---- The facade ---------------------------------------------------------------------
+
+CQVDC::CQVDC(std::unique_ptr<CQVDCBackend> backend) : m_pBackend(std::move(backend)) {}
+
+CQVDC::~CQVDC()
+{
+    // A destructor must not throw: a failing flush leaves the page as it is.
+    try {
+        FlushPdfPath();
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<CQVDC> CQVDC::ForPainter(QPainter& painter, int dpiX, int dpiY)
+{
+    return std::make_unique<CQVDC>(std::make_unique<CPainterBackend>(painter, dpiX, dpiY));
+}
+
+std::unique_ptr<CQVDC> CQVDC::ForMeasuring(int dpiX, int dpiY)
+{
+    return std::make_unique<CQVDC>(std::make_unique<CMeasuringBackend>(dpiX, dpiY));
+}
+
+std::unique_ptr<CQVDC> CQVDC::ForPrinter(const CPrinterDC& printer)
+{
+    // Drawing on a printer device goes through a painter its owner makes per
+    // page; for measuring, the printer's resolution is all that counts.
+    return ForMeasuring(printer.m_metrics.dpiX, printer.m_metrics.dpiY);
+}
+
+std::shared_ptr<CFontFace> CQVDC::SelectFont(std::shared_ptr<CFontFace> font)
+{
+    std::swap(font, m_state.m_pFont);
+    return font;
+}
+
+std::uint32_t CQVDC::SetTextColor(std::uint32_t color)
+{
+    return std::exchange(m_state.m_textColor, color);
+}
+
+unsigned CQVDC::SetTextAlign(unsigned align)
+{
+    return std::exchange(m_state.m_nAlign, align);
+}
+
+CPen CQVDC::SelectPen(const CPen& pen)
+{
+    return std::exchange(m_state.m_pen, pen);
+}
+
+CBrush CQVDC::SelectBrush(const CBrush& brush)
+{
+    return std::exchange(m_state.m_brush, brush);
+}
+
+int CQVDC::SaveDC()
+{
+    if (m_pPdf) {
+        FlushPdfPath();
+        ApplyPdfLineWidth();
+        PdfWrite("q\n");
+    }
+    m_saved.push_back(m_state);
+    m_nSaveLevel = static_cast<int>(m_saved.size());
+    return m_nSaveLevel;
+}
+
+bool CQVDC::RestoreDC(int level)
+{
+    if (level < 0)
+        level = static_cast<int>(m_saved.size()) + 1 + level;
+    if (m_pPdf) {
+        if (level != m_nSaveLevel)
+            ThrowPDFException(PDFERR_CREATE);
+        FlushPdfPath();
+        PdfWrite("Q\n");
+    }
+    if (level <= 0 || level > static_cast<int>(m_saved.size()))
+        return false;
+    m_state = m_saved[static_cast<std::size_t>(level - 1)];
+    m_saved.resize(static_cast<std::size_t>(level - 1));
+    m_nSaveLevel = static_cast<int>(m_saved.size());
+    return true;
+}
+
+CSize CQVDC::GetTextExtent(QStringView text)
+{
+    CFontFace* face = m_state.m_pFont.get();
+    if (!face)
+        return CSize{};
+    int width = 0;
+    for (const QChar ch : text)
+        width += face->GetCharWidth(ch.unicode());
+    return CSize{width, face->GetTextMetrics().tmHeight};
+}
+
+void CQVDC::TextOut(int x, int y, QStringView text)
+{
+    ExtTextOut(x, y, text, nullptr);
+}
+
+void CQVDC::ExtTextOut(int x, int y, QStringView text, const int* advances)
+{
+    CFontFace* face = m_state.m_pFont.get();
+    if (!face || text.isEmpty())
+        return;
+    std::vector<int> own;
+    if (!advances) {
+        own.resize(static_cast<std::size_t>(text.size()));
+        for (qsizetype i = 0; i < text.size(); ++i)
+            own[static_cast<std::size_t>(i)] = face->GetCharWidth(text[i].unicode());
+        advances = own.data();
+    }
+    long long total = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        total += advances[i];
+    const int width = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+
+    if (m_pPdf) {
+        PdfTextOut(x, y, text, advances, width);
+        return;
+    }
+    const bool updateCp = (m_state.m_nAlign & TA_UPDATECP) != 0;
+    if (updateCp) {
+        x = m_state.m_current.x;
+        y = m_state.m_current.y;
+    }
+    const unsigned vertical = m_state.m_nAlign & TA_BASELINE;
+    int baseline = y;
+    if (vertical == TA_TOP)
+        baseline = y + face->GetTextMetrics().tmAscent;
+    else if (vertical == TA_BOTTOM)
+        baseline = y - face->GetTextMetrics().tmDescent;
+    DrawTextRun(x, baseline, text, advances, width);
+    if (updateCp)
+        m_state.m_current.x += width;
+}
+
+void CQVDC::DrawTextRun(int x, int baseline, QStringView text, const int* advances, int total)
+{
+    CFontFace& face = *m_state.m_pFont;
+    if (face.GetEm() < 1)
+        return;
+    std::vector<std::uint32_t> glyphs;
+    std::vector<CPoint> positions;
+    glyphs.reserve(static_cast<std::size_t>(text.size()));
+    positions.reserve(static_cast<std::size_t>(text.size()));
+    int pen = x;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        glyphs.push_back(face.GlyphIndex(text[i].unicode()));
+        positions.push_back(CPoint{pen, baseline});
+        pen += advances[i];
+    }
+    m_pBackend->DrawGlyphs(face, glyphs, positions, m_state.m_textColor, text);
+    if (face.GetLogFont().m_bUnderline) {
+        const int top = baseline + face.GetUnderlineOffset();
+        m_pBackend->FillRect(CRect{x, top, x + total, top + face.GetUnderlineThickness()}, m_state.m_textColor);
+    }
+}
+
+void CQVDC::FillSolidRect(const CRect& rect, std::uint32_t color)
+{
+    if (!m_pPdf) {
+        m_pBackend->FillRect(rect, color);
+        return;
+    }
+    FlushPdfPath();
+    if (color != m_fillColor) {
+        SetPdfColor(color, "rg");
+        m_fillColor = color;
+    }
+    PdfRect(rect, "f");
+}
+
+CPoint CQVDC::MoveTo(int x, int y)
+{
+    FlushPdfPath();
+    return std::exchange(m_state.m_current, CPoint{x, y});
+}
+
+void CQVDC::LineTo(int x, int y)
+{
+    const CPoint target{x, y};
+    if (!m_pPdf) {
+        m_pBackend->DrawLine(m_state.m_current, target, m_state.m_pen);
+        m_state.m_current = target;
+        return;
+    }
+    if (m_nPdfState == 2)
+        FlushPdfPath();
+    QByteArray out;
+    if (m_nPdfState != 1) {
+        const CPoint from = m_xformPdf.MapPoint(m_state.m_current);
+        AppendInt(out, from.x);
+        out += ' ';
+        AppendInt(out, from.y);
+        out += " m\n";
+        m_nPdfState = 1;
+    }
+    const CPoint to = m_xformPdf.MapPoint(target);
+    AppendInt(out, to.x);
+    out += ' ';
+    AppendInt(out, to.y);
+    out += " l\n";
+    PdfWrite(out);
+    m_state.m_current = target;
+}
+
+void CQVDC::Rectangle(const CRect& rect)
+{
+    if (!m_pPdf) {
+        m_pBackend->DrawRectangle(rect, m_state.m_pen, m_state.m_brush);
+        return;
+    }
+    FlushPdfPath();
+    ApplyPdfLineWidth();
+    if (m_state.m_brush.m_bNull) {
+        PdfRect(rect, "s");
+        return;
+    }
+    if (m_state.m_brush.m_color != m_fillColor) {
+        SetPdfColor(m_state.m_brush.m_color, "rg");
+        m_fillColor = m_state.m_brush.m_color;
+    }
+    PdfRect(rect, "b");
+}
+
+void CQVDC::DrawImage(const QString& name, const QImage& image, const CRect& rect)
+{
+    if (image.isNull())
+        return;
+    if (!m_pPdf) {
+        m_pBackend->DrawImage(image, rect);
+        return;
+    }
+    FlushPdfPath();
+    QString resource = m_imageMap.value(name);
+    if (resource.isEmpty()) {
+        resource = QStringLiteral("R%1").arg(m_imageMap.size() + 1);
+        m_pPdf->AddImage(resource, image);
+        m_imageMap.insert(name, resource);
+    }
+    const CPoint corner = m_xformPdf.MapPoint(CPoint{rect.left, rect.bottom});
+    QByteArray out = "q ";
+    AppendInt(out, rect.Width());
+    out += " 0 0 ";
+    AppendInt(out, rect.Height());
+    out += ' ';
+    AppendInt(out, corner.x);
+    out += ' ';
+    AppendInt(out, corner.y);
+    out += " cm /" + resource.toLatin1() + " Do Q\n";
+    PdfWrite(out);
+}
+
+// ---- PDF ------------------------------------------------------------------------------
+
+void CQVDC::AttachPdf(CPDFDoc* doc, int pageHeight)
+{
+    m_pPdf = doc;
+    m_nPageHeight = pageHeight;
+    m_fontMap.clear();
+    m_imageMap.clear();
+    m_underlines.clear();
+    m_nPdfState = 0;
+}
+
+void CQVDC::PdfWrite(QByteArrayView text)
+{
+    m_pPdf->WriteContent(text);
+}
+
+void CQVDC::BeginPdfPage()
+{
+    m_fLineWidth = 0;
+    m_nPdfState = 0;
+    m_strokeColor = 0;
+    m_fillColor = 0;
+    m_underlines.clear();
+    if (m_pPdf) {
+        m_xformPdf.Set(1, 0, 0, -1, 0, static_cast<float>(m_nPageHeight));
+        m_dPointsPerPixelX = 72.0 / GetDpiX();
+        m_dPointsPerPixelY = 72.0 / GetDpiY();
+        QByteArray out = FormatPdfReal(m_dPointsPerPixelX, 4) + " 0 0 " + FormatPdfReal(m_dPointsPerPixelY, 4)
+            + " 0 0 cm\n";
+        PdfWrite(out);
+    }
+    ++m_nPages;
+}
+
+void CQVDC::FlushPdfPath()
+{
+    if (m_bFlushing || !m_pPdf)
+        return;
+    m_bFlushing = true;
+    try {
+        if (m_nPdfState == 1) {
+            ApplyPdfLineWidth();
+            PdfWrite("s\n");
+        } else if (m_nPdfState == 2) {
+            PdfWrite("ET\n");
+            for (const CRect& rect : m_underlines) {
+                ApplyPdfLineWidth(static_cast<float>(std::max(rect.Height(), 1)), 0);
+                const CPoint from = m_xformPdf.MapPoint(CPoint{rect.left, rect.top});
+                const CPoint to = m_xformPdf.MapPoint(CPoint{rect.right, rect.top});
+                QByteArray out;
+                AppendInt(out, from.x);
+                out += ' ';
+                AppendInt(out, from.y);
+                out += " m\n";
+                AppendInt(out, to.x);
+                out += ' ';
+                AppendInt(out, to.y);
+                out += " l\ns\n";
+                PdfWrite(out);
+            }
+            m_underlines.clear();
+        }
+    } catch (...) {
+        m_nPdfState = 0;
+        m_bFlushing = false;
+        throw;
+    }
+    m_nPdfState = 0;
+    m_bFlushing = false;
+}
+
+void CQVDC::SetPdfColor(std::uint32_t color, const char* op)
+{
+    QByteArray out = FormatPdfReal(GetRValue(color) / 255.0, 3) + ' ' + FormatPdfReal(GetGValue(color) / 255.0, 3)
+        + ' ' + FormatPdfReal(GetBValue(color) / 255.0, 3) + ' ' + op + '\n';
+    PdfWrite(out);
+}
+
+void CQVDC::ApplyPdfLineWidth()
+{
+    if (m_state.m_pen.m_bNull)
+        return;
+    ApplyPdfLineWidth(static_cast<float>(m_state.m_pen.m_nWidth > 0 ? m_state.m_pen.m_nWidth : 1),
+                      m_state.m_pen.m_color);
+}
+
+void CQVDC::ApplyPdfLineWidth(float width, std::uint32_t color)
+{
+    if (width != m_fLineWidth) {
+        PdfWrite(FormatPdfReal(width, 3) + " w\n");
+        m_fLineWidth = width;
+    }
+    if (color != m_strokeColor) {
+        SetPdfColor(color, "RG");
+        m_strokeColor = color;
+    }
+}
+
+void CQVDC::PdfRect(const CRect& rect, const char* op)
+{
+    FlushPdfPath();
+    const CPoint tl = m_xformPdf.MapPoint(CPoint{rect.left, rect.top});
+    const CPoint br = m_xformPdf.MapPoint(CPoint{rect.right, rect.bottom});
+    QByteArray out;
+    AppendInt(out, tl.x);
+    out += ' ';
+    AppendInt(out, tl.y);
+    out += ' ';
+    AppendInt(out, static_cast<long long>(br.x) - tl.x);
+    out += ' ';
+    AppendInt(out, static_cast<long long>(br.y) - tl.y);
+    out += " re ";
+    out += op;
+    out += '\n';
+    PdfWrite(out);
+}
+
+QString CQVDC::SelectPdfFont(const CFontFace& face, bool composite)
+{
+    const CFontMatch& match = face.GetMatch();
+    const CLogFont& lf = face.GetLogFont();
+    const QString key = match.m_strPath + u'|' + QString::number(match.m_nIndex) + u'|'
+        + (match.m_bSymbolEncoding ? u's' : u'u') + (composite ? u'0' : u'1');
+    QString resource = m_fontMap.value(key);
+    if (resource.isEmpty()) {
+        CPDFFontRequest request;
+        request.m_strFaceName = lf.m_strFace;
+        request.m_nWeight = lf.m_nWeight;
+        request.m_bItalic = lf.m_bItalic;
+        request.m_strPath = match.m_strPath;
+        request.m_nIndex = match.m_nIndex;
+        request.m_bSymbol = match.m_bSymbolEncoding;
+        request.m_bComposite = composite;
+        resource = m_pPdf->AddFont(request);
+        m_fontMap.insert(key, resource);
+    }
+    return resource;
+}
+
+void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int total)
+{
+    CFontFace& face = *m_state.m_pFont;
+    const bool updateCp = (m_state.m_nAlign & TA_UPDATECP) != 0;
+    if (!(updateCp && m_nPdfState == 2))
+        FlushPdfPath();
+    if (updateCp) {
+        x = m_state.m_current.x;
+        y = m_state.m_current.y;
+    }
+    const unsigned vertical = m_state.m_nAlign & TA_BASELINE;
+    if (vertical == TA_TOP)
+        y += face.GetTextMetrics().tmAscent;
+    else if (vertical == TA_BOTTOM)
+        y -= face.GetTextMetrics().tmDescent;
+    // Text under one device pixel has no size to show it at.
+    const int size = face.GetEm();
+    if (size >= 1) {
+        if (m_state.m_textColor != m_fillColor) {
+            if (m_nPdfState == 1)
+                FlushPdfPath();
+            SetPdfColor(m_state.m_textColor, "rg");
+            m_fillColor = m_state.m_textColor;
+        }
+        bool placed = m_nPdfState == 2;
+        if (m_nPdfState != 2) {
+            PdfWrite("BT ");
+            m_nPdfState = 2;
+        }
+        const double scale = 1000.0 / size;
+        // Runs: text that fits Windows-1252 in the single-byte font, any
+        // other text by glyph number in the composite font of the same file.
+        int pen = x;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const bool fits = Cp1252FromChar(text[start].unicode()) >= 0;
+            qsizetype end = start + 1;
+            while (end < text.size() && (Cp1252FromChar(text[end].unicode()) >= 0) == fits)
+                ++end;
+            const int count = static_cast<int>(end - start);
+            const QString resource = SelectPdfFont(face, !fits);
+            CPDFFont* font = m_pPdf->FindFont(resource);
+            m_pPdf->m_pCurFont = font;
+            QByteArray out = '/' + resource.toLatin1() + ' ';
+            AppendInt(out, size);
+            out += " Tf\n";
+            if (!placed) {
+                const CPoint at = m_xformPdf.MapPoint(CPoint{pen, y});
+                AppendInt(out, at.x);
+                out += ' ';
+                AppendInt(out, at.y);
+                out += " Td\n";
+                placed = true;
+            }
+            PdfWrite(out);
+            const int* wanted = advances + start;
+            if (fits) {
+                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+                for (int i = 0; i < count; ++i)
+                    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(Cp1252FromChar(text[start + i].unicode()));
+                std::vector<int> fontWidths(static_cast<std::size_t>(count));
+                if (font)
+                    font->GetCharWidths(fontWidths.data(), size, bytes.data(), count);
+                else
+                    std::copy(wanted, wanted + count, fontWidths.begin());
+                // Positions go with the text only where they differ from the font's.
+                const bool same = std::equal(fontWidths.begin(), fontWidths.end(), wanted);
+                m_pPdf->ShowText(bytes.data(), count, same ? nullptr : wanted, same ? nullptr : fontWidths.data(), scale);
+            } else {
+                std::vector<std::uint16_t> glyphs(static_cast<std::size_t>(count));
+                std::vector<char32_t> chars(static_cast<std::size_t>(count));
+                std::vector<int> fontWidths(static_cast<std::size_t>(count));
+                for (int i = 0; i < count; ++i) {
+                    const char16_t ch = text[start + i].unicode();
+                    glyphs[static_cast<std::size_t>(i)] = face.GlyphIndex(ch);
+                    chars[static_cast<std::size_t>(i)] = ch;
+                    fontWidths[static_cast<std::size_t>(i)] = face.GetCharWidth(ch);
+                }
+                const bool same = std::equal(fontWidths.begin(), fontWidths.end(), wanted);
+                m_pPdf->ShowGlyphs(glyphs.data(), chars.data(), count, same ? nullptr : wanted,
+                                   same ? nullptr : fontWidths.data(), scale);
+            }
+            for (int i = 0; i < count; ++i)
+                pen += wanted[i];
+            start = end;
+        }
+    }
+    if (face.GetLogFont().m_bUnderline && size >= 1) {
+        const int top = y + face.GetUnderlineOffset() + face.GetUnderlineThickness() / 2;
+        m_underlines.push_back(CRect{x, top, x + total, top + face.GetUnderlineThickness()});
+    }
+    if (updateCp)
+        m_state.m_current.x += total;
+    else
+        FlushPdfPath();
+}
+
+std::unique_ptr<COutlineTextMetrics> GetOutlineTextMetrics(const CQVDC& dc)
+{
+    if (!dc.GetFont())
+        return nullptr;
+    return std::make_unique<COutlineTextMetrics>(dc.GetFont()->GetOutlineTextMetrics());
+}

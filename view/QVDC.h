@@ -1,0 +1,254 @@
+#pragma once
+// The output facade: every page, board and text is drawn through a CQVDC.
+// It keeps the drawing state a device context keeps (font, colours, pen,
+// brush, text alignment, current point, saved states) and hands drawing to a
+// backend: a QPainter on any paint device, a measuring device that draws
+// nothing, or a recording device for tests. With a PDF document attached it
+// writes PDF content operators to the document's current page instead,
+// emitting colour, width and font operators only when they change.
+
+#include "view/FontFace.h"
+#include "view/Geometry.h"
+#include "view/Xform2D.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtGui/QGlyphRun>
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CPDFDoc;
+class QImage;
+class QPainter;
+class QPaintDevice;
+struct CPrinterDC;
+
+// Text alignment flags.
+enum : unsigned {
+    TA_TOP = 0,
+    TA_UPDATECP = 1,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24,
+};
+
+struct CPen
+{
+    bool operator==(const CPen&) const = default;
+    bool m_bNull = false;       // draws nothing
+    int m_nWidth = 0;           // device pixels; 0 is the thinnest line
+    std::uint32_t m_color = 0;
+};
+
+struct CBrush
+{
+    bool operator==(const CBrush&) const = default;
+    bool m_bNull = true;        // fills nothing
+    std::uint32_t m_color = 0;
+};
+
+// What a backend does with the drawing a CQVDC asks for, in device pixels.
+class CQVDCBackend
+{
+public:
+    virtual ~CQVDCBackend();
+    virtual int GetDpiX() const = 0;
+    virtual int GetDpiY() const = 0;
+    // Glyphs of a face at baseline positions, in a colour; text is what they show.
+    virtual void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
+                            const std::vector<CPoint>& positions, std::uint32_t color, QStringView text) = 0;
+    virtual void FillRect(const CRect& rect, std::uint32_t color) = 0;
+    virtual void DrawLine(CPoint from, CPoint to, const CPen& pen) = 0;
+    virtual void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) = 0;
+    virtual void DrawImage(const QImage& image, const CRect& rect) = 0;
+};
+
+// Draws with a QPainter (screen, printer, images); glyphs come from the
+// face's own file through QRawFont at the positions given, never laid out
+// again by Qt.
+class CPainterBackend : public CQVDCBackend
+{
+public:
+    // The painter is not owned; its device gives the resolution unless one
+    // is given.
+    explicit CPainterBackend(QPainter& painter, int dpiX = 0, int dpiY = 0);
+    int GetDpiX() const override { return m_nDpiX; }
+    int GetDpiY() const override { return m_nDpiY; }
+    void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
+                    std::uint32_t color, QStringView text) override;
+    void FillRect(const CRect& rect, std::uint32_t color) override;
+    void DrawLine(CPoint from, CPoint to, const CPen& pen) override;
+    void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) override;
+    void DrawImage(const QImage& image, const CRect& rect) override;
+
+private:
+    QPainter& m_painter;
+    int m_nDpiX;
+    int m_nDpiY;
+    // Reused for every run: the glyph run keeps its font while it stays.
+    QGlyphRun m_run;
+    QList<quint32> m_indexes;
+    QList<QPointF> m_points;
+};
+
+// A device that only measures (the virtual printer, measuring passes).
+class CMeasuringBackend : public CQVDCBackend
+{
+public:
+    CMeasuringBackend(int dpiX, int dpiY) : m_nDpiX(dpiX > 0 ? dpiX : 96), m_nDpiY(dpiY > 0 ? dpiY : 96) {}
+    int GetDpiX() const override { return m_nDpiX; }
+    int GetDpiY() const override { return m_nDpiY; }
+    void DrawGlyphs(CFontFace&, const std::vector<std::uint32_t>&, const std::vector<CPoint>&, std::uint32_t,
+                    QStringView) override {}
+    void FillRect(const CRect&, std::uint32_t) override {}
+    void DrawLine(CPoint, CPoint, const CPen&) override {}
+    void DrawRectangle(const CRect&, const CPen&, const CBrush&) override {}
+    void DrawImage(const QImage&, const CRect&) override {}
+
+private:
+    int m_nDpiX;
+    int m_nDpiY;
+};
+
+// Records every drawing call, for tests.
+class CRecordingBackend : public CMeasuringBackend
+{
+public:
+    struct COp
+    {
+        enum Kind { Text, Fill, Line, Rectangle, Image } m_kind;
+        QString m_strText;              // Text: the characters; others: empty
+        QString m_strFace;              // Text: the face's family
+        int m_nEm = 0;
+        std::vector<std::uint32_t> m_glyphs;
+        std::vector<CPoint> m_positions;
+        CRect m_rect;                   // Fill, Rectangle, Image; Line: from (left, top) to (right, bottom)
+        std::uint32_t m_color = 0;
+        CPen m_pen;
+        CBrush m_brush;
+    };
+    using CMeasuringBackend::CMeasuringBackend;
+    void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
+                    std::uint32_t color, QStringView text) override;
+    void FillRect(const CRect& rect, std::uint32_t color) override;
+    void DrawLine(CPoint from, CPoint to, const CPen& pen) override;
+    void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) override;
+    void DrawImage(const QImage& image, const CRect& rect) override;
+
+    std::vector<COp> m_ops;
+};
+
+class CQVDC
+{
+public:
+    explicit CQVDC(std::unique_ptr<CQVDCBackend> backend);
+    // Flushes pending PDF output.
+    virtual ~CQVDC();
+    CQVDC(const CQVDC&) = delete;
+    CQVDC& operator=(const CQVDC&) = delete;
+
+    // A facade over a painter, a measuring device, or the printer the host
+    // offers (its paint device when it has one, else a measuring device at
+    // its metrics).
+    static std::unique_ptr<CQVDC> ForPainter(QPainter& painter, int dpiX = 0, int dpiY = 0);
+    static std::unique_ptr<CQVDC> ForMeasuring(int dpiX, int dpiY);
+    static std::unique_ptr<CQVDC> ForPrinter(const CPrinterDC& printer);
+
+    CQVDCBackend& GetBackend() { return *m_pBackend; }
+    int GetDpiX() const { return m_pBackend->GetDpiX(); }
+    int GetDpiY() const { return m_pBackend->GetDpiY(); }
+
+    // ---- Drawing state ----
+    std::shared_ptr<CFontFace> SelectFont(std::shared_ptr<CFontFace> font);
+    const std::shared_ptr<CFontFace>& GetFont() const { return m_state.m_pFont; }
+    std::uint32_t SetTextColor(std::uint32_t color);
+    std::uint32_t GetTextColor() const { return m_state.m_textColor; }
+    unsigned SetTextAlign(unsigned align);
+    unsigned GetTextAlign() const { return m_state.m_nAlign; }
+    CPen SelectPen(const CPen& pen);
+    const CPen& GetPen() const { return m_state.m_pen; }
+    CBrush SelectBrush(const CBrush& brush);
+    CPoint GetCurrentPosition() const { return m_state.m_current; }
+    // Saves the drawing state and returns its level; restoring goes back to
+    // a level (negative: relative to the current one).
+    int SaveDC();
+    bool RestoreDC(int level);
+
+    // ---- Drawing ----
+    // Text at (x, y) (top-left, or the baseline with TA_BASELINE; the
+    // current point with TA_UPDATECP), with the selected font's widths.
+    void TextOut(int x, int y, QStringView text);
+    // The same with explicit advances (one per character; null: the font's).
+    void ExtTextOut(int x, int y, QStringView text, const int* advances);
+    // The width of the text in the selected font and the font's height.
+    CSize GetTextExtent(QStringView text);
+    void FillSolidRect(const CRect& rect, std::uint32_t color);
+    CPoint MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void Rectangle(const CRect& rect);
+    void DrawImage(const QString& name, const QImage& image, const CRect& rect);
+
+    // ---- PDF ----
+    // Attaches a PDF document (not owned); drawing goes to its pages.
+    void AttachPdf(CPDFDoc* doc, int pageHeight);
+    CPDFDoc* GetPdf() const { return m_pPdf; }
+    // Starts a page: state reset, the page transform (y flipped at the page
+    // height) and the scale to points.
+    void BeginPdfPage();
+    void FlushPdfPath();
+    int GetPageCount() const { return m_nPages; }
+
+private:
+    struct CState
+    {
+        std::shared_ptr<CFontFace> m_pFont;
+        std::uint32_t m_textColor = 0;
+        unsigned m_nAlign = TA_TOP;
+        CPen m_pen;
+        CBrush m_brush;
+        CPoint m_current;
+    };
+
+    // Positions of the characters of a text drawn from x at baseline y.
+    void DrawTextRun(int x, int baseline, QStringView text, const int* advances, int total);
+    void PdfWrite(QByteArrayView text);
+    void SetPdfColor(std::uint32_t color, const char* op);
+    void ApplyPdfLineWidth();
+    void ApplyPdfLineWidth(float width, std::uint32_t color);
+    void PdfRect(const CRect& rect, const char* op);
+    void PdfTextOut(int x, int y, QStringView text, const int* advances, int total);
+    QString SelectPdfFont(const CFontFace& face, bool composite);
+
+    std::unique_ptr<CQVDCBackend> m_pBackend;
+    CState m_state;
+    std::vector<CState> m_saved;
+
+    CPDFDoc* m_pPdf = nullptr;
+    QHash<QString, QString> m_fontMap;
+    QHash<QString, QString> m_imageMap;
+    std::vector<CRect> m_underlines;
+    CXform2D m_xformPdf;
+    int m_nPageHeight = 0;
+    int m_nPages = 0;
+    int m_nSaveLevel = 0;
+    bool m_bFlushing = false;
+    double m_dPointsPerPixelX = 1.0;
+    double m_dPointsPerPixelY = 1.0;
+    int m_nPdfState = 0;            // 0 none, 1 path open, 2 text object open
+    float m_fLineWidth = 0;
+    std::uint32_t m_strokeColor = 0;
+    std::uint32_t m_fillColor = 0;
+};
+
+// The outline metrics of the font selected in a facade; null when none is
+// selected.
+std::unique_ptr<COutlineTextMetrics> GetOutlineTextMetrics(const CQVDC& dc);
+
+// A PDF number: locale-free, fixed notation (never an exponent), at most
+// `significant` significant digits after the integer part is kept whole,
+// trailing zeros dropped.
+QByteArray FormatPdfReal(double value, int significant);
