@@ -3,7 +3,7 @@
 #include "searchfilter/FileStream.h"
 #include "searchfilter/NestrelModule.h"
 
-#include "document/LoadText.h"
+#include "model/FileCharset.h"
 #include "platform/Exceptions.h"
 
 #include <QtCore/QByteArray>

@@ -144,6 +144,8 @@ const CTextCase kTextCases[] = {
     {"LabelAfterATagIsIgnored",
      "[Site \"X\"]\r\n%Content-Type: text/x-pbn; charset=latin1\r\n[Event \"Caf\xC3\xA9\"]\r\n",
      Texts({u"X", u"Caf\u00E9"})},
+    {"MostlyUtf8WithAStrayByte", "[Event \"Caf\xC3\xA9 M\xF8ller Gr\xC3\xB8n\"]\r\n",
+     Texts({u"Caf\u00E9 M\u00F8ller Gr\u00F8n"})},
     {"Unlabelled1252", "[Event \"Caf\xE9 \x80 \x81\"]\r\n", Texts({u"Caf\u00E9 \u20AC \u0081"})},
     {"ByteOrderMark", "\xEF\xBB\xBF[Event \"Caf\xC3\xA9\"]\n", Texts({u"Caf\u00E9"})},
     {"LoneLineEnds", "[Event \"A\"]\r[Board \"1\"]\r{x}\r\r[Event \"B\"]\n\n[Site \"C\"]\n", Texts({u"A", u"x", u"B", u"C"})},
