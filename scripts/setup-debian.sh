@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config binutils
   qt6-base-dev
   libgtest-dev libgmock-dev
   zlib1g-dev libfreetype-dev libfontconfig-dev

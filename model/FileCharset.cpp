@@ -1,0 +1,302 @@
+#include "model/FileCharset.h"
+
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool IsBlankOrTab(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+// The bytes from pos start with the ASCII word, compared without case.
+bool StartsWithNoCase(QByteArrayView bytes, qsizetype pos, const char* word)
+{
+    const QByteArrayView expected(word);
+    if (bytes.size() - pos < expected.size())
+        return false;
+    return bytes.sliced(pos, expected.size()).compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+// The charset a content-type line names; pos is right after its
+// "content-type" name, end the end of the line (before its LF).
+int CharsetOfContentType(QByteArrayView bytes, qsizetype pos, qsizetype end)
+{
+    if (pos < end && bytes[pos] == ':')
+        ++pos;
+    // The parameters follow the first ';'; a NUL ends the line too.
+    while (pos < end && bytes[pos] != ';' && bytes[pos] != '\0')
+        ++pos;
+    if (pos >= end || bytes[pos] != ';')
+        return CHARSET_UNLABELLED;
+    ++pos;
+    while (pos < end && IsBlankOrTab(bytes[pos]))
+        ++pos;
+    if (!StartsWithNoCase(bytes, pos, "charset="))
+        return CHARSET_UNLABELLED;
+    pos += 8;
+    const bool quoted = pos < end && bytes[pos] == '"';
+    if (quoted)
+        ++pos;
+    qsizetype nameLength = 0;
+    if (StartsWithNoCase(bytes, pos, "utf-8"))
+        nameLength = 5;
+    else if (StartsWithNoCase(bytes, pos, "utf8"))
+        nameLength = 4;
+    else
+        return CP_ACP;
+    pos += nameLength;
+    // The name must end there; the end of the data ends an unquoted name.
+    if (pos >= bytes.size())
+        return quoted ? CP_ACP : CP_UTF8;
+    const char after = bytes[pos];
+    if (quoted)
+        return after == '"' ? CP_UTF8 : CP_ACP;
+    const bool space = after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '\v' || after == '\f';
+    return space ? CP_UTF8 : CP_ACP;
+}
+
+// Leading bytes that an 8-bit reader would take for a UTF-8 byte-order mark.
+bool HasUtf8Bom(QByteArrayView bytes)
+{
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF
+        && static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at p (no
+// overlong forms, no surrogates, nothing above U+10FFFF); 0 when there is
+// none.
+int Utf8SequenceLength(const unsigned char* p, qsizetype available)
+{
+    const unsigned char b = p[0];
+    int more = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0)
+            low = 0xA0;     // no overlong forms
+        else if (b == 0xED)
+            high = 0x9F;    // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;    // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (available <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k <= more; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return more + 1;
+}
+
+} // namespace
+
+int SniffContentTypeCharset(QByteArrayView bytes)
+{
+    qsizetype pos = 0;
+    while (pos < bytes.size() && bytes[pos] == '%') {
+        qsizetype end = bytes.indexOf('\n', pos);
+        const bool lastLine = end < 0;
+        if (lastLine)
+            end = bytes.size();
+        qsizetype at = pos + 1;
+        while (at < end && IsBlankOrTab(bytes[at]))
+            ++at;
+        if (StartsWithNoCase(bytes.first(end), at, "content-type"))
+            return CharsetOfContentType(bytes, at + 12, end);
+        if (lastLine)
+            break;
+        pos = end + 1;
+    }
+    return CHARSET_UNLABELLED;
+}
+
+bool LooksLikeUtf16(QByteArrayView bytes)
+{
+    if (bytes.size() >= 2) {
+        const unsigned first = static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8);
+        if (first == 0xFEFF || first == 0xFFFE)
+            return true;
+    }
+    if (bytes.size() >= 8) {
+        if (bytes[1] == 0 && bytes[3] == 0 && bytes[5] == 0 && bytes[7] == 0)
+            return true;
+        if (bytes[0] == 0 && bytes[2] == 0 && bytes[4] == 0 && bytes[6] == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsValidUtf8(QByteArrayView bytes, bool& nonAscii)
+{
+    const CUtf8Census census = CountUtf8(bytes);
+    nonAscii = census.sequences > 0 || census.strayBytes > 0;
+    return census.strayBytes == 0;
+}
+
+CUtf8Census CountUtf8(QByteArrayView bytes)
+{
+    CUtf8Census census;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII runs, most of a file, are passed over eight bytes at a time.
+        while (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = Utf8SequenceLength(p + i, n - i);
+        if (length > 0) {
+            ++census.sequences;
+            i += length;
+        } else {
+            ++census.strayBytes;
+            ++i;
+        }
+    }
+    return census;
+}
+
+bool IsMostlyUtf8(const CUtf8Census& census)
+{
+    return census.sequences > census.strayBytes;
+}
+
+int ChooseFileCodePage(QByteArrayView bytes)
+{
+    if (HasUtf8Bom(bytes))
+        return CP_UTF8;
+    const int label = SniffContentTypeCharset(bytes);
+    if (label == CP_ACP)
+        return CP_ACP;
+    const CUtf8Census census = CountUtf8(bytes);
+    // A UTF-8 label on bytes that are mostly not UTF-8 would turn them into
+    // the wrong letters; read as 8-bit they all survive. Unlabelled bytes are
+    // UTF-8 when they hold UTF-8 sequences and few stray bytes.
+    if (census.strayBytes == 0)
+        return label == CP_UTF8 || census.sequences > 0 ? CP_UTF8 : CP_ACP;
+    return IsMostlyUtf8(census) ? CP_UTF8 : CP_ACP;
+}
+
+QString DecodeUtf8(QByteArrayView bytes, int* strayBytes)
+{
+    if (strayBytes)
+        *strayBytes = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // Well-formed runs are converted whole; each stray byte between them is
+    // its Windows-1252 character.
+    QString text;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = Utf8SequenceLength(p + i, n - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        if (runStart == 0 && text.isEmpty())
+            text.reserve(n);
+        text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        text += QChar(Cp1252ToChar(p[i]));
+        if (strayBytes && *strayBytes < INT_MAX)
+            ++*strayBytes;
+        runStart = ++i;
+    }
+    if (runStart == 0)
+        return QString::fromUtf8(bytes);
+    text += QString::fromUtf8(bytes.sliced(runStart));
+    return text;
+}
+
+QString NormalizeLineEnds(QString text)
+{
+    const qsizetype n = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype added = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] == u'\r') {
+            if (i + 1 < n && in[i + 1] == u'\n')
+                ++i;
+            else
+                ++added;
+        } else if (in[i] == u'\n') {
+            ++added;
+        }
+    }
+    if (added == 0)
+        return text;
+
+    QString result(n + added, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = in[i];
+        if (ch == u'\r') {
+            out[o++] = u'\r';
+            out[o++] = u'\n';
+            if (i + 1 < n && in[i + 1] == u'\n')
+                ++i;
+        } else if (ch == u'\n') {
+            out[o++] = u'\r';
+            out[o++] = u'\n';
+        } else {
+            out[o++] = ch;
+        }
+    }
+    return result;
+}
+
+QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds, int* strayBytes)
+{
+    if (strayBytes)
+        *strayBytes = 0;
+    // The loaded length is an int: longer files are refused, not cut.
+    if (bytes.size() > INT_MAX || LooksLikeUtf16(bytes))
+        ThrowArchiveException(CArchiveException::genericException, path);
+    if (bytes.isEmpty())
+        return QString();
+
+    QString text;
+    if (ChooseFileCodePage(bytes) == CP_UTF8) {
+        text = DecodeUtf8(HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes, strayBytes);
+    } else {
+        // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
+        text = QString::fromLatin1(bytes);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if ((out[i] & 0xFFE0) == 0x80)
+                out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
+    }
+    if (normalizeLineEnds)
+        text = NormalizeLineEnds(std::move(text));
+    if (text.size() > INT_MAX)
+        ThrowArchiveException(CArchiveException::genericException, path);
+    return text;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The charset of a file's bytes and their decoding to UTF-16 text with CR LF
+// line ends: a byte-order mark or the "%" content-type line chooses UTF-8 or
+// Windows-1252; unlabelled UTF-8 that holds non-ASCII is UTF-8, a few stray
+// bytes read as 8-bit characters; UTF-16 is refused. The program's file
+// reading and the search filter library share it, so it needs Qt Core and
+// platform/ only.
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+
+// What the leading "%" lines of a file say about its charset.
+enum : int {
+    CHARSET_UNLABELLED = -1,    // no content-type line names a charset
+};
+
+// Looks at the run of "%" lines at the start of the bytes; the first
+// content-type line decides: CP_UTF8 for a charset "utf-8" or "utf8" (either
+// case, optionally quoted), CP_ACP for any other charset it names, and
+// CHARSET_UNLABELLED when no such line names one.
+int SniffContentTypeCharset(QByteArrayView bytes);
+
+// True for bytes that UTF-16 would explain: a UTF-16 byte-order mark, or
+// zero bytes at every odd (or every even) position among the first eight.
+bool LooksLikeUtf16(QByteArrayView bytes);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF); nonAscii tells whether any byte is
+// 0x80 or above.
+bool IsValidUtf8(QByteArrayView bytes, bool& nonAscii);
+
+// The non-ASCII bytes counted as well-formed UTF-8 sequences of two to four
+// bytes and stray bytes that belong to none.
+struct CUtf8Census
+{
+    qsizetype sequences = 0;
+    qsizetype strayBytes = 0;
+};
+CUtf8Census CountUtf8(QByteArrayView bytes);
+
+// UTF-8 with a few stray bytes (a name pasted from an 8-bit file): more
+// well-formed sequences than stray bytes.
+bool IsMostlyUtf8(const CUtf8Census& census);
+
+// The code page the bytes are read in: CP_UTF8 or CP_ACP (Windows-1252). A
+// byte-order mark means UTF-8, a content-type label that names another
+// charset 1252. Otherwise bytes that are mostly UTF-8 are UTF-8: unlabelled
+// ones when they hold any UTF-8 sequence, labelled ones also when they are
+// all ASCII.
+int ChooseFileCodePage(QByteArrayView bytes);
+
+// Decodes UTF-8 in which each stray byte (one that belongs to no well-formed
+// sequence) is its Windows-1252 character, so that no byte is lost; counts
+// the stray bytes when asked.
+QString DecodeUtf8(QByteArrayView bytes, int* strayBytes = nullptr);
+
+// Turns lone CR and lone LF into CR LF.
+QString NormalizeLineEnds(QString text);
+
+// Decodes a whole file's bytes to text with CR LF line ends, a UTF-8
+// byte-order mark left out. Throws CArchiveException (generic cause, with
+// the path) for UTF-16, and for a file or text longer than INT_MAX (the
+// loaded length is an int). Without normalizeLineEnds the line ends stay as
+// the file has them (fixed-length records count them as data). strayBytes,
+// when given, counts the bytes of a UTF-8 text read as 8-bit characters.
+QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds = true,
+                       int* strayBytes = nullptr);

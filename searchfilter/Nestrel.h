@@ -1,0 +1,110 @@
+#pragma once
+// CNestrel, the search filter of .pbn files: a host hands it a file
+// (IPersistFile) or a stream (IPersistStream), and IFilter gives back the
+// searchable text as a sequence of chunks of the search contents property:
+// the values of the tags that name people, places and events, the holdings
+// of each deal, and the commentary. The bytes are decoded by the charset
+// rules of the program's own reader and split into tokens by its lexer.
+//
+// One object serves one file at a time; its methods take no lock. No
+// exception leaves a method: failures are answered as HRESULT values.
+
+#include "searchfilter/NestrelCom.h"
+
+#include "model/Lex.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <atomic>
+
+// The current chunk: its description, its value and the text the value
+// points at.
+class CFilterChunk
+{
+public:
+    CFilterChunk();
+    ~CFilterChunk();
+    CFilterChunk(const CFilterChunk&) = delete;
+    CFilterChunk& operator=(const CFilterChunk&) = delete;
+
+    // Makes a text chunk of the search contents property.
+    void SetText(QString text);
+    // Empties the chunk; it is no longer valid.
+    void Clear();
+    // A copy of the value from CoTaskMemAlloc memory (E_OUTOFMEMORY when
+    // allocation fails).
+    HRESULT CopyValue(PROPVARIANT* pValue) const;
+
+    bool m_bValid = false;
+    STAT_CHUNK m_stat;
+    PROPVARIANT m_value;
+    QString m_strText;
+};
+
+class CNestrel final : public IFilter, public IPersistFile, public IPersistStream
+{
+public:
+    // Above the limit a file is not read: the text of the whole file is held.
+    static constexpr qint64 kMaxFileSize = qint64(1) << 30;
+    // Index of a name that is not in the tag table.
+    static constexpr int kUnknownTag = 63;
+
+    CNestrel();
+    CNestrel(const CNestrel&) = delete;
+    CNestrel& operator=(const CNestrel&) = delete;
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IPersist, IPersistFile, IPersistStream
+    HRESULT GetClassID(CLSID* pClassID) override;
+    HRESULT IsDirty() override;
+    HRESULT Load(LPCOLESTR pszFileName, DWORD dwMode) override;
+    HRESULT Save(LPCOLESTR pszFileName, BOOL fRemember) override;
+    HRESULT SaveCompleted(LPCOLESTR pszFileName) override;
+    HRESULT GetCurFile(LPOLESTR* ppszFileName) override;
+    HRESULT Load(IStream* pStm) override;
+    HRESULT Save(IStream* pStm, BOOL fClearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER* pcbSize) override;
+
+    // IFilter
+    HRESULT Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
+    HRESULT GetChunk(STAT_CHUNK* pStat) override;
+    HRESULT GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
+    HRESULT GetValue(PROPVARIANT** ppPropValue) override;
+    HRESULT BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) override;
+
+    // The tag table's index of a tag name, compared without case;
+    // kUnknownTag when it is not there.
+    static int LookupTag(QStringView name);
+    // Commentary as searchable text: markup and escapes resolved. True when
+    // the text is not empty.
+    static bool CommentToText(QStringView comment, QString& text);
+    // The holdings of a Deal value, each holding with a T also with "10".
+    // True when the text is not empty.
+    static bool DealToText(QStringView value, QString& text);
+
+private:
+    ~CNestrel();
+
+    HRESULT LoadText(IStream* pStm);
+    void OnInit();
+    HRESULT GetNextChunkValue(CFilterChunk& chunk);
+    // Skips tokens up to the next one that starts with '[', and sets the
+    // lexer back so that it is read again.
+    void SkipToNextTag();
+
+    IStream* m_pStream = nullptr;
+    ULONG m_dwInitFlags = 0;
+    ULONG m_nChunkId = 0;
+    qsizetype m_nTextPos = 0;
+    CFilterChunk m_chunk;
+    CLex m_lex;
+    QString m_strText;
+
+    bool m_bInitialised = false;    // Init since the last Load
+    std::atomic<ULONG> m_nRefs{1};
+};
