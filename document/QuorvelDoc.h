@@ -211,6 +211,14 @@ public:
 
     // CPBNGameHost: the rest of the board's view of the program.
     bool IsPreAllOn() override { return (m_dwOptions & QVO_PREALL) != 0; }
+    bool IsPBNPlayOn() override { return (m_dwOptions & QVO_PBNPLAY) != 0; }
+    bool IsHidePlayedCardsOn() override { return (m_dwDocFlags & DF_HIDE_PLAYED) != 0; }
+    bool IsZarEvalOn() override { return (m_dwOptions & QVO_ZAREVAL) != 0; }
+    // The par texts' non-breaking space and minus, and the trick columns'
+    // metrics, come from the main view through the view host.
+    QString GetNonBreakingSpaceText() override;
+    QString GetMinusText() override;
+    bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom) override;
     CTextLayout* GetEditingLayout() override;
     void RefreshCommentaryField(CTextLayout& layout) override;
 
@@ -266,6 +274,9 @@ public:
     int m_nShowCardTable = 2;
     int m_nEventSpacing = 0;            // points below the Event text
     int m_nParaIndent = 0;              // thousandths of an inch
+    // The suit separator between a suit symbol and what follows: 0 word
+    // joiner, 1 hair space, 2 narrow no-break space, 3 no-break space, 4 space.
+    int m_nSuitSeparator = 0;
     std::array<CFontSpec, CFontSpec::SLOT_COUNT> m_fonts;   // the document's font slots
     CPipFont m_pipFont;
     std::unique_ptr<CHtmlOptions> m_pHtmlOptions;           // made by the constructor
