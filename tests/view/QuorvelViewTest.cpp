@@ -36,11 +36,16 @@ public:
         int invalidateAll = 0;
         int scrollTo = 0;
         int focus = 0;
+        long long invalidatedArea = 0;
     };
     explicit CRecordingWindow(CLog& log) : m_log(log) {}
     void Invalidate() override { ++m_log.invalidateAll; }
     void ScrollToPosition(CPoint) override { ++m_log.scrollTo; }
     void SetFocus() override { ++m_log.focus; }
+    void InvalidateRect(const CRect& rect) override
+    {
+        m_log.invalidatedArea += static_cast<long long>(rect.Width()) * rect.Height();
+    }
 
 private:
     CLog& m_log;
@@ -489,4 +494,40 @@ TEST_F(ViewTest, LookupsCheckBothEnds)
     EXPECT_EQ(view.FindPageSlot(nullptr), -1);
     EXPECT_THROW(view.GetGlyphs(6), CInvalidArgException);
     EXPECT_THROW(view.GetRankString(15), CInvalidArgException);
+}
+
+// Moving an object on the screen repaints where it was and where it goes,
+// not where it stays; a measuring pass repaints nothing.
+TEST_F(ViewTest, InvalidateObjectRepaintsTheSymmetricDifference)
+{
+    view.OnUpdate(nullptr, 0, 0);
+    CLayoutContext& layout = view.GetScreenLayout();
+    CBVObject object;
+    object.m_rect = CRect{0, 0, 20, 20};
+    object.m_dwFlags = 0;
+    view.InvalidateObject(layout, object, CRect{10, 10, 30, 30});
+    EXPECT_EQ(log.invalidatedArea, 600);
+    EXPECT_EQ(object.m_rect, (CRect{10, 10, 30, 30}));
+    EXPECT_EQ(object.m_rcAlt, object.m_rect);
+    EXPECT_EQ(object.m_dwFlags, 0x53u);
+
+    log = {};
+    layout.m_pDrawText->m_bSuppressOutput = true;
+    view.InvalidateObject(layout, object, CRect{40, 40, 50, 50});
+    EXPECT_EQ(log.invalidatedArea, 0);
+    EXPECT_EQ(object.m_rect, (CRect{40, 40, 50, 50}));
+    layout.m_pDrawText->m_bSuppressOutput = false;
+}
+
+// Without a window the client area is one page at 100 % on a 96 dpi screen.
+TEST(ViewWindow, WithoutAWindowTheClientIsOnePage)
+{
+    CDocumentHost host;
+    ScopedDocumentHost hostScope{host};
+    CViewWindow window;
+    EXPECT_EQ(window.GetClientRect(), (CRect{0, 0, 816, 1056}));    // letter, portrait
+    EXPECT_FALSE(window.IsVisible());
+    EXPECT_EQ(window.GetDC(), nullptr);
+    host.SetLandscape(true);
+    EXPECT_EQ(window.GetClientRect(), (CRect{0, 0, 1056, 816}));
 }
