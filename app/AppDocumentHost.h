@@ -1,15 +1,15 @@
 #pragma once
 // What the application installs for the lower layers: the document host, in
-// every role (colour table, version title, start-up state), and the reporter
-// (messages and events go through the application's message box and event
-// log).
+// every role (colour table, version title, start-up state; the main view
+// answers for the views), and the reporter (messages and events go through
+// the application's message box and event log).
 
-#include "document/DocumentHost.h"
 #include "platform/Reporter.h"
+#include "view/ViewDocumentHost.h"
 
 class CQuorvelApp;
 
-class CAppDocumentHost : public CDocumentHost
+class CAppDocumentHost : public CViewDocumentHost
 {
 public:
     explicit CAppDocumentHost(CQuorvelApp& app) : m_app(app) {}

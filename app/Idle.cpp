@@ -3,6 +3,7 @@
 #include "app/QuorvelApp.h"
 
 #include "document/QuorvelDoc.h"
+#include "view/QuorvelView.h"
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
@@ -194,7 +195,9 @@ int CQuorvelApp::ExitInstance()
             QFile::remove(m_strRecoveryFile);
         run(EXIT_RECOVERY_MUTEX);
     }
-    // The document goes before the services it reports through.
+    // The view goes before its document, the document before the services
+    // it reports through.
+    m_pView.reset();
     m_pDocument.reset();
     RemoveServices();
     return m_nExitCode;

@@ -11,6 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
 #include "view/DrawText.h"
+#include "view/QuorvelView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -55,6 +56,7 @@ CQuorvelApp::CQuorvelApp()
 
 CQuorvelApp::~CQuorvelApp()
 {
+    m_pView.reset();
     m_pDocument.reset();
     RemoveServices();
 }
@@ -196,17 +198,28 @@ bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
     }
 }
 
-bool CQuorvelApp::OnFileNew()
+void CQuorvelApp::EnsureDocument()
 {
     if (!m_pDocument)
         m_pDocument = std::make_unique<CQuorvelDoc>();
-    return m_pDocument->OnNewDocument();
+    // The view exists from the start, so that the document's updates reach it
+    // while a file is read.
+    if (!m_pView)
+        m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
+}
+
+bool CQuorvelApp::OnFileNew()
+{
+    EnsureDocument();
+    if (!m_pDocument->OnNewDocument())
+        return false;
+    m_pView->OnInitialUpdate();
+    return true;
 }
 
 bool CQuorvelApp::OpenDocumentFile(const QString& path)
 {
-    if (!m_pDocument)
-        m_pDocument = std::make_unique<CQuorvelDoc>();
+    EnsureDocument();
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     // The file is opened once and read from that one open: a pipe or a device
     // gives its data only once.
@@ -217,7 +230,10 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
         ReportToEventLog(EVENTLOG_ERROR_TYPE, EVENT_OPEN_FAILED, {fullPath, error.GetErrorMessage()});
         return false;
     }
-    return m_pDocument->OnOpenDocument(fullPath, file);
+    if (!m_pDocument->OnOpenDocument(fullPath, file))
+        return false;
+    m_pView->OnInitialUpdate();
+    return true;
 }
 
 void CQuorvelApp::CloseSplash()

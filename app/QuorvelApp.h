@@ -22,6 +22,7 @@
 #include <vector>
 
 class CQuorvelDoc;
+class CQuorvelView;
 class CDocumentHost;
 class CReporter;
 class ScopedDocumentHost;
@@ -132,6 +133,9 @@ public:
     bool OnFileNew();
     // The document of this run, null before the shell command made it.
     CQuorvelDoc* GetDocument() const { return m_pDocument.get(); }
+    // The board view made with the document (in every run, batch runs too:
+    // a view without a window), null before the shell command made it.
+    CQuorvelView* GetView() const { return m_pView.get(); }
     void CloseSplash();
     // Whether this start is a batch run (a switch of the command table given).
     bool IsBatch() const { return m_bBatch; }
@@ -251,7 +255,11 @@ private:
     QStringList m_args;
     bool m_bBatch = false;
     bool m_bVersionRead = false;
+    // Makes the document and its view when they do not exist yet.
+    void EnsureDocument();
+
     std::unique_ptr<CQuorvelDoc> m_pDocument;
+    std::unique_ptr<CQuorvelView> m_pView;
     std::unique_ptr<CDocumentHost> m_pHost;
     std::unique_ptr<ScopedDocumentHost> m_pHostScope;
     std::unique_ptr<CReporter> m_pReporter;

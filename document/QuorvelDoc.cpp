@@ -551,6 +551,21 @@ void CQuorvelDoc::RefreshCommentaryField(CTextLayout& layout)
     ViewHost().RefreshCommentaryField(layout);
 }
 
+QString CQuorvelDoc::GetNonBreakingSpaceText()
+{
+    return ViewHost().GetNonBreakingSpaceText();
+}
+
+QString CQuorvelDoc::GetMinusText()
+{
+    return ViewHost().GetMinusText();
+}
+
+bool CQuorvelDoc::GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom)
+{
+    return ViewHost().GetLayoutMetrics(context, fontSizeTenths, pixelsPerInch, zoom);
+}
+
 void CQuorvelDoc::ClearCachedLayoutSizes()
 {
     for (const auto& game : m_games) {

@@ -211,6 +211,14 @@ public:
 
     // CPBNGameHost: the rest of the board's view of the program.
     bool IsPreAllOn() override { return (m_dwOptions & QVO_PREALL) != 0; }
+    bool IsPBNPlayOn() override { return (m_dwOptions & QVO_PBNPLAY) != 0; }
+    bool IsHidePlayedCardsOn() override { return (m_dwDocFlags & DF_HIDE_PLAYED) != 0; }
+    bool IsZarEvalOn() override { return (m_dwOptions & QVO_ZAREVAL) != 0; }
+    // The par texts' non-breaking space and minus, and the trick columns'
+    // metrics, come from the main view through the view host.
+    QString GetNonBreakingSpaceText() override;
+    QString GetMinusText() override;
+    bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom) override;
     CTextLayout* GetEditingLayout() override;
     void RefreshCommentaryField(CTextLayout& layout) override;
 
@@ -261,6 +269,9 @@ public:
     CInchRect m_rcDefaultMargins{1000, 1000, 1000, 1000};
     int m_nGutterWidth = 500;
     int m_nGutterHeight = 500;
+    // The separator between a suit symbol or level and what follows: 0 word
+    // joiner, 1 hair space, 2 narrow no-break space, 3 no-break space, 4 the
+    // text as it is (a space).
     int m_nBidCardSpacing = 2;
     int m_nShowBoardLabels = 2;
     int m_nShowCardTable = 2;

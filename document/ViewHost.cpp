@@ -31,3 +31,19 @@ void CViewHost::SelectText(const CTextSelection& /*selection*/)
 void CViewHost::PostValidateNextBoard()
 {
 }
+
+QString CViewHost::GetNonBreakingSpaceText()
+{
+    return QString(QChar(0x00A0));
+}
+
+QString CViewHost::GetMinusText()
+{
+    return QString(QChar(0x2212));
+}
+
+bool CViewHost::GetLayoutMetrics(CLayoutContext& /*context*/, int& /*fontSizeTenths*/, int& /*pixelsPerInch*/,
+                                 double& /*zoom*/)
+{
+    return false;
+}

@@ -9,6 +9,7 @@
 
 #include <QtCore/QString>
 
+class CLayoutContext;
 class CPBNGame;
 class CQuorvelDoc;
 class CTextLayout;
@@ -44,6 +45,15 @@ public:
     // field's stored text, suit escapes kept, line breaks as CR LF.
     // (Base implementation in ExportDupBri.cpp.)
     virtual QString GetCommentaryPlainText(CPBNGame& game, int group);
+    // What the main view's current output writes for a non-breaking space
+    // and a minus sign; without a view the characters themselves (U+00A0,
+    // U+2212), as the screen shows them.
+    virtual QString GetNonBreakingSpaceText();
+    virtual QString GetMinusText();
+    // The base font size (tenths of a point), horizontal resolution and zoom
+    // of a layout context's drawing context; false without a view.
+    virtual bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom);
+
 };
 
 using ScopedViewHost = TScopedHostRole<CViewHost>;

@@ -48,6 +48,9 @@ QByteArray FormatPdfReal(double value, int significant)
 
 CQVDCBackend::~CQVDCBackend() = default;
 
+void CQVDCBackend::SetClipRegion(const QRegion*) {}
+
+
 CPainterBackend::CPainterBackend(QPainter& painter, int dpiX, int dpiY)
     : m_painter(painter)
 {
@@ -113,6 +116,14 @@ void CPainterBackend::DrawRectangle(const CRect& rect, const CPen& pen, const CB
     m_painter.setBrush(brush.m_bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush.m_color)));
     m_painter.drawRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1));
     m_painter.restore();
+}
+
+void CPainterBackend::SetClipRegion(const QRegion* region)
+{
+    if (region)
+        m_painter.setClipRegion(*region);
+    else
+        m_painter.setClipping(false);
 }
 
 void CPainterBackend::DrawImage(const QImage& image, const CRect& rect)
@@ -322,10 +333,11 @@ void CQVDC::DrawTextRun(int x, int baseline, QStringView text, const int* advanc
         positions.push_back(CPoint{pen, baseline});
         pen += advances[i];
     }
-    m_pBackend->DrawGlyphs(face, glyphs, positions, m_state.m_textColor, text);
+    const std::uint32_t color = m_forcedTextColor.value_or(m_state.m_textColor);
+    m_pBackend->DrawGlyphs(face, glyphs, positions, color, text);
     if (face.GetLogFont().m_bUnderline) {
         const int top = baseline + face.GetUnderlineOffset();
-        m_pBackend->FillRect(CRect{x, top, x + total, top + face.GetUnderlineThickness()}, m_state.m_textColor);
+        m_pBackend->FillRect(CRect{x, top, x + total, top + face.GetUnderlineThickness()}, color);
     }
 }
 

@@ -20,10 +20,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CPDFDoc;
 class QImage;
+class QRegion;
 class QPainter;
 class QPaintDevice;
 struct CPrinterDC;
@@ -65,6 +67,9 @@ public:
     virtual void DrawLine(CPoint from, CPoint to, const CPen& pen) = 0;
     virtual void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) = 0;
     virtual void DrawImage(const QImage& image, const CRect& rect) = 0;
+    // Limits drawing to a region of device pixels; null draws everywhere.
+    // Devices that cannot clip draw everywhere.
+    virtual void SetClipRegion(const QRegion* region);
 };
 
 // Draws with a QPainter (screen, printer, images); glyphs come from the
@@ -84,6 +89,7 @@ public:
     void DrawLine(CPoint from, CPoint to, const CPen& pen) override;
     void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) override;
     void DrawImage(const QImage& image, const CRect& rect) override;
+    void SetClipRegion(const QRegion* region) override;
 
 private:
     QPainter& m_painter;
@@ -191,6 +197,11 @@ public:
     void LineTo(int x, int y);
     void Rectangle(const CRect& rect);
     void DrawImage(const QString& name, const QImage& image, const CRect& rect);
+    // Clipping of the device (null: none).
+    void SetClipRegion(const QRegion* region) { m_pBackend->SetClipRegion(region); }
+    // Text drawn in this colour whatever colour is selected (the selection
+    // highlight); none gives the selected colour back.
+    void SetTextColorOverride(std::optional<std::uint32_t> color) { m_forcedTextColor = color; }
 
     // ---- PDF ----
     // Attaches a PDF document (not owned); drawing goes to its pages.
@@ -226,6 +237,7 @@ private:
     std::unique_ptr<CQVDCBackend> m_pBackend;
     CState m_state;
     std::vector<CState> m_saved;
+    std::optional<std::uint32_t> m_forcedTextColor;
 
     CPDFDoc* m_pPdf = nullptr;
     QHash<QString, QString> m_fontMap;

@@ -3,8 +3,10 @@
 #include "document/QuorvelDoc.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
+#include "view/QuorvelView.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -237,4 +239,19 @@ TEST(AppObject, WithoutADisplayEveryMessageGoesToTheEventLog)
         qputenv("DISPLAY", display);
     if (!wayland.isNull())
         qputenv("WAYLAND_DISPLAY", wayland);
+}
+
+// Every run makes the board view with its document, batch runs included: a
+// view without a window, so a batch run makes no widget (these tests run
+// without a QApplication, where making one would end the process).
+TEST_F(BatchTest, TheViewComesWithTheDocumentAndNeedsNoWindow)
+{
+    ASSERT_NE(app.GetView(), nullptr);
+    EXPECT_EQ(g_pView, app.GetView());
+    EXPECT_EQ(&app.GetView()->GetDocument(), app.GetDocument());
+    EXPECT_FALSE(app.GetView()->GetWindow().IsVisible());
+    const QString path = dir.filePath(QStringLiteral("out.pbn"));
+    EXPECT_EQ(Run({"/save", path}), 0);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
 }

@@ -1,0 +1,156 @@
+#pragma once
+// The state of one layout: a page of the view, a print or PDF page, an OLE
+// item, a picture or one board measured alone. It carries the page's boards
+// by slot, the transform to the device, the drawing context, the rectangles
+// of the page and the page-level view objects and texts. The view's
+// pagination result is a CPageList of pages and the diagnostics of the last
+// print run.
+
+#include "model/TextLayout.h"
+#include "view/BVObject.h"
+#include "view/Geometry.h"
+#include "view/Xform2D.h"
+
+#include <QtCore/QString>
+
+#include <array>
+#include <climits>
+#include <memory>
+#include <vector>
+
+class CDrawText;
+class CPBNGame;
+class CQuorvelDoc;
+
+// The records the view and its layouts share; the view derives from this
+// class, so they are known as CQuorvelView::CPage and so on.
+class CQuorvelViewTypes
+{
+public:
+    // A show/hide marker beside a section of the current board on screen.
+    struct CShowHide
+    {
+        CRect m_rect;               // device pixels, 9 by 9
+        unsigned m_nBit = 0;        // the display bit of the section it toggles
+    };
+
+    // One board slot of a layout.
+    struct CBoardData
+    {
+        CBoardData();
+        ~CBoardData();
+        CBoardData(const CBoardData&) = delete;
+        CBoardData& operator=(const CBoardData&) = delete;
+
+        std::vector<CShowHide> m_showHide;
+        // The board's root object: nine children, one per board section.
+        CBVObject m_root;
+        int m_nBoard = -1;          // index in the document, -1 none
+    };
+
+    // One page of the pagination: boards per column (up to four columns) and
+    // the document indexes of its boards in slot order.
+    struct CPage
+    {
+        std::array<int, 4> m_nColumnCounts{};
+        std::vector<int> m_boards;
+    };
+
+    // A problem met while printing: 0 a section too big, 1 the page header
+    // clipped, 2 the last page's text clipped, 3 the page footer clipped.
+    struct CPrintDiag
+    {
+        int m_nKind = 0;
+        int m_nKey = 0;             // page index for kinds 1-3, 0 for kind 0
+        // The board of a kind 0 entry, by its place in the document: a
+        // diagnostic never keeps a pointer that a deleted board would leave
+        // dangling. Resolve with GetBoard.
+        int m_nBoard = -1;
+        QString m_strBoardName;     // the board's display name when noted
+        QString m_strObject;        // type name of the view object at the edge
+        QString m_strSide;          // "left", "right", "top" or "bottom"
+
+        // The board noted, null when it is gone or was never set.
+        CPBNGame* GetBoard(const CQuorvelDoc& doc) const;
+    };
+};
+
+// The pagination of the view.
+class CPageList
+{
+public:
+    std::vector<CQuorvelViewTypes::CPage> m_pages;
+    std::vector<CQuorvelViewTypes::CPrintDiag> m_diags;
+};
+
+// Columns of a layout style: 1 for styles 1, 20 and any unknown one, 2 for
+// 2 and 4, 1-4 for 8-11, 4 for 18 and 60.
+int GetLayoutColumns(int style);
+
+class CLayoutContext
+{
+public:
+    using CBoardData = CQuorvelViewTypes::CBoardData;
+    using CPage = CQuorvelViewTypes::CPage;
+
+    // Statistics and final-text objects' identifiers.
+    enum : int { ID_STATS = -1, ID_FINAL_TEXT = 19 };
+
+    CLayoutContext();
+    ~CLayoutContext();
+    CLayoutContext(const CLayoutContext&) = delete;
+    CLayoutContext& operator=(const CLayoutContext&) = delete;
+
+    // Takes the page's column counts and boards (null: no slots).
+    void SetPage(const CPage* page);
+    int GetSlotCount() const { return static_cast<int>(m_slots.size()); }
+    // The board of a slot from the document; null when the slot or its
+    // board index is out of range.
+    CPBNGame* GetSlotGame(const CQuorvelDoc& doc, int slot) const;
+    // The board index of a slot, -1 outside the slots.
+    int GetSlotBoard(int slot) const;
+    // The slot's record; null outside the slots.
+    CBoardData* GetSlotData(int slot);
+    // The record of the drawing context's current slot; a slot outside the
+    // slots (or no drawing context) throws CInvalidArgException.
+    CBoardData& GetCurrentBoardData();
+    int GetColumnOfSlot(int slot) const;
+    bool IsColumnStart(int slot, int style) const;
+    bool IsLastInColumn(int slot, int style) const;
+    // Stores the rectangles given (null: kept), maps the layout rectangle's
+    // corners to the device and gives the drawing context the available width.
+    void SetRects(const CRect* layoutRect, const CRect* availableRect);
+
+    int m_nPage = -1;
+    std::array<int, 4> m_nColumnCounts{};
+    CXform2D m_xform;
+    std::unique_ptr<CDrawText> m_pDrawText;
+    CRect m_rcLayout;
+    CRect m_rcPageContent;
+    CPoint m_ptDeviceTopLeft;
+    CPoint m_ptDeviceBottomRight;
+    CRect m_rcAvailable;
+    CRect m_rcContentDevice;
+    int m_nContentWidth = 0;
+    int m_nContentHeight = 0;
+    CRect m_rcDevicePage;
+    CRect m_rcBoardExtent;
+    CSize m_sizeScreenBoard;
+    CRect m_rcMargins;
+    int m_nClipRight = INT_MAX;
+    int m_nClipBottom = INT_MAX;
+    CSize m_sizeBoardHeader;
+    int m_nHandBlockWidths[2] = {0, 0};
+    CTextLayout m_pageHeaderLayout;
+    CBVObject m_pageHeader;
+    CBVObject m_pageFooter;
+    CBVObject m_titleBox;
+    CBVObject m_stats;
+    CBVObject m_finalText;
+    CTextLayout m_finalTextLayout;
+    CTextLayout m_titleBoxLayouts[2];     // free text, bold title line
+    std::vector<std::unique_ptr<CBoardData>> m_slots;
+    int m_nPageCount = 0;
+    // The drawing context's current slot.
+    int m_nCurrentSlot = -1;
+};

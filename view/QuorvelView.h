@@ -1,0 +1,232 @@
+#pragma once
+// The board view: the document's boards laid out on pages exactly as they
+// print. Without a window (batch runs, tests) it is an object with its screen
+// layout context and page list; the window that shows it is reached through
+// the CViewWindow it owns. It reacts to the document's update hints, lays
+// the current page out in two passes, paints, receives the finished jobs of
+// worker threads, and keeps the glyph and rank strings of every output.
+
+#include "model/TextSelection.h"
+#include "view/Geometry.h"
+#include "view/LayoutContext.h"
+#include "view/ViewWindow.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+#include <QtGui/QImage>
+#include <QtGui/QRegion>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CDrawText;
+class CPBNGame;
+class CQVDC;
+class CQuorvelDoc;
+class CQuorvelView;
+class CTextLayout;
+struct CPrintInfo;
+
+// The main view, or null (set and cleared by the view).
+extern CQuorvelView* g_pView;
+
+// A finished job a worker thread hands to the view (a double-dummy job or a
+// play-analysis result); run on the user-interface thread.
+class CViewJobResult
+{
+public:
+    virtual ~CViewJobResult();
+    virtual void Deliver(CQuorvelView& view) = 0;
+};
+
+// View flags (m_viewFlags).
+enum : std::uint32_t {
+    VF_ZOOM_FIT = 0x2,
+    VF_CARET_SHOWN = 0x8,
+    VF_PICTURE = 0x20,
+    VF_OLE_UPDATE = 0x200,
+    VF_FULL_SCREEN = 0x800,
+    VF_CURSOR_HIDDEN = 0x1000,
+    VF_BOX_OBJECTS = 0x4000,
+    VF_LAYOUT_VALID = 0x8000,
+    VF_RESIZED = 0x10000,
+    VF_PDF_EXPORT = 0x20000,
+    VF_NO_PDF_EMBED = 0x40000,
+    VF_NO_PDF_SUBSET = 0x80000,
+    VF_DEBUG_PAINT = 0x100000,
+    VF_POPUP_MENU = 0x200000,
+    VF_KEEP_HOVER = 0x800000,
+    VF_NO_PDF_SUBSTITUTE = 0x1000000,
+    VF_EMBED_OPENTYPE = 0x2000000,
+    VF_CLOAKED = 0x10000000,
+};
+
+class CQuorvelView : public QObject, public CQuorvelViewTypes
+{
+public:
+    // Page-layout flag: measure only.
+    enum : unsigned { LAYOUT_MEASURE = 1u << 30 };
+    // Output modes (colour switches).
+    enum : int { OUTPUT_SCREEN = 0, OUTPUT_PRINTER = 1, OUTPUT_CLIPBOARD = 2 };
+    // Rank strings: "2"-"9", "10", J, Q, K, A, "x", "?".
+    enum : int { RANK_STRING_COUNT = 15 };
+
+    // The glyphs of one document font in the current output.
+    struct CGlyphs
+    {
+        QString m_strDash[2];
+        QString m_strNbsp;
+        QString m_strMinus;
+        QString m_strTimes;
+        QString m_strSeparator;
+    };
+
+    // Reads the settings, creates the screen layout and publishes itself in
+    // g_pView.
+    explicit CQuorvelView(CQuorvelDoc& doc, QObject* parent = nullptr);
+    ~CQuorvelView() override;
+    CQuorvelView(const CQuorvelView&) = delete;
+    CQuorvelView& operator=(const CQuorvelView&) = delete;
+
+    CQuorvelDoc& GetDocument() const { return m_doc; }
+    // The window the view is shown in; a view without one has the base window.
+    CViewWindow& GetWindow() const { return *m_pWindow; }
+    void SetWindow(std::unique_ptr<CViewWindow> window);
+
+    // ---- Framework entry points ----
+    void OnInitialUpdate();
+    // The document changed: hint bits say what to repaint, re-lay out or
+    // repaginate (0 means 0xA000); the value goes with hints 0x40 (a text
+    // layout) and 0x200 (a count).
+    void OnUpdate(QObject* sender, unsigned hint, std::intptr_t value);
+    // Paints the update area (client coordinates) on the device.
+    void OnPaint(CQVDC& dc, const CRect& updateRect);
+    // Lays the current page out measure-only, twice when the first pass
+    // resized the window. Null output: a device of the window.
+    void RecalcLayout(CQVDC* output = nullptr);
+    // WM_APP+2: the OLE items of the document are told about a change.
+    void OnAppItemsChanged();
+    // WM_APP+3: a finished job (1 double dummy, 0 play analysis); other kinds
+    // are freed. Returns 0.
+    int OnAppDdaResult(int kind, CViewJobResult* result);
+    // Hands a finished job to the main view from any thread, without waiting:
+    // it is delivered on the user-interface thread, or freed when there is no
+    // view by then.
+    static void PostAppDdaResult(int kind, std::unique_ptr<CViewJobResult> result);
+    // View > Refresh.
+    void OnViewRefresh();
+
+    // ---- Layout ----
+    // Prepares a layout for a render kind on an output (null layout: a new
+    // one for the document's current board, the caller's to delete).
+    static CLayoutContext* PrepareLayout(CQuorvelDoc& doc, CLayoutContext* layout, CQVDC* output, int kind);
+    CLayoutContext* PrepareLayout(CLayoutContext* layout, CQVDC* output, int kind);
+    CLayoutContext& GetScreenLayout() const { return *m_pLayout; }
+    CPageList& GetPageList();
+    CPageList* FindPageList() const { return m_pPageList.get(); }
+    // Slots of the screen layout; null for a negative slot or past the last.
+    CBoardData* GetBoardData(int slot) const;
+    CBoardData* GetBoardData() const { return GetBoardData(m_nCurrentSlot); }
+    // The view object of a section 0-8 of a slot; a section or slot out of
+    // range throws CInvalidArgException.
+    CBVObject& GetSectionObject(int section, CLayoutContext* layout, int slot);
+    CBVObject& GetSectionObject(int section) { return GetSectionObject(section, nullptr, m_nCurrentSlot); }
+    int FindPageSlot(const CPBNGame* game) const;
+    void InvalidateObject(CLayoutContext& layout, CBVObject& object, const CRect& newRect);
+    bool IsSeatHidden(int seat) const;
+    bool IsNextToPlayShown(const CDrawText* dc) const;
+
+    // ---- Glyph and rank strings ----
+    void SetupGlyphStrings(CLayoutContext* layout);
+    void BuildRankStrings();
+    bool MatchGlyphString(QStringView text) const;
+    // Draws (measures without an object) a text holding one suit or notrump
+    // token at position (negative: searched); the total width and the line
+    // height.
+    CSize ReplaceSuitTokens(CDrawText& dc, CBVObject* object, CPoint position, const QString& text, int token,
+                            bool separators);
+    CSize PushDrawState(CBVObject* object, CDrawText& dc, int suit);
+    int GetGlyphMode() const { return m_nGlyphMode; }
+    const CGlyphs& GetGlyphs(int font) const;
+    const QString& GetRankString(int i) const;
+    // What the model's par texts use for a non-breaking space and a minus
+    // in the current output.
+    QString GetNonBreakingSpaceText() const;
+    QString GetMinusText() const;
+    // The base font size, horizontal resolution and zoom of a layout's
+    // drawing context; false without a drawing context or base font.
+    static bool GetLayoutMetrics(CLayoutContext& layout, int& fontSizeTenths, int& pixelsPerInch, double& zoom);
+
+    // ---- Members the interaction, pagination and layout code fill ----
+    // Pagination into the page list.
+    virtual void Paginate();
+    // Lays out the layout's page (flags: LAYOUT_MEASURE).
+    virtual void LayoutPage(CLayoutContext& layout, unsigned flags);
+    virtual void FitZoomToScreen(bool fit);
+    virtual void HideHoverPopup();
+    virtual bool GetCurrentBoardRect(CRect& rect);
+    virtual void ScrollRectIntoView(const CRect& rect);
+    virtual void NoteScrollPosition();
+    virtual void InvalidateSection(int section, bool changedPartOnly);
+    virtual void InvalidateSelection();
+    virtual void InvalidateShowHide();
+    virtual void InvalidatePageHeader();
+    virtual void InvalidatePageFooter();
+    virtual void InvalidateTitleBox();
+    virtual void RelayoutTextBlock(CTextLayout& layout);
+    virtual void RecheckPageSpelling();
+    virtual void RefreshCharMapFont();
+    virtual void UpdateSpellingStatus();
+    virtual void UpdateCaret();
+    virtual void BuildSelectionRegion();
+    // The document's OLE server items (none until the items exist).
+    virtual void UpdateServerItems();
+    // Loads the title logo named by the document.
+    void LoadTitleLogo();
+
+    // ---- Members ----
+    QImage m_logo;
+    QString m_strLogoPath;
+    std::array<QString, 6> m_strFontDash;
+    std::array<QString, 6> m_strFontSeparator;
+    std::array<CGlyphs, 6> m_glyphs;
+    std::array<QString, RANK_STRING_COUNT> m_strRanks;
+    QRegion m_updateRegion;
+    QRegion m_selectionRegion;
+    int m_nCachedIndex[3] = {-1, -1, -1};
+    int m_nLastPaintedBoard = -1;
+    int m_nPrevPaintedBoard = -1;
+    QString m_strExtremeObject[4];
+    CTextSelection m_selection;
+    CTextSelection m_dragAnchor;
+    int m_nScreenDpiX = 96;
+    int m_nScreenDpiY = 96;
+    int m_nZoom = 100;
+    std::uint32_t m_viewFlags = 0;
+    bool m_bColor[3] = {true, true, true};
+    int m_nOutputMode = OUTPUT_SCREEN;
+    CPrintInfo* m_pPrintInfo = nullptr;
+    int m_nCurrentSlot = -1;
+    int m_nCursor = CViewWindow::CURSOR_ARROW;
+    int m_nNextToPlay = 0;
+    std::unique_ptr<QObject> m_pHoverPopup;
+    std::unique_ptr<QObject> m_pDDPopup;
+    // The current board is to be scrolled into view after the next layout.
+    bool m_bScrollToBoard = false;
+    int m_nGlyphMode = 0;
+    int m_nHoverIndex = -1;         // the remembered hover item
+
+private:
+    // Draws the page once (the paint's drawing step).
+    void DrawPage(CQVDC& dc);
+    // Clears the current board's measured sizes.
+    void ClearMeasuredSizes(CPBNGame& game);
+
+    CQuorvelDoc& m_doc;
+    std::unique_ptr<CViewWindow> m_pWindow;
+    int m_nPageFirstBoard = -1;     // first board of the page last shown
+    std::unique_ptr<CPageList> m_pPageList;
+    std::unique_ptr<CLayoutContext> m_pLayout;
+};
