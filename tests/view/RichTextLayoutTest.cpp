@@ -8,6 +8,8 @@
 #include "view/DrawText.h"
 #include "view/TextLayoutState.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -443,5 +445,96 @@ TEST(RichTextRtf, UnrtfReadsTextFormatsAndSuits)
             << QString::fromUtf16(c.markup).toStdString() << "\n" << html.toStdString();
         if (c.html)
             EXPECT_TRUE(html.contains(QLatin1String(c.html))) << html.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- end to end
+
+namespace {
+
+// The first commentary group of a PBN file (the brace groups outside tags).
+QString FirstCommentary(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype open = text.indexOf(u'{');
+    const qsizetype close = text.indexOf(u'}', open + 1);
+    if (open < 0 || close < 0)
+        return {};
+    QString body = text.mid(open + 1, close - open - 1);
+    if (body.startsWith(QStringLiteral("\r\n")))
+        body.remove(0, 2);
+    else if (body.startsWith(u'\n'))
+        body.remove(0, 1);
+    return body;
+}
+
+} // namespace
+
+TEST(RichTextEndToEnd, SchipholCommentaryAt600Dpi)
+{
+    const QString commentary = FirstCommentary(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn")));
+    ASSERT_FALSE(commentary.isEmpty());
+    constexpr int kDpi = 600;
+    for (const bool pre : {false, true}) {
+        SCOPED_TRACE(pre);
+        CFontSpec font;
+        font.Set(pre ? QStringLiteral("Courier New") : QStringLiteral("Times New Roman"), 10, 400, 0);
+        CLayout l;
+        l.state.m_env.m_bPreformatted = pre;
+        {
+            // Lines are laid out on the measuring printer, then drawn into an image.
+            CDrawText measure;
+            measure.SetOutputDC(CQVDC::ForMeasuring(kDpi, kDpi).release(), true);
+            measure.SetFontSpec(&font);
+            measure.m_nRenderKind = CDrawText::RENDER_PRINTER;
+            measure.m_nAvailableWidth = 6 * kDpi;
+            l.state.SetText(&measure, commentary, 0, pre, 0, 0);
+        }
+        const int lines = l.state.m_chars.back().m_nLine + 1;
+        ASSERT_GT(lines, 1);
+        QImage image(6 * kDpi + 200, 200 + lines * 120, QImage::Format_RGB32);
+        image.setDotsPerMeterX(23622);
+        image.setDotsPerMeterY(23622);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        CDrawText dt;
+        dt.SetOutputDC(CQVDC::ForPainter(painter, kDpi, kDpi).release(), true);
+        dt.SetFontSpec(&font);
+        dt.m_nRenderKind = CDrawText::RENDER_PRINTER;
+        dt.m_nAvailableWidth = 6 * kDpi;
+        const auto size = l.state.Draw(dt, 100, 100, true);
+        painter.end();
+        ASSERT_GT(size.cx, 0);
+        EXPECT_LE(size.cx, 6 * kDpi + (pre ? 100000 : 0));
+        const int h = l.state.m_metrics[CDrawText::RENDER_PRINTER].m_nHeight;
+        EXPECT_EQ(size.cy, lines * h);
+        // Ink on each line band that holds visible characters, none below.
+        for (int line = 0; line < lines; ++line) {
+            bool visible = false;
+            long long right = 0;
+            for (const auto& c : l.state.m_chars) {
+                if (c.m_nLine == line && c.m_ch > u' ') {
+                    visible = true;
+                    right = std::max<long long>(right, c.m_nLayoutX + c.m_nLayoutAdvance);
+                }
+            }
+            int ink = 0;
+            for (int y = 100 + line * h; y < 100 + (line + 1) * h && y < image.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 100; x < std::min<long long>(100 + right + 2, image.width()); ++x)
+                    ink += row[x] != qRgb(255, 255, 255);
+            }
+            EXPECT_EQ(ink > 0, visible) << line;
+        }
+        for (int y = 100 + lines * h + 40; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(row[x], qRgb(255, 255, 255)) << y;
+        }
+        EXPECT_TRUE(image.save(QDir::current().filePath(pre ? QStringLiteral("richtext-schiphol-pre.png")
+                                                             : QStringLiteral("richtext-schiphol.png"))));
     }
 }
