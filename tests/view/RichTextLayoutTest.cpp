@@ -4,7 +4,9 @@
 
 #include "TestSupport.h"
 
+#include "document/AppServices.h"
 #include "document/FontSpec.h"
+#include "model/TextHelpers.h"
 #include "view/DrawText.h"
 #include "view/TextLayoutState.h"
 
@@ -445,6 +447,25 @@ TEST(RichTextRtf, UnrtfReadsTextFormatsAndSuits)
             << QString::fromUtf16(c.markup).toStdString() << "\n" << html.toStdString();
         if (c.html)
             EXPECT_TRUE(html.contains(QLatin1String(c.html))) << html.toStdString();
+        // Each suit symbol carries its suit's colour.
+        static const char* const kEntities[4] = {"&spades;", "&hearts;", "&diams;", "&clubs;"};
+        for (int suit = 0; suit < 4; ++suit) {
+            if (!QString::fromUtf16(c.text).contains(QChar(kSuitSymbols[suit])))
+                continue;
+            const std::uint32_t rgb = CAppServices::Current().GetColor(COLOR_SPADE + suit);
+            const QString want = QStringLiteral("#%1%2%3")
+                                     .arg(rgb & 0xFF, 2, 16, QChar(u'0'))
+                                     .arg((rgb >> 8) & 0xFF, 2, 16, QChar(u'0'))
+                                     .arg((rgb >> 16) & 0xFF, 2, 16, QChar(u'0'));
+            // The colour in force at the symbol: the last one opened before it.
+            qsizetype at = html.indexOf(QLatin1String(kEntities[suit]));
+            if (at < 0)
+                at = html.indexOf(QStringLiteral("&#%1;").arg(int(kSuitSymbols[suit])));
+            ASSERT_GE(at, 0) << html.toStdString();
+            const qsizetype color = html.lastIndexOf(QStringLiteral("color=\""), at);
+            ASSERT_GE(color, 0);
+            EXPECT_EQ(html.mid(color + 7, 7), want) << kEntities[suit] << "\n" << html.toStdString();
+        }
     }
 }
 
@@ -536,5 +557,43 @@ TEST(RichTextEndToEnd, SchipholCommentaryAt600Dpi)
         }
         EXPECT_TRUE(image.save(QDir::current().filePath(pre ? QStringLiteral("richtext-schiphol-pre.png")
                                                              : QStringLiteral("richtext-schiphol.png"))));
+    }
+}
+
+TEST(RichTextRtf, BytesOfFacesAndCharsets)
+{
+    struct Case
+    {
+        const char16_t* markup;
+        bool symbolFace;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {u"caf\u00e9", false, "caf\\'e9"},
+        {u"\u20ac", false, "\\'80"},
+        {u"\u0141", false, "\\u321\\'3f"},
+        {u"\u4e2d", false, "\\u20013\\'3f"},
+        {u"\U0001F0CF", false, "\\u-10180\\'3f\\u-9009\\'3f"},
+        {u"<b>a</b>b", false, "\\b a\\b0 b"},
+        {u"<u>a</u>b", false, "\\ul a\\ulnone b"},
+        {u"a\\nb", false, "a\\par\r\nb"},
+        {u"\\S\\H", true, "\\fcharset2 Symbol;"},
+        {u"\\S\\H", true, "\\cf1 [\\cf2 ]"},
+    };
+    for (const Case& c : cases) {
+        CLayout l;
+        l.state.m_env.m_bTextSymbolFace = c.symbolFace;
+        if (c.symbolFace)
+            l.state.m_env.m_strTextFace = QStringLiteral("Symbol");
+        l.state.m_env.m_nTextSize = 115;    // whole points: \fs22
+        CTextSelection sel;
+        l.state.InsertText(QStringView(c.markup), sel, nullptr, false);
+        QByteArray rtf;
+        l.state.GetRtfData(rtf, 0, -1);
+        EXPECT_TRUE(rtf.contains(c.contains)) << c.contains << "\n" << rtf.toStdString();
+        EXPECT_TRUE(rtf.contains("\\fs22")) << rtf.toStdString();
+        // The tables hold what the runs use.
+        EXPECT_EQ(rtf.contains("\\colortbl"), QString::fromUtf16(c.markup).contains(u'\\') &&
+                                                  !QString::fromUtf16(c.markup).contains(u'n'));
     }
 }
