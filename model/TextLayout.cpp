@@ -1,6 +1,6 @@
 #include "model/TextLayout.h"
 
-CTextLayoutState::~CTextLayoutState() = default;
+CTextLayoutStateBase::~CTextLayoutStateBase() = default;
 
 CTextLayout::CTextLayout() = default;
 

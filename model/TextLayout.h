@@ -27,11 +27,11 @@ enum : int {
 };
 
 // What the view keeps for one layout: characters, lines, measurements and
-// caret state. The view derives its state from this class.
-class CTextLayoutState
+// caret state. The view derives its state (CTextLayoutState) from this class.
+class CTextLayoutStateBase
 {
 public:
-    virtual ~CTextLayoutState();
+    virtual ~CTextLayoutStateBase();
 
     // Drops the measurements and caret state; called when the layout is
     // attached again.
@@ -58,5 +58,5 @@ public:
     bool m_bIncluded = false;       // inclusion mark, set by Attach
     int m_nLaidOut = 0;             // set by the view once laid out; 0 forces a new layout
     QString m_strText;              // the text in commentary markup
-    std::unique_ptr<CTextLayoutState> m_pState;  // the view's state, null until it makes one
+    std::unique_ptr<CTextLayoutStateBase> m_pState;  // the view's state, null until it makes one
 };

@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   qpdf poppler-utils python3-fonttools locales libbenchmark-dev
+  unrtf
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -428,6 +428,11 @@ int CDrawText::ScaleByFontSize(int percent, int device)
     return static_cast<int>(std::clamp(value, -2e9, 2e9));
 }
 
+const CPipFont& CDrawText::GetPipFont() const
+{
+    return m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+}
+
 char16_t CDrawText::PipChar(const CFontEntry& entry, int suit) const
 {
     if (entry.m_nFlags & FONT_PIP_SUBSTITUTED)

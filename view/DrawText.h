@@ -72,6 +72,8 @@ public:
     // The suit-symbol font and phrase table (defaults: the first built-in
     // pip font, the process's table). Not owned.
     void SetPipFont(const CPipFont* pip);
+    // The suit-symbol font in use (the built-in default when none is set).
+    const CPipFont& GetPipFont() const;
     void SetTranslate(const CTranslate* translate) { m_pTranslate = translate; }
     // Colours drawn as greys (the output's colour switch is off).
     void SetGrayscale(bool gray) { m_bGrayscale = gray; }

@@ -1,4 +1,5 @@
 #include "FakeDocumentHost.h"
+#include "FixedWriterClock.h"
 #include "TestSupport.h"
 
 #include "document/QuorvelDoc.h"
@@ -64,6 +65,7 @@ protected:
         return tokens;
     }
 
+    CFixedWriterClock m_clock;
     CRecordingReporter m_reporter;
     CFakeDocumentHost m_host;
     CQuorvelDoc m_doc;

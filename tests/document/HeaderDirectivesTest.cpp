@@ -3,6 +3,7 @@
 // continuation lines, and whole headers through a write and a read.
 
 #include "FakeDocumentHost.h"
+#include "FixedWriterClock.h"
 #include "TestSupport.h"
 
 #include "document/HeaderDirectives.h"
@@ -21,15 +22,6 @@
 #include <functional>
 
 namespace {
-
-class CFixedClock : public CWriterClock
-{
-public:
-    QDateTime Now() const override { return QDateTime(QDate(2025, 3, 1), QTime(12, 0, 0), Qt::OffsetFromUTC, 0); }
-
-private:
-    ScopedWriterClock m_scope{*this};
-};
 
 // Local midnight of a day, as the title date holds it.
 std::int64_t LocalMidnight(int year, int month, int day)
@@ -85,7 +77,7 @@ protected:
 
     CRecordingReporter m_reporter;
     CFakeDocumentHost m_host;
-    CFixedClock m_clock;
+    CFixedWriterClock m_clock;
     CQuorvelDoc m_doc;
     std::vector<QString> m_texts;
 };

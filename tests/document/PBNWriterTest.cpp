@@ -1,4 +1,5 @@
 #include "FakeDocumentHost.h"
+#include "FixedWriterClock.h"
 #include "TestSupport.h"
 
 #include "document/PBNWriter.h"
@@ -12,17 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class CFixedClock : public CWriterClock
-{
-public:
-    QDateTime Now() const override { return m_time; }
-
-    QDateTime m_time{QDate(2024, 12, 5), QTime(9, 43, 7), Qt::OffsetFromUTC, 3600};
-
-private:
-    ScopedWriterClock m_scope{*this};
-};
 
 // A document (no profile file, a fixed clock, a recording host) whose
 // output is read back as text.
@@ -66,7 +56,7 @@ protected:
 
     CRecordingReporter m_reporter;
     CFakeDocumentHost m_host;
-    CFixedClock m_clock;
+    CFixedWriterClock m_clock{QDateTime(QDate(2024, 12, 5), QTime(9, 43, 7), Qt::OffsetFromUTC, 3600)};
     CQuorvelDoc m_doc;
     int m_codePage = -1;
 };

@@ -5,6 +5,7 @@
 // leaves the document and both stacks as they were.
 
 #include "FakeDocumentHost.h"
+#include "FixedWriterClock.h"
 #include "TestSupport.h"
 
 #include "document/PBNWriter.h"
@@ -23,15 +24,6 @@
 #include <new>
 
 namespace {
-
-class CFixedClock : public CWriterClock
-{
-public:
-    QDateTime Now() const override { return QDateTime(QDate(2025, 3, 1), QTime(12, 0, 0), Qt::OffsetFromUTC, 0); }
-
-private:
-    ScopedWriterClock m_scope{*this};
-};
 
 // Throws std::bad_alloc from the n-th call (counted from arming) of the
 // host's notifications, which a restore makes at every stage: resetting,
@@ -233,7 +225,7 @@ protected:
     }
 
     CRecordingReporter m_reporter;
-    CFixedClock m_clock;
+    CFixedWriterClock m_clock;
     CFailingHost m_host;
     CQuorvelDoc m_doc;
 };

@@ -829,7 +829,7 @@ TEST(PBNGame, CommentaryForcedByPreformattedBitsOrPreAll)
 }
 
 namespace {
-class CCountingState : public CTextLayoutState
+class CCountingState : public CTextLayoutStateBase
 {
 public:
     explicit CCountingState(int& resets) : m_resets(resets) {}

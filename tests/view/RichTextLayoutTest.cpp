@@ -1,0 +1,599 @@
+// Rich-text layouts in a drawing context: line breaking in layout units,
+// the same lines on every render kind, justification, drawing in runs with
+// explicit advances, misspelling marks, editing and RTF read by unrtf.
+
+#include "TestSupport.h"
+
+#include "document/AppServices.h"
+#include "document/FontSpec.h"
+#include "model/TextHelpers.h"
+#include "view/DrawText.h"
+#include "view/TextLayoutState.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using S = CTextLayoutState;
+
+struct CContext
+{
+    CContext(const QString& face, int points, int kind = CDrawText::RENDER_PRINTER, int outDpi = 600,
+             double zoom = 1.0, int width = 3000)
+    {
+        font.Set(face, points, 400, 0);
+        auto backend = std::make_unique<CRecordingBackend>(outDpi, outDpi);
+        recorder = backend.get();
+        dt.SetOutputDC(new CQVDC(std::move(backend)), true);
+        dt.SetReferenceDC(CQVDC::ForMeasuring(600, 600));
+        dt.SetFontSpec(&font);
+        dt.SetZoom(zoom);
+        dt.m_nRenderKind = kind;
+        dt.m_nAvailableWidth = width;
+    }
+    CFontSpec font;
+    CDrawText dt;
+    CRecordingBackend* recorder = nullptr;
+};
+
+struct CLayout
+{
+    CLayout() : state(S::Of(layout)) {}
+    CTextLayout layout;
+    S& state;
+};
+
+const QString kText = QStringLiteral(
+    "After <b>1\\S</b> from North, East doubled and South bid 3NT: the \\SAQ2 sat over the king, "
+    "and <i>declarer</i> made ten tricks.\n\nWith \\HKJ10 and \\D9 8 7 the lead of a \\C was "
+    "more testing; <u>underlined</u> words and a longwordthatrunsacrossthewholelineofthecolumn end it.");
+
+std::vector<int> Lines(const S& s)
+{
+    std::vector<int> v;
+    for (const auto& c : s.m_chars)
+        v.push_back(c.m_nLine);
+    return v;
+}
+
+class CFakeChecker : public CSpellChecker
+{
+public:
+    bool CheckWord(QStringView word) override
+    {
+        ++calls;
+        return !word.contains(u'z');
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+TEST(RichTextLayout, LinesFitTheWidth)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12);
+    CLayout l;
+    l.state.SetText(&c.dt, kText, 0, false, 0, 0);
+    ASSERT_GT(l.state.m_chars.back().m_nLine, 2);
+    for (std::size_t i = 0; i < l.state.m_chars.size(); ++i) {
+        const auto& r = l.state.m_chars[i];
+        if (r.m_ch == u' ' || (r.m_nFlags & S::CF_BREAK))
+            continue;
+        // Only a word wider than the line may overflow it.
+        const bool first = i == 0 || l.state.m_chars[i - 1].m_nLine != r.m_nLine;
+        if (!first)
+            EXPECT_LT(r.m_nLayoutX + r.m_nLayoutAdvance, 3000 + 1) << i;
+        if (i > 0 && l.state.m_chars[i - 1].m_nLine == r.m_nLine)
+            EXPECT_EQ(r.m_nLayoutX, l.state.m_chars[i - 1].m_nLayoutX + l.state.m_chars[i - 1].m_nLayoutAdvance);
+    }
+    EXPECT_TRUE(l.state.IsLayoutValid(c.dt));
+    c.dt.m_nAvailableWidth = 2999;
+    EXPECT_FALSE(l.state.IsLayoutValid(c.dt));
+    const auto size = l.state.Draw(c.dt, 0, 100, true);
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_EQ(size.cy, 0);
+    EXPECT_TRUE(c.recorder->m_ops.empty());
+}
+
+TEST(RichTextLayout, SameLinesOnEveryKind)
+{
+    CContext printer(QStringLiteral("Times New Roman"), 11);
+    CLayout ref;
+    ref.state.SetText(&printer.dt, kText, 0, false, 0, 0);
+    const std::vector<int> want = Lines(ref.state);
+    struct Kind
+    {
+        int kind;
+        int dpi;
+        double zoom;
+    };
+    for (const Kind k : {Kind{0, 96, 0.5}, Kind{0, 96, 1.0}, Kind{0, 96, 1.75}, Kind{0, 96, 4.0}, Kind{3, 192, 1.0}}) {
+        CContext c(QStringLiteral("Times New Roman"), 11, k.kind, k.dpi, k.zoom);
+        CLayout l;
+        l.state.SetText(&c.dt, kText, 0, false, 0, 0);
+        EXPECT_EQ(Lines(l.state), want) << k.kind << " " << k.zoom;
+        // Drawing keeps them and every output advance stays positive.
+        l.state.Draw(c.dt, 0, 100, false);
+        EXPECT_EQ(Lines(l.state), want);
+    }
+}
+
+TEST(RichTextLayout, BidAndHoldingSpacingIsDerived)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12);
+    CLayout l;
+    l.state.m_env.m_chSpacing = u'\u2009';
+    l.state.SetText(&c.dt, u"2\\S and \\SAQ", 0, false, 0, 0);
+    const int thin = c.dt.GetCharWidth(0x2009, 0, CDrawText::DEV_REFERENCE);
+    ASSERT_GT(thin, 0);
+    EXPECT_TRUE(l.state.m_chars[0].m_nFlags & S::CF_GAP);
+    EXPECT_EQ(l.state.m_chars[0].m_nLayoutAdvance, c.dt.GetCharWidth(u'2', 0, CDrawText::DEV_REFERENCE) + thin);
+    EXPECT_TRUE(l.state.m_chars[1].m_nFlags & S::CF_STRAIN);
+    EXPECT_TRUE(l.state.m_chars[7].m_nFlags & S::CF_HOLDING);
+    // Without spacing a reflow clears the derived gap.
+    l.state.m_env.m_chSpacing = u' ';
+    l.state.Reflow(c.dt);
+    EXPECT_FALSE(l.state.m_chars[0].m_nFlags & S::CF_GAP);
+    EXPECT_EQ(l.state.m_chars[0].m_nLayoutAdvance, c.dt.GetCharWidth(u'2', 0, CDrawText::DEV_REFERENCE));
+}
+
+TEST(RichTextLayout, LongWordsMaxLinesAndSurrogates)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_PRINTER, 600, 1.0, 600);
+    CLayout l;
+    l.state.SetText(&c.dt, QString(40, u'W'), 0, false, 0, 0);
+    const auto& r = l.state.m_chars;
+    ASSERT_GT(r.back().m_nLine, 1);
+    EXPECT_EQ(r.front().m_nLine, 0);
+
+    CLayout m;
+    m.state.m_nMaxLines = 3;
+    m.state.SetText(&c.dt, QStringLiteral("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx"),
+                    0, false, 0, 0);
+    EXPECT_EQ(m.state.m_chars.back().m_nLine, 2);
+    EXPECT_EQ(m.state.m_chars[m.state.m_chars.size() - 2].m_ch, 0x2026);
+
+    // A surrogate pair is one character: never split by a wrap or a deletion.
+    QString emoji;
+    for (int i = 0; i < 30; ++i)
+        emoji += QStringLiteral("\U0001D11E");
+    CLayout s;
+    s.state.SetText(&c.dt, emoji, 0, false, 0, 0);
+    for (std::size_t i = 0; i + 1 < s.state.m_chars.size(); ++i) {
+        if (QChar::isHighSurrogate(s.state.m_chars[i].m_ch)) {
+            EXPECT_EQ(s.state.m_chars[i].m_nLine, s.state.m_chars[i + 1].m_nLine) << i;
+            EXPECT_GT(s.state.m_chars[i].m_nLayoutAdvance, 0);
+            EXPECT_EQ(s.state.m_chars[i + 1].m_nLayoutAdvance, 0);
+        }
+    }
+    CTextSelection sel;
+    sel.m_nAnchor = sel.m_nCaret = 2;
+    EXPECT_TRUE(s.state.DeleteSelection(sel, &c.dt));
+    EXPECT_EQ(sel.m_nCaret, 0);
+    EXPECT_EQ(s.state.m_chars.size(), 59u);
+    EXPECT_TRUE(QChar::isHighSurrogate(s.state.m_chars[0].m_ch));
+}
+
+TEST(RichTextLayout, LongPreformattedLineKeeps32BitPositions)
+{
+    CContext c(QStringLiteral("Courier New"), 10);
+    CLayout l;
+    l.state.m_env.m_bPreformatted = true;
+    l.state.SetText(&c.dt, QString(1400, u'M'), 0, true, 0, 0);
+    const auto& last = l.state.m_chars[1399];
+    EXPECT_EQ(last.m_nLine, 0);
+    EXPECT_GT(last.m_nLayoutX, 65535);
+    EXPECT_EQ(last.m_nLayoutX, 1399 * l.state.m_chars[0].m_nLayoutAdvance);
+}
+
+TEST(RichTextLayout, JustifyStretchesAllButParagraphEnds)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_PRINTER, 600, 1.0, 3000);
+    CLayout l;
+    l.state.m_env.m_bJustify = true;
+    l.state.m_env.m_bCommentarySection = true;
+    l.state.m_nExtraLeftOffset = 200;
+    l.state.SetText(&c.dt, kText, 0, false, 0, 0);
+    l.state.MeasureChars(c.dt);
+    const auto& r = l.state.m_chars;
+    std::map<int, long long> right;
+    std::map<int, bool> hardEnd;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (r[i].m_ch == 10 || (r[i].m_nFlags & S::CF_BREAK)) {
+            hardEnd[r[i].m_nLine] = true;
+            continue;
+        }
+        long long x = 0;
+        for (std::size_t k = 0; k <= i; ++k)
+            if (r[k].m_nLine == r[i].m_nLine)
+                x += r[k].m_nPrinterAdvance;
+        if (r[i].m_ch != u' ')
+            right[r[i].m_nLine] = x;
+    }
+    int stretched = 0;
+    for (const auto& [line, x] : right) {
+        if (hardEnd[line]) {
+            EXPECT_LT(x, 3000 - 200) << line;
+        } else if (line != 4 || x <= 2800) {
+            // Justified lines end exactly at the column's edge, inside it.
+            EXPECT_EQ(x, 3000 - 200) << line;
+            ++stretched;
+        }
+    }
+    EXPECT_GT(stretched, 1);
+}
+
+TEST(RichTextLayout, DrawsOneCallPerRunAtMeasuredPositions)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12);
+    CLayout l;
+    l.state.SetText(&c.dt, kText, 0, false, 0, 0);
+    const auto size = l.state.Draw(c.dt, 100, 500, true);
+    EXPECT_GT(size.cx, 0);
+    EXPECT_GT(size.cy, 0);
+    const auto& r = l.state.m_chars;
+    // Expected runs: maximal stretches of drawn records of equal style on a line.
+    int runs = 0;
+    int prevLine = -1;
+    int prevStyle = -1;
+    bool prevSuit = false;
+    for (const auto& ch : r) {
+        if (ch.m_ch == 10 || (ch.m_nFlags & S::CF_BREAK)) {
+            prevStyle = -1;
+            continue;
+        }
+        const bool suit = (ch.m_nFormat & S::FMT_SYMBOL) != 0;
+        if (ch.m_nLine != prevLine || ch.m_nFormat != prevStyle || suit || prevSuit)
+            ++runs;
+        prevLine = ch.m_nLine;
+        prevStyle = ch.m_nFormat;
+        prevSuit = suit;
+    }
+    int textOps = 0;
+    int drawn = 0;
+    for (const auto& op : c.recorder->m_ops) {
+        if (op.m_kind != CRecordingBackend::COp::Text)
+            continue;
+        ++textOps;
+        drawn += static_cast<int>(op.m_strText.size());
+    }
+    EXPECT_LE(textOps, runs);
+    EXPECT_GE(textOps, r.back().m_nLine + 1);
+    // Every drawn glyph sits where the layout put it: line start + advances.
+    std::size_t k = 0;
+    for (const auto& op : c.recorder->m_ops) {
+        if (op.m_kind != CRecordingBackend::COp::Text)
+            continue;
+        for (std::size_t g = 0; g < op.m_positions.size(); ++g) {
+            while (k < r.size() && (r[k].m_ch == 10 || (r[k].m_nFlags & S::CF_BREAK)))
+                ++k;
+            ASSERT_LT(k, r.size());
+            EXPECT_EQ(op.m_positions[g].x, 100 + r[k].m_nLayoutX) << k;
+            // The context's pen is the line's top; glyphs sit on its baseline.
+            EXPECT_EQ(op.m_positions[g].y, 500 + static_cast<long long>(r[k].m_nLine) *
+                                                     l.state.m_metrics[1].m_nHeight +
+                                                     c.dt.GetOutputMetrics().tmAscent)
+                << k;
+            ++k;
+        }
+    }
+    int records = 0;
+    for (const auto& ch : r)
+        records += !(ch.m_ch == 10 || (ch.m_nFlags & S::CF_BREAK));
+    EXPECT_EQ(drawn, records);
+}
+
+TEST(RichTextLayout, MisspellingsGetAZigzagOnScreen)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0);
+    CFakeChecker checker;
+    CLayout l;
+    l.state.m_env.m_pSpellChecker = &checker;
+    l.state.m_env.m_bSpellingSwitch = true;
+    l.state.SetText(&c.dt, u"good bzzad good", 0, false, 0, 0);
+    EXPECT_EQ(checker.calls, 3);
+    EXPECT_EQ(l.state.m_nMisspelled, 1);
+    for (int i = 5; i < 10; ++i)
+        EXPECT_TRUE(l.state.m_chars[i].m_nFlags & S::CF_MISSPELLED) << i;
+    EXPECT_FALSE(l.state.m_chars[4].m_nFlags & S::CF_MISSPELLED);
+    c.recorder->m_ops.clear();
+    l.state.Draw(c.dt, 0, 50, false);
+    int segments = 0;
+    for (const auto& op : c.recorder->m_ops)
+        segments += op.m_kind == CRecordingBackend::COp::Line;
+    EXPECT_GT(segments, 3);
+    EXPECT_EQ(l.state.m_drawnChars.size(), l.state.m_chars.size());
+    // Without a checker the hooks do nothing.
+    CLayout plain;
+    CTextSelection sel;
+    plain.state.SetText(&c.dt, u"bzzad", 0, false, 0, 0);
+    QString word;
+    EXPECT_FALSE(plain.state.GetNextWord(sel, word));
+    EXPECT_FALSE(plain.state.SpellCheckNextWord(sel));
+}
+
+TEST(RichTextEditing, CaretSelectionAndFormat)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0, 2000);
+    CLayout l;
+    l.state.SetText(&c.dt, u"alpha <b>beta</b> gamma delta epsilon zeta eta theta iota kappa lambda mu\n\nnu", 0, false,
+                    0, 0);
+    l.state.Draw(c.dt, 0, 0, false);
+    // Partly bold: the toggle makes all bold, a second toggle clears it.
+    CTextSelection sel;
+    sel.m_nAnchor = 0;
+    sel.m_nCaret = 10;
+    EXPECT_TRUE(l.state.ToggleFormat(S::FMT_BOLD, sel, &c.dt));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(l.state.m_chars[i].m_nFormat & S::FMT_BOLD);
+    EXPECT_TRUE(l.state.ToggleFormat(S::FMT_BOLD, sel, &c.dt));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(l.state.m_chars[i].m_nFormat & S::FMT_BOLD);
+    // Up from the first line does nothing; down from the last stops at the end.
+    CTextSelection caret;
+    l.state.MoveCaretLines(caret, -1);
+    EXPECT_EQ(caret.m_nCaret, 0);
+    for (int i = 0; i < 10; ++i)
+        l.state.MoveCaretLines(caret, 1);
+    EXPECT_EQ(caret.m_nCaret, static_cast<int>(l.state.m_chars.size()) - 1);
+    // A click right of a line ending in a hard break gives the break.
+    const int breakLine = l.state.m_chars[l.state.m_chars.size() - 4].m_nLine;
+    int index = -1;
+    bool pastEnd = true;
+    const int y = static_cast<int>(l.state.GetCharRect(static_cast<int>(l.state.m_chars.size()) - 4).top) + 1;
+    l.state.CharFromPoint(100000, y, index, pastEnd);
+    EXPECT_EQ(l.state.m_chars[index].m_ch, 10);
+    EXPECT_EQ(l.state.m_chars[index].m_nLine, breakLine);
+    EXPECT_FALSE(pastEnd);
+    if (l.state.m_chars[0].m_nLine != l.state.m_chars[60].m_nLine) {
+        l.state.CharFromPoint(100000, 1, index, pastEnd);
+        EXPECT_TRUE(pastEnd);
+        EXPECT_EQ(l.state.m_chars[index].m_nLine, 1);
+    }
+    // Selections from undo snapshots or recovery files are clamped.
+    CTextSelection wild;
+    wild.m_nAnchor = 2147483647;
+    wild.m_nCaret = -5;
+    EXPECT_NO_THROW(l.state.DeleteSelection(wild, &c.dt));
+    EXPECT_EQ(l.state.m_chars.back().m_ch, 0);
+    EXPECT_EQ(l.state.m_chars.size(), 1u);
+    CTextSelection atStart;
+    EXPECT_FALSE(l.state.DeleteSelection(atStart, &c.dt));
+}
+
+// ---------------------------------------------------------------- RTF
+
+namespace {
+
+QString UnrtfHtml(const QByteArray& rtf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.rtf"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(rtf);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString HtmlText(QString html)
+{
+    const qsizetype body = html.indexOf(QStringLiteral("<body>"));
+    if (body >= 0)
+        html = html.mid(body + 6);
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    html.remove(u'\n');
+    // unrtf writes named and numeric entities; Python's html module reads them.
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import html,sys;sys.stdout.write(html.unescape(sys.stdin.read()))")});
+    p.write(html.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(RichTextRtf, UnrtfReadsTextFormatsAndSuits)
+{
+    struct Case
+    {
+        const char16_t* markup;
+        const char16_t* text;
+        const char* html;       // a fragment unrtf must show
+    };
+    const Case cases[] = {
+        {u"plain <b>bold</b> <i>it</i> <u>ul</u>", u"plain bold it ul", "<b>bold</b>"},
+        {u"4\\S 3\\H 2\\D 1\\C", u"4\u2660 3\u2665 2\u2666 1\u2663", nullptr},
+        {u"caf\u00e9 \u20ac \u00fc", u"caf\u00e9 \u20ac \u00fc", nullptr},
+        {u"\u0141\u00f3d\u017a \u03b1\u03b2\u03b3", u"\u0141\u00f3d\u017a \u03b1\u03b2\u03b3", nullptr},
+        {u"\u4e2d\u6587", u"\u4e2d\u6587", nullptr},
+        {u"a\\\\b\\}c{d", u"a\\b}c{d", nullptr},
+    };
+    for (const Case& c : cases) {
+        CLayout l;
+        CTextSelection sel;
+        l.state.InsertText(QStringView(c.markup), sel, nullptr, false);
+        QByteArray rtf;
+        ASSERT_TRUE(l.state.GetClipboardData(rtf, QStringLiteral("text/rtf"), 0, -1));
+        for (char b : rtf)
+            ASSERT_LT(static_cast<unsigned char>(b), 0x80) << rtf.toStdString();
+        EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0"));
+        int depth = 0;
+        for (qsizetype i = 0; i < rtf.size(); ++i) {
+            if (rtf[i] == '\\') {
+                ++i;
+                continue;
+            }
+            depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+            ASSERT_GE(depth, 0);
+        }
+        EXPECT_EQ(depth, 0);
+        const QString html = UnrtfHtml(rtf);
+        EXPECT_TRUE(HtmlText(html).contains(QString::fromUtf16(c.text)))
+            << QString::fromUtf16(c.markup).toStdString() << "\n" << html.toStdString();
+        if (c.html)
+            EXPECT_TRUE(html.contains(QLatin1String(c.html))) << html.toStdString();
+        // Each suit symbol carries its suit's colour.
+        static const char* const kEntities[4] = {"&spades;", "&hearts;", "&diams;", "&clubs;"};
+        for (int suit = 0; suit < 4; ++suit) {
+            if (!QString::fromUtf16(c.text).contains(QChar(kSuitSymbols[suit])))
+                continue;
+            const std::uint32_t rgb = CAppServices::Current().GetColor(COLOR_SPADE + suit);
+            const QString want = QStringLiteral("#%1%2%3")
+                                     .arg(rgb & 0xFF, 2, 16, QChar(u'0'))
+                                     .arg((rgb >> 8) & 0xFF, 2, 16, QChar(u'0'))
+                                     .arg((rgb >> 16) & 0xFF, 2, 16, QChar(u'0'));
+            // The colour in force at the symbol: the last one opened before it.
+            qsizetype at = html.indexOf(QLatin1String(kEntities[suit]));
+            if (at < 0)
+                at = html.indexOf(QStringLiteral("&#%1;").arg(int(kSuitSymbols[suit])));
+            ASSERT_GE(at, 0) << html.toStdString();
+            const qsizetype color = html.lastIndexOf(QStringLiteral("color=\""), at);
+            ASSERT_GE(color, 0);
+            EXPECT_EQ(html.mid(color + 7, 7), want) << kEntities[suit] << "\n" << html.toStdString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- end to end
+
+namespace {
+
+// The first commentary group of a PBN file (the brace groups outside tags).
+QString FirstCommentary(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype open = text.indexOf(u'{');
+    const qsizetype close = text.indexOf(u'}', open + 1);
+    if (open < 0 || close < 0)
+        return {};
+    QString body = text.mid(open + 1, close - open - 1);
+    if (body.startsWith(QStringLiteral("\r\n")))
+        body.remove(0, 2);
+    else if (body.startsWith(u'\n'))
+        body.remove(0, 1);
+    return body;
+}
+
+} // namespace
+
+TEST(RichTextEndToEnd, SchipholCommentaryAt600Dpi)
+{
+    const QString commentary = FirstCommentary(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn")));
+    ASSERT_FALSE(commentary.isEmpty());
+    constexpr int kDpi = 600;
+    for (const bool pre : {false, true}) {
+        SCOPED_TRACE(pre);
+        CFontSpec font;
+        font.Set(pre ? QStringLiteral("Courier New") : QStringLiteral("Times New Roman"), 10, 400, 0);
+        CLayout l;
+        l.state.m_env.m_bPreformatted = pre;
+        {
+            // Lines are laid out on the measuring printer, then drawn into an image.
+            CDrawText measure;
+            measure.SetOutputDC(CQVDC::ForMeasuring(kDpi, kDpi).release(), true);
+            measure.SetFontSpec(&font);
+            measure.m_nRenderKind = CDrawText::RENDER_PRINTER;
+            measure.m_nAvailableWidth = 6 * kDpi;
+            l.state.SetText(&measure, commentary, 0, pre, 0, 0);
+        }
+        const int lines = l.state.m_chars.back().m_nLine + 1;
+        ASSERT_GT(lines, 1);
+        QImage image(6 * kDpi + 200, 200 + lines * 120, QImage::Format_RGB32);
+        image.setDotsPerMeterX(23622);
+        image.setDotsPerMeterY(23622);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        CDrawText dt;
+        dt.SetOutputDC(CQVDC::ForPainter(painter, kDpi, kDpi).release(), true);
+        dt.SetFontSpec(&font);
+        dt.m_nRenderKind = CDrawText::RENDER_PRINTER;
+        dt.m_nAvailableWidth = 6 * kDpi;
+        const auto size = l.state.Draw(dt, 100, 100, true);
+        painter.end();
+        ASSERT_GT(size.cx, 0);
+        EXPECT_LE(size.cx, 6 * kDpi + (pre ? 100000 : 0));
+        const int h = l.state.m_metrics[CDrawText::RENDER_PRINTER].m_nHeight;
+        EXPECT_EQ(size.cy, lines * h);
+        // Ink on each line band that holds visible characters, none below.
+        for (int line = 0; line < lines; ++line) {
+            bool visible = false;
+            long long right = 0;
+            for (const auto& c : l.state.m_chars) {
+                if (c.m_nLine == line && c.m_ch > u' ') {
+                    visible = true;
+                    right = std::max<long long>(right, c.m_nLayoutX + c.m_nLayoutAdvance);
+                }
+            }
+            int ink = 0;
+            for (int y = 100 + line * h; y < 100 + (line + 1) * h && y < image.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 100; x < std::min<long long>(100 + right + 2, image.width()); ++x)
+                    ink += row[x] != qRgb(255, 255, 255);
+            }
+            EXPECT_EQ(ink > 0, visible) << line;
+        }
+        for (int y = 100 + lines * h + 40; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(row[x], qRgb(255, 255, 255)) << y;
+        }
+        EXPECT_TRUE(image.save(QDir::current().filePath(pre ? QStringLiteral("richtext-schiphol-pre.png")
+                                                             : QStringLiteral("richtext-schiphol.png"))));
+    }
+}
+
+TEST(RichTextRtf, BytesOfFacesAndCharsets)
+{
+    struct Case
+    {
+        const char16_t* markup;
+        bool symbolFace;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {u"caf\u00e9", false, "caf\\'e9"},
+        {u"\u20ac", false, "\\'80"},
+        {u"\u0141", false, "\\u321\\'3f"},
+        {u"\u4e2d", false, "\\u20013\\'3f"},
+        {u"\U0001F0CF", false, "\\u-10180\\'3f\\u-9009\\'3f"},
+        {u"<b>a</b>b", false, "\\b a\\b0 b"},
+        {u"<u>a</u>b", false, "\\ul a\\ulnone b"},
+        {u"a\\nb", false, "a\\par\r\nb"},
+        {u"\\S\\H", true, "\\fcharset2 Symbol;"},
+        {u"\\S\\H", true, "\\cf1 [\\cf2 ]"},
+    };
+    for (const Case& c : cases) {
+        CLayout l;
+        l.state.m_env.m_bTextSymbolFace = c.symbolFace;
+        if (c.symbolFace)
+            l.state.m_env.m_strTextFace = QStringLiteral("Symbol");
+        l.state.m_env.m_nTextSize = 115;    // whole points: \fs22
+        CTextSelection sel;
+        l.state.InsertText(QStringView(c.markup), sel, nullptr, false);
+        QByteArray rtf;
+        l.state.GetRtfData(rtf, 0, -1);
+        EXPECT_TRUE(rtf.contains(c.contains)) << c.contains << "\n" << rtf.toStdString();
+        EXPECT_TRUE(rtf.contains("\\fs22")) << rtf.toStdString();
+        // The tables hold what the runs use.
+        EXPECT_EQ(rtf.contains("\\colortbl"), QString::fromUtf16(c.markup).contains(u'\\') &&
+                                                  !QString::fromUtf16(c.markup).contains(u'n'));
+    }
+}

@@ -1,0 +1,677 @@
+// Hit testing, caret movement, editing, change detection, conversions of the
+// records back to markup, plain text, clipboard forms and RTF, and the
+// spelling marks of a rich-text layout.
+
+#include "view/TextLayoutState.h"
+
+#include "document/AppServices.h"
+#include "document/PipFont.h"
+#include "model/TextHelpers.h"
+#include "platform/FontService.h"
+#include "platform/RtfWriter.h"
+#include "view/DrawText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kSuitLetters[4] = {u'S', u'H', u'D', u'C'};
+constexpr char16_t kSymbolBaseSuits[4] = {u'[', u']', u'{', u'}'};
+
+struct CTagRow
+{
+    const char* name;
+    int bit;
+};
+constexpr CTagRow kTagRows[3] = {{"b", CTextLayoutState::FMT_BOLD}, {"i", CTextLayoutState::FMT_ITALIC},
+                                 {"u", CTextLayoutState::FMT_UNDERLINE}};
+
+bool IsAlnum(char16_t ch)
+{
+    return QChar(ch).isLetterOrNumber();
+}
+
+bool IsEscaped(char16_t ch)
+{
+    return ch == u'\\' || ch == u'}' || ch == u'<';
+}
+
+// Opens and closes tags so that the open ones are exactly the format's,
+// always properly nested.
+void EmitFormatTags(int format, std::vector<int>& open, QString& out)
+{
+    int kept = 0;
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        const int row = open[k];
+        if (format & kTagRows[row].bit) {
+            kept |= kTagRows[row].bit;
+            continue;
+        }
+        // Close this tag and every one above it.
+        for (std::size_t t = open.size(); t-- > k;)
+            out += QStringLiteral("</%1>").arg(QLatin1String(kTagRows[open[t]].name));
+        open.resize(k);
+        kept = 0;
+        for (int r : open)
+            kept |= kTagRows[r].bit;
+        break;
+    }
+    for (int row = 0; row < 3; ++row) {
+        if ((format & kTagRows[row].bit) && !(kept & kTagRows[row].bit)) {
+            out += QStringLiteral("<%1>").arg(QLatin1String(kTagRows[row].name));
+            open.push_back(row);
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- geometry
+
+char16_t CTextLayoutState::GetCharAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_chars.size()))
+        throw std::invalid_argument("CTextLayoutState::GetCharAt: index out of range");
+    return m_chars[static_cast<std::size_t>(index)].m_ch;
+}
+
+int CTextLayoutState::GetSelectionWidth(const CTextSelection& sel) const
+{
+    CTextSelection s = sel;
+    ClampSelection(s);
+    long long sum = 0;
+    for (int i = std::min(s.m_nAnchor, s.m_nCaret); i < std::max(s.m_nAnchor, s.m_nCaret); ++i)
+        sum += m_chars[static_cast<std::size_t>(i)].m_nOutWidth;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+int CTextLayoutState::ScreenOffset(int line) const
+{
+    const int offset = line >= 0 && line < static_cast<int>(m_lineOffsets.size()) ? m_lineOffsets[line] : 0;
+    return static_cast<int>(std::llround(offset * m_dScreenScale));
+}
+
+void CTextLayoutState::CharFromPoint(int px, int py, int& index, bool& pastEnd) const
+{
+    pastEnd = false;
+    if (m_chars.empty()) {
+        index = 0;
+        return;
+    }
+    const int lastIndex = static_cast<int>(m_chars.size()) - 1;
+    const int lines = m_chars.back().m_nLine + 1;
+    int line = 0;
+    while (line < lines && LineTop(CDrawText::RENDER_SCREEN, line + 1) <= py)
+        ++line;
+    if (line >= lines) {
+        index = lastIndex;
+        return;
+    }
+    const int left = ScreenOffset(line);
+    int i = LineFirst(line);
+    for (; i <= lastIndex && m_chars[i].m_nLine == line; ++i) {
+        const CChar& c = m_chars[i];
+        if (QChar::isLowSurrogate(c.m_ch))
+            continue;
+        const bool hardBreak = c.m_ch == 10 || (c.m_nFlags & CF_BREAK);
+        if (hardBreak) {
+            // A break followed by more records of the same line is passed over.
+            if (i + 1 <= lastIndex && m_chars[i + 1].m_nLine == line)
+                continue;
+            index = i;
+            return;
+        }
+        if (left + c.m_nOutX + c.m_nOutAdvance / 2 > px) {
+            index = i;
+            return;
+        }
+    }
+    if (i > lastIndex) {
+        index = lastIndex;
+        return;
+    }
+    index = i;
+    pastEnd = true;
+}
+
+CTextLayoutState::CCharRect CTextLayoutState::GetCharRect(int index) const
+{
+    CCharRect r;
+    if (m_chars.empty())
+        return r;
+    index = std::clamp(index, 0, static_cast<int>(m_chars.size()) - 1);
+    const CChar& c = m_chars[static_cast<std::size_t>(index)];
+    r.left = c.m_nOutX + ScreenOffset(c.m_nLine);
+    r.right = r.left + (c.m_nOutAdvance ? c.m_nOutAdvance : m_metrics[CDrawText::RENDER_SCREEN].m_nWidthM);
+    r.top = static_cast<int>(LineTop(CDrawText::RENDER_SCREEN, c.m_nLine));
+    r.bottom = static_cast<int>(LineTop(CDrawText::RENDER_SCREEN, c.m_nLine + 1));
+    return r;
+}
+
+// ---------------------------------------------------------------- caret
+
+void CTextLayoutState::MoveCaretLines(CTextSelection& sel, int n) const
+{
+    ClampSelection(sel);
+    if (m_chars.empty())
+        return;
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    int current = m_chars[static_cast<std::size_t>(sel.m_nCaret)].m_nLine;
+    if (sel.m_bCaretAtLineEnd)
+        --current;
+    sel.m_bCaretAtLineEnd = 0;
+    const int target = current + n;
+    if (target < 0 || current < 0)
+        return;
+    if (!sel.m_bGoalValid) {
+        long long sum = 0;
+        for (int i = LineFirst(current); i < sel.m_nCaret && m_chars[i].m_nLine == current; ++i)
+            sum += m_chars[i].m_nOutAdvance;
+        sel.m_nGoalX = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+        sel.m_bGoalValid = 1;
+    }
+    int p = LineFirst(target);
+    if (p > last) {
+        sel.m_nCaret = last;
+        return;
+    }
+    long long sum = 0;
+    while (p < last && m_chars[p].m_nLine == target) {
+        const CChar& c = m_chars[p];
+        if (c.m_ch == 10 || (c.m_nFlags & CF_BREAK))
+            break;
+        if (sum + c.m_nOutAdvance / 2 >= sel.m_nGoalX)
+            break;
+        sum += c.m_nOutAdvance;
+        ++p;
+    }
+    if (p < last && QChar::isLowSurrogate(m_chars[p].m_ch))
+        ++p;
+    if (m_chars[p].m_nLine != target)
+        sel.m_bCaretAtLineEnd = 1;
+    sel.m_nCaret = p;
+}
+
+void CTextLayoutState::MoveCaretLineStart(CTextSelection& sel) const
+{
+    ClampSelection(sel);
+    if (m_chars.empty())
+        return;
+    int line = m_chars[static_cast<std::size_t>(sel.m_nCaret)].m_nLine;
+    if (sel.m_bCaretAtLineEnd)
+        --line;
+    sel.m_nCaret = LineFirst(std::max(line, 0));
+    sel.m_bCaretAtLineEnd = 0;
+}
+
+void CTextLayoutState::MoveCaretLineEnd(CTextSelection& sel) const
+{
+    ClampSelection(sel);
+    if (m_chars.empty() || sel.m_bCaretAtLineEnd)
+        return;
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    int p = sel.m_nCaret;
+    const int line = m_chars[p].m_nLine;
+    while (p < last) {
+        const CChar& c = m_chars[p];
+        if (c.m_ch == 10 || (c.m_nFlags & CF_BREAK))
+            break;
+        if (c.m_nLine != line) {
+            sel.m_bCaretAtLineEnd = 1;
+            break;
+        }
+        ++p;
+    }
+    if (p == last && m_chars[p].m_nLine != line)
+        sel.m_bCaretAtLineEnd = 1;
+    sel.m_nCaret = p;
+}
+
+int CTextLayoutState::NextWordBoundary(int position) const
+{
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    if (last < 0)
+        return 0;
+    int p = std::clamp(position, 0, last);
+    auto ch = [this](int i) { return m_chars[static_cast<std::size_t>(i)].m_ch; };
+    if (ch(p) == u' ') {
+        while (p < last && ch(p) == u' ')
+            ++p;
+    } else if (IsAlnum(ch(p)) || p == last) {
+        while (p < last && IsAlnum(ch(p)))
+            ++p;
+        while (p < last && ch(p) == u' ')
+            ++p;
+    } else {
+        ++p;
+        while (p < last && !IsAlnum(ch(p)))
+            ++p;
+    }
+    if (p > 0 && p <= last && QChar::isLowSurrogate(ch(p)))
+        ++p;
+    return std::min(p, last);
+}
+
+int CTextLayoutState::PrevWordBoundary(int position) const
+{
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    if (last < 0)
+        return 0;
+    int p = std::clamp(position, 0, last);
+    auto ch = [this](int i) { return m_chars[static_cast<std::size_t>(i)].m_ch; };
+    if (p > 0)
+        --p;
+    while (p > 0 && ch(p) == u' ')
+        --p;
+    if (IsAlnum(ch(p))) {
+        while (p > 0 && IsAlnum(ch(p - 1)))
+            --p;
+    } else {
+        while (p > 0 && !IsAlnum(ch(p - 1)))
+            --p;
+    }
+    if (p > 0 && QChar::isLowSurrogate(ch(p)))
+        --p;
+    return p;
+}
+
+// ---------------------------------------------------------------- editing
+
+bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
+{
+    if (m_chars.empty())
+        Clear();
+    ClampSelection(sel);
+    if (sel.m_nAnchor > sel.m_nCaret)
+        std::swap(sel.m_nAnchor, sel.m_nCaret);
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    bool removedBreak = false;
+    if (sel.m_nAnchor < sel.m_nCaret) {
+        const int stop = std::min(sel.m_nCaret, last);
+        m_chars.erase(m_chars.begin() + sel.m_nAnchor, m_chars.begin() + stop);
+    } else {
+        if (sel.m_nCaret == 0)
+            return false;
+        int from = sel.m_nCaret - 1;
+        // A surrogate pair goes as one character.
+        if (from > 0 && QChar::isLowSurrogate(m_chars[from].m_ch) && QChar::isHighSurrogate(m_chars[from - 1].m_ch))
+            --from;
+        removedBreak = m_chars[from].m_ch == 10;
+        m_chars.erase(m_chars.begin() + from, m_chars.begin() + sel.m_nCaret);
+        sel.m_nAnchor = from;
+    }
+    sel.m_nCaret = sel.m_nAnchor;
+    if (dc)
+        Reflow(*dc);
+    if (removedBreak && sel.m_nCaret > 0 && sel.m_nCaret < static_cast<int>(m_chars.size())) {
+        const CChar& before = m_chars[sel.m_nCaret - 1];
+        if (before.m_ch != 10 && before.m_nLine < m_chars[sel.m_nCaret].m_nLine)
+            sel.m_bCaretAtLineEnd = 1;
+    }
+    return true;
+}
+
+bool CTextLayoutState::ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc)
+{
+    ClampSelection(sel);
+    const int lo = std::min(sel.m_nAnchor, sel.m_nCaret);
+    const int hi = std::max(sel.m_nAnchor, sel.m_nCaret);
+    if (lo == hi) {
+        sel.m_nFormatBits ^= bit;
+        return false;
+    }
+    bool all = true;
+    for (int i = lo; i < hi; ++i)
+        all = all && (m_chars[i].m_nFormat & bit);
+    for (int i = lo; i < hi; ++i) {
+        if (all)
+            m_chars[i].m_nFormat &= static_cast<std::uint16_t>(~bit);
+        else
+            m_chars[i].m_nFormat |= static_cast<std::uint16_t>(bit);
+    }
+    if (all)
+        sel.m_nFormatBits &= ~bit;
+    else
+        sel.m_nFormatBits |= bit;
+    if (dc)
+        Reflow(*dc);
+    return true;
+}
+
+int CTextLayoutState::GetFormatAt(int position) const
+{
+    if (m_chars.empty())
+        return 0;
+    const int p = std::clamp(position, 0, static_cast<int>(m_chars.size()) - 1);
+    if (p > 0 && m_chars[p - 1].m_nLine == m_chars[p].m_nLine)
+        return m_chars[p - 1].m_nFormat;
+    return m_chars[p].m_nFormat;
+}
+
+void CTextLayoutState::UpdateSelectionFormat(CTextSelection& sel) const
+{
+    ClampSelection(sel);
+    const int lo = std::min(sel.m_nAnchor, sel.m_nCaret);
+    const int hi = std::max(sel.m_nAnchor, sel.m_nCaret);
+    if (lo == hi) {
+        sel.m_nFormatBits = GetFormatAt(sel.m_nCaret);
+        return;
+    }
+    int bits = 0xFFFF;
+    for (int i = lo; i < hi; ++i)
+        bits &= m_chars[i].m_nFormat;
+    sel.m_nFormatBits = bits;
+}
+
+int CTextLayoutState::FindFirstChange() const
+{
+    if (m_drawnChars.empty() || m_drawnChars.size() >= m_chars.size())
+        return -1;
+    for (std::size_t i = 0; i + 1 < m_drawnChars.size(); ++i) {
+        const CChar& a = m_drawnChars[i];
+        const CChar& b = m_chars[i];
+        if (a.m_nOutAdvance != b.m_nOutAdvance || a.m_ch != b.m_ch || a.m_nFormat != b.m_nFormat ||
+            (a.m_nFlags & CF_MISSPELLED) != (b.m_nFlags & CF_MISSPELLED) || a.m_nLine != b.m_nLine)
+            return -1;
+    }
+    return static_cast<int>(m_drawnChars.size()) - 1;
+}
+
+// ---------------------------------------------------------------- conversions
+
+QString CTextLayoutState::GetText(int first, int end, int flags) const
+{
+    const int n = static_cast<int>(m_chars.size());
+    if (end < 0 || end > n)
+        end = n;
+    first = std::clamp(first, 0, end);
+    const bool wrap = !(flags & GT_NOWRAP) && !m_env.m_bPreformatted;
+    const bool tags = !(flags & GT_NOTAGS);
+    QString out;
+    std::vector<int> open;
+    long long c = 0;
+    long long limit = 79;
+    qsizetype lastBlank = -1;
+    bool pending = false;
+    for (int j = first; j < end; ++j) {
+        const CChar& r = m_chars[static_cast<std::size_t>(j)];
+        if (r.m_ch == 0 && (r.m_nFlags & CF_BREAK))
+            break;
+        const bool symbol = (r.m_nFormat & FMT_SYMBOL) != 0;
+        const bool newline = r.m_ch == 10;
+        const bool isPending = (r.m_nFlags & CF_PENDING) != 0;
+        const int weight = symbol ? 2 : (newline || isPending) ? 0 : IsEscaped(r.m_ch) ? 2 : 1;
+        // Wrap only before a character that is written, at a blank that
+        // does not begin an output line.
+        if (wrap && weight > 0 && c + weight >= limit && lastBlank >= 0 && (r.m_ch != u' ' || c >= limit)) {
+            out[lastBlank] = u'\r';
+            out.insert(lastBlank + 1, u'\n');
+            limit = 80;
+            c = out.size() - (lastBlank + 2);
+            lastBlank = -1;
+        }
+        if (symbol) {
+            if (tags)
+                EmitFormatTags(r.m_nFormat, open, out);
+            if (IsSuitCode(r.m_ch)) {
+                out += u'\\';
+                out += QChar(kSuitLetters[SuitOfCode(r.m_ch)]);
+            } else {
+                out += QChar(r.m_ch);
+            }
+        } else if (newline) {
+            if (tags)
+                EmitFormatTags(0, open, out);
+            if (!(flags & (GT_NOTAGS | GT_NOESCAPEN))) {
+                if (out.isEmpty() && !(flags & GT_NOWRAP))
+                    out += QStringLiteral("\r\n");
+                else if (!out.isEmpty() && c > 0 && j < n - 2 && m_chars[static_cast<std::size_t>(j) + 1].m_ch != 10)
+                    out += QStringLiteral("\\n");
+            }
+            out += QStringLiteral("\r\n");
+            c = 0;
+            limit = 80;
+            // A blank before a break never wraps a later line.
+            lastBlank = -1;
+        } else if (isPending) {
+            pending = true;
+        } else {
+            if (tags)
+                EmitFormatTags(r.m_nFormat, open, out);
+            if (IsEscaped(r.m_ch))
+                out += u'\\';
+            if (r.m_ch == u' ' && c > 0)
+                lastBlank = out.size();
+            out += QChar(r.m_ch);
+        }
+        c += weight;
+    }
+    // The tags close before a pending escape, which would otherwise escape
+    // the first closing tag's "<".
+    if (tags)
+        EmitFormatTags(0, open, out);
+    if (pending)
+        out += u'\\';
+    return out;
+}
+
+QString CTextLayoutState::GetPlainText() const
+{
+    QString out;
+    out.reserve(static_cast<qsizetype>(m_chars.size()));
+    for (const CChar& c : m_chars) {
+        if ((c.m_nFormat & FMT_SYMBOL) && IsSuitCode(c.m_ch))
+            out += QChar(kSuitSymbols[SuitOfCode(c.m_ch)]);
+        else
+            out += QChar(c.m_ch);
+    }
+    return out;
+}
+
+bool CTextLayoutState::GetClipboardData(QByteArray& data, const QString& mimeType, int first, int end) const
+{
+    QString text;
+    if (mimeType == u"text/rtf") {
+        GetRtfData(data, first, end);
+        return true;
+    }
+    if (mimeType == u"text/plain") {
+        text = SuitEscapesToSymbols(GetText(first, end, GT_NOWRAP | GT_NOTAGS));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    } else if (mimeType == u"text/x-qvtext") {
+        text = GetText(first, end, GT_NOWRAP | GT_NOESCAPEN);
+    } else if (mimeType == u"text/html") {
+        text = GetText(first, end, GT_NOWRAP);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    } else {
+        return false;
+    }
+    data.append(text.toUtf8());
+    return true;
+}
+
+void CTextLayoutState::GetRtfData(QByteArray& data, int first, int end) const
+{
+    const int n = static_cast<int>(m_chars.size());
+    if (end < 0 || end > n)
+        end = n;
+    first = std::clamp(first, 0, end);
+    const CPipFont& pip = m_env.m_pPipFont ? *m_env.m_pPipFont : CPipFont::GetBuiltIn(0);
+    const bool pipResolved = ResolveFontFace(pip.GetFace(), 400, false).m_bResolved;
+    CRtfWriter writer;
+    CRtfWriter::CRun base;
+    base.m_strFace = m_env.m_strTextFace;
+    base.m_nCharset = m_env.m_bTextSymbolFace ? CRtfWriter::CHARSET_SYMBOL : CRtfWriter::CHARSET_ANSI;
+    base.m_nHalfPoints = std::max(1, m_env.m_nTextSize / 10) * 2;
+    QString run;
+    CRtfWriter::CRun current = base;
+    auto flush = [&]() {
+        if (!run.isEmpty())
+            writer.AddText(run, current);
+        run.clear();
+    };
+    for (int j = first; j < end; ++j) {
+        const CChar& c = m_chars[static_cast<std::size_t>(j)];
+        if (c.m_ch == 0 && (c.m_nFlags & CF_BREAK))
+            break;
+        CRtfWriter::CRun format = base;
+        format.m_bBold = (c.m_nFormat & FMT_BOLD) != 0;
+        format.m_bItalic = (c.m_nFormat & FMT_ITALIC) != 0;
+        format.m_bUnderline = (c.m_nFormat & FMT_UNDERLINE) != 0;
+        QChar shown(c.m_ch);
+        if (c.m_ch == 10) {
+            flush();
+            writer.AddParagraph();
+            continue;
+        }
+        if ((c.m_nFormat & FMT_SYMBOL) && IsSuitCode(c.m_ch)) {
+            const int suit = SuitOfCode(c.m_ch);
+            if (m_env.m_bTextSymbolFace) {
+                shown = QChar(kSymbolBaseSuits[suit]);
+            } else if (pipResolved) {
+                format.m_strFace = pip.GetFace();
+                format.m_nCharset = static_cast<int>(pip.GetCharSet());
+                const QChar glyph = pip.GetGlyph(suit);
+                shown = glyph.isNull() ? QChar(u'?') : glyph;
+            } else {
+                // No pip face here: the suit symbols of DejaVu Sans, as drawn.
+                format.m_strFace = QStringLiteral("DejaVu Sans");
+                format.m_nCharset = CRtfWriter::CHARSET_ANSI;
+                shown = QChar(kSuitSymbols[suit]);
+            }
+            format.m_bColor = true;
+            format.m_color = CAppServices::Current().GetColor(COLOR_SPADE + suit);
+            flush();
+            current = format;
+            run += shown;
+            flush();
+            continue;
+        }
+        if (format.m_strFace != current.m_strFace || format.m_bBold != current.m_bBold ||
+            format.m_bItalic != current.m_bItalic || format.m_bUnderline != current.m_bUnderline ||
+            format.m_bColor != current.m_bColor || format.m_nCharset != current.m_nCharset) {
+            flush();
+            current = format;
+        }
+        run += shown;
+    }
+    flush();
+    data.append(writer.Finish());
+}
+
+void CTextLayoutState::Append(const CTextLayoutState& other)
+{
+    if (!m_chars.empty())
+        m_chars.pop_back();
+    m_chars.insert(m_chars.end(), other.m_chars.begin(), other.m_chars.end());
+    if (m_chars.empty() || m_chars.back().m_ch != 0)
+        m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+}
+
+void CTextLayoutState::TrimTrailingBreaks()
+{
+    if (m_chars.empty())
+        return;
+    CChar end = m_chars.back();
+    m_chars.pop_back();
+    while (!m_chars.empty() && (m_chars.back().m_ch == 10 || m_chars.back().m_ch == u' '))
+        m_chars.pop_back();
+    if (!m_chars.empty())
+        end.m_nLine = m_chars.back().m_nLine;
+    m_chars.push_back(end);
+}
+
+void CTextLayoutState::AppendBlankLine()
+{
+    if (!m_chars.empty())
+        m_chars.pop_back();
+    CChar nl;
+    nl.m_ch = 10;
+    m_chars.push_back(nl);
+    m_chars.push_back(nl);
+    m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+}
+
+// ---------------------------------------------------------------- spelling
+
+bool CTextLayoutState::IsWordChar(int i) const
+{
+    const CChar& c = m_chars[static_cast<std::size_t>(i)];
+    if (c.m_nFormat & FMT_SYMBOL)
+        return false;
+    return QChar(c.m_ch).isLetterOrNumber() || c.m_ch == u'\'' || QChar::isSurrogate(c.m_ch);
+}
+
+bool CTextLayoutState::GetNextWord(CTextSelection& sel, QString& word)
+{
+    if (!m_env.m_pSpellChecker || m_chars.empty())
+        return false;
+    ClampSelection(sel);
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    int p = sel.m_nCaret;
+    for (;;) {
+        while (p < last && !IsWordChar(p))
+            ++p;
+        if (p >= last)
+            return false;
+        const int start = p;
+        while (p < last && IsWordChar(p))
+            ++p;
+        if (p > start) {
+            word.clear();
+            for (int i = start; i < p; ++i)
+                word += QChar(m_chars[i].m_ch);
+            sel.m_nAnchor = sel.m_nOrigin = start;
+            sel.m_nCaret = p;
+            UpdateSelectionFormat(sel);
+            return true;
+        }
+    }
+}
+
+bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
+{
+    if (!m_env.m_pSpellChecker)
+        return false;
+    CTextSelection s = sel;
+    ClampSelection(s);
+    bool changed = false;
+    for (int i = std::min(s.m_nAnchor, s.m_nCaret); i < std::max(s.m_nAnchor, s.m_nCaret); ++i) {
+        const std::uint16_t before = m_chars[i].m_nFlags;
+        if (on)
+            m_chars[i].m_nFlags |= CF_MISSPELLED;
+        else
+            m_chars[i].m_nFlags &= ~CF_MISSPELLED;
+        changed = changed || before != m_chars[i].m_nFlags;
+    }
+    return changed;
+}
+
+bool CTextLayoutState::SpellCheckNextWord(CTextSelection& sel)
+{
+    if (!m_env.m_pSpellChecker)
+        return false;
+    if (sel.m_nCaret == 0)
+        m_nMisspelled = 0;
+    QString word;
+    if (!GetNextWord(sel, word)) {
+        m_bSpellingComplete = true;
+        return false;
+    }
+    const bool ok = m_env.m_pSpellChecker->CheckWord(word);
+    if (!ok)
+        ++m_nMisspelled;
+    MarkMisspelled(sel, !ok);
+    return true;
+}
+
+void CTextLayoutState::SpellCheckAll()
+{
+    if (!m_env.m_pSpellChecker)
+        return;
+    CTextSelection sel;
+    while (SpellCheckNextWord(sel)) {
+    }
+}

@@ -1,0 +1,922 @@
+#include "view/TextLayoutState.h"
+
+#include "document/AppServices.h"
+#include "document/FontSpec.h"
+#include "document/PipFont.h"
+#include "model/TextHelpers.h"
+#include "view/DrawText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+CSpellChecker::~CSpellChecker() = default;
+
+QStringList CTextLayoutEnv::DefaultRankStrings()
+{
+    return {QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("Q"), QStringLiteral("J"),
+            QStringLiteral("10"), QStringLiteral("T"), QStringLiteral("9"), QStringLiteral("8"),
+            QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"),
+            QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("X")};
+}
+
+namespace {
+
+struct CTag
+{
+    const char* name;
+    std::uint16_t bit;
+};
+constexpr CTag kTags[3] = {{"b", CTextLayoutState::FMT_BOLD}, {"i", CTextLayoutState::FMT_ITALIC},
+                           {"u", CTextLayoutState::FMT_UNDERLINE}};
+
+constexpr char16_t kSuitLetters[4] = {u'S', u'H', u'D', u'C'};
+constexpr char16_t kSymbolBaseSuits[4] = {u'[', u']', u'{', u'}'};
+
+bool IsAlnum(char16_t ch)
+{
+    return QChar(ch).isLetterOrNumber();
+}
+
+bool IsEscaped(char16_t ch)
+{
+    return ch == u'\\' || ch == u'}' || ch == u'<';
+}
+
+int Clamp64(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Device resolutions of a context: output and reference.
+struct CScale
+{
+    int outDpi = 96;
+    int refDpi = 96;
+    double zoom = 1.0;
+    bool identity = true;
+
+    explicit CScale(CDrawText& dc)
+    {
+        dc.UpdateMetrics();
+        if (CQVDC* out = dc.GetOutputDC())
+            outDpi = out->GetDpiX();
+        if (CQVDC* ref = dc.GetReferenceDC())
+            refDpi = ref->GetDpiX();
+        else
+            refDpi = outDpi;
+        zoom = dc.GetZoom();
+        identity = dc.m_nRenderKind == CDrawText::RENDER_PRINTER;
+    }
+    // Layout units to output units.
+    int Out(long long v) const
+    {
+        if (identity)
+            return Clamp64(v);
+        return Clamp64(std::llround(static_cast<double>(v) * outDpi / refDpi * zoom));
+    }
+};
+
+// ParseTextTag: after the "<" at pos; on success sets or clears the tag's
+// bit, moves pos to the ">" and returns true.
+bool ParseTextTag(QStringView markup, qsizetype& pos, std::uint16_t& format)
+{
+    qsizetype i = pos + 1;
+    bool closing = false;
+    if (i < markup.size() && markup[i] == u'/') {
+        closing = true;
+        ++i;
+    }
+    QString name;
+    while (i < markup.size()) {
+        const char16_t ch = markup[i].unicode();
+        if (ch == u'>')
+            break;
+        if (!IsAlnum(ch) || ch > 0x7F || name.size() == 4)
+            return false;
+        name.append(QChar(ch));
+        ++i;
+    }
+    if (i >= markup.size())
+        return false;
+    for (const CTag& tag : kTags) {
+        if (name.compare(QLatin1String(tag.name), Qt::CaseInsensitive) == 0) {
+            if (closing)
+                format &= static_cast<std::uint16_t>(~tag.bit);
+            else
+                format |= tag.bit;
+            pos = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CTextLayoutState::CTextLayoutState(CTextLayout& owner) : m_layout(owner)
+{
+    Reset();
+}
+
+CTextLayoutState::~CTextLayoutState() = default;
+
+CTextLayoutState& CTextLayoutState::Of(CTextLayout& layout)
+{
+    if (auto* state = dynamic_cast<CTextLayoutState*>(layout.m_pState.get()))
+        return *state;
+    layout.m_pState = std::make_unique<CTextLayoutState>(layout);
+    return static_cast<CTextLayoutState&>(*layout.m_pState);
+}
+
+void CTextLayoutState::Reset()
+{
+    m_chars.clear();
+    m_drawnChars.clear();
+    m_lineOffsets.clear();
+    m_drawnLineOffsets.clear();
+    m_metrics = {};
+    m_nCaretHeight = 0;
+    m_strPrinterName.clear();
+    m_strFontFace.clear();
+    m_nFontSize = m_nFontWeight = m_nFontStyle = 0;
+    m_nLayoutWidth = 0;
+    m_dZoom = -1.0;
+    m_bLaidOut = false;
+    m_nScreenHeight = m_nDrawnHeight = 0;
+    m_bVisibleLinesOnly = false;
+    m_nLastLine = -1;
+    m_nTextIndex = m_layout.m_nKind;
+    m_nCentringWidth = 0;
+    m_bSpelling = true;
+    m_bSpellingComplete = true;
+    m_bFixedCells = false;
+    m_nExtraLeftOffset = 0;
+    m_nIndentWidth = m_nIndentHeight = 0;
+    m_strBreakChars = QStringLiteral(" -");
+    m_nMaxLines = 0;
+    m_nMisspelled = 0;
+}
+
+// ---------------------------------------------------------------- parsing
+
+void CTextLayoutState::InsertRecord(int at, char16_t ch, std::uint16_t format, std::uint16_t flags)
+{
+    CChar c;
+    c.m_ch = ch;
+    c.m_nFormat = format;
+    c.m_nFlags = flags;
+    m_chars.insert(m_chars.begin() + at, c);
+}
+
+void CTextLayoutState::ClampSelection(CTextSelection& sel) const
+{
+    const int last = std::max(0, static_cast<int>(m_chars.size()) - 1);
+    sel.m_nAnchor = std::clamp(sel.m_nAnchor, 0, last);
+    sel.m_nCaret = std::clamp(sel.m_nCaret, 0, last);
+    // Never leave a caret between the halves of a surrogate pair.
+    auto fix = [this](int& p) {
+        if (p > 0 && p < static_cast<int>(m_chars.size()) && QChar::isLowSurrogate(m_chars[p].m_ch) &&
+            QChar::isHighSurrogate(m_chars[p - 1].m_ch))
+            --p;
+    };
+    fix(sel.m_nAnchor);
+    fix(sel.m_nCaret);
+}
+
+void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWidth, bool hardNewlines,
+                               int indentWidth, int indentHeight)
+{
+    m_nCentringWidth = centringWidth;
+    m_nIndentWidth = indentWidth;
+    m_nIndentHeight = indentHeight;
+    m_nTextIndex = m_layout.m_nKind;
+    if (dc)
+        ComputeLineMetrics(*dc);
+    m_chars.clear();
+    m_lineOffsets.clear();
+    CTextSelection sel;
+    sel.m_nSection = m_layout.m_nKind;
+    InsertText(markup, sel, dc, hardNewlines);
+    m_bLaidOut = true;
+    m_layout.m_nLaidOut = 1;
+}
+
+void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDrawText* dc, bool hardNewlines)
+{
+    if (m_chars.empty())
+        m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+    ClampSelection(sel);
+    int caret = std::min(sel.m_nAnchor, sel.m_nCaret);
+    const int hi = std::max(sel.m_nAnchor, sel.m_nCaret);
+    if (hi > caret) {
+        // The end marker is never part of what is replaced.
+        const int stop = std::min(hi, static_cast<int>(m_chars.size()) - 1);
+        if (stop > caret)
+            m_chars.erase(m_chars.begin() + caret, m_chars.begin() + stop);
+    }
+    bool escape = false;
+    if (caret > 0 && (m_chars[caret - 1].m_nFlags & CF_PENDING)) {
+        m_chars.erase(m_chars.begin() + caret - 1);
+        --caret;
+        escape = true;
+    }
+    std::uint16_t format = static_cast<std::uint16_t>(sel.m_nFormatBits & ~FMT_SYMBOL & 0x0E);
+
+    bool symbolFont = true;
+    if (dc && dc->GetFontSpec() && (dc->GetOutputDC() || dc->GetReferenceDC())) {
+        const int device = dc->GetReferenceDC() || dc->GetOutputDC() ? CDrawText::DEV_REFERENCE : 0;
+        dc->UpdateMetrics();
+        symbolFont = dc->CreateFont(CDrawText::STYLE_SYMBOL, device) != nullptr;
+    }
+
+    auto charAt = [this](int i) -> char16_t {
+        return i >= 0 && i < static_cast<int>(m_chars.size()) ? m_chars[i].m_ch : char16_t(0);
+    };
+    auto insert = [&](char16_t ch, std::uint16_t fmt, std::uint16_t flags) {
+        InsertRecord(caret, ch, fmt, flags);
+        ++caret;
+    };
+
+    int since = 0;
+    const qsizetype n = markup.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ch = markup[i].unicode();
+        if (escape) {
+            escape = false;
+            QChar symbol;
+            QChar letter;
+            if (SuitLetterToSymbol(QChar(ch), symbol, letter)) {
+                std::uint16_t flags = 0;
+                if (!m_bFixedCells) {
+                    // Looking back in the records (not the markup) makes
+                    // typed and parsed text agree.
+                    const char16_t level = charAt(caret - 1);
+                    const char16_t before = charAt(caret - 2);
+                    if (caret >= 1 && level >= u'1' && level <= u'7' && (caret < 2 || !IsAlnum(before))) {
+                        flags = CF_STRAIN;
+                    } else {
+                        qsizetype k = i + 1;
+                        while (k < n && IsAlnum(markup[k].unicode()))
+                            ++k;
+                        const QStringView ranks = markup.sliced(i + 1, k - i - 1);
+                        for (const QString& r : m_env.m_rankStrings) {
+                            if (!r.isEmpty() && ranks.startsWith(r)) {
+                                flags = CF_HOLDING;
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (symbolFont)
+                    insert(symbol.unicode(), static_cast<std::uint16_t>(format | FMT_SYMBOL), flags);
+                else
+                    insert(letter.unicode(), format, flags);
+                ++since;
+            } else if (ch == u'n') {
+                insert(10, format, CF_BREAK);
+                if (i + 1 < n && markup[i + 1] == u'\n')
+                    ++i;
+                else if (i + 2 < n && markup[i + 1] == u'\r' && markup[i + 2] == u'\n')
+                    i += 2;
+                since = 0;
+            } else {
+                // Control characters never become records (a CR or LF after
+                // a backslash would make a break no algorithm knows).
+                insert(ch < 32 ? u' ' : ch, format, 0);
+                ++since;
+            }
+            continue;
+        }
+        if (ch == 10) {
+            if (hardNewlines || since == 0) {
+                insert(10, format, CF_BREAK);
+                if (caret >= 2 && (m_chars[caret - 2].m_nFlags & CF_SOFT)) {
+                    m_chars[caret - 2].m_ch = 10;
+                    m_chars[caret - 2].m_nFlags = CF_BREAK;
+                }
+            } else {
+                insert(u' ', format, CF_SOFT);
+            }
+            since = 0;
+        } else if (ch == 13) {
+            // dropped
+        } else if (ch == u'<') {
+            if (!ParseTextTag(markup, i, format)) {
+                insert(u'<', format, 0);
+                ++since;
+            }
+        } else if (ch == u'\\') {
+            escape = true;
+            ++since;
+        } else {
+            if (ch < 32)
+                ch = u' ';
+            std::uint16_t flags = 0;
+            const QString& nt = m_env.m_strNotrump;
+            if (!m_bFixedCells && !nt.isEmpty() && markup.sliced(i).startsWith(nt) &&
+                (i + nt.size() >= n || !IsAlnum(markup[i + nt.size()].unicode()))) {
+                int p = caret - 1;
+                if (p >= 0 && m_chars[p].m_ch == u' ')
+                    --p;
+                if (p >= 0 && m_chars[p].m_ch >= u'0' && m_chars[p].m_ch <= u'7' && (p == 0 || !IsAlnum(charAt(p - 1))))
+                    flags = CF_STRAIN;
+            }
+            insert(ch, format, flags);
+            ++since;
+        }
+    }
+    if (escape)
+        insert(u'\\', format, CF_PENDING);
+    if (caret > 0 && (m_chars[caret - 1].m_nFlags & CF_SOFT)) {
+        m_chars[caret - 1].m_ch = 10;
+        m_chars[caret - 1].m_nFlags = CF_BREAK;
+    }
+    if (m_chars.empty() || m_chars.back().m_ch != 0 || !(m_chars.back().m_nFlags & CF_BREAK))
+        InsertRecord(caret, 0, 0, CF_BREAK);
+    sel.m_nAnchor = sel.m_nCaret = caret;
+    sel.m_bCaretAtLineEnd = 0;
+    if (dc) {
+        Reflow(*dc);
+        RememberValidity(*dc);
+    }
+}
+
+void CTextLayoutState::Clear()
+{
+    m_chars.clear();
+    m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+    m_lineOffsets.clear();
+    m_nScreenHeight = 0;
+    m_nLastLine = -1;
+    m_bLaidOut = true;
+}
+
+void CTextLayoutState::RememberValidity(CDrawText& dc)
+{
+    if (const CFontSpec* spec = dc.GetFontSpec()) {
+        m_strFontFace = spec->GetFaceName();
+        m_nFontSize = spec->GetSize();
+        m_nFontWeight = spec->GetWeight();
+        m_nFontStyle = spec->GetStyle();
+    }
+    m_nLayoutWidth = dc.m_nAvailableWidth;
+    // The reference device stands for the printer the text was laid out for.
+    const CScale scale(dc);
+    m_strPrinterName = QString::number(scale.refDpi);
+}
+
+bool CTextLayoutState::IsLayoutValid(CDrawText& dc) const
+{
+    if (!m_bLaidOut || dc.m_nAvailableWidth != m_nLayoutWidth)
+        return false;
+    const CFontSpec* spec = dc.GetFontSpec();
+    if (!spec || spec->GetFaceName() != m_strFontFace || spec->GetSize() != m_nFontSize ||
+        spec->GetWeight() != m_nFontWeight || spec->GetStyle() != m_nFontStyle)
+        return false;
+    const CScale scale(dc);
+    return m_strPrinterName == QString::number(scale.refDpi);
+}
+
+// ---------------------------------------------------------------- measuring
+
+void CTextLayoutState::ComputeLineMetrics(CDrawText& dc)
+{
+    const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    CLineMetrics& row = m_metrics[kind];
+    dc.GetLineMetrics(row.m_nHeight, row.m_nNumerator, row.m_nDenominator);
+    if (row.m_nDenominator == 0)
+        row.m_nDenominator = 1;
+    row.m_nWidthM = dc.GetOutputDC() && dc.GetFontSpec() ? dc.GetCharWidth(u'M', 0, CDrawText::DEV_OUTPUT) : 0;
+    if (kind == CDrawText::RENDER_SCREEN) {
+        const CTextMetrics& tm = dc.GetOutputMetrics();
+        m_nCaretHeight = std::max(tm.tmAscent + 3, tm.tmHeight + tm.tmExternalLeading);
+    }
+}
+
+long long CTextLayoutState::LineTop(int kind, int line) const
+{
+    const CLineMetrics& row = m_metrics[std::clamp(kind, 0, 3)];
+    return static_cast<long long>(row.m_nHeight) * line * row.m_nNumerator / std::max(1, row.m_nDenominator);
+}
+
+int CTextLayoutState::GetLineIndent(CDrawText* dc, int line, bool outputUnits) const
+{
+    if (m_nIndentHeight <= 0)
+        return 0;
+    const int kind = dc ? std::clamp(dc->m_nRenderKind, 0, 3) : CDrawText::RENDER_PRINTER;
+    // The line's top in layout units: the metrics rows hold the line height
+    // in layout units.
+    const long long top = static_cast<long long>(m_metrics[kind].m_nHeight) * line;
+    if (!m_env.m_bPreformatted && top > m_nIndentHeight)
+        return 0;
+    if (outputUnits && dc)
+        return CScale(*dc).Out(m_nIndentWidth);
+    return m_nIndentWidth;
+}
+
+char16_t CTextLayoutState::DrawnChar(CDrawText& dc, const CChar& c, int& style) const
+{
+    style = c.m_nFormat & 0x0F;
+    if (!(c.m_nFormat & FMT_SYMBOL) || !IsSuitCode(c.m_ch))
+        return c.m_ch;
+    const int suit = SuitOfCode(c.m_ch);
+    if (dc.IsSymbolBase()) {
+        style &= ~FMT_SYMBOL;
+        return kSymbolBaseSuits[suit];
+    }
+    const CDrawText::CFontEntry* entry =
+        dc.GetOutputDC() || dc.GetReferenceDC() ? dc.CreateFont(style, CDrawText::DEV_REFERENCE) : nullptr;
+    if (entry && (entry->m_nFlags & CDrawText::FONT_PIP_SUBSTITUTED))
+        return kSuitSymbols[suit];
+    const QChar glyph = dc.GetPipFont().GetGlyph(suit);
+    return glyph.isNull() ? u'?' : glyph.unicode();
+}
+
+int CTextLayoutState::LayoutWidthOf(CDrawText& dc, const CChar& c, int device)
+{
+    if (QChar::isLowSurrogate(c.m_ch))
+        return 0;
+    int style = 0;
+    int ch = DrawnChar(dc, c, style);
+    const std::size_t i = static_cast<std::size_t>(&c - m_chars.data());
+    // A surrogate pair is measured as one character, on its first half.
+    if (QChar::isHighSurrogate(c.m_ch) && i + 1 < m_chars.size() && QChar::isLowSurrogate(m_chars[i + 1].m_ch))
+        ch = static_cast<int>(QChar::surrogateToUcs4(c.m_ch, m_chars[i + 1].m_ch));
+    return dc.GetCharWidth(ch, style, device);
+}
+
+bool CTextLayoutState::ApplyMaxLines(CDrawText& dc, int a, int W)
+{
+    if (m_nMaxLines <= 0 || m_chars[a].m_nLine + 1 < m_nMaxLines)
+        return false;
+    CChar ellipsis;
+    ellipsis.m_ch = 0x2026;
+    const int e = dc.GetCharWidth(0x2026, 0, CDrawText::DEV_REFERENCE);
+    int k = a;
+    while (k > 0 && W < e + m_chars[k].m_nLayoutX)
+        --k;
+    if (k > 0 && QChar::isLowSurrogate(m_chars[k].m_ch))
+        --k;
+    CChar& c = m_chars[k];
+    c.m_ch = 0x2026;
+    c.m_nFlags = 0;
+    c.m_nFormat &= ~FMT_SYMBOL;
+    c.m_nOutWidth = dc.GetCharWidth(0x2026, c.m_nFormat, CDrawText::DEV_OUTPUT);
+    c.m_nLayoutAdvance = e;
+    m_chars.resize(static_cast<std::size_t>(k) + 1);
+    CChar end;
+    end.m_nFlags = CF_BREAK;
+    end.m_nLine = c.m_nLine;
+    end.m_nLayoutX = c.m_nLayoutX + e;
+    m_chars.push_back(end);
+    return true;
+}
+
+void CTextLayoutState::Reflow(CDrawText& dc)
+{
+    if (m_chars.empty())
+        Clear();
+    dc.UpdateMetrics();
+    ComputeLineMetrics(dc);
+    const CScale scale(dc);
+    const int W = dc.m_nAvailableWidth;
+    const bool pre = m_env.m_bPreformatted;
+    const bool spacing = m_env.m_chSpacing != u' ' && m_env.m_chSpacing != 0;
+    const int spacingWidth = spacing ? dc.GetCharWidth(m_env.m_chSpacing, 0, CDrawText::DEV_REFERENCE) : 0;
+    const int widthX = m_bFixedCells ? dc.GetCharWidth(u'X', 0, CDrawText::DEV_REFERENCE) : 0;
+    m_bVisibleLinesOnly = m_nTextIndex == SECTION_FINAL_COMMENTARY || m_nTextIndex == 20;
+    m_nLastLine = m_bVisibleLinesOnly ? -1 : 0;
+    const int L = m_nExtraLeftOffset;
+    const int P = m_env.m_bCommentarySection
+                      ? Clamp64(static_cast<long long>(m_env.m_nParaIndent) * scale.refDpi / 1000)
+                      : 0;
+    m_lineOffsets.assign(1, P);
+    int line = 0;
+    long long x = static_cast<long long>(P) + GetLineIndent(&dc, 0, false) + L;
+
+    auto noteLine = [&](const CChar& c) {
+        const bool blankish = c.m_ch == 10 || (c.m_nFlags & CF_BREAK) || c.m_ch == u' ';
+        if (!(m_bVisibleLinesOnly && blankish))
+            m_nLastLine = std::max(m_nLastLine, c.m_nLine);
+    };
+    auto newLine = [&](int offset) {
+        ++line;
+        if (static_cast<int>(m_lineOffsets.size()) <= line)
+            m_lineOffsets.resize(static_cast<std::size_t>(line) + 1, 0);
+        m_lineOffsets[line] = offset;
+    };
+
+    for (std::size_t jj = 0; jj < m_chars.size(); ++jj) {
+        const int j = static_cast<int>(jj);
+        CChar& c = m_chars[jj];
+        c.m_nFlags &= ~CF_GAP;      // derived: set again below where it applies
+        c.m_nLine = line;
+        c.m_nOutWidth = 0;
+        c.m_nLayoutAdvance = 0;
+        c.m_nPrinterAdvance = 0;
+        c.m_nLayoutX = Clamp64(x);
+        noteLine(c);
+        if (c.m_ch == 10) {
+            if (ApplyMaxLines(dc, j, W))
+                break;
+            newLine(P);
+            x = static_cast<long long>(GetLineIndent(&dc, line, false)) + P + L;
+            continue;
+        }
+        if (c.m_nFlags & CF_BREAK)
+            continue;
+        c.m_nOutWidth = LayoutWidthOf(dc, c, CDrawText::DEV_OUTPUT);
+        long long w = LayoutWidthOf(dc, c, CDrawText::DEV_REFERENCE);
+        if (spacing && (c.m_nFlags & CF_STRAIN) && j > 0) {
+            m_chars[jj - 1].m_nLayoutAdvance += spacingWidth;
+            m_chars[jj - 1].m_nFlags |= CF_GAP;
+            x += spacingWidth;
+            c.m_nLayoutX = Clamp64(x);
+        }
+        if ((c.m_nFormat & FMT_SYMBOL) && m_bFixedCells && j > 0) {
+            const long long d = w - widthX;
+            m_chars[jj - 1].m_nLayoutAdvance = Clamp64(m_chars[jj - 1].m_nLayoutAdvance - d);
+            x -= d;
+            c.m_nLayoutX = Clamp64(x);
+        }
+        if (spacing && (c.m_nFlags & CF_HOLDING))
+            w += spacingWidth;
+        c.m_nLayoutAdvance = Clamp64(w);
+
+        if (!pre && (c.m_ch != u' ' || (c.m_nFlags & CF_GAP)) && x + w >= W) {
+            int b = -1;
+            for (int k = j - 1; k >= 0 && m_chars[k].m_nLine == line; --k) {
+                if (m_strBreakChars.contains(QChar(m_chars[k].m_ch)) &&
+                    !(m_chars[k].m_nFlags & (CF_BREAK | CF_GAP))) {
+                    b = k + 1;
+                    break;
+                }
+            }
+            if (b < 0)
+                b = j - 1;
+            // Never split a surrogate pair.
+            if (b > 0 && QChar::isLowSurrogate(m_chars[b].m_ch) && QChar::isHighSurrogate(m_chars[b - 1].m_ch))
+                --b;
+            // A break at the line's first record would leave it empty.
+            int first = j;
+            while (first > 0 && m_chars[first - 1].m_nLine == line)
+                --first;
+            if (b <= first)
+                b = j > first ? j : -1;
+            if (b >= 0 && !(b == j && QChar::isLowSurrogate(c.m_ch))) {
+                if (ApplyMaxLines(dc, b, W))
+                    break;
+                newLine(0);
+                x = static_cast<long long>(GetLineIndent(&dc, line, false)) + L;
+                for (int r = b; r <= j; ++r) {
+                    m_chars[r].m_nLine = line;
+                    m_chars[r].m_nLayoutX = Clamp64(x);
+                    noteLine(m_chars[r]);
+                    if (r < j)
+                        x += m_chars[r].m_nLayoutAdvance;
+                }
+            }
+        }
+        x += c.m_nLayoutAdvance;
+    }
+    m_lineOffsets.resize(static_cast<std::size_t>(std::max(line, m_chars.empty() ? 0 : m_chars.back().m_nLine)) + 1, 0);
+
+    if (dc.m_nRenderKind == CDrawText::RENDER_SCREEN)
+        m_nScreenHeight = Clamp64(LineTop(CDrawText::RENDER_SCREEN, m_nLastLine + 1));
+    m_dZoom = -1.0;
+    m_bSpellingComplete = false;
+    if (m_bSpelling && dc.m_nRenderKind == CDrawText::RENDER_SCREEN && !dc.m_bSuppressOutput &&
+        m_env.m_bSpellingSwitch && m_env.m_pSpellChecker)
+        SpellCheckAll();
+
+    if (m_nCentringWidth != 0) {
+        for (std::size_t l = 0; l < m_lineOffsets.size(); ++l) {
+            long long b = 0;
+            long long sum = 0;
+            for (const CChar& c : m_chars) {
+                if (c.m_nLine != static_cast<int>(l) || c.m_ch == 10 || (c.m_nFlags & CF_BREAK))
+                    continue;
+                sum += c.m_nLayoutAdvance;
+                if (c.m_ch != u' ')
+                    b = sum;
+            }
+            m_lineOffsets[l] = Clamp64((m_nCentringWidth - b) / 2);
+        }
+    }
+}
+
+int CTextLayoutState::LineFirst(int line) const
+{
+    auto it = std::lower_bound(m_chars.begin(), m_chars.end(), line,
+                               [](const CChar& c, int l) { return c.m_nLine < l; });
+    return static_cast<int>(it - m_chars.begin());
+}
+
+int CTextLayoutState::LineOf(int index) const
+{
+    if (m_chars.empty())
+        return 0;
+    return m_chars[std::clamp<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), 0, m_chars.size() - 1)].m_nLine;
+}
+
+int CTextLayoutState::MeasureChars(CDrawText& dc)
+{
+    const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    if (kind != CDrawText::RENDER_PRINTER)
+        m_dZoom = dc.GetZoom();
+    ComputeLineMetrics(dc);
+    const CScale scale(dc);
+    if (kind == CDrawText::RENDER_SCREEN)
+        m_dScreenScale = static_cast<double>(scale.outDpi) / scale.refDpi * scale.zoom;
+    const bool spacing = m_env.m_chSpacing != u' ' && m_env.m_chSpacing != 0;
+    const int spacingOut = spacing ? dc.GetCharWidth(m_env.m_chSpacing, 0, CDrawText::DEV_OUTPUT) : 0;
+
+    int line = -1;
+    long long x = 0;        // output x on the line
+    long long rx = 0;       // running layout x since the line start
+    int lineStartIndex = 0;
+    for (std::size_t i = 0; i < m_chars.size(); ++i) {
+        CChar& c = m_chars[i];
+        c.m_nPrinterAdvance = c.m_nLayoutAdvance;
+        c.m_nLeadIn = 0;
+        if (kind == CDrawText::RENDER_PRINTER)
+            continue;
+        if (c.m_nLine != line) {
+            line = c.m_nLine;
+            x = GetLineIndent(&dc, line, true);
+            rx = 0;
+            lineStartIndex = static_cast<int>(i);
+        }
+        if (c.m_ch == 10 || (c.m_nFlags & CF_BREAK)) {
+            c.m_nOutX = Clamp64(x);
+            c.m_nOutAdvance = 0;
+            continue;
+        }
+        long long adv = 0;
+        if (kind == CDrawText::RENDER_PICTURE) {
+            adv = c.m_nOutWidth;
+            if (spacing && (c.m_nFlags & CF_HOLDING))
+                adv += spacingOut;
+            if (spacing && (c.m_nFlags & CF_STRAIN) && static_cast<int>(i) > lineStartIndex) {
+                m_chars[i - 1].m_nOutAdvance += spacingOut;
+                m_chars[i - 1].m_nFlags |= CF_GAP;
+                x += spacingOut;
+            }
+        } else {
+            adv = static_cast<long long>(scale.Out(rx + c.m_nLayoutAdvance)) - scale.Out(rx);
+            if (c.m_ch != u' ' && !QChar::isLowSurrogate(c.m_ch)) {
+                const long long diff = (adv - c.m_nOutWidth) / 2;
+                if (static_cast<int>(i) > lineStartIndex)
+                    m_chars[i - 1].m_nOutAdvance = Clamp64(m_chars[i - 1].m_nOutAdvance + diff);
+                else
+                    c.m_nLeadIn = Clamp64(diff);
+                if (static_cast<int>(i) > lineStartIndex)
+                    x += diff;
+                adv -= diff;
+            }
+        }
+        rx += c.m_nLayoutAdvance;
+        c.m_nOutX = Clamp64(x);
+        c.m_nOutAdvance = Clamp64(adv);
+        x += adv;
+    }
+    JustifyLines(dc);
+    const int height = Clamp64(LineTop(kind, m_nLastLine + 1));
+    if (kind == CDrawText::RENDER_SCREEN)
+        m_nScreenHeight = height;
+    return height;
+}
+
+void CTextLayoutState::JustifyLines(CDrawText& dc)
+{
+    const bool justify = m_env.m_bJustify && m_env.m_bCommentarySection;
+    const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    if (!justify && kind != CDrawText::RENDER_PICTURE)
+        return;
+    const bool printer = kind == CDrawText::RENDER_PRINTER;
+    const CScale scale(dc);
+    const int W = dc.m_nAvailableWidth;
+    std::size_t s = 0;
+    while (s < m_chars.size()) {
+        const int line = m_chars[s].m_nLine;
+        std::size_t e = s;
+        while (e < m_chars.size() && m_chars[e].m_nLine == line)
+            ++e;
+        const CChar& last = m_chars[e - 1];
+        const bool hardEnd = last.m_ch == 10 || (last.m_nFlags & CF_BREAK);
+        if (justify && hardEnd) {
+            s = e;
+            continue;
+        }
+        long long a = GetLineIndent(&dc, line, !printer);
+        if (justify) {
+            const int offset = line < static_cast<int>(m_lineOffsets.size()) ? m_lineOffsets[line] : 0;
+            a += printer ? offset : scale.Out(offset);
+        }
+        if (!printer)
+            a += m_chars[s].m_nLeadIn;
+        long long lastNB = -1;
+        for (std::size_t r = s; r < e; ++r) {
+            const CChar& c = m_chars[r];
+            if (c.m_ch != u' ' && c.m_ch != 10 && !(c.m_nFlags & CF_BREAK))
+                lastNB = static_cast<long long>(r);
+        }
+        if (lastNB < 0) {
+            s = e;
+            continue;
+        }
+        int m = 0;
+        for (std::size_t r = s; r <= static_cast<std::size_t>(lastNB); ++r) {
+            const CChar& c = m_chars[r];
+            a += printer ? c.m_nPrinterAdvance : c.m_nOutAdvance;
+            if (c.m_ch == u' ' && !(c.m_nFlags & CF_GAP))
+                ++m;
+        }
+        // The target leaves out the extra left offset in both cases: it is
+        // where the wrap put the line's edge.
+        long long t = justify ? static_cast<long long>(W) - m_nExtraLeftOffset
+                              : static_cast<long long>(m_chars[lastNB].m_nLayoutX) + m_chars[lastNB].m_nLayoutAdvance -
+                                    m_nExtraLeftOffset;
+        if (!printer)
+            t = scale.Out(t);
+        const long long d = t - a;
+        const long long share = m ? d / m : 0;
+        long long rem = d - share * m;
+        const int step = d >= 0 ? 1 : -1;
+        long long run = GetLineIndent(&dc, line, !printer);
+        for (std::size_t r = s; r < e; ++r) {
+            CChar& c = m_chars[r];
+            if (!printer)
+                c.m_nOutX = Clamp64(run);
+            if (static_cast<long long>(r) <= lastNB && c.m_ch == u' ' && !(c.m_nFlags & CF_GAP) && m) {
+                long long add = share;
+                if (rem != 0) {
+                    add += step;
+                    rem -= step;
+                }
+                if (printer)
+                    c.m_nPrinterAdvance = Clamp64(c.m_nPrinterAdvance + add);
+                else
+                    c.m_nOutAdvance = Clamp64(c.m_nOutAdvance + add);
+            }
+            run += printer ? c.m_nPrinterAdvance : c.m_nOutAdvance;
+        }
+        s = e;
+    }
+}
+
+int CTextLayoutState::GetMinLineOffset(CDrawText& dc) const
+{
+    if (m_lineOffsets.empty() || m_nLastLine < 0)
+        return 0;
+    const CScale scale(dc);
+    int best = INT_MAX;
+    for (int l = 0; l <= m_nLastLine && l < static_cast<int>(m_lineOffsets.size()); ++l)
+        best = std::min(best, m_lineOffsets[l]);
+    if (best == INT_MAX)
+        return 0;
+    return scale.Out(best);
+}
+
+// ---------------------------------------------------------------- drawing
+
+CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar)
+{
+    const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    if (m_bSpelling && !m_bSpellingComplete && kind == CDrawText::RENDER_SCREEN && !dc.m_bSuppressOutput &&
+        m_env.m_bSpellingSwitch && m_env.m_pSpellChecker)
+        SpellCheckAll();
+    if (!IsLayoutValid(dc) || m_chars.empty())
+        return {};
+    ComputeLineMetrics(dc);
+    MeasureChars(dc);
+    const bool printer = kind == CDrawText::RENDER_PRINTER;
+    const CScale scale(dc);
+    CQVDC* out = dc.GetOutputDC();
+    const bool drawing = out && !dc.m_bSuppressOutput;
+    const std::uint32_t baseColor = out ? out->GetTextColor() : 0;
+    bool oldBaseline = false;
+    if (drawing)
+        oldBaseline = dc.SetBaselineMode(true);
+
+    auto lineStartX = [&](int line, std::size_t first) -> long long {
+        const int offset = line < static_cast<int>(m_lineOffsets.size()) ? m_lineOffsets[line] : 0;
+        long long px = static_cast<long long>(x) + GetLineIndent(&dc, line, true) + (printer ? offset : scale.Out(offset));
+        if (!printer)
+            px += m_chars[first].m_nLeadIn;
+        return px;
+    };
+    auto lineY = [&](int line) -> long long { return static_cast<long long>(y) + LineTop(kind, line); };
+
+    QString run;
+    std::vector<int> advances;
+    run.reserve(128);
+    advances.reserve(128);
+    long long runX = 0;
+    long long runY = 0;
+    int runStyle = -1;
+    std::uint32_t runColor = 0;
+    auto flush = [&]() {
+        if (!run.isEmpty() && drawing) {
+            dc.MoveTo(Clamp64(runX), Clamp64(runY));
+            out->SetTextColor(runColor);
+            dc.ExtTextOut(run, advances.data(), runStyle);
+        }
+        run.clear();
+        advances.clear();
+    };
+
+    long long maxRight = 0;
+    int line = -1;
+    long long penX = 0;
+    for (std::size_t i = 0; i < m_chars.size(); ++i) {
+        const CChar& c = m_chars[i];
+        if (c.m_nLine != line) {
+            flush();
+            line = c.m_nLine;
+            penX = lineStartX(line, i);
+        }
+        const int adv = printer ? c.m_nPrinterAdvance : c.m_nOutAdvance;
+        const bool isBreak = c.m_ch == 10 || (c.m_nFlags & CF_BREAK);
+        if (static_cast<int>(i) < firstChar || isBreak) {
+            flush();
+            penX += adv;
+            continue;
+        }
+        int style = 0;
+        const char16_t shown = DrawnChar(dc, c, style);
+        std::uint32_t color = baseColor;
+        if (suitColors && (c.m_nFormat & FMT_SYMBOL) && IsSuitCode(c.m_ch))
+            color = CAppServices::Current().GetColor(COLOR_SPADE + SuitOfCode(c.m_ch));
+        if (style != runStyle || color != runColor) {
+            flush();
+            runStyle = style;
+            runColor = color;
+        }
+        if (run.isEmpty()) {
+            runX = penX;
+            runY = lineY(line);
+        }
+        run.append(QChar(shown));
+        advances.push_back(adv);
+        if (c.m_ch != u' ')
+            maxRight = std::max(maxRight, penX + adv - x);
+        penX += adv;
+    }
+    flush();
+    if (drawing) {
+        out->SetTextColor(baseColor);
+        dc.SetBaselineMode(oldBaseline);
+    }
+    CDrawSize size;
+    size.cx = Clamp64(maxRight);
+    size.cy = Clamp64(LineTop(kind, m_nLastLine + 1));
+
+    if (kind == CDrawText::RENDER_SCREEN && drawing) {
+        m_drawnChars = m_chars;
+        m_drawnLineOffsets = m_lineOffsets;
+        m_nDrawnHeight = m_nScreenHeight;
+        if (m_bSpelling && !m_env.m_bFullScreen) {
+            // Misspelled runs: a zigzag under each run of marked records on a line.
+            const int ascent = dc.GetOutputMetrics().tmAscent;
+            CPen pen;
+            pen.m_nWidth = 1;
+            pen.m_color = m_env.m_checkLineColor;
+            const CPen oldPen = out->SelectPen(pen);
+            std::size_t i = 0;
+            while (i < m_chars.size()) {
+                if (!(m_chars[i].m_nFlags & CF_MISSPELLED)) {
+                    ++i;
+                    continue;
+                }
+                const int l = m_chars[i].m_nLine;
+                std::size_t e = i;
+                while (e < m_chars.size() && (m_chars[e].m_nFlags & CF_MISSPELLED) && m_chars[e].m_nLine == l)
+                    ++e;
+                const std::size_t first = LineFirst(l);
+                const long long left = lineStartX(l, first) - (printer ? 0 : m_chars[first].m_nLeadIn) +
+                                       (m_chars[i].m_nOutX - m_chars[first].m_nOutX) +
+                                       (printer ? 0 : m_chars[first].m_nLeadIn);
+                long long right = left;
+                for (std::size_t r = i; r < e; ++r)
+                    right += printer ? m_chars[r].m_nPrinterAdvance : m_chars[r].m_nOutAdvance;
+                const long long top = lineY(l);
+                long long px = left;
+                long long py = top + ascent + 1;
+                out->MoveTo(Clamp64(px), Clamp64(py));
+                bool down = true;
+                while (px < right) {
+                    px += 2;
+                    py += down ? 2 : -2;
+                    down = !down;
+                    out->LineTo(Clamp64(px), Clamp64(py));
+                }
+                i = e;
+            }
+            out->SelectPen(oldPen);
+        }
+    }
+    return size;
+}

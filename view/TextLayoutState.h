@@ -1,0 +1,222 @@
+#pragma once
+// The view's side of a rich-text layout: the character records parsed from
+// the commentary markup, their lines, their widths in layout units (printer
+// pixels) and in the units of each output device, drawing, editing, and the
+// conversions back to markup, plain text, clipboard forms and RTF. The model
+// keeps only the markup (CTextLayout); this state hangs on that record.
+
+#include "model/TextLayout.h"
+#include "model/TextSelection.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CDrawText;
+
+// The checker behind the spelling hooks; without one they do nothing.
+class CSpellChecker
+{
+public:
+    virtual ~CSpellChecker();
+    virtual bool CheckWord(QStringView word) = 0;
+};
+
+// What a layout needs from its owner (the board view and the document):
+// whether the text is preformatted, the document's Justify and paragraph
+// indent, the suit spacing character of the layout's font slot, the view's
+// rank strings and no-trump word, and the spelling services. The defaults
+// are the untranslated ones, for layouts laid out without a view.
+struct CTextLayoutEnv
+{
+    bool m_bPreformatted = false;
+    bool m_bJustify = false;
+    bool m_bCommentarySection = false;  // a section with a commentary index
+    int m_nParaIndent = 0;              // thousandths of an inch
+    char16_t m_chSpacing = u' ';        // suit spacing character; a blank turns spacing off
+    QStringList m_rankStrings = DefaultRankStrings();
+    QString m_strNotrump = QStringLiteral("NT");
+    CSpellChecker* m_pSpellChecker = nullptr;
+    bool m_bSpellingSwitch = false;
+    bool m_bFullScreen = false;
+    std::uint32_t m_checkLineColor = 0x0000FF;  // red
+    // The font of the stored form's rich copy (RTF): the commentary face, or
+    // the fixed-pitch face of preformatted text; tenths of a point.
+    QString m_strTextFace = QStringLiteral("Times New Roman");
+    int m_nTextSize = 100;
+    bool m_bTextSymbolFace = false;
+    const class CPipFont* m_pPipFont = nullptr;   // null: the first built-in pip font
+
+    static QStringList DefaultRankStrings();
+};
+
+class CTextLayoutState : public CTextLayoutStateBase
+{
+public:
+    // Format bits.
+    enum : std::uint16_t { FMT_SYMBOL = 0x01, FMT_ITALIC = 0x02, FMT_BOLD = 0x04, FMT_UNDERLINE = 0x08 };
+    // Record flags.
+    enum : std::uint16_t {
+        CF_BREAK = 0x01,        // hard line break or end marker
+        CF_SOFT = 0x02,         // a blank that came from a single newline
+        CF_PENDING = 0x04,      // a backslash waiting for its escape letter
+        CF_MISSPELLED = 0x08,
+        CF_GAP = 0x10,          // extra gap after this character (derived by reflow)
+        CF_STRAIN = 0x20,       // strain of a bid
+        CF_HOLDING = 0x40,      // suit symbol that introduces a holding
+    };
+    // GetText flags.
+    enum : int { GT_NOWRAP = 1, GT_NOTAGS = 2, GT_NOESCAPEN = 4 };
+
+    // Positions and advances are 32 bits: a long preformatted line at a
+    // printer's resolution runs past 16 bits.
+    struct CChar
+    {
+        int m_nLine = 0;
+        char16_t m_ch = 0;
+        std::uint16_t m_nFormat = 0;
+        int m_nOutWidth = 0;
+        int m_nLayoutX = 0;
+        int m_nLayoutAdvance = 0;
+        int m_nPrinterAdvance = 0;
+        int m_nLeadIn = 0;
+        int m_nOutX = 0;
+        int m_nOutAdvance = 0;
+        std::uint16_t m_nFlags = 0;
+    };
+    struct CLineMetrics
+    {
+        int m_nHeight = 0;
+        int m_nNumerator = 1;
+        int m_nDenominator = 1;
+        int m_nWidthM = 0;
+    };
+    struct CDrawSize
+    {
+        int cx = 0;
+        int cy = 0;
+    };
+
+    explicit CTextLayoutState(CTextLayout& owner);
+    ~CTextLayoutState() override;
+
+    // The state of a layout, made on first use.
+    static CTextLayoutState& Of(CTextLayout& layout);
+
+    void Reset() override;
+
+    // ---- Layout ----
+    void SetText(CDrawText* dc, QStringView markup, int centringWidth, bool hardNewlines, int indentWidth,
+                 int indentHeight);
+    void InsertText(QStringView markup, CTextSelection& sel, CDrawText* dc, bool hardNewlines);
+    void Clear();
+    void Reflow(CDrawText& dc);
+    int MeasureChars(CDrawText& dc);
+    void JustifyLines(CDrawText& dc);
+    void ComputeLineMetrics(CDrawText& dc);
+    bool IsLayoutValid(CDrawText& dc) const;
+    CDrawSize Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar = 0);
+    int GetMinLineOffset(CDrawText& dc) const;
+    int GetLineIndent(CDrawText* dc, int line, bool outputUnits) const;
+
+    // ---- Geometry (screen units) ----
+    void CharFromPoint(int px, int py, int& index, bool& pastEnd) const;
+    struct CCharRect
+    {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    CCharRect GetCharRect(int index) const;
+    char16_t GetCharAt(int index) const;
+    int GetSelectionWidth(const CTextSelection& sel) const;
+
+    // ---- Caret and editing ----
+    void MoveCaretLines(CTextSelection& sel, int n) const;
+    void MoveCaretLineStart(CTextSelection& sel) const;
+    void MoveCaretLineEnd(CTextSelection& sel) const;
+    int NextWordBoundary(int position) const;
+    int PrevWordBoundary(int position) const;
+    bool DeleteSelection(CTextSelection& sel, CDrawText* dc);
+    bool ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc);
+    int GetFormatAt(int position) const;
+    void UpdateSelectionFormat(CTextSelection& sel) const;
+    // A selection from an undo snapshot or a recovery file, made to fit.
+    void ClampSelection(CTextSelection& sel) const;
+
+    // ---- Change detection ----
+    int FindFirstChange() const;
+
+    // ---- Conversions ----
+    QString GetText(int first, int end, int flags) const;
+    QString GetPlainText() const;
+    // Appends the form of a MIME type (UTF-8, no NUL); false for a type
+    // that has no form here.
+    bool GetClipboardData(QByteArray& data, const QString& mimeType, int first, int end) const;
+    void GetRtfData(QByteArray& data, int first, int end) const;
+    void Append(const CTextLayoutState& other);
+    void TrimTrailingBreaks();
+    void AppendBlankLine();
+
+    // ---- Spelling hooks ----
+    bool GetNextWord(CTextSelection& sel, QString& word);
+    bool MarkMisspelled(const CTextSelection& sel, bool on);
+    bool SpellCheckNextWord(CTextSelection& sel);
+    void SpellCheckAll();
+
+    static bool IsSuitCode(char16_t ch) { return ch >= 0xA7 && ch <= 0xAA; }
+    static int SuitOfCode(char16_t ch) { return 0xAA - ch; }    // 0 spades .. 3 clubs
+
+    CTextLayout& m_layout;
+    CTextLayoutEnv m_env;
+
+    std::vector<CChar> m_chars;
+    std::vector<CChar> m_drawnChars;
+    std::vector<int> m_lineOffsets;
+    std::vector<int> m_drawnLineOffsets;
+    std::array<CLineMetrics, 4> m_metrics{};
+    int m_nCaretHeight = 0;
+    QString m_strPrinterName;
+    QString m_strFontFace;      // the base font spec at the last layout
+    int m_nFontSize = 0;
+    int m_nFontWeight = 0;
+    int m_nFontStyle = 0;
+    int m_nLayoutWidth = 0;
+    double m_dZoom = -1.0;
+    double m_dScreenScale = 1.0;   // screen units per layout unit at the last screen measurement
+    bool m_bLaidOut = false;
+    int m_nScreenHeight = 0;
+    int m_nDrawnHeight = 0;
+    bool m_bVisibleLinesOnly = false;
+    int m_nLastLine = -1;
+    int m_nTextIndex = 0;
+
+    // Options (set by the owner after Attach, before SetText).
+    int m_nCentringWidth = 0;
+    bool m_bSpelling = true;
+    bool m_bSpellingComplete = true;
+    bool m_bFixedCells = false;
+    int m_nExtraLeftOffset = 0;
+    int m_nIndentWidth = 0;
+    int m_nIndentHeight = 0;
+    QString m_strBreakChars = QStringLiteral(" -");
+    int m_nMaxLines = 0;
+
+    int m_nMisspelled = 0;
+
+private:
+    void InsertRecord(int at, char16_t ch, std::uint16_t format, std::uint16_t flags);
+    void MarkBidFlags(QStringView markup, qsizetype next, int at, bool suit);
+    bool ApplyMaxLines(CDrawText& dc, int a, int W);
+    int LayoutWidthOf(CDrawText& dc, const CChar& c, int device);
+    char16_t DrawnChar(CDrawText& dc, const CChar& c, int& style) const;
+    void RememberValidity(CDrawText& dc);
+    long long LineTop(int kind, int line) const;
+    int LineFirst(int line) const;
+    int LineOf(int index) const;
+    bool IsWordChar(int i) const;
+    int ScreenOffset(int line) const;
+};
