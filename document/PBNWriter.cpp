@@ -276,7 +276,7 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     out.reserve(4096);
     const QString comment = game.GetCommentary(TAG_COMMENT);
     if (!comment.isEmpty())
-        AppendCommentaryText(out, comment, (game.m_comment.m_dwFlags & TF_LINE_COMMENT) != 0);
+        AppendCommentaryText(out, comment, (game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0);
 
     // Notes that stood before any tag of their board have no tag to belong
     // to; the reader keeps them as other tags, and they go back where they

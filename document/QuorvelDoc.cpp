@@ -578,19 +578,23 @@ void CQuorvelDoc::InvalidateFontLayouts(int fontSlot, CPBNGame& game)
 {
     switch (fontSlot) {
     case 0:
-        game.m_eventLayout.m_nLaidOut = 0;
+        if (game.HasLayouts())
+            game.EventLayout().m_nLaidOut = 0;
         break;
     case 1:
-        game.m_diagramLayout.m_nLaidOut = 0;
+        if (game.HasLayouts())
+            game.DiagramLayout().m_nLaidOut = 0;
         for (int tag : {TAG_AUCTION, TAG_PLAY}) {
-            if (CPBNTag* record = game.GetTagRecord(tag)) {
+            if (const CPBNTag* record = std::as_const(game).GetTagRecord(tag)) {
                 for (auto& note : record->m_notes)
                     note->m_layout.m_nLaidOut = 0;
             }
         }
         break;
     case 3:
-        for (auto& layout : game.m_commentaryLayouts)
+        if (!game.HasLayouts())
+            break;
+        for (auto& layout : game.CommentaryLayouts())
             layout.m_nLaidOut = 0;
         break;
     default:

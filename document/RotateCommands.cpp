@@ -87,7 +87,7 @@ void CQuorvelDoc::RotateBoard(bool handsOnly)
     FrameHost().ShowFrameMessage(game.GetContractByText(), 3);
     MarkBoardLayoutChanged();
     SetModifiedFlag();
-    game.m_diagramLayout.m_nLaidOut = 0;
+    game.DiagramLayout().m_nLaidOut = 0;
     for (auto& measured : game.m_measured)
         measured.m_bValid = 0;
     ViewHost().UpdateAllViews(*this, 0);
@@ -117,7 +117,7 @@ void CQuorvelDoc::OnExchangeHands(int id)
     game.ReparsePlay();
     PushUndo(snapshot);
     SetModifiedFlag();
-    game.m_diagramLayout.m_nLaidOut = 0;
+    game.DiagramLayout().m_nLaidOut = 0;
     for (auto& measured : game.m_measured)
         measured.m_bValid = 0;
     ViewHost().UpdateAllViews(*this, 0);
@@ -128,7 +128,7 @@ void CQuorvelDoc::MarkBoardLayoutChanged()
     SetModifiedFlag();
     if (!m_pCurGame)
         return;
-    for (auto& layout : m_pCurGame->m_commentaryLayouts)
+    for (auto& layout : m_pCurGame->CommentaryLayouts())
         layout.m_nLaidOut = 0;
     for (auto& measured : m_pCurGame->m_measured)
         measured.m_bValid = 0;
@@ -139,7 +139,7 @@ void CQuorvelDoc::MarkCurrentBoardChanged()
     SetModifiedFlag();
     if (!m_pCurGame)
         return;
-    m_pCurGame->m_diagramLayout.m_nLaidOut = 0;
+    m_pCurGame->DiagramLayout().m_nLaidOut = 0;
     for (auto& measured : m_pCurGame->m_measured)
         measured.m_bValid = 0;
 }

@@ -75,8 +75,7 @@ CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
 
 void CPBNTokenList::clear()
 {
-    m_blocks.clear();
-    m_nSize = 0;
+    m_pBlocks.reset();
 }
 
 std::size_t CPBNTokenList::BlockOf(std::size_t k, std::size_t& offset)
@@ -93,18 +92,22 @@ std::size_t CPBNTokenList::BlockOf(std::size_t k, std::size_t& offset)
 
 void CPBNTokenList::AddBlock()
 {
-    if (m_blocks.empty())
-        m_blocks.reserve(8);
-    m_blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(m_blocks.size())));
+    if (!m_pBlocks)
+        m_pBlocks = std::make_unique<CBlocks>();
+    auto& blocks = m_pBlocks->m_blocks;
+    if (blocks.empty())
+        blocks.reserve(8);
+    blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(blocks.size())));
 }
 
 void CPBNTokenList::reserve(std::size_t n)
 {
     std::size_t capacity = 0;
-    for (std::size_t b = 0; b < m_blocks.size(); ++b)
+    const std::size_t made = m_pBlocks ? m_pBlocks->m_blocks.size() : 0;
+    for (std::size_t b = 0; b < made; ++b)
         capacity += BlockSize(b);
     while (capacity < n) {
-        capacity += BlockSize(m_blocks.size());
+        capacity += BlockSize(m_pBlocks ? m_pBlocks->m_blocks.size() : 0);
         AddBlock();
     }
 }
@@ -112,27 +115,28 @@ void CPBNTokenList::reserve(std::size_t n)
 CPBNToken& CPBNTokenList::emplace_back()
 {
     std::size_t offset = 0;
-    const std::size_t block = BlockOf(m_nSize, offset);
-    if (block >= m_blocks.size())
+    const std::size_t block = BlockOf(size(), offset);
+    if (!m_pBlocks || block >= m_pBlocks->m_blocks.size())
         AddBlock();
-    ++m_nSize;
-    return m_blocks[block][offset];
+    ++m_pBlocks->m_nSize;
+    return m_pBlocks->m_blocks[block][offset];
 }
 
 void CPBNTokenList::erase(std::size_t first, std::size_t last)
 {
-    last = std::min(last, m_nSize);
+    const std::size_t count = size();
+    last = std::min(last, count);
     if (first >= last)
         return;
     std::size_t to = first;
-    for (std::size_t from = last; from < m_nSize; ++from, ++to)
+    for (std::size_t from = last; from < count; ++from, ++to)
         At(to) = std::move(At(from));
     // The slots left behind are emptied; blocks are kept for later tokens.
-    for (std::size_t k = to; k < m_nSize; ++k)
+    for (std::size_t k = to; k < count; ++k)
         At(k) = CPBNToken();
-    m_nSize = to;
-    if (m_nSize == 0)
-        m_blocks.clear();
+    m_pBlocks->m_nSize = to;
+    if (to == 0)
+        m_pBlocks.reset();
 }
 
 CPBNGame::CPBNGame()
@@ -142,18 +146,29 @@ CPBNGame::CPBNGame()
 
 CPBNGame::~CPBNGame() = default;
 
+void CPBNGame::MakeLayouts()
+{
+    m_pLayouts = std::make_unique<CFixedLayouts>();
+    AttachLayouts();
+}
+
 void CPBNGame::AttachLayouts()
 {
-    m_eventLayout.Attach(this, SECTION_EVENT, -1, -1);
+    if (!m_pLayouts)
+        return;
+    CTextLayout* commentary = m_pLayouts->m_commentary;
+    CTextLayout* names = m_pLayouts->m_auctionNames;
+    CTextLayout& diagram = m_pLayouts->m_diagram;
+    m_pLayouts->m_event.Attach(this, SECTION_EVENT, -1, -1);
     for (int g = 0; g < 4; ++g)
-        m_commentaryLayouts[g].Attach(this, kCommentaryKinds[g], -1, -1);
-    m_diagramLayout.Attach(this, SECTION_DIAGRAM, -1, -1);
+        commentary[g].Attach(this, kCommentaryKinds[g], -1, -1);
+    diagram.Attach(this, SECTION_DIAGRAM, -1, -1);
     for (int seat = 0; seat < 4; ++seat)
-        m_auctionNameLayouts[seat].Attach(this, SECTION_AUCTION, seat, -1);
+        names[seat].Attach(this, SECTION_AUCTION, seat, -1);
     // Attaching marks them included; these two kinds are included only on demand.
-    m_diagramLayout.m_bIncluded = false;
-    for (CTextLayout& layout : m_auctionNameLayouts)
-        layout.m_bIncluded = false;
+    diagram.m_bIncluded = false;
+    for (int seat = 0; seat < 4; ++seat)
+        names[seat].m_bIncluded = false;
 }
 
 void CPBNGame::Clear()
@@ -162,11 +177,11 @@ void CPBNGame::Clear()
     m_dwState = 0;
     m_measured[0].m_bValid = 0;
     m_measured[1].m_bValid = 0;
-    m_comment = CPBNTag();
+    m_pComment.reset();
     // The fixed tags are counted from the start; their records are made
     // when something is stored in them.
+    // The fixed tags are counted (GetTagCount) without slots of their own.
     m_tags.clear();
-    m_tags.resize(TAG_FIXED_COUNT);
     m_dwFlags = QVF_DEFAULT;
     m_nPrintWarnStamp = 0;
     m_nDerivedDeclarer = -1;
@@ -194,11 +209,14 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
     if (&source == this)
         return;
     Clear();
-    m_comment.m_strCommentary = source.m_comment.m_strCommentary;
-    m_comment.m_dwFlags = source.m_comment.m_dwFlags;
+    if (source.m_pComment) {
+        CPBNTag* comment = GetTagRecord(TAG_COMMENT);
+        comment->m_strCommentary = source.m_pComment->m_strCommentary;
+        comment->m_dwFlags = source.m_pComment->m_dwFlags;
+    }
 
     m_tags.clear();
-    m_tags.resize(std::max<std::size_t>(source.m_tags.size(), TAG_FIXED_COUNT));
+    m_tags.resize(source.m_tags.size());
     for (std::size_t i = 0; i < source.m_tags.size(); ++i) {
         const CPBNTag* from = source.m_tags[i].get();
         if (!from)
@@ -239,8 +257,11 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
 
 CPBNTag* CPBNGame::GetTagRecord(int i)
 {
-    if (i == TAG_COMMENT)
-        return &m_comment;
+    if (i == TAG_COMMENT) {
+        if (!m_pComment)
+            m_pComment = std::make_unique<CPBNTag>();
+        return m_pComment.get();
+    }
     if (i < 0 || i >= GetTagCount())
         return nullptr;
     return TagForWrite(i);
@@ -248,13 +269,11 @@ CPBNTag* CPBNGame::GetTagRecord(int i)
 
 const CPBNTag* CPBNGame::GetTagRecord(int i) const
 {
-    if (i == TAG_COMMENT)
-        return &m_comment;
-    if (i < 0 || i >= GetTagCount())
+    if (i != TAG_COMMENT && (i < 0 || i >= GetTagCount()))
         return nullptr;
     // Every tag without a record reads as this one, which nothing writes.
     static const CPBNTag empty;
-    const CPBNTag* tag = m_tags[static_cast<std::size_t>(i)].get();
+    const CPBNTag* tag = const_cast<CPBNGame*>(this)->ExistingTag(i);
     return tag ? tag : &empty;
 }
 
@@ -304,9 +323,9 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
         return;
     // Emptying a tag that has no record counts the tag and makes no record.
     if (text.isEmpty() && !markPresent) {
-        if (static_cast<std::size_t>(i) >= m_tags.size())
+        if (i >= GetTagCount())
             m_tags.resize(static_cast<std::size_t>(i) + 1);
-        if (!m_tags[static_cast<std::size_t>(i)])
+        if (!ExistingTag(i))
             return;
     }
     CPBNTag* tag = TagForWrite(i);
@@ -329,7 +348,7 @@ void CPBNGame::SetTagChar(int i, QChar ch)
 void CPBNGame::SetTag(int i, const QString& text)
 {
     SetTagValue(i, text, true);
-    CPBNTag* tag = i >= 0 && i < GetTagCount() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr;
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
     if (tag && text.isEmpty() && tag->m_strCommentary.isEmpty() && tag->m_tokens.empty())
         tag->m_dwFlags &= ~TF_PRESENT;
 }
@@ -372,7 +391,7 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
         if (i == TAG_DEAL) {
             SetDeal(QString());
         } else if (i == TAG_CONTRACT) {
-            CPBNTag* tag = m_tags[TAG_CONTRACT].get();
+            CPBNTag* tag = ExistingTag(TAG_CONTRACT);
             if (tag && !tag->m_strValue.isEmpty()) {
                 tag->m_strValue.clear();
                 m_dwFlags |= QVF_MODIFIED;
@@ -381,7 +400,7 @@ void CPBNGame::ClearTags(std::span<const int> list, bool onlyFirst)
         } else if (i < GetTagCount()) {
             SetTagValue(i, QString(), false);
         }
-        if (CPBNTag* tag = i < GetTagCount() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr) {
+        if (CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr) {
             tag->m_tokens.clear();
             tag->m_notes.clear();
             tag->m_dwFlags &= ~TF_PRESENT;
@@ -403,7 +422,7 @@ CTextLayout* CPBNGame::GetCommentaryLayout(int group)
 {
     if (group < 0 || group >= 4)
         return nullptr;
-    return &m_commentaryLayouts[group];
+    return &CommentaryLayouts()[group];
 }
 
 CTextLayout* CPBNGame::GetActiveLayout()
@@ -411,7 +430,7 @@ CTextLayout* CPBNGame::GetActiveLayout()
     CPBNGameHost* host = CPBNGameHost::Current();
     CTextLayout* editing = host ? host->GetEditingLayout() : nullptr;
     if (!editing)
-        return &m_eventLayout;
+        return &EventLayout();
     return editing->m_pGame == this ? editing : nullptr;
 }
 
@@ -424,7 +443,7 @@ int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked
     CTextLayout* first = nullptr;
     if (!editing) {
         if (!GetTagValue(TAG_EVENT).isEmpty())
-            first = &m_eventLayout;
+            first = &EventLayout();
     } else if (editing->m_pGame == this) {
         first = editing;
     }
@@ -443,19 +462,21 @@ int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked
     };
     if (first)
         add(first);
-    add(&m_commentaryLayouts[0]);
-    add(&m_diagramLayout);
-    add(&m_commentaryLayouts[1]);
+    const std::span<CTextLayout, 4> commentary = CommentaryLayouts();
+    const std::span<CTextLayout, 4> names = AuctionNameLayouts();
+    add(&commentary[0]);
+    add(&DiagramLayout());
+    add(&commentary[1]);
     for (int seat : {3, 0, 1, 2})
-        add(&m_auctionNameLayouts[seat]);
+        add(&names[seat]);
     if (CPBNTag* auction = m_tags.size() > TAG_AUCTION ? m_tags[TAG_AUCTION].get() : nullptr)
         for (auto& note : auction->m_notes)
             add(&note->m_layout);
-    add(&m_commentaryLayouts[2]);
+    add(&commentary[2]);
     if (CPBNTag* play = m_tags.size() > TAG_PLAY ? m_tags[TAG_PLAY].get() : nullptr)
         for (auto& note : play->m_notes)
             add(&note->m_layout);
-    add(&m_commentaryLayouts[3]);
+    add(&commentary[3]);
     return static_cast<int>(layouts.size());
 }
 

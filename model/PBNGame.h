@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -200,16 +201,16 @@ public:
     CPBNTokenList(CPBNTokenList&&) noexcept = default;
     CPBNTokenList& operator=(CPBNTokenList&&) noexcept = default;
 
-    std::size_t size() const { return m_nSize; }
-    bool empty() const { return m_nSize == 0; }
+    std::size_t size() const { return m_pBlocks ? m_pBlocks->m_nSize : 0; }
+    bool empty() const { return size() == 0; }
     void clear();
     // Capacity for n tokens in all; later blocks are made as needed.
     void reserve(std::size_t n);
 
     CPBNToken* operator[](std::size_t k) { return &At(k); }
     const CPBNToken* operator[](std::size_t k) const { return &const_cast<CPBNTokenList*>(this)->At(k); }
-    CPBNToken* back() { return m_nSize ? &At(m_nSize - 1) : nullptr; }
-    const CPBNToken* back() const { return m_nSize ? (*this)[m_nSize - 1] : nullptr; }
+    CPBNToken* back() { return size() ? &At(size() - 1) : nullptr; }
+    const CPBNToken* back() const { return size() ? (*this)[size() - 1] : nullptr; }
 
     // Appends an empty token and returns it.
     CPBNToken& emplace_back();
@@ -237,9 +238,9 @@ public:
     using iterator = Iterator<CPBNTokenList, CPBNToken*>;
     using const_iterator = Iterator<const CPBNTokenList, const CPBNToken*>;
     iterator begin() { return iterator(this, 0); }
-    iterator end() { return iterator(this, m_nSize); }
+    iterator end() { return iterator(this, size()); }
     const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, m_nSize); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
 private:
     static constexpr std::size_t kFirstBlock = 4;
@@ -250,12 +251,16 @@ private:
     {
         std::size_t offset = 0;
         const std::size_t block = BlockOf(k, offset);
-        return m_blocks[block][offset];
+        return m_pBlocks->m_blocks[block][offset];
     }
     void AddBlock();
 
-    std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;
-    std::size_t m_nSize = 0;
+    // Made with the first token: a list that holds none costs one pointer.
+    struct CBlocks {
+        std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;
+        std::size_t m_nSize = 0;
+    };
+    std::unique_ptr<CBlocks> m_pBlocks;
 };
 
 // One tag of a board.
@@ -288,7 +293,7 @@ public:
     // Tag records: index -1 is the board comment; null beyond the tags. A
     // tag that holds nothing has no record of its own: the read-only form
     // gives a shared empty record for it, the writable form makes its record.
-    int GetTagCount() const { return static_cast<int>(m_tags.size()); }
+    int GetTagCount() const { return std::max(static_cast<int>(m_tags.size()), static_cast<int>(TAG_FIXED_COUNT)); }
     CPBNTag* GetTagRecord(int i);
     const CPBNTag* GetTagRecord(int i) const;
 
@@ -537,7 +542,6 @@ public:
     // Plain members, in the order the rest of the program knows them.
     QString m_strLabel;             // display label; emptied by Clear, not copied
     QString m_strAnchorName;        // anchor name in XHTML output; neither cleared nor copied
-    CPBNTag m_comment;              // the board comment: only commentary and flags are used
     std::uint32_t m_dwFlags = QVF_DEFAULT;  // display flags
     int m_nPrintWarnStamp = 0;      // view state at which the view last warned about this board
     std::uint32_t m_dwState = 0;    // GS_ state bits
@@ -554,10 +558,15 @@ public:
     int m_nSingleSuit = -1;         // the one suit the Deal holds (while GS_SINGLE_SUIT)
     int m_nContractStrain = -1;     // strain of the contract last parsed, -1 unknown
 
-    CTextLayout m_eventLayout;
-    CTextLayout m_commentaryLayouts[4];
-    CTextLayout m_diagramLayout;
-    CTextLayout m_auctionNameLayouts[4];   // seats N, E, S, W
+    // The text layouts of the board's fixed texts. They are made, attached,
+    // when first asked for: a board that is read and written but never shown
+    // has none. Once made they stay (Clear re-attaches them), so a pointer to
+    // one stays valid for the board's life.
+    CTextLayout& EventLayout() { return Layouts().m_event; }
+    std::span<CTextLayout, 4> CommentaryLayouts() { return Layouts().m_commentary; }   // the four groups
+    CTextLayout& DiagramLayout() { return Layouts().m_diagram; }
+    std::span<CTextLayout, 4> AuctionNameLayouts() { return Layouts().m_auctionNames; } // seats N, E, S, W
+    bool HasLayouts() const { return m_pLayouts != nullptr; }
 
     int m_nSourceOffset = 0;        // where the board begins in the loaded file text
     int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
@@ -565,21 +574,38 @@ public:
     std::unique_ptr<CPlayState> m_pPlayState;   // made on first use (GetPlayState), reset by Clear
 
 private:
+    struct CFixedLayouts {
+        CTextLayout m_event;
+        CTextLayout m_commentary[4];
+        CTextLayout m_diagram;
+        CTextLayout m_auctionNames[4];
+    };
+    CFixedLayouts& Layouts()
+    {
+        if (!m_pLayouts)
+            MakeLayouts();
+        return *m_pLayouts;
+    }
+    void MakeLayouts();
+    std::unique_ptr<CFixedLayouts> m_pLayouts;
     CPlayState* EnsurePlayState();
     CPBNTag* TagForWrite(int i);
     // The record of tag i when it has one (-1: the board comment), else null.
     CPBNTag* ExistingTag(int i)
     {
         if (i == TAG_COMMENT)
-            return &m_comment;
-        return i >= 0 && i < GetTagCount() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr;
+            return m_pComment.get();
+        return i >= 0 && static_cast<std::size_t>(i) < m_tags.size() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr;
     }
     void AttachLayouts();
     CPBNToken* LastToken(int i);
     void MarkPlayChanged(int i);
     bool CollapseClosingPasses(CPBNTag& auction, std::size_t start);
 
-    // Null for a tag that holds nothing.
+    // The board comment (only its commentary and flags are used), made when
+    // something is stored in it.
+    std::unique_ptr<CPBNTag> m_pComment;
+    // Null (or beyond the end) for a tag that holds nothing.
     std::vector<std::unique_ptr<CPBNTag>> m_tags;
 };
 

@@ -502,9 +502,9 @@ TEST_F(QuorvelDocTest, LayoutInvalidationFollowsTheFontSlot)
     ASSERT_NE(a->GetNote(TAG_AUCTION, 0), nullptr);
     auto layAllOut = [&] {
         for (CPBNGame* game : {a, b}) {
-            game->m_eventLayout.m_nLaidOut = 1;
-            game->m_diagramLayout.m_nLaidOut = 1;
-            for (auto& layout : game->m_commentaryLayouts)
+            game->EventLayout().m_nLaidOut = 1;
+            game->DiagramLayout().m_nLaidOut = 1;
+            for (auto& layout : game->CommentaryLayouts())
                 layout.m_nLaidOut = 1;
             for (auto& measured : game->m_measured)
                 measured.m_bValid = 1;
@@ -514,30 +514,30 @@ TEST_F(QuorvelDocTest, LayoutInvalidationFollowsTheFontSlot)
 
     layAllOut();
     doc.InvalidateFontLayouts(1, *a);
-    EXPECT_EQ(a->m_diagramLayout.m_nLaidOut, 0);
+    EXPECT_EQ(a->DiagramLayout().m_nLaidOut, 0);
     EXPECT_EQ(a->GetNote(TAG_AUCTION, 0)->m_layout.m_nLaidOut, 0);
-    EXPECT_EQ(a->m_eventLayout.m_nLaidOut, 1);
-    EXPECT_EQ(a->m_commentaryLayouts[2].m_nLaidOut, 1);
+    EXPECT_EQ(a->EventLayout().m_nLaidOut, 1);
+    EXPECT_EQ(a->CommentaryLayouts()[2].m_nLaidOut, 1);
     EXPECT_EQ(a->m_measured[0].m_bValid, 0);
     EXPECT_EQ(b->m_measured[0].m_bValid, 1);
 
     layAllOut();
     doc.InvalidateOtherLayouts(3, a);
-    EXPECT_EQ(a->m_commentaryLayouts[0].m_nLaidOut, 1);
-    EXPECT_EQ(b->m_commentaryLayouts[0].m_nLaidOut, 0);
-    EXPECT_EQ(b->m_eventLayout.m_nLaidOut, 1);
+    EXPECT_EQ(a->CommentaryLayouts()[0].m_nLaidOut, 1);
+    EXPECT_EQ(b->CommentaryLayouts()[0].m_nLaidOut, 0);
+    EXPECT_EQ(b->EventLayout().m_nLaidOut, 1);
 
     layAllOut();
     doc.InvalidateAllLayouts();
     for (CPBNGame* game : {a, b}) {
-        EXPECT_EQ(game->m_eventLayout.m_nLaidOut, 0);
-        EXPECT_EQ(game->m_diagramLayout.m_nLaidOut, 0);
-        EXPECT_EQ(game->m_commentaryLayouts[3].m_nLaidOut, 0);
+        EXPECT_EQ(game->EventLayout().m_nLaidOut, 0);
+        EXPECT_EQ(game->DiagramLayout().m_nLaidOut, 0);
+        EXPECT_EQ(game->CommentaryLayouts()[3].m_nLaidOut, 0);
         EXPECT_EQ(game->m_measured[1].m_bValid, 0);
     }
 
     layAllOut();
     doc.ClearCachedLayoutSizes();
     EXPECT_EQ(b->m_measured[1].m_bValid, 0);
-    EXPECT_EQ(b->m_eventLayout.m_nLaidOut, 1);
+    EXPECT_EQ(b->EventLayout().m_nLaidOut, 1);
 }

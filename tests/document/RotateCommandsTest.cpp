@@ -197,9 +197,9 @@ TEST_F(RotateCommandsTest, RotateIsOneStepWithTheCaretAtTheEndOfTheEvent)
         SCOPED_TRACE(handsOnly);
         m_doc.DeleteContents();
         CPBNGame& game = ReadBoard(kDealtBoard);
-        for (auto& layout : game.m_commentaryLayouts)
+        for (auto& layout : game.CommentaryLayouts())
             layout.m_nLaidOut = 1;
-        game.m_diagramLayout.m_nLaidOut = 1;
+        game.DiagramLayout().m_nLaidOut = 1;
         for (auto& measured : game.m_measured)
             measured.m_bValid = 1;
         m_host.hints.clear();
@@ -242,9 +242,9 @@ TEST_F(RotateCommandsTest, RotateIsOneStepWithTheCaretAtTheEndOfTheEvent)
         EXPECT_EQ(m_host.frameMessageKinds[0], 3);
         ASSERT_FALSE(m_host.hints.empty());
         EXPECT_EQ(m_host.hints[0], 0u);
-        for (const auto& layout : game.m_commentaryLayouts)
+        for (const auto& layout : game.CommentaryLayouts())
             EXPECT_EQ(layout.m_nLaidOut, 0);
-        EXPECT_EQ(game.m_diagramLayout.m_nLaidOut, 0);
+        EXPECT_EQ(game.DiagramLayout().m_nLaidOut, 0);
         for (const auto& measured : game.m_measured)
             EXPECT_EQ(measured.m_bValid, 0);
 
@@ -275,7 +275,7 @@ TEST_F(RotateCommandsTest, ExchangeHandsByCommand)
         CPBNGame& game = ReadBoard(kDealtBoard);
         QString before[4];
         ASSERT_TRUE(game.GetHandsText(before));
-        game.m_diagramLayout.m_nLaidOut = 1;
+        game.DiagramLayout().m_nLaidOut = 1;
         m_host.hints.clear();
 
         m_doc.OnExchangeHands(c.id);
@@ -291,7 +291,7 @@ TEST_F(RotateCommandsTest, ExchangeHandsByCommand)
         EXPECT_EQ(m_doc.m_undo.back().GetKind(), int(CQuorvelDoc::SNAP_BOARD));
         EXPECT_TRUE(m_doc.IsModified());
         EXPECT_EQ(m_host.hints, std::vector<unsigned>{0u});
-        EXPECT_EQ(game.m_diagramLayout.m_nLaidOut, 0);
+        EXPECT_EQ(game.DiagramLayout().m_nLaidOut, 0);
     }
 
     // The Undo item shows the label with one "&".

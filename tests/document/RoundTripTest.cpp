@@ -100,7 +100,7 @@ CModelDump Dump(CQuorvelDoc& doc, const CDumpOptions& options)
         const QString comment = game.GetCommentary(TAG_COMMENT);
         if (!comment.isEmpty())
             dump.lines << QStringLiteral("  comment %1 '%2'")
-                              .arg(game.m_comment.m_dwFlags & TF_LINE_COMMENT)
+                              .arg(game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT)
                               .arg(comment);
 
         CDDA table;

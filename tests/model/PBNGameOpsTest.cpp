@@ -304,7 +304,7 @@ TEST(PBNGameOps, RotateSeatLettersAndNames)
     game.SetCommentary(TAG_SITE, QStringLiteral("north into east, West into North, SOUTH; Northern and NorthEast stay"),
                        false);
     game.SetTagValue(TAG_WESTNA, QStringLiteral("w1"), false);
-    game.m_comment.m_strCommentary = QStringLiteral("North");
+    game.GetTagRecord(TAG_COMMENT)->m_strCommentary = QStringLiteral("North");
     game.Rotate(false);
     EXPECT_EQ(game.GetTagValue(TAG_HIDDEN), QStringLiteral("ES"));
     EXPECT_EQ(game.GetTagValue(TAG_DECLARER), QStringLiteral("^n"));
@@ -312,7 +312,7 @@ TEST(PBNGameOps, RotateSeatLettersAndNames)
     EXPECT_EQ(game.GetTagValue(TAG_DEAL), QStringLiteral("x:..."));
     EXPECT_EQ(game.GetCommentary(TAG_SITE),
               QStringLiteral("east into south, North into East, West; Northern and NorthEast stay"));
-    EXPECT_EQ(game.m_comment.m_strCommentary, QStringLiteral("North"));
+    EXPECT_EQ(game.GetTagRecord(TAG_COMMENT)->m_strCommentary, QStringLiteral("North"));
     // Rotated values are not marked present.
     EXPECT_EQ(game.GetTagValue(TAG_NORTHNA), QStringLiteral("w1"));
     EXPECT_FALSE(game.IsTagFlagged(TAG_NORTHNA));

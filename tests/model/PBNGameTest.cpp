@@ -83,18 +83,18 @@ TEST(PBNGame, FreshBoardIsEmpty)
     EXPECT_TRUE(game.GetCommentary(TAG_COMMENT).isEmpty());
 
     // Layouts know their place; only the diagram and auction names start unmarked.
-    EXPECT_EQ(game.m_eventLayout.m_pGame, &game);
-    EXPECT_TRUE(game.m_eventLayout.m_bIncluded);
-    EXPECT_FALSE(game.m_diagramLayout.m_bIncluded);
+    EXPECT_EQ(game.EventLayout().m_pGame, &game);
+    EXPECT_TRUE(game.EventLayout().m_bIncluded);
+    EXPECT_FALSE(game.DiagramLayout().m_bIncluded);
     const int kinds[4] = {1, 3, 5, 8};
     for (int g = 0; g < 4; ++g) {
         EXPECT_EQ(game.GetCommentaryLayout(g)->m_nKind, kinds[g]);
         EXPECT_TRUE(game.GetCommentaryLayout(g)->m_bIncluded);
     }
     for (int seat = 0; seat < 4; ++seat) {
-        EXPECT_EQ(game.m_auctionNameLayouts[seat].m_nKind, SECTION_AUCTION);
-        EXPECT_EQ(game.m_auctionNameLayouts[seat].m_nSeat, seat);
-        EXPECT_FALSE(game.m_auctionNameLayouts[seat].m_bIncluded);
+        EXPECT_EQ(game.AuctionNameLayouts()[seat].m_nKind, SECTION_AUCTION);
+        EXPECT_EQ(game.AuctionNameLayouts()[seat].m_nSeat, seat);
+        EXPECT_FALSE(game.AuctionNameLayouts()[seat].m_bIncluded);
     }
     EXPECT_EQ(std::string(g_pbnTagNames[TAG_RESULT]), "Result");
     EXPECT_EQ(std::string(g_pbnTagNames[TAG_OPTIMUMRESULTTABLE]), "OptimumResultTable");
@@ -111,7 +111,7 @@ TEST(PBNGame, ClearResetsEverythingButTheAnchorName)
     game.m_nPrintWarnStamp = 7;
     game.m_measured[1] = {1, 30, 40};
     game.m_dwState = GS_PLAY_PARSED | GS_SINGLE_SUIT;
-    game.m_diagramLayout.m_bIncluded = true;
+    game.DiagramLayout().m_bIncluded = true;
     game.Clear();
     EXPECT_EQ(game.GetTagCount(), 15);
     EXPECT_TRUE(game.GetCommentary(TAG_COMMENT).isEmpty());
@@ -120,7 +120,7 @@ TEST(PBNGame, ClearResetsEverythingButTheAnchorName)
     EXPECT_EQ(game.m_nPrintWarnStamp, 0);
     EXPECT_EQ(game.m_measured[1].m_bValid, 0);
     EXPECT_EQ(game.m_dwState, 0u);
-    EXPECT_FALSE(game.m_diagramLayout.m_bIncluded);
+    EXPECT_FALSE(game.DiagramLayout().m_bIncluded);
 }
 
 // What one setter call does to the value, the present flag and the modified flag.
@@ -282,7 +282,7 @@ TEST(PBNGame, CopyResolvesInheritedValuesThroughTheDocument)
     // Other tags are not resolved by index: another board's index 45 is another tag.
     EXPECT_EQ(copy.GetTagValue(other), QStringLiteral("#"));
     EXPECT_EQ(copy.GetCommentary(TAG_COMMENT), QStringLiteral("about"));
-    EXPECT_EQ(copy.m_comment.m_dwFlags & TF_LINE_COMMENT, unsigned(TF_LINE_COMMENT));
+    EXPECT_EQ(copy.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT, unsigned(TF_LINE_COMMENT));
     EXPECT_EQ(copy.m_dwFlags, 0x12Fu);
     EXPECT_EQ(copy.m_nSingleSuit, 2);
     // A copy re-parses its play.
@@ -750,15 +750,15 @@ TEST(PBNGame, TextLayoutsInViewOrder)
     const auto expectOrder = [&](std::vector<CTextLayout*> expected) { EXPECT_EQ(layouts, expected); };
     CTextLayout* auctionNote = &game.GetNote(TAG_AUCTION, 0)->m_layout;
     CTextLayout* playNote = &game.GetNote(TAG_PLAY, 0)->m_layout;
-    CTextLayout* c = game.m_commentaryLayouts;
-    CTextLayout* n = game.m_auctionNameLayouts;
+    CTextLayout* c = game.CommentaryLayouts().data();
+    CTextLayout* n = game.AuctionNameLayouts().data();
 
     // No host: the Event layout only when the Event has a value.
     EXPECT_EQ(game.GetTextLayouts(layouts, false), 11);
-    expectOrder({&c[0], &game.m_diagramLayout, &c[1], &n[3], &n[0], &n[1], &n[2], auctionNote, &c[2], playNote, &c[3]});
+    expectOrder({&c[0], &game.DiagramLayout(), &c[1], &n[3], &n[0], &n[1], &n[2], auctionNote, &c[2], playNote, &c[3]});
     game.SetTag(TAG_EVENT, QStringLiteral("Cup"));
     game.GetTextLayouts(layouts, true);
-    expectOrder({&game.m_eventLayout, &c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
+    expectOrder({&game.EventLayout(), &c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
 
     CFakeHost host;
     ScopedPBNGameHost installed(host);
@@ -770,12 +770,12 @@ TEST(PBNGame, TextLayoutsInViewOrder)
     EXPECT_EQ(game.GetActiveLayout(), &c[2]);
     // Editing another board: no Event slot at all.
     CPBNGame other;
-    host.editing = &other.m_eventLayout;
+    host.editing = &other.EventLayout();
     game.GetTextLayouts(layouts, true);
     expectOrder({&c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
     EXPECT_EQ(game.GetActiveLayout(), nullptr);
     host.editing = nullptr;
-    EXPECT_EQ(game.GetActiveLayout(), &game.m_eventLayout);
+    EXPECT_EQ(game.GetActiveLayout(), &game.EventLayout());
 }
 
 TEST(PBNGame, SelectionTextBySection)
@@ -935,4 +935,40 @@ TEST(PBNGame, EmptyTagsReadAsOneSharedEmptyRecord)
     EXPECT_NE(view.GetTagRecord(TAG_SITE), view.GetTagRecord(TAG_EVENT));
     EXPECT_TRUE(view.GetTagRecord(TAG_EVENT)->m_strValue.isEmpty());
     EXPECT_EQ(game.GetTagValue(TAG_SITE), QStringLiteral("Here"));
+}
+
+// The layouts of a board's fixed texts are made when first asked for; once
+// made they keep their place through Clear, which attaches them again, and
+// emptying every token of a section leaves a list that can grow again.
+TEST(PBNGame, FixedLayoutsAreMadeOnDemandAndStayPut)
+{
+    CPBNGame game;
+    game.SetTag(TAG_BOARD, QStringLiteral("1"));
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    EXPECT_EQ(game.AddToken(TAG_AUCTION, QStringLiteral("Pass")), 0);
+    EXPECT_FALSE(game.HasLayouts());
+    EXPECT_TRUE(game.GetCommentary(TAG_COMMENT).isEmpty());
+
+    CTextLayout* event = &game.EventLayout();
+    ASSERT_TRUE(game.HasLayouts());
+    CTextLayout* diagram = &game.DiagramLayout();
+    EXPECT_EQ(event->m_pGame, &game);
+    EXPECT_TRUE(event->m_bIncluded);
+    EXPECT_FALSE(diagram->m_bIncluded);
+    event->m_nLaidOut = 7;
+    diagram->m_bIncluded = true;
+
+    game.Clear();
+    EXPECT_EQ(&game.EventLayout(), event);
+    EXPECT_EQ(&game.DiagramLayout(), diagram);
+    EXPECT_EQ(event->m_nLaidOut, 0);
+    EXPECT_FALSE(diagram->m_bIncluded);
+    EXPECT_EQ(game.GetActiveLayout(), event);
+
+    game.SetTag(TAG_AUCTION, QStringLiteral("N"));
+    ASSERT_EQ(game.AddToken(TAG_AUCTION, QStringLiteral("1S")), 0);
+    game.RemoveTokens(TAG_AUCTION, 0, 1);
+    EXPECT_EQ(game.GetTokenCount(TAG_AUCTION), 0);
+    ASSERT_EQ(game.AddToken(TAG_AUCTION, QStringLiteral("2S")), 0);
+    EXPECT_EQ(game.GetToken(TAG_AUCTION, 0)->m_strText, QStringLiteral("2S"));
 }
