@@ -191,8 +191,11 @@ void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t va
     // 2. Floating layouts measure the changed board again.
     if (style != 18 && (m_doc.m_dwOptions & QVO_FLOAT) && (hint & 0x803E)) {
         if (game) {
-            for (CTextLayout& layout : game->m_commentaryLayouts)
-                layout.m_nLaidOut = 0;
+            // Layouts not made yet have nothing measured.
+            if (game->HasLayouts()) {
+                for (CTextLayout& layout : game->CommentaryLayouts())
+                    layout.m_nLaidOut = 0;
+            }
             ClearMeasuredSizes(*game);
         }
         hint |= 0x8000;

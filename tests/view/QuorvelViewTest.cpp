@@ -202,7 +202,7 @@ TEST_F(ViewTest, FloatMeasuresTheChangedBoardAgainOnlyOutsideTheHandRecord)
 {
     CPBNGame& game = *doc.GetGame(0);
     auto prime = [&] {
-        for (CTextLayout& layout : game.m_commentaryLayouts)
+        for (CTextLayout& layout : game.CommentaryLayouts())
             layout.m_nLaidOut = 1;
     };
     struct Case {
@@ -219,7 +219,7 @@ TEST_F(ViewTest, FloatMeasuresTheChangedBoardAgainOnlyOutsideTheHandRecord)
         prime();
         Reset();
         view.OnUpdate(nullptr, c.hint, 0);
-        EXPECT_EQ(game.m_commentaryLayouts[2].m_nLaidOut == 0, c.remeasured) << c.hint << " " << c.style;
+        EXPECT_EQ(game.CommentaryLayouts()[2].m_nLaidOut == 0, c.remeasured) << c.hint << " " << c.style;
         // A float remeasure repaints everything.
         EXPECT_EQ(log.invalidateAll > 0, c.remeasured) << c.hint << " " << c.style;
     }
@@ -282,7 +282,7 @@ TEST_F(ViewTest, NextToPlayCountRepaintsTheDiagramWhenItsSignChanges)
 TEST_F(ViewTest, TextRelayoutHint)
 {
     view.OnUpdate(nullptr, 0, 0);
-    CTextLayout& layout = doc.GetGame(0)->m_commentaryLayouts[3];
+    CTextLayout& layout = doc.GetGame(0)->CommentaryLayouts()[3];
     Reset();
     view.OnUpdate(nullptr, 0x40, reinterpret_cast<std::intptr_t>(&layout));
     EXPECT_EQ(view.relaidOut, &layout);
