@@ -4,6 +4,7 @@
 #include "document/PrinterHost.h"
 #include "document/FontSpec.h"
 #include "document/PipFont.h"
+#include "model/TextHelpers.h"
 #include "model/Translate.h"
 #include "platform/Reporter.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr char16_t kSymbolSuits[4] = {u'[', u']', u'{', u'}'};
 constexpr char kSuitLetters[4] = {'S', 'H', 'D', 'C'};
-// The face that draws the suit symbols U+2660-U+2663 when the pip face is
-// not installed.
+// The face that draws the solid suit symbols (U+2660, U+2665, U+2666,
+// U+2663) when the pip face is not installed.
 constexpr const char16_t* kPipFallbackFace = u"DejaVu Sans";
 
 // The process-wide face cache, keyed by face, style, size and resolution.
@@ -436,7 +437,7 @@ const CPipFont& CDrawText::GetPipFont() const
 char16_t CDrawText::PipChar(const CFontEntry& entry, int suit) const
 {
     if (entry.m_nFlags & FONT_PIP_SUBSTITUTED)
-        return static_cast<char16_t>(0x2660 + suit);
+        return kSuitSymbols[suit];
     const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
     return pip.GetGlyph(suit).unicode();
 }
@@ -464,7 +465,7 @@ int CDrawText::GetCharWidth(int ch, int style, int device)
         const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
         const qsizetype i = pip.GetGlyphs().left(4).indexOf(QChar(static_cast<char16_t>(ch)));
         if (i >= 0)
-            ch = 0x2660 + static_cast<int>(i);
+            ch = kSuitSymbols[i];
     }
     const int width = face.GetCharWidth(static_cast<char32_t>(ch));
     if (face.Covers(static_cast<char32_t>(ch)) || (m_pBase && m_pBase->GetGenericFamily() == u"monospace"))

@@ -160,8 +160,8 @@ TEST(DrawTextTest, SuitSymbolsInEveryPipSetting)
     FixtureFonts();
     const Case cases[] = {
         {"Times New Roman", 0, QStringLiteral("Standard Symbols PS"), {0xAA, 0xA9, 0xA8, 0xA7}, true},
-        {"Times New Roman", 1, QStringLiteral("DejaVu Sans"), {0x2660, 0x2661, 0x2662, 0x2663}, true},
-        {"Times New Roman", 3, QStringLiteral("DejaVu Sans"), {0x2660, 0x2661, 0x2662, 0x2663}, true},
+        {"Times New Roman", 1, QStringLiteral("DejaVu Sans"), {0x2660, 0x2665, 0x2666, 0x2663}, true},
+        {"Times New Roman", 3, QStringLiteral("DejaVu Sans"), {0x2660, 0x2665, 0x2666, 0x2663}, true},
         {"GillSans Bridge", 1, QStringLiteral("GillSans Bridge"), {u'[', u']', u'{', u'}'}, false},
     };
     for (const Case& k : cases) {
