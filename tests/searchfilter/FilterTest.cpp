@@ -59,6 +59,15 @@ protected:
         return FAILED(hr) ? hr : persist->Load(stream);
     }
 
+    // Loads bytes through a memory stream the filter holds on its own.
+    static HRESULT LoadBytes(IFilter* filter, const char* bytes, std::size_t size)
+    {
+        CMemoryStream* stream = CMemoryStream::Create(bytes, size);
+        const HRESULT hr = LoadStream(filter, stream);
+        stream->Release();
+        return hr;
+    }
+
     static HRESULT LoadFile(IFilter* filter, const QString& path, DWORD mode = STGM_READ)
     {
         CComPtr<IPersistFile> persist;
@@ -226,9 +235,7 @@ TEST_F(FilterTest, GetTextHandsOutPiecesOfTheBufferSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buffer);
         CComPtr<IFilter> filter = NewFilter();
-        CMemoryStream* stream = CMemoryStream::Create("[Event \"Twelve chars\"]", 22);
-        ASSERT_EQ(LoadStream(filter.Get(), stream), S_OK);
-        stream->Release();
+        ASSERT_EQ(LoadBytes(filter.Get(), "[Event \"Twelve chars\"]", 22), S_OK);
         ULONG flags = 0;
         ASSERT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
         EXPECT_EQ(flags, ULONG(IFILTER_FLAGS_OLE_PROPERTIES));
@@ -256,9 +263,7 @@ TEST_F(FilterTest, GetTextHandsOutPiecesOfTheBufferSize)
 TEST_F(FilterTest, ValuesAreNeverGivenForTextChunks)
 {
     CComPtr<IFilter> filter = NewFilter();
-    CMemoryStream* stream = CMemoryStream::Create("[Event \"E\"]", 11);
-    ASSERT_EQ(LoadStream(filter.Get(), stream), S_OK);
-    stream->Release();
+    ASSERT_EQ(LoadBytes(filter.Get(), "[Event \"E\"]", 11), S_OK);
     ULONG flags = 0;
     ASSERT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
     STAT_CHUNK stat{};
@@ -277,9 +282,7 @@ TEST_F(FilterTest, InitTwiceStartsAgain)
 {
     CComPtr<IFilter> filter = NewFilter();
     const QByteArray bytes = Pbn({"[Event \"A\"]", "[Site \"B\"]", "[Board \"1\"]", "{C}", "", "[Event \"D\"]"});
-    CMemoryStream* stream = CMemoryStream::Create(bytes.constData(), std::size_t(bytes.size()));
-    ASSERT_EQ(LoadStream(filter.Get(), stream), S_OK);
-    stream->Release();
+    ASSERT_EQ(LoadBytes(filter.Get(), bytes.constData(), std::size_t(bytes.size())), S_OK);
 
     std::vector<CHostChunk> first;
     ASSERT_EQ(ReadChunks(filter.Get(), first), FILTER_E_END_OF_CHUNKS);
@@ -524,9 +527,7 @@ TEST_F(FilterTest, CallsBeforeLoadOrInitAnswerAsAtTheEnd)
     EXPECT_EQ(filter->GetChunk(&stat), FILTER_E_END_OF_CHUNKS);
 
     // A load without Init.
-    CMemoryStream* stream = CMemoryStream::Create("[Event \"E\"]", 11);
-    ASSERT_EQ(LoadStream(filter.Get(), stream), S_OK);
-    stream->Release();
+    ASSERT_EQ(LoadBytes(filter.Get(), "[Event \"E\"]", 11), S_OK);
     EXPECT_EQ(filter->GetChunk(&stat), FILTER_E_END_OF_CHUNKS);
     EXPECT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
     EXPECT_EQ(filter->GetChunk(&stat), S_OK);
@@ -535,9 +536,7 @@ TEST_F(FilterTest, CallsBeforeLoadOrInitAnswerAsAtTheEnd)
 TEST_F(FilterTest, NullPointersAreRefused)
 {
     CComPtr<IFilter> filter = NewFilter();
-    CMemoryStream* stream = CMemoryStream::Create("[Event \"E\"]", 11);
-    ASSERT_EQ(LoadStream(filter.Get(), stream), S_OK);
-    stream->Release();
+    ASSERT_EQ(LoadBytes(filter.Get(), "[Event \"E\"]", 11), S_OK);
     ULONG flags = 0;
     ASSERT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
     STAT_CHUNK stat{};
