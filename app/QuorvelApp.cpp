@@ -4,6 +4,7 @@
 #include "app/EventLog.h"
 #include "app/QVApplication.h"
 #include "document/QuorvelDoc.h"
+#include "engines/Engines.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
@@ -71,10 +72,16 @@ void CQuorvelApp::InstallServices()
         m_pReporter = std::make_unique<CAppReporter>(*this);
         m_pReporterScope = std::make_unique<ScopedReporter>(*m_pReporter);
     }
+    if (!m_pEngines) {
+        m_pEngines = std::make_unique<CEngines>();
+        m_pEnginesScope = std::make_unique<ScopedEngineServices>(*m_pEngines);
+    }
 }
 
 void CQuorvelApp::RemoveServices()
 {
+    m_pEnginesScope.reset();
+    m_pEngines.reset();
     m_pReporterScope.reset();
     m_pReporter.reset();
     m_pHostScope.reset();

@@ -7,6 +7,7 @@
 
 #include "app/BatchDocumentOps.h"
 #include "app/CommandLine.h"
+#include "document/EngineServices.h"
 #include "platform/FontService.h"
 
 #include <QtCore/QString>
@@ -264,6 +265,8 @@ private:
     std::unique_ptr<ScopedDocumentHost> m_pHostScope;
     std::unique_ptr<CReporter> m_pReporter;
     std::unique_ptr<ScopedReporter> m_pReporterScope;
+    std::unique_ptr<CEngineServices> m_pEngines;
+    std::unique_ptr<ScopedEngineServices> m_pEnginesScope;
 };
 
 // The application.

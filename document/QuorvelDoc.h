@@ -6,6 +6,7 @@
 // only through the host roles of DocumentHost.h.
 
 #include "document/AppServices.h"
+#include "document/EngineServices.h"
 #include "document/BoardEditing.h"
 #include "document/CmdUI.h"
 #include "document/DialogHost.h"
@@ -757,6 +758,7 @@ private:
     CDialogHost& DialogHost() const { return CDialogHost::Current(); }
     CPrinterHost& PrinterHost() const { return CPrinterHost::Current(); }
     CAppServices& AppServices() const { return CAppServices::Current(); }
+    CEngineServices& EngineServices() const { return CEngineServices::Current(); }
     void ReadProfileSettings();
     void ClearGames();
     // The caret at the end of the Final Commentary.

@@ -159,6 +159,78 @@ public:
     // drawing context; false without a drawing context or base font.
     static bool GetLayoutMetrics(CLayoutContext& layout, int& fontSizeTenths, int& pixelsPerInch, double& zoom);
 
+    // ---- Page and board layout ----
+    // The boards of one board slot laid out inside its slot rectangle.
+    void LayoutBoard(CLayoutContext& layout);
+    // Notes an object's rectangle in the layout's board extent.
+    void NoteObjectExtent(CLayoutContext& layout, CBVObject& object);
+    // The horizontal offset and height of the fixed sections up to a section
+    // (commentaries float beside them).
+    CSize GetFloatOffset(CLayoutContext& layout, int upToSection);
+    // Whether no later section of the text's board is shown and the style
+    // puts the board's closing element after it.
+    bool IsLastShownSection(const CTextLayout& text);
+    // The document font slot for a text: fixed pitch when asked or when the
+    // board's tag is preformatted (tag -1: none).
+    int GetTextFontSpec(int fontSlot, int tag, bool fixed);
+    // Pagination helpers.
+    int FindPage(int board);
+    static bool GameHasVisibleContent(const CQuorvelDoc& doc, const CPBNGame& game);
+
+    // ---- Diagram and hands ----
+    void LayoutHand(CLayoutContext& layout, int singleSuit, int& width, int& cardTableWidth);
+    void LayoutHandSuits(CSize& size, bool draw, bool setRects, int suit, CLayoutContext& layout, int x, int y,
+                         int seat);
+    void LayoutSuitRow(CSize& size, bool draw, bool setRects, CLayoutContext& layout, int x, int y, int suit,
+                       int symbolGap, CBVObject& suitObject);
+    std::uint32_t GetCardColor(CLayoutContext& layout, int seat, int suit, QStringView card);
+    void LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int singleSuit);
+    void LayoutCurtainHeader(CSize& size, bool draw, CLayoutContext& layout, int column, int x, int& outX,
+                             int& outY);
+    int GetSeatToPlay(CLayoutContext& layout);
+    static void InvalidateDiagramCard(int card);
+    // The card table: returns the width taken.
+    int LayoutCardTable(bool draw, unsigned flags, CLayoutContext& layout, int x, int y);
+
+    // ---- Auction and play ----
+    void LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y);
+    void LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int tag, int token,
+                          int& width, CBVObject* parent, int omitSuit);
+    void DrawCallText(CSize& size, bool draw, CDrawText& dc, const QString& text);
+    // The call and declarer as one text; suitPos gets the suit symbol's place
+    // (-1 none).
+    void FormatCall(QString& text, int* suitPos, QStringView call, QStringView declarer, bool shortForm);
+    void FormatContract(QString& text, const CPBNGame* game = nullptr);
+    void LayoutNote(bool draw, CLayoutContext& layout, int tag, int x, int y, CBVObject* parent, int note);
+    static QString FormatNoteText(const QString& note);
+    void LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int* columnWidths);
+    void LayoutCardText(CSize& size, bool draw, CDrawText& dc, QStringView card, int omitSuit);
+    QString FormatCardText(QStringView card, bool* noSuit);
+    void LayoutOpeningLead(CSize& size, CLayoutContext& layout, int x, int y);
+
+    // ---- Results, score table, double dummy ----
+    void FormatResultLine(QString& text);
+    void LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y);
+    void LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y);
+    bool HasScoreTable(const CPBNGame* game = nullptr);
+
+    // ---- Event, label and commentary ----
+    QString FormatBoardNumber(bool spell);
+    QString FormatDealer();
+    QString FormatVulnerability();
+    void LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& layout, int x, int y, CBVObject& header,
+                           int seat);
+    static int CurrentLineHeight(CDrawText& dc);
+    void LayoutCommentary(CLayoutContext& layout, int x, int section, int indentWidth, int indentHeight);
+    void LayoutCommentarySection(CSize& size, CLayoutContext& layout, int x, int y, int section, int indentWidth,
+                                 int indentHeight);
+    int GetSectionFontIndex(int section);
+    static QString GetSectionName(unsigned displayBit);
+    bool SectionHasContent(const CPBNGame* game, unsigned displayBit);
+    bool ShowHideMarker(CLayoutContext& layout, int x, int y, unsigned displayBit);
+    const CShowHide* FindShowHideAt(const CRect& rect, CLayoutContext& layout);
+    void DrawShowHideMarkers(CLayoutContext& layout);
+
     // ---- Members the interaction, pagination and layout code fill ----
     // Pagination into the page list.
     virtual void Paginate();

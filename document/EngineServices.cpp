@@ -1,0 +1,3 @@
+#include "document/EngineServices.h"
+
+CEngineServices::~CEngineServices() = default;

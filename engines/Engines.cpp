@@ -1,0 +1,4 @@
+#include "engines/Engines.h"
+
+CEngines::CEngines() = default;
+CEngines::~CEngines() = default;
