@@ -63,3 +63,23 @@ CDpi CAppDocumentHost::GetScreenDPI()
     }
     return m_screenDpi;
 }
+
+QString CAppDocumentHost::GetGibDirectory()
+{
+    return ::GetGibDirectory();
+}
+
+QString CAppDocumentHost::GetBigDealPath(bool withProgram)
+{
+    return ::GetBigDealPath(withProgram);
+}
+
+void CAppDocumentHost::SuspendRecoverySave()
+{
+    m_app.m_dwAppFlags |= AF_RECOVERY_SUSPENDED;
+}
+
+void CAppDocumentHost::ResumeRecoverySave()
+{
+    m_app.m_dwAppFlags &= ~AF_RECOVERY_SUSPENDED;
+}

@@ -24,6 +24,11 @@ public:
     // The primary screen's logical resolution, read once (96 without a
     // screen, as under the offscreen platform).
     CDpi GetScreenDPI() override;
+    // Outside programs' folders from the settings; recovery suspension.
+    QString GetGibDirectory() override;
+    QString GetBigDealPath(bool withProgram) override;
+    void SuspendRecoverySave() override;
+    void ResumeRecoverySave() override;
 
 private:
     CQuorvelApp& m_app;

@@ -309,7 +309,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_DDA:
     case CLI_HTML:
     case CLI_PDF:
-    case CLI_RANDOM:
     case CLI_SPLIT:
         return NotAvailable(command.name);
     default:
@@ -358,6 +357,9 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_SORT:
         doc->OnSortAllBoards();
         return true;
+    // ---- Child processes, GIB and random boards ----
+    case CLI_RANDOM:
+        return CEngineServices::Current().RunRandomBoards(*doc, command.arg);
     default:
         return NotAvailable(command.name);
     }

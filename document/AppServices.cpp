@@ -127,3 +127,17 @@ void CAppServices::ApplyUserWords(const QStringList& /*words*/, bool /*add*/)
 void CAppServices::WarningBeep()
 {
 }
+
+QString CAppServices::GetGibDirectory()
+{
+    return QString();
+}
+
+QString CAppServices::GetBigDealPath(bool)
+{
+    return QString();
+}
+
+void CAppServices::SuspendRecoverySave() {}
+
+void CAppServices::ResumeRecoverySave() {}

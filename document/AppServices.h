@@ -81,6 +81,17 @@ public:
     // The local date and time now (set identifiers, today's title date).
     virtual QDateTime GetCurrentDateTime();
 
+    // ---- Child processes, GIB and random boards ----
+    // The GIB folder and the BigDeal folder (withProgram: the dealer program
+    // in it; empty when none is set). The base host knows no outside
+    // programs: empty.
+    virtual QString GetGibDirectory();
+    virtual QString GetBigDealPath(bool withProgram);
+    // Recovery saving stops while random boards are made and starts again
+    // after; the base host saves no recovery files.
+    virtual void SuspendRecoverySave();
+    virtual void ResumeRecoverySave();
+
 private:
     std::array<std::uint32_t, COLOR_COUNT> m_colors;
 };

@@ -1,3 +1,35 @@
 #include "document/EngineServices.h"
 
+#include "document/QuorvelDoc.h"
+#include "platform/Format.h"
+#include "platform/Reporter.h"
+
 CEngineServices::~CEngineServices() = default;
+
+// ---- Child processes, GIB and random boards ----
+
+void CEngineServices::OnGenerateRandomBoards(CQuorvelDoc&) {}
+
+bool CEngineServices::RunRandomBoards(CQuorvelDoc&, const QString&)
+{
+    CReporter::Current().MessageBox(QStringLiteral("Command line: /random is not available yet"), MB_ICONERROR);
+    return false;
+}
+
+bool CEngineServices::RunBigDeal(CQuorvelDoc&, int, CRandomBoardsDialog*, std::unique_ptr<CQuorvelDoc>& bigDeal)
+{
+    bigDeal.reset();
+    return false;
+}
+
+CPBNGame* CEngineServices::AddRandomBoard(CQuorvelDoc&, int, int, int, const CQuorvelDoc*)
+{
+    return nullptr;
+}
+
+void CEngineServices::OnGibCommand(CQuorvelDoc&, int) {}
+
+bool CEngineServices::IsGibCommandEnabled(CQuorvelDoc&, int)
+{
+    return false;
+}

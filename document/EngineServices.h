@@ -7,6 +7,14 @@
 
 #include "document/HostRole.h"
 
+#include <QtCore/QString>
+
+#include <memory>
+
+class CPBNGame;
+class CQuorvelDoc;
+class CRandomBoardsDialog;
+
 class CEngineServices : public THostRole<CEngineServices>
 {
 public:
@@ -22,6 +30,29 @@ public:
     // ---- Double dummy and play analysis ----
 
     // ---- Child processes, GIB and random boards ----
+    // Without engines none of these does anything: the commands are not
+    // available and a batch run that asks for them fails.
+
+    // Tools > Generate Random Boards.
+    virtual void OnGenerateRandomBoards(CQuorvelDoc& doc);
+    // The batch switch random with its count argument: appends that many
+    // random boards after the last board. False fails the run.
+    virtual bool RunRandomBoards(CQuorvelDoc& doc, const QString& count);
+    // Runs the BigDeal dealer for count boards into a new document handed to
+    // the caller (none when BigDeal is not set up). False when it failed or
+    // was cancelled (the dialog's keep-running flag, when one is given).
+    virtual bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog,
+                            std::unique_ptr<CQuorvelDoc>& bigDeal);
+    // Inserts board i of a run of random boards after index insertAfter,
+    // numbered firstBoard + i; its deal is board i of bigDeal when that has
+    // one, else dealt here. Returns the new board (null without engines).
+    virtual CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard,
+                                     const CQuorvelDoc* bigDeal);
+    // The GIB commands of the Board and Debug menus (GIB Bid and Play, ...
+    // All Boards, ... In Commentary, Clear Auction and Play, Clear Play)
+    // and whether each is enabled.
+    virtual void OnGibCommand(CQuorvelDoc& doc, int command);
+    virtual bool IsGibCommandEnabled(CQuorvelDoc& doc, int command);
 
     // ---- Score import ----
 };

@@ -85,6 +85,8 @@ CQuorvelDoc::~CQuorvelDoc()
     m_pCurGame = nullptr;
     if (g_pDoc == this)
         g_pDoc = nullptr;
+    if (!m_strEngineTempFile.isEmpty())
+        QFile::remove(m_strEngineTempFile);
 }
 
 void CQuorvelDoc::ReadProfileSettings()

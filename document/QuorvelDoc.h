@@ -750,6 +750,18 @@ public:
     void SetLogoPath(const QString& name);
     void OnHandRecordTitles();
 
+    // ---- Temporary files of the engines (EngineFiles.cpp) ------------------
+
+    // A new empty file, readable and writable by the user alone, made in the
+    // folder (the temporary folder when empty) with a name that starts with
+    // the three-letter prefix. Its path, or empty with *error (an errno
+    // value) set when it could not be made.
+    static QString GetTempFilePath(const QString& prefix, const QString& folder = QString(), int* error = nullptr);
+    // The document's engine input file ("QVM"), made on first use and
+    // deleted with the document; empty when it cannot be made.
+    QString GetEngineTempFile(int* error = nullptr);
+    QString m_strEngineTempFile;
+
 private:
     // ---- Document core (private) -------------------------------------------
     // The roles of the document's host (DocumentHost.h).

@@ -1,4 +1,45 @@
 #include "engines/Engines.h"
 
+#include "engines/GibBidPlay.h"
+#include "engines/RandomBoards.h"
+
 CEngines::CEngines() = default;
 CEngines::~CEngines() = default;
+
+// ---- Child processes, GIB and random boards ----
+
+void CEngines::OnGenerateRandomBoards(CQuorvelDoc& doc)
+{
+    if (!m_makeRandomBoardsDialog)
+        return;
+    std::unique_ptr<CRandomBoardsDialog> dialog = m_makeRandomBoardsDialog();
+    if (dialog)
+        ::OnGenerateRandomBoards(doc, *dialog);
+}
+
+bool CEngines::RunRandomBoards(CQuorvelDoc& doc, const QString& count)
+{
+    return RunRandomBoardsBatch(doc, count);
+}
+
+bool CEngines::RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog,
+                          std::unique_ptr<CQuorvelDoc>& bigDeal)
+{
+    return ::RunBigDeal(doc, count, dialog, bigDeal);
+}
+
+CPBNGame* CEngines::AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard,
+                                   const CQuorvelDoc* bigDeal)
+{
+    return ::AddRandomBoard(doc, i, insertAfter, firstBoard, bigDeal);
+}
+
+void CEngines::OnGibCommand(CQuorvelDoc& doc, int command)
+{
+    RunGibCommand(doc, command);
+}
+
+bool CEngines::IsGibCommandEnabled(CQuorvelDoc& doc, int command)
+{
+    return ::IsGibCommandEnabled(doc, command);
+}

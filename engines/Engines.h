@@ -4,6 +4,8 @@
 
 #include "document/EngineServices.h"
 
+#include <functional>
+
 class CEngines : public CEngineServices
 {
 public:
@@ -17,6 +19,17 @@ public:
     // ---- Double dummy and play analysis ----
 
     // ---- Child processes, GIB and random boards ----
+    void OnGenerateRandomBoards(CQuorvelDoc& doc) override;
+    bool RunRandomBoards(CQuorvelDoc& doc, const QString& count) override;
+    bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog,
+                    std::unique_ptr<CQuorvelDoc>& bigDeal) override;
+    CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard,
+                             const CQuorvelDoc* bigDeal) override;
+    void OnGibCommand(CQuorvelDoc& doc, int command) override;
+    bool IsGibCommandEnabled(CQuorvelDoc& doc, int command) override;
+    // Makes the Generate Random Boards dialog; the application sets it once
+    // it has one. Without it the command does nothing.
+    std::function<std::unique_ptr<CRandomBoardsDialog>()> m_makeRandomBoardsDialog;
 
     // ---- Score import ----
 };

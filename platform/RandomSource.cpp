@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <sys/random.h>
 
 namespace {
@@ -22,16 +23,51 @@ void RandomSource::SetCurrent(RandomSource* source)
     g_installed.store(source, std::memory_order_release);
 }
 
+SystemRandomSource::SystemRandomSource()
+{
+    std::memset(m_buffer, 0, sizeof m_buffer);
+}
+
+SystemRandomSource::~SystemRandomSource()
+{
+    std::memset(m_buffer, 0, sizeof m_buffer);
+}
+
+int SystemRandomSource::Refill()
+{
+    std::size_t filled = 0;
+    while (filled < kBufferSize) {
+        const ssize_t got = getrandom(m_buffer + filled, kBufferSize - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            std::memset(m_buffer, 0, filled);
+            return err;
+        }
+        if (got == 0) {
+            std::memset(m_buffer, 0, filled);
+            return EIO;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    m_nPos = 0;
+    return 0;
+}
+
 int SystemRandomSource::Next32(std::uint32_t& value)
 {
-    for (;;) {
-        const ssize_t got = getrandom(&value, sizeof value, 0);
-        if (got == static_cast<ssize_t>(sizeof value))
-            return 0;
-        if (got < 0 && errno == EINTR)
-            continue;
-        return got < 0 ? errno : EIO;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nPos + sizeof value > kBufferSize) {
+        const int err = Refill();
+        if (err != 0)
+            return err;
     }
+    std::memcpy(&value, m_buffer + m_nPos, sizeof value);
+    // A value handed out is not kept where a later reader could see it.
+    std::memset(m_buffer + m_nPos, 0, sizeof value);
+    m_nPos += sizeof value;
+    return 0;
 }
 
 ScopedRandomSource::ScopedRandomSource(RandomSource& source)

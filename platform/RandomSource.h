@@ -2,7 +2,9 @@
 // The source of every random choice of cards and deals: the kernel's
 // cryptographically secure generator, replaceable so that tests can script it.
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class RandomSource
 {
@@ -18,11 +20,28 @@ public:
     static void SetCurrent(RandomSource* source);
 };
 
-// getrandom(2).
+// getrandom(2), read a block at a time: one system call per value would cap
+// dealing near 16,000 deals a second. Safe to share between threads; every
+// byte read from the kernel is handed out once and then cleared.
 class SystemRandomSource : public RandomSource
 {
 public:
+    SystemRandomSource();
+    ~SystemRandomSource() override;
+    SystemRandomSource(const SystemRandomSource&) = delete;
+    SystemRandomSource& operator=(const SystemRandomSource&) = delete;
+
     int Next32(std::uint32_t& value) override;
+
+    static constexpr std::size_t kBufferSize = 4096;
+
+private:
+    // Refills the buffer; 0 or an errno value (the buffer then stays empty).
+    int Refill();
+
+    std::mutex m_mutex;
+    unsigned char m_buffer[kBufferSize];
+    std::size_t m_nPos = kBufferSize;   // next unused byte; kBufferSize when empty
 };
 
 // Installs a source for the lifetime of this object.
