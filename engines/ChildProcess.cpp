@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -46,6 +47,31 @@ bool MoveAboveStandard(int& fd)
     ::close(fd);
     fd = moved;
     return true;
+}
+
+// A write that gives EPIPE instead of SIGPIPE, whatever the process's action
+// for that signal: the signal is blocked for the call and a SIGPIPE it raised
+// is taken off this thread again.
+ssize_t WriteWithoutPipeSignal(int fd, const char* data, std::size_t size)
+{
+    sigset_t pipeSet;
+    sigset_t previous;
+    ::sigemptyset(&pipeSet);
+    ::sigaddset(&pipeSet, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+    sigset_t pending;
+    ::sigpending(&pending);
+    const bool wasPending = ::sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t wrote = ::write(fd, data, size);
+    const int err = errno;
+    if (wrote < 0 && err == EPIPE && !wasPending) {
+        const timespec zero = {0, 0};
+        while (::sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = err;
+    return wrote;
 }
 
 void SetNonBlocking(int fd)
@@ -324,7 +350,8 @@ bool CChildProcess::Write(const QString& text)
             ReportError(QStringLiteral("Error writing to process"), EPIPE);
             return false;
         }
-        const ssize_t wrote = ::write(m_fds[0][1], bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        const ssize_t wrote = WriteWithoutPipeSignal(m_fds[0][1], bytes.constData() + done,
+                                                     static_cast<std::size_t>(bytes.size() - done));
         if (wrote > 0) {
             done += wrote;
             continue;

@@ -1,0 +1,382 @@
+#include "EngineTestSupport.h"
+
+#include "engines/ChildProcess.h"
+#include "engines/RandomBoards.h"
+#include "model/Cards.h"
+#include "model/Deal.h"
+#include "model/PBNGame.h"
+#include "platform/RandomSource.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <climits>
+#include <set>
+#include <thread>
+
+namespace {
+
+class CFakeRandomBoardsDialog : public CRandomBoardsDialog
+{
+public:
+    int RunModeless(const QString& line) override
+    {
+        generatorLine = line;
+        return start;
+    }
+    void SetStatus(const QString& text) override { statuses.append(text); }
+    void SetProgressRange(int count) override { range = count; }
+    void StepProgress() override { ++steps; }
+    void Finish() override { ++finishes; }
+
+    int start = 1;
+    QString generatorLine;
+    QStringList statuses;
+    int range = 0;
+    int steps = 0;
+    int finishes = 0;
+};
+
+// Chi-square of card by seat (counted from the dealer) over many deals.
+double CardSeatChiSquare(int deals, ShuffleBoundFn bound)
+{
+    std::vector<long long> counts(52 * 4, 0);
+    std::array<std::uint8_t, 52> seats;
+    for (int d = 0; d < deals; ++d) {
+        const int dealer = d & 3;
+        DealRandomCards(dealer, seats, bound);
+        for (int card = 0; card < 52; ++card)
+            ++counts[static_cast<std::size_t>(card * 4 + ((seats[static_cast<std::size_t>(card)] - dealer + 4) & 3))];
+    }
+    const double expected = deals / 4.0;
+    double chi = 0;
+    for (long long n : counts)
+        chi += (n - expected) * (n - expected) / expected;
+    return chi;
+}
+
+int BoundBelowI(int i)
+{
+    return i;
+}
+
+// A folder with the fake dealer installed as BigDeal's program.
+class BigDealTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.bigDealFolder = folder.path();
+        InstallProgram(QStringLiteral(QV_FAKE_BIGDEAL), folder.filePath(QStringLiteral("Binaries/bigdealx")));
+        qputenv("FAKE_BIGDEAL_RECORD", record.toLocal8Bit());
+        qunsetenv("FAKE_BIGDEAL_MODE");
+    }
+    void TearDown() override
+    {
+        qunsetenv("FAKE_BIGDEAL_RECORD");
+        qunsetenv("FAKE_BIGDEAL_MODE");
+        CChildProcess::SetPumpHook({});
+    }
+    // The program's folder holds the configuration and nothing else of ours.
+    void ExpectNothingLeftBehind()
+    {
+        // The program's folder: the configuration stays, nothing else of ours.
+        EXPECT_EQ(FolderEntries(QFileInfo(host.GetBigDealPath(true)).path()),
+                  (QStringList{QStringLiteral("bigdeal.ini"), QStringLiteral("bigdealx")}));
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList());
+        const QStringList recorded = QString::fromLatin1(ReadWholeFile(record)).split(u'\n');
+        ASSERT_GE(recorded.size(), 2);
+        EXPECT_FALSE(QFileInfo::exists(recorded[0])) << recorded[0].toStdString();
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir scratch;
+    QString record = scratch.filePath(QStringLiteral("record"));
+    CEngineTestHost host;
+    CRecordingReporter reporter;
+    CQuorvelDoc doc;
+};
+
+} // namespace
+
+TEST(InternalDealer, EveryDealIsFourHandsOfThirteenDistinctCards)
+{
+    for (int dealer = 0; dealer < 4; ++dealer) {
+        for (int k = 0; k < 50; ++k) {
+            const QString text = MakeRandomDealText(dealer);
+            EXPECT_TRUE(text.startsWith(QLatin1Char(kSeatLetters[dealer]))) << text.toStdString();
+            EXPECT_TRUE(IsCompleteDealText(text)) << text.toStdString();
+        }
+    }
+    std::array<std::uint8_t, 52> seats;
+    DealRandomCards(2, seats);
+    int perSeat[4] = {};
+    for (std::uint8_t seat : seats)
+        ++perSeat[seat];
+    for (int n : perSeat)
+        EXPECT_EQ(n, 13);
+}
+
+TEST(InternalDealer, CompleteDealCheck)
+{
+    const QString good = QStringLiteral("N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32");
+    EXPECT_TRUE(IsCompleteDealText(good));
+    const char* const bad[] = {
+        "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.3",     // 51 cards
+        "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.3x",    // a placeholder
+        "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.3?",
+        "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.22",    // a card twice
+        "N:AKQJT.AKQ.AKQ.AKQ 98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32",    // 14 and 12
+        "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654",                      // three hands
+        "",
+        "N:- - - -",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(IsCompleteDealText(QString::fromLatin1(text))) << text;
+}
+
+// Each card lands in each seat (counted from the dealer) a quarter of the
+// time: chi-square over card x seat, 153 degrees of freedom, fails above
+// 251 (p = 1e-6). A shuffle that draws below i gives only cyclic orders and
+// must fail.
+TEST(InternalDealer, CardsLandInEverySeatEquallyOften)
+{
+    const double chi = CardSeatChiSquare(100000, nullptr);
+    EXPECT_LE(chi, 251.0);
+    const double cyclic = CardSeatChiSquare(100000, &BoundBelowI);
+    EXPECT_GT(cyclic, 251.0);
+}
+
+TEST(InternalDealer, DealerAndVulnerabilityCycle)
+{
+    const char* const dealers = "NESWNESWNESWNESW";
+    const char* const vul[16] = {"None", "NS", "EW", "All", "NS", "EW", "All", "None",
+                                 "EW",   "All", "None", "NS", "All", "None", "NS", "EW"};
+    for (int n = 1; n <= 16; ++n) {
+        EXPECT_EQ(kSeatLetters[DealerOfBoard(n)], dealers[n - 1]) << n;
+        EXPECT_EQ(VulnerabilityOfBoard(n), QString::fromLatin1(vul[n - 1])) << n;
+        EXPECT_EQ(DealerOfBoard(n + 16), DealerOfBoard(n));
+        EXPECT_EQ(VulnerabilityOfBoard(n + 16), VulnerabilityOfBoard(n));
+    }
+    for (long long n : {0LL, -5LL, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX) + 1}) {
+        EXPECT_GE(DealerOfBoard(n), 0);
+        EXPECT_LE(DealerOfBoard(n), 3);
+        EXPECT_FALSE(VulnerabilityOfBoard(n).isEmpty());
+    }
+}
+
+TEST(SystemRandom, SharedByThreadsNoValueRepeats)
+{
+    SystemRandomSource source;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20000;
+    std::vector<std::vector<std::uint32_t>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&source, &drawn, t] {
+            for (int i = 0; i < kEach; ++i) {
+                std::uint32_t value = 0;
+                ASSERT_EQ(source.Next32(value), 0);
+                drawn[static_cast<std::size_t>(t)].push_back(value);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<std::uint32_t> all;
+    for (const auto& values : drawn)
+        all.insert(values.begin(), values.end());
+    // 80,000 random 32-bit values collide about 0.75 times; reused bytes
+    // would collide by the thousand.
+    EXPECT_GE(all.size(), std::size_t(kThreads * kEach - 5));
+}
+
+TEST(RandomBoards, InternalBoardHasItsNumberDealerVulnerabilityAndGenerator)
+{
+    CEngineTestHost host;
+    CQuorvelDoc doc;
+    doc.NewGame();
+    for (int i = 0; i < 5; ++i) {
+        CPBNGame* game = AddRandomBoard(doc, i, 0, 7, nullptr);
+        ASSERT_TRUE(game);
+        EXPECT_EQ(doc.IndexOfGame(game), 1 + i);
+        EXPECT_EQ(game->GetTagValue(TAG_BOARD), QString::number(7 + i));
+        EXPECT_EQ(game->GetTagValue(TAG_DEALER), QString(QLatin1Char(kSeatLetters[DealerOfBoard(7 + i)])));
+        EXPECT_EQ(game->GetTagValue(TAG_VULNERABLE), VulnerabilityOfBoard(7 + i));
+        EXPECT_TRUE(IsCompleteDealText(game->GetTagValue(TAG_DEAL)));
+        EXPECT_EQ(game->GetTagValue(TAG_GENERATOR), QStringLiteral("Quorvel Version 6.0"));
+        EXPECT_TRUE(game->m_dwFlags & 0x200);
+        EXPECT_FALSE(game->m_dwFlags & 0x100);
+    }
+}
+
+TEST(RandomBoards, BatchCountMustBeAWholeNumber)
+{
+    struct Case {
+        const char* count;
+        bool ok;
+        int boards;
+    };
+    const Case cases[] = {{"abc", false, 0}, {"-1", false, 0}, {"1.5", false, 0}, {"", false, 0},
+                          {"99999999999", false, 0}, {"0", true, 0}, {"3", true, 3}, {" 2 ", true, 2}};
+    for (const Case& c : cases) {
+        CEngineTestHost host;
+        CRecordingReporter reporter;
+        CQuorvelDoc doc;
+        EXPECT_EQ(RunRandomBoardsBatch(doc, QString::fromLatin1(c.count)), c.ok) << c.count;
+        EXPECT_EQ(doc.GetGameCount(), c.boards) << c.count;
+        EXPECT_EQ(reporter.messages.empty(), c.ok) << c.count;
+        EXPECT_FALSE(host.recoverySuspended);
+    }
+}
+
+TEST(RandomBoards, BatchNumbersAfterTheLastBoardAndNeverBelowOne)
+{
+    struct Case {
+        const char* lastBoard;
+        int first;   // 0: the run fails
+    };
+    const Case cases[] = {{"12", 13}, {"-5", 1}, {"0", 1}, {"x", 1}, {"2147483646", 2147483647},
+                          {"2147483647", 0}, {"99999999999999999999", 0}};
+    for (const Case& c : cases) {
+        CEngineTestHost host;
+        CRecordingReporter reporter;
+        CQuorvelDoc doc;
+        CPBNGame* last = doc.NewGame();
+        last->SetTagValue(TAG_BOARD, QString::fromLatin1(c.lastBoard), true);
+        last->SetDeal(QStringLiteral("N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"));
+        EXPECT_EQ(RunRandomBoardsBatch(doc, QStringLiteral("1")), c.first != 0) << c.lastBoard;
+        if (c.first == 0) {
+            EXPECT_EQ(doc.GetGameCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(doc.GetGameCount(), 2);
+        EXPECT_EQ(doc.GetGame(1)->GetTagValue(TAG_BOARD), QString::number(c.first)) << c.lastBoard;
+        EXPECT_EQ(host.suspends, 1);
+        EXPECT_FALSE(host.recoverySuspended);
+    }
+}
+
+TEST_F(BigDealTest, DealsComeFromBigDealWithItsGenerator)
+{
+    // A seed value with a line feed byte has it written as 0x8A.
+    CScriptedRandomSource random;
+    for (int i = 0; i < 28; ++i)
+        random.script.push_back({i == 0 ? 0x0D1A0A41u : 0x01020304u * static_cast<std::uint32_t>(i), 0});
+    std::unique_ptr<CQuorvelDoc> bigDeal;
+    ASSERT_TRUE(RunBigDeal(doc, 5, nullptr, bigDeal));
+    ASSERT_TRUE(bigDeal);
+    EXPECT_EQ(bigDeal->GetGameCount(), 5);
+    EXPECT_TRUE(reporter.messages.empty());
+    const QByteArray recorded = ReadWholeFile(record);
+    const qsizetype seedAt = recorded.indexOf('\n', recorded.indexOf('\n') + 1) + 1;
+    const QByteArray seed = recorded.mid(seedAt, 112);
+    EXPECT_EQ(static_cast<unsigned char>(seed[0]), 0x41);
+    EXPECT_EQ(static_cast<unsigned char>(seed[1]), 0x8A);
+    EXPECT_EQ(static_cast<unsigned char>(seed[2]), 0x9A);
+    EXPECT_EQ(static_cast<unsigned char>(seed[3]), 0x8D);
+    ExpectNothingLeftBehind();
+    EXPECT_EQ(ReadWholeFile(folder.filePath(QStringLiteral("Binaries/bigdeal.ini"))), MakeBigDealConfig());
+
+    doc.NewGame();
+    for (int i = 0; i < 5; ++i) {
+        CPBNGame* game = AddRandomBoard(doc, i, 0, 1, bigDeal.get());
+        EXPECT_EQ(game->GetTagValue(TAG_DEAL), bigDeal->GetGame(i)->GetTagValue(TAG_DEAL));
+        EXPECT_EQ(game->GetTagValue(TAG_GENERATOR), QStringLiteral("Big Deal version 1.2"));
+    }
+}
+
+TEST_F(BigDealTest, FewerBoardsAreDealtInternally)
+{
+    qputenv("FAKE_BIGDEAL_MODE", "fewer");
+    doc.NewGame()->SetTagValue(TAG_BOARD, QStringLiteral("4"), true);
+    doc.GetGame(0)->SetDeal(QStringLiteral("N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"));
+    ASSERT_TRUE(RunRandomBoardsBatch(doc, QStringLiteral("6")));
+    ASSERT_EQ(doc.GetGameCount(), 7);
+    for (int i = 1; i < 7; ++i) {
+        const CPBNGame& game = *doc.GetGame(i);
+        EXPECT_EQ(game.GetTagValue(TAG_BOARD), QString::number(4 + i));
+        EXPECT_TRUE(IsCompleteDealText(game.GetTagValue(TAG_DEAL)));
+        EXPECT_EQ(game.GetTagValue(TAG_GENERATOR),
+                  i <= 3 ? QStringLiteral("Big Deal version 1.2") : QStringLiteral("Quorvel Version 6.0"));
+    }
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(BigDealTest, FailuresAddNoBoardAndLeaveNothingBehind)
+{
+    struct Case {
+        const char* mode;
+        const char* message;
+    };
+    const Case cases[] = {{"fail", "BigDealX has exited with code 1.\r\n\r\nBigDealX error message:\r\nout of paper"},
+                          {"incomplete", "BigDealX wrote a deal that is not complete (board 2 of its output)"}};
+    for (const Case& c : cases) {
+        CRecordingReporter messages;
+        qputenv("FAKE_BIGDEAL_MODE", c.mode);
+        CQuorvelDoc target;
+        EXPECT_FALSE(RunRandomBoardsBatch(target, QStringLiteral("4"))) << c.mode;
+        EXPECT_EQ(target.GetGameCount(), 0) << c.mode;
+        ASSERT_EQ(messages.messages.size(), 1u) << c.mode;
+        EXPECT_TRUE(messages.messages[0].text.startsWith(QString::fromLatin1(c.message)))
+            << messages.messages[0].text.toStdString();
+        ExpectNothingLeftBehind();
+    }
+}
+
+TEST_F(BigDealTest, CancelKillsTheDealer)
+{
+    qputenv("FAKE_BIGDEAL_MODE", "hang");
+    CFakeRandomBoardsDialog dialog;
+    int pumps = 0;
+    CChildProcess::SetPumpHook([&] {
+        // Once the dealer has written its seed record it is surely running.
+        if (++pumps > 3 && QFileInfo::exists(record))
+            dialog.m_bKeepRunning = false;
+        return true;
+    });
+    std::unique_ptr<CQuorvelDoc> bigDeal;
+    EXPECT_FALSE(RunBigDeal(doc, 8, &dialog, bigDeal));
+    EXPECT_FALSE(bigDeal);
+    EXPECT_TRUE(reporter.messages.empty());
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(BigDealTest, GenerateCommandStoresTheVersionAndShowsItNextTime)
+{
+    CFakeRandomBoardsDialog dialog;
+    dialog.m_nNumBoards = 3;
+    dialog.m_bShowEachBoard = false;
+    OnGenerateRandomBoards(doc, dialog);
+    EXPECT_TRUE(dialog.generatorLine.startsWith(QStringLiteral("Generator: Big Deal ("))) << dialog.generatorLine.toStdString();
+    ASSERT_EQ(doc.GetGameCount(), 3);
+    EXPECT_EQ(dialog.steps, 3);
+    EXPECT_EQ(dialog.statuses.back(), QStringLiteral("Board 3 (3 of 3)"));
+    EXPECT_EQ(doc.m_undo.size(), 1u);
+    EXPECT_FALSE(host.recoverySuspended);
+    EXPECT_EQ(host.suspends, 1);
+
+    CFakeRandomBoardsDialog again;
+    again.start = 0;
+    OnGenerateRandomBoards(doc, again);
+    EXPECT_EQ(again.generatorLine, QStringLiteral("Generator: Big Deal version 1.2"));
+    EXPECT_EQ(again.m_nFirstBoard, 4);
+    EXPECT_EQ(doc.GetGameCount(), 3);
+}
+
+TEST_F(BigDealTest, MissingProgramAsksAndGoesOnWithoutIt)
+{
+    QFile::remove(host.GetBigDealPath(true));
+    reporter.answers = {IDNO};
+    CFakeRandomBoardsDialog declined;
+    OnGenerateRandomBoards(doc, declined);
+    EXPECT_TRUE(declined.generatorLine.isEmpty());
+    EXPECT_EQ(doc.GetGameCount(), 0);
+    reporter.answers = {IDYES};
+    CFakeRandomBoardsDialog dialog;
+    dialog.m_nNumBoards = 2;
+    OnGenerateRandomBoards(doc, dialog);
+    EXPECT_EQ(dialog.generatorLine, QStringLiteral("Generator: Quorvel Version 6.0"));
+    EXPECT_EQ(doc.GetGameCount(), 2);
+    ASSERT_EQ(reporter.messages.size(), 2u);
+    EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("The BigDeal program was not found with the path: ")));
+}
