@@ -529,13 +529,12 @@ void CGibBidPlay::ExplainCall(const QString& explanation)
             if (note)
                 text = text.mid(1);
             bool changed = m_pGame->SetCallExplanation(m_nExplain, text);
-            if (note) {
+            if (note && token->m_strNoteRef.isEmpty()) {
                 // A file's own notes keep their numbers: GIB's come after them.
-                if (m_nNextNote == 0)
-                    m_nNextNote = HighestAuctionNote();
-                ++m_nNextNote;
-                if (m_pGame->SetTokenNoteRef(TAG_AUCTION, m_nExplain, QString::number(m_nNextNote))) {
-                    m_pGame->AddNoteLine(TAG_AUCTION, FormatString(u"%d:%s", m_nNextNote, text));
+                const int number = std::max(m_nNextNote, HighestAuctionNote()) + 1;
+                if (m_pGame->SetTokenNoteRef(TAG_AUCTION, m_nExplain, QString::number(number))) {
+                    m_nNextNote = number;
+                    m_pGame->AddNoteLine(TAG_AUCTION, FormatString(u"%d:%s", number, text));
                     changed = true;
                 }
             }
@@ -775,10 +774,13 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
             }
             break;
         }
-        case KW_I_BID:
+        case KW_I_BID: {
             Log(FormatString(u"[%c] %s\r\n", seatLetter, line));
-            MakeCall(CallToken(argument), m_nSeatToCall);
+            const QString call = CallToken(argument);
+            if (!call.isEmpty())
+                MakeCall(call, m_nSeatToCall);
             break;
+        }
         case KW_ENTER_BID: {
             Log(FormatString(u"[%c] %s\r\n", seatLetter, line));
             // "Enter bid for N: 1S": the call follows the seat and a colon.
