@@ -5,6 +5,7 @@
 #include "app/QVApplication.h"
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
+#include "engines/GibBidPlay.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
@@ -75,11 +76,22 @@ void CQuorvelApp::InstallServices()
     if (!m_pEngines) {
         m_pEngines = std::make_unique<CEngines>();
         m_pEnginesScope = std::make_unique<ScopedEngineServices>(*m_pEngines);
+        // ---- Child processes, GIB and random boards ----
+        // While GIB runs for the document the board view keeps its hover popup.
+        SetGibViewFlagHook([this](bool on) {
+            if (!m_pView)
+                return;
+            if (on)
+                m_pView->m_viewFlags |= VF_KEEP_HOVER;
+            else
+                m_pView->m_viewFlags &= ~std::uint32_t(VF_KEEP_HOVER);
+        });
     }
 }
 
 void CQuorvelApp::RemoveServices()
 {
+    SetGibViewFlagHook({});
     m_pEnginesScope.reset();
     m_pEngines.reset();
     m_pReporterScope.reset();

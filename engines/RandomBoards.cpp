@@ -267,6 +267,14 @@ bool WriteSeedFile(QString& seedPath)
     return written;
 }
 
+// The hand-record page layout's defaults become the document's layout.
+void ApplyHandRecordLayout(CQuorvelDoc& doc)
+{
+    CPageLayoutSettings layout;
+    layout.SetHandRecordDefaults(doc.m_nGutterWidth, doc.m_nGutterHeight);
+    doc.ApplyPageLayout(layout);
+}
+
 } // namespace
 
 QString GetRandomBoardsGeneratorLine(bool* useBigDeal)
@@ -478,6 +486,11 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
 
     CTextStore snapshot;
     doc.MakeSnapshot(snapshot, QStringLiteral("Generate Random Boards"), CQuorvelDoc::SNAP_DOCUMENT, doc.m_nCurGame);
+    // Boards shown one by one are shown in the hand-record layout at once.
+    if (dialog.m_bHRLayout && dialog.m_bShowEachBoard && doc.m_nLayoutKind != LAYOUT_HAND_RECORD) {
+        ApplyHandRecordLayout(doc);
+        CViewHost::Current().UpdateAllViews(doc, 0);
+    }
 
     std::unique_ptr<CQuorvelDoc> bigDeal;
     if (useBigDeal) {
@@ -501,6 +514,11 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
     const int insertAfter = std::min(doc.m_nCurGame, doc.GetGameCount() - 1);
     const bool appended = insertAfter == doc.GetGameCount() - 1;
     dialog.SetProgressRange(count);
+    // In titles compatibility mode the titles live in a board; when that
+    // board is one of the new ones they are applied again once it exists.
+    CHandRecordTitles current;
+    const int titleIndex = doc.GetTitleSettings(current, false);
+    const bool titlesLater = (doc.m_dwDocFlags & DF_TITLES_COMPAT) && titleIndex >= 0 && titleIndex >= doc.GetGameCount();
     doc.SetTitleSettings(dialog.m_titles, dialog.m_bGenerateSetID, false);
 
     bool cancelled = false;
@@ -515,6 +533,8 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         dialog.SetStatus(FormatString(u"Board %d (%d of %d)", firstBoard + i, i + 1, count));
         doc.SetModifiedFlag(true);
         const int index = doc.IndexOfGame(game);
+        if (titlesLater && index == titleIndex)
+            doc.SetTitleSettings(dialog.m_titles, false, dialog.m_bShowEachBoard);
         if (dialog.m_bShowEachBoard) {
             doc.RefillBoardCombo();
             doc.SetCurrentBoard(index, SCB_NAVIGATE, 0x41000u | (appended ? 3u : 0u));
@@ -527,6 +547,8 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
     if (!dialog.m_bShowEachBoard && made > 0) {
         doc.RefillBoardCombo();
         doc.SetCurrentBoard(insertAfter + made, SCB_SELECT);
+        if (dialog.m_bHRLayout)
+            ApplyHandRecordLayout(doc);
     }
     doc.PushUndo(snapshot);
     CViewHost::Current().UpdateAllViews(doc, 0);

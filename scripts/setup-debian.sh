@@ -17,6 +17,11 @@ packages=(
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# ---- Child processes, GIB and random boards ----
+# With --bench: the deal generator the internal dealer's benchmark runs against.
+if [[ " $* " == *" --bench "* ]]; then
+  packages+=(dealer)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

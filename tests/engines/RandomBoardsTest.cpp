@@ -374,9 +374,33 @@ TEST_F(BigDealTest, MissingProgramAsksAndGoesOnWithoutIt)
     reporter.answers = {IDYES};
     CFakeRandomBoardsDialog dialog;
     dialog.m_nNumBoards = 2;
+    dialog.m_bHRLayout = true;
     OnGenerateRandomBoards(doc, dialog);
     EXPECT_EQ(dialog.generatorLine, QStringLiteral("Generator: Quorvel Version 6.0"));
     EXPECT_EQ(doc.GetGameCount(), 2);
+    EXPECT_EQ(doc.m_nLayoutKind, LAYOUT_HAND_RECORD);
     ASSERT_EQ(reporter.messages.size(), 2u);
     EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("The BigDeal program was not found with the path: ")));
+}
+
+TEST(RandomBoards, CancelDuringTheBoardsKeepsThoseMade)
+{
+    CEngineTestHost host;
+    CRecordingReporter reporter;
+    CQuorvelDoc doc;
+    CFakeRandomBoardsDialog dialog;
+    dialog.m_nNumBoards = 10;
+    int pumps = 0;
+    CChildProcess::SetPumpHook([&] {
+        if (++pumps == 3)
+            dialog.m_bKeepRunning = false;
+        return true;
+    });
+    OnGenerateRandomBoards(doc, dialog);
+    CChildProcess::SetPumpHook({});
+    EXPECT_EQ(doc.GetGameCount(), 2);
+    EXPECT_EQ(doc.m_undo.size(), 1u);
+    EXPECT_FALSE(host.recoverySuspended);
+    doc.OnEditUndo();
+    EXPECT_EQ(doc.GetGameCount(), 0);
 }
