@@ -13,6 +13,10 @@ public:
     // ---- Deal statistics ----
 
     // ---- Score tables ----
+    bool AnalyzeScoreTables(CQuorvelDoc& doc, bool& severalSections) override;
+    void SortScoreTable(CQuorvelDoc& doc, CPBNGame& game, bool acrossField) override;
+    void SortAllScoreTables(CQuorvelDoc& doc) override;
+    bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex) override;
 
     // ---- Double dummy and play analysis ----
 
