@@ -1,9 +1,22 @@
 #include "engines/Engines.h"
 
+#include "engines/DealStatistics.h"
 #include "engines/ScoreTables.h"
 
 CEngines::CEngines() = default;
 CEngines::~CEngines() = default;
+
+// ---- Deal statistics ----
+
+void CEngines::ComputeDealStatistics(CQuorvelDoc& doc, std::array<double, 20>& stats)
+{
+    AccumulateDealStatistics(doc, stats);
+}
+
+QString CEngines::FormatDealSetStatistics(CQuorvelDoc& doc)
+{
+    return ::FormatDealSetStatistics(doc);
+}
 
 // ---- Score tables ----
 

@@ -11,6 +11,8 @@ public:
     ~CEngines() override;
 
     // ---- Deal statistics ----
+    void ComputeDealStatistics(CQuorvelDoc& doc, std::array<double, 20>& stats) override;
+    QString FormatDealSetStatistics(CQuorvelDoc& doc) override;
 
     // ---- Score tables ----
     bool AnalyzeScoreTables(CQuorvelDoc& doc, bool& severalSections) override;
