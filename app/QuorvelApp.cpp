@@ -321,7 +321,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_DDA:
     case CLI_HTML:
     case CLI_PDF:
-    case CLI_SPLIT:
         return NotAvailable(command.name);
     default:
         break;
@@ -372,6 +371,9 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     // ---- Child processes, GIB and random boards ----
     case CLI_RANDOM:
         return CEngineServices::Current().RunRandomBoards(*doc, command.arg);
+    case CLI_SPLIT:
+        doc->OnSplitScoreSections();
+        return true;
     default:
         return NotAvailable(command.name);
     }
