@@ -245,10 +245,19 @@ void CPDFFont::Build(const CPDFFontRequest& request)
     if (face.isEmpty())
         m_strFontName = OutlineFaceName(*m_pFile);
 
-    if (m_bComposite)
-        BuildComposite();
-    else
-        BuildSimple();
+    try {
+        if (m_bComposite)
+            BuildComposite();
+        else
+            BuildSimple();
+    } catch (...) {
+        // Parts made so far may be gone: the font can no longer be written.
+        m_pDescriptor = nullptr;
+        m_pCIDFont = nullptr;
+        m_pW = nullptr;
+        m_pToUnicode = nullptr;
+        throw;
+    }
 }
 
 void CPDFFont::BuildSimple()
@@ -312,7 +321,7 @@ void CPDFFont::BuildSimple()
     }
     Set("Widths", std::move(widths));
 
-    BuildDescriptor(m_bSymbolic);
+    auto descriptor = BuildDescriptor(m_bSymbolic);
 
     if (m_pDoc->m_bEmbedFonts && m_strStandardName.isEmpty()) {
         if (m_nPermission == PDFFONT_PERMISSION_ALLOWED) {
@@ -323,12 +332,12 @@ void CPDFFont::BuildSimple()
             Warn(QString::fromLatin1(PermissionText(m_nPermission)));
         }
     }
-    Set("FontDescriptor", m_pDescriptor);
+    Set("FontDescriptor", std::move(descriptor));
     if (!m_bSymbolic)
         SetName("Encoding", "WinAnsiEncoding");
 }
 
-void CPDFFont::BuildDescriptor(bool symbolic)
+std::unique_ptr<CPDFDict> CPDFFont::BuildDescriptor(bool symbolic)
 {
     const CFontFileMetrics& file = *m_pFile;
     const int upem = file.GetUnitsPerEm();
@@ -365,8 +374,8 @@ void CPDFFont::BuildDescriptor(bool symbolic)
                        PerMille(file.GetAscent() + file.GetDescent() + file.GetExternalLeading(), upem));
     m_nMissingWidth = std::max(0, PerMille(file.GetAverageWidth(), upem));
     descriptor->SetInt("MissingWidth", m_nMissingWidth);
-    m_pDescriptor = descriptor.release();
-    m_pDescriptor->SetOwned(true);
+    m_pDescriptor = descriptor.get();
+    return descriptor;
 }
 
 void CPDFFont::BuildComposite()
@@ -401,8 +410,7 @@ void CPDFFont::BuildComposite()
     info->SetString("Ordering", "Identity");
     info->SetInt("Supplement", 0);
     cid->Set("CIDSystemInfo", std::move(info));
-    BuildDescriptor(true);
-    cid->Set("FontDescriptor", m_pDescriptor);
+    cid->Set("FontDescriptor", BuildDescriptor(true));
     cid->SetInt("DW", GetGlyphWidth(0));
     auto w = std::make_unique<CPDFArray>(*m_pDoc);
     w->MakeIndirect();

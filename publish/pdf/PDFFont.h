@@ -154,7 +154,7 @@ public:
     bool m_bComposite = false;
 
 private:
-    void BuildDescriptor(bool symbolic);
+    std::unique_ptr<CPDFDict> BuildDescriptor(bool symbolic);
     void BuildSimple();
     void BuildComposite();
     // Completes the program and names the font; the warning when the font

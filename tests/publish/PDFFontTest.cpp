@@ -456,3 +456,61 @@ TEST(PDFFontTest, DocumentChoicesForEmbeddingAndSubsetting)
     EXPECT_TRUE(pdf.contains("/FontFile3 "));
     EXPECT_TRUE(f.reporter.messages.empty());
 }
+
+TEST(PDFFontTest, AFaceThatMayNotBeEmbeddedShowsOtherTextInDejaVuSans)
+{
+    CDocFixture f;
+    const QString font = WriteFontFile(f.folder, QStringLiteral("locked.ttf"), TestFont(0x0002).Build());
+    CPDFFontRequest request = Request(QStringLiteral("QV Test"), font);
+    CPDFFont& simple = f.Add(request);
+    request.m_bComposite = true;
+    CPDFFont& composite = f.Add(request);
+    // The composite font draws from DejaVu Sans: its own glyph of the character.
+    const auto dejaVu = CFontFileMetrics::ForMatch(ResolveFontFace(QStringLiteral("DejaVu Sans"), 400, false));
+    ASSERT_TRUE(dejaVu);
+    const std::uint16_t glyph = composite.MapGlyph(3, U'\u0141');
+    EXPECT_EQ(glyph, dejaVu->GlyphIndex(U'\u0141'));
+    EXPECT_EQ(composite.GetGlyphWidth(glyph),
+              ScaleFontUnits(dejaVu->GlyphAdvance(glyph), 1000, dejaVu->GetUnitsPerEm()));
+    f.Show(simple, "AB");
+    f.doc.m_pCurFont = &composite;
+    f.doc.WriteContent("BT /F2 12 Tf 72 500 Td\n");
+    const std::uint16_t glyphs[] = {glyph};
+    const char32_t chars[] = {U'\u0141'};
+    f.doc.ShowGlyphs(glyphs, chars, 1, nullptr, nullptr, 1);
+    f.doc.WriteContent("ET\n");
+    f.Finish();
+    // One warning for the face, however many of its fonts there are.
+    ASSERT_EQ(f.reporter.messages.size(), 1u);
+    EXPECT_TRUE(f.reporter.messages[0].text.endsWith(QStringLiteral("No embedding allowed, as per license")));
+    const QString fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {f.path}).out);
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\nQVTest\\s+TrueType\\s+WinAnsi\\s+no"))))
+        << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\nAAAAAA\\+DejaVuSans\\S*\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"))))
+        << fonts.toStdString();
+    const CRun text = RunTool(QStringLiteral("pdftotext"), {f.path, QStringLiteral("-")});
+    const QString shown = QString::fromUtf8(text.out);
+    EXPECT_TRUE(shown.contains(QStringLiteral("AB")) && shown.contains(QStringLiteral("\u0141"))) << text.out.toStdString();
+}
+
+TEST(PDFFontTest, SubsettingByGlyphsKeepsComponentsAndRefusesStrangers)
+{
+    CFontFile font;
+    ASSERT_TRUE(font.LoadData(TestFont(0).Build(), QStringLiteral("QV Test")));
+    const std::uint16_t glyphs[] = {5};
+    font.SubsetGlyphs(glyphs);
+    const auto& used = font.GetGlyphsUsed();
+    ASSERT_EQ(used.size(), 6u);
+    EXPECT_EQ(std::vector<int>(used.begin(), used.end()), (std::vector<int>{1, 1, 1, 0, 0, 1}));
+    EXPECT_EQ(font.GetGlyphCount(), 6);
+
+    CFontFile other;
+    ASSERT_TRUE(other.LoadData(TestFont(0).Build(), QStringLiteral("QV Test")));
+    const std::uint16_t stranger[] = {6};
+    try {
+        other.SubsetGlyphs(stranger);
+        ADD_FAILURE() << "a glyph past the font was kept";
+    } catch (const CPDFException& e) {
+        EXPECT_EQ(e.m_nCode, PDFERR_FONT_EMBED);
+    }
+}

@@ -14,6 +14,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,7 +55,35 @@ struct CChoices {
     bool openTypeAsTrueType = false;
 };
 
-// A letter page at 600 dpi with every kind of text and a logo.
+// Every kind of text, a line and a logo, in 600 dpi device pixels.
+void DrawSampleContent(CQVDC& dc)
+{
+    dc.SetTextAlign(TA_BASELINE);
+    dc.SelectFont(Face(QStringLiteral("Times New Roman"), 140));
+    dc.TextOut(600, 700, u"Board 1 Schiphol (Dealer North)");
+    dc.TextOut(600, 900, u"Łódź Ελλάδα");
+    dc.SelectFont(Face(QStringLiteral("Arial"), 120, 700));
+    dc.TextOut(600, 1100, u"North ÅØæø");
+    dc.SelectFont(Face(QStringLiteral("Courier New"), 100));
+    dc.TextOut(600, 1300, u"3NT by South");
+    dc.SelectFont(Face(QStringLiteral("DejaVu Sans"), 120));
+    dc.TextOut(600, 1500, u"Contract 4\u2660 Kraków");
+    dc.SelectFont(Face(QStringLiteral("Symbol"), 120));
+    dc.TextOut(600, 1700, u"\u00AA\u00A9\u00A8\u00A7");
+    dc.SelectPen(CPen{false, 4, 0});
+    dc.MoveTo(600, 1800);
+    dc.LineTo(4000, 1800);
+    dc.FlushPdfPath();
+    QImage logo(64, 32, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            logo.setPixel(x, y, qRgba(0, 0, 160, 255));
+    dc.DrawImage(QStringLiteral("/logos/club.png"), logo, CRect{600, 2000, 1240, 2320});
+    dc.FlushPdfPath();
+}
+
+// A letter page at 600 dpi with the sample content.
 void DrawSamplePage(const QString& path, const CChoices& choices)
 {
     CPDFDoc doc;
@@ -70,31 +99,30 @@ void DrawSamplePage(const QString& path, const CChoices& choices)
         dc->AttachPdf(&doc, 6600);
         doc.NewPage();
         dc->BeginPdfPage();
-        dc->SetTextAlign(TA_BASELINE);
-        dc->SelectFont(Face(QStringLiteral("Times New Roman"), 140));
-        dc->TextOut(600, 700, u"Board 1 Schiphol (Dealer North)");
-        dc->TextOut(600, 900, u"Łódź Ελλάδα");
-        dc->SelectFont(Face(QStringLiteral("Arial"), 120, 700));
-        dc->TextOut(600, 1100, u"North ÅØæø");
-        dc->SelectFont(Face(QStringLiteral("Courier New"), 100));
-        dc->TextOut(600, 1300, u"3NT by South");
-        dc->SelectFont(Face(QStringLiteral("DejaVu Sans"), 120));
-        dc->TextOut(600, 1500, u"Contract 4\u2660 Kraków");
-        dc->SelectFont(Face(QStringLiteral("Symbol"), 120));
-        dc->TextOut(600, 1700, u"\u00AA\u00A9\u00A8\u00A7");
-        dc->SelectPen(CPen{false, 4, 0});
-        dc->MoveTo(600, 1800);
-        dc->LineTo(4000, 1800);
-        dc->FlushPdfPath();
-        QImage logo(64, 32, QImage::Format_ARGB32);
-        logo.fill(Qt::transparent);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                logo.setPixel(x, y, qRgba(0, 0, 160, 255));
-        dc->DrawImage(QStringLiteral("/logos/club.png"), logo, CRect{600, 2000, 1240, 2320});
-        dc->FlushPdfPath();
+        DrawSampleContent(*dc);
     }
     ASSERT_TRUE(doc.Close());
+}
+
+// The share of one mask's ink that has ink of the other within one pixel.
+double InkAgreement(const QImage& a, const QImage& b)
+{
+    auto ink = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    long total = 0;
+    long matched = 0;
+    for (int y = 1; y + 1 < a.height(); ++y) {
+        for (int x = 1; x + 1 < a.width(); ++x) {
+            if (!ink(a, x, y))
+                continue;
+            ++total;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = ink(b, x + dx, y + dy);
+            matched += found;
+        }
+    }
+    return total ? static_cast<double>(matched) / total : 0.0;
 }
 
 } // namespace
@@ -194,4 +222,32 @@ TEST(QVDCPdfFileTest, DebugChoicesEmbedSubstituteAndTrueType)
         const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
         EXPECT_TRUE(text.contains(QStringLiteral("Łódź Ελλάδα"))) << text.toStdString();
     }
+}
+
+TEST(QVDCPdfFileTest, EmbeddedPageInksWhereThePainterDoes)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sample.pdf"));
+    CChoices choices;
+    choices.substitute = false;   // the very files layout measured, embedded
+    DrawSamplePage(path, choices);
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), path, prefix})
+                  .exitCode,
+              0);
+    const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), QSize(1275, 1650));
+
+    QImage painted(1275, 1650, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.scale(0.25, 0.25);
+        auto dc = CQVDC::ForPainter(painter, 600, 600);
+        DrawSampleContent(*dc);
+    }
+    EXPECT_GE(InkAgreement(rendered, painted), 0.99);
+    EXPECT_GE(InkAgreement(painted, rendered), 0.99);
 }
