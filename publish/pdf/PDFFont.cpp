@@ -8,6 +8,7 @@
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFStream.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -84,6 +85,17 @@ void AppendUtf16Hex(QByteArray& out, char32_t ch)
     } else {
         AppendHex4(out, ch);
     }
+}
+
+// Whether a file holds one font with TrueType outlines, the only kind the
+// font reader embeds (not CFF outlines, Type 1 or collections).
+bool IsTrueTypeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayView("\0\1\0\0", 4);
 }
 
 } // namespace
@@ -382,13 +394,17 @@ void CPDFFont::BuildComposite()
 {
     m_nPermission = PdfFontPermission(m_pFile->GetFsType());
     m_strFontName = OutlineFaceName(*m_pFile);
-    if (m_nPermission != PDFFONT_PERMISSION_ALLOWED && m_pDoc->m_bEmbedFonts) {
-        // A face that may not be embedded shows its other characters in
-        // DejaVu Sans, whose glyphs cover them and may be embedded.
+    const bool trueType = IsTrueTypeFile(m_pFile->GetPath());
+    if ((m_nPermission != PDFFONT_PERMISSION_ALLOWED || !trueType) && m_pDoc->m_bEmbedFonts) {
+        // A face that may not or cannot be embedded shows its other
+        // characters in DejaVu Sans, whose glyphs cover them and may be
+        // embedded: glyph numbers without the program would show nothing.
         const CFontMatch stand = ResolveFontFace(QStringLiteral("DejaVu Sans"), m_request.m_nWeight, m_request.m_bItalic);
         auto file = CFontFileMetrics::ForMatch(stand);
-        if (file && PdfFontPermission(file->GetFsType()) == PDFFONT_PERMISSION_ALLOWED) {
-            Warn(QString::fromLatin1(PermissionText(m_nPermission)));
+        if (file && PdfFontPermission(file->GetFsType()) == PDFFONT_PERMISSION_ALLOWED
+            && IsTrueTypeFile(file->GetPath())) {
+            if (m_nPermission != PDFFONT_PERMISSION_ALLOWED)
+                Warn(QString::fromLatin1(PermissionText(m_nPermission)));
             m_pFile = std::move(file);
             m_bSubstituteFile = true;
             m_nPermission = PDFFONT_PERMISSION_ALLOWED;

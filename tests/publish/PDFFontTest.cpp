@@ -514,3 +514,43 @@ TEST(PDFFontTest, SubsettingByGlyphsKeepsComponentsAndRefusesStrangers)
         EXPECT_EQ(e.m_nCode, PDFERR_FONT_EMBED);
     }
 }
+
+TEST(PDFFontTest, AFaceWithoutTrueTypeOutlinesShowsOtherTextInDejaVuSans)
+{
+    CDocFixture f;
+    const QString installed = FileOf(QStringLiteral("Nimbus Roman"));
+    ASSERT_TRUE(installed.endsWith(QStringLiteral(".otf"))) << installed.toStdString();   // CFF outlines
+    // A copy whose OS/2 allows embedding: only its outlines stand in the way.
+    QByteArray bytes = ReadAll(installed);
+    ASSERT_TRUE(bytes.startsWith("OTTO"));
+    const int tables = ReadU16At(bytes, 4);
+    for (int i = 0; i < tables; ++i) {
+        if (bytes.mid(12 + 16 * i, 4) == "OS/2")
+            PatchU16(bytes, ReadU32At(bytes, 12 + 16 * i + 8) + 8, 0);
+    }
+    const QString nimbus = WriteFontFile(f.folder, QStringLiteral("nimbus.otf"), bytes);
+    CPDFFontRequest request = Request(QStringLiteral("Nimbus Roman"), nimbus);
+    CPDFFont& simple = f.Add(request);
+    request.m_bComposite = true;
+    CPDFFont& composite = f.Add(request);
+    const std::uint16_t glyph = composite.MapGlyph(1, U'\u0141');
+    f.Show(simple, "AB");
+    f.doc.m_pCurFont = &composite;
+    f.doc.WriteContent("BT /F2 12 Tf 72 500 Td\n");
+    const std::uint16_t glyphs[] = {glyph};
+    const char32_t chars[] = {U'\u0141'};
+    f.doc.ShowGlyphs(glyphs, chars, 1, nullptr, nullptr, 1);
+    f.doc.WriteContent("ET\n");
+    f.Finish();
+    // The simple font goes in without its program, with one warning.
+    ASSERT_EQ(f.reporter.messages.size(), 1u);
+    EXPECT_TRUE(f.reporter.messages[0].text.endsWith(QStringLiteral("Embedding attempt failed")))
+        << f.reporter.messages[0].text.toStdString();
+    const QString fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {f.path}).out);
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\nNimbusRoman\\S*\\s+TrueType\\s+WinAnsi\\s+no"))))
+        << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\nAAAAAA\\+DejaVuSans\\S*\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"))))
+        << fonts.toStdString();
+    const QString shown = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {f.path, QStringLiteral("-")}).out);
+    EXPECT_TRUE(shown.contains(QStringLiteral("AB")) && shown.contains(QStringLiteral("\u0141"))) << shown.toStdString();
+}
