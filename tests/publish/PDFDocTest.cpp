@@ -103,6 +103,7 @@ TEST(PDFDocTest, CreationDateCarriesTheZoneOffset)
         {"EST5", "D:20240701070000-05'00'"},
         {"IST-5:30", "D:20240701173000+05'30'"},
         {"NST3:30", "D:20240701083000-03'30'"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "D:20240701140000+02'00'"},   // daylight saving in July
     };
     for (const Case& c : cases) {
         CScopedZone zone(c.zone);

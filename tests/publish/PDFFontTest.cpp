@@ -554,3 +554,33 @@ TEST(PDFFontTest, AFaceWithoutTrueTypeOutlinesShowsOtherTextInDejaVuSans)
     const QString shown = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {f.path, QStringLiteral("-")}).out);
     EXPECT_TRUE(shown.contains(QStringLiteral("AB")) && shown.contains(QStringLiteral("\u0141"))) << shown.toStdString();
 }
+
+TEST(PDFFontTest, LongCompositeRunsExtractAsWritten)
+{
+    CDocFixture f;
+    CFontMatch match = ResolveFontFace(QStringLiteral("DejaVu Sans"), 400, false);
+    const auto file = CFontFileMetrics::ForMatch(match);
+    ASSERT_TRUE(file);
+    CPDFFontRequest request = Request(QStringLiteral("DejaVu Sans"), match.m_strPath);
+    request.m_bComposite = true;
+    CPDFFont& composite = f.Add(request);
+    // 250 Cyrillic letters: several ToUnicode blocks and W runs with gaps.
+    QString expected;
+    std::vector<std::uint16_t> glyphs;
+    std::vector<char32_t> chars;
+    for (char32_t ch = 0x410; ch < 0x410 + 250; ++ch) {
+        if (!file->Covers(ch) || QChar::category(ch) == QChar::Mark_NonSpacing || !QChar::isLetter(ch))
+            continue;
+        expected += QChar(static_cast<char16_t>(ch));
+        glyphs.push_back(file->GlyphIndex(ch));
+        chars.push_back(ch);
+    }
+    ASSERT_GT(glyphs.size(), 150u);
+    f.doc.m_pCurFont = &composite;
+    f.doc.WriteContent("BT /F1 2 Tf 20 500 Td\n");
+    f.doc.ShowGlyphs(glyphs.data(), chars.data(), static_cast<int>(glyphs.size()), nullptr, nullptr, 1);
+    f.doc.WriteContent("ET\n");
+    f.Finish();
+    const QString shown = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {f.path, QStringLiteral("-")}).out);
+    EXPECT_TRUE(shown.contains(expected)) << shown.toStdString();
+}
