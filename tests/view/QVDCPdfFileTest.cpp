@@ -251,3 +251,25 @@ TEST(QVDCPdfFileTest, EmbeddedPageInksWhereThePainterDoes)
     EXPECT_GE(InkAgreement(rendered, painted), 0.99);
     EXPECT_GE(InkAgreement(painted, rendered), 0.99);
 }
+
+TEST(QVDCPdfFileTest, ACharacterPastTheBmpIsOneGlyphWithItsText)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cards.pdf"));
+    CPDFDoc doc;
+    doc.Open(path, 8.5, 11);
+    {
+        auto dc = CQVDC::ForMeasuring(600, 600);
+        dc->AttachPdf(&doc, 6600);
+        doc.NewPage();
+        dc->BeginPdfPage();
+        dc->SetTextAlign(TA_BASELINE);
+        dc->SelectFont(Face(QStringLiteral("DejaVu Sans"), 120));
+        dc->TextOut(600, 700, u"Lead \U0001F0A1 \u0141");
+    }
+    ASSERT_TRUE(doc.Close());
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+    EXPECT_TRUE(text.contains(QStringLiteral("Lead \U0001F0A1 \u0141"))) << text.toStdString();
+}
