@@ -99,8 +99,7 @@ public:
     std::time_t m_tNow = 0;
 
     // ---- Page content, as the output facade writes it ----
-    // Appends bytes to the current page's content stream. The writer of
-    // pages supplies this; the base document has no page: code 1.
+    // Appends bytes to the current page's content stream (code 1 without a page).
     virtual void WriteContent(QByteArrayView text);
     // One text-showing operator for count single-byte codes: (text)Tj, or
     // with the two position arrays [(text)n(text)]TJ where n is
@@ -115,12 +114,14 @@ public:
     // The literal-string form of one byte into out (1, 2 or 4 bytes); its length.
     static int EscapeChar(std::uint8_t byte, char* out);
 
-    // Makes the font resource for a request and returns its name ("F1",
-    // ...); FindFont gives the font of a resource name. The writer of fonts
-    // supplies these; the base document has none: code 1.
+    // Makes and builds the font resource for a request and returns its
+    // name ("F1", ...); a font that cannot be used throws code 3 (the entry
+    // stays). FindFont gives the font of a resource name, code 1 for none.
+    // Virtual so that tests of the facade can record what it asks.
     virtual QString AddFont(const CPDFFontRequest& request);
     virtual CPDFFont* FindFont(const QString& name);
-    // Enters an image under a name among the shared image resources.
+    // Enters an image under a name among the shared image resources: 8-bit
+    // RGB, transparent parts over white, the PNG encoder's deflated rows.
     virtual void AddImage(const QString& name, const QImage& image);
 
     // The font text is shown in; set by the output facade before it shows text.
