@@ -608,12 +608,15 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         const double scale = 1000.0 / size;
         // Runs: text that fits Windows-1252 in the single-byte font, any
         // other text by glyph number in the composite font of the same file.
+        // A Symbol face's text is its encoding's codes 0-255 already.
+        const bool symbol = face.GetMatch().m_bSymbolEncoding;
+        auto byteOf = [symbol](char16_t ch) { return symbol ? (ch <= 0xFF ? int(ch) : -1) : Cp1252FromChar(ch); };
         int pen = x;
         qsizetype start = 0;
         while (start < text.size()) {
-            const bool fits = Cp1252FromChar(text[start].unicode()) >= 0;
+            const bool fits = byteOf(text[start].unicode()) >= 0;
             qsizetype end = start + 1;
-            while (end < text.size() && (Cp1252FromChar(text[end].unicode()) >= 0) == fits)
+            while (end < text.size() && (byteOf(text[end].unicode()) >= 0) == fits)
                 ++end;
             const int count = static_cast<int>(end - start);
             const QString resource = SelectPdfFont(face, !fits);
@@ -635,7 +638,7 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
             if (fits) {
                 std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
                 for (int i = 0; i < count; ++i)
-                    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(Cp1252FromChar(text[start + i].unicode()));
+                    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byteOf(text[start + i].unicode()));
                 std::vector<int> fontWidths(static_cast<std::size_t>(count));
                 if (font)
                     font->GetCharWidths(fontWidths.data(), size, bytes.data(), count);
@@ -645,18 +648,35 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                 const bool same = std::equal(fontWidths.begin(), fontWidths.end(), wanted);
                 m_pPdf->ShowText(bytes.data(), count, same ? nullptr : wanted, same ? nullptr : fontWidths.data(), scale);
             } else {
-                std::vector<std::uint16_t> glyphs(static_cast<std::size_t>(count));
-                std::vector<char32_t> chars(static_cast<std::size_t>(count));
-                std::vector<int> fontWidths(static_cast<std::size_t>(count));
+                // One glyph per character: a surrogate pair is one character
+                // whose advance is what layout gave its two halves.
+                std::vector<std::uint16_t> glyphs;
+                std::vector<char32_t> chars;
+                std::vector<int> placedWidths;
+                std::vector<int> fontWidths;
                 for (int i = 0; i < count; ++i) {
                     const char16_t ch = text[start + i].unicode();
-                    glyphs[static_cast<std::size_t>(i)] = face.GlyphIndex(ch);
-                    chars[static_cast<std::size_t>(i)] = ch;
-                    fontWidths[static_cast<std::size_t>(i)] = face.GetCharWidth(ch);
+                    char32_t cp = ch;
+                    int advance = wanted[i];
+                    if (QChar::isHighSurrogate(ch) && i + 1 < count && QChar::isLowSurrogate(text[start + i + 1].unicode())) {
+                        cp = QChar::surrogateToUcs4(ch, text[start + i + 1].unicode());
+                        advance += wanted[i + 1];
+                        ++i;
+                    }
+                    std::uint16_t glyph = cp <= 0xFFFF ? face.GlyphIndex(cp) : 0;
+                    int width = cp <= 0xFFFF ? face.GetCharWidth(cp) : advance;
+                    if (font && font->GetFile()) {
+                        glyph = font->MapGlyph(glyph, cp);
+                        width = static_cast<int>(std::floor(static_cast<double>(size) * font->GetGlyphWidth(glyph) / 1000.0 + 0.5));
+                    }
+                    glyphs.push_back(glyph);
+                    chars.push_back(cp);
+                    placedWidths.push_back(advance);
+                    fontWidths.push_back(width);
                 }
-                const bool same = std::equal(fontWidths.begin(), fontWidths.end(), wanted);
-                m_pPdf->ShowGlyphs(glyphs.data(), chars.data(), count, same ? nullptr : wanted,
-                                   same ? nullptr : fontWidths.data(), scale);
+                const bool same = fontWidths == placedWidths;
+                m_pPdf->ShowGlyphs(glyphs.data(), chars.data(), static_cast<int>(glyphs.size()),
+                                   same ? nullptr : placedWidths.data(), same ? nullptr : fontWidths.data(), scale);
             }
             for (int i = 0; i < count; ++i)
                 pen += wanted[i];

@@ -7,6 +7,7 @@
 
 #include <QtCore/QFile>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unordered_map>
 
@@ -484,7 +485,13 @@ QByteArray CFontFile::SubsetPost() const
     return out.Detach();
 }
 
-void CFontFile::SubsetFont(std::span<const std::uint8_t, 256> used)
+void CFontFile::SubsetGlyphs(std::span<const std::uint16_t> glyphs)
+{
+    const std::array<std::uint8_t, 256> none{};
+    SubsetFont(none, glyphs);
+}
+
+void CFontFile::SubsetFont(std::span<const std::uint8_t, 256> used, std::span<const std::uint16_t> glyphs)
 {
     if (!m_bLoaded)
         Fail(PDFERR_FONT_EMBED_FAILED);
@@ -541,6 +548,14 @@ void CFontFile::SubsetFont(std::span<const std::uint8_t, 256> used)
         prevGlyph = glyph;
     }
     segments.insert(segments.end(), {0xFFFF, 0xFFFF, 1});
+    for (const std::uint16_t glyph : glyphs) {
+        if (glyph >= static_cast<std::uint32_t>(m_nGlyphs))
+            Fail(PDFERR_FONT_EMBED);
+        if (!m_GlyphUsed[glyph]) {
+            m_GlyphUsed[glyph] = 1;
+            m_Pending.push_back(glyph);
+        }
+    }
 
     // Components, through a worklist: every used glyph is visited once, also
     // one that only a later composite reaches, and cycles end.

@@ -84,7 +84,12 @@ public:
     // 256-entry table of shown codes) and their components; everything else
     // of glyf is emptied and cmap and post are rebuilt. The font is left
     // unchanged when this throws.
-    void SubsetFont(std::span<const std::uint8_t, 256> used);
+    // Glyphs given by number (a composite font's) are kept as well, with
+    // their components; a glyph number beyond the font is code 4.
+    void SubsetFont(std::span<const std::uint8_t, 256> used, std::span<const std::uint16_t> glyphs = {});
+    // Keeps only the glyphs given (and glyph 0); the character map keeps no
+    // characters. For a font shown by glyph number alone.
+    void SubsetGlyphs(std::span<const std::uint16_t> glyphs);
     // Marks the components of a composite glyph as used.
     void AddComposite(std::uint32_t index);
 

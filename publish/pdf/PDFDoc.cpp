@@ -1,13 +1,31 @@
 #include "publish/pdf/PDFDoc.h"
 
+#include "platform/CodePage.h"
+#include "platform/FontService.h"
+#include "platform/Reporter.h"
+#include "publish/pdf/PDFArray.h"
+#include "publish/pdf/PDFDict.h"
 #include "publish/pdf/PDFException.h"
+#include "publish/pdf/PDFFile.h"
 #include "publish/pdf/PDFFont.h"
+#include "publish/pdf/PDFStream.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtGui/QImage>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
 
 #include <charconv>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <new>
 
 CPDFDoc::CPDFDoc()
 {
@@ -15,7 +33,12 @@ CPDFDoc::CPDFDoc()
     ResetXRefs();
 }
 
-CPDFDoc::~CPDFDoc() = default;
+CPDFDoc::~CPDFDoc()
+{
+    // A document never closed is dropped: an export that stopped half way
+    // leaves the target as it was.
+    Abandon();
+}
 
 void CPDFDoc::ResetXRefs()
 {
@@ -45,26 +68,487 @@ void CPDFDoc::ReleaseXRef(std::uint32_t number, const CPDFObject& object)
     entry.m_nGeneration = entry.m_nGeneration < 65535 ? entry.m_nGeneration + 1 : 65535;
 }
 
-void CPDFDoc::WriteContent(QByteArrayView /*text*/)
+// ---- The file ---------------------------------------------------------------------------
+
+namespace {
+
+QByteArray NarrowName(const QString& text)
 {
-    ThrowPDFException(PDFERR_CREATE);
+    if (const auto bytes = EncodeCp1252(text))
+        return *bytes;
+    return text.toUtf8();
 }
 
-QString CPDFDoc::AddFont(const CPDFFontRequest& /*request*/)
+// A text string: Windows-1252 bytes where the text fits, else UTF-16BE
+// with its byte-order mark (never lossy).
+QByteArray PdfTextString(const QString& text)
 {
-    ThrowPDFException(PDFERR_CREATE);
+    if (const auto bytes = EncodeCp1252(text))
+        return *bytes;
+    QByteArray out("\xFE\xFF", 2);
+    for (const QChar ch : text) {
+        out += static_cast<char>(ch.unicode() >> 8);
+        out += static_cast<char>(ch.unicode() & 0xFF);
+    }
+    return out;
+}
+
+std::uint32_t ReadBE32(const QByteArray& bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16
+        | static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The image data of a PNG of 8-bit RGB samples, not interlaced: its IDAT
+// chunks joined. Empty when the PNG is anything else or damaged.
+QByteArray PngImageData(const QByteArray& png, int width, int height)
+{
+    QByteArray data;
+    qsizetype at = 8;
+    bool header = false;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = ReadBE32(png, at);
+        if (length > static_cast<std::uint32_t>(png.size() - at - 12))
+            return {};
+        const QByteArrayView type(png.constData() + at + 4, 4);
+        const qsizetype body = at + 8;
+        if (type == "IHDR") {
+            if (length < 13 || ReadBE32(png, body) != static_cast<std::uint32_t>(width)
+                || ReadBE32(png, body + 4) != static_cast<std::uint32_t>(height) || png[body + 8] != 8
+                || png[body + 9] != 2 || png[body + 12] != 0)
+                return {};
+            header = true;
+        } else if (type == "IDAT") {
+            if (!header)
+                return {};
+            data.append(png.constData() + body, static_cast<qsizetype>(length));
+        } else if (type == "IEND") {
+            break;
+        }
+        at = body + static_cast<qsizetype>(length) + 4;
+    }
+    return header ? data : QByteArray();
+}
+
+void ReportFailure(const std::exception& e)
+{
+    QString text;
+    if (const auto* own = dynamic_cast<const CException*>(&e))
+        text = own->GetErrorMessage().left(512);
+    else if (dynamic_cast<const std::bad_alloc*>(&e))
+        text = QStringLiteral("Out of memory.");
+    else
+        text = CPDFException::MessageForCode(PDFERR_CREATE);
+    CReporter::Current().MessageBox(text, MB_ICONERROR);
+}
+
+} // namespace
+
+void CPDFDoc::Open(const QString& path, double width, double height)
+{
+    Abandon();
+    const QString target = QFileInfo(path).absoluteFilePath();
+    auto save = std::make_unique<QSaveFile>(target);
+    errno = 0;
+    if (!save->open(QIODevice::WriteOnly)) {
+        const int err = errno;
+        ThrowFileException(err != 0 ? CFileException::CauseFromErrno(err) : CFileException::genericException, err,
+                           path);
+    }
+    m_strPath = target;
+    m_pSaveFile = std::move(save);
+    m_pFile = std::make_unique<CPDFFile>(*m_pSaveFile);
+    m_bFinished = false;
+    m_bFailed = false;
+    m_nSubsetTags = 0;
+    m_warnedFonts.clear();
+    ResetXRefs();
+    try {
+        m_pFile->Write("%PDF-1.6\n%\xD2\xD3\xB4\xB9\r\n", 16);
+
+        m_pCatalog = std::make_unique<CPDFDict>(*this);
+        m_pCatalog->MakeIndirect();
+        m_pCatalog->SetName("Type", "Catalog");
+
+        m_pRoot = std::make_unique<CPDFDict>(*this);
+        m_pRoot->SetFlags(PDFOBJF_NOT_OWNED);
+        m_pRoot->MakeIndirect();
+        m_pRoot->SetName("Type", "Pages");
+        m_pRoot->Set("Kids", std::make_unique<CPDFArray>(*this));
+        const auto clampPoints = [](double inches) {
+            const double points = std::trunc(inches * 72);
+            return static_cast<std::int32_t>(std::isfinite(points) ? std::clamp(points, 0.0, 14400.0) : 0.0);
+        };
+        auto box = std::make_unique<CPDFIntArray>(*this);
+        box->SetRect(0, 0, clampPoints(width), clampPoints(height));
+        m_pRoot->Set("MediaBox", std::move(box));
+        auto resources = std::make_unique<CPDFDict>(*this);
+        resources->Set("Font", std::make_unique<CPDFDict>(*this));
+        m_pRoot->Set("Resources", std::move(resources));
+        m_pCatalog->Set("Pages", m_pRoot.get());
+
+        m_pTrailer = std::make_unique<CPDFDict>(*this);
+        m_pTrailer->SetFlags(PDFOBJF_NOT_OWNED);
+        m_pTrailer->Set("Info", std::make_unique<CPDFDict>(*this));
+    } catch (...) {
+        Cleanup(true);
+        throw;
+    }
+}
+
+CPDFDict& CPDFDoc::GetRoot() const
+{
+    if (!m_pRoot)
+        ThrowPDFException(PDFERR_CREATE);
+    return *m_pRoot;
+}
+
+CPDFDict& CPDFDoc::GetSharedResources() const
+{
+    auto* resources = dynamic_cast<CPDFDict*>(GetRoot().Lookup("Resources"));
+    if (!resources)
+        ThrowPDFException(PDFERR_CREATE);
+    return *resources;
+}
+
+CPDFDict& CPDFDoc::GetInfo() const
+{
+    CPDFDict* info = m_pTrailer ? dynamic_cast<CPDFDict*>(m_pTrailer->Lookup("Info")) : nullptr;
+    if (!info)
+        ThrowPDFException(PDFERR_CREATE);
+    return *info;
+}
+
+namespace {
+
+CPDFArray& KidsOf(CPDFDict& root)
+{
+    auto* kids = dynamic_cast<CPDFArray*>(root.Lookup("Kids"));
+    if (!kids)
+        ThrowPDFException(PDFERR_CREATE);
+    return *kids;
+}
+
+CPDFDict& FontsOf(CPDFDict& resources)
+{
+    auto* fonts = dynamic_cast<CPDFDict*>(resources.Lookup("Font"));
+    if (!fonts)
+        ThrowPDFException(PDFERR_CREATE);
+    return *fonts;
+}
+
+} // namespace
+
+void CPDFDoc::SetInfo(const QByteArray& key, const QString& value)
+{
+    GetInfo().SetString(key, PdfTextString(value));
+}
+
+void CPDFDoc::NewPage()
+{
+    CPDFDict& root = GetRoot();
+    CPDFArray& kids = KidsOf(root);
+    auto page = std::make_unique<CPDFDict>(*this);
+    page->MakeIndirect();
+    page->SetName("Type", "Page");
+    page->Set("Parent", &root);
+    page->Set("Contents", std::make_unique<CPDFStream>(*this));
+    kids.Add(std::move(page));
+}
+
+CPDFDict& CPDFDoc::GetCurrentPage()
+{
+    CPDFArray& kids = KidsOf(GetRoot());
+    if (kids.GetSize() == 0)
+        ThrowPDFException(PDFERR_CREATE);
+    auto* page = dynamic_cast<CPDFDict*>(kids.GetAt(kids.GetSize() - 1));
+    if (!page)
+        ThrowPDFException(PDFERR_TYPE);
+    return *page;
+}
+
+int CPDFDoc::GetPageCount() const
+{
+    if (!m_pRoot)
+        return 0;
+    auto* kids = dynamic_cast<CPDFArray*>(m_pRoot->Lookup("Kids"));
+    return kids ? static_cast<int>(kids->GetSize()) : 0;
+}
+
+void CPDFDoc::WriteContent(QByteArrayView text)
+{
+    auto* contents = dynamic_cast<CPDFStream*>(GetCurrentPage().Lookup("Contents"));
+    if (!contents)
+        ThrowPDFException(PDFERR_CREATE);
+    contents->Write(text);
+}
+
+QString CPDFDoc::AddFont(const CPDFFontRequest& request)
+{
+    CPDFDict& fonts = FontsOf(GetSharedResources());
+    const QString name = QStringLiteral("F%1").arg(fonts.GetCount() + 1);
+    // Fonts are indirect objects, numbered before everything their build
+    // makes, so each is completed (program, subset tag, names) before its
+    // descriptor, widths and program are written. Readers expect font
+    // resources they can refer to by number.
+    auto made = std::make_unique<CPDFFont>(*this);
+    made->MakeIndirect();
+    CPDFFont* font = fonts.Set(name.toLatin1(), std::move(made));
+    font->Build(request);
+    return name;
 }
 
 CPDFFont* CPDFDoc::FindFont(const QString& name)
 {
-    ThrowPDFException(PDFERR_CREATE, name);
+    auto* font = dynamic_cast<CPDFFont*>(FontsOf(GetSharedResources()).Lookup(NarrowName(name)));
+    if (!font)
+        ThrowPDFException(PDFERR_CREATE, name);
+    return font;
 }
 
-void CPDFDoc::AddImage(const QString& name, const QImage& /*image*/)
+CPDFFontProgram& CPDFDoc::GetFontProgram(const CPDFFontRequest& request)
 {
-    ThrowPDFException(PDFERR_CREATE, name);
+    const QString path = QFileInfo(request.m_strPath).absoluteFilePath();
+    for (const auto& program : m_programs) {
+        if (QFileInfo(program->GetFile()->GetPath()).absoluteFilePath() == path
+            && program->GetFile()->GetFaceIndex() == request.m_nIndex)
+            return *program;
+    }
+    CFontMatch match;
+    match.m_strPath = request.m_strPath;
+    match.m_nIndex = request.m_nIndex;
+    match.m_bSymbolEncoding = request.m_bSymbol;
+    auto file = CFontFileMetrics::ForMatch(match);
+    if (!file)
+        ThrowPDFException(PDFERR_FONT_USE, request.m_strFaceName);
+    m_programs.push_back(std::make_unique<CPDFFontProgram>(*this, file, MakePdfFontName(*file)));
+    return *m_programs.back();
 }
 
+void CPDFDoc::WarnFont(const QString& key, const QString& text)
+{
+    if (m_warnedFonts.contains(key))
+        return;
+    m_warnedFonts.append(key);
+    CReporter::Current().MessageBox(text, MB_ICONWARNING);
+}
+
+void CPDFDoc::AddImage(const QString& name, const QImage& image)
+{
+    CPDFDict& resources = GetSharedResources();
+    CPDFObject* found = resources.Lookup("XObject");
+    auto* images = dynamic_cast<CPDFDict*>(found);
+    if (found && !images)
+        ThrowPDFException(PDFERR_CREATE);
+    if (!images)
+        images = resources.Set("XObject", std::make_unique<CPDFDict>(*this));
+
+    // Transparent parts show the white of the page, as on screen and paper.
+    QImage source = image;
+    source.setDevicePixelRatio(1.0);
+    QImage canvas(source.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, source);
+    }
+    const QImage rgb = canvas.convertToFormat(QImage::Format_RGB888);
+    const int width = rgb.width();
+    const int height = rgb.height();
+
+    auto stream = std::make_unique<CPDFStream>(*this);
+    CPDFDict& dict = stream->GetDict();
+    dict.SetName("Subtype", "Image");
+    dict.SetInt("Width", width);
+    dict.SetInt("Height", height);
+    dict.SetName("ColorSpace", "DeviceRGB");
+    dict.SetInt("BitsPerComponent", 8);
+
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(rgb))
+            png.clear();
+    }
+    const QByteArray data = png.isEmpty() ? QByteArray() : PngImageData(png, width, height);
+    if (!data.isEmpty()) {
+        // The PNG's image data already is deflated, with a predictor per row.
+        stream->Write(data);
+        stream->SetCompression(false);
+        dict.SetName("Filter", "FlateDecode");
+        auto parms = std::make_unique<CPDFDict>(*this);
+        parms->SetInt("Predictor", 15);
+        parms->SetInt("Colors", 3);
+        parms->SetInt("Columns", width);
+        dict.Set("DecodeParms", std::move(parms));
+    } else {
+        // No usable PNG: the samples themselves, deflated as any stream.
+        for (int y = 0; y < height; ++y)
+            stream->Write(rgb.constScanLine(y), static_cast<std::size_t>(width) * 3);
+    }
+    images->Set(NarrowName(name), std::move(stream));
+}
+
+QString CPDFDoc::NextSubsetTag()
+{
+    if (!m_bEmbedFonts || !m_bSubsetFonts)
+        return {};
+    return SubsetTagFor(m_nSubsetTags++);
+}
+
+QString CPDFDoc::SubsetTagFor(std::uint32_t n)
+{
+    QString tag(6, u'A');
+    for (int i = 5; i >= 0; --i) {
+        tag[i] = QChar(u'A' + static_cast<char16_t>(n % 26));
+        n /= 26;
+    }
+    return tag;
+}
+
+QByteArray CPDFDoc::FormatCreationDate(std::time_t when)
+{
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return QByteArrayLiteral("D:19700101000000Z00'00'");
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", &local);
+    QByteArray date(text, static_cast<qsizetype>(length));
+    // Minutes to add to local time to get UTC.
+    const long bias = -local.tm_gmtoff / 60;
+    const char sign = bias < 0 ? '+' : bias == 0 ? 'Z' : '-';
+    const long magnitude = bias < 0 ? -bias : bias;
+    char zone[32];
+    std::snprintf(zone, sizeof zone, "%c%02ld'%02ld'", sign, magnitude / 60, magnitude % 60);
+    return date + zone;
+}
+
+QByteArray CPDFDoc::ComputeFileId(const QByteArray& creationDate) const
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    md5.addData(creationDate);
+    QByteArray path;
+    path.reserve(m_strPath.size() * 2);
+    for (const QChar ch : m_strPath) {
+        path += static_cast<char>(ch.unicode() & 0xFF);
+        path += static_cast<char>(ch.unicode() >> 8);
+    }
+    md5.addData(path);
+    const auto count = static_cast<std::uint32_t>(m_pFile ? m_pFile->GetCount() : 0);
+    const char countBytes[4] = {static_cast<char>(count), static_cast<char>(count >> 8),
+                                static_cast<char>(count >> 16), static_cast<char>(count >> 24)};
+    md5.addData(QByteArrayView(countBytes, 4));
+    for (const CPDFDict::CPDFDictEntry& entry : GetInfo().GetEntries())
+        md5.addData(entry.m_pObject->ToString(true));
+    return md5.result();
+}
+
+void CPDFDoc::WriteTrailer()
+{
+    if (m_bFinished || !m_pFile)
+        return;
+    m_bFinished = true;
+    CPDFDict& root = GetRoot();
+    root.SetInt("Count", static_cast<int>(KidsOf(root).GetSize()));
+
+    const QByteArray date = FormatCreationDate(m_tNow != 0 ? m_tNow : std::time(nullptr));
+    GetInfo().SetString("CreationDate", date);
+    const QByteArray digest = ComputeFileId(date);
+    auto id = std::make_unique<CPDFArray>(*this);
+    for (int i = 0; i < 2; ++i) {
+        auto part = std::make_unique<CPDFObject>(*this);
+        part->SetBytes16(reinterpret_cast<const std::uint8_t*>(digest.constData()));
+        id->Add(std::move(part));
+    }
+
+    // Every object in number order. Objects a font makes while it is
+    // completed get higher numbers and are written in the same pass.
+    for (std::size_t i = 1; i < m_XRefs.size(); ++i) {
+        if ((m_XRefs[i].m_nFlags & XREF_FREE) || !m_XRefs[i].m_pObject || m_XRefs[i].m_nOffset != 0)
+            continue;
+        if (m_pFile->GetCount() > std::numeric_limits<std::uint32_t>::max())
+            ThrowPDFException(PDFERR_STREAM_SIZE);
+        m_XRefs[i].m_nOffset = static_cast<std::uint32_t>(m_pFile->GetCount());
+        CPDFObject* object = m_XRefs[i].m_pObject;
+        object->WriteIndirect(*m_pFile);
+    }
+
+    const std::uint64_t xref = m_pFile->GetCount();
+    if (xref > std::numeric_limits<std::uint32_t>::max())
+        ThrowPDFException(PDFERR_STREAM_SIZE);
+    const std::size_t count = m_XRefs.size();
+    m_pFile->Write("xref\n0 " + QByteArray::number(static_cast<qulonglong>(count)) + "\n");
+    for (const CXRef& entry : m_XRefs) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010u %05u %c \n", entry.m_nOffset, entry.m_nGeneration,
+                      (entry.m_nFlags & XREF_FREE) ? 'f' : 'n');
+        m_pFile->Write(line, 20);
+    }
+    m_pTrailer->SetInt("Size", static_cast<int>(count));
+    m_pTrailer->Set("Root", std::move(m_pCatalog));
+    m_pTrailer->Set("ID", std::move(id));
+    m_pFile->Write("trailer\n");
+    m_pTrailer->WriteValue(*m_pFile);
+    m_pFile->Write("\nstartxref\n" + QByteArray::number(static_cast<qulonglong>(xref)) + "\n%%EOF\n");
+}
+
+bool CPDFDoc::Close()
+{
+    if (!m_pFile)
+        return m_bFinished && !m_bFailed;
+    try {
+        WriteTrailer();
+        m_pFile->Close();
+        if (!m_pSaveFile->commit()) {
+            const QFileDevice::FileError error = m_pSaveFile->error();
+            ThrowFileException(error == QFileDevice::ResourceError ? CFileException::diskFull
+                               : error == QFileDevice::PermissionsError ? CFileException::accessDenied
+                                                                         : CFileException::genericException,
+                               0, m_strPath);
+        }
+        Cleanup(false);
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            ReportFailure(e);
+        } catch (...) {
+        }
+        Cleanup(true);
+        return false;
+    }
+}
+
+void CPDFDoc::Abandon()
+{
+    if (m_pFile || m_pSaveFile || m_pRoot || m_pTrailer || m_pCatalog)
+        Cleanup(true);
+}
+
+void CPDFDoc::Cleanup(bool failed)
+{
+    m_bFailed = failed;
+    m_pCurFont = nullptr;
+    // The trailer takes Info, the catalog (once it is Root) and the ID with
+    // it; the page tree takes pages, content, resources, fonts and images.
+    m_pTrailer.reset();
+    m_pCatalog.reset();
+    m_pRoot.reset();
+    m_programs.clear();
+    if (m_pFile) {
+        if (failed)
+            m_pFile->Abort();
+        m_pFile.reset();
+    }
+    if (m_pSaveFile) {
+        // Without a commit the temporary file goes and the target stays.
+        if (failed)
+            m_pSaveFile->cancelWriting();
+        m_pSaveFile.reset();
+    }
+}
 int CPDFDoc::EscapeChar(std::uint8_t byte, char* out)
 {
     char escaped = 0;

@@ -1,17 +1,28 @@
 #pragma once
-// The PDF document: for now its cross-reference table, which gives indirect
-// objects their numbers, and the document-wide compression switch. Pages,
-// resources, fonts and the file itself join it with the document writer.
+// The PDF document: the whole file is built in memory as objects (catalog,
+// page tree with shared resources, pages with their content, fonts, images)
+// and written in one pass by Close. The file is a QSaveFile: it replaces the
+// target only after a complete trailer, so a failed export leaves the old
+// file as it was and nothing partial appears.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <vector>
 
+class CPDFArray;
+class CPDFDict;
+class CPDFFile;
 class CPDFFont;
+class CPDFFontProgram;
 class CPDFObject;
+class CPDFStream;
 class QImage;
+class QSaveFile;
 struct CPDFFontRequest;
 
 class CPDFDoc
@@ -45,10 +56,50 @@ public:
 
     // Streams are deflated unless a stream switches it off for itself.
     bool m_bCompress = true;
+    // Font choices of the Save As PDF driver.
+    bool m_bEmbedFonts = true;
+    bool m_bSubsetFonts = true;
+    bool m_bSubstituteFonts = false;
+    bool m_bOpenTypeAsTrueType = false;
+
+    // ---- The file ----
+    // Creates the file (through a temporary file beside it) with the page
+    // size in inches and builds the catalog, the page tree and the trailer.
+    // A file that cannot be created throws CFileException and makes nothing.
+    void Open(const QString& path, double width, double height);
+    bool IsOpen() const { return m_pFile != nullptr; }
+    // An Info entry: a string, Windows-1252 where the text fits, else UTF-16.
+    void SetInfo(const QByteArray& key, const QString& value);
+    // Starts a page; later content goes to it.
+    void NewPage();
+    CPDFDict& GetCurrentPage();
+    int GetPageCount() const;
+    // Writes the body, cross-reference table and trailer and commits the
+    // file. A failure is reported (one message), the target keeps its old
+    // contents, and the result is false. Runs once; never throws.
+    bool Close();
+    // Drops an unfinished document: nothing is written, the target stays as
+    // it was. The destructor does this for a document never closed.
+    void Abandon();
+    bool HasFailed() const { return m_bFailed; }
+
+    // The next six-letter subset tag, or an empty text when fonts are not
+    // subset; see SubsetTagFor.
+    QString NextSubsetTag();
+    // The n-th tag: AAAAAA + n counted in base 26 (AAAAAZ, AAAABA, ...).
+    static QString SubsetTagFor(std::uint32_t n);
+    // The text after "D:" plus the zone: "D:YYYYMMDDHHmmSS" and +HH'mm',
+    // -HH'mm' or Z00'00' from the zone's offset at that moment.
+    static QByteArray FormatCreationDate(std::time_t when);
+    // The identifier digest input and its MD5, as written into ID.
+    QByteArray ComputeFileId(const QByteArray& creationDate) const;
+    // The path the document commits to, absolute.
+    const QString& GetPath() const { return m_strPath; }
+    // The time the trailer takes as the creation date (tests fix it).
+    std::time_t m_tNow = 0;
 
     // ---- Page content, as the output facade writes it ----
-    // Appends bytes to the current page's content stream. The writer of
-    // pages supplies this; the base document has no page: code 1.
+    // Appends bytes to the current page's content stream (code 1 without a page).
     virtual void WriteContent(QByteArrayView text);
     // One text-showing operator for count single-byte codes: (text)Tj, or
     // with the two position arrays [(text)n(text)]TJ where n is
@@ -63,17 +114,45 @@ public:
     // The literal-string form of one byte into out (1, 2 or 4 bytes); its length.
     static int EscapeChar(std::uint8_t byte, char* out);
 
-    // Makes the font resource for a request and returns its name ("F1",
-    // ...); FindFont gives the font of a resource name. The writer of fonts
-    // supplies these; the base document has none: code 1.
+    // Makes and builds the font resource for a request and returns its
+    // name ("F1", ...); a font that cannot be used throws code 3 (the entry
+    // stays). FindFont gives the font of a resource name, code 1 for none.
+    // Virtual so that tests of the facade can record what it asks.
     virtual QString AddFont(const CPDFFontRequest& request);
     virtual CPDFFont* FindFont(const QString& name);
-    // Enters an image under a name among the shared image resources.
+    // Enters an image under a name among the shared image resources: 8-bit
+    // RGB, transparent parts over white, the PNG encoder's deflated rows.
     virtual void AddImage(const QString& name, const QImage& image);
 
     // The font text is shown in; set by the output facade before it shows text.
     CPDFFont* m_pCurFont = nullptr;
 
+    // The font program shared by the fonts made from one file (its simple
+    // font and composite twin); made on first request, kept by the document.
+    CPDFFontProgram& GetFontProgram(const CPDFFontRequest& request);
+    // Shows a font warning, once per key (a font file) and document.
+    void WarnFont(const QString& key, const QString& text);
+
+    // Writes the body, cross-reference table and trailer (the file must be open).
+    void WriteTrailer();
+
 private:
+    CPDFDict& GetRoot() const;
+    CPDFDict& GetSharedResources() const;
+    CPDFDict& GetInfo() const;
+    void Cleanup(bool failed);
+
     std::vector<CXRef> m_XRefs;
+
+    QString m_strPath;
+    std::unique_ptr<QSaveFile> m_pSaveFile;
+    std::unique_ptr<CPDFFile> m_pFile;
+    std::unique_ptr<CPDFDict> m_pCatalog;  // until the trailer's Root takes it
+    std::unique_ptr<CPDFDict> m_pRoot;     // the page tree
+    std::unique_ptr<CPDFDict> m_pTrailer;
+    std::vector<std::unique_ptr<CPDFFontProgram>> m_programs;
+    QStringList m_warnedFonts;
+    bool m_bFinished = false;
+    bool m_bFailed = false;
+    std::uint32_t m_nSubsetTags = 0;
 };

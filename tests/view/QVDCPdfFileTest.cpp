@@ -1,0 +1,275 @@
+// Whole PDF files drawn through the output facade into the real document
+// writer, checked by qpdf and poppler: standard faces unembedded, embedded
+// subsets of the files layout measured, composite fonts for text outside
+// Windows-1252, the suits through the Symbol face, an image, and pages
+// that render.
+
+#include "TestSupport.h"
+
+#include "publish/pdf/PDFDoc.h"
+#include "view/QVDC.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CToolRun {
+    int exitCode = -1;
+    QString out;
+};
+
+CToolRun RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not run";
+        return {};
+    }
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError())};
+}
+
+std::shared_ptr<CFontFace> Face(const QString& family, int tenths, int weight = 400, bool italic = false)
+{
+    CLogFont lf;
+    lf.m_strFace = family;
+    lf.m_nHeight = tenths;
+    lf.m_nWeight = weight;
+    lf.m_bItalic = italic;
+    auto face = std::make_shared<CFontFace>();
+    EXPECT_TRUE(face->Init(lf, 600));
+    return face;
+}
+
+struct CChoices {
+    bool embed = true;
+    bool subset = true;
+    bool substitute = true;
+    bool openTypeAsTrueType = false;
+};
+
+// Every kind of text, a line and a logo, in 600 dpi device pixels.
+void DrawSampleContent(CQVDC& dc)
+{
+    dc.SetTextAlign(TA_BASELINE);
+    dc.SelectFont(Face(QStringLiteral("Times New Roman"), 140));
+    dc.TextOut(600, 700, u"Board 1 Schiphol (Dealer North)");
+    dc.TextOut(600, 900, u"Łódź Ελλάδα");
+    dc.SelectFont(Face(QStringLiteral("Arial"), 120, 700));
+    dc.TextOut(600, 1100, u"North ÅØæø");
+    dc.SelectFont(Face(QStringLiteral("Courier New"), 100));
+    dc.TextOut(600, 1300, u"3NT by South");
+    dc.SelectFont(Face(QStringLiteral("DejaVu Sans"), 120));
+    dc.TextOut(600, 1500, u"Contract 4\u2660 Kraków");
+    dc.SelectFont(Face(QStringLiteral("Symbol"), 120));
+    dc.TextOut(600, 1700, u"\u00AA\u00A9\u00A8\u00A7");
+    dc.SelectPen(CPen{false, 4, 0});
+    dc.MoveTo(600, 1800);
+    dc.LineTo(4000, 1800);
+    dc.FlushPdfPath();
+    QImage logo(64, 32, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            logo.setPixel(x, y, qRgba(0, 0, 160, 255));
+    dc.DrawImage(QStringLiteral("/logos/club.png"), logo, CRect{600, 2000, 1240, 2320});
+    dc.FlushPdfPath();
+}
+
+// A letter page at 600 dpi with the sample content.
+void DrawSamplePage(const QString& path, const CChoices& choices)
+{
+    CPDFDoc doc;
+    doc.m_bEmbedFonts = choices.embed;
+    doc.m_bSubsetFonts = choices.subset;
+    doc.m_bSubstituteFonts = choices.substitute;
+    doc.m_bOpenTypeAsTrueType = choices.openTypeAsTrueType;
+    doc.Open(path, 8.5, 11);
+    doc.SetInfo("Creator", QStringLiteral("Quorvel Version 6.0"));
+    doc.SetInfo("Producer", QStringLiteral("Quorvel Version 6.0"));
+    {
+        auto dc = CQVDC::ForMeasuring(600, 600);
+        dc->AttachPdf(&doc, 6600);
+        doc.NewPage();
+        dc->BeginPdfPage();
+        DrawSampleContent(*dc);
+    }
+    ASSERT_TRUE(doc.Close());
+}
+
+// The share of one mask's ink that has ink of the other within one pixel.
+double InkAgreement(const QImage& a, const QImage& b)
+{
+    auto ink = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    long total = 0;
+    long matched = 0;
+    for (int y = 1; y + 1 < a.height(); ++y) {
+        for (int x = 1; x + 1 < a.width(); ++x) {
+            if (!ink(a, x, y))
+                continue;
+            ++total;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = ink(b, x + dx, y + dy);
+            matched += found;
+        }
+    }
+    return total ? static_cast<double>(matched) / total : 0.0;
+}
+
+} // namespace
+
+TEST(QVDCPdfFileTest, DefaultExportUsesStandardFacesAndEmbedsTheRest)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sample.pdf"));
+    DrawSamplePage(path, CChoices{});
+    EXPECT_TRUE(reporter.messages.empty());
+
+    const CToolRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    const CToolRun info = RunTool(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.out.contains(QStringLiteral("612 x 792 pts"))) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("Quorvel Version 6.0")));
+
+    const QString fonts = RunTool(QStringLiteral("pdffonts"), {path}).out;
+    auto has = [&](const char* pattern) {
+        return fonts.contains(QRegularExpression(QString::fromLatin1(pattern)));
+    };
+    EXPECT_TRUE(has("\\nTimes-Roman\\s+Type 1\\s+WinAnsi\\s+no\\s+no")) << fonts.toStdString();
+    EXPECT_TRUE(has("\\nHelvetica-Bold\\s+Type 1\\s+WinAnsi\\s+no\\s+no"));
+    EXPECT_TRUE(has("\\nCourier\\s+Type 1\\s+WinAnsi\\s+no\\s+no"));
+    EXPECT_TRUE(has("\\nSymbol\\s+Type 1\\s+Symbol\\s+no\\s+no"));
+    EXPECT_TRUE(has("\\n[A-Z]{6}\\+DejaVuSans\\S*\\s+TrueType\\s+WinAnsi\\s+yes\\s+yes")) << fonts.toStdString();
+    EXPECT_TRUE(has("\\n[A-Z]{6}\\+DejaVuSans\\S*\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"));
+    EXPECT_TRUE(has("\\n[A-Z]{6}\\+LiberationSerif\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"));
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Type 3")));
+
+    const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+    for (const QString& expected : {QStringLiteral("Board 1 Schiphol (Dealer North)"), QStringLiteral("Łódź Ελλάδα"),
+                                    QStringLiteral("North ÅØæø"), QStringLiteral("3NT by South"),
+                                    QStringLiteral("Contract 4\u2660 Kraków"), QStringLiteral("\u2660\u2665\u2666\u2663")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(u'?'));
+
+    const CToolRun images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    EXPECT_TRUE(images.out.contains(QRegularExpression(QStringLiteral("image\\s+64\\s+32\\s+rgb"))))
+        << images.out.toStdString();
+
+    // The page renders, with ink where the text and the logo are.
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    const CToolRun render = RunTool(QStringLiteral("pdftoppm"),
+                                    {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), path, prefix});
+    ASSERT_EQ(render.exitCode, 0) << render.out.toStdString();
+    const QImage page(prefix + QStringLiteral(".png"));
+    ASSERT_EQ(page.size(), QSize(425, 550));
+    // The logo's opaque half at (600..920, 2000..2320) device pixels is blue,
+    // its transparent half white.
+    EXPECT_EQ(page.pixelColor(63, 180), QColor(0, 0, 160));
+    EXPECT_EQ(page.pixelColor(90, 180), QColor(Qt::white));
+    int ink = 0;
+    for (int y = 40; y < 150; ++y)
+        for (int x = 40; x < 300; ++x)
+            ink += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 500);
+}
+
+TEST(QVDCPdfFileTest, DebugChoicesEmbedSubstituteAndTrueType)
+{
+    struct Case {
+        CChoices choices;
+        const char* times;      // the pdffonts line of Times New Roman
+        bool anyEmbedded;
+    };
+    const Case cases[] = {
+        {{true, true, false, false}, "\\n[A-Z]{6}\\+LiberationSerif\\s+TrueType\\s+WinAnsi\\s+yes\\s+yes", true},
+        {{true, true, false, true}, "\\n[A-Z]{6}\\+LiberationSerif\\s+TrueType\\s+WinAnsi\\s+yes\\s+yes", true},
+        {{true, false, false, false}, "\\nLiberationSerif\\s+TrueType\\s+WinAnsi\\s+yes\\s+no", true},
+        {{false, true, true, false}, "\\nTimes-Roman\\s+Type 1\\s+WinAnsi\\s+no\\s+no", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.times);
+        CRecordingReporter reporter;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sample.pdf"));
+        DrawSamplePage(path, c.choices);
+        EXPECT_TRUE(reporter.messages.empty());
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+        const QString fonts = RunTool(QStringLiteral("pdffonts"), {path}).out;
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QString::fromLatin1(c.times)))) << fonts.toStdString();
+        EXPECT_EQ(fonts.contains(QRegularExpression(QStringLiteral("\\syes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+0"))),
+                  c.anyEmbedded)
+            << fonts.toStdString();
+        // TrueType programs as such draw no warning from poppler.
+        if (c.choices.openTypeAsTrueType || !c.choices.embed)
+            EXPECT_FALSE(fonts.contains(QStringLiteral("Mismatch"))) << fonts.toStdString();
+        const QByteArray pdf = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        EXPECT_EQ(pdf.contains("/FontFile2 "), c.choices.embed && c.choices.openTypeAsTrueType);
+        EXPECT_EQ(pdf.contains("/FontFile3 "), c.choices.embed && !c.choices.openTypeAsTrueType);
+        const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+        EXPECT_TRUE(text.contains(QStringLiteral("Łódź Ελλάδα"))) << text.toStdString();
+    }
+}
+
+TEST(QVDCPdfFileTest, EmbeddedPageInksWhereThePainterDoes)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sample.pdf"));
+    CChoices choices;
+    choices.substitute = false;   // the very files layout measured, embedded
+    DrawSamplePage(path, choices);
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), path, prefix})
+                  .exitCode,
+              0);
+    const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), QSize(1275, 1650));
+
+    QImage painted(1275, 1650, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.scale(0.25, 0.25);
+        auto dc = CQVDC::ForPainter(painter, 600, 600);
+        DrawSampleContent(*dc);
+    }
+    EXPECT_GE(InkAgreement(rendered, painted), 0.99);
+    EXPECT_GE(InkAgreement(painted, rendered), 0.99);
+}
+
+TEST(QVDCPdfFileTest, ACharacterPastTheBmpIsOneGlyphWithItsText)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cards.pdf"));
+    CPDFDoc doc;
+    doc.Open(path, 8.5, 11);
+    {
+        auto dc = CQVDC::ForMeasuring(600, 600);
+        dc->AttachPdf(&doc, 6600);
+        doc.NewPage();
+        dc->BeginPdfPage();
+        dc->SetTextAlign(TA_BASELINE);
+        dc->SelectFont(Face(QStringLiteral("DejaVu Sans"), 120));
+        dc->TextOut(600, 700, u"Lead \U0001F0A1 \u0141");
+    }
+    ASSERT_TRUE(doc.Close());
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+    EXPECT_TRUE(text.contains(QStringLiteral("Lead \U0001F0A1 \u0141"))) << text.toStdString();
+}
