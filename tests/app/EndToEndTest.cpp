@@ -344,7 +344,7 @@ TEST(EndToEndRuns, SetIdAutoDrawsANewIdentifierEachRunAndRemembersNoTitles)
 TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
 {
     // Everything else is built: these alone may say so, each by its name.
-    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/dda"},     {"/random", "4"},
+    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/random", "4"},
                                  {"/acbl", "{d}/x.txt"}, {"/split"},            {"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
                                  {"/dde"},               {"/register"},         {"/regserver"},
