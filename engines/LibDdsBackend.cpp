@@ -16,7 +16,10 @@ LibDdsBackend& LibDdsBackend::Instance(int maxThreads)
 
 int LibDdsBackend::Configure()
 {
-    ::SetMaxThreads(m_nMaxThreads);
+    // Loading the library configures it for the machine already (as
+    // SetMaxThreads(0) does); it is set again only for another count.
+    if (m_nMaxThreads > 0)
+        ::SetMaxThreads(m_nMaxThreads);
     DDSInfo info{};
     ::GetDDSInfo(&info);
     return info.noOfThreads;

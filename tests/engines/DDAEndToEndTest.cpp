@@ -118,35 +118,51 @@ TEST(DDAEndToEnd, TheOraclesDealsGetTheirTablesAndParAndASecondRunChangesNothing
     EXPECT_EQ(Boards(again), Boards(output));
 }
 
-TEST(DDAEndToEnd, RealFilesGetTheSolversTables)
+// Boards that had no complete table get the solver's; the complete tables
+// the files carry (some programs write 6 for any trick count below 7) stay.
+TEST(DDAEndToEnd, RealFilesGetTheSolversTablesWhereTheyHadNone)
 {
+    int solved = 0;
+    int kept = 0;
     for (const char* name : {"ruter71.pbn", "Schiphol.pbn", "Hazlemere_Trophy.pbn", "Wed_Individual.pbn"}) {
         SCOPED_TRACE(name);
         QTemporaryDir dir;
+        const QString input = TestDataPath(QStringLiteral("pbn-real/") + QLatin1String(name));
         const QString output = dir.filePath(QStringLiteral("out.pbn"));
         QString err;
-        ASSERT_EQ(RunQuorvel(dir,
-                             {TestDataPath(QStringLiteral("pbn-real/") + QLatin1String(name)), QStringLiteral("/dda"),
-                              QStringLiteral("/save"), output},
-                             &err),
-                  0)
+        ASSERT_EQ(RunQuorvel(dir, {input, QStringLiteral("/dda"), QStringLiteral("/save"), output}, &err), 0)
             << err.toStdString();
+        const std::unique_ptr<CQuorvelDoc> before = ReadBack(input);
         const std::unique_ptr<CQuorvelDoc> doc = ReadBack(output);
+        ASSERT_EQ(doc->GetGameCount(), before->GetGameCount());
         std::vector<QString> dealTexts;
         std::vector<int> boards;
         for (int i = 0; i < doc->GetGameCount(); ++i) {
             CPBNGame& game = *doc->GetGame(i);
-            if (!game.IsDealValid())
+            CDDA stored;
+            const bool complete = game.ReadDoubleDummyTable(stored);
+            CDDA old;
+            if (before->GetGame(i)->ReadDoubleDummyTable(old)) {
+                EXPECT_EQ(stored.FormatTricks(), old.FormatTricks()) << "board " << i;
+                ++kept;
                 continue;
+            }
+            if (!game.IsDealValid()) {
+                EXPECT_FALSE(complete) << "board " << i;
+                continue;
+            }
+            EXPECT_TRUE(complete) << "board " << i;
             dealTexts.push_back(game.GetTagValue(TAG_DEAL));
             boards.push_back(i);
         }
-        ASSERT_FALSE(boards.empty());
         const std::vector<CDDA> tables = SolverTables(dealTexts);
         for (std::size_t k = 0; k < boards.size(); ++k) {
             CDDA stored;
-            EXPECT_TRUE(doc->GetGame(boards[k])->ReadDoubleDummyTable(stored)) << "board " << boards[k];
+            doc->GetGame(boards[k])->ReadDoubleDummyTable(stored);
             EXPECT_EQ(stored.FormatTricks(), tables[k].FormatTricks()) << "board " << boards[k];
+            ++solved;
         }
     }
+    EXPECT_EQ(solved, 22);
+    EXPECT_EQ(kept, 58);
 }

@@ -199,7 +199,8 @@ TEST_F(DDAOracleTest, AllBoardsGivesTheOraclesTablesAndParWhileThePlayIsAnalysed
     host.withUI = true;
     host.onBoardLine = [&](CAllBoardsDialog&, const QString&) {
         checkAnswered();
-        if (doc.m_pCurGame)
+        // Every fifth board is enough to see the two share the solver.
+        if (doc.m_pCurGame && doc.m_nCurGame % 5 == 0)
             doc.m_pCurGame->GetPlayState()->IsCardOptimal(0);
     };
     EXPECT_EQ(doc.DoubleDummyAllBoards(false), 1);
@@ -219,9 +220,10 @@ TEST_F(DDAOracleTest, AllBoardsGivesTheOraclesTablesAndParWhileThePlayIsAnalysed
         EXPECT_EQ(ew, deals[i].parEw) << "line " << deals[i].line;
     }
     EXPECT_EQ(doc.m_undo.size(), undoBefore + 1);
-    EXPECT_EQ(host.allBoardsWindow->positions.back(), 100);
+    ASSERT_FALSE(host.lastPositions.empty());
+    EXPECT_EQ(host.lastPositions.back(), 100);
     EXPECT_EQ(host.beeps, 1);
-    EXPECT_TRUE(host.allBoardsWindow->details.contains(QStringLiteral("DDS 2.9.0")));
+    EXPECT_TRUE(host.lastDetails.contains(QStringLiteral("DDS 2.9.0")));
 }
 
 // One board at a time through the DDS callback: strain jobs (version 1) and

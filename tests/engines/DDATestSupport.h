@@ -270,6 +270,7 @@ class CFakeAllBoardsWindow : public CAllBoardsWindow
 {
 public:
     explicit CFakeAllBoardsWindow(CFakeEngineHost& host, CAllBoardsDialog& dialog) : m_host(host), m_dialog(dialog) {}
+    ~CFakeAllBoardsWindow() override;
     void Show() override { ++shows; }
     void SetPos(int position) override { positions.push_back(position); }
     void SetStatusText(const QString& text) override;
@@ -319,7 +320,9 @@ public:
     QString lastStatus;                         // what the last dialog showed when it closed
     QString lastGrid;
     QString lastPar;
-    CFakeAllBoardsWindow* allBoardsWindow = nullptr;
+    CFakeAllBoardsWindow* allBoardsWindow = nullptr;   // while the run goes on
+    std::vector<int> lastPositions;             // what the last run's window showed
+    QStringList lastDetails;
     std::function<void(CDDADialog&, CFakeDDAWindow&)> onDDAShown;
     std::function<void(CAllBoardsDialog&, const QString&)> onBoardLine;
 };
@@ -336,6 +339,13 @@ inline void CFakeDDAWindow::Show()
 {
     if (m_host.onDDAShown)
         m_host.onDDAShown(m_dialog, *this);
+}
+
+inline CFakeAllBoardsWindow::~CFakeAllBoardsWindow()
+{
+    m_host.lastPositions = positions;
+    m_host.lastDetails = details;
+    m_host.allBoardsWindow = nullptr;
 }
 
 inline void CFakeAllBoardsWindow::SetStatusText(const QString& text)
