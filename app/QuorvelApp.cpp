@@ -1,11 +1,13 @@
 #include "app/QuorvelApp.h"
 
 #include "app/AppDocumentHost.h"
+#include "app/AppEngineHost.h"
 #include "app/EventLog.h"
 #include "app/QVApplication.h"
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
 #include "engines/GibBidPlay.h"
+#include "engines/PlayAnalysisThread.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
@@ -54,6 +56,9 @@ CQuorvelApp::CQuorvelApp()
     m_batchOps = CBatchDocumentOps::Default();
     // The font faces go while Qt and the font service still exist.
     m_exitHooks[EXIT_FONT_CACHE] = &CDrawText::FreeFontFaceCache;
+    // No solver thread outlives the exit: the solver frees its memory when
+    // the process ends.
+    m_exitHooks[EXIT_PLAY_ANALYSIS] = &CEngines::StopSolverThreads;
 }
 
 CQuorvelApp::~CQuorvelApp()
@@ -87,13 +92,27 @@ void CQuorvelApp::InstallServices()
                 m_pView->m_viewFlags &= ~std::uint32_t(VF_KEEP_HOVER);
         });
     }
+    if (!m_pEngineHost) {
+        m_pEngineHost = std::make_unique<CAppEngineHost>(*this);
+        m_pEngineHostScope = std::make_unique<ScopedEngineHost>(*m_pEngineHost);
+    }
+    if (!m_pPlayAnalysis) {
+        m_pPlayAnalysis = std::make_unique<CPlayAnalysisThread>();
+        CPlayAnalysis::SetCurrent(m_pPlayAnalysis.get());
+    }
 }
 
 void CQuorvelApp::RemoveServices()
 {
     SetGibViewFlagHook({});
+    if (m_pPlayAnalysis) {
+        CPlayAnalysis::SetCurrent(nullptr);
+        m_pPlayAnalysis.reset();
+    }
     m_pEnginesScope.reset();
     m_pEngines.reset();
+    m_pEngineHostScope.reset();
+    m_pEngineHost.reset();
     m_pReporterScope.reset();
     m_pReporter.reset();
     m_pHostScope.reset();
@@ -318,7 +337,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
         SetNoUI();
         return true;
     case CLI_ACBL:
-    case CLI_DDA:
     case CLI_HTML:
     case CLI_PDF:
         return NotAvailable(command.name);
@@ -374,6 +392,10 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_SPLIT:
         doc->OnSplitScoreSections();
         return true;
+    case CLI_DDA:
+        // Fails when a table could not be made (no solver, a deal the
+        // solver refused), not only when cancelled.
+        return doc->DoubleDummyAllBoards(false) != 0;
     default:
         return NotAvailable(command.name);
     }

@@ -8,6 +8,7 @@
 #include "app/BatchDocumentOps.h"
 #include "app/CommandLine.h"
 #include "document/EngineServices.h"
+#include "engines/EngineHost.h"
 #include "platform/FontService.h"
 
 #include <QtCore/QString>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+class CPlayAnalysis;
 class CQuorvelDoc;
 class CQuorvelView;
 class CDocumentHost;
@@ -267,6 +269,10 @@ private:
     std::unique_ptr<ScopedReporter> m_pReporterScope;
     std::unique_ptr<CEngineServices> m_pEngines;
     std::unique_ptr<ScopedEngineServices> m_pEnginesScope;
+    // The engines' host and the background play analysis.
+    std::unique_ptr<CEngineHost> m_pEngineHost;
+    std::unique_ptr<ScopedEngineHost> m_pEngineHostScope;
+    std::unique_ptr<CPlayAnalysis> m_pPlayAnalysis;
 };
 
 // The application.

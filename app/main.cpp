@@ -2,6 +2,7 @@
 // converter. Nothing escapes: any failure ends the process with exit code 1.
 
 #include "app/QuorvelApp.h"
+#include "engines/DdsBackend.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,9 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // The program solves with libdds (tests of the application run without a
+    // solver or with a fake one).
+    const ScopedDdsBackend solver(&LibDdsBackend::Instance());
     try {
         return RunQuorvel(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -62,3 +62,12 @@ bool CEngineServices::SplitScoreTableSections(CQuorvelDoc& /*doc*/, int& /*newIn
 {
     return false;
 }
+
+// ---- Double dummy and play analysis ----
+
+void CEngineServices::OnBoardDoubleDummy(CQuorvelDoc& /*doc*/) {}
+
+int CEngineServices::DoubleDummyAllBoards(CQuorvelDoc& /*doc*/, bool /*allBoards*/)
+{
+    return 0;
+}

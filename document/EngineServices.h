@@ -49,6 +49,12 @@ public:
     virtual bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex);
 
     // ---- Double dummy and play analysis ----
+    // Board > Double Dummy on the current board. Without engines: nothing.
+    virtual void OnBoardDoubleDummy(CQuorvelDoc& doc);
+    // Double Dummy All Boards: 1 when every board that needed a table got
+    // one, 0 when cancelled or a table could not be made. Without engines
+    // no table can be made: 0.
+    virtual int DoubleDummyAllBoards(CQuorvelDoc& doc, bool allBoards);
 
     // ---- Child processes, GIB and random boards ----
     // Without engines none of these does anything: the commands are not

@@ -799,6 +799,23 @@ public:
 
     std::array<double, 20> m_dealStats{};   // valid while DF_STATS_CURRENT is set
 
+    // ---- Double dummy (DoubleDummyCommands.cpp; the engines do the work) ----
+
+    enum : int {
+        ID_BOARD_DOUBLE_DUMMY = 32987,
+        ID_DOUBLE_DUMMY_ALL_BOARDS = 33039,
+    };
+    // Board > Double Dummy: enabled for a current board with a valid deal.
+    void OnBoardDoubleDummy();
+    void OnUpdateBoardDoubleDummy(CCmdUI& cmdUI);
+    // Tools > Double Dummy All Boards; Shift recalculates every board.
+    void OnDoubleDummyAllBoards();
+    void OnUpdateDoubleDummyAllBoards(CCmdUI& cmdUI);
+    // Solves the boards in order (with allBoards also those with a complete
+    // table) as one undo step; 1 when every board that needed a table got
+    // one, 0 when cancelled or a table could not be made.
+    int DoubleDummyAllBoards(bool allBoards);
+
 private:
     // ---- Document core (private) -------------------------------------------
     // The roles of the document's host (DocumentHost.h).

@@ -4,9 +4,15 @@
 #include "engines/RandomBoards.h"
 #include "engines/DealStatistics.h"
 #include "engines/ScoreTables.h"
+#include "engines/DDABatches.h"
+#include "engines/DDACommands.h"
+#include "model/PlayAnalysis.h"
 
 CEngines::CEngines() = default;
-CEngines::~CEngines() = default;
+CEngines::~CEngines()
+{
+    StopSolverThreads();
+}
 
 // ---- Child processes, GIB and random boards ----
 
@@ -78,4 +84,22 @@ void CEngines::SortAllScoreTables(CQuorvelDoc& doc)
 bool CEngines::SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
 {
     return ::SplitScoreTableSections(doc, newIndex);
+}
+
+// ---- Double dummy and play analysis ----
+
+void CEngines::OnBoardDoubleDummy(CQuorvelDoc& doc)
+{
+    CDDACommands::OnBoardDoubleDummy(doc);
+}
+
+int CEngines::DoubleDummyAllBoards(CQuorvelDoc& doc, bool allBoards)
+{
+    return CDDACommands::DoubleDummyAllBoards(doc, allBoards);
+}
+
+void CEngines::StopSolverThreads()
+{
+    CPlayAnalysis::Current().Stop();
+    CDDATableBatches::JoinAbandoned();
 }

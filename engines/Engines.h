@@ -23,6 +23,12 @@ public:
     bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex) override;
 
     // ---- Double dummy and play analysis ----
+    void OnBoardDoubleDummy(CQuorvelDoc& doc) override;
+    int DoubleDummyAllBoards(CQuorvelDoc& doc, bool allBoards) override;
+    // Ends every solver thread: the play analysis and the table calls of
+    // cancelled All Boards runs (the solver frees its memory when the
+    // process ends, after them).
+    static void StopSolverThreads();
 
     // ---- Child processes, GIB and random boards ----
     void OnGenerateRandomBoards(CQuorvelDoc& doc) override;

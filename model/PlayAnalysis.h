@@ -11,8 +11,13 @@
 #include <cstdint>
 
 // The position handed to the analysis.
+class CPlayState;
+
 struct CPlayAnalysisRequest
 {
+    // The play state that asked: the answer belongs to it alone (compared,
+    // never reached through from another thread).
+    const CPlayState* m_pPlayState = nullptr;
     std::uint32_t m_nChangeCount = 0;   // play-change counter when the request was built
     int m_nTrump = 4;                   // strain 0-3, 4 no trump
     int m_nNextPlayer = -1;             // seat to play next

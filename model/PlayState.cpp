@@ -517,6 +517,7 @@ bool CPlayState::StartAnalysis()
         return false;
 
     CPlayAnalysisRequest request;
+    request.m_pPlayState = this;
     request.m_nChangeCount = GetPlayChangeCount();
     request.m_nTrump = strain;
     request.m_nNextPlayer = m_nNextPlayer;

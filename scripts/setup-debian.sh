@@ -15,6 +15,7 @@ packages=(
   unrtf
   # statistics oracle of the engines tests
   libgsl-dev
+  libdds-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "document/QuorvelDoc.h"
+#include "engines/DdsBackend.h"
+#include "engines/Engines.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
 #include "view/QuorvelView.h"
@@ -129,7 +131,7 @@ TEST_F(BatchTest, TheFirstFailureEndsTheRun)
 
 TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
 {
-    for (const char* name : {"acbl", "dda", "html", "pdf", "random", "split"}) {
+    for (const char* name : {"acbl", "html", "pdf", "random", "split"}) {
         sink.entries.clear();
         const QString flag = QStringLiteral("/") + QString::fromLatin1(name);
         EXPECT_EQ(Run({flag, "x"}), 1) << name;
@@ -254,4 +256,73 @@ TEST_F(BatchTest, TheViewComesWithTheDocumentAndNeedsNoWindow)
     EXPECT_EQ(Run({"/save", path}), 0);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
+}
+
+namespace {
+
+// A solver whose every call gives one code, with 7 tricks everywhere.
+class CConstantSolver : public DdsBackend
+{
+public:
+    explicit CConstantSolver(int code) : DdsBackend(1), m_nCode(code) {}
+    QString GetName() const override { return QStringLiteral("Constant"); }
+    QString GetVersionText() const override { return QStringLiteral("1"); }
+
+protected:
+    int DoSolveBoard(const deal&, int, int, int, futureTricks* result, int) override
+    {
+        result->cards = 1;
+        result->score[0] = 6;
+        return m_nCode;
+    }
+    int DoCalcDDtable(const ddTableDeal&, ddTableResults* result) override
+    {
+        Fill(*result);
+        return m_nCode;
+    }
+    int DoCalcAllTables(const ddTableDeals& deals, ddTablesRes* result) override
+    {
+        for (int i = 0; i < deals.noOfTables; ++i)
+            Fill(result->results[i]);
+        return m_nCode;
+    }
+
+private:
+    static void Fill(ddTableResults& result)
+    {
+        for (auto& strain : result.resTable)
+            for (int& tricks : strain)
+                tricks = 7;
+    }
+    int m_nCode;
+};
+
+} // namespace
+
+// /dda solves the boards with a deal; a solver that fails, or none, fails
+// the run and stores nothing.
+TEST_F(BatchTest, DdaStoresTablesAndFailsWhenNoTableCanBeMade)
+{
+    CEngines engines;
+    const ScopedEngineServices enginesScope(engines);
+    CRecordingReporter reporter;
+    g_pDoc->LoadDecodedText(QStringLiteral("% PBN 2.1\r\n\r\n[Board \"1\"]\r\n"
+                                           "[Deal \"N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32\"]\r\n\r\n"),
+                            QStringLiteral("d.pbn"));
+    CPBNGame* game = g_pDoc->GetGame(g_pDoc->GetGameCount() - 1);
+    EXPECT_EQ(Run({"/dda"}), 1);
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].text, QStringLiteral("libdds was not found."));
+    {
+        CConstantSolver failing(-4);
+        const ScopedDdsBackend solver(&failing);
+        EXPECT_EQ(Run({"/dda"}), 1);
+        EXPECT_EQ(game->GetTagValue(TAG_DOUBLEDUMMYTRICKS), QString());
+    }
+    {
+        CConstantSolver solving(1);
+        const ScopedDdsBackend solver(&solving);
+        EXPECT_EQ(Run({"/dda"}), 0);
+        EXPECT_EQ(game->GetTagValue(TAG_DOUBLEDUMMYTRICKS), QStringLiteral("77777777777777777777"));
+    }
 }

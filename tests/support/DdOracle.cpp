@@ -53,6 +53,27 @@ std::vector<CDdOracleDeal> ReadOracle()
         } else if (line.startsWith(QLatin1String("PAR2 "))) {
             for (auto it = quoted.globalMatch(line); it.hasNext();)
                 deal.par2 << it.next().captured(1);
+        } else if (line.startsWith(QLatin1String("FUT "))) {
+            // The count, then count suits, ranks, masks and scores.
+            const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+            const int n = words.size() > 1 ? words[1].toInt() : -1;
+            EXPECT_TRUE(n >= 1 && n <= 13 && words.size() == 2 + 4 * n) << "line " << i + 1;
+            if (n >= 1 && n <= 13 && words.size() == 2 + 4 * n) {
+                deal.hasFut = true;
+                deal.futCards = n;
+                for (int k = 0; k < n; ++k) {
+                    deal.futSuit[k] = words[2 + k].toInt();
+                    deal.futRank[k] = words[2 + n + k].toInt();
+                    deal.futEquals[k] = words[2 + 2 * n + k].toInt();
+                    deal.futScore[k] = words[2 + 3 * n + k].toInt();
+                }
+            }
+        } else if (line.startsWith(QLatin1String("TRACE "))) {
+            const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+            const int n = words.size() > 1 ? words[1].toInt() : -1;
+            EXPECT_EQ(words.size(), n + 2) << "line " << i + 1;
+            for (int k = 2; k < words.size(); ++k)
+                deal.trace.push_back(words[k].toInt());
         } else if (const auto q = playLine.match(line); q.hasMatch()) {
             const QString cards = q.captured(2);
             for (qsizetype k = 0; k + 1 < cards.size(); k += 2)

@@ -20,6 +20,17 @@ struct CDdOracleDeal {
     int parEw = 0;       // "EW n" of the PAR line
     QStringList par2;    // the PAR2 items: the par score, then contracts such as "4S*-EW-1"
     QStringList play;    // the played cards in playing order
+    // FUT: the solver's every-card answer at the opening lead (trump, leader
+    // as above): per listed card its suit 0-3 (S H D C), rank 2-14, mask of
+    // equivalent lower ranks (bit r for rank r) and tricks for the leader's side.
+    bool hasFut = false;
+    int futCards = 0;
+    int futSuit[13] = {};
+    int futRank[13] = {};
+    int futEquals[13] = {};
+    int futScore[13] = {};
+    // TRACE: the double-dummy tricks before the play and after each card of it.
+    std::vector<int> trace;
 
     // The Vulnerable tag value of vul: "None", "Both", "NS" or "EW".
     QString VulnerableText() const;

@@ -1,0 +1,23 @@
+#pragma once
+// What the application installs for the engines: finished solver jobs reach
+// the main view's job message, the diagram is repainted where the play
+// analysis marks cards, and the run's visibility comes from the application
+// flags.
+
+#include "engines/EngineHost.h"
+
+class CQuorvelApp;
+
+class CAppEngineHost : public CEngineHost
+{
+public:
+    explicit CAppEngineHost(CQuorvelApp& app) : m_app(app) {}
+
+    void PostJob(int kind, std::unique_ptr<CEngineJob> job) override;
+    void InvalidateDiagramCard(int card) override;
+    bool IsHidden() override;
+    bool IsWithoutUserInterface() override;
+
+private:
+    CQuorvelApp& m_app;
+};

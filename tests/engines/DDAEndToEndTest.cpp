@@ -1,0 +1,168 @@
+// The built program's /dda switch on the oracle's deals and on real files:
+// tables as the solver computes them, par as the oracle has it, boards
+// without a full deal passed over, and a second run that changes nothing.
+
+#include "DDATestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+// Runs the program in a fresh home, without a display; the exit code.
+int RunQuorvel(const QTemporaryDir& dir, const QStringList& args, QString* err = nullptr)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("xdg")));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(QV_QUORVEL_PATH), args);
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+    if (err)
+        *err = QString::fromLocal8Bit(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The boards of a file the program wrote.
+std::unique_ptr<CQuorvelDoc> ReadBack(const QString& path)
+{
+    auto doc = std::make_unique<CQuorvelDoc>();
+    EXPECT_TRUE(doc->LoadFile(path)) << path.toStdString();
+    return doc;
+}
+
+// The text from the first board on (the header carries the time of writing).
+QByteArray Boards(const QString& path)
+{
+    const QByteArray bytes = ReadWholeFile(path);
+    return bytes.mid(bytes.indexOf("\n["));
+}
+
+// The solver's own tables of deals, 40 to a call.
+std::vector<CDDA> SolverTables(const std::vector<QString>& deals)
+{
+    std::vector<CDDA> tables(deals.size());
+    auto input = std::make_unique<ddTableDeals>();
+    auto output = std::make_unique<ddTablesRes>();
+    for (std::size_t first = 0; first < deals.size(); first += 40) {
+        const std::size_t end = std::min(deals.size(), first + 40);
+        input->noOfTables = static_cast<int>(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+            unsigned masks[4][4];
+            EXPECT_TRUE(ConvertDeal(deals[i], masks));
+            std::memcpy(input->deals[i - first].cards, masks, sizeof masks);
+        }
+        EXPECT_EQ(RealSolver().CalcAllTables(*input, output.get()), 1);
+        for (std::size_t i = first; i < end; ++i)
+            for (int strain = 0; strain < 5; ++strain)
+                for (int seat = 0; seat < 4; ++seat)
+                    tables[i].SetTricks(seat, strain, output->results[i - first].resTable[strain][seat]);
+    }
+    return tables;
+}
+
+} // namespace
+
+TEST(DDAEndToEnd, TheOraclesDealsGetTheirTablesAndParAndASecondRunChangesNothing)
+{
+    QTemporaryDir dir;
+    const std::vector<CDdOracleDeal>& deals = DdOracleDeals();
+    QString text = OracleDocumentText(deals);
+    // A board without a full deal is passed over.
+    text += QStringLiteral("[Board \"101\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+                           "[Deal \"N:AKQJT98765432... - - -\"]\r\n\r\n");
+    const QString input = dir.filePath(QStringLiteral("list100.pbn"));
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toLatin1());
+    }
+    const QString output = dir.filePath(QStringLiteral("out.pbn"));
+    QString err;
+    ASSERT_EQ(RunQuorvel(dir, {input, QStringLiteral("/dda"), QStringLiteral("/save"), output}, &err), 0)
+        << err.toStdString();
+    const std::unique_ptr<CQuorvelDoc> doc = ReadBack(output);
+    ASSERT_EQ(doc->GetGameCount(), 101);
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+        const CPBNGame& game = *doc->GetGame(static_cast<int>(i));
+        CDDA table;
+        EXPECT_TRUE(game.ReadDoubleDummyTable(table)) << "line " << deals[i].line;
+        EXPECT_EQ(table.FormatTricks(), OracleTable(deals[i]).FormatTricks()) << "line " << deals[i].line;
+        int ns = 0;
+        int ew = 0;
+        EXPECT_TRUE(ReadOptimumScoreText(game.GetTagValue(TAG_OPTIMUMSCORE), ns, ew));
+        EXPECT_EQ(ns, deals[i].parNs) << "line " << deals[i].line;
+        EXPECT_EQ(ew, deals[i].parEw) << "line " << deals[i].line;
+    }
+    EXPECT_EQ(doc->GetGame(100)->GetTagValue(TAG_DOUBLEDUMMYTRICKS), QString());
+    EXPECT_EQ(doc->GetGame(100)->GetTagValue(TAG_OPTIMUMSCORE), QString());
+
+    const QString again = dir.filePath(QStringLiteral("again.pbn"));
+    ASSERT_EQ(RunQuorvel(dir, {output, QStringLiteral("/dda"), QStringLiteral("/save"), again}), 0);
+    EXPECT_EQ(Boards(again), Boards(output));
+}
+
+// Boards that had no complete table get the solver's; the complete tables
+// the files carry (some programs write 6 for any trick count below 7) stay.
+TEST(DDAEndToEnd, RealFilesGetTheSolversTablesWhereTheyHadNone)
+{
+    int solved = 0;
+    int kept = 0;
+    for (const char* name : {"ruter71.pbn", "Schiphol.pbn", "Hazlemere_Trophy.pbn", "Wed_Individual.pbn"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString input = TestDataPath(QStringLiteral("pbn-real/") + QLatin1String(name));
+        const QString output = dir.filePath(QStringLiteral("out.pbn"));
+        QString err;
+        ASSERT_EQ(RunQuorvel(dir, {input, QStringLiteral("/dda"), QStringLiteral("/save"), output}, &err), 0)
+            << err.toStdString();
+        const std::unique_ptr<CQuorvelDoc> before = ReadBack(input);
+        const std::unique_ptr<CQuorvelDoc> doc = ReadBack(output);
+        ASSERT_EQ(doc->GetGameCount(), before->GetGameCount());
+        std::vector<QString> dealTexts;
+        std::vector<int> boards;
+        for (int i = 0; i < doc->GetGameCount(); ++i) {
+            CPBNGame& game = *doc->GetGame(i);
+            CDDA stored;
+            const bool complete = game.ReadDoubleDummyTable(stored);
+            CDDA old;
+            if (before->GetGame(i)->ReadDoubleDummyTable(old)) {
+                EXPECT_EQ(stored.FormatTricks(), old.FormatTricks()) << "board " << i;
+                ++kept;
+                continue;
+            }
+            if (!game.IsDealValid()) {
+                EXPECT_FALSE(complete) << "board " << i;
+                continue;
+            }
+            EXPECT_TRUE(complete) << "board " << i;
+            dealTexts.push_back(game.GetTagValue(TAG_DEAL));
+            boards.push_back(i);
+        }
+        const std::vector<CDDA> tables = SolverTables(dealTexts);
+        for (std::size_t k = 0; k < boards.size(); ++k) {
+            CDDA stored;
+            doc->GetGame(boards[k])->ReadDoubleDummyTable(stored);
+            EXPECT_EQ(stored.FormatTricks(), tables[k].FormatTricks()) << "board " << boards[k];
+            ++solved;
+        }
+    }
+    EXPECT_EQ(solved, 22);
+    EXPECT_EQ(kept, 58);
+}
