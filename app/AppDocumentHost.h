@@ -36,8 +36,9 @@ class CAppReporter : public CReporter
 public:
     explicit CAppReporter(CQuorvelApp& app) : m_app(app) {}
 
+    using CReporter::LogEvent;
     int MessageBox(const QString& text, unsigned type) override;
-    void LogEvent(unsigned eventId, const QString& text) override;
+    void LogEvent(int type, unsigned eventId, const QStringList& strings) override;
 
 private:
     CQuorvelApp& m_app;

@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
   qpdf poppler-utils python3-fonttools locales libbenchmark-dev
   unrtf
+  mdbtools-dev mdbtools
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -345,7 +345,7 @@ TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
 {
     // Everything else is built: these alone may say so, each by its name.
     const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/dda"},     {"/random", "4"},
-                                 {"/acbl", "{d}/x.txt"}, {"/split"},            {"/p", "{t}/formats/big-deal.pbn"},
+                                 {"/split"},            {"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
                                  {"/dde"},               {"/register"},         {"/regserver"},
                                  {"/unregister"},        {"/unregserver"},      {"/embedding"},
