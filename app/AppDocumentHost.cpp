@@ -44,9 +44,9 @@ int CAppReporter::MessageBox(const QString& text, unsigned type)
     return m_app.AppMessageBox(text, type, 0);
 }
 
-void CAppReporter::LogEvent(unsigned eventId, const QString& text)
+void CAppReporter::LogEvent(int type, unsigned eventId, const QStringList& strings)
 {
-    ReportToEventLog(EventTypeFromId(eventId), eventId, QStringList{text});
+    ReportToEventLog(type, eventId, strings);
 }
 
 CDpi CAppDocumentHost::GetScreenDPI()

@@ -41,8 +41,9 @@ class CAppReporter : public CReporter
 public:
     explicit CAppReporter(CQuorvelApp& app) : m_app(app) {}
 
+    using CReporter::LogEvent;
     int MessageBox(const QString& text, unsigned type) override;
-    void LogEvent(unsigned eventId, const QString& text) override;
+    void LogEvent(int type, unsigned eventId, const QStringList& strings) override;
 
 private:
     CQuorvelApp& m_app;

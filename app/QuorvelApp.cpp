@@ -79,7 +79,10 @@ void CQuorvelApp::InstallServices()
         m_pReporterScope = std::make_unique<ScopedReporter>(*m_pReporter);
     }
     if (!m_pEngines) {
-        m_pEngines = std::make_unique<CEngines>();
+        auto engines = std::make_unique<CEngines>();
+        // The score import reads the no-UI, quiet and start-up flags.
+        engines->SetAppFlagsSource([this] { return m_dwAppFlags; });
+        m_pEngines = std::move(engines);
         m_pEnginesScope = std::make_unique<ScopedEngineServices>(*m_pEngines);
         // ---- Child processes, GIB and random boards ----
         // While GIB runs for the document the board view keeps its hover popup.
@@ -336,7 +339,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_NOUI:
         SetNoUI();
         return true;
-    case CLI_ACBL:
     case CLI_HTML:
     case CLI_PDF:
         return NotAvailable(command.name);
@@ -352,6 +354,9 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
         return false;
     }
     switch (command.code) {
+    case CLI_ACBL:
+        // Score import: fails when the file cannot be read or nothing was imported.
+        return doc->ImportScoreData(command.arg);
     case CLI_BWS:
         if (!m_batchOps.setWirelessDatabasePath)
             return NotAvailable(command.name);

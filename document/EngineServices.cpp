@@ -71,3 +71,26 @@ int CEngineServices::DoubleDummyAllBoards(CQuorvelDoc& /*doc*/, bool /*allBoards
 {
     return 0;
 }
+
+// ---- Score import ----
+
+bool CEngineServices::ImportScoreData(CQuorvelDoc&, const QString&)
+{
+    return false;
+}
+
+void CEngineServices::OnImportScoreData(CQuorvelDoc&)
+{
+}
+
+void CEngineServices::OnScoreTable(CQuorvelDoc&)
+{
+}
+
+void CEngineServices::OnRemoveRecapAndScoreTables(CQuorvelDoc&)
+{
+}
+
+void CEngineServices::OnValidateFollowingBoards(CQuorvelDoc&)
+{
+}

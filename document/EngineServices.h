@@ -82,6 +82,17 @@ public:
     virtual bool IsGibCommandEnabled(CQuorvelDoc& doc, int command);
 
     // ---- Score import ----
+    // Imports a TS report or a wireless-scoring database into the boards'
+    // score tables; false when the source cannot be read or nothing was
+    // imported. The base (no engines): false, nothing changed.
+    virtual bool ImportScoreData(CQuorvelDoc& doc, const QString& path);
+    // Tools > Import Score Data: asks for the file, then imports it.
+    virtual void OnImportScoreData(CQuorvelDoc& doc);
+    // Board > Score Table; Tools > Remove Recap And All Score Tables; Debug >
+    // Validate This And Following Boards. The base does nothing.
+    virtual void OnScoreTable(CQuorvelDoc& doc);
+    virtual void OnRemoveRecapAndScoreTables(CQuorvelDoc& doc);
+    virtual void OnValidateFollowingBoards(CQuorvelDoc& doc);
 };
 
 using ScopedEngineServices = TScopedHostRole<CEngineServices>;

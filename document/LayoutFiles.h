@@ -25,6 +25,7 @@ struct CFileDialogRequest
     QString m_strDefaultExtension;      // without the dot
     QString m_strInitialPath;           // folder, file name, or both
     unsigned m_nOptions = 0;
+    int m_nFilterIndex = 0;             // the filter shown first, from 0
 };
 
 // How a file dialog ended: OK with a path, or cancelled; a dialog that
@@ -34,6 +35,7 @@ struct CFileDialogResult
     bool m_bOk = false;
     QString m_strPath;
     unsigned m_nError = 0;
+    int m_nFilterIndex = 0;             // the filter in use when it ended, from 0
 };
 
 // The layout files used last, newest first, kept in a profile section as

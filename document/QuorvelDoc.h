@@ -208,6 +208,21 @@ public:
     void SetWirelessDatabasePath(const QString& path) { m_strWirelessDatabasePath = path; }
     QString m_strWirelessDatabasePath;
 
+    // ---- Score import and score-table commands (the engines) ---------------
+    enum : int {
+        ID_IMPORT_SCORE_DATA = 33036,
+        ID_SCORE_TABLE = 33062,
+        ID_VALIDATE_FOLLOWING = 33074,
+        ID_REMOVE_RECAP_AND_SCORE_TABLES = 33075,
+    };
+    // Imports a TS report or a .bws database into the score tables; false
+    // when the source cannot be read or nothing was imported.
+    bool ImportScoreData(const QString& path) { return EngineServices().ImportScoreData(*this, path); }
+    void OnImportScoreData() { EngineServices().OnImportScoreData(*this); }
+    void OnScoreTable() { EngineServices().OnScoreTable(*this); }
+    void OnRemoveRecapAndScoreTables() { EngineServices().OnRemoveRecapAndScoreTables(*this); }
+    void OnValidateFollowingBoards() { EngineServices().OnValidateFollowingBoards(*this); }
+
     // Tag inheritance.
     QString GetTagValue(int tag, int boardIndex) override;
     void GetTagValuesAllBoards(QStringList& values, int tag);

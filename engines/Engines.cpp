@@ -7,6 +7,14 @@
 #include "engines/DDABatches.h"
 #include "engines/DDACommands.h"
 #include "model/PlayAnalysis.h"
+#include "document/DialogHost.h"
+#include "document/LayoutFiles.h"
+#include "document/QuorvelDoc.h"
+#include "engines/ScoreImport.h"
+#include "engines/ScoreTableCommands.h"
+#include "platform/Profile.h"
+
+#include <QtCore/QFileInfo>
 
 CEngines::CEngines() = default;
 CEngines::~CEngines()
@@ -102,4 +110,58 @@ void CEngines::StopSolverThreads()
 {
     CPlayAnalysis::Current().Stop();
     CDDATableBatches::JoinAbandoned();
+}
+
+// ---- Score import ----
+
+std::uint32_t CEngines::GetAppFlags() const
+{
+    return m_appFlags ? m_appFlags() : std::uint32_t(IMPORT_AF_NO_UI);
+}
+
+bool CEngines::ImportScoreData(CQuorvelDoc& doc, const QString& path)
+{
+    CScoreImport import(doc, GetAppFlags());
+    return import.Import(path);
+}
+
+void CEngines::OnImportScoreData(CQuorvelDoc& doc)
+{
+    const QString settings = QStringLiteral("Settings");
+    CFileDialogRequest request;
+    request.m_bOpen = true;
+    request.m_strTitle = QStringLiteral("Import Score Data");
+    request.m_strDefaultExtension = QStringLiteral("txt");
+    request.m_strFilter = QStringLiteral("Text Files (*.txt)|*.txt|Wireless Scoring System Databases (*.bws)|*.bws|"
+                                         "All Files (*.*)|*.*||");
+    request.m_nOptions = CFileDialogRequest::FD_HIDE_READ_ONLY | CFileDialogRequest::FD_PATH_MUST_EXIST
+                         | CFileDialogRequest::FD_FILE_MUST_EXIST | CFileDialogRequest::FD_RESIZABLE
+                         | CFileDialogRequest::FD_NOT_RECENT;
+    // The folder last used, and the document's own name without extension.
+    const QString folder = QFileInfo(CProfile::GetString(settings, QStringLiteral("ScorePath"))).path();
+    const QFileInfo document(doc.GetPathName());
+    const QString name = doc.GetPathName().isEmpty() ? QString() : document.completeBaseName();
+    request.m_strInitialPath = folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
+    request.m_nFilterIndex = CProfile::GetInt(settings, QStringLiteral("ScoreFilterIndex"), 0);
+    const CFileDialogResult result = CDialogHost::Current().RunFileDialog(request);
+    if (!result.m_bOk)
+        return;
+    CProfile::WriteString(settings, QStringLiteral("ScorePath"), result.m_strPath);
+    CProfile::WriteInt(settings, QStringLiteral("ScoreFilterIndex"), result.m_nFilterIndex);
+    ImportScoreData(doc, result.m_strPath);
+}
+
+void CEngines::OnScoreTable(CQuorvelDoc& doc)
+{
+    RunScoreTableCommand(doc);
+}
+
+void CEngines::OnRemoveRecapAndScoreTables(CQuorvelDoc& doc)
+{
+    RemoveRecapAndScoreTables(doc);
+}
+
+void CEngines::OnValidateFollowingBoards(CQuorvelDoc& doc)
+{
+    ValidateFollowingBoards(doc);
 }

@@ -4,6 +4,7 @@
 
 #include "document/EngineServices.h"
 
+#include <cstdint>
 #include <functional>
 
 class CEngines : public CEngineServices
@@ -44,4 +45,17 @@ public:
     std::function<std::unique_ptr<CRandomBoardsDialog>()> m_makeRandomBoardsDialog;
 
     // ---- Score import ----
+    bool ImportScoreData(CQuorvelDoc& doc, const QString& path) override;
+    void OnImportScoreData(CQuorvelDoc& doc) override;
+    void OnScoreTable(CQuorvelDoc& doc) override;
+    void OnRemoveRecapAndScoreTables(CQuorvelDoc& doc) override;
+    void OnValidateFollowingBoards(CQuorvelDoc& doc) override;
+    // The application's flag word as the import reads it (no user interface
+    // 0x4000, quiet 0x8000, start-up over 0x800); without a source, no user
+    // interface.
+    void SetAppFlagsSource(std::function<std::uint32_t()> source) { m_appFlags = std::move(source); }
+
+private:
+    std::uint32_t GetAppFlags() const;
+    std::function<std::uint32_t()> m_appFlags;
 };

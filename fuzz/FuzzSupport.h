@@ -49,7 +49,7 @@ class CQuietReporter : public CReporter
 {
 public:
     int MessageBox(const QString&, unsigned type) override { return DefaultMessageBoxAnswer(type); }
-    void LogEvent(unsigned, const QString&) override {}
+    void LogEvent(int, unsigned, const QStringList&) override {}
 };
 
 // One document for the whole run, emptied for each input, in test mode so

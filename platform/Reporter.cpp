@@ -8,6 +8,15 @@ namespace {
 std::atomic<CReporter*> g_installed{nullptr};
 }
 
+int EventTypeOfId(unsigned eventId)
+{
+    switch (eventId >> 30) {
+    case 3: return EVENT_ERROR_TYPE;
+    case 2: return EVENT_WARNING_TYPE;
+    default: return EVENT_INFORMATION_TYPE;
+    }
+}
+
 int DefaultMessageBoxAnswer(unsigned type)
 {
     static const int answers[][3] = {
@@ -55,9 +64,10 @@ int CStderrReporter::MessageBox(const QString& text, unsigned type)
     return DefaultMessageBoxAnswer(type);
 }
 
-void CStderrReporter::LogEvent(unsigned eventId, const QString& text)
+void CStderrReporter::LogEvent(int type, unsigned eventId, const QStringList& strings)
 {
-    std::fprintf(stderr, "Quorvel event 0x%08X: %s\n", eventId, text.toLocal8Bit().constData());
+    std::fprintf(stderr, "Quorvel event 0x%08X (type %d): %s\n", eventId, type,
+                 strings.join(QStringLiteral(" | ")).toLocal8Bit().constData());
 }
 
 ScopedReporter::ScopedReporter(CReporter& reporter)

@@ -5,6 +5,7 @@
 // recording reporter.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 // Message box styles and answers, with the values the rest of the program uses.
 enum : unsigned {
@@ -36,6 +37,16 @@ enum : int {
     IDNO = 7,
 };
 
+// Event-log entry types.
+enum : int {
+    EVENT_ERROR_TYPE = 0x1,
+    EVENT_WARNING_TYPE = 0x2,
+    EVENT_INFORMATION_TYPE = 0x4,
+};
+
+// The entry type an event identifier's severity bits ask for.
+int EventTypeOfId(unsigned eventId);
+
 // The answer a message box of this style gives when nobody is asked.
 int DefaultMessageBoxAnswer(unsigned type);
 
@@ -49,9 +60,14 @@ public:
 
     // Shows a message and returns the button chosen (IDOK, IDYES, ...).
     virtual int MessageBox(const QString& text, unsigned type) = 0;
-    // Writes an entry to the event log: identifier as the program numbers its
-    // events, and the entry's text.
-    virtual void LogEvent(unsigned eventId, const QString& text) = 0;
+    // Writes an entry to the event log: its type (EVENT_ERROR_TYPE, ...), the
+    // identifier as the program numbers its events, and its insertion strings.
+    virtual void LogEvent(int type, unsigned eventId, const QStringList& strings) = 0;
+    // An entry of one text, typed by the identifier's severity bits.
+    void LogEvent(unsigned eventId, const QString& text)
+    {
+        LogEvent(EventTypeOfId(eventId), eventId, QStringList{text});
+    }
 
     // The reporter in use: standard error unless one was installed.
     static CReporter& Current();
@@ -63,8 +79,9 @@ public:
 class CStderrReporter : public CReporter
 {
 public:
+    using CReporter::LogEvent;
     int MessageBox(const QString& text, unsigned type) override;
-    void LogEvent(unsigned eventId, const QString& text) override;
+    void LogEvent(int type, unsigned eventId, const QStringList& strings) override;
 };
 
 // Installs a reporter for the lifetime of this object.

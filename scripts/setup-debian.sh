@@ -16,6 +16,7 @@ packages=(
   # statistics oracle of the engines tests
   libgsl-dev
   libdds-dev
+  mdbtools-dev mdbtools
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

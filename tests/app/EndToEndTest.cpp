@@ -376,8 +376,7 @@ TEST(EndToEndRuns, SplitScoreTableSectionsAndSave)
 TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
 {
     // Everything else is built: these alone may say so, each by its name.
-    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"},
-                                 {"/acbl", "{d}/x.txt"}, {"/p", "{t}/formats/big-deal.pbn"},
+    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
                                  {"/dde"},               {"/register"},         {"/regserver"},
                                  {"/unregister"},        {"/unregserver"},      {"/embedding"},

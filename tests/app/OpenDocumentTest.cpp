@@ -38,7 +38,7 @@ public:
         messages.emplace_back(text, m_doc.GetGameCount());
         return DefaultMessageBoxAnswer(type);
     }
-    void LogEvent(unsigned, const QString&) override {}
+    void LogEvent(int, unsigned, const QStringList&) override {}
 
     std::vector<std::pair<QString, int>> messages;
 

@@ -33,8 +33,13 @@ TEST(Reporter, InstalledReporterReceivesMessagesUntilItGoes)
         CReporter::Current().LogEvent(0x400003EF, QStringLiteral("logged"));
         ASSERT_EQ(rec.messages.size(), 2u);
         EXPECT_EQ(rec.messages[0].text, QStringLiteral("Save?"));
-        ASSERT_EQ(rec.events.size(), 1u);
+        CReporter::Current().LogEvent(EVENT_ERROR_TYPE, 0x800003E9, {QStringLiteral("a"), QStringLiteral("b")});
+        ASSERT_EQ(rec.events.size(), 2u);
         EXPECT_EQ(rec.events[0].id, 0x400003EFu);
+        EXPECT_EQ(rec.events[0].type, EVENT_INFORMATION_TYPE);
+        // The type is the caller's, not the identifier's severity.
+        EXPECT_EQ(rec.events[1].type, EVENT_ERROR_TYPE);
+        EXPECT_EQ(rec.events[1].strings, (QStringList{"a", "b"}));
     }
     EXPECT_EQ(&CReporter::Current(), before);
 }

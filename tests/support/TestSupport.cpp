@@ -48,9 +48,9 @@ int CRecordingReporter::MessageBox(const QString& text, unsigned type)
     return answer;
 }
 
-void CRecordingReporter::LogEvent(unsigned eventId, const QString& text)
+void CRecordingReporter::LogEvent(int type, unsigned eventId, const QStringList& strings)
 {
-    events.push_back({eventId, text});
+    events.push_back({eventId, strings.join(u'\n'), type, strings});
 }
 
 CScriptedRandomSource::CScriptedRandomSource(std::vector<std::uint32_t> values)

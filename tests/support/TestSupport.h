@@ -73,11 +73,14 @@ public:
     };
     struct Event {
         unsigned id;
-        QString text;
+        QString text;           // the insertion strings joined by line ends
+        int type;
+        QStringList strings;
     };
 
+    using CReporter::LogEvent;
     int MessageBox(const QString& text, unsigned type) override;
-    void LogEvent(unsigned eventId, const QString& text) override;
+    void LogEvent(int type, unsigned eventId, const QStringList& strings) override;
 
     // Answers to give, in order; once used up the default button is taken.
     std::deque<int> answers;

@@ -24,7 +24,7 @@ public:
         messages.append(text);
         return 1;
     }
-    void LogEvent(unsigned, const QString& text) override { messages.append(text); }
+    void LogEvent(int, unsigned, const QStringList& strings) override { messages.append(strings.join(u'\n')); }
     QStringList messages;
 };
 

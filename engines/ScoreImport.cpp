@@ -1,0 +1,763 @@
+#include "engines/ScoreImport.h"
+
+#include "document/FrameHost.h"
+#include "document/QuorvelDoc.h"
+#include "document/ViewHost.h"
+#include "engines/ScoreDialogs.h"
+#include "engines/WirelessDatabase.h"
+#include "model/Cards.h"
+#include "model/PBNTable.h"
+#include "model/Score.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/Profile.h"
+#include "platform/Reporter.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringDecoder>
+
+#include <cerrno>
+#include <climits>
+
+#include <QtCore/QSysInfo>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The column set of every table the import writes.
+const QString kImportColumnSpec = QStringLiteral(
+    "Section\\1L;PairId_NS\\2R;PairId_EW\\2R;Contract\\4L;Declarer\\1L;Lead\\2L;Result\\2R;"
+    "Score_NS\\5R;Score_EW\\5R;MP_NS\\4R;MP_EW\\4R;Names_NS;Names_EW");
+
+// The document's score-table analysis is up to date (document flags).
+constexpr std::uint32_t kAnalysisValid = 0x2000;
+
+constexpr unsigned kEventWarning = 0x800003E9;
+constexpr unsigned kEventError = 0xC00003EB;
+constexpr unsigned kEventNoBlocks = 0x400003F0;
+constexpr unsigned kEventNames = 0x400003F1;
+
+const QString kScoreTableSection = QStringLiteral("ScoreTable");
+
+bool IsUpperLetter(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+QStringView WithoutLeadingCapitals(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && IsUpperLetter(text[i]))
+        ++i;
+    return text.sliced(i);
+}
+
+QStringView TrimTrailing(QStringView text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1].isSpace())
+        --n;
+    return text.first(n);
+}
+
+qsizetype LeadingBlanks(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+
+// A decimal number as far as it goes, saturating instead of overflowing;
+// false when no digit starts the text (after an optional sign).
+bool ReadDecimal(QStringView text, int& value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    const qsizetype start = i;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        v = v * 10 + (text[i].unicode() - u'0');
+        if (v > INT_MAX)
+            v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (i == start)
+        return false;
+    value = negative ? static_cast<int>(std::max(-v, static_cast<long long>(INT_MIN)))
+                     : static_cast<int>(std::min(v, static_cast<long long>(INT_MAX)));
+    return true;
+}
+
+// One report line as text: UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252 (older scoring programs write their code page).
+QString DecodeLine(QByteArrayView bytes)
+{
+    bool ascii = true;
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (!decoder.hasError())
+        return text;
+    return DecodeCp1252(bytes);
+}
+
+int RowCountOf(const CPBNGame& game, int columns)
+{
+    const int tokens = game.GetTokenCount(TAG_SCORETABLE);
+    columns = std::max(columns, 1);
+    return (tokens + columns - 1) / columns;
+}
+
+bool HasScoreRows(const CPBNGame& game)
+{
+    return game.GetTokenCount(TAG_SCORETABLE) > 0;
+}
+
+// The owner of the process as the event log names users: host\user.
+QString ProcessUserName()
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    QString user;
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        user = QString::fromLocal8Bit(found->pw_name);
+    return QSysInfo::machineHostName() + u'\\' + user;
+}
+
+} // namespace
+
+QString FindFileIgnoringCase(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return path;
+    const QDir folder = info.dir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return folder.filePath(name);
+    }
+    return path;
+}
+
+CScoreImport::CScoreImport(CQuorvelDoc& doc, std::uint32_t appFlags) : m_doc(doc), m_appFlags(appFlags)
+{
+}
+
+// ---- The report ------------------------------------------------------------------
+
+bool CScoreImport::OpenReport(const QString& path, int& fd, QString& error)
+{
+    // A regular file only, opened without waiting: a FIFO must not hang the
+    // import and a device must not feed it forever.
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = CFileException::FromErrno(errno, path).GetErrorMessage();
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        error = CFileException(CFileException::accessDenied, EACCES, path).GetErrorMessage();
+        return false;
+    }
+    // Regular files never block; reads wait as usual from here on.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+void CScoreImport::ReadReport(QIODevice& device)
+{
+    QByteArray line;
+    bool dropping = false;          // past the kept part of a long line
+    char buffer[65536];
+    for (;;) {
+        const qint64 got = device.read(buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        const char* p = buffer;
+        const char* const end = buffer + got;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* stop = nl ? nl : end;
+            if (!dropping) {
+                const qsizetype room = kMaxLineLength - line.size();
+                const qsizetype take = std::min<qsizetype>(room, stop - p);
+                line.append(p, take);
+                if (take < stop - p)
+                    dropping = true;
+            }
+            if (!nl)
+                break;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            ReadReportLine(DecodeLine(line));
+            line.clear();
+            dropping = false;
+            p = nl + 1;
+        }
+    }
+    if (!line.isEmpty()) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        ReadReportLine(DecodeLine(line));
+    }
+    EndReport();
+}
+
+void CScoreImport::EnsureStandardTable(CPBNGame& game)
+{
+    if (game.GetTagValue(TAG_SCORETABLE) == kImportColumnSpec)
+        return;
+    game.SetTagValue(TAG_SCORETABLE, kImportColumnSpec, true);
+    const int tokens = game.GetTokenCount(TAG_SCORETABLE);
+    if (tokens > 0)
+        game.RemoveTokens(TAG_SCORETABLE, 0, tokens);
+    m_bChanged = true;
+}
+
+void CScoreImport::ReadReportLine(QStringView rawLine)
+{
+    // The session header, before anything else is done with the line.
+    if (m_nHeaderState == 0) {
+        if (m_nHeaderCount == 0 && m_session.ParseSessionLine(rawLine)) {
+            m_nHeaderState = 1;
+        } else {
+            m_nHeaderCount += m_session.ParseHeaderFields(rawLine);
+            if (m_nHeaderCount >= 5)
+                m_nHeaderState = 2;
+        }
+    } else if (m_nHeaderState == 1) {
+        m_session.ParseSectionLine(rawLine);
+        m_nHeaderState = 2;
+    }
+
+    const QStringView line = TrimTrailing(rawLine);
+    const QStringView rest = line.sliced(LeadingBlanks(line));
+
+    if (m_bInsideBlock) {
+        if (rest.isEmpty())
+            return;
+        if (rest.startsWith(u"----------")) {
+            FlushBlock();
+            return;
+        }
+        if (rest.startsWith(u"SCORES "))
+            return;
+        if (rest.startsWith(u"N-S ")) {
+            const QStringView after = rest.sliced(4);
+            // "E-W" may end the line: its trailing blanks were cut above.
+            const QStringView ew = after.sliced(LeadingBlanks(after));
+            if (ew.startsWith(u"E-W ") || ew == u"E-W") {
+                // The NS score column starts under its heading.
+                const qsizetype indent = line.size() - rest.size();
+                if (m_nBlockIndent < 0 || indent < m_nBlockIndent)
+                    m_nBlockIndent = indent;
+                return;
+            }
+        }
+        m_blockLines.append(line.toString());
+        return;
+    }
+
+    static const QString kResults = QStringLiteral("results of board ");
+    if (rest.startsWith(kResults, Qt::CaseInsensitive)) {
+        int number = 0;
+        const QStringView digits = rest.sliced(kResults.size());
+        // Only digits count: "+5" or "-1" is no board number.
+        if (!digits.isEmpty() && digits[0].isDigit())
+            ReadDecimal(digits, number);
+        if (number < 1)
+            return;
+        m_bReportBlocks = true;
+        m_bCollecting = false;
+        CPBNGame* game = m_doc.FindOrAddBoard(number, true, QChar(), nullptr);
+        if (game) {
+            EnsureStandardTable(*game);
+            m_pBlockGame = game;
+            m_bInsideBlock = true;
+            return;
+        }
+    }
+
+    // Outside the blocks: recap text and section names.
+    if (!line.isEmpty())
+        m_bCollecting = true;
+    if (m_bCollecting) {
+        m_strRecap += line;
+        m_strRecap += QStringLiteral("\r\n");
+        ++m_nRecapLines;
+    }
+    static const QString kSectionKeys[] = {QStringLiteral("Section  "), QStringLiteral("Section "),
+                                           QStringLiteral("SECTION> ")};
+    for (const QString& key : kSectionKeys) {
+        const qsizetype at = line.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype pos = at + key.size();
+        if (pos < line.size() && IsUpperLetter(line[pos])) {
+            const QChar letter = line[pos];
+            if (pos + 1 == line.size() || line[pos + 1] == u' ' || line[pos + 1] == letter) {
+                m_nSection = letter.unicode() - u'A' + 1;
+                break;
+            }
+        }
+    }
+}
+
+void CScoreImport::FlushBlock()
+{
+    // Score lines are cut from the block's least indentation, so that a line
+    // whose NS score is blank keeps its fields in their columns.
+    // The column headings and the lines with an NS score give the column;
+    // a block of EW scores alone under no headings keeps the last block's.
+    qsizetype indent = m_nBlockIndent;
+    for (const QString& line : m_blockLines) {
+        const qsizetype n = LeadingBlanks(line);
+        if (indent < 0 || n < indent)
+            indent = n;
+    }
+    if (m_nBlockIndent < 0 && m_nLastIndent >= 0 && indent > m_nLastIndent)
+        indent = m_nLastIndent;
+    if (indent >= 0)
+        m_nLastIndent = indent;
+    m_nBlockIndent = -1;
+    for (const QString& text : std::as_const(m_blockLines)) {
+        const QStringView line = QStringView(text).sliced(std::min(indent, text.size()));
+        QString fields[8];
+        qsizetype pos = 0;
+        const int widths[4] = {6, 6, 7, 7};
+        for (int f = 0; f < 4; ++f) {
+            const qsizetype take = std::min<qsizetype>(widths[f], line.size() - pos);
+            fields[f] = line.sliced(pos, take).trimmed().toString();
+            pos += take;
+        }
+        auto upTo = [&](QStringView separator) {
+            const QStringView rest = line.sliced(pos);
+            const qsizetype at = rest.indexOf(separator);
+            if (at < 0) {
+                pos = line.size();
+                return rest.trimmed().toString();
+            }
+            pos += at + separator.size();
+            return rest.first(at).trimmed().toString();
+        };
+        fields[4] = upTo(u"-");
+        fields[5] = upTo(u" vs ");
+        fields[6] = upTo(u"-");
+        fields[7] = line.sliced(pos).trimmed().toString();
+        if (fields[0] == u"PA") {
+            fields[0] = QStringLiteral("Pass");
+            fields[1].clear();
+        }
+        if (m_pBlockGame)
+            AddReportScoreRow(*m_pBlockGame, fields, m_nSection);
+    }
+    m_blockLines.clear();
+    m_bInsideBlock = false;
+    m_pBlockGame = nullptr;
+}
+
+void CScoreImport::AddReportScoreRow(CPBNGame& game, const QString (&fields)[8], int section)
+{
+    CPBNTable table;
+    table.Attach(&game, TAG_SCORETABLE);
+    const int cSection = table.FindColumn(QStringLiteral("Section"));
+    const int cPairNS = table.FindColumn(QStringLiteral("PairId_NS"));
+    if (cSection < 0 || cPairNS < 0)
+        return;
+
+    const QString& pairField = fields[4];
+    int rowSection = section;
+    if (!pairField.isEmpty() && IsUpperLetter(pairField[0]))
+        rowSection = pairField[0].unicode() - u'A' + 1;
+    const QString sectionText = rowSection >= 1 && rowSection <= 26 ? QString(QChar(u'A' + rowSection - 1)) : QString();
+    const QString pairNS = WithoutLeadingCapitals(pairField).toString();
+
+    const int columns = static_cast<int>(table.m_columns.size());
+    const int rows = RowCountOf(game, columns);
+    int row = 0;
+    for (; row < rows; ++row) {
+        if (table.GetCell(row, cPairNS) == pairNS && table.GetCell(row, cSection) == sectionText)
+            break;
+    }
+    // A new row is made whole at once, so the next row starts where it should.
+    if (row == rows)
+        table.SetCell(row, columns - 1, QString());
+    table.SetCell(row, cSection, sectionText);
+    static const char* const kNames[8] = {"Score_NS", "Score_EW", "MP_NS", "MP_EW",
+                                          "PairId_NS", "Names_NS", "PairId_EW", "Names_EW"};
+    for (int f = 0; f < 8; ++f) {
+        const int column = table.FindColumn(QString::fromLatin1(kNames[f]));
+        if (column < 0)
+            continue;
+        QString value = fields[f];
+        if (f == 4 || f == 6)
+            value = WithoutLeadingCapitals(value).toString();
+        table.SetCell(row, column, value);
+    }
+    m_bChanged = true;
+}
+
+void CScoreImport::EndReport()
+{
+    if (m_bInsideBlock)
+        FlushBlock();
+}
+
+void CScoreImport::FinishRecap()
+{
+    if (m_nRecapLines == 0)
+        return;
+    CPBNGame* game = m_pRecapCandidate;
+    if (!game) {
+        int at = 0;
+        game = m_doc.NewGame(&at);
+        m_doc.ParseGameFlags(*game, 4);
+    }
+    game->SetTagValue(TAG_BOARD, QStringLiteral("Recap"), true);
+    game->SetTagValue(TAG_DEAL, QString(), false);
+    int tag = game->FindCommentaryTag(3);
+    if (tag < 0)
+        tag = TAG_RESULT;
+    const QString old = game->GetCommentary(tag);
+    const QString text = old + m_strRecap;
+    if (text != old) {
+        game->SetCommentary(tag, text, false);
+        if (CPBNTag* record = game->GetTagRecord(tag))
+            record->m_dwFlags &= ~TF_LINE_COMMENT;
+        game->m_dwFlags |= QVF_MODIFIED;
+    }
+    game->m_dwFlags = (game->m_dwFlags & ~std::uint32_t(QVF_SHOW_DIAGRAM | QVF_MADE_BY_COMMAND))
+                      | QVF_SHOW_FINAL_COMMENTARY | QVF_RECAP | QVF_PRE_FINAL_COMMENTARY;
+    m_doc.InvalidateGameLayout(*game);
+    m_bChanged = true;
+}
+
+// ---- The database ------------------------------------------------------------------
+
+void CScoreImport::FillScoreRowFromReceivedData(int row, CPBNGame& game, const CReceivedDataRecord& record)
+{
+    CPBNTable table;
+    table.Attach(&game, TAG_SCORETABLE);
+    const int cSection = table.FindColumn(QStringLiteral("Section"));
+    const int cContract = table.FindColumn(QStringLiteral("Contract"));
+    const int cDeclarer = table.FindColumn(QStringLiteral("Declarer"));
+    const int cLead = table.FindColumn(QStringLiteral("Lead"));
+    const int cResult = table.FindColumn(QStringLiteral("Result"));
+    const int cScoreNS = table.FindColumn(QStringLiteral("Score_NS"));
+    const int cScoreEW = table.FindColumn(QStringLiteral("Score_EW"));
+
+    if (cSection >= 0 && record.m_nSection >= 1 && record.m_nSection <= 26)
+        table.SetCell(row, cSection, QString(QChar(u'A' + record.m_nSection - 1)));
+
+    QString contract;
+    for (QChar c : record.m_strContract) {
+        if (!c.isSpace())
+            contract += c.toUpper();
+    }
+    if (cContract >= 0 && cDeclarer >= 0) {
+        table.SetCell(row, cContract, contract);
+        table.SetCell(row, cDeclarer, record.m_strDeclarer);
+    }
+
+    if (!record.m_strLead.isEmpty() && cLead >= 0) {
+        QString lead = record.m_strLead;
+        if (lead.size() == 3 && lead.endsWith(u"10"))
+            lead = lead.left(1) + u'T';
+        else if (lead.size() == 3 && lead.startsWith(u"10"))
+            lead = lead.mid(2, 1) + u'T';
+        if (lead.size() >= 2 && RankFromChar(lead[0]) >= 0 && SuitIndexFromChar(lead[1]) >= 0)
+            std::swap(lead[0], lead[1]);
+        table.SetCell(row, cLead, lead);
+    }
+
+    // Level 1 to 7 and tricks 0 to 13, or no result and no score.
+    const int level = !contract.isEmpty() && contract[0] >= u'1' && contract[0] <= u'7' ? contract[0].unicode() - u'0' : 0;
+    int change = 0;
+    const bool hasResult = !record.m_strResult.isEmpty();
+    if (hasResult && !ReadDecimal(QStringView(record.m_strResult).trimmed(), change))
+        change = 0;
+    const long long tricks = level > 0 ? static_cast<long long>(level) + 6 + change : -1;
+    const bool tricksValid = tricks >= 0 && tricks <= 13;
+    if (hasResult && level > 0 && tricksValid && cResult >= 0)
+        table.SetCell(row, cResult, QString::number(tricks));
+
+    if (cScoreNS < 0 || cScoreEW < 0 || !table.GetCell(row, cScoreNS).isEmpty() || !table.GetCell(row, cScoreEW).isEmpty())
+        return;
+    CScore score;
+    if (score.Parse(table.GetCell(row, cContract >= 0 ? cContract : 0), false) != CScore::ParseOk || score.m_nLevel < 1
+        || score.m_nLevel > 7)
+        return;
+    const QString declarerText = record.m_strDeclarer.trimmed();
+    const int seat = declarerText.isEmpty() ? -1 : QStringLiteral("NESW").indexOf(declarerText[0].toUpper());
+    if (seat < 0)
+        return;
+    const long long scoreTricks = static_cast<long long>(score.m_nLevel) + 6 + (hasResult ? change : 0);
+    if (scoreTricks < 0 || scoreTricks > 13)
+        return;
+    const int side = seat % 2;      // 0 NS, 1 EW
+    const int points = score.Compute(game.IsVulnerable(side), static_cast<int>(scoreTricks));
+    if (points >= 0)
+        table.SetCell(row, side == 0 ? cScoreNS : cScoreEW, QString::number(points));
+    else
+        table.SetCell(row, side == 0 ? cScoreEW : cScoreNS, QString::number(-points));
+}
+
+void CScoreImport::ReadDatabaseRows(const CDbTable& data, const CPlayerNames& names, bool primary)
+{
+    int matchSection = m_nSection;
+    bool firstRow = true;
+    for (int r = 0; r < data.RowCount(); ++r) {
+        CReceivedDataRecord record;
+        record.Read(data, r);
+        if (record.m_bWithdrawn)
+            continue;
+        // A board number below 1 names no board (and must not make one).
+        if (record.m_nBoard < 1)
+            continue;
+        CPBNGame* game = m_doc.FindOrAddBoard(record.m_nBoard, primary, QChar(), nullptr);
+        if (!game)
+            continue;
+        EnsureStandardTable(*game);
+        if (!primary && m_nSection == 0 && firstRow) {
+            m_nSection = record.m_nSection;
+            matchSection = m_nSection;
+        }
+        firstRow = false;
+
+        CPBNTable table;
+        table.Attach(game, TAG_SCORETABLE);
+        const int cSection = table.FindColumn(QStringLiteral("Section"));
+        const int cPairNS = table.FindColumn(QStringLiteral("PairId_NS"));
+        const int cPairEW = table.FindColumn(QStringLiteral("PairId_EW"));
+        const int cNamesNS = table.FindColumn(QStringLiteral("Names_NS"));
+        const int cNamesEW = table.FindColumn(QStringLiteral("Names_EW"));
+        const int columns = static_cast<int>(table.m_columns.size());
+        const int rows = RowCountOf(*game, columns);
+        int found = -1;
+        int rowSection = matchSection;
+        for (int i = 0; i < rows; ++i) {
+            const QString sectionCell = cSection >= 0 ? table.GetCell(i, cSection) : QString();
+            if (!sectionCell.isEmpty() && IsUpperLetter(sectionCell[0]))
+                rowSection = sectionCell[0].unicode() - u'A' + 1;
+            int pair = 0;
+            const QString pairCell = cPairNS >= 0 ? table.GetCell(i, cPairNS) : QString();
+            if (rowSection == record.m_nSection && ReadDecimal(WithoutLeadingCapitals(pairCell), pair)
+                && pair == record.m_nPairNS) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            if (!primary)
+                continue;
+            found = rows;
+            table.SetCell(found, columns - 1, QString());
+            if (cPairNS >= 0)
+                table.SetCell(found, cPairNS, QString::number(record.m_nPairNS));
+            if (cNamesNS >= 0)
+                table.SetCell(found, cNamesNS, names.GetName(record.m_nSection, record.m_nPairNS, false));
+            if (cPairEW >= 0)
+                table.SetCell(found, cPairEW, QString::number(record.m_nPairEW));
+            if (cNamesEW >= 0)
+                table.SetCell(found, cNamesEW, names.GetName(record.m_nSection, record.m_nPairEW, true));
+        }
+        FillScoreRowFromReceivedData(found, *game, record);
+        ++m_nDatabaseRows;
+        m_bChanged = true;
+    }
+}
+
+void CScoreImport::ReadDatabase(const QString& startPath, bool primary, bool& namedSourceRead)
+{
+    QString path = startPath;
+    CWirelessDatabase database;
+    for (;;) {
+        QString message;
+        const std::uint32_t hr = database.Open(path, message);
+        if (!HrFailed(hr))
+            break;
+        const QString hrText = QString::asprintf("0x%08X", hr);
+        const int type = (!primary && hr == HR_FILE_NOT_FOUND) ? EVENT_INFORMATION_TYPE : EVENT_ERROR_TYPE;
+        CReporter::Current().LogEvent(type, kEventWarning,
+                                      {path, message + QStringLiteral(" (") + hrText + u')', ProcessUserName()});
+        const int alert = CProfile::GetInt(kScoreTableSection, QStringLiteral("AlertNoWireless"),
+                                           hr == HR_FILE_NOT_FOUND ? 0 : 1);
+        if (!HasUserInterface() || alert == 0)
+            return;
+        CWirelessDialog dialog;
+        dialog.m_hrError = hr;
+        dialog.m_strMessage = QStringLiteral("Unable to open wireless scoring system database: ") + message;
+        dialog.m_strPath = path;
+        if (CScoreDialogHost::Current().RunWirelessDialog(dialog) != IDOK)
+            return;
+        path = dialog.m_strPath;
+    }
+
+    if (primary)
+        namedSourceRead = true;
+    CPlayerNames names;
+    if (primary) {
+        const std::uint32_t hr = names.Load(database);
+        if (HrFailed(hr)) {
+            CReporter::Current().LogEvent(EVENT_INFORMATION_TYPE, kEventNames,
+                                          {path, QString::asprintf("0x%08X", hr)});
+            names.m_map.clear();
+        }
+    }
+    if (const CDbTable* data = database.ReceivedData())
+        ReadDatabaseRows(*data, names, primary);
+    database.Close();
+}
+
+void CScoreImport::ImportDatabaseTables(const CDbTable& receivedData, const CDbTable* playerNumbers, bool primary)
+{
+    CPlayerNames names;
+    if (primary && HrFailed(names.Load(playerNumbers)))
+        names.m_map.clear();
+    ReadDatabaseRows(receivedData, names, primary);
+}
+
+// ---- The import ----------------------------------------------------------------------
+
+bool CScoreImport::Import(const QString& path)
+{
+    const bool isDatabase = path.endsWith(QStringLiteral(".bws"), Qt::CaseInsensitive);
+    int fd = -1;
+    if (!isDatabase) {
+        QString error;
+        if (!OpenReport(path, fd, error)) {
+            CReporter::Current().LogEvent(EVENT_ERROR_TYPE, kEventError, {path, error});
+            if (HasUserInterface())
+                CReporter::Current().MessageBox(error, MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
+
+    CScopedWaitCursor wait(CFrameHost::Current(), true);
+    CTextStore snapshot;
+    m_doc.MakeSnapshot(snapshot, QStringLiteral("Import Score Data"), CQuorvelDoc::SNAP_DOCUMENT, m_doc.m_nCurGame);
+
+    CPBNGame* first = m_doc.GetGame(0);
+    if (first && ((m_doc.GetGameCount() == 1 && !(first->m_dwFlags & QVF_MODIFIED)) || (first->m_dwFlags & QVF_RECAP)))
+        m_pRecapCandidate = first;
+
+    // The named source counts as read once its text is read or its database
+    // opened; a report read secondarily may still find no database.
+    bool namedSourceRead = false;
+    bool primary = isDatabase;
+    if (!isDatabase) {
+        m_session.m_strReportPath = QFileInfo(path).absoluteFilePath();
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ReadReport(file);
+            namedSourceRead = true;
+        } else {
+            ::close(fd);
+        }
+        FinishRecap();
+        m_doc.RefillBoardCombo();
+        if (!m_bReportBlocks) {
+            CReporter::Current().LogEvent(EVENT_INFORMATION_TYPE, kEventNoBlocks, {path});
+            primary = true;
+        }
+    }
+
+    QString databasePath;
+    if (isDatabase) {
+        databasePath = path;
+    } else if (!m_doc.m_strWirelessDatabasePath.isEmpty()) {
+        databasePath = m_doc.m_strWirelessDatabasePath;
+    } else {
+        const QString sameName = FindFileIgnoringCase(QFileInfo(path).path() + u'/'
+                                                      + QFileInfo(path).completeBaseName() + QStringLiteral(".bws"));
+        databasePath = FindFileIgnoringCase(m_session.GetDefaultDatabaseName());
+        if (databasePath.compare(sameName, Qt::CaseInsensitive) != 0 && !QFileInfo::exists(databasePath)) {
+            CReporter::Current().LogEvent(EVENT_INFORMATION_TYPE, kEventWarning,
+                                          {databasePath, GetSystemErrorText(ENOENT), ProcessUserName()});
+            databasePath = sameName;
+        }
+    }
+    bool databaseRead = false;
+    ReadDatabase(databasePath, primary, databaseRead);
+    if (isDatabase)
+        namedSourceRead = databaseRead;
+
+    const bool foundNothing = !m_bReportBlocks && m_nDatabaseRows == 0;
+    if (foundNothing
+        && !((m_appFlags & IMPORT_AF_QUIET) && !(m_appFlags & IMPORT_AF_STARTUP_OVER))) {
+        CReporter::Current().MessageBox(
+            QStringLiteral("No score data was added to any board:\r\nNeither a TS report nor any wireless scoring "
+                           "system data was found.\r\n\r\nAdditional information may be contained in the Windows "
+                           "Application log."),
+            MB_OK | MB_ICONWARNING);
+    }
+
+    if (m_bChanged) {
+        if (m_pRecapCandidate && !(m_pRecapCandidate->m_dwFlags & QVF_RECAP)) {
+            const int index = m_doc.IndexOfGame(m_pRecapCandidate);
+            if (index >= 0)
+                m_doc.RemoveGameAt(index);
+            m_pRecapCandidate = nullptr;
+        }
+        if (primary) {
+            m_doc.RefillBoardCombo();
+            int newIndex = m_doc.m_nCurGame;
+            m_doc.SortBoards(newIndex);
+        }
+    }
+
+    bool anyRows = false;
+    for (const auto& game : m_doc.m_games)
+        anyRows = anyRows || HasScoreRows(*game);
+    if (anyRows) {
+        for (const auto& game : m_doc.m_games) {
+            const std::uint32_t before = game->m_dwFlags;
+            if (HasScoreRows(*game))
+                game->m_dwFlags |= QVF_SHOW_DIAGRAM;
+            else
+                game->m_dwFlags &= ~std::uint32_t(QVF_SHOW_DIAGRAM);
+            if (game->m_dwFlags != before)
+                m_bChanged = true;
+        }
+    }
+
+    if (m_bChanged) {
+        m_doc.PushUndo(snapshot);
+        m_doc.m_dwDocFlags &= ~kAnalysisValid;
+        if (m_doc.m_nLayoutKind == LAYOUT_HAND_RECORD) {
+            m_doc.SavePageLayoutState();
+            if (const CPageLayoutSettings* normal = m_doc.GetSavedPageLayout(LAYOUT_SLOT_NORMAL)) {
+                const CPageLayoutSettings layout = *normal;
+                m_doc.m_dwDocFlags |= DF_NO_TRACKING;
+                m_doc.ApplyPageLayout(layout);
+                m_doc.m_dwDocFlags &= ~DF_NO_TRACKING;
+            }
+        }
+        m_doc.SetCurrentBoard(m_doc.GetGameCount() > 0 ? 0 : -1, SCB_SELECT);
+        CViewHost::Current().UpdateAllViews(m_doc, 0);
+        if (CProfile::GetInt(kScoreTableSection, QStringLiteral("OmitModFlag"), 0) == 0)
+            m_doc.SetModifiedFlag();
+        else
+            m_doc.RefreshSourceView(false);
+    }
+    return namedSourceRead && !foundNothing;
+}
