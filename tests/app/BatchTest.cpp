@@ -129,7 +129,7 @@ TEST_F(BatchTest, TheFirstFailureEndsTheRun)
 
 TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
 {
-    for (const char* name : {"acbl", "dda", "html", "pdf", "random", "split"}) {
+    for (const char* name : {"acbl", "dda", "html", "pdf", "random"}) {
         sink.entries.clear();
         const QString flag = QStringLiteral("/") + QString::fromLatin1(name);
         EXPECT_EQ(Run({flag, "x"}), 1) << name;
@@ -140,6 +140,16 @@ TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
     sink.entries.clear();
     EXPECT_EQ(Run({"-EVENT", "x"}), 1);
     EXPECT_EQ(sink.MessageTexts(), QStringList{"Command line: /EVENT is not available yet"});
+}
+
+// /split splits the document's score tables; a document without any is
+// left as it is, and the switch succeeds.
+TEST_F(BatchTest, SplitRunsOnTheDocument)
+{
+    EXPECT_EQ(Run({"/split"}), 0);
+    EXPECT_TRUE(sink.entries.empty());
+    EXPECT_EQ(g_pDoc->GetGameCount(), 1);
+    EXPECT_TRUE(g_pDoc->m_undo.empty());
 }
 
 TEST_F(BatchTest, SwitchesThatDoNothingSucceed)
