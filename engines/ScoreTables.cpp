@@ -123,16 +123,32 @@ void ReadRow(const CPBNTokenList& tokens, int row, int columns, std::vector<QStr
         cells[std::size_t(c)] = CellText(tokens, std::size_t(row) * std::size_t(columns) + std::size_t(c));
 }
 
-// A copy of a cell's token (a new one for a missing cell) with its text
-// trimmed and an empty text written as "-".
+// Makes a cell's text trimmed, an empty text written as "-".
+void TrimCell(CPBNToken& token)
+{
+    QString& text = token.m_strText;
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("-");
+}
+
+// A copy of a cell's token (a new one for a missing cell), trimmed.
 void AppendCell(CPBNTokenList& out, const CPBNTokenList& tokens, std::size_t index)
 {
     CPBNToken& token = out.emplace_back();
     if (index < tokens.size())
         token = *tokens[index];
-    token.m_strText = token.m_strText.trimmed();
-    if (token.m_strText.isEmpty())
-        token.m_strText = QStringLiteral("-");
+    TrimCell(token);
+}
+
+// The same, taking the cell's token from a list that will drop it.
+void MoveCell(CPBNTokenList& out, CPBNTokenList& tokens, std::size_t index)
+{
+    CPBNToken& token = out.emplace_back();
+    if (index < tokens.size())
+        token = std::move(*tokens[index]);
+    TrimCell(token);
 }
 
 } // namespace
@@ -495,7 +511,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
                 specs[target] = spec;
             }
             // Cells under other columns would mean something else there.
-            if (CScoreTableColumns(specs[target]).Names() != columns.Names())
+            if (specs[target] != spec && CScoreTableColumns(specs[target]).Names() != columns.Names())
                 continue;
             if (IsDealEmpty(to.GetTagValue(TAG_DEAL))) {
                 to.SetDeal(game.GetTagValue(TAG_DEAL));
@@ -506,13 +522,14 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
                         copy->m_tokens = source.m_tokens;
                 }
             }
-            const CPBNTokenList& from = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
+            // The row's cells move (the row leaves this board below); the
+            // row starts a row of its own there.
+            CPBNTokenList& from = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
             CPBNTokenList& into = to.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            // The row starts a row of its own there.
             while (into.size() % std::size_t(n) != 0)
                 into.emplace_back().m_strText = QStringLiteral("-");
             for (int c = 0; c < n; ++c)
-                AppendCell(into, from, std::size_t(r) * std::size_t(n) + std::size_t(c));
+                MoveCell(into, from, std::size_t(r) * std::size_t(n) + std::size_t(c));
             to.m_dwFlags |= QVF_MODIFIED;
             doc.InvalidateGameLayout(to);
             gone[std::size_t(r)] = true;
@@ -520,15 +537,17 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         }
         if (!boardChanged)
             continue;
-        // The rows that left go; the rest keep their tokens and order.
-        CPBNTag& tag = *game.GetTagRecord(TAG_SCORETABLE);
-        CPBNTokenList kept;
-        for (std::size_t k = 0; k < tag.m_tokens.size(); ++k) {
+        // The rows that left go; the rest move to a list of their size. The
+        // old list's memory goes back for the next boards' rows (tables are
+        // large, and memory used again costs far less than new memory).
+        CPBNTokenList& tokens = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
+        CPBNTokenList old = std::move(tokens);
+        tokens = CPBNTokenList();
+        for (std::size_t k = 0; k < old.size(); ++k) {
             const std::size_t row = k / std::size_t(n);
             if (row >= gone.size() || !gone[row])
-                kept.emplace_back() = *tag.m_tokens[k];
+                tokens.emplace_back() = std::move(*old[k]);
         }
-        tag.m_tokens = std::move(kept);
         game.m_dwFlags |= QVF_MODIFIED;
         doc.InvalidateGameLayout(game);
         moved = true;

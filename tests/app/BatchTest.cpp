@@ -144,6 +144,16 @@ TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
     EXPECT_EQ(sink.MessageTexts(), QStringList{"Command line: /EVENT is not available yet"});
 }
 
+// /split splits the document's score tables; a document without any is
+// left as it is, and the switch succeeds.
+TEST_F(BatchTest, SplitRunsOnTheDocument)
+{
+    EXPECT_EQ(Run({"/split"}), 0);
+    EXPECT_TRUE(sink.entries.empty());
+    EXPECT_EQ(g_pDoc->GetGameCount(), 1);
+    EXPECT_TRUE(g_pDoc->m_undo.empty());
+}
+
 TEST_F(BatchTest, SwitchesThatDoNothingSucceed)
 {
     EXPECT_EQ(Run({"/debug", "/collate", "/copies", "2", "/sort", "/htbp", "site.htm"}), 0);
