@@ -315,6 +315,7 @@ bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog, std::u
     if (program.isEmpty())
         return true;
     const QString folder = QFileInfo(program).path();
+    const CScopedWaitCursor waitCursor(CFrameHost::Current(), true);
 
     if (!EnsureBigDealConfig(folder))
         return false;
@@ -543,7 +544,10 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         }
         dialog.StepProgress();
     }
-    bigDeal.reset();
+    {
+        const CScopedWaitCursor waitCursor(CFrameHost::Current(), bigDeal && bigDeal->GetGameCount() > 100);
+        bigDeal.reset();
+    }
     if (!dialog.m_bShowEachBoard && made > 0) {
         doc.RefillBoardCombo();
         doc.SetCurrentBoard(insertAfter + made, SCB_SELECT);
