@@ -738,9 +738,20 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
 
     bool stopped = false;
     bool finished = false;
+    // A line the engine has not ended yet waits for its end, unless it is
+    // the prompt, which never gets one.
+    QString pending;
     while (!finished) {
         QString line;
         const int read = process.ReadLine(line, QString(), false);
+        line.prepend(pending);
+        pending.clear();
+        int unused = 0;
+        if (read == CChildProcess::READ_NOTHING && !line.isEmpty()
+            && ParseOutputLine(line, unused) != KW_ENTER_ARGUMENT) {
+            pending = line;
+            line.clear();
+        }
         if (read == CChildProcess::READ_END && line.isEmpty())
             break;
         if (line.isEmpty()) {

@@ -331,3 +331,11 @@ TEST_F(GibTest, AllBoardsIsOneUndoStepAndSkipsIncompleteDeals)
     EXPECT_EQ(doc.GetGame(0)->GetTokenCount(TAG_AUCTION), 0);
     EXPECT_EQ(doc.GetGame(2)->GetTokenCount(TAG_AUCTION), 0);
 }
+
+TEST_F(GibTest, LinesThatArriveInPiecesAreReadWhole)
+{
+    Script({"~I bid 1", "S", "~I bi", "d p"});
+    CGibDialog dialog;
+    EXPECT_EQ(RunEngine(true, dialog), 1);
+    EXPECT_EQ(AuctionTokens(), (QStringList{"1S", "Pass"}));
+}
