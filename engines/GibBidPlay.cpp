@@ -449,8 +449,12 @@ void CGibBidPlay::RecordChange(unsigned hint)
     if (!m_bChanged) {
         m_bChanged = true;
         m_doc.SetModifiedFlag(true);
-        if (m_pSnapshot)
+        // One undo step per command, also when it runs over every board.
+        bool& pushed = m_pSnapshotPushed ? *m_pSnapshotPushed : m_bPushed;
+        if (m_pSnapshot && !pushed) {
+            pushed = true;
             m_doc.PushUndo(*m_pSnapshot);
+        }
     }
     m_doc.RefreshSourceView(false);
     if (hint != 0) {
@@ -734,9 +738,20 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
 
     bool stopped = false;
     bool finished = false;
+    // A line the engine has not ended yet waits for its end, unless it is
+    // the prompt, which never gets one.
+    QString pending;
     while (!finished) {
         QString line;
         const int read = process.ReadLine(line, QString(), false);
+        line.prepend(pending);
+        pending.clear();
+        int unused = 0;
+        if (read == CChildProcess::READ_NOTHING && !line.isEmpty()
+            && ParseOutputLine(line, unused) != KW_ENTER_ARGUMENT) {
+            pending = line;
+            line.clear();
+        }
         if (read == CChildProcess::READ_END && line.isEmpty())
             break;
         if (line.isEmpty()) {
@@ -866,9 +881,10 @@ bool IsGibCommandEnabled(CQuorvelDoc& doc, int command)
 
 namespace {
 
-int RunOneBoard(CQuorvelDoc& doc, CTextStore& snapshot, CGibDialog& dialog)
+int RunOneBoard(CQuorvelDoc& doc, CTextStore& snapshot, CGibDialog& dialog, bool& pushed)
 {
     CGibBidPlay engine(doc);
+    engine.m_pSnapshotPushed = &pushed;
     if (ViewFlagHook())
         ViewFlagHook()(true);
     const int result = engine.Run(snapshot, dialog);
@@ -884,6 +900,7 @@ void RunGibCommand(CQuorvelDoc& doc, int command)
 {
     CTextStore snapshot;
     CGibDialog dialog;
+    bool pushed = false;
     switch (command) {
     case ID_GIB_BID_PLAY:
     case ID_GIB_BID_PLAY_COMMENTARY: {
@@ -894,7 +911,7 @@ void RunGibCommand(CQuorvelDoc& doc, int command)
                          CQuorvelDoc::SNAP_BOARD, doc.m_nCurGame);
         dialog.m_bAllBoards = false;
         dialog.m_bApply = apply;
-        RunOneBoard(doc, snapshot, dialog);
+        RunOneBoard(doc, snapshot, dialog, pushed);
         break;
     }
     case ID_GIB_BID_PLAY_ALL: {
@@ -904,7 +921,7 @@ void RunGibCommand(CQuorvelDoc& doc, int command)
         dialog.m_bApply = true;
         for (int i = 0; i < doc.GetGameCount(); ++i) {
             doc.SetCurrentBoard(i, SCB_SELECT);
-            if (RunOneBoard(doc, snapshot, dialog) == 0)
+            if (RunOneBoard(doc, snapshot, dialog, pushed) == 0)
                 break;
         }
         break;

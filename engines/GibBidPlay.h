@@ -132,6 +132,9 @@ public:
     QString GetLog() const { return m_strLog; }
 
     int m_nPhase = 0;               // 0 idle, 1 bidding, 2 playing
+    // Whether the command's snapshot is on the undo stack, shared by the
+    // boards of one command; null: this run's own.
+    bool* m_pSnapshotPushed = nullptr;
 
 private:
     void RecordChange(unsigned hint);
@@ -151,7 +154,8 @@ private:
     CTextStore* m_pSnapshot = nullptr;
     CGibDialog* m_pDialog = nullptr;
     bool m_bApply = true;
-    bool m_bChanged = false;        // the snapshot was pushed
+    bool m_bChanged = false;        // this run changed the document
+    bool m_bPushed = false;
     int m_nCalls = 0;
     int m_nCards = 0;
     int m_nPieces = 0;

@@ -70,13 +70,67 @@ long long LeadingInteger(const QString& text)
 
 // ---- The internal dealer ----
 
+namespace {
+
+// RandomInt's draws for one shuffle, with the 51 values the shuffle needs at
+// least taken from the source in one call: the dealer's speed is that of
+// the source's lock. The same values are used in the same order as RandomInt
+// would use them, and a failure ends the command as it does there.
+class CShuffleDraws
+{
+public:
+    CShuffleDraws()
+    {
+        const int err = RandomSource::Current().NextBlock(m_values, 51);
+        if (err != 0)
+            Fail(err);
+    }
+    ~CShuffleDraws() { std::memset(m_values, 0, sizeof m_values); }
+
+    int Draw(int n)
+    {
+        if (n <= 0)
+            return 0;
+        const std::uint32_t range = static_cast<std::uint32_t>(n);
+        const std::uint32_t limit = range * (0x80000000u / range);
+        for (;;) {
+            std::uint32_t bits = 0;
+            if (m_nNext < 51) {
+                bits = m_values[m_nNext++];
+            } else {
+                const int err = RandomSource::Current().Next32(bits);
+                if (err != 0)
+                    Fail(err);
+            }
+            const std::uint32_t value = bits >> 1;
+            if (value < limit)
+                return static_cast<int>(value % range);
+        }
+    }
+
+private:
+    [[noreturn]] static void Fail(int err)
+    {
+        CReporter::Current().MessageBox(
+            QStringLiteral("Pseudorandom number generator error: %1").arg(GetSystemErrorText(err)),
+            MB_OK | MB_ICONERROR);
+        ThrowUserException();
+    }
+
+    std::uint32_t m_values[51];
+    int m_nNext = 0;
+};
+
+} // namespace
+
 void ShuffleCardCodes(std::array<int, 52>& codes, ShuffleBoundFn bound)
 {
     if (!bound)
         bound = FullBound;
+    CShuffleDraws draws;
     codes[0] = 0;
     for (int i = 1; i < 52; ++i) {
-        const int p = RandomInt(bound(i));
+        const int p = draws.Draw(bound(i));
         codes[static_cast<std::size_t>(i)] = codes[static_cast<std::size_t>(p)];
         codes[static_cast<std::size_t>(p)] = i;
     }
@@ -315,6 +369,7 @@ bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog, std::u
     if (program.isEmpty())
         return true;
     const QString folder = QFileInfo(program).path();
+    const CScopedWaitCursor waitCursor(CFrameHost::Current(), true);
 
     if (!EnsureBigDealConfig(folder))
         return false;
@@ -543,7 +598,10 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         }
         dialog.StepProgress();
     }
-    bigDeal.reset();
+    {
+        const CScopedWaitCursor waitCursor(CFrameHost::Current(), bigDeal && bigDeal->GetGameCount() > 100);
+        bigDeal.reset();
+    }
     if (!dialog.m_bShowEachBoard && made > 0) {
         doc.RefillBoardCombo();
         doc.SetCurrentBoard(insertAfter + made, SCB_SELECT);

@@ -1,5 +1,6 @@
 #include "platform/RandomSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,16 @@ std::atomic<RandomSource*> g_installed{nullptr};
 }
 
 RandomSource::~RandomSource() = default;
+
+int RandomSource::NextBlock(std::uint32_t* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const int err = Next32(values[i]);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
 
 RandomSource& RandomSource::Current()
 {
@@ -67,6 +78,27 @@ int SystemRandomSource::Next32(std::uint32_t& value)
     // A value handed out is not kept where a later reader could see it.
     std::memset(m_buffer + m_nPos, 0, sizeof value);
     m_nPos += sizeof value;
+    return 0;
+}
+
+int SystemRandomSource::NextBlock(std::uint32_t* values, std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t done = 0;
+    while (done < count) {
+        if (m_nPos + sizeof(std::uint32_t) > kBufferSize) {
+            const int err = Refill();
+            if (err != 0)
+                return err;
+        }
+        const std::size_t take =
+            std::min(count - done, (kBufferSize - m_nPos) / sizeof(std::uint32_t));
+        const std::size_t bytes = take * sizeof(std::uint32_t);
+        std::memcpy(values + done, m_buffer + m_nPos, bytes);
+        std::memset(m_buffer + m_nPos, 0, bytes);
+        m_nPos += bytes;
+        done += take;
+    }
     return 0;
 }
 

@@ -13,6 +13,9 @@ public:
 
     // Fills value with 32 random bits. Returns 0, or an errno value on failure.
     virtual int Next32(std::uint32_t& value) = 0;
+    // Fills count values, as count calls of Next32 would. Returns 0, or the
+    // errno value of the first failure (the values are then not to be used).
+    virtual int NextBlock(std::uint32_t* values, std::size_t count);
 
     // The source in use: the system source unless one was installed.
     static RandomSource& Current();
@@ -32,6 +35,8 @@ public:
     SystemRandomSource& operator=(const SystemRandomSource&) = delete;
 
     int Next32(std::uint32_t& value) override;
+    // One lock for the whole block.
+    int NextBlock(std::uint32_t* values, std::size_t count) override;
 
     static constexpr std::size_t kBufferSize = 4096;
 

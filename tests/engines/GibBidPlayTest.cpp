@@ -309,3 +309,33 @@ TEST_F(GibTest, ClearCommandsAndUndo)
     EXPECT_EQ(doc.GetGame(0)->GetTokenCount(TAG_PLAY), 1);
     EXPECT_EQ(doc.GetGame(0)->GetTagValue(TAG_SCORE), QStringLiteral("80"));
 }
+
+TEST_F(GibTest, AllBoardsIsOneUndoStepAndSkipsIncompleteDeals)
+{
+    CPBNGame* second = doc.NewGame();
+    second->SetTagValue(TAG_BOARD, QStringLiteral("2"), true);
+    second->SetTagValue(TAG_DEALER, QStringLiteral("E"), true);
+    second->SetDeal(QStringLiteral("N:QJ6.K652.J85.T98 - - -"));
+    CPBNGame* third = doc.NewGame();
+    third->SetTagValue(TAG_BOARD, QStringLiteral("3"), true);
+    third->SetTagValue(TAG_DEALER, QStringLiteral("S"), true);
+    third->SetDeal(kDeal);
+    Script({"I bid 1S", "I bid p", "I bid p", "I bid p"});
+    RunGibCommand(doc, ID_GIB_BID_PLAY_ALL);
+    EXPECT_EQ(doc.GetGame(0)->GetTokenCount(TAG_AUCTION), 2);
+    EXPECT_EQ(doc.GetGame(1)->GetTokenCount(TAG_AUCTION), 0);
+    EXPECT_EQ(doc.GetGame(2)->GetTokenCount(TAG_AUCTION), 2);
+    EXPECT_EQ(doc.GetGame(2)->GetTagValue(TAG_DECLARER), QStringLiteral("S"));
+    ASSERT_EQ(doc.m_undo.size(), 1u);
+    doc.OnEditUndo();
+    EXPECT_EQ(doc.GetGame(0)->GetTokenCount(TAG_AUCTION), 0);
+    EXPECT_EQ(doc.GetGame(2)->GetTokenCount(TAG_AUCTION), 0);
+}
+
+TEST_F(GibTest, LinesThatArriveInPiecesAreReadWhole)
+{
+    Script({"~I bid 1", "S", "~I bi", "d p"});
+    CGibDialog dialog;
+    EXPECT_EQ(RunEngine(true, dialog), 1);
+    EXPECT_EQ(AuctionTokens(), (QStringList{"1S", "Pass"}));
+}

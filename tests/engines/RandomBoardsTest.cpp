@@ -5,6 +5,7 @@
 #include "model/Cards.h"
 #include "model/Deal.h"
 #include "model/PBNGame.h"
+#include "platform/Exceptions.h"
 #include "platform/RandomSource.h"
 
 #include <QtCore/QTemporaryDir>
@@ -403,4 +404,22 @@ TEST(RandomBoards, CancelDuringTheBoardsKeepsThoseMade)
     EXPECT_FALSE(host.recoverySuspended);
     doc.OnEditUndo();
     EXPECT_EQ(doc.GetGameCount(), 0);
+}
+
+TEST(InternalDealer, GeneratorFailureEndsTheCommandWithItsMessage)
+{
+    CRecordingReporter reporter;
+    // Fails at once, and fails after the block (a rejected draw needs more).
+    CScriptedRandomSource failing;
+    failing.script.push_back({0, EIO});
+    EXPECT_THROW(MakeRandomDealText(0), CUserException);
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("Pseudorandom number generator error: ")));
+
+    CScriptedRandomSource rejecting;
+    for (int i = 0; i < 51; ++i)
+        rejecting.script.push_back({i == 50 ? 0xFFFFFFFFu : 0u, 0});
+    EXPECT_THROW(MakeRandomDealText(0), CUserException);
+    EXPECT_EQ(reporter.messages.size(), 2u);
+    EXPECT_EQ(rejecting.calls, 52);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -34,8 +35,16 @@ int main(int argc, char** argv)
     if (const char* script = std::getenv("FAKE_GIB_SCRIPT")) {
         std::ifstream in(script, std::ios::binary);
         std::string line;
-        while (std::getline(in, line))
+        while (std::getline(in, line)) {
+            // "~text": the text without a line end, a pause, then the rest.
+            if (!line.empty() && line[0] == '~') {
+                std::printf("%s", line.c_str() + 1);
+                std::fflush(stdout);
+                usleep(300000);
+                continue;
+            }
             std::printf("%s\n", line.c_str());
+        }
     }
     std::fflush(stdout);
     if (const char* code = std::getenv("FAKE_GIB_EXIT")) {
