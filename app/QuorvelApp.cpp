@@ -312,7 +312,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_HTML:
     case CLI_PDF:
     case CLI_RANDOM:
-    case CLI_SPLIT:
         return NotAvailable(command.name);
     default:
         break;
@@ -362,6 +361,9 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
         return doc->OnSaveDocument(command.arg);
     case CLI_SORT:
         doc->OnSortAllBoards();
+        return true;
+    case CLI_SPLIT:
+        doc->OnSplitScoreSections();
         return true;
     default:
         return NotAvailable(command.name);

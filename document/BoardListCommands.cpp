@@ -839,8 +839,13 @@ bool CQuorvelDoc::SetOptionBits(std::uint32_t bits, bool on)
     const std::uint32_t options = on ? (m_dwOptions | bits) : (m_dwOptions & ~bits);
     if (options == m_dwOptions)
         return false;
+    const std::uint32_t sortBits = QVO_STSORTPAIR | QVO_STSORTSECTION | QVO_STSORTMP | QVO_STSORTSCORE | QVO_STSORTSXSCORE;
+    const bool sortChanged = ((options ^ m_dwOptions) & sortBits) != 0;
     m_dwOptions = options;
     SetModifiedFlag();
+    // The score tables follow their sort order whichever way it changed.
+    if (sortChanged)
+        SortAllScoreTables();
     return true;
 }
 

@@ -9,6 +9,9 @@
 
 #include <QtCore/QString>
 
+#include <array>
+
+class CPBNGame;
 class CQuorvelDoc;
 
 class CEngineServices : public THostRole<CEngineServices>
@@ -20,8 +23,28 @@ public:
     CEngineServices& operator=(const CEngineServices&) = delete;
 
     // ---- Deal statistics ----
+    // The 20 deal statistics of the document's boards: mean high-card
+    // points, balanced hands, voids, singletons and long suits, each for
+    // North, East, South and West. The base: all zero.
+    virtual void ComputeDealStatistics(CQuorvelDoc& doc, std::array<double, 20>& stats);
+    // The text of the Deal Set Statistics report of the document's boards.
+    // The base: none (empty).
+    virtual QString FormatDealSetStatistics(CQuorvelDoc& doc);
 
     // ---- Score tables ----
+    // The score-table analysis (the document caches it): whether the tables
+    // span several sections, and the result, whether the matchpoints run
+    // across the field. The base: one section, not across the field.
+    virtual bool AnalyzeScoreTables(CQuorvelDoc& doc, bool& severalSections);
+    // Orders one board's score table by the document's sort options, the
+    // flag telling that the matchpoints run across the field. The base
+    // leaves it as it is.
+    virtual void SortScoreTable(CQuorvelDoc& doc, CPBNGame& game, bool acrossField);
+    // Orders every board's score table. The base leaves them as they are.
+    virtual void SortAllScoreTables(CQuorvelDoc& doc);
+    // Moves the rows of other sections to boards of their own; true when a
+    // row moved, with the current board's new index. The base: false.
+    virtual bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex);
 
     // ---- Double dummy and play analysis ----
 

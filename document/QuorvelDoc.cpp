@@ -175,7 +175,7 @@ void CQuorvelDoc::ResetDocument()
     m_bLastPageCenter = 0;
     m_nBidCardSpacing = 2;
     LoadLayoutDefaults(true, true);
-    m_dwDocFlags &= ~(DF_ITEM_RECTS | DF_STATS_CURRENT | 0x40u | 0x2000u);
+    m_dwDocFlags &= ~(DF_ITEM_RECTS | DF_STATS_CURRENT | 0x40u | DF_ST_ANALYSIS);
 }
 
 void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool withDefaultLayoutFile)
@@ -449,7 +449,8 @@ void CQuorvelDoc::SetModifiedFlag(bool modified)
         if (m_nModCount < INT_MAX)
             ++m_nModCount;
         m_nModStamp = m_nModCount;
-        m_dwDocFlags &= ~DF_STATS_CURRENT;
+        // Whatever was worked out from the boards no longer holds.
+        m_dwDocFlags &= ~(DF_STATS_CURRENT | DF_ST_ANALYSIS);
         AppServices().ScheduleRecoverySave();
     } else {
         m_nSavedModStamp = m_nModStamp;

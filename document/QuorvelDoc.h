@@ -55,6 +55,10 @@ enum : std::uint32_t {
     DF_VALIDATING_ALL = 0x200,      // Validate All Boards is running
     DF_EDITING_BOARD = 0x400,       // a board editing dialog is open
     DF_PARSE_ALERTS = 0x1000,       // PBN parse errors are shown
+    DF_ST_ANALYZED = 0x2000,        // the score-table analysis below is up to date
+    DF_ST_SECTIONS = 0x4000,        //   the score tables hold several sections
+    DF_ST_ACROSS_FIELD = 0x8000,    //   and their matchpoints run across the field
+    DF_ST_ANALYSIS = DF_ST_ANALYZED | DF_ST_SECTIONS | DF_ST_ACROSS_FIELD,
     DF_TITLES_COMPAT = 0x10000,     // hand-record titles compatibility
     DF_HIDE_PLAYED = 0x20000,       // hide played cards
 };
@@ -765,6 +769,40 @@ public:
     void SetLogoPath(const QString& name);
     void OnHandRecordTitles();
 
+    // ---- Deal statistics and score tables (EngineCommands.cpp); the
+    //      engines do the work, reached through the engine services -------
+
+    enum : int {
+        ID_SPLIT_SCORE_SECTIONS = 33076,
+        ID_VIEW_STATS = 33178,
+    };
+    // The 20 deal statistics (mean high-card points, balanced hands, voids,
+    // singletons, long suits; each for N, E, S, W), worked out once and kept
+    // while DF_STATS_CURRENT is set.
+    void GetDealStatistics(std::array<double, 20>& stats);
+    // Debug > View Stats: the report of the boards' statistics in the text
+    // dialog; nothing without boards.
+    void OnViewStats();
+    // The score-table analysis, kept in the DF_ST_ bits until the document
+    // changes: whether the tables span several sections (out) and, the
+    // result, whether their matchpoints run across the field.
+    bool AnalyzeScoreTables(bool& severalSections);
+    // Orders one board's score table, or every board's (across the field
+    // when STSortMP is set, else as the analysis finds).
+    void SortScoreTable(CPBNGame& game, bool acrossField);
+    void SortAllScoreTables();
+    // Gives the rows of other sections boards of their own; true when the
+    // document changed, with the current board's new index.
+    bool SplitScoreTableSections(int& newIndex);
+    // Tools > Split Score Table Sections (and the batch switch split): the
+    // split as one undo step.
+    void OnSplitScoreSections();
+    // Appends a new board numbered number (Dealer and Vulnerable from the
+    // 16-board cycle) with the Section letter when one is given; returns it.
+    CPBNGame* AddNumberedBoard(int number, QChar sectionLetter);
+
+    std::array<double, 20> m_dealStats{};   // valid while DF_STATS_CURRENT is set
+
 private:
     // ---- Document core (private) -------------------------------------------
     // The roles of the document's host (DocumentHost.h).
@@ -796,6 +834,10 @@ int FindTextMatch(QStringView pattern, QStringView text, int start, int flags);
 // for each board (GetTagValuesAllBoards), as a sort of the list does.
 int CompareBoardOrder(const CPBNGame& a, const CPBNGame& b);
 int CompareBoardOrder(const CPBNGame& a, QString sectionA, const CPBNGame& b, QString sectionB);
+// A Board value read as a base-10 number with blanks around it; a value
+// without digits reads as 0. False for anything else after the number or a
+// number beyond the int range.
+bool ReadBoardNumber(const QString& text, int& number);
 // True for a board without a deal and with nothing but identifying tags.
 bool IsBlankBoard(const CPBNGame& game);
 // The GIB engine's logging switch, one for the whole program (the engine

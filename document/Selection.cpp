@@ -11,6 +11,8 @@ namespace {
 constexpr int kSectionAuction = 4;
 constexpr int kSectionPlay = 6;
 
+} // namespace
+
 // The Board value read as a base-10 number with blanks around it. A value
 // with no digits at all reads as 0; false for anything else after the
 // number, or a number beyond the int range.
@@ -48,8 +50,6 @@ bool ReadBoardNumber(const QString& text, int& number)
         ++i;
     return i == size;
 }
-
-} // namespace
 
 void SetSelectionCaret(CTextSelection& selection, int pos)
 {
@@ -109,7 +109,14 @@ CPBNGame* CQuorvelDoc::FindOrAddBoard(int number, bool create, QChar sectionLett
     }
     if (!create)
         return nullptr;
+    if (created)
+        *created = 1;
+    return AddNumberedBoard(number, sectionLetter);
+}
 
+CPBNGame* CQuorvelDoc::AddNumberedBoard(int number, QChar sectionLetter)
+{
+    const bool withSection = !sectionLetter.isNull();
     auto game = std::make_unique<CPBNGame>();
     ParseGameFlags(*game, 4);
     if (number > 0) {
@@ -123,8 +130,6 @@ CPBNGame* CQuorvelDoc::FindOrAddBoard(int number, bool create, QChar sectionLett
     }
     if (withSection)
         game->SetTagValue(TAG_SECTION, QString(sectionLetter), true);
-    if (created)
-        *created = 1;
     m_games.push_back(std::move(game));
     return m_games.back().get();
 }

@@ -358,7 +358,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
         }
         RestoreModStamp(store.GetModStamp());
         view.UpdateAllViews(*this, hint);
-        m_dwDocFlags = saved.docFlags & ~(DF_STATS_CURRENT | kSourceWindowState);
+        m_dwDocFlags = saved.docFlags & ~(DF_STATS_CURRENT | DF_ST_ANALYSIS | kSourceWindowState);
         if (!IsSecondary())
             FrameHost().RefreshSourceWindows();
         AppServices().ScheduleRecoverySave();

@@ -14,8 +14,14 @@ public:
     ~CEngines() override;
 
     // ---- Deal statistics ----
+    void ComputeDealStatistics(CQuorvelDoc& doc, std::array<double, 20>& stats) override;
+    QString FormatDealSetStatistics(CQuorvelDoc& doc) override;
 
     // ---- Score tables ----
+    bool AnalyzeScoreTables(CQuorvelDoc& doc, bool& severalSections) override;
+    void SortScoreTable(CQuorvelDoc& doc, CPBNGame& game, bool acrossField) override;
+    void SortAllScoreTables(CQuorvelDoc& doc) override;
+    bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex) override;
 
     // ---- Double dummy and play analysis ----
 

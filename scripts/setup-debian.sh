@@ -14,6 +14,8 @@ packages=(
   qpdf poppler-utils python3-fonttools locales libbenchmark-dev
   unrtf
   mdbtools-dev mdbtools
+  # statistics oracle of the engines tests
+  libgsl-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

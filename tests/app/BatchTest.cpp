@@ -129,7 +129,7 @@ TEST_F(BatchTest, TheFirstFailureEndsTheRun)
 
 TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
 {
-    for (const char* name : {"dda", "html", "pdf", "random", "split"}) {
+    for (const char* name : {"dda", "html", "pdf", "random"}) {
         sink.entries.clear();
         const QString flag = QStringLiteral("/") + QString::fromLatin1(name);
         EXPECT_EQ(Run({flag, "x"}), 1) << name;

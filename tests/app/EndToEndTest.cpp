@@ -341,11 +341,43 @@ TEST(EndToEndRuns, SetIdAutoDrawsANewIdentifierEachRunAndRemembersNoTitles)
         EXPECT_FALSE(settings.value(key).toString().contains(QStringLiteral("XYZ"))) << key.toStdString();
 }
 
+// /split gives the B rows of each board a board of their own.
+TEST(EndToEndRuns, SplitScoreTableSectionsAndSave)
+{
+    CProgramRun run;
+    const QByteArray spec = "Section\\1L;PairId_NS\\2R;PairId_EW\\2R;Contract\\4L;Declarer\\1L;Lead\\2L;Result\\2R;"
+                            "Score_NS\\5R;Score_EW\\5R;MP_NS\\4R;MP_EW\\4R;Names_NS;Names_EW";
+    QByteArray text = "% PBN 2.1\r\n";
+    for (int board = 1; board <= 2; ++board) {
+        text += "\r\n[Board \"" + QByteArray::number(board) + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+                "[Deal \"N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32\"]\r\n"
+                "[ScoreTable \"" + spec + "\"]\r\n"
+                "A 1 3 4S N HT 10 420 - 1 0 - -\r\nB 1 3 4S N HT 9 - 50 0 1 - -\r\n"
+                "A 2 4 3N S S2 9 400 - 0 1 - -\r\nB 2 4 4S N HT 10 420 - 1 0 - -\r\n";
+    }
+    run.WriteFile(QStringLiteral("{d}/sections.pbn"), text);
+    const CRunResult result = run.Run({"{d}/sections.pbn", "/split", "/save", "{d}/out.pbn"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    CQuorvelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(run.Path(QStringLiteral("{d}/out.pbn"))));
+    ASSERT_EQ(doc.GetGameCount(), 4);
+    const char* const expected[4][2] = {{"1", "A"}, {"2", "A"}, {"1", "B"}, {"2", "B"}};
+    for (int i = 0; i < 4; ++i) {
+        const CPBNGame& game = *doc.GetGame(i);
+        EXPECT_EQ(game.GetTagValue(TAG_BOARD), QLatin1String(expected[i][0])) << i;
+        EXPECT_EQ(game.GetTagValue(TAG_SECTION), QLatin1String(expected[i][1])) << i;
+        ASSERT_EQ(game.GetTokenCount(TAG_SCORETABLE), 26) << i;
+        EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 0)->m_strText, QLatin1String(expected[i][1])) << i;
+        EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 13)->m_strText, QLatin1String(expected[i][1])) << i;
+        EXPECT_EQ(game.GetTagValue(TAG_DEAL), doc.GetGame(0)->GetTagValue(TAG_DEAL)) << i;
+    }
+}
+
 TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
 {
     // Everything else is built: these alone may say so, each by its name.
     const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/dda"},     {"/random", "4"},
-                                 {"/split"},            {"/p", "{t}/formats/big-deal.pbn"},
+                                 {"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
                                  {"/dde"},               {"/register"},         {"/regserver"},
                                  {"/unregister"},        {"/unregserver"},      {"/embedding"},

@@ -1,0 +1,545 @@
+#include "engines/ScoreTables.h"
+
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "model/PBNTable.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <numeric>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kSortBits =
+    QVO_STSORTPAIR | QVO_STSORTSECTION | QVO_STSORTMP | QVO_STSORTSCORE | QVO_STSORTSXSCORE;
+
+// The largest magnitude a number read from a cell takes: more digits
+// saturate rather than overflow.
+constexpr double kNumberLimit = 1e15;
+constexpr long long kPairLimit = 1000000000000000LL;
+
+bool IsUpperLetter(QChar ch)
+{
+    return ch >= u'A' && ch <= u'Z';
+}
+
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// A cell's text: "-" is the empty mark.
+QString CellText(const CPBNTokenList& tokens, std::size_t index)
+{
+    if (index >= tokens.size())
+        return QString();
+    const QString& text = tokens[index]->m_strText;
+    return text == QLatin1String("-") ? QString() : text;
+}
+
+QStringView Cell(std::span<const QString> row, int column)
+{
+    return column >= 0 && std::size_t(column) < row.size() ? QStringView(row[std::size_t(column)]) : QStringView();
+}
+
+// A decimal number at the start of a text (blanks around it allowed), with
+// an optional sign and fraction, read the same in every locale; false when
+// the text does not begin with one. Large values saturate.
+bool ReadDecimal(QStringView text, double& value)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    double result = 0;
+    bool digits = false;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        result = std::min(kNumberLimit, result * 10 + (text[i].unicode() - u'0'));
+        digits = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && IsDigit(text[i]); ++i) {
+            result += (text[i].unicode() - u'0') * scale;
+            scale /= 10;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    value = negative ? -result : result;
+    return true;
+}
+
+// A score cell: "Pass" (any case) is 0; a number as above; anything else
+// has no value.
+bool ReadScore(QStringView text, double& value)
+{
+    if (text.trimmed().compare(QLatin1String("Pass"), Qt::CaseInsensitive) == 0) {
+        value = 0;
+        return true;
+    }
+    return ReadDecimal(text, value);
+}
+
+// A pair id without its leading upper-case letters (a section prefix).
+QStringView PairText(QStringView pair)
+{
+    pair = pair.trimmed();
+    qsizetype i = 0;
+    while (i < pair.size() && IsUpperLetter(pair[i]))
+        ++i;
+    return pair.mid(i);
+}
+
+// The number at the start of a pair text; 0 when it has no digits.
+long long PairNumber(QStringView pairText)
+{
+    long long number = 0;
+    for (qsizetype i = 0; i < pairText.size() && IsDigit(pairText[i]); ++i)
+        number = std::min(kPairLimit, number * 10 + (pairText[i].unicode() - u'0'));
+    return number;
+}
+
+// The rows of a table at the start: token count over column count, rounded up.
+int RowCount(const CPBNGame& game, int columns)
+{
+    const int tokens = game.GetTokenCount(TAG_SCORETABLE);
+    return tokens / columns + (tokens % columns != 0);
+}
+
+// The cells of one row, empty for missing cells and the empty mark.
+void ReadRow(const CPBNTokenList& tokens, int row, int columns, std::vector<QString>& cells)
+{
+    cells.resize(std::size_t(columns));
+    for (int c = 0; c < columns; ++c)
+        cells[std::size_t(c)] = CellText(tokens, std::size_t(row) * std::size_t(columns) + std::size_t(c));
+}
+
+// A copy of a cell's token (a new one for a missing cell) with its text
+// trimmed and an empty text written as "-".
+void AppendCell(CPBNTokenList& out, const CPBNTokenList& tokens, std::size_t index)
+{
+    CPBNToken& token = out.emplace_back();
+    if (index < tokens.size())
+        token = *tokens[index];
+    token.m_strText = token.m_strText.trimmed();
+    if (token.m_strText.isEmpty())
+        token.m_strText = QStringLiteral("-");
+}
+
+} // namespace
+
+QString ScoreTableColumnSpec()
+{
+    return QString::fromUtf16(kScoreTableColumnSpec);
+}
+
+int ScoreTableColumnIndex(QStringView name)
+{
+    static const char* const kNames[STC_COUNT] = {
+        "Section", "PairId_NS", "PairId_EW", "Contract", "Declarer", "Lead", "Result",
+        "Score_NS", "Score_EW", "MP_NS", "MP_EW", "Names_NS", "Names_EW",
+    };
+    // PBN 2.1 marks the sort order of a column with a leading "+" or "-".
+    if (!name.isEmpty() && (name.front() == u'+' || name.front() == u'-'))
+        name = name.mid(1);
+    for (int i = 0; i < STC_COUNT; ++i)
+        if (name == QLatin1String(kNames[i]))
+            return i;
+    return STC_COUNT;
+}
+
+CScoreTableColumns::CScoreTableColumns(const QString& spec)
+{
+    m_pos.fill(-1);
+    CPBNTable table;
+    table.ParseColumns(spec);
+    m_nCount = std::max(1, int(table.m_columns.size()));
+    for (std::size_t c = 0; c < table.m_columns.size(); ++c) {
+        const QString& name = table.m_columns[c].m_strName;
+        m_names.append(name);
+        const int known = ScoreTableColumnIndex(name);
+        // The first column of a name counts, as a lookup by name finds it.
+        if (known < STC_COUNT && m_pos[std::size_t(known)] < 0)
+            m_pos[std::size_t(known)] = int(c);
+    }
+}
+
+char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell)
+{
+    if (!sectionCell.isEmpty() && IsUpperLetter(sectionCell.front()))
+        return sectionCell.front().unicode();
+    if (!pairNsCell.isEmpty() && IsUpperLetter(pairNsCell.front()))
+        return pairNsCell.front().unicode();
+    return 0;
+}
+
+// ---- Row order --------------------------------------------------------------
+
+CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QString> row)
+{
+    const CScoreTableColumns& columns = context.columns;
+    CScoreRowKey key;
+    const QStringView pair = Cell(row, columns[STC_PAIRID_NS]);
+    // The section key: the Section cell, or without that column a PairId_NS
+    // that starts with a section letter.
+    if (columns[STC_SECTION] >= 0) {
+        const QStringView section = Cell(row, columns[STC_SECTION]);
+        key.section = section.isEmpty() ? 0 : section.front().unicode();
+    } else if (!pair.isEmpty() && IsUpperLetter(pair.front())) {
+        key.section = pair.front().unicode();
+    }
+    const QStringView pairText = PairText(pair);
+    key.pairText = pairText.toString();
+    key.pairNumber = PairNumber(pairText);
+
+    // One value per row. By matchpoints: the rows with an MP_NS first, by
+    // it; the rows without one after them, by their NS score. By score: the
+    // NS score, which is Score_NS, or without it minus Score_EW.
+    double score = 0;
+    const QStringView scoreNS = Cell(row, columns[STC_SCORE_NS]);
+    if (!scoreNS.isEmpty()) {
+        ReadScore(scoreNS, score);
+    } else if (ReadScore(Cell(row, columns[STC_SCORE_EW]), score)) {
+        score = -score;
+    }
+    key.value = score;
+    key.group = 0;
+    if (!(context.options & (QVO_STSORTSCORE | QVO_STSORTSXSCORE))) {
+        double mp = 0;
+        if (ReadDecimal(Cell(row, columns[STC_MP_NS]), mp))
+            key.value = mp;
+        else
+            key.group = 1;
+    }
+    return key;
+}
+
+int ScoreTableRowCompare(const CScoreSortContext& context, const CScoreRowKey& a, const CScoreRowKey& b)
+{
+    const std::uint32_t options = context.options;
+    const bool sectionsApart = !(options & QVO_STSORTSCORE)
+        && (!context.acrossField || (options & (QVO_STSORTSECTION | QVO_STSORTSXSCORE)));
+    if (sectionsApart && a.section != b.section)
+        return a.section < b.section ? -1 : 1;
+    if (!(options & QVO_STSORTPAIR)) {
+        if (a.group != b.group)
+            return a.group < b.group ? -1 : 1;
+        if (a.value != b.value)
+            return a.value > b.value ? -1 : 1;
+    }
+    if (a.section != b.section)
+        return a.section < b.section ? -1 : 1;
+    if (a.pairNumber != b.pairNumber)
+        return a.pairNumber < b.pairNumber ? -1 : 1;
+    return QStringView(a.pairText).compare(QStringView(b.pairText), Qt::CaseSensitive);
+}
+
+bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t options, bool acrossField)
+{
+    const CPBNTag* existing = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
+    if (!existing || existing->m_tokens.empty())
+        return false;
+    CScoreSortContext context{CScoreTableColumns(spec), options & kSortBits, acrossField};
+    const CScoreTableColumns& columns = context.columns;
+    if (columns[STC_SCORE_NS] < 0 || columns[STC_SCORE_EW] < 0 || columns[STC_MP_NS] < 0 || columns[STC_PAIRID_NS] < 0)
+        return false;
+
+    const CPBNTokenList& tokens = existing->m_tokens;
+    const int n = columns.Count();
+    const int rows = RowCount(game, n);
+    std::vector<CScoreRowKey> keys;
+    keys.reserve(std::size_t(rows));
+    std::vector<QString> cells;
+    for (int r = 0; r < rows; ++r) {
+        ReadRow(tokens, r, n, cells);
+        keys.push_back(ScoreTableRowKey(context, cells));
+    }
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    // Stable: rows that tie keep their order, so sorting twice is sorting once.
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return ScoreTableRowCompare(context, keys[std::size_t(x)], keys[std::size_t(y)]) < 0;
+    });
+
+    CPBNTokenList sorted;
+    sorted.reserve(std::size_t(rows) * std::size_t(n));
+    for (int r : order)
+        for (int c = 0; c < n; ++c)
+            AppendCell(sorted, tokens, std::size_t(r) * std::size_t(n) + std::size_t(c));
+    bool changed = sorted.size() != tokens.size();
+    for (std::size_t k = 0; !changed && k < sorted.size(); ++k)
+        changed = !(*sorted[k] == *tokens[k]);
+    if (!changed)
+        return false;
+    game.GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(sorted);
+    game.m_dwFlags |= QVF_MODIFIED;
+    return true;
+}
+
+// ---- The document's score tables ------------------------------------------
+
+bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections)
+{
+    severalSections = false;
+    QStringList specs;
+    doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
+    bool haveReference = false;
+    char16_t reference = 0;
+    std::vector<QString> cells;
+    for (int i = 0; i < doc.GetGameCount(); ++i) {
+        const CPBNGame& game = *doc.GetGame(i);
+        const CPBNTag* tag = game.GetTagRecord(TAG_SCORETABLE);
+        if (!tag || tag->m_tokens.empty())
+            continue;
+        const CScoreTableColumns columns(specs.value(i));
+        const int n = columns.Count();
+        const int rows = RowCount(game, n);
+        double largestPair = 0;
+        double largestMP = 0;
+        bool haveMP = false;
+        for (int r = 0; r < rows; ++r) {
+            ReadRow(tag->m_tokens, r, n, cells);
+            const QStringView pair = Cell(cells, columns[STC_PAIRID_NS]);
+            const char16_t letter = ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), pair);
+            if (!haveReference) {
+                reference = letter;
+                haveReference = true;
+            } else if (letter != reference) {
+                severalSections = true;
+            }
+            largestPair = std::max(largestPair, double(PairNumber(PairText(pair))));
+            double mp = 0;
+            if (ReadDecimal(Cell(cells, columns[STC_MP_NS]), mp)) {
+                largestMP = haveMP ? std::max(largestMP, mp) : mp;
+                haveMP = true;
+            }
+        }
+        // Matchpoints above every pair number of a section can only come
+        // from comparing across the whole field.
+        if (severalSections && haveMP && largestMP > largestPair)
+            return true;
+    }
+    return false;
+}
+
+void SortScoreTable(CQuorvelDoc& doc, CPBNGame& game, bool acrossField)
+{
+    const int index = doc.IndexOfGame(&game);
+    const QString spec = index >= 0 ? doc.GetTagValue(TAG_SCORETABLE, index) : game.GetTagValue(TAG_SCORETABLE);
+    SortScoreTableRows(game, spec, doc.m_dwOptions, acrossField);
+}
+
+void SortAllScoreTables(CQuorvelDoc& doc)
+{
+    bool severalSections = false;
+    const bool acrossField = (doc.m_dwOptions & QVO_STSORTMP) || doc.AnalyzeScoreTables(severalSections);
+    QStringList specs;
+    doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
+    for (int i = 0; i < doc.GetGameCount(); ++i)
+        SortScoreTableRows(*doc.GetGame(i), specs.value(i), doc.m_dwOptions, acrossField);
+}
+
+namespace {
+
+// The boards by Board number and Section value, in list order, as
+// FindOrAddBoard looks for them; kept up to date while the split changes
+// Section values and adds boards, so that no row searches the board list.
+class CBoardIndex
+{
+public:
+    explicit CBoardIndex(CQuorvelDoc& doc) : m_doc(doc)
+    {
+        for (int i = 0; i < doc.GetGameCount(); ++i)
+            Add(i);
+    }
+
+    // The first board with the number and (when given) the Section letter;
+    // made at the end of the list when there is none.
+    int FindOrAdd(int number, char16_t letter)
+    {
+        if (letter) {
+            const auto found = m_bySection.find({number, QString(QChar(letter))});
+            if (found != m_bySection.end() && !found->second.empty())
+                return *found->second.begin();
+        } else {
+            const auto found = m_byNumber.find(number);
+            if (found != m_byNumber.end() && !found->second.empty())
+                return *found->second.begin();
+        }
+        m_doc.AddNumberedBoard(number, letter ? QChar(letter) : QChar());
+        const int index = m_doc.GetGameCount() - 1;
+        Add(index);
+        return index;
+    }
+
+    // A board's Section value changes.
+    void SetSection(int index, const QString& section)
+    {
+        CPBNGame& game = *m_doc.GetGame(index);
+        int number = 0;
+        const bool numbered = ReadBoardNumber(game.GetTagValue(TAG_BOARD), number);
+        if (numbered)
+            m_bySection[{number, game.GetTagValue(TAG_SECTION)}].erase(index);
+        game.SetTagValue(TAG_SECTION, section, true);
+        if (numbered)
+            m_bySection[{number, section}].insert(index);
+    }
+
+private:
+    void Add(int index)
+    {
+        const CPBNGame& game = *m_doc.GetGame(index);
+        int number = 0;
+        if (!ReadBoardNumber(game.GetTagValue(TAG_BOARD), number))
+            return;
+        m_byNumber[number].insert(index);
+        m_bySection[{number, game.GetTagValue(TAG_SECTION)}].insert(index);
+    }
+
+    CQuorvelDoc& m_doc;
+    std::map<int, std::set<int>> m_byNumber;
+    std::map<std::pair<int, QString>, std::set<int>> m_bySection;
+};
+
+// A Deal that holds no cards: at most the seat and colon, or nothing but
+// dots and blanks after them.
+bool IsDealEmpty(const QString& deal)
+{
+    if (deal.size() <= 2)
+        return true;
+    for (qsizetype i = 2; i < deal.size(); ++i)
+        if (deal[i] != u'.' && deal[i] != u' ')
+            return false;
+    return true;
+}
+
+// The Board value as a board number for the split: digits, above 0.
+bool ReadSplitBoardNumber(const QString& text, int& number)
+{
+    return !text.trimmed().isEmpty() && ReadBoardNumber(text, number) && number > 0;
+}
+
+} // namespace
+
+bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
+{
+    newIndex = doc.m_nCurGame;
+    const int boardCount = doc.GetGameCount();
+    // The effective specification of every board, kept for the boards the
+    // split adds and for the ones it gives a specification.
+    QStringList specs;
+    doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
+    // Only the rows present at the start move: rows a board receives are
+    // never visited again.
+    std::vector<int> startRows(static_cast<std::size_t>(boardCount), 0);
+    for (int i = 0; i < boardCount; ++i)
+        startRows[std::size_t(i)] = RowCount(*doc.GetGame(i), CScoreTableColumns(specs.value(i)).Count());
+
+    CBoardIndex boards(doc);
+    bool changed = false;
+    bool moved = false;
+    std::vector<QString> cells;
+    for (int i = 0; i < boardCount; ++i) {
+        const int rows = startRows[std::size_t(i)];
+        CPBNGame& game = *doc.GetGame(i);
+        int number = 0;
+        // A board without a number has no board of another section to go to.
+        if (rows == 0 || !ReadSplitBoardNumber(game.GetTagValue(TAG_BOARD), number))
+            continue;
+        const QString spec = specs.value(i);
+        const CScoreTableColumns columns(spec);
+        const int n = columns.Count();
+
+        std::vector<char16_t> letters(static_cast<std::size_t>(rows));
+        {
+            const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
+            for (int r = 0; r < rows; ++r) {
+                ReadRow(tokens, r, n, cells);
+                letters[std::size_t(r)] =
+                    ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), Cell(cells, columns[STC_PAIRID_NS]));
+            }
+        }
+        const char16_t first = letters.front();
+        if (!first)
+            continue;
+        const QString firstSection(QChar{first});
+        if (game.GetTagValue(TAG_SECTION) != firstSection) {
+            boards.SetSection(i, firstSection);
+            changed = true;
+        }
+
+        std::vector<bool> gone(static_cast<std::size_t>(rows), false);
+        bool boardChanged = false;
+        for (int r = 1; r < rows; ++r) {
+            const char16_t letter = letters[std::size_t(r)];
+            if (letter == first)
+                continue;
+            const int target = boards.FindOrAdd(number, letter);
+            // A row whose board is its own stays where it is.
+            if (target == i)
+                continue;
+            if (target >= specs.size())
+                specs.append(QString());
+            CPBNGame& to = *doc.GetGame(target);
+            if (specs[target].isEmpty()) {
+                to.SetTagValue(TAG_SCORETABLE, spec, true);
+                specs[target] = spec;
+            }
+            // Cells under other columns would mean something else there.
+            if (CScoreTableColumns(specs[target]).Names() != columns.Names())
+                continue;
+            if (IsDealEmpty(to.GetTagValue(TAG_DEAL))) {
+                to.SetDeal(game.GetTagValue(TAG_DEAL));
+                for (int tag : {TAG_DOUBLEDUMMYTRICKS, TAG_OPTIMUMRESULTTABLE}) {
+                    const CPBNTag& source = *std::as_const(game).GetTagRecord(tag);
+                    to.SetTagValue(tag, source.m_strValue, game.IsTagPresent(tag));
+                    if (CPBNTag* copy = to.GetTagRecord(tag))
+                        copy->m_tokens = source.m_tokens;
+                }
+            }
+            const CPBNTokenList& from = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
+            CPBNTokenList& into = to.GetTagRecord(TAG_SCORETABLE)->m_tokens;
+            // The row starts a row of its own there.
+            while (into.size() % std::size_t(n) != 0)
+                into.emplace_back().m_strText = QStringLiteral("-");
+            for (int c = 0; c < n; ++c)
+                AppendCell(into, from, std::size_t(r) * std::size_t(n) + std::size_t(c));
+            to.m_dwFlags |= QVF_MODIFIED;
+            doc.InvalidateGameLayout(to);
+            gone[std::size_t(r)] = true;
+            boardChanged = true;
+        }
+        if (!boardChanged)
+            continue;
+        // The rows that left go; the rest keep their tokens and order.
+        CPBNTag& tag = *game.GetTagRecord(TAG_SCORETABLE);
+        CPBNTokenList kept;
+        for (std::size_t k = 0; k < tag.m_tokens.size(); ++k) {
+            const std::size_t row = k / std::size_t(n);
+            if (row >= gone.size() || !gone[row])
+                kept.emplace_back() = *tag.m_tokens[k];
+        }
+        tag.m_tokens = std::move(kept);
+        game.m_dwFlags |= QVF_MODIFIED;
+        doc.InvalidateGameLayout(game);
+        moved = true;
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    doc.m_dwDocFlags &= ~std::uint32_t(DF_ST_ANALYSIS);
+    if (moved)
+        doc.SortBoards(newIndex);
+    else
+        newIndex = doc.m_nCurGame;
+    return true;
+}
