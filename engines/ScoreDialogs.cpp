@@ -2,6 +2,7 @@
 
 #include "document/LayoutFiles.h"
 #include "document/QuorvelDoc.h"
+#include "engines/ScoreTables.h"
 #include "model/PBNTable.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
@@ -24,11 +25,6 @@ enum : int {
     K_SECTION = 0, K_PAIR_NS = 1, K_PAIR_EW = 2, K_CONTRACT = 3, K_DECLARER = 4, K_LEAD = 5,
     K_SCORE_NS = 7, K_MP_EW = 10,
 };
-
-// The column set a board's table gets in the editor when it has none.
-const QString kDefaultColumnSpec = QStringLiteral(
-    "Section\\1L;PairId_NS\\2R;PairId_EW\\2R;Contract\\4L;Declarer\\1L;Lead\\2L;Result\\2R;"
-    "Score_NS\\5R;Score_EW\\5R;MP_NS\\4R;MP_EW\\4R;Names_NS;Names_EW");
 
 constexpr int kKeyBackspace = 0x01000003;   // Qt::Key_Backspace
 
@@ -167,7 +163,7 @@ bool CScoreTableDialog::Init()
     for (int i = 0; i < tokens; ++i)
         m_original.push_back(*m_pGame->GetToken(TAG_SCORETABLE, i));
     if (m_pGame->GetTagValue(TAG_SCORETABLE).isEmpty())
-        m_pGame->SetTagValue(TAG_SCORETABLE, kDefaultColumnSpec, true);
+        m_pGame->SetTagValue(TAG_SCORETABLE, ScoreTableColumnSpec(), true);
 
     CPBNTable table;
     table.Attach(m_pGame, TAG_SCORETABLE);
@@ -330,6 +326,9 @@ void CScoreTableDialog::WriteBack()
                 token->m_strText = text;
         }
     }
+    // The stored table in the document's order, this table's interleaved
+    // sections standing for matchpoints across the field.
+    m_doc.SortScoreTable(*m_pGame, m_bInterleaved);
     m_bModified = !m_pGame->IsScoreTableEqual(m_original);
 }
 
@@ -531,7 +530,7 @@ bool CScoreTableDialog::OnKey(int row, int key, bool shift, bool ctrl, bool alt)
 CScoreTableRowDialog::CScoreTableRowDialog(CScoreTableDialog& table, int row) : m_table(table), m_nRow(row)
 {
     for (int c = 0; c < table.GetColumnCount(); ++c) {
-        m_kinds.push_back(table.GetColumnKind(c));
+        m_kinds.push_back(ScoreTableColumnIndex(table.GetColumnName(c)));
         m_edits.append(table.GetCell(row, c));
     }
 }

@@ -4,6 +4,7 @@
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"
 #include "engines/ScoreDialogs.h"
+#include "engines/ScoreTables.h"
 #include "engines/WirelessDatabase.h"
 #include "model/Cards.h"
 #include "model/PBNTable.h"
@@ -30,13 +31,6 @@
 
 namespace {
 
-// The column set of every table the import writes.
-const QString kImportColumnSpec = QStringLiteral(
-    "Section\\1L;PairId_NS\\2R;PairId_EW\\2R;Contract\\4L;Declarer\\1L;Lead\\2L;Result\\2R;"
-    "Score_NS\\5R;Score_EW\\5R;MP_NS\\4R;MP_EW\\4R;Names_NS;Names_EW");
-
-// The document's score-table analysis is up to date (document flags).
-constexpr std::uint32_t kAnalysisValid = 0x2000;
 
 constexpr unsigned kEventWarning = 0x800003E9;
 constexpr unsigned kEventError = 0xC00003EB;
@@ -224,9 +218,9 @@ void CScoreImport::ReadReport(QIODevice& device)
 
 void CScoreImport::EnsureStandardTable(CPBNGame& game)
 {
-    if (game.GetTagValue(TAG_SCORETABLE) == kImportColumnSpec)
+    if (game.GetTagValue(TAG_SCORETABLE) == ScoreTableColumnSpec())
         return;
-    game.SetTagValue(TAG_SCORETABLE, kImportColumnSpec, true);
+    game.SetTagValue(TAG_SCORETABLE, ScoreTableColumnSpec(), true);
     const int tokens = game.GetTokenCount(TAG_SCORETABLE);
     if (tokens > 0)
         game.RemoveTokens(TAG_SCORETABLE, 0, tokens);
@@ -725,6 +719,12 @@ bool CScoreImport::Import(const QString& path)
         }
     }
 
+    // Every table in the document's order, by an analysis of the tables as
+    // they are now (the cached one may be from before the import).
+    if (m_bChanged)
+        m_doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
+    m_doc.SortAllScoreTables();
+
     bool anyRows = false;
     for (const auto& game : m_doc.m_games)
         anyRows = anyRows || HasScoreRows(*game);
@@ -742,7 +742,7 @@ bool CScoreImport::Import(const QString& path)
 
     if (m_bChanged) {
         m_doc.PushUndo(snapshot);
-        m_doc.m_dwDocFlags &= ~kAnalysisValid;
+        m_doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
         if (m_doc.m_nLayoutKind == LAYOUT_HAND_RECORD) {
             m_doc.SavePageLayoutState();
             if (const CPageLayoutSettings* normal = m_doc.GetSavedPageLayout(LAYOUT_SLOT_NORMAL)) {

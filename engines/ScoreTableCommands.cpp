@@ -9,9 +9,6 @@
 
 namespace {
 
-// The document's score-table analysis is up to date (document flags).
-constexpr std::uint32_t kAnalysisValid = 0x2000;
-
 // The editor state of the document for the lifetime of a dialog: set while
 // it runs, cleared on every way out, the validation report's buttons
 // refreshed both times.
@@ -54,7 +51,7 @@ void RunScoreTableCommand(CQuorvelDoc& doc)
     if (answer != IDOK || !dialog.m_bModified)
         return;
     doc.PushUndo(snapshot);
-    doc.m_dwDocFlags &= ~kAnalysisValid;
+    doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
     doc.SetModifiedFlag();
     CViewHost::Current().UpdateAllViews(doc, 0);
     doc.ValidateBoard(doc.m_pCurGame, CQuorvelDoc::VAL_AUTO);
@@ -95,7 +92,7 @@ bool RemoveRecapAndScoreTables(CQuorvelDoc& doc)
     if (!removed)
         return false;
     doc.PushUndo(snapshot);
-    doc.m_dwDocFlags &= ~kAnalysisValid;
+    doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
     doc.SetModifiedFlag();
     CViewHost::Current().UpdateAllViews(doc, 0);
     return true;

@@ -133,3 +133,41 @@ TEST(ScoreImportEndToEnd, UnreadableSourcesFailTheRun)
         EXPECT_FALSE(QFile::exists(out)) << name;
     }
 }
+
+// A report of two sections, split into one board per section and number.
+TEST(ScoreImportEndToEnd, TwoSectionReportSplitBySection)
+{
+    QTemporaryDir dir;
+    const QString report = dir.path() + QStringLiteral("/two.txt");
+    WriteText(report, "Spring Pairs\n\nRESULTS OF BOARD 1\n"
+                      "   N-S   E-W    N-S    E-W\n"
+                      "   420         1      0      A1-Ames-Bell vs A2-Cole-Dunn\n"
+                      "         100   0      1      B1-Eddy-Ford vs B2-Gray-Hall\n"
+                      "   400         0      1      A3-Ives-Jolt vs A4-Kim-Lowe\n"
+                      "----------\n\nRESULTS OF BOARD 2\n"
+                      "   N-S   E-W    N-S    E-W\n"
+                      "   110         1      0      B3-Moss-Nash vs B4-Orr-Pike\n"
+                      "----------\n");
+    const QString out = dir.path() + QStringLiteral("/two.pbn");
+    QString err;
+    ASSERT_EQ(RunQuorvel(dir, {"/noui", "/acbl", report, "/split", "/save", out}, &err), 0) << err.toStdString();
+    CQuorvelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(out));
+    // Recap, board 1 of A and of B, board 2 of B.
+    ASSERT_EQ(doc.GetGameCount(), 4);
+    EXPECT_EQ(doc.GetGame(0)->GetTagValue(TAG_BOARD), QStringLiteral("Recap"));
+    QStringList boards;
+    for (int i = 1; i < doc.GetGameCount(); ++i) {
+        CPBNGame* game = doc.GetGame(i);
+        QStringList sections;
+        for (const QStringList& row : TableRows(game))
+            sections.append(row.value(0));
+        sections.removeDuplicates();
+        EXPECT_EQ(sections, QStringList{game->GetTagValue(TAG_SECTION)}) << i;
+        boards.append(game->GetTagValue(TAG_BOARD) + game->GetTagValue(TAG_SECTION) + u':'
+                      + QString::number(TableRows(game).size()));
+    }
+    boards.sort();
+    EXPECT_EQ(boards, (QStringList{"1A:2", "1B:1", "2B:1"}));
+    EXPECT_EQ(RowOf(doc.GetGame(1), QStringLiteral("1")).value(0), QStringLiteral("A"));
+}

@@ -184,8 +184,11 @@ TEST_F(ScoreTableEditor, RowsAddedEditedDeletedAndWrittenBack)
     edit.OnOK();
     EXPECT_TRUE(edit.m_bModified);
     EXPECT_EQ(game->GetTokenCount(TAG_SCORETABLE), 26);
-    EXPECT_EQ(game->GetToken(TAG_SCORETABLE, 13 + 11)->m_strText, QStringLiteral("smith"));
-    EXPECT_EQ(game->GetToken(TAG_SCORETABLE, 13 + 5)->m_strText, QStringLiteral("-"));
+    // The rows are stored in the document's order: find the new one.
+    const int added = game->GetToken(TAG_SCORETABLE, 1)->m_strText == u"B4" ? 0 : 13;
+    EXPECT_EQ(game->GetToken(TAG_SCORETABLE, added + 1)->m_strText, QStringLiteral("B4"));
+    EXPECT_EQ(game->GetToken(TAG_SCORETABLE, added + 11)->m_strText, QStringLiteral("smith"));
+    EXPECT_EQ(game->GetToken(TAG_SCORETABLE, added + 5)->m_strText, QStringLiteral("-"));
 }
 
 TEST_F(ScoreTableEditor, ScoreTableCommandMakesOneUndoStepOnlyForChanges)
