@@ -176,6 +176,44 @@ public:
     // Pagination helpers.
     int FindPage(int board);
     static bool GameHasVisibleContent(const CQuorvelDoc& doc, const CPBNGame& game);
+    // The page holding a board: its index (-1 none), with the page's first
+    // board, the board's slot and the page (-1, -1, null when none).
+    int FindPage(int board, int& firstBoard, int& slot, const CPage** page);
+    // The size of a board laid out alone at a render kind (printer kind:
+    // printer pixels; screen kind: screen pixels at 100 %); the board's own
+    // cache is not consulted. The index saves a search when known.
+    CSize MeasureGame(CPBNGame& game, int kind, int index = -1);
+    // The board laid out alone, measure only, at a render kind; its devices
+    // are let go, its objects and extent kept.
+    std::unique_ptr<CLayoutContext> LayoutGameAlone(CPBNGame& game, int kind, int index = -1);
+    // The size flowing pagination uses: the board's cache at the printer
+    // kind, measured when stale; with dealOnly a board without a shown deal
+    // measures nothing.
+    CSize MeasureBoard(int board, bool dealOnly);
+    // The page content rectangle in printer pixels (flag 0x20000: the whole
+    // physical page); empty, never inverted, when the margins leave no room.
+    CRect GetContentRect(unsigned flags) const;
+    // The area of a page's first board for the document's style.
+    CRect GetFirstColumnRect(CLayoutContext& layout);
+    // Gutters and guides: the pen, one line (layout units), the column
+    // gutters across a rectangle, whether a kind of gutter shows, the
+    // outline of a rectangle and the margin guide.
+    CPen CreateGutterPen(CLayoutContext& layout);
+    void DrawGutterLine(CLayoutContext& layout, const CPen& pen, int x, int y, int dx, int dy);
+    void DrawColumnGutters(CLayoutContext& layout, const CPen& pen, const CRect& rect);
+    bool ShowGutterLine(const CDrawText* dc, bool vertical);
+    void DrawRectOutline(CLayoutContext& layout, const CRect& rect, bool map);
+    void DrawMarginGuide(CLayoutContext& layout);
+    // Page-layout flags: the board alone, the whole physical page (PDF).
+    enum : unsigned { LAYOUT_BOARD_ALONE = 0x80000000u, LAYOUT_PHYSICAL_PAGE = 0x20000u };
+    // The flags and the layout of the page layout in progress.
+    unsigned m_nLayoutFlags = 0;
+    CLayoutContext* m_pActiveLayout = nullptr;
+    // The scroll sizes last given to the window.
+    CSize m_sizeScroll{-1, -1};
+    // Print runs: a board's overflow is reported once per run (the board's
+    // m_nPrintWarnStamp holds the run it was reported in).
+    int m_nPrintRun = 1;
 
     // ---- Diagram and hands ----
     void LayoutHand(CLayoutContext& layout, int singleSuit, int& width, int& cardTableWidth);
