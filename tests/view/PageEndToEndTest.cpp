@@ -321,9 +321,12 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
                     EXPECT_EQ(any ? bounds.Height() : 0, measured) << "slot " << slot;
                 }
             }
+            std::vector<CRect> screenLines;
             for (int zoom : {100, 150}) {
                 SCOPED_TRACE(testing::Message() << "zoom " << zoom);
                 const CPageResult screen = runner.Record(page, pageIndex, CDrawText::RENDER_SCREEN, 96, zoom);
+                if (zoom == 100)
+                    screenLines = LineRects(screen.ops, 2);
                 EXPECT_FALSE(IsBlank(screen.ops));
                 ExpectInkInside(screen);
                 ExpectSectionsInked(screen);
@@ -346,8 +349,7 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
             std::vector<CRect> allowed;
             CRect content;
             const QImage image = runner.Paint(page, pageIndex, CDrawText::RENDER_SCREEN, 96, allowed, content);
-            const std::vector<CRect> lines = LineRects(runner.Record(page, pageIndex, CDrawText::RENDER_SCREEN, 96, 100).ops, 2);
-            allowed.insert(allowed.end(), lines.begin(), lines.end());
+            allowed.insert(allowed.end(), screenLines.begin(), screenLines.end());
             EXPECT_GT(CountInk(image, 1), 0);
             EXPECT_EQ(CountStrayPixels(image, content, allowed, 1), 0);
             if (p == 0) {
