@@ -90,6 +90,7 @@ struct CPageResult
     std::vector<CRecordingBackend::COp> ops;
     // Per slot: the nine section rectangles (device pixels).
     std::vector<std::array<CRect, 9>> sections;
+    std::vector<std::array<CRect, 9>> drawn;
     std::vector<CRect> allowed;
     CXform2D xform;
     CRect content;
@@ -122,9 +123,17 @@ public:
         for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
             std::array<CRect, 9> rects{};
             CQuorvelViewTypes::CBoardData& data = *layout.GetSlotData(slot);
-            for (int s = 0; s < 9 && s < data.m_root.GetChildCount(); ++s)
-                rects[static_cast<std::size_t>(s)] = data.m_root.GetChild(s).m_rect;
+            std::array<CRect, 9> drawn{};
+            for (int s = 0; s < 9 && s < data.m_root.GetChildCount(); ++s) {
+                const CBVObject& section = data.m_root.GetChild(s);
+                rects[static_cast<std::size_t>(s)] = section.m_rect;
+                // What the section drew: the rectangle noted in the board's
+                // extent, before a last section reaches down for the mouse.
+                const bool noted = (section.m_dwFlags & CBVObject::BVF_ALTRECT) && !section.m_rcAlt.IsEmpty();
+                drawn[static_cast<std::size_t>(s)] = noted && s != SECTION_DIAGRAM ? section.m_rcAlt : section.m_rect;
+            }
             result.sections.push_back(rects);
+            result.drawn.push_back(drawn);
         }
         result.allowed = BoardRects(layout, 2);
         const std::vector<CRect> lines = LineRects(result.ops, 2);
@@ -305,7 +314,7 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
                 for (std::size_t slot = 0; slot < printer.sections.size(); ++slot) {
                     CRect bounds;
                     bool any = false;
-                    for (const CRect& r : printer.sections[slot]) {
+                    for (const CRect& r : printer.drawn[slot]) {
                         if (r.IsEmpty())
                             continue;
                         bounds = any ? CRect{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
