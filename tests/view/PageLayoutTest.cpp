@@ -270,4 +270,108 @@ TEST_F(PageLayoutTest, CommentariesFloatAtTheSameOffsetOnScreenAndPaper)
     paper->m_pDrawText->ReleaseDCs();
 }
 
+
+TEST_F(PageLayoutTest, SectionsStackInTheirOrderAndCloakingHidesTheCardsOnScreenOnly)
+{
+    CPBNGame& game = AddBoard(QStringLiteral("1"), QStringLiteral("Final words."));
+    game.SetTagValue(TAG_EVENT, QStringLiteral("Club night"), true);
+    game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+    game.AddToken(TAG_AUCTION, QStringLiteral("1S"));
+    game.AddToken(TAG_AUCTION, QStringLiteral("Pass"));
+    game.AddToken(TAG_AUCTION, QStringLiteral("Pass"));
+    game.AddToken(TAG_AUCTION, QStringLiteral("Pass"));
+    game.SetTagValue(TAG_CONTRACT, QStringLiteral("1S"), true);
+    game.SetTagValue(TAG_DECLARER, QStringLiteral("N"), true);
+    AddBoard(QStringLiteral("2"));
+    doc.GetGame(1)->SetTagValue(TAG_DEAL, QString(), false);
+    doc.m_nLayoutKind = 1;
+    view.Paginate();
+    auto backend = std::make_unique<CRecordingBackend>(600, 600);
+    CRecordingBackend& recorder = *backend;
+    CQVDC dc(std::move(backend));
+    {
+        const auto layout = PrintPage(0, dc);
+        const CBVObject& root = layout->GetSlotData(0)->m_root;
+        const int tops[] = {root.GetChild(SECTION_EVENT).m_rect.top, root.GetChild(SECTION_DIAGRAM).m_rect.top,
+                            root.GetChild(SECTION_AUCTION).m_rect.top, root.GetChild(SECTION_PLAY).m_rect.top,
+                            root.GetChild(SECTION_FINAL_COMMENTARY).m_rect.top};
+        for (std::size_t i = 1; i < std::size(tops); ++i)
+            EXPECT_LT(tops[i - 1], tops[i]) << i;
+        // Each section starts below the one before it ends.
+        EXPECT_LE(root.GetChild(SECTION_EVENT).m_rect.bottom, root.GetChild(SECTION_DIAGRAM).m_rect.top);
+        EXPECT_LE(root.GetChild(SECTION_AUCTION).m_rect.bottom, root.GetChild(SECTION_PLAY).m_rect.top);
+        // The board's extent covers what it placed, inside the page.
+        EXPECT_GE(layout->m_rcBoardExtent.top, layout->m_rcPageContent.top);
+        EXPECT_LE(layout->m_rcBoardExtent.bottom, layout->m_rcPageContent.bottom);
+        layout->m_pDrawText->ReleaseDCs();
+    }
+    auto shows = [&recorder](const QString& text) {
+        return std::any_of(recorder.m_ops.begin(), recorder.m_ops.end(),
+                           [&text](const CRecordingBackend::COp& op) { return op.m_strText.contains(text); });
+    };
+    const QString notice = QStringLiteral("Cloaked is checked");
+    EXPECT_FALSE(shows(notice));
+    // A board without a Deal has no diagram drawn, only its header.
+    recorder.m_ops.clear();
+    {
+        const auto layout = PrintPage(1, dc);
+        const CBVObject& diagram = layout->GetSlotData(0)->m_root.GetChild(SECTION_DIAGRAM);
+        const CBVObject& label = diagram.GetChild(4);
+        EXPECT_FALSE(label.m_rect.IsEmpty());
+        for (int seat = 0; seat < 4; ++seat)
+            EXPECT_TRUE(diagram.GetChild(seat).m_rect.IsEmpty()) << seat;
+        layout->m_pDrawText->ReleaseDCs();
+    }
+    // Cloaked: the notice on the screen, the cards on paper.
+    view.m_viewFlags |= VF_CLOAKED;
+    recorder.m_ops.clear();
+    {
+        const auto layout = PrintPage(0, dc);
+        layout->m_pDrawText->ReleaseDCs();
+    }
+    EXPECT_FALSE(shows(notice));
+    auto screenBackend = std::make_unique<CRecordingBackend>(96, 96);
+    CRecordingBackend& screenRecorder = *screenBackend;
+    CQVDC screen(std::move(screenBackend));
+    CLayoutContext layout;
+    layout.SetPage(&view.GetPageList().m_pages[0]);
+    view.PrepareLayout(&layout, &screen, CDrawText::RENDER_SCREEN);
+    view.LayoutPage(layout, 0);
+    layout.m_pDrawText->ReleaseDCs();
+    EXPECT_TRUE(std::any_of(screenRecorder.m_ops.begin(), screenRecorder.m_ops.end(),
+                            [&notice](const CRecordingBackend::COp& op) { return op.m_strText.contains(notice); }));
+}
+
+TEST_F(PageLayoutTest, TheCurrentBoardsRectangleFollowsItsColumn)
+{
+    for (int i = 0; i < 8; ++i)
+        AddBoard(QString::number(i + 1));
+    for (int style : {9, 60}) {
+        SCOPED_TRACE(style);
+        doc.m_nLayoutKind = style;
+        doc.ClearCachedLayoutSizes();
+        doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+        view.OnUpdate(nullptr, 0, 0);
+        const auto& page = view.GetPageList().m_pages.at(0);
+        ASSERT_GE(page.m_boards.size(), 2u);
+        CRect previous;
+        for (std::size_t slot = 0; slot < page.m_boards.size(); ++slot) {
+            doc.SetCurrentBoard(page.m_boards[slot], SCB_INDEX_ONLY);
+            view.OnUpdate(nullptr, 0x10000, 0);
+            CRect rect;
+            ASSERT_TRUE(view.GetCurrentBoardRect(rect));
+            // The rectangle is where the board was laid out.
+            const CBVObject& root = view.GetScreenLayout().GetSlotData(static_cast<int>(slot))->m_root;
+            const CRect drawn = root.GetChild(SECTION_DIAGRAM).m_rect;
+            EXPECT_LE(rect.left, drawn.left + 1);
+            EXPECT_LE(rect.top, drawn.top + 1);
+            EXPECT_GE(rect.bottom, drawn.bottom - 1);
+            if (slot > 0 && style == 60) {
+                EXPECT_GE(rect.top, previous.bottom);
+            }
+            previous = rect;
+        }
+    }
+}
+
 } // namespace
