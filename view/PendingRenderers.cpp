@@ -106,9 +106,11 @@ void CQuorvelView::LayoutCommentarySection(CSize& size, CLayoutContext& layout, 
     const int width = std::max(0, layout.m_ptDeviceBottomRight.x - x);
     const int lines = static_cast<int>(std::min<qsizetype>(text.size() / 80 + 1, 200));
     size = CSize{width, Lines(dc, lines)};
-    // Lines beside a floating block start right of it.
-    const int beside = std::min(indentHeight, size.cy);
-    Box(dc, true, x + std::min(indentWidth, width), y, CSize{width - std::min(indentWidth, width), beside});
+    // Lines beside a floating block start right of it (indents are in
+    // layout units).
+    const int indent = std::min(dc.ReferenceToOutputX(indentWidth), width);
+    const int beside = std::min(dc.ReferenceToOutputY(indentHeight), size.cy);
+    Box(dc, true, x + indent, y, CSize{width - indent, beside});
     Box(dc, true, x, y + beside, CSize{width, size.cy - beside});
     object.SetSize(size.cx, size.cy);
     NoteObjectExtent(layout, object);

@@ -531,24 +531,28 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         }
     }
 
-    // 14. Floating commentaries beside the fixed sections.
+    // 14. Floating commentaries beside the fixed sections, from the
+    // Diagram section's top. The indent is in layout units, as the text
+    // layouts measure.
     int indentWidth = 0;
     int indentHeight = 0;
+    CSize floatOffset;
+    const int floatTop = diagramTop;
+    const double zoom = kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0;
+    auto remainingBeside = [&](int deviceY) {
+        const int below = static_cast<int>(std::floor(dc.OutputToReferenceY(deviceY - floatTop) / zoom + 0.5));
+        return std::max(0, floatOffset.cy - below);
+    };
     if (floating) {
-        const CSize offset = GetFloatOffset(layout, SECTION_FINAL_COMMENTARY);
-        const double zoom = kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0;
-        indentWidth = dc.ReferenceToOutputX(static_cast<int>(std::floor(offset.cx * zoom + 0.5)));
-        indentHeight = dc.ReferenceToOutputY(static_cast<int>(std::floor(offset.cy * zoom + 0.5)));
-        y = diagram.m_rect.IsEmpty() && diagram.m_rect.top == 0 ? diagramTop : diagram.m_rect.top;
-        const int floatTop = y;
+        floatOffset = GetFloatOffset(layout, SECTION_FINAL_COMMENTARY);
+        y = floatTop;
         for (const int section : {SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY, SECTION_AUCTION_COMMENTARY}) {
-            const int remaining = std::max(0, floatTop + indentHeight - y);
-            LayoutCommentarySection(size, layout, x, y, section, remaining > 0 ? indentWidth : 0, remaining);
+            const int remaining = remainingBeside(y);
+            LayoutCommentarySection(size, layout, x, y, section, remaining > 0 ? floatOffset.cx : 0, remaining);
             y += std::max(size.cy, 0);
         }
-        indentHeight = std::max(0, floatTop + indentHeight - y);
-        if (indentHeight == 0)
-            indentWidth = 0;
+        indentHeight = remainingBeside(y);
+        indentWidth = indentHeight > 0 ? floatOffset.cx : 0;
     }
 
     // 15. Final commentary.
