@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 using namespace diagram;
 
@@ -222,8 +223,11 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     CPBNGame* game = CurrentGame(m_doc);
     if (!dc || !game || seat < 0 || seat > 3)
         return;
-    CScratchDiagram scratch;
-    CBVObject& hand = HandObject(setRects ? DiagramObject(layout) : scratch.m_diagram, seat);
+    // Measuring alone leaves the board's objects as they are.
+    std::optional<CScratchDiagram> scratch;
+    if (!setRects)
+        scratch.emplace();
+    CBVObject& hand = HandObject(setRects ? DiagramObject(layout) : scratch->m_diagram, seat);
     const COutputScope outputScope(*dc, draw);
     const CLineScale scale(*dc);
     const bool handRecord = m_doc.m_nLayoutKind == 18;

@@ -649,8 +649,9 @@ TEST_F(DiagramTest, InvalidateDiagramCardRepaintsTheCard)
     EXPECT_EQ(recordingWindow->invalidated.size(), 1u);
 }
 
-// What the diagram looks like, drawn by QPainter: ink inside each hand and
-// the card table, none far outside the diagram.
+// What the diagram looks like, drawn by QPainter in the normal, hand-record
+// and curtain-card styles (the PNGs are kept in the temporary folder): ink
+// inside each hand and the card table, none outside the diagram.
 TEST_F(DiagramTest, DrawnDiagramHasInkWhereItWasLaidOut)
 {
     game->m_dwFlags |= kShowPlay;
@@ -658,37 +659,45 @@ TEST_F(DiagramTest, DrawnDiagramHasInkWhereItWasLaidOut)
     game->SetTagValue(TAG_DECLARER, QStringLiteral("S"), true);
     SetPlay(QStringLiteral("W"), {QStringLiteral("S2"), QStringLiteral("SJ")});
     game->SetTagValue(TAG_DEAL, kVoidDeal, true);
-    QImage image(900, 700, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    CSize size;
-    {
-        QPainter painter(&image);
-        Prepare(96, CDrawText::RENDER_SCREEN);
-        const auto painted = CQVDC::ForPainter(painter, 96, 96);
-        CFontSpec* base = dc().GetFontSpec();
-        dc().SetOutputDC(painted.get(), false);
-        dc().SetFontSpec(base);
-        view.SetupGlyphStrings(&layout());
-        dc().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_DIAGRAM]);
-        view.LayoutDiagram(size, true, layout(), 100, 200, SingleSuit());
-        layout().m_pDrawText->ReleaseDCs();
-    }
     const QString folder = QDir::temp().filePath(QStringLiteral("qv-diagram-test"));
     QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(QStringLiteral("diagram.png")));
-    auto inkIn = [&](const CRect& r) {
-        int ink = 0;
-        for (int y = std::max(0, r.top); y < std::min(image.height(), r.bottom); ++y)
-            for (int x = std::max(0, r.left); x < std::min(image.width(), r.right); ++x)
-                if (image.pixel(x, y) != qRgb(255, 255, 255))
-                    ++ink;
-        return ink;
-    };
-    for (int seat = 0; seat < 4; ++seat)
-        EXPECT_GT(inkIn(hand(seat).m_rect), 50) << seat;
-    EXPECT_GT(inkIn(diagram().GetChild(5).m_rect), 50);
-    const CRect all{100, 200, 100 + size.cx, 200 + size.cy};
-    const int total = inkIn(CRect{0, 0, image.width(), image.height()});
-    const CRect widened{all.left - 10, all.top - 10, all.right + 10, all.bottom + 10};
-    EXPECT_EQ(inkIn(widened), total) << "no ink outside the diagram";
+    for (const int style : {1, 18, 60}) {
+        doc.m_nLayoutKind = style;
+        const int fontSlot = style == 18 ? CFontSpec::SLOT_HANDRECORD : CFontSpec::SLOT_DIAGRAM;
+        QImage image(900, 700, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CSize size;
+        {
+            QPainter painter(&image);
+            Prepare(96, CDrawText::RENDER_SCREEN, fontSlot);
+            layout().m_ptDeviceBottomRight = CPoint{800, 700};
+            layout().m_nContentWidth = 4800;
+            layout().m_xform.Set(0.16f, 0, 0, 0.16f, 0, 0);    // 600 dpi layout on a 96 dpi screen
+            const auto painted = CQVDC::ForPainter(painter, 96, 96);
+            CFontSpec* base = dc().GetFontSpec();
+            dc().SetOutputDC(painted.get(), false);
+            dc().SetFontSpec(base);
+            view.SetupGlyphStrings(&layout());
+            dc().SetFontSpec(base);
+            view.LayoutDiagram(size, true, layout(), 50, 200, SingleSuit());
+            dc().SetOutputDC(nullptr, false);
+        }
+        image.save(QDir(folder).filePath(QStringLiteral("diagram-%1.png").arg(style)));
+        auto inkIn = [&](const CRect& r) {
+            int ink = 0;
+            for (int y = std::max(0, r.top); y < std::min(image.height(), r.bottom); ++y)
+                for (int x = std::max(0, r.left); x < std::min(image.width(), r.right); ++x)
+                    if (image.pixel(x, y) != qRgb(255, 255, 255))
+                        ++ink;
+            return ink;
+        };
+        for (int seat = 0; seat < 4; ++seat)
+            EXPECT_GT(inkIn(hand(seat).m_rect), 50) << style << " " << seat;
+        if (style == 1)
+            EXPECT_GT(inkIn(diagram().GetChild(5).m_rect), 50);
+        const CRect all{50, 200, 50 + size.cx, 200 + size.cy};
+        const int total = inkIn(CRect{0, 0, image.width(), image.height()});
+        const CRect widened{all.left - 10, all.top - 10, all.right + 10, all.bottom + 10};
+        EXPECT_EQ(inkIn(widened), total) << style << ": no ink outside the diagram";
+    }
 }
