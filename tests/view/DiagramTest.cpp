@@ -223,6 +223,21 @@ TEST_F(DiagramTest, HandsSitAroundTheCardTable)
     ASSERT_EQ(hearts.GetChildCount(), 4);
     EXPECT_EQ(hearts.GetChild(1).m_strLabel, QStringLiteral("10"));
     EXPECT_TRUE(Inside(hand(1).m_rect, hearts.GetChild(1).m_rcAlt));
+    // The object tree finds the cards: suit lines inherit the hand's
+    // identifier; a point on East's ten hits the ten, one in the table the table.
+    EXPECT_EQ(spades.GetId(false), CBVObject::ID_INHERIT);
+    EXPECT_EQ(spades.GetId(true), CBVObject::ID_HAND);
+    CBVObject& root = layout().GetSlotData(0)->m_root;
+    diagram().FitChildren();
+    diagram().m_dwFlags |= CBVObject::BVF_HITTEST;
+    root.FitChildren();
+    root.m_dwFlags |= CBVObject::BVF_HITTEST;
+    const CRect ten = hearts.GetChild(1).m_rcAlt;
+    EXPECT_EQ(root.HitTest(CPoint{(ten.left + ten.right) / 2, (ten.top + ten.bottom) / 2}), &hearts.GetChild(1));
+    const CRect square = table.m_rect;
+    const CBVObject* hit = root.HitTest(CPoint{(square.left + square.right) / 2, (square.top + square.bottom) / 2});
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetId(true), CBVObject::ID_TABLE);
     // Four suit symbols per hand, the seat letters in the table.
     EXPECT_EQ(TextsOf(Symbol(1)).size(), 4u);
     for (const char* letter : {"N", "E", "S", "W"})
@@ -567,6 +582,12 @@ TEST_F(DiagramTest, SeatToPlayMark)
     EXPECT_EQ(marks[0].m_pen.m_color, GetDefaultColor(3));
     EXPECT_EQ(marks[0].m_pen.m_nWidth, 2);
     EXPECT_TRUE(Inside(marks[0].m_rect, hand(1).m_rect)) << "around East, the dealer";
+    // Every state the table and the mark saved was given back; baseline
+    // mode and the base font are as they were.
+    EXPECT_EQ(output->SaveDC(), 1);
+    output->RestoreDC(-1);
+    EXPECT_EQ(output->GetTextAlign(), static_cast<unsigned>(TA_TOP));
+    EXPECT_EQ(dc().GetFontSpec(), &doc.m_fonts[CFontSpec::SLOT_DIAGRAM]);
 
     // The dealer hidden: no mark.
     game->SetTagValue(TAG_HIDDEN, QStringLiteral("E"), true);
