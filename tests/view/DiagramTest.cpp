@@ -9,6 +9,7 @@
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
 #include "model/Translate.h"
+#include "platform/Exceptions.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
@@ -259,6 +260,13 @@ TEST_F(DiagramTest, MeasuringDrawsNothingAndAgreesWithDrawing)
     EXPECT_EQ(measured, drawn);
     EXPECT_EQ(dc().m_nLine, 3);
     EXPECT_EQ(dc().m_nTop, 17);
+
+    // A diagram without its seven objects is a program error, not a crash.
+    diagram().SetChildCount(3);
+    EXPECT_THROW(Layout(), CInvalidArgException);
+    EXPECT_THROW(view.LayoutCardTable(true, 1u, layout(), 0, 0), CInvalidArgException);
+    EXPECT_EQ(dc().m_nLine, 3);
+    EXPECT_FALSE(dc().m_bSuppressOutput);
 }
 
 TEST_F(DiagramTest, AVoidShowsTheDashAndNoCard)
