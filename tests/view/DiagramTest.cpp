@@ -538,6 +538,15 @@ TEST_F(DiagramTest, SeatToPlay)
     game->ReparsePlay();
     EXPECT_EQ(view.GetSeatToPlay(layout()), 3);
 
+    // An auction whose first seat nobody names has no seat after its calls.
+    game->ClearPlay(false);
+    game->ClearAuction();
+    game->ClearTags({TAG_CONTRACT, TAG_DECLARER, -1}, false);
+    game->SetTagValue(TAG_DEALER, QString(), true);
+    SetAuction(QStringLiteral("?"), {QStringLiteral("1S"), pass});
+    game->ReparsePlay();
+    EXPECT_EQ(view.GetSeatToPlay(layout()), -1);
+
     // Without the flag only a shown next card counts.
     game->m_dwFlags &= ~kShowPlay;
     EXPECT_EQ(view.GetSeatToPlay(layout()), -1);
