@@ -15,6 +15,8 @@
 #include "view/QuorvelView.h"
 #include "view/ViewDocumentHost.h"
 
+#include "TestSupport.h"
+
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -738,4 +740,55 @@ TEST_F(DiagramTest, DrawnDiagramHasInkWhereItWasLaidOut)
         const CRect widened{all.left - 10, all.top - 10, all.right + 10, all.bottom + 10};
         EXPECT_EQ(inkIn(widened), total) << style << ": no ink outside the diagram";
     }
+}
+
+// Every board of files other programs wrote lays out in the normal, hand-record
+// and curtain styles: each shown hand inside the diagram's size, one card
+// object per card of its suit lines.
+TEST_F(DiagramTest, RealFilesLayOutEveryBoard)
+{
+    QStringList files;
+    for (const QString& name : QDir(TestDataPath(QStringLiteral("pbn-real"))).entryList({QStringLiteral("*.pbn")}))
+        files << TestDataPath(QStringLiteral("pbn-real/") + name);
+    const QDir conformance(TestDataPath(QStringLiteral("pbn-conformance")));
+    for (const QString& name : conformance.entryList({QStringLiteral("*.pbn")}))
+        files << conformance.filePath(name);
+    ASSERT_GE(files.size(), 4);
+    int boards = 0;
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(doc.OnOpenDocument(file));
+        for (int b = 0; b < doc.GetGameCount(); ++b) {
+            game = doc.GetGame(b);
+            doc.m_nCurGame = b;
+            doc.m_pCurGame = game;
+            if (game->GetTagValue(TAG_DEAL).isEmpty())
+                continue;
+            ++boards;
+            for (const int style : {1, 18, 60}) {
+                SCOPED_TRACE(b);
+                SCOPED_TRACE(style);
+                doc.m_nLayoutKind = style;
+                Prepare(600, CDrawText::RENDER_PRINTER,
+                        style == 18 ? CFontSpec::SLOT_HANDRECORD : CFontSpec::SLOT_DIAGRAM);
+                const CSize size = Layout();
+                const CRect area{100, 200, 100 + size.cx, 200 + size.cy};
+                const int single = SingleSuit();
+                for (int seat = 0; seat < 4; ++seat) {
+                    if (game->IsSeatHidden(seat))
+                        continue;
+                    EXPECT_FALSE(hand(seat).m_rect.IsEmpty()) << seat;
+                    EXPECT_TRUE(Inside(area, hand(seat).m_rect)) << seat;
+                    for (int suit = 0; suit < 4; ++suit) {
+                        if (single >= 0 && suit != single)
+                            continue;
+                        const QString cards = game->GetHandText(seat, suit, true);
+                        const int expected = static_cast<int>(cards.size() - cards.count(QStringLiteral("10")));
+                        EXPECT_EQ(hand(seat).GetChild(suit).GetChildCount(), expected) << seat << " " << suit;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(boards, 50);
 }
