@@ -416,7 +416,9 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
 
     try {
         if (curtain) {
-            // Each shown seat in its own column, under its own header.
+            // Each shown seat in its own column, under its own header. The
+            // Label object ends up covering every column's header.
+            CRect headers;
             for (int seat = 0; seat < 4; ++seat) {
                 if (!(visible & (1 << seat)))
                     continue;
@@ -426,10 +428,19 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                 int columnY = y;
                 LayoutCurtainHeader(header, draw, layout, seat, x, columnX, columnY);
                 note(columnX, y, header);
+                const CRect& label = diagram.GetChild(4).m_rect;
+                if (!label.IsEmpty()) {
+                    if (headers.IsEmpty())
+                        headers = label;
+                    else
+                        headers.Unite(label);
+                }
                 CSize hand;
                 LayoutHandSuits(hand, draw, true, singleSuit, layout, columnX, columnY, seat);
                 note(columnX, columnY, hand);
             }
+            if (!headers.IsEmpty())
+                diagram.GetChild(4).m_rect = headers;
         } else {
             // The column of North and South.
             if (single && showLabels && !center)
