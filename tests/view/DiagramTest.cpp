@@ -733,8 +733,9 @@ TEST_F(DiagramTest, DrawnDiagramHasInkWhereItWasLaidOut)
         };
         for (int seat = 0; seat < 4; ++seat)
             EXPECT_GT(inkIn(hand(seat).m_rect), 50) << style << " " << seat;
-        if (style == 1)
+        if (style == 1) {
             EXPECT_GT(inkIn(diagram().GetChild(5).m_rect), 50);
+        }
         const CRect all{50, 200, 50 + size.cx, 200 + size.cy};
         const int total = inkIn(CRect{0, 0, image.width(), image.height()});
         const CRect widened{all.left - 10, all.top - 10, all.right + 10, all.bottom + 10};
