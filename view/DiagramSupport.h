@@ -11,6 +11,9 @@
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace diagram {
 
 // A seat or column 0-3 from any sum of seats and offsets: a negative
@@ -77,6 +80,19 @@ struct CLineScale
     int m_nNumerator = 1;
     int m_nDenominator = 1;
 };
+
+// The width of a text in the base font as the reference device measures it,
+// in output units: widths that place hands and columns come out the same on
+// the screen at any zoom as on the printer, whatever the screen font rounds.
+inline int ReferenceTextWidth(CDrawText& dc, const CLineScale& scale, QStringView text)
+{
+    if (text.isEmpty() || (!dc.GetOutputDC() && !dc.GetReferenceDC()))
+        return 0;
+    long long width = 0;
+    for (const QChar ch : text)
+        width += dc.GetCharWidth(ch.unicode(), 0, CDrawText::DEV_REFERENCE);
+    return scale.ToOutput(static_cast<int>(std::clamp<long long>(width, 0, INT_MAX)));
+}
 
 // PushOutput for the lifetime of the object.
 class COutputScope

@@ -204,7 +204,7 @@ void CQuorvelView::LayoutHand(CLayoutContext& layout, int singleSuit, int& width
     const bool westHidden = game->IsSeatHidden(3);
     if (singleSuit < 0) {
         if (!westHidden)
-            width = dc->GetTextExtent(u"A K Q J X X", -1, 0).cx + scale.SymbolGap();
+            width = ReferenceTextWidth(*dc, scale, u"A K Q J X X") + scale.SymbolGap();
         width = std::max(width, scale.Gap() + layout.m_sizeBoardHeader.cx);
     }
     if (!westHidden) {
@@ -334,11 +334,12 @@ void CQuorvelView::LayoutSuitRow(CSize& size, bool draw, bool setRects, CLayoutC
             throw;
         }
         output->SetTextColor(previous);
-        width = dc->GetTextExtent(text, -1, 0).cx;
     } else {
         dc->MoveTo(x + symbolGap, y);
-        width = dc->DrawPlacedText(true, text);
+        dc->DrawPlacedText(true, text);
     }
+    const CLineScale scale(*dc);
+    width = ReferenceTextWidth(*dc, scale, text);
     size = CSize{width + symbolGap, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine)};
 }
 

@@ -793,3 +793,32 @@ TEST_F(DiagramTest, RealFilesLayOutEveryBoard)
     }
     EXPECT_GT(boards, 50);
 }
+
+// The screen at 150 % shows the diagram the printer prints: every hand and
+// the card table where the printer puts them, scaled, within two pixels.
+TEST_F(DiagramTest, ScreenAndPrinterAgree)
+{
+    auto rects = [&] {
+        std::vector<CRect> found;
+        CSize size;
+        view.LayoutDiagram(size, false, layout(), 0, 0, SingleSuit());
+        for (int child = 0; child < 6; ++child)
+            if (child != 4)
+                found.push_back(diagram().GetChild(child).m_rect);
+        found.push_back(CRect{0, 0, size.cx, size.cy});
+        return found;
+    };
+    Prepare(600, CDrawText::RENDER_PRINTER);
+    const std::vector<CRect> printer = rects();
+    view.m_nZoom = 150;
+    Prepare(96, CDrawText::RENDER_SCREEN);
+    const std::vector<CRect> screen = rects();
+    const double scale = 96.0 * 1.5 / 600.0;
+    ASSERT_EQ(printer.size(), screen.size());
+    for (std::size_t i = 0; i < printer.size(); ++i) {
+        EXPECT_NEAR(printer[i].left * scale, screen[i].left, 2.0) << i;
+        EXPECT_NEAR(printer[i].top * scale, screen[i].top, 2.0) << i;
+        EXPECT_NEAR(printer[i].right * scale, screen[i].right, 2.0) << i;
+        EXPECT_NEAR(printer[i].bottom * scale, screen[i].bottom, 2.0) << i;
+    }
+}
