@@ -379,7 +379,8 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
     const int style = m_doc.m_nLayoutKind;
     const bool handRecord = style == 18;
     const bool curtain = style == 60;
-    const bool center = (m_doc.m_dwOptions & QVO_CENTER) != 0;
+    // The hand record keeps its thirds: Center does not apply there.
+    const bool center = (m_doc.m_dwOptions & QVO_CENTER) != 0 && !handRecord;
     const bool single = singleSuit >= 0 && singleSuit <= 3;
     if (!single)
         singleSuit = -1;
@@ -408,6 +409,7 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
         return measured;
     };
 
+    const int originX = x;
     int bottom = y;
     int reach = x;
     auto note = [&](int handX, int handY, const CSize& handSize) {
@@ -537,7 +539,7 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
     }
     dc.m_nTop = savedTop;
     dc.m_nLine = savedLine;
-    size = CSize{std::max(0, reach - x), std::max(0, bottom - y)};
+    size = CSize{std::max(0, reach - originX), std::max(0, bottom - y)};
 }
 
 

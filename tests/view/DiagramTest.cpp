@@ -321,6 +321,15 @@ TEST_F(DiagramTest, SingleSuitBoardShowsTheSuitAlone)
     const int middleCentre = middleLeft + layout().m_nHandBlockWidths[1] / 2;
     const int northCentre = (hand(0).m_rect.left + hand(0).m_rect.right) / 2;
     EXPECT_NEAR(northCentre, middleCentre, 2);
+
+    // Without Center and with board labels the diagram moves right of the
+    // header; its size still counts from where it starts.
+    doc.m_dwOptions &= ~QVO_CENTER;
+    doc.m_nShowBoardLabels = 1;
+    layout().m_sizeBoardHeader = CSize{300, 50};
+    const CSize size = Layout();
+    EXPECT_GE(hand(3).m_rect.left, 100 + 300);
+    EXPECT_EQ(size.cx, hand(1).m_rect.right - 100);
 }
 
 // The hand record: ranks run together, one card object each ("10" too),
