@@ -28,6 +28,7 @@ class CQVDC;
 class CQuorvelDoc;
 class CQuorvelView;
 class CTextLayout;
+class CTextLayoutState;
 struct CPrintInfo;
 
 // The main view, or null (set and cleared by the view).
@@ -252,6 +253,9 @@ public:
     std::unique_ptr<CDrawText> NewMeasureDrawText(int fontSlot, CLayoutContext* layout, int section);
     // The document font slot a text of a section is drawn in.
     int GetTextBlockFontSlot(int fontSlot, int section);
+    // What a text layout takes from the document and the view: justification,
+    // paragraph indent, suit spacing of its font slot, rank and notrump words.
+    void PrepareTextEnv(CTextLayoutState& state, int fontSlot, int section, bool preformatted);
     // Lays a text field out again after an outside change, for the current
     // printer; and its plain text as the view shows it.
     void RefreshCommentaryField(CTextLayout& text);

@@ -346,17 +346,17 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
         nameLine.SetChildCount(0);
         nameLine.MoveTo(x, top);
         nameLine.SetSize(0, 0);
+        // One name object per column, empty where the seat has no name.
         for (int c = 0; c < 4; ++c) {
-            if (names[c].isEmpty())
-                continue;
             const int w = DrawPart(dc, columnX[c], top, names[c], CDrawText::STYLE_ITALIC);
             CBVObject& name = nameLine.AddChild();
             name.m_pszType = "Name";
             name.MoveTo(columnX[c], top);
-            name.SetSize(w, CurrentLineHeight(dc));
+            name.SetSize(w, names[c].isEmpty() ? 0 : CurrentLineHeight(dc));
             name.m_dwFlags |= CBVObject::BVF_HITTEST;
             nameLine.UnionRect(name);
-            right = std::max(right, columnX[c] + w);
+            if (w > 0)
+                right = std::max(right, columnX[c] + w);
         }
         dc.AdvanceLines(1);
     } else {
@@ -433,12 +433,8 @@ void CQuorvelView::LayoutNote(bool draw, CLayoutContext& layout, int tag, int x,
         CTextLayoutState& state = CTextLayoutState::Of(item->m_layout);
         if (item->m_layout.m_nLaidOut == 0 || !state.IsLayoutValid(dc) || state.m_nExtraLeftOffset != offset
             || item->m_layout.m_strText != text) {
-            state.m_env.m_bPreformatted = false;
-            state.m_env.m_bCommentarySection = false;
-            state.m_env.m_bJustify = (m_doc.m_dwOptions & QVO_JUSTIFY) != 0;
-            state.m_env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
-            state.m_env.m_strNotrump = Phrase(CTranslate::PHRASE_NOTRUMP);
-            state.m_env.m_pPipFont = &m_doc.m_pipFont;
+            const int slot = dc.GetFontSpec()->m_nSlot >= 0 ? dc.GetFontSpec()->m_nSlot : CFontSpec::SLOT_DIAGRAM;
+            PrepareTextEnv(state, slot, tag == TAG_AUCTION ? SECTION_AUCTION : SECTION_PLAY, false);
             state.m_nExtraLeftOffset = offset;
             item->m_layout.m_strText = text;
             state.SetText(&dc, text, 0, false, 0, 0);

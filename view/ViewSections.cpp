@@ -178,6 +178,9 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
     if (!(labels == 1 || (labels == 2 && (style == 18 || !game->IsPartialDeal()))))
         return;
     CDrawText& dc = *dcp;
+    // The scaled fonts outlive the guard that gives the base font back.
+    CFontSpec big;
+    CFontSpec small;
     const CScopedOutput output(dc, draw, false);
     const CScopedFont font(dc);
     CFontSpec& base = *dc.GetFontSpec();
@@ -190,7 +193,7 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
         // Twice the base size in the hand-record face: bold in style 20,
         // the face's own weight in style 18.
         const CFontSpec& handRecord = m_doc.m_fonts[CFontSpec::SLOT_HANDRECORD];
-        CFontSpec big = ScaledFont(base, 200, style == 20 ? 700 : handRecord.GetWeight());
+        big = ScaledFont(base, 200, style == 20 ? 700 : handRecord.GetWeight());
         big.SetFaceName(handRecord.GetFaceName());
         const int baseLine = dc.GetLineY(1) - dc.GetLineY(0);
         const int eighths = dc.GetCharWidth(-1, 0, CDrawText::DEV_OUTPUT);
@@ -201,7 +204,7 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
             const int ny = y + baseLine;
             DrawPart(dc, nx, ny, number, 0);
             Cover(header, nx, ny, extent.cx, extent.cy);
-            CFontSpec small = ScaledFont(base, 80, 0);
+            small = ScaledFont(base, 80, 0);
             dc.SetFontSpec(&small);
             const int ascent = dc.GetOutputMetrics().tmAscent;
             const CSize d = dc.GetTextExtent(dealer, -1, 0);
@@ -225,7 +228,7 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
         const int w = DrawPart(dc, x, y, title, bolditalic);
         Cover(header, x, y, w, title.isEmpty() ? 0 : line);
         const int eighths = dc.GetCharWidth(-1, 0, CDrawText::DEV_OUTPUT);
-        CFontSpec small = ScaledFont(base, 80, 0);
+        small = ScaledFont(base, 80, 0);
         dc.SetFontSpec(&small);
         const int ly = y + line;
         const int dw = DrawPart(dc, x, ly, dealer, 0);
@@ -330,6 +333,26 @@ std::unique_ptr<CDrawText> CQuorvelView::NewMeasureDrawText(int fontSlot, CLayou
     return dc;
 }
 
+void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int section, bool preformatted)
+{
+    const int slot = std::clamp(fontSlot, 0, CFontSpec::SLOT_COUNT - 1);
+    const CFontSpec& font = m_doc.m_fonts[static_cast<std::size_t>(slot)];
+    CTextLayoutEnv& env = state.m_env;
+    env.m_bPreformatted = preformatted;
+    env.m_bJustify = (m_doc.m_dwOptions & QVO_JUSTIFY) != 0;
+    env.m_bCommentarySection = IsSection(section) && kSections[section].group >= 0;
+    env.m_nParaIndent = m_doc.m_nParaIndent;
+    const QString& separator = m_strFontSeparator[static_cast<std::size_t>(slot)];
+    env.m_chSpacing = separator.isEmpty() ? u' ' : separator[0].unicode();
+    env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
+    env.m_strNotrump = Phrase(CTranslate::PHRASE_NOTRUMP);
+    env.m_bFullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
+    env.m_strTextFace = font.GetFaceName();
+    env.m_nTextSize = font.GetSize();
+    env.m_bTextSymbolFace = IsSymbolFontName(font.GetFaceName());
+    env.m_pPipFont = &m_doc.m_pipFont;
+}
+
 void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot,
                                    const QString& markup, int section, int centringWidth, int indentWidth,
                                    int indentHeight)
@@ -348,20 +371,7 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
         return;
 
     const bool preformatted = IsPreformatted(text.m_pGame ? text.m_pGame : m_doc.m_pCurGame, section);
-    CTextLayoutEnv& env = state.m_env;
-    env.m_bPreformatted = preformatted;
-    env.m_bJustify = (m_doc.m_dwOptions & QVO_JUSTIFY) != 0;
-    env.m_bCommentarySection = IsSection(section) && kSections[section].group >= 0;
-    env.m_nParaIndent = m_doc.m_nParaIndent;
-    const QString& separator = m_strFontSeparator[static_cast<std::size_t>(slot)];
-    env.m_chSpacing = separator.isEmpty() ? u' ' : separator[0].unicode();
-    env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
-    env.m_strNotrump = Phrase(CTranslate::PHRASE_NOTRUMP);
-    env.m_bFullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
-    env.m_strTextFace = font.GetFaceName();
-    env.m_nTextSize = font.GetSize();
-    env.m_bTextSymbolFace = IsSymbolFontName(font.GetFaceName());
-    env.m_pPipFont = &m_doc.m_pipFont;
+    PrepareTextEnv(state, slot, section, preformatted);
     state.m_bFixedCells = font.GetGenericFamily() == u"monospace";
     state.m_nExtraLeftOffset = offset;
     text.m_strText = markup;

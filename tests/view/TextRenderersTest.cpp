@@ -375,7 +375,10 @@ TEST_F(TextRenderersTest, AuctionBlockDealerEastWithNamesNotesAndAllPass)
         EXPECT_STREQ(calls.GetChild(k).m_pszType, "Call");
     }
     EXPECT_EQ(calls.GetChild(0).m_rect.left, east->m_positions[0].x);
-    EXPECT_EQ(auction.GetChild(1).GetChildCount(), 1);
+    ASSERT_EQ(auction.GetChild(1).GetChildCount(), 4);
+    EXPECT_STREQ(auction.GetChild(1).GetChild(0).m_pszType, "Name");
+    EXPECT_EQ(auction.GetChild(1).GetChild(0).m_rect.Width(), Width(QStringLiteral("Podgor"), CDrawText::STYLE_ITALIC));
+    EXPECT_EQ(auction.GetChild(1).GetChild(1).m_rect.Width(), 0);
     ASSERT_EQ(auction.GetChildCount(), 4);
     EXPECT_EQ(auction.GetChild(3).m_nId, CBVObject::ID_NOTE);
     EXPECT_EQ(auction.m_rect.bottom, 200 + size.cy);
