@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 
 namespace {
 
@@ -921,4 +922,78 @@ TEST_F(TextRenderersTest, SchipholSectionsDrawnWithInkOnlyWhereLaidOut)
     }
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(outside, 0);
+}
+
+// A commentary laid out for the screen at any zoom breaks its lines where
+// the printer does, and the printer draws it without building it again.
+TEST_F(TextRenderersTest, CommentaryBreaksAlikeOnScreenAndPaper)
+{
+    Open(kAuctionBoard);
+    CPBNGame& game = *doc.m_pCurGame;
+    game.SetCommentary(game.FindCommentaryTag(2),
+                       QStringLiteral("West's double of 2\\C asked for the lead; East had \\HAKQ and could have "
+                                      "doubled 5\\H himself, but the two-suiter told him to wait and see."),
+                       false);
+    game.m_dwFlags |= QVF_SHOW_AUCTION_COMMENTARY;
+    CTextLayout& text = game.CommentaryLayouts()[2];
+    std::vector<int> lines[3];
+    int k = 0;
+    for (const double zoom : {1.0, 1.5}) {
+        Prepare(CDrawText::RENDER_SCREEN, 96, zoom);
+        CSize size;
+        view->LayoutCommentarySection(size, *lc, static_cast<int>(96 * zoom), 10, SECTION_AUCTION_COMMENTARY, 0, 0);
+        EXPECT_GT(size.cy, 0);
+        for (const auto& c : CTextLayoutState::Of(text).m_chars)
+            lines[k].push_back(c.m_nLine);
+        ++k;
+    }
+    Prepare();
+    CSize size;
+    view->LayoutCommentarySection(size, *lc, 600, 10, SECTION_AUCTION_COMMENTARY, 0, 0);
+    for (const auto& c : CTextLayoutState::Of(text).m_chars)
+        lines[2].push_back(c.m_nLine);
+    EXPECT_GT(lines[2].back(), 0);
+    EXPECT_EQ(lines[0], lines[2]);
+    EXPECT_EQ(lines[1], lines[2]);
+    // Drawn on the printer as laid out on the screen: not built again.
+    text.m_nLaidOut = 7;
+    rec->m_ops.clear();
+    view->LayoutCommentarySection(size, *lc, 600, 10, SECTION_AUCTION_COMMENTARY, 0, 0);
+    EXPECT_EQ(text.m_nLaidOut, 7);
+    EXPECT_FALSE(Texts().empty());
+    // Every renderer leaves the output stack as it found it.
+    EXPECT_THROW(dt().PopOutput(), std::invalid_argument);
+}
+
+TEST_F(TextRenderersTest, RefreshingFieldsFromOutside)
+{
+    Open(kAuctionBoard);
+    CPBNGame& game = *doc.m_pCurGame;
+    game.SetCommentary(game.FindCommentaryTag(3), QStringLiteral("Eleven tricks."), false);
+    CTextLayout& final = game.CommentaryLayouts()[3];
+    view->RefreshCommentaryField(final);
+    CTextLayoutState& state = CTextLayoutState::Of(final);
+    EXPECT_EQ(final.m_nLaidOut, 1);
+    EXPECT_EQ(state.GetPlainText().left(14), QStringLiteral("Eleven tricks."));
+    EXPECT_GT(state.m_nLayoutWidth, 0);
+    // A layout made for another printer is left alone.
+    game.SetCommentary(game.FindCommentaryTag(3), QStringLiteral("Ten tricks."), false);
+    state.m_strPrinterName = QStringLiteral("300");
+    view->RefreshCommentaryField(final);
+    EXPECT_EQ(state.GetPlainText().left(14), QStringLiteral("Eleven tricks."));
+    state.m_strPrinterName.clear();
+    view->RefreshCommentaryField(final);
+    EXPECT_EQ(state.GetPlainText().left(11), QStringLiteral("Ten tricks."));
+    // A note gets its numbered form; the board comes back as it was.
+    doc.m_pCurGame = nullptr;
+    doc.m_nCurGame = -1;
+    CNote* note = game.GetNote(TAG_AUCTION, 0);
+    ASSERT_NE(note, nullptr);
+    view->RefreshCommentaryField(note->m_layout);
+    EXPECT_TRUE(CTextLayoutState::Of(note->m_layout).GetPlainText().startsWith(QStringLiteral("    1. Landy")));
+    EXPECT_EQ(doc.m_pCurGame, nullptr);
+    EXPECT_EQ(doc.m_nCurGame, -1);
+    // Without a view the host gives the stored text.
+    view.reset();
+    EXPECT_EQ(CViewHost::Current().GetCommentaryPlainText(game, 3), QStringLiteral("Ten tricks."));
 }
