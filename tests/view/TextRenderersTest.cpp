@@ -997,3 +997,23 @@ TEST_F(TextRenderersTest, RefreshingFieldsFromOutside)
     view.reset();
     EXPECT_EQ(CViewHost::Current().GetCommentaryPlainText(game, 3), QStringLiteral("Ten tricks."));
 }
+
+// After a trick that a "+" left open the leader is unknown: the row keeps
+// the tokens' order, its label has no seat and nothing is underlined.
+TEST_F(TextRenderersTest, UnknownLeaderIndexesNothing)
+{
+    QByteArray pbn = kPlayBoard;
+    pbn.replace("SK + - -\n", "SK + - -\nS2 S3 S4 S5\n");
+    Open(pbn);
+    Prepare();
+    CSize size;
+    int widths[5] = {};
+    view->LayoutPlay(size, true, *lc, 0, 0, widths);
+    const Op* label = FindText(QStringLiteral("4.  "));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Lines().size(), 2u);
+    CBVObject& cards = Section(SECTION_PLAY).GetChild(1);
+    ASSERT_EQ(cards.GetChildCount(), 14);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(cards.GetChild(10 + k).m_nItemIndex, 12 + k);
+}
