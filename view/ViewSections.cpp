@@ -364,10 +364,17 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     CTextLayoutState& state = CTextLayoutState::Of(text);
     const int offset = page && page->GetOutputDC() ? ExtraLeftOffset(context, *page, x) : state.m_nExtraLeftOffset;
 
+    auto unchanged = [&](CDrawText& dc) {
+        return text.m_nLaidOut != 0 && state.m_nExtraLeftOffset == offset && text.m_strText == markup
+            && state.m_nCentringWidth == centringWidth && state.m_nIndentWidth == indentWidth
+            && state.m_nIndentHeight == indentHeight && state.IsLayoutValid(dc);
+    };
+    // The page's own context answers when it draws in the same font: no
+    // measuring context is made for a layout that is still good.
+    if (page && page->GetOutputDC() && page->GetFontSpec() == &font && unchanged(*page))
+        return;
     std::unique_ptr<CDrawText> measure = NewMeasureDrawText(fontSlot, &context, section);
-    if (text.m_nLaidOut != 0 && state.IsLayoutValid(*measure) && state.m_nExtraLeftOffset == offset
-        && text.m_strText == markup && state.m_nCentringWidth == centringWidth
-        && state.m_nIndentWidth == indentWidth && state.m_nIndentHeight == indentHeight)
+    if (unchanged(*measure))
         return;
 
     const bool preformatted = IsPreformatted(text.m_pGame ? text.m_pGame : m_doc.m_pCurGame, section);
