@@ -23,12 +23,12 @@
 
 class CDrawText;
 class CPBNGame;
-class CTrickIterator;
 class CQVDC;
 class CQuorvelDoc;
 class CQuorvelView;
 class CTextLayout;
 class CTextLayoutState;
+class CTrickIterator;
 struct CPrintInfo;
 
 // The main view, or null (set and cleared by the view).

@@ -803,8 +803,9 @@ TEST_F(TextRenderersTest, CommentarySectionWrapsFromItsOffsetAndIsBuiltOnce)
     view->LayoutCommentarySection(size, *lc, 100, 300, SECTION_FINAL_COMMENTARY, 0, 0);
     ASSERT_FALSE(Texts().empty());
     for (const Op& op : Texts()) {
-        if (op.m_strText.contains(QStringLiteral("defence")))
+        if (op.m_strText.contains(QStringLiteral("defence"))) {
             EXPECT_EQ(op.m_strFace, QStringLiteral("Liberation Mono"));
+        }
     }
     EXPECT_EQ(state.m_chars.back().m_nLine, 0);
 
