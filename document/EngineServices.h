@@ -23,6 +23,10 @@ public:
 
     // ---- Child processes, GIB and random boards ----
 
+    // The GIB engine is bidding for the document (the board view then does
+    // not mark the analysis's best cards). No engine runs here: false.
+    virtual bool IsGibBidding() const { return false; }
+
     // ---- Score import ----
 };
 

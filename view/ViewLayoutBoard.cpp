@@ -181,7 +181,8 @@ CSize CQuorvelView::GetFloatOffset(CLayoutContext& layout, int upToSection)
 {
     CDrawText* dt = layout.m_pDrawText.get();
     CPBNGame* game = m_doc.m_pCurGame;
-    if (!dt || !game)
+    // Nothing floats without the Float option, nor in the hand-record style.
+    if (!dt || !game || !(m_doc.m_dwOptions & QVO_FLOAT) || m_doc.m_nLayoutKind == 18)
         return CSize{};
     const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
     const int gapX = std::max(0, MulDiv(m_doc.m_nGutterWidth, metrics.dpiX, 1000));

@@ -205,7 +205,9 @@ TEST_F(PageLayoutTest, TwoUpDiagramFontStopsAtItsFloor)
 
 TEST_F(PageLayoutTest, APdfPageIsClippedToThePhysicalPage)
 {
-    AddBoard(QStringLiteral("1"));
+    // A board that draws no text: this PDF document has no fonts.
+    AddBoard(QStringLiteral("1")).SetTagValue(TAG_DEAL, QString(), false);
+    doc.m_nShowBoardLabels = 0;
     doc.m_nLayoutKind = 1;
     doc.m_rcMargins = CInchRect{1000, 1000, 1000, 1000};
     // A 100-inch square page: 60,000 pixels, far past 0x7FFF.
