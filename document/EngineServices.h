@@ -81,6 +81,10 @@ public:
     virtual void OnGibCommand(CQuorvelDoc& doc, int command);
     virtual bool IsGibCommandEnabled(CQuorvelDoc& doc, int command);
 
+    // The GIB engine is bidding for the document (the board view then does
+    // not mark the analysis's best cards). No engine runs here: false.
+    virtual bool IsGibBidding() const { return false; }
+
     // ---- Score import ----
     // Imports a TS report or a wireless-scoring database into the boards'
     // score tables; false when the source cannot be read or nothing was

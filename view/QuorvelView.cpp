@@ -675,14 +675,9 @@ bool CQuorvelView::GetLayoutMetrics(CLayoutContext& layout, int& fontSizeTenths,
 }
 
 // ---- Members later code fills ----
-// Until the pagination, page layout and interaction code exist these do
-// nothing: the page list stays empty and nothing is drawn.
+// Until the interaction code exists these do nothing.
 
-void CQuorvelView::Paginate() {}
-void CQuorvelView::LayoutPage(CLayoutContext&, unsigned) {}
-void CQuorvelView::FitZoomToScreen(bool) {}
 void CQuorvelView::HideHoverPopup() {}
-bool CQuorvelView::GetCurrentBoardRect(CRect&) { return false; }
 void CQuorvelView::ScrollRectIntoView(const CRect&) {}
 void CQuorvelView::NoteScrollPosition() {}
 void CQuorvelView::InvalidateSection(int, bool) {}

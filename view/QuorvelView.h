@@ -27,10 +27,15 @@ class CQVDC;
 class CQuorvelDoc;
 class CQuorvelView;
 class CTextLayout;
+class CTextLayoutState;
+class CTrickIterator;
 struct CPrintInfo;
 
 // The main view, or null (set and cleared by the view).
 extern CQuorvelView* g_pView;
+
+// False for an empty text, "?" and "#": values that say nothing.
+bool IsKnownValue(QStringView text);
 
 // A finished job a worker thread hands to the view (a double-dummy job or a
 // play-analysis result); run on the user-interface thread.
@@ -176,6 +181,44 @@ public:
     // Pagination helpers.
     int FindPage(int board);
     static bool GameHasVisibleContent(const CQuorvelDoc& doc, const CPBNGame& game);
+    // The page holding a board: its index (-1 none), with the page's first
+    // board, the board's slot and the page (-1, -1, null when none).
+    int FindPage(int board, int& firstBoard, int& slot, const CPage** page);
+    // The size of a board laid out alone at a render kind (printer kind:
+    // printer pixels; screen kind: screen pixels at 100 %); the board's own
+    // cache is not consulted. The index saves a search when known.
+    CSize MeasureGame(CPBNGame& game, int kind, int index = -1);
+    // The board laid out alone, measure only, at a render kind; its devices
+    // are let go, its objects and extent kept.
+    std::unique_ptr<CLayoutContext> LayoutGameAlone(CPBNGame& game, int kind, int index = -1);
+    // The size flowing pagination uses: the board's cache at the printer
+    // kind, measured when stale; with dealOnly a board without a shown deal
+    // measures nothing.
+    CSize MeasureBoard(int board, bool dealOnly);
+    // The page content rectangle in printer pixels (flag 0x20000: the whole
+    // physical page); empty, never inverted, when the margins leave no room.
+    CRect GetContentRect(unsigned flags) const;
+    // The area of a page's first board for the document's style.
+    CRect GetFirstColumnRect(CLayoutContext& layout);
+    // Gutters and guides: the pen, one line (layout units), the column
+    // gutters across a rectangle, whether a kind of gutter shows, the
+    // outline of a rectangle and the margin guide.
+    CPen CreateGutterPen(CLayoutContext& layout);
+    void DrawGutterLine(CLayoutContext& layout, const CPen& pen, int x, int y, int dx, int dy);
+    void DrawColumnGutters(CLayoutContext& layout, const CPen& pen, const CRect& rect);
+    bool ShowGutterLine(const CDrawText* dc, bool vertical);
+    void DrawRectOutline(CLayoutContext& layout, const CRect& rect, bool map);
+    void DrawMarginGuide(CLayoutContext& layout);
+    // Page-layout flags: the board alone, the whole physical page (PDF).
+    enum : unsigned { LAYOUT_BOARD_ALONE = 0x80000000u, LAYOUT_PHYSICAL_PAGE = 0x20000u };
+    // The flags and the layout of the page layout in progress.
+    unsigned m_nLayoutFlags = 0;
+    CLayoutContext* m_pActiveLayout = nullptr;
+    // The scroll sizes last given to the window.
+    CSize m_sizeScroll{-1, -1};
+    // Print runs: a board's overflow is reported once per run (the board's
+    // m_nPrintWarnStamp holds the run it was reported in).
+    int m_nPrintRun = 1;
 
     // ---- Diagram and hands ----
     void LayoutHand(CLayoutContext& layout, int singleSuit, int& width, int& cardTableWidth);
@@ -207,6 +250,13 @@ public:
     void LayoutCardText(CSize& size, bool draw, CDrawText& dc, QStringView card, int omitSuit);
     QString FormatCardText(QStringView card, bool* noSuit);
     void LayoutOpeningLead(CSize& size, CLayoutContext& layout, int x, int y);
+    // One row of the play record at the walker's draw position (x in
+    // m_nDrawValues[0], line top in m_nDrawValues[1]); the drawn card widths
+    // go into m_nRowValues by display column, the column widths grow.
+    void LayoutTrickRow(bool draw, CTrickIterator& trick);
+    // Whether suit symbols take their colours in the output the drawing
+    // context draws on.
+    bool UsesSuitColors(const CDrawText& dc) const;
 
     // ---- Results, score table, double dummy ----
     void FormatResultLine(QString& text);
@@ -230,6 +280,24 @@ public:
     bool ShowHideMarker(CLayoutContext& layout, int x, int y, unsigned displayBit);
     const CShowHide* FindShowHideAt(const CRect& rect, CLayoutContext& layout);
     void DrawShowHideMarkers(CLayoutContext& layout);
+    // Builds a text layout for a drawing context (null: the view's screen
+    // context) unless it is still valid there: wrapped at the context's
+    // available width from x on, in the section's font.
+    void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, const QString& markup,
+                         int section, int centringWidth = 0, int indentWidth = 0, int indentHeight = 0);
+    // A drawing context that measures on the screen in a document font slot
+    // (the hand-record and fixed-pitch substitutions made), with the page
+    // context's printer resolution and text width.
+    std::unique_ptr<CDrawText> NewMeasureDrawText(int fontSlot, CLayoutContext* layout, int section);
+    // The document font slot a text of a section is drawn in.
+    int GetTextBlockFontSlot(int fontSlot, int section);
+    // What a text layout takes from the document and the view: justification,
+    // paragraph indent, suit spacing of its font slot, rank and notrump words.
+    void PrepareTextEnv(CTextLayoutState& state, int fontSlot, int section, bool preformatted);
+    // Lays a text field out again after an outside change, for the current
+    // printer; and its plain text as the view shows it.
+    void RefreshCommentaryField(CTextLayout& text);
+    QString GetCommentaryPlainText(CPBNGame& game, int group);
 
     // ---- Members the interaction, pagination and layout code fill ----
     // Pagination into the page list.

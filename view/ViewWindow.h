@@ -9,6 +9,8 @@
 #include "view/Geometry.h"
 #include "view/QVDC.h"
 
+#include <QtCore/QString>
+
 #include <memory>
 
 class CViewWindow
@@ -66,6 +68,9 @@ public:
     // Timers on the window (auto-scroll 1, hover watchdog 2, recovery save 3).
     virtual void SetTimer(int /*id*/, int /*milliseconds*/) {}
     virtual void KillTimer(int /*id*/) {}
+
+    // A short message on the frame's status bar ("Zoom=75%").
+    virtual void SetStatusText(const QString& /*text*/) {}
 
     // A device of the window to measure on; null without a window (the view
     // then measures on a device of the screen's resolution).

@@ -1,0 +1,140 @@
+// Pagination of generated documents in the flowing styles 9 and 60, on one
+// core, against reading the same file in the same run:
+// - cold (every board measured) against OnOpenDocument of the file;
+// - again with every measurement valid, against cold;
+// - after one board's edit, against that board's MeasureGame plus the
+//   all-valid pass;
+// - per board at 10,000 boards against 1,000 (no quadratic lookups).
+// Usage: pagination_bench [boards...] (default 1000 10000).
+
+#include "BenchGenerator.h"
+
+#include "document/DocumentHost.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "platform/Reporter.h"
+#include "view/DrawText.h"
+#include "view/QuorvelView.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sched.h>
+#include <vector>
+
+namespace {
+
+template <typename F>
+double Seconds(F&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename F>
+double Best(int runs, F&& run)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, Seconds(run));
+    return best;
+}
+
+class CQuietReporter : public CReporter
+{
+public:
+    int MessageBox(const QString& text, unsigned) override
+    {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        return 1;
+    }
+    void LogEvent(unsigned, const QString&) override {}
+};
+
+struct CRow
+{
+    int boards;
+    int style;
+    double open;
+    double cold;
+    double valid;
+    double edit;
+    double measureOne;
+    int pages;
+};
+
+CRow RunOne(const QString& path, int boards, int style)
+{
+    CRow row{boards, style, 0, 0, 0, 0, 0, 0};
+    CDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuietReporter reporter;
+    ScopedReporter reporterScope(reporter);
+    std::unique_ptr<CQuorvelDoc> doc;
+    row.open = Best(3, [&] {
+        doc.reset();
+        doc = std::make_unique<CQuorvelDoc>();
+        if (!doc->OnOpenDocument(path) || doc->GetGameCount() != boards)
+            std::fprintf(stderr, "reading failed\n");
+    });
+    doc->m_nLayoutKind = style;
+    CQuorvelView view(*doc);
+    row.cold = Best(2, [&] {
+        doc->ClearCachedLayoutSizes();
+        view.Paginate();
+    });
+    row.pages = static_cast<int>(view.GetPageList().m_pages.size());
+    row.valid = Best(5, [&] { view.Paginate(); });
+    const int edited = boards / 2;
+    CPBNGame& game = *doc->GetGame(edited);
+    row.edit = Best(5, [&] {
+        game.m_measured[0].m_bValid = 0;
+        view.Paginate();
+    });
+    row.measureOne = Best(5, [&] { view.MeasureGame(game, CDrawText::RENDER_PRINTER, edited); });
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {1000, 10000};
+
+    QTemporaryDir dir;
+    std::printf("%8s %5s %6s %10s %10s %10s %10s %10s | %8s %8s %8s %10s\n", "boards", "style", "pages", "open s",
+                "cold s", "valid s", "edit s", "measure1 s", "cold/open", "valid/cold", "edit/(m+v)", "us/board");
+    for (int boards : sizes) {
+        const QString path = dir.filePath(QStringLiteral("bench%1.pbn").arg(boards));
+        {
+            const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                return 2;
+        }
+        for (int style : {9, 60}) {
+            const CRow r = RunOne(path, boards, style);
+            std::printf("%8d %5d %6d %10.4f %10.4f %10.6f %10.6f %10.6f | %8.2f %8.4f %8.2f %10.1f\n", r.boards,
+                        r.style, r.pages, r.open, r.cold, r.valid, r.edit, r.measureOne, r.cold / r.open,
+                        r.valid / r.cold, r.edit / (r.measureOne + r.valid), r.cold / r.boards * 1e6);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,474 @@
+// Real files laid out into pages, end to end: each file of the real and
+// conformance test data opened with the view attached, in every main style,
+// every page on the recording backend (screen at 96 dpi, zoom 100 and 150,
+// and the 600 dpi printer) and painted on a QImage at 96 dpi. Checks: no
+// blank page; ink where sections were laid out and nowhere else but the
+// page frame, guides and gutters; screen and printer agree on pages and
+// section rectangles; a flowing board's measured height is what it draws.
+// The first page of each file and style at 96 dpi, and one first page per
+// file at 600 dpi, are written as PNGs under the build folder.
+
+#include "TestSupport.h"
+
+#include "document/DocumentHost.h"
+#include "document/PageLayoutCommands.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/QuorvelView.h"
+#include "view/ViewDocumentHost.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kStyles[] = {1, 4, 9, 11, 18, 20, 60};
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kWorkspace = 0xABABAB;
+
+CRect Inflate(CRect r, int by)
+{
+    return CRect{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+bool InAny(const std::vector<CRect>& rects, CPoint p)
+{
+    return std::any_of(rects.begin(), rects.end(), [p](const CRect& r) { return r.Contains(p); });
+}
+
+void AddObjectRects(const CBVObject& object, int by, std::vector<CRect>& rects)
+{
+    if (!object.m_rect.IsEmpty())
+        rects.push_back(Inflate(object.m_rect, by));
+    if (!object.m_rcAlt.IsEmpty())
+        rects.push_back(Inflate(object.m_rcAlt, by));
+    for (int i = 0; i < object.GetChildCount(); ++i)
+        AddObjectRects(object.GetChild(i), by, rects);
+}
+
+// Where a laid-out page may carry ink: each board's sections and the
+// objects inside them (notes, cards), its markers.
+std::vector<CRect> BoardRects(CLayoutContext& layout, int by)
+{
+    std::vector<CRect> rects;
+    for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
+        CQuorvelViewTypes::CBoardData& data = *layout.GetSlotData(slot);
+        for (int s = 0; s < data.m_root.GetChildCount(); ++s)
+            AddObjectRects(data.m_root.GetChild(s), by, rects);
+        for (const auto& marker : data.m_showHide)
+            rects.push_back(Inflate(marker.m_rect, by));
+    }
+    return rects;
+}
+
+// Gutters, guides and outlines: every line and outline drawn, as a band.
+std::vector<CRect> LineRects(const std::vector<CRecordingBackend::COp>& ops, int by)
+{
+    std::vector<CRect> rects;
+    for (const auto& op : ops) {
+        if (op.m_kind == CRecordingBackend::COp::Line) {
+            const CRect r{std::min(op.m_rect.left, op.m_rect.right), std::min(op.m_rect.top, op.m_rect.bottom),
+                          std::max(op.m_rect.left, op.m_rect.right) + 1, std::max(op.m_rect.top, op.m_rect.bottom) + 1};
+            rects.push_back(Inflate(r, by + op.m_pen.m_nWidth));
+        } else if (op.m_kind == CRecordingBackend::COp::Rectangle) {
+            const CRect& r = op.m_rect;
+            const int w = by + std::max(op.m_pen.m_nWidth, 1);
+            rects.push_back(CRect{r.left - w, r.top - w, r.right + w, r.top + w});
+            rects.push_back(CRect{r.left - w, r.bottom - w, r.right + w, r.bottom + w});
+            rects.push_back(CRect{r.left - w, r.top - w, r.left + w, r.bottom + w});
+            rects.push_back(CRect{r.right - w, r.top - w, r.right + w, r.bottom + w});
+        }
+    }
+    return rects;
+}
+
+struct CPageResult
+{
+    std::vector<CRecordingBackend::COp> ops;
+    // Per slot: the nine section rectangles (device pixels).
+    std::vector<std::array<CRect, 9>> sections;
+    std::vector<std::array<CRect, 9>> drawn;
+    std::vector<CRect> allowed;
+    CXform2D xform;
+    CRect content;
+};
+
+class PageRunner
+{
+public:
+    PageRunner(CQuorvelDoc& doc, CQuorvelView& view) : m_doc(doc), m_view(view) {}
+
+    // Lays a page out on a recording device of the kind.
+    CPageResult Record(const CQuorvelViewTypes::CPage& page, int pageIndex, int kind, int dpi, int zoom)
+    {
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        CRecordingBackend* recorder = backend.get();
+        CQVDC dc(std::move(backend));
+        CLayoutContext layout;
+        layout.m_nPage = pageIndex;
+        layout.SetPage(&page);
+        const int savedZoom = m_view.m_nZoom;
+        m_view.m_nZoom = zoom;
+        m_view.PrepareLayout(&layout, &dc, kind);
+        m_view.LayoutPage(layout, 0);
+        m_view.m_nZoom = savedZoom;
+        // Every save was restored: the next one is the first.
+        EXPECT_EQ(dc.SaveDC(), 1);
+        dc.RestoreDC(1);
+        CPageResult result;
+        result.ops = recorder->m_ops;
+        for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
+            std::array<CRect, 9> rects{};
+            CQuorvelViewTypes::CBoardData& data = *layout.GetSlotData(slot);
+            std::array<CRect, 9> drawn{};
+            for (int s = 0; s < 9 && s < data.m_root.GetChildCount(); ++s) {
+                const CBVObject& section = data.m_root.GetChild(s);
+                rects[static_cast<std::size_t>(s)] = section.m_rect;
+                // What the section drew: the rectangle noted in the board's
+                // extent, before a last section reaches down for the mouse.
+                const bool noted = (section.m_dwFlags & CBVObject::BVF_ALTRECT) && !section.m_rcAlt.IsEmpty();
+                drawn[static_cast<std::size_t>(s)] = noted && s != SECTION_DIAGRAM ? section.m_rcAlt : section.m_rect;
+            }
+            result.sections.push_back(rects);
+            result.drawn.push_back(drawn);
+        }
+        result.allowed = BoardRects(layout, 2);
+        const std::vector<CRect> lines = LineRects(result.ops, 2);
+        result.allowed.insert(result.allowed.end(), lines.begin(), lines.end());
+        result.xform = layout.m_xform;
+        result.content = layout.m_rcContentDevice;
+        layout.m_pDrawText->ReleaseDCs();
+        return result;
+    }
+
+    // Paints a page with QPainter at a resolution; the image holds the
+    // client (screen) or the printable page (printer).
+    QImage Paint(const CQuorvelViewTypes::CPage& page, int pageIndex, int kind, int dpi, std::vector<CRect>& allowed,
+                 CRect& content)
+    {
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        const int width = MulDiv(metrics.physWidth, dpi, metrics.dpiX);
+        const int height = MulDiv(metrics.physHeight, dpi, metrics.dpiY);
+        QImage image(width, height, QImage::Format_RGB32);
+        const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        std::unique_ptr<CQVDC> dc = CQVDC::ForPainter(painter, dpi, dpi);
+        CLayoutContext layout;
+        layout.m_nPage = pageIndex;
+        layout.SetPage(&page);
+        m_view.PrepareLayout(&layout, dc.get(), kind);
+        m_view.LayoutPage(layout, 0);
+        layout.m_pDrawText->ReleaseDCs();
+        painter.end();
+        allowed = BoardRects(layout, 3);
+        content = layout.m_rcContentDevice;
+        return image;
+    }
+
+private:
+    CQuorvelDoc& m_doc;
+    CQuorvelView& m_view;
+};
+
+bool IsBlank(const std::vector<CRecordingBackend::COp>& ops)
+{
+    return std::none_of(ops.begin(), ops.end(), [](const CRecordingBackend::COp& op) {
+        return op.m_kind == CRecordingBackend::COp::Text
+            || (op.m_kind == CRecordingBackend::COp::Fill && op.m_color != kWhite && op.m_color != kWorkspace);
+    });
+}
+
+// The texts of the notes of the boards being checked.
+QStringList g_noteTexts;
+
+bool IsNoteText(const CRecordingBackend::COp& op)
+{
+    static const QRegularExpression number(QStringLiteral("^\\d+[.:]\\s*"));
+    QString trimmed = op.m_strText.trimmed();
+    if (number.match(trimmed).hasMatch() && trimmed.remove(number).isEmpty())
+        return !g_noteTexts.isEmpty();     // a note's number alone
+    trimmed.remove(number);
+    return !trimmed.isEmpty() && std::any_of(g_noteTexts.begin(), g_noteTexts.end(),
+                                             [&trimmed](const QString& n) { return n.contains(trimmed); });
+}
+
+// The places of note texts, as allowed rectangles (see IsNoteText).
+std::vector<CRect> NoteRects(const std::vector<CRecordingBackend::COp>& ops)
+{
+    std::vector<CRect> rects;
+    for (const auto& op : ops) {
+        if (op.m_kind != CRecordingBackend::COp::Text || op.m_positions.empty() || !IsNoteText(op))
+            continue;
+        const CPoint first = op.m_positions.front();
+        const CPoint last = op.m_positions.back();
+        rects.push_back(CRect{first.x - 3, first.y - op.m_nEm - 3, last.x + op.m_nEm + 3, last.y + op.m_nEm / 2 + 3});
+    }
+    return rects;
+}
+
+// Ink (text glyph origins, filled boxes) lies inside the allowed rectangles;
+// withText false looks at the boxes only.
+void ExpectInkInside(const CPageResult& page, bool withText = true)
+{
+    for (const auto& op : page.ops) {
+        if (op.m_kind == CRecordingBackend::COp::Text) {
+            if (!withText)
+                continue;
+            // Open with the renderers: auction and play notes are drawn
+            // below their section, outside the board's objects.
+            if (IsNoteText(op))
+                continue;
+            for (std::size_t i = 0; i < op.m_positions.size(); ++i) {
+                // Blanks leave no ink, wherever a run places them.
+                if (op.m_positions.size() == static_cast<std::size_t>(op.m_strText.size())
+                    && op.m_strText[static_cast<qsizetype>(i)].isSpace())
+                    continue;
+                const CPoint& p = op.m_positions[i];
+                // A baseline point: the glyph's body lies above it.
+                const CPoint above{p.x, p.y - 1};
+                EXPECT_TRUE(InAny(page.allowed, above))
+                    << "text \"" << op.m_strText.toStdString() << "\" at " << p.x << "," << p.y;
+            }
+        } else if (op.m_kind == CRecordingBackend::COp::Fill && op.m_color != kWhite && op.m_color != kWorkspace) {
+            const CRect& r = op.m_rect;
+            EXPECT_TRUE(InAny(page.allowed, CPoint{r.left, r.top}) && InAny(page.allowed, CPoint{r.right - 1, r.bottom - 1}))
+                << "fill " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+        }
+    }
+}
+
+// Every noted section that is not empty got some ink. The Diagram section
+// is exempt: hidden seats and unreadable deals keep their lines empty.
+void ExpectSectionsInked(const CPageResult& page)
+{
+    for (std::size_t slot = 0; slot < page.sections.size(); ++slot) {
+        for (int s = 0; s < 9; ++s) {
+            const CRect& r = page.sections[slot][static_cast<std::size_t>(s)];
+            if (r.IsEmpty() || r.Height() < 2 || s == SECTION_DIAGRAM)
+                continue;
+            const bool inked = std::any_of(page.ops.begin(), page.ops.end(), [&r](const CRecordingBackend::COp& op) {
+                if (op.m_kind == CRecordingBackend::COp::Text)
+                    return std::any_of(op.m_positions.begin(), op.m_positions.end(),
+                                       [&r](CPoint p) { return Inflate(r, 2).Contains(CPoint{p.x, p.y - 1}); });
+                if (op.m_kind == CRecordingBackend::COp::Fill && op.m_color != kWhite && op.m_color != kWorkspace)
+                    return Inflate(r, 1).Contains(CPoint{op.m_rect.left, op.m_rect.top});
+                return false;
+            });
+            EXPECT_TRUE(inked) << "slot " << slot << " section " << s;
+        }
+    }
+}
+
+// Non-white pixels inside the content area lie in an allowed rectangle;
+// every step-th pixel is looked at.
+int CountStrayPixels(const QImage& image, const CRect& content, const std::vector<CRect>& allowed, int step)
+{
+    int stray = 0;
+    const CRect inner = Inflate(content, -3);
+    for (int y = std::max(inner.top, 0); y < std::min(inner.bottom, image.height()); y += step) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = std::max(inner.left, 0); x < std::min(inner.right, image.width()); x += step) {
+            if ((line[x] & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            if (!InAny(allowed, CPoint{x, y}))
+                ++stray;
+        }
+    }
+    return stray;
+}
+
+int CountInk(const QImage& image, int step)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += step) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += step) {
+            const QRgb p = line[x];
+            if ((p & 0xFFFFFF) != 0xFFFFFF && qRed(p) != 171)
+                ++ink;
+        }
+    }
+    return ink;
+}
+
+QString PngFolder()
+{
+    QDir dir(QDir::current());
+    dir.mkpath(QStringLiteral("page-pngs"));
+    return dir.filePath(QStringLiteral("page-pngs"));
+}
+
+QStringList EndToEndFiles()
+{
+    QStringList files = TestDataFiles(QStringLiteral("pbn-real"), {QStringLiteral(".pbn")});
+    for (const QString& file : TestDataFiles(QStringLiteral("pbn-conformance"), {QStringLiteral(".pbn")})) {
+        if (QFileInfo(file).fileName().startsWith(QLatin1String("correct_")))
+            files.append(file);
+    }
+    return files;
+}
+
+class PageEndToEnd : public ::testing::TestWithParam<QString>
+{
+};
+
+TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
+{
+    const QString path = GetParam();
+    const QString stem = QFileInfo(path).completeBaseName();
+    const bool conformance = path.contains(QLatin1String("pbn-conformance"));
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_GT(doc.GetGameCount(), 0);
+    g_noteTexts.clear();
+    for (int b = 0; b < doc.GetGameCount(); ++b) {
+        for (int tag : {TAG_AUCTION, TAG_PLAY}) {
+            const CPBNTag* record = std::as_const(*doc.GetGame(b)).GetTagRecord(tag);
+            if (!record)
+                continue;
+            for (const auto& note : record->m_notes)
+                g_noteTexts.append(note->m_strText);
+        }
+    }
+    PageRunner runner(doc, view);
+    const CPrinterMetrics metrics = host.GetPrinterMetrics();
+    const int fileIndex = static_cast<int>(EndToEndFiles().indexOf(path) % std::ssize(kStyles));
+
+    for (int styleIndex = 0; styleIndex < static_cast<int>(std::size(kStyles)); ++styleIndex) {
+        const int style = kStyles[styleIndex];
+        SCOPED_TRACE(testing::Message() << stem.toStdString() << " style " << style);
+        doc.m_nLayoutKind = style;
+        doc.ClearCachedLayoutSizes();
+        view.OnUpdate(nullptr, 0, 0);
+        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        ASSERT_FALSE(pages.empty());
+        const bool flowing = (style >= 8 && style <= 11) || style == 60;
+
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "page " << p);
+            const CQuorvelViewTypes::CPage& page = pages[p];
+            const int pageIndex = static_cast<int>(p);
+            const CPageResult printer = runner.Record(page, pageIndex, CDrawText::RENDER_PRINTER, metrics.dpiX, 100);
+            // A page of boards without anything to show may stay blank.
+            const bool visible = std::any_of(page.m_boards.begin(), page.m_boards.end(), [&doc](int board) {
+                return CQuorvelView::GameHasVisibleContent(doc, *doc.GetGame(board));
+            });
+            // The conformance files' odd boards (notes of auctions and
+            // plays, boards of stray tags) are still open with the section
+            // renderers: their text and blank pages are checked on the real
+            // files only.
+            if (visible && !conformance) {
+                EXPECT_FALSE(IsBlank(printer.ops));
+            }
+            ExpectInkInside(printer, !conformance);
+            ExpectSectionsInked(printer);
+            if (flowing && !conformance) {
+                // What a board draws is what pagination measured for it.
+                for (std::size_t slot = 0; slot < printer.sections.size(); ++slot) {
+                    CRect bounds;
+                    bool any = false;
+                    for (const CRect& r : printer.drawn[slot]) {
+                        if (r.IsEmpty())
+                            continue;
+                        bounds = any ? CRect{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                             std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
+                                     : r;
+                        any = true;
+                    }
+                    // Style 60: a board without a shown deal measures 0
+                    // and draws nothing but its commentary.
+                    const int measured = view.MeasureBoard(page.m_boards[slot], style == 60).cy;
+                    if (style == 60 && measured == 0)
+                        continue;
+                    EXPECT_EQ(any ? bounds.Height() : 0, measured) << "slot " << slot;
+                }
+            }
+            std::vector<CRect> screenLines;
+            for (int zoom : {100, 150}) {
+                SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+                const CPageResult screen = runner.Record(page, pageIndex, CDrawText::RENDER_SCREEN, 96, zoom);
+                if (zoom == 100) {
+                    screenLines = LineRects(screen.ops, 2);
+                    const std::vector<CRect> notes = NoteRects(screen.ops);
+                    screenLines.insert(screenLines.end(), notes.begin(), notes.end());
+                }
+                if (visible && !conformance) {
+                    EXPECT_FALSE(IsBlank(screen.ops));
+                }
+                ExpectInkInside(screen, !conformance);
+                ExpectSectionsInked(screen);
+                // The same slots and, scaled, the same section rectangles.
+                ASSERT_EQ(screen.sections.size(), printer.sections.size());
+                for (std::size_t slot = 0; slot < screen.sections.size(); ++slot) {
+                    for (int s = 0; s < 9; ++s) {
+                        const CRect& onScreen = screen.sections[slot][static_cast<std::size_t>(s)];
+                        const CRect onPaper = screen.xform.MapRect(printer.sections[slot][static_cast<std::size_t>(s)]);
+                        if (onScreen.IsEmpty() && onPaper.IsEmpty())
+                            continue;
+                        // Each section's height is rounded on the screen
+                        // once: tops and bottoms drift by a pixel or two
+                        // down the board.
+                        EXPECT_LE(std::abs(onScreen.left - onPaper.left), 2) << "slot " << slot << " section " << s;
+                        EXPECT_LE(std::abs(onScreen.top - onPaper.top), 4) << "slot " << slot << " section " << s;
+                        // Text widths are measured on each device: a right
+                        // edge may round one pixel further.
+                        EXPECT_LE(std::abs(onScreen.right - onPaper.right), 3) << "slot " << slot << " section " << s;
+                        EXPECT_LE(std::abs(onScreen.bottom - onPaper.bottom), 4) << "slot " << slot << " section " << s;
+                    }
+                }
+            }
+            // Painted on an image at 96 dpi.
+            std::vector<CRect> allowed;
+            CRect content;
+            const QImage image = runner.Paint(page, pageIndex, CDrawText::RENDER_SCREEN, 96, allowed, content);
+            allowed.insert(allowed.end(), screenLines.begin(), screenLines.end());
+            if (visible && !conformance) {
+                EXPECT_GT(CountInk(image, 1), 0);
+            }
+            if (!conformance) {
+                // A few anti-aliased edge pixels of a glyph may fall just outside.
+                EXPECT_LE(CountStrayPixels(image, content, allowed, 1), 4);
+            }
+            if (p == 0) {
+                EXPECT_TRUE(image.save(QDir(PngFolder()).filePath(QStringLiteral("%1-style%2-p1.png").arg(stem).arg(style))));
+            }
+        }
+
+        // One first page of each file at the printer's resolution, the style
+        // chosen by the file, so that every style is seen at 600 dpi.
+        if (styleIndex == fileIndex) {
+            std::vector<CRect> allowed;
+            CRect content;
+            const QImage image = runner.Paint(pages[0], 0, CDrawText::RENDER_PRINTER, metrics.dpiX, allowed, content);
+            const std::vector<CRect> lines = LineRects(runner.Record(pages[0], 0, CDrawText::RENDER_PRINTER, metrics.dpiX, 100).ops, 4);
+            allowed.insert(allowed.end(), lines.begin(), lines.end());
+            EXPECT_GT(CountInk(image, 4), 0);
+            EXPECT_EQ(CountStrayPixels(image, content, allowed, 3), 0);
+            EXPECT_TRUE(image.save(QDir(PngFolder()).filePath(QStringLiteral("%1-style%2-p1-600dpi.png").arg(stem).arg(style))));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestData, PageEndToEnd, ::testing::ValuesIn(EndToEndFiles()),
+                         [](const ::testing::TestParamInfo<QString>& param) {
+                             QString name = QFileInfo(param.param).completeBaseName();
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
+
+} // namespace

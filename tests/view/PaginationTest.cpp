@@ -1,0 +1,288 @@
+// Pagination over preset measurement caches in every style: which boards
+// go on which page and column, checked against an independent walk of the
+// rules; boards on exactly one page; FindPage and the current board's
+// rectangle.
+
+#include "TestSupport.h"
+
+#include "document/DocumentHost.h"
+#include "document/PageLayoutCommands.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "view/DrawText.h"
+#include "view/QuorvelView.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using CPage = CQuorvelViewTypes::CPage;
+
+class PaginationTest : public ::testing::Test
+{
+protected:
+    PaginationTest() : hostScope(host) { doc.OnNewDocument(); }
+
+    // n boards, each with a Board tag and a measured height.
+    void MakeBoards(const std::vector<int>& heights)
+    {
+        doc.DeleteContents();
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            CPBNGame* game = doc.NewGame();
+            game->SetTagValue(TAG_BOARD, QString::number(i + 1), true);
+            game->SetTagValue(TAG_DEAL, QStringLiteral("N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765"), true);
+            game->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, heights[i]};
+        }
+    }
+
+    std::vector<CPage>& Paginate(int style)
+    {
+        doc.m_nLayoutKind = style;
+        view.Paginate();
+        return view.GetPageList().m_pages;
+    }
+
+    // Every board index appears once, in document order, and each page's
+    // column counts add up to its boards.
+    static void ExpectConsistent(const std::vector<CPage>& pages, int boards)
+    {
+        std::vector<int> seen;
+        for (const CPage& page : pages) {
+            int sum = 0;
+            for (int c : page.m_nColumnCounts)
+                sum += c;
+            EXPECT_EQ(sum, static_cast<int>(page.m_boards.size()));
+            EXPECT_FALSE(page.m_boards.empty());
+            seen.insert(seen.end(), page.m_boards.begin(), page.m_boards.end());
+        }
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(static_cast<int>(seen.size()), boards);
+        for (int i = 0; i < boards; ++i)
+            EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
+    }
+
+    CDocumentHost host;
+    ScopedDocumentHost hostScope;
+    CQuorvelDoc doc;
+    CQuorvelView view{doc};
+};
+
+TEST_F(PaginationTest, EmptyDocumentHasNoPagesInAnyStyle)
+{
+    doc.DeleteContents();
+    for (int style : {1, 2, 4, 8, 9, 10, 11, 18, 20, 60, 7}) {
+        SCOPED_TRACE(style);
+        EXPECT_TRUE(Paginate(style).empty());
+    }
+}
+
+TEST_F(PaginationTest, FixedStylesPlaceBoardsByCount)
+{
+    struct CCase
+    {
+        int style;
+        int boards;
+        std::vector<std::vector<int>> pages;
+        std::vector<std::array<int, 4>> counts;
+    };
+    const CCase cases[] = {
+        {1, 3, {{0}, {1}, {2}}, {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}}},
+        {7, 2, {{0}, {1}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}},
+        {2, 3, {{0, 1}, {2}}, {{1, 1, 0, 0}, {1, 0, 0, 0}}},
+        {4, 3, {{0, 1, 2}}, {{2, 1, 0, 0}}},
+        {4, 7, {{0, 1, 2, 3}, {4, 5, 6}}, {{2, 2, 0, 0}, {2, 1, 0, 0}}},
+        {4, 5, {{0, 1, 2, 3}, {4}}, {{2, 2, 0, 0}, {1, 0, 0, 0}}},
+        {4, 6, {{0, 1, 2, 3}, {4, 5}}, {{2, 2, 0, 0}, {1, 1, 0, 0}}},
+        // Two boards a page, one above the other, interleaved.
+        {20, 5, {{0, 3}, {1, 4}, {2}}, {{2, 0, 0, 0}, {2, 0, 0, 0}, {1, 0, 0, 0}}},
+        {20, 4, {{0, 2}, {1, 3}}, {{2, 0, 0, 0}, {2, 0, 0, 0}}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", " << c.boards << " boards");
+        MakeBoards(std::vector<int>(static_cast<std::size_t>(c.boards), 100));
+        const std::vector<CPage>& pages = Paginate(c.style);
+        ASSERT_EQ(pages.size(), c.pages.size());
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_EQ(pages[p].m_boards, c.pages[p]);
+            EXPECT_EQ(pages[p].m_nColumnCounts, c.counts[p]);
+        }
+        ExpectConsistent(pages, c.boards);
+    }
+}
+
+TEST_F(PaginationTest, FullScreenIsOneBoardPerPageInTheDocumentOrder)
+{
+    MakeBoards(std::vector<int>(5, 100));
+    view.m_viewFlags |= VF_FULL_SCREEN;
+    const std::vector<CPage>& pages = Paginate(20);
+    ASSERT_EQ(pages.size(), 5u);
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(pages[static_cast<std::size_t>(p)].m_boards, std::vector<int>{p});
+}
+
+TEST_F(PaginationTest, HandRecordPagesHoldEighteenVisibleBoards)
+{
+    for (int boards : {18, 19, 40}) {
+        SCOPED_TRACE(boards);
+        MakeBoards(std::vector<int>(static_cast<std::size_t>(boards), 100));
+        const std::vector<CPage>& pages = Paginate(18);
+        EXPECT_EQ(static_cast<int>(pages.size()), (boards + 17) / 18);
+        ExpectConsistent(pages, boards);
+        // Cells 0 and 1 hold the title box: the first row has two boards in
+        // columns 2 and 3, then four boards a row.
+        EXPECT_EQ(pages[0].m_nColumnCounts, (std::array<int, 4>{4, 4, 5, 5}));
+    }
+    // A board whose diagram is hidden has no visible content in style 18.
+    MakeBoards(std::vector<int>(19, 100));
+    doc.GetGame(3)->m_dwFlags &= ~0x8u;
+    const std::vector<CPage>& pages = Paginate(18);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].m_boards.size(), 18u);
+    EXPECT_EQ(std::count(pages[0].m_boards.begin(), pages[0].m_boards.end(), 3), 0);
+}
+
+// The flowing rule walked independently: page content 5400 printer pixels
+// tall (letter, one-inch margins, 600 dpi), gap 300.
+std::vector<std::vector<int>> FlowPages(const std::vector<int>& heights, int columns, int available, int gap,
+                                        int halfGap, bool dealOnlyZero)
+{
+    std::vector<std::vector<int>> pages(1);
+    int column = 0;
+    int used = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        const int h = heights[i];
+        if (!pages.back().empty() && h > 0 && used + h + halfGap > available) {
+            used = 0;
+            if (++column == columns) {
+                column = 0;
+                pages.emplace_back();
+            }
+        }
+        pages.back().push_back(static_cast<int>(i));
+        used += h + ((dealOnlyZero && h == 0) ? 0 : gap);
+    }
+    return pages;
+}
+
+TEST_F(PaginationTest, FlowingStylesFillColumnsTopToBottom)
+{
+    const CPrinterMetrics metrics = host.GetPrinterMetrics();
+    ASSERT_EQ(metrics.dpiY, 600);
+    const int available = view.GetContentRect(0).Height();
+    const int gap = MulDiv(doc.m_nGutterHeight, metrics.dpiY, 1000);
+    // Mixed heights, one taller than the page.
+    std::vector<int> heights;
+    for (int i = 0; i < 37; ++i)
+        heights.push_back(600 + (i * 397) % 1900);
+    heights[11] = available + 500;
+    for (int style : {8, 9, 10, 11}) {
+        for (bool gutter : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << (gutter ? " with gutters" : ""));
+            MakeBoards(heights);
+            doc.m_dwOptions = gutter ? (doc.m_dwOptions | QVO_GUTTERH) : (doc.m_dwOptions & ~QVO_GUTTERH);
+            const std::vector<CPage>& pages = Paginate(style);
+            const int columns = style - 7;
+            const auto expected = FlowPages(heights, columns, available, gap, gutter ? gap / 2 : 0, false);
+            ASSERT_EQ(pages.size(), expected.size());
+            for (std::size_t p = 0; p < pages.size(); ++p)
+                EXPECT_EQ(pages[p].m_boards, expected[p]) << "page " << p;
+            ExpectConsistent(pages, static_cast<int>(heights.size()));
+            // The board taller than the page is first on its page.
+            const int page = view.FindPage(11);
+            ASSERT_GE(page, 0);
+            if (columns == 1) {
+                EXPECT_EQ(pages[static_cast<std::size_t>(page)].m_boards.front(), 11);
+            }
+        }
+    }
+}
+
+TEST_F(PaginationTest, CurtainBoardsWithoutADealTakeNoRoom)
+{
+    std::vector<int> heights(12, 2000);
+    MakeBoards(heights);
+    // Without a deal (or with the diagram hidden) a board measures nothing
+    // in style 60, whatever its cache says.
+    for (int i : {1, 2, 3, 4, 5, 6})
+        doc.GetGame(i)->SetTagValue(TAG_DEAL, QString(), false);
+    doc.GetGame(7)->m_dwFlags &= ~0x8u;
+    const std::vector<CPage>& pages = Paginate(60);
+    std::vector<int> effective = heights;
+    for (int i : {1, 2, 3, 4, 5, 6, 7})
+        effective[static_cast<std::size_t>(i)] = 0;
+    const int available = view.GetContentRect(0).Height();
+    const int gap = MulDiv(doc.m_nGutterHeight, 600, 1000);
+    const auto expected = FlowPages(effective, 1, available, gap, 0, true);
+    ASSERT_EQ(pages.size(), expected.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_EQ(pages[p].m_boards, expected[p]);
+        EXPECT_EQ(pages[p].m_nColumnCounts[0], static_cast<int>(pages[p].m_boards.size()));
+    }
+    // Boards 0 and 1-7 share the first page: the empty ones added no gap.
+    EXPECT_EQ(pages[0].m_boards.size(), 9u);
+
+    // After a board taller than the page, boards without a deal stay on its
+    // page rather than starting a page with nothing to show.
+    heights = {7000, 2000, 2000, 2000};
+    MakeBoards(heights);
+    doc.GetGame(1)->SetTagValue(TAG_DEAL, QString(), false);
+    doc.GetGame(2)->SetTagValue(TAG_DEAL, QString(), false);
+    const std::vector<CPage>& tall = Paginate(60);
+    ASSERT_EQ(tall.size(), 2u);
+    EXPECT_EQ(tall[0].m_boards, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(tall[1].m_boards, (std::vector<int>{3}));
+}
+
+TEST_F(PaginationTest, StaleCachesAreMeasuredOnceAndKept)
+{
+    MakeBoards(std::vector<int>(6, 1000));
+    for (int i = 0; i < 6; ++i)
+        doc.GetGame(i)->m_measured[0].m_bValid = 0;
+    doc.m_nCurGame = 2;
+    doc.m_pCurGame = doc.GetGame(2);
+    Paginate(9);
+    for (int i = 0; i < 6; ++i) {
+        const CPBNGame::CMeasuredSize& cache = doc.GetGame(i)->m_measured[0];
+        EXPECT_EQ(cache.m_bValid, 1);
+        EXPECT_GT(cache.m_cy, 0);
+    }
+    // Measuring borrowed the current board and gave it back.
+    EXPECT_EQ(doc.m_nCurGame, 2);
+    EXPECT_EQ(doc.m_pCurGame, doc.GetGame(2));
+}
+
+TEST_F(PaginationTest, MarginsPastThePaperLeaveAnEmptyContentAndPaginationEnds)
+{
+    doc.m_rcMargins = CInchRect{100000, 100000, 100000, 100000};
+    const CRect content = view.GetContentRect(0);
+    EXPECT_TRUE(content.IsEmpty());
+    EXPECT_GE(content.right, content.left);
+    EXPECT_GE(content.bottom, content.top);
+    MakeBoards(std::vector<int>(9, 500));
+    for (int style : {9, 11, 60}) {
+        const std::vector<CPage>& pages = Paginate(style);
+        ExpectConsistent(pages, 9);
+    }
+}
+
+TEST_F(PaginationTest, FindPageGivesPageFirstBoardAndSlot)
+{
+    MakeBoards(std::vector<int>(5, 100));
+    Paginate(20);
+    int first = 0;
+    int slot = 0;
+    const CPage* page = nullptr;
+    EXPECT_EQ(view.FindPage(4, first, slot, &page), 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(slot, 1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_boards, (std::vector<int>{1, 4}));
+    EXPECT_EQ(view.FindPage(9, first, slot, &page), -1);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(page, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#pragma once
+// Small helpers the diagram and card-table renderers share: scope guards
+// that put the drawing context and the output facade back however a
+// renderer ends, the line grid's scaling, and seat arithmetic.
+
+#include "document/FontSpec.h"
+#include "model/Cards.h"
+#include "model/PBNGame.h"
+#include "view/DrawText.h"
+#include "view/Geometry.h"
+#include "view/QVDC.h"
+#include "view/QuorvelView.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace diagram {
+
+// A seat or column 0-3 from any sum of seats and offsets: a negative
+// operand never gives a negative index.
+constexpr int Mod4(int value)
+{
+    return ((value % 4) + 4) % 4;
+}
+
+// The display flag that shows the play in progress: the card table shows
+// the current trick, the cards their colours, the seat to play its mark.
+constexpr std::uint32_t kShowPlayInProgress = 0x800;
+// Display flags that keep a board from being shown as a single-suit board.
+constexpr std::uint32_t kNoSingleSuit = 0x20000;
+constexpr std::uint32_t kSingleSuitOff = 0x10000;
+
+// The suit a single-suit board shows, -1 for a normal deal: the one suit
+// the Deal holds, unless the board's display flags turn that off.
+inline int BoardSingleSuit(CPBNGame& game)
+{
+    if (game.m_dwFlags & kNoSingleSuit)
+        return -1;
+    if (!(game.m_dwState & GS_SINGLE_SUIT))
+        game.UpdateSingleSuit();
+    const int suit = game.m_nSingleSuit;
+    if (suit < 0 || suit > 3 || (game.m_dwFlags & kSingleSuitOff))
+        return -1;
+    return suit;
+}
+
+// Whether the output the drawing context renders to is drawn in colour
+// (the view's colour switch of that output).
+inline bool OutputUsesColor(const CQuorvelView& view, const CDrawText& dc)
+{
+    const int mode = dc.m_nRenderKind == CDrawText::RENDER_SCREEN ? CQuorvelView::OUTPUT_SCREEN
+        : dc.m_nRenderKind == CDrawText::RENDER_PRINTER           ? CQuorvelView::OUTPUT_PRINTER
+                                                                  : CQuorvelView::OUTPUT_CLIPBOARD;
+    return view.m_bColor[mode];
+}
+
+// The rank 0-12 of a card text ("10" and "T" for the ten), -1 for "x", "?"
+// and anything else.
+inline int RankOfCardText(QStringView card)
+{
+    if (card.isEmpty())
+        return -1;
+    if (card[0] == u'1')
+        return 8;
+    return RankFromChar(card[0].toUpper());
+}
+
+// The line height of the drawing context (reference units) and the ratio
+// that turns reference units into output units.
+struct CLineScale
+{
+    explicit CLineScale(CDrawText& dc) { dc.GetLineMetrics(m_nHeight, m_nNumerator, m_nDenominator); }
+    int ToOutput(int reference) const { return MulDiv(reference, m_nNumerator, m_nDenominator); }
+    // 3h/8, the diagram's basic gap, in output units.
+    int Gap() const { return ToOutput(m_nHeight * 3 / 8); }
+    // The distance from a suit line's start to its cards: MulDiv(3h/8, 5, 2).
+    int SymbolGap() const { return ToOutput(MulDiv(m_nHeight * 3 / 8, 5, 2)); }
+
+    int m_nHeight = 0;
+    int m_nNumerator = 1;
+    int m_nDenominator = 1;
+};
+
+// The width of a text in the base font as the reference device measures it,
+// in output units: widths that place hands and columns come out the same on
+// the screen at any zoom as on the printer, whatever the screen font rounds.
+inline int ReferenceTextWidth(CDrawText& dc, const CLineScale& scale, QStringView text)
+{
+    if (text.isEmpty() || (!dc.GetOutputDC() && !dc.GetReferenceDC()))
+        return 0;
+    long long width = 0;
+    for (const QChar ch : text)
+        width += dc.GetCharWidth(ch.unicode(), 0, CDrawText::DEV_REFERENCE);
+    return scale.ToOutput(static_cast<int>(std::clamp<long long>(width, 0, INT_MAX)));
+}
+
+// PushOutput for the lifetime of the object.
+class COutputScope
+{
+public:
+    COutputScope(CDrawText& dc, bool draw) : m_dc(dc) { m_dc.PushOutput(draw); }
+    ~COutputScope() { m_dc.PopOutput(); }
+    COutputScope(const COutputScope&) = delete;
+    COutputScope& operator=(const COutputScope&) = delete;
+
+private:
+    CDrawText& m_dc;
+};
+
+// Another base font for the lifetime of the object; the previous one comes back.
+class CFontSpecScope
+{
+public:
+    CFontSpecScope(CDrawText& dc, CFontSpec* spec) : m_dc(dc), m_pPrevious(dc.SetFontSpec(spec)) {}
+    ~CFontSpecScope() { m_dc.SetFontSpec(m_pPrevious); }
+    CFontSpecScope(const CFontSpecScope&) = delete;
+    CFontSpecScope& operator=(const CFontSpecScope&) = delete;
+
+private:
+    CDrawText& m_dc;
+    CFontSpec* m_pPrevious;
+};
+
+// Baseline mode on or off for the lifetime of the object.
+class CBaselineScope
+{
+public:
+    CBaselineScope(CDrawText& dc, bool on) : m_dc(dc), m_bPrevious(dc.SetBaselineMode(on)) {}
+    ~CBaselineScope() { m_dc.SetBaselineMode(m_bPrevious); }
+    CBaselineScope(const CBaselineScope&) = delete;
+    CBaselineScope& operator=(const CBaselineScope&) = delete;
+
+private:
+    CDrawText& m_dc;
+    bool m_bPrevious;
+};
+
+// The output facade's drawing state saved for the lifetime of the object.
+class CSaveDCScope
+{
+public:
+    explicit CSaveDCScope(CQVDC& dc) : m_dc(dc), m_nLevel(dc.SaveDC()) {}
+    ~CSaveDCScope() { m_dc.RestoreDC(m_nLevel); }
+    CSaveDCScope(const CSaveDCScope&) = delete;
+    CSaveDCScope& operator=(const CSaveDCScope&) = delete;
+
+private:
+    CQVDC& m_dc;
+    int m_nLevel;
+};
+
+} // namespace diagram

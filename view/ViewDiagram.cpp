@@ -1,0 +1,642 @@
+// The Diagram section of a board: the four hands with their suit lines and
+// cards, the card colours of the play, the high-card points, the curtain
+// headers of the curtain-card style and the mark of the seat to play.
+
+#include "view/QuorvelView.h"
+
+#include "document/AppServices.h"
+#include "document/EngineServices.h"
+#include "document/QuorvelDoc.h"
+#include "model/Cards.h"
+#include "model/PBNGame.h"
+#include "model/PlayState.h"
+#include "model/TrickIterator.h"
+#include "platform/Exceptions.h"
+#include "view/DiagramSupport.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+using namespace diagram;
+
+namespace {
+
+// Program colours of the play (colour table entries).
+constexpr int kColorCardPlayed = 1;
+constexpr int kColorCardOptimal = 2;
+constexpr int kColorNextToPlay = 3;
+// Seat bits of CPBNGame::GetVisibleSeats.
+constexpr int kNorth = 1;
+constexpr int kEast = 2;
+constexpr int kSouth = 4;
+constexpr int kWest = 8;
+
+// The colour the text of a page is drawn in.
+constexpr std::uint32_t kWindowText = 0;
+
+CPBNGame* CurrentGame(CQuorvelDoc& doc)
+{
+    return doc.m_pCurGame ? doc.m_pCurGame : doc.GetGame(doc.m_nCurGame);
+}
+
+// The Diagram object of the drawing context's slot: seven children, the
+// first four hands of four suit lines each (the board layout makes them).
+CBVObject& DiagramObject(CLayoutContext& layout)
+{
+    CBVObject& root = layout.GetCurrentBoardData().m_root;
+    if (root.GetChildCount() <= CBVObject::ID_DIAGRAM)
+        ThrowInvalidArgException();
+    CBVObject& diagram = root.GetChild(CBVObject::ID_DIAGRAM);
+    if (diagram.GetChildCount() < 7)
+        ThrowInvalidArgException();
+    return diagram;
+}
+
+CBVObject& HandObject(CBVObject& diagram, int seat)
+{
+    CBVObject& hand = diagram.GetChild(seat);
+    if (hand.GetChildCount() < 4)
+        ThrowInvalidArgException();
+    return hand;
+}
+
+// A diagram of objects nobody looks at, for measuring passes that must not
+// disturb the board's own objects.
+struct CScratchDiagram
+{
+    CScratchDiagram()
+    {
+        m_diagram.Init(nullptr, 0, 0, CBVObject::ID_DIAGRAM, "Diagram", 7);
+        for (int seat = 0; seat < 4; ++seat)
+            m_diagram.GetChild(seat).Init(&m_diagram, 0, 0, CBVObject::ID_HAND, "Hand", 4);
+    }
+    CBVObject m_diagram;
+};
+
+// High-card points of a hand: A 4, K 3, Q 2, J 1.
+int HighCardPoints(const CCards& hand)
+{
+    int points = 0;
+    for (int suit = 0; suit < 4; ++suit) {
+        for (int rank = 9; rank <= 12; ++rank) {
+            if (hand.HasCard(suit, rank))
+                points += rank - 8;
+        }
+    }
+    return points;
+}
+
+// An outline of a rectangle in a pen, nothing filled.
+void DrawOutline(CQVDC& output, const CRect& rect, const CPen& pen)
+{
+    const CSaveDCScope save(output);
+    output.SelectPen(pen);
+    output.SelectBrush(CBrush{});
+    output.Rectangle(rect);
+}
+
+// The seat whose call would come next after the Auction's tokens, and
+// whether the auction has ended (a closing run of passes, "AP") or was
+// handed on ("+", whose seat is then the seat to act).
+struct CAuctionEnd
+{
+    int m_nNextSeat = -1;
+    bool m_bEnded = false;
+    bool m_bContinued = false;
+    int m_nCalls = 0;
+};
+
+CAuctionEnd WalkAuction(const CPBNGame& game)
+{
+    CAuctionEnd end;
+    const QString first = game.GetTagValue(TAG_AUCTION).trimmed();
+    int seat = first.isEmpty() ? -1 : SeatIndexFromChar(first[0]);
+    if (seat < 0)
+        seat = game.GetDealerSeat();
+    const int count = game.GetTokenCount(TAG_AUCTION);
+    int bids = 0;
+    int passes = 0;
+    for (int j = 0; j < count && !end.m_bEnded; ++j) {
+        const CPBNToken* token = game.GetToken(TAG_AUCTION, j);
+        const QString text = token ? token->m_strText : QString();
+        if (text.isEmpty())
+            continue;
+        ++end.m_nCalls;
+        if (text.compare(u"Pass", Qt::CaseInsensitive) == 0) {
+            ++passes;
+            end.m_bEnded = (bids > 0 && passes >= 3) || passes >= 4;
+        } else if (text.compare(u"AP", Qt::CaseInsensitive) == 0) {
+            end.m_bEnded = true;
+        } else if (text == u"+") {
+            end.m_bEnded = end.m_bContinued = true;
+            // The seat that was to call continues: it does not pass its turn on.
+            break;
+        } else {
+            if (text.compare(u"X", Qt::CaseInsensitive) != 0 && text.compare(u"XX", Qt::CaseInsensitive) != 0
+                && text.compare(u"Dbl", Qt::CaseInsensitive) != 0
+                && text.compare(u"Rdbl", Qt::CaseInsensitive) != 0)
+                ++bids;
+            passes = 0;
+        }
+        if (seat >= 0)
+            seat = Mod4(seat + 1);
+    }
+    end.m_nNextSeat = seat;
+    return end;
+}
+
+// The high-card points of the shown hands around a centre, in the
+// hand-record font at 0.8 x the base size, bold: North centred on the first
+// line, West ending and East starting sideGap from the centre on the next,
+// South centred on the line after.
+void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, int visible, int centerX, int top,
+                        int sideGap)
+{
+    CCards hands[4];
+    if (!game.GetHands(hands))
+        return;
+    CFontSpec font = doc.m_fonts[CFontSpec::SLOT_HANDRECORD];
+    font.SetOwner(nullptr);
+    const CFontSpec* base = dc.GetFontSpec();
+    const int baseTenths = base ? base->GetSize() : font.GetSize();
+    font.Set(QString(), std::max(1, (baseTenths * 8 + 50) / 100), 700, font.GetStyle());
+    const CFontSpecScope fontScope(dc, &font);
+    const CBaselineScope baseline(dc, false);
+    dc.UpdateMetrics();
+    const CTextMetrics& tm = dc.GetOutputMetrics();
+    const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    auto text = [&](int seat) { return QString::number(HighCardPoints(hands[seat])); };
+    auto width = [&](const QString& t) { return dc.GetTextExtent(t, -1, 0).cx; };
+    if (visible & kNorth) {
+        const QString t = text(0);
+        dc.TextOut(centerX - width(t) / 2, top, t, -1, 0);
+    }
+    if (visible & kWest) {
+        const QString t = text(3);
+        dc.TextOut(centerX - sideGap - width(t), top + lineHeight, t, -1, 0);
+    }
+    if (visible & kEast)
+        dc.TextOut(centerX + sideGap, top + lineHeight, text(1), -1, 0);
+    if (visible & kSouth) {
+        const QString t = text(2);
+        dc.TextOut(centerX - width(t) / 2, top + 2 * lineHeight, t, -1, 0);
+    }
+}
+
+} // namespace
+
+// ---- Hands ----
+
+void CQuorvelView::LayoutHand(CLayoutContext& layout, int singleSuit, int& width, int& cardTableWidth)
+{
+    width = 0;
+    cardTableWidth = 0;
+    CDrawText* dc = layout.m_pDrawText.get();
+    CPBNGame* game = CurrentGame(m_doc);
+    if (!dc || !game)
+        return;
+    const COutputScope measure(*dc, false);
+    const CLineScale scale(*dc);
+    const bool westHidden = game->IsSeatHidden(3);
+    if (singleSuit < 0) {
+        if (!westHidden)
+            width = ReferenceTextWidth(*dc, scale, u"A K Q J X X") + scale.SymbolGap();
+        width = std::max(width, scale.Gap() + layout.m_sizeBoardHeader.cx);
+    }
+    if (!westHidden) {
+        CSize west;
+        LayoutHandSuits(west, false, false, singleSuit, layout, 0, 0, 3);
+        width = std::max(width, west.cx);
+    }
+    cardTableWidth = LayoutCardTable(false, 0, layout, 0, 0);
+}
+
+void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int suit, CLayoutContext& layout, int x,
+                                   int y, int seat)
+{
+    size = CSize{};
+    CDrawText* dc = layout.m_pDrawText.get();
+    CPBNGame* game = CurrentGame(m_doc);
+    if (!dc || !game || seat < 0 || seat > 3)
+        return;
+    // Measuring alone leaves the board's objects as they are.
+    std::optional<CScratchDiagram> scratch;
+    if (!setRects)
+        scratch.emplace();
+    CBVObject& hand = HandObject(setRects ? DiagramObject(layout) : scratch->m_diagram, seat);
+    const COutputScope outputScope(*dc, draw);
+    const CLineScale scale(*dc);
+    const bool handRecord = m_doc.m_nLayoutKind == 18;
+    const bool hidden = game->IsSeatHidden(seat);
+    const bool single = suit >= 0 && suit <= 3;
+    const int gap = single ? 0 : scale.SymbolGap();
+    const int firstLine = dc->m_nLine;
+    auto lineOffset = [&](int lines) { return dc->GetLineY(firstLine + lines) - dc->GetLineY(firstLine); };
+
+    hand.m_rect.SetEmptyAt(x, y);
+    int widest = 0;
+    int lines = 0;
+    auto layOutSuit = [&](int s, int rowY) {
+        CBVObject& row = hand.GetChild(s);
+        row.m_pszType = "Suit";
+        row.m_nId = CBVObject::ID_INHERIT;
+        row.m_rect.SetEmptyAt(x, rowY);
+        row.m_dwFlags |= CBVObject::BVF_POSITION;
+        if (hidden) {
+            row.SetChildCount(0);
+            row.m_strLabel.clear();
+        } else {
+            const QString cards = game->GetHandText(seat, s, handRecord);
+            if (cards.isEmpty()) {
+                // A void: the Diagram font's dash, which is no card.
+                row.SetChildCount(0);
+                row.m_strLabel = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
+            } else {
+                dc->MakeCardObjects(cards, gap, row, handRecord);
+            }
+        }
+        CSize rowSize;
+        if (!hidden)
+            LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
+        rowSize.cy = std::max(rowSize.cy, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine));
+        row.SetSize(rowSize.cx, rowSize.cy);
+        if (draw)
+            row.m_dwFlags |= CBVObject::BVF_HITTEST;
+        widest = std::max(widest, rowSize.cx);
+    };
+
+    if (!single) {
+        for (int s = 0; s < 4; ++s) {
+            layOutSuit(s, y + lineOffset(s));
+            dc->AdvanceLines(1);
+        }
+        lines = 4;
+    } else {
+        // One suit, without its symbol; East and West keep four lines with
+        // the suit in their middle.
+        const bool side = seat == 1 || seat == 3;
+        for (int s = 0; s < 4; ++s) {
+            if (s == suit)
+                continue;
+            CBVObject& other = hand.GetChild(s);
+            other.SetChildCount(0);
+            other.m_strLabel.clear();
+            other.m_rect.SetEmptyAt(x, y);
+        }
+        lines = side ? 4 : 1;
+        layOutSuit(suit, y + (side ? lineOffset(3) / 2 : 0));
+        dc->AdvanceLines(lines);
+    }
+    size = CSize{widest, lineOffset(lines)};
+    dc->m_nLine = firstLine;
+    hand.SetSize(size.cx, size.cy);
+    if (draw)
+        hand.m_dwFlags |= CBVObject::BVF_HITTEST;
+}
+
+void CQuorvelView::LayoutSuitRow(CSize& size, bool draw, bool setRects, CLayoutContext& layout, int x, int y,
+                                 int suit, int symbolGap, CBVObject& suitObject)
+{
+    (void)setRects;     // the suit object is always the caller's to keep or drop
+    size = CSize{};
+    CDrawText* dc = layout.m_pDrawText.get();
+    if (!dc)
+        return;
+    const CBVObject* hand = suitObject.GetParent();
+    const int seat = hand ? hand->GetIndexInParent() : -1;
+    const COutputScope outputScope(*dc, draw);
+    const CBaselineScope baseline(*dc, true);
+    const QString& text = suitObject.m_strLabel;
+    int width = 0;
+    if (symbolGap != 0) {
+        dc->MoveTo(x, y);
+        dc->DrawSuitSymbol(suit, OutputUsesColor(*this, *dc));
+    }
+    CPBNGame* game = CurrentGame(m_doc);
+    const bool individually = suitObject.GetChildCount() > 0 && game
+        && (IsNextToPlayShown(dc) || (game->m_dwFlags & kShowPlayInProgress));
+    CQVDC* output = dc->GetOutputDC();
+    if (individually && output && !dc->m_bSuppressOutput) {
+        const std::uint32_t previous = output->GetTextColor();
+        try {
+            for (int c = 0; c < suitObject.GetChildCount(); ++c) {
+                const CBVObject& card = suitObject.GetChild(c);
+                output->SetTextColor(GetCardColor(layout, seat, suit, card.m_strLabel));
+                dc->MoveTo(card.m_rcAlt.left, y);
+                dc->DrawPlacedText(true, card.m_strText);
+            }
+        } catch (...) {
+            output->SetTextColor(previous);
+            throw;
+        }
+        output->SetTextColor(previous);
+    } else {
+        dc->MoveTo(x + symbolGap, y);
+        dc->DrawPlacedText(true, text);
+    }
+    const CLineScale scale(*dc);
+    width = ReferenceTextWidth(*dc, scale, text);
+    size = CSize{width + symbolGap, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine)};
+}
+
+std::uint32_t CQuorvelView::GetCardColor(CLayoutContext& layout, int seat, int suit, QStringView card)
+{
+    CDrawText* dc = layout.m_pDrawText.get();
+    std::uint32_t color = kWindowText;
+    CPBNGame* game = CurrentGame(m_doc);
+    const int rank = RankOfCardText(card);
+    if (game && seat >= 0 && seat <= 3 && suit >= 0 && suit <= 3 && rank >= 0) {
+        const int code = CardCode(suit, rank);
+        CAppServices& app = CAppServices::Current();
+        if (game->IsCardGoneAt(seat, code)) {
+            color = app.GetColor(kColorCardPlayed);
+        } else if (IsNextToPlayShown(dc) && !CEngineServices::Current().IsGibBidding()) {
+            CPlayState* play = game->GetPlayState();
+            if (play && play->IsCardOptimal(code))
+                color = app.GetColor(kColorCardOptimal);
+        }
+    }
+    if (!dc || !OutputUsesColor(*this, *dc))
+        color = ToGrayscale(color);
+    return color;
+}
+
+// ---- The diagram ----
+
+void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int singleSuit)
+{
+    size = CSize{};
+    CDrawText* dcPointer = layout.m_pDrawText.get();
+    CPBNGame* game = CurrentGame(m_doc);
+    if (!dcPointer || !game)
+        return;
+    CDrawText& dc = *dcPointer;
+    CBVObject& diagram = DiagramObject(layout);
+    const int style = m_doc.m_nLayoutKind;
+    const bool handRecord = style == 18;
+    const bool curtain = style == 60;
+    // The hand record keeps its thirds: Center does not apply there.
+    const bool center = (m_doc.m_dwOptions & QVO_CENTER) != 0 && !handRecord;
+    const bool single = singleSuit >= 0 && singleSuit <= 3;
+    if (!single)
+        singleSuit = -1;
+    const bool showLabels = m_doc.m_nShowBoardLabels == 1
+        || (m_doc.m_nShowBoardLabels == 2 && (handRecord || !game->IsPartialDeal()));
+    const int visible = game->GetVisibleSeats() & 0xF;
+    const bool showTable =
+        !curtain && (m_doc.m_nShowCardTable == 1 || (m_doc.m_nShowCardTable == 2 && visible != kNorth));
+
+    const COutputScope outputScope(dc, draw);
+    const int savedTop = dc.m_nTop;
+    const int savedLine = dc.m_nLine;
+    dc.m_nTop = y;
+    dc.m_nLine = 0;
+    const CLineScale scale(dc);
+    const int gap = scale.Gap();
+    const int left = layout.m_ptDeviceTopLeft.x;
+    const int right = layout.m_ptDeviceBottomRight.x;
+    const int areaWidth = std::max(0, right - left);
+    const int westBlock = layout.m_nHandBlockWidths[0];
+    const int middleBlock = layout.m_nHandBlockWidths[1];
+    auto lineY = [&](int n) { return y + dc.GetLineY(n); };
+    auto measureHand = [&](int seat) {
+        CSize measured;
+        LayoutHandSuits(measured, false, false, singleSuit, layout, 0, 0, seat);
+        return measured;
+    };
+
+    const int originX = x;
+    int bottom = y;
+    int reach = x;
+    auto note = [&](int handX, int handY, const CSize& handSize) {
+        reach = std::max(reach, handX + handSize.cx);
+        bottom = std::max(bottom, handY + handSize.cy);
+    };
+
+    try {
+        if (curtain) {
+            // Each shown seat in its own column, under its own header. The
+            // Label object ends up covering every column's header.
+            CRect headers;
+            for (int seat = 0; seat < 4; ++seat) {
+                if (!(visible & (1 << seat)))
+                    continue;
+                dc.m_nLine = 0;
+                CSize header;
+                int columnX = x;
+                int columnY = y;
+                LayoutCurtainHeader(header, draw, layout, seat, x, columnX, columnY);
+                note(columnX, y, header);
+                const CRect& label = diagram.GetChild(4).m_rect;
+                if (!label.IsEmpty()) {
+                    if (headers.IsEmpty())
+                        headers = label;
+                    else
+                        headers.Unite(label);
+                }
+                CSize hand;
+                LayoutHandSuits(hand, draw, true, singleSuit, layout, columnX, columnY, seat);
+                note(columnX, columnY, hand);
+            }
+            if (!headers.IsEmpty())
+                diagram.GetChild(4).m_rect = headers;
+        } else {
+            // The column of North and South.
+            if (single && showLabels && !center)
+                x += gap + layout.m_sizeBoardHeader.cx;
+            int northX = handRecord ? x + areaWidth / 3 : x + westBlock;
+            if (visible == kNorth || single) {
+                if (center || single)
+                    northX = x + westBlock + std::max(0, (middleBlock - measureHand(0).cx) / 2);
+                else if (!showLabels)
+                    northX = left;
+            }
+            int lines = 0;
+            if (visible & kNorth) {
+                CSize north;
+                LayoutHandSuits(north, draw, true, singleSuit, layout, northX, lineY(0), 0);
+                note(northX, lineY(0), north);
+                lines += single ? 1 : 4;
+            } else if (handRecord) {
+                lines += 4;
+            }
+            // The middle band: West, the card table, East.
+            const int band = lines;
+            dc.m_nLine = band;
+            if (visible & kWest) {
+                CSize west;
+                LayoutHandSuits(west, draw, true, singleSuit, layout, x, lineY(band), 3);
+                note(x, lineY(band), west);
+            }
+            if (visible & kEast) {
+                int eastX = x + westBlock + middleBlock;
+                if (handRecord) {
+                    eastX = x + areaWidth * 2 / 3;
+                    eastX = std::min(eastX, right - measureHand(1).cx - gap);
+                }
+                CSize east;
+                LayoutHandSuits(east, draw, true, singleSuit, layout, eastX, lineY(band), 1);
+                note(eastX, lineY(band), east);
+            }
+            if (showTable || handRecord)
+                lines += 4;
+            else if (visible == (kNorth | kSouth))
+                lines += 1;
+            else if (visible != 0 && visible != kNorth && visible != kSouth)
+                lines += 4;
+            dc.m_nLine = lines;
+            if (visible & kSouth) {
+                CSize south;
+                LayoutHandSuits(south, draw, true, singleSuit, layout, northX, lineY(lines), 2);
+                note(northX, lineY(lines), south);
+                lines += single ? 1 : 4;
+            }
+            bottom = std::max(bottom, lineY(lines));
+
+            // High-card points around the middle of the band.
+            const int centerX = handRecord ? x + areaWidth / 2 : x + westBlock + middleBlock / 2;
+            if (draw && !dc.m_bSuppressOutput && game->IsDealValid() && (handRecord || (m_doc.m_dwOptions & QVO_SHOWHCP))
+                && visible != 0 && (showLabels || (visible & kWest)) && !single)
+                DrawHighCardPoints(m_doc, dc, *game, visible, centerX,
+                                   lineY(band) + scale.ToOutput(scale.m_nHeight * 3 / 4), gap);
+
+            // The card table.
+            if (showTable && !handRecord) {
+                dc.m_nLine = band;
+                const int tableX = x + westBlock;
+                const int width = LayoutCardTable(draw, 1u | 4u, layout, tableX, lineY(band));
+                reach = std::max(reach, tableX + width);
+                bottom = std::max(bottom, diagram.GetChild(5).m_rect.bottom);
+            }
+        }
+
+        // The seat to play.
+        const int seat = GetSeatToPlay(layout);
+        if (seat >= 0 && seat <= 3 && (visible & (1 << seat)) && !game->IsSeatHidden(seat) && draw
+            && !dc.m_bSuppressOutput && dc.GetOutputDC()) {
+            CBVObject& hand = HandObject(diagram, seat);
+            CRect rect = single ? hand.GetChild(singleSuit).m_rect : hand.m_rect;
+            if (!rect.IsEmpty()) {
+                CQVDC& out = *dc.GetOutputDC();
+                CPen pen;
+                pen.m_nWidth = std::max(1, static_cast<int>(std::floor(dc.GetZoom() * out.GetDpiY() / 96.0 + 0.5)));
+                pen.m_color = CAppServices::Current().GetColor(kColorNextToPlay);
+                if (!OutputUsesColor(*this, dc))
+                    pen.m_color = ToGrayscale(pen.m_color);
+                const int margin = pen.m_nWidth + gap / 4;
+                rect = CRect{rect.left - margin, rect.top - margin, rect.right + margin, rect.bottom + margin};
+                DrawOutline(out, rect, pen);
+            }
+        }
+    } catch (...) {
+        dc.m_nTop = savedTop;
+        dc.m_nLine = savedLine;
+        throw;
+    }
+    dc.m_nTop = savedTop;
+    dc.m_nLine = savedLine;
+    size = CSize{std::max(0, reach - originX), std::max(0, bottom - y)};
+}
+
+
+void CQuorvelView::LayoutCurtainHeader(CSize& size, bool draw, CLayoutContext& layout, int column, int x, int& outX,
+                                       int& outY)
+{
+    size = CSize{};
+    CDrawText* dc = layout.m_pDrawText.get();
+    outX = x;
+    outY = dc ? dc->m_nTop + dc->GetLineY(dc->m_nLine) : 0;
+    if (m_doc.m_nLayoutKind != 60 || !dc || column < 0 || column > 3)
+        return;
+    // The columns share the content width less the gutters between them,
+    // in layout units, then scaled to the device like everything else.
+    const int columns = GetLayoutColumns(60);
+    const int dpiX = dc->GetReferenceDC() ? dc->GetReferenceDC()->GetDpiX() : 600;
+    const int gutter = std::max(0, MulDiv(m_doc.m_nGutterWidth, dpiX, 1000));
+    const long long free = static_cast<long long>(layout.m_nContentWidth) - static_cast<long long>(columns - 1) * gutter;
+    const int columnWidth = static_cast<int>(std::clamp<long long>(free / columns, 0, INT_MAX));
+    const int columnDevice = layout.m_xform.ScaleSize(CSize{columnWidth, 0}).cx;
+    const int gutterDevice = layout.m_xform.ScaleSize(CSize{gutter, 0}).cx;
+    const long long columnX = static_cast<long long>(x) + static_cast<long long>(column) * (columnDevice + gutterDevice);
+    outX = static_cast<int>(std::clamp<long long>(columnX, INT_MIN, INT_MAX));
+    CBVObject& header = DiagramObject(layout).GetChild(4);
+    LayoutBoardHeader(size, draw, layout, outX, outY, header, column);
+    outY += size.cy;
+}
+
+int CQuorvelView::GetSeatToPlay(CLayoutContext& layout)
+{
+    CPBNGame* game = CurrentGame(m_doc);
+    if (!game)
+        return -1;
+    const CPlayState* play = game->GetPlayState();
+    const int next = play && play->m_nNextPlayer >= 0 && play->m_nNextPlayer <= 3 ? play->m_nNextPlayer : -1;
+    if (!(game->m_dwFlags & kShowPlayInProgress))
+        return IsNextToPlayShown(layout.m_pDrawText.get()) ? next : -1;
+
+    // Walk the play: the cards played and the winner of the last trick.
+    CTrickIterator tricks;
+    tricks.Begin(game);
+    const int tokens = game->GetTokenCount(TAG_PLAY);
+    int cards = 0;
+    int lastWinner = -1;
+    for (int rows = 0; rows <= tokens; ++rows) {
+        const int read = tricks.ReadTrick();
+        if (read == 0 && tricks.m_nTokenIndex >= tokens)
+            break;
+        const int withSuit = tricks.ResolveTrick();
+        cards += withSuit;
+        lastWinner = tricks.m_nNextLeader;
+    }
+    if (cards == 0 && game->CountPlayCards() == 0) {
+        const CAuctionEnd auction = WalkAuction(*game);
+        if (auction.m_nCalls == 0)
+            return game->GetDealerSeat();
+        if (auction.m_bEnded && !auction.m_bContinued) {
+            // The auction is over: the opening lead is next, whatever seat
+            // would have called after the last token ("AP" stands for
+            // three or four passes).
+            const int leader = play ? play->m_nOpeningLeader : -1;
+            return leader >= 0 && leader <= 3 ? leader : -1;
+        }
+        return auction.m_nNextSeat >= 0 && auction.m_nNextSeat <= 3 ? auction.m_nNextSeat : -1;
+    }
+    if (cards >= 52)
+        return lastWinner >= 0 && lastWinner <= 3 ? lastWinner : -1;
+    return next;
+}
+
+void CQuorvelView::InvalidateDiagramCard(int card)
+{
+    CQuorvelView* view = g_pView;
+    if (!view || card < 0 || card > 51)
+        return;
+    CPBNGame* game = view->m_doc.GetGame(view->m_doc.m_nCurGame);
+    const int slot = view->FindPageSlot(game);
+    CBoardData* data = view->GetBoardData(slot);
+    if (!data || data->m_root.GetChildCount() <= CBVObject::ID_DIAGRAM)
+        return;
+    CBVObject& diagram = data->m_root.GetChild(CBVObject::ID_DIAGRAM);
+    const int suit = CardSuit(card);
+    const int rank = CardRank(card);
+    const CPoint scroll = view->m_pWindow->GetScrollPosition();
+    for (int seat = 0; seat < 4 && seat < diagram.GetChildCount(); ++seat) {
+        CBVObject& hand = diagram.GetChild(seat);
+        if (suit >= hand.GetChildCount())
+            continue;
+        CBVObject& row = hand.GetChild(suit);
+        for (int c = 0; c < row.GetChildCount(); ++c) {
+            const CBVObject& object = row.GetChild(c);
+            if (object.m_nId != CBVObject::ID_CARD || RankOfCardText(object.m_strLabel) != rank)
+                continue;
+            const CRect& r = object.m_rect;
+            view->m_pWindow->InvalidateRect(
+                CRect{r.left - scroll.x, r.top - scroll.y, r.right - scroll.x, r.bottom - scroll.y});
+            return;
+        }
+    }
+}

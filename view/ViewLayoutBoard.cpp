@@ -1,0 +1,613 @@
+// Board layout: one board's sections placed top to bottom inside its slot,
+// each drawn by its renderer; the board's view objects, the show/hide
+// markers of the current board on screen, how far the board reaches (its
+// extent) and, when printing, where it overflows its slot.
+
+#include "view/QuorvelView.h"
+
+#include "document/PageLayoutCommands.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/ViewBorrow.h"
+
+#include <QtCore/QDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kShowPlay = 0x1;
+constexpr std::uint32_t kShowResults = 0x2;
+constexpr std::uint32_t kShowDiagram = 0x8;
+constexpr std::uint32_t kShowAuction = 0x10;
+// The board's own display flag: do not reduce a one-suit deal.
+constexpr std::uint32_t kNoSingleSuit = 0x20000;
+// The smallest Diagram font of the two-up style (points).
+constexpr int kTwoUpFloorPoints = CFontSpec::MIN_POINTS;
+
+enum : int { SIDE_LEFT = 0, SIDE_TOP = 1, SIDE_RIGHT = 2, SIDE_BOTTOM = 3 };
+
+// The base font of a drawing context goes back when the layout ends.
+class CRestoreFont
+{
+public:
+    explicit CRestoreFont(CDrawText& dc) : m_dc(dc), m_pSaved(dc.GetFontSpec()) {}
+    ~CRestoreFont() { m_dc.SetFontSpec(m_pSaved); }
+    CRestoreFont(const CRestoreFont&) = delete;
+    CRestoreFont& operator=(const CRestoreFont&) = delete;
+
+private:
+    CDrawText& m_dc;
+    CFontSpec* m_pSaved;
+};
+
+// An object placed at (x, y) with a size, unless its renderer placed it.
+void PlaceIfUnset(CBVObject& object, int x, int y, CSize size)
+{
+    if (object.m_rect.IsEmpty() && (size.cx > 0 || size.cy > 0)) {
+        object.MoveTo(x, y);
+        object.SetSize(std::max(size.cx, 0), std::max(size.cy, 0));
+    }
+}
+
+// The width of a text on the output device as the reference device
+// measures it: what is centred lands at the same place on every output.
+int ReferenceWidth(CDrawText& dc, QStringView text)
+{
+    long long width = 0;
+    for (const QChar ch : text)
+        width += dc.GetCharWidth(ch.unicode(), 0, CDrawText::DEV_REFERENCE);
+    const CQVDC* out = dc.GetOutputDC();
+    const CQVDC* ref = dc.GetReferenceDC();
+    if (!out || !ref || ref->GetDpiX() <= 0)
+        return static_cast<int>(std::clamp<long long>(width, 0, INT_MAX));
+    const double scaled = double(width) * out->GetDpiX() / ref->GetDpiX() * dc.GetZoom();
+    return static_cast<int>(std::clamp(std::floor(scaled + 0.5), 0.0, double(INT_MAX)));
+}
+
+// A board's own Event value without the search back through earlier
+// boards when the board has one: layout of every board stays linear.
+QString EventValue(CQuorvelDoc& doc, const CPBNGame& game, int index)
+{
+    QString own = game.GetTagValue(TAG_EVENT);
+    if (!own.isEmpty() && own != QLatin1String("#")) {
+        qsizetype hashes = 0;
+        while (hashes < own.size() && own[hashes] == u'#')
+            ++hashes;
+        return own.mid(hashes);
+    }
+    return doc.GetTagValue(TAG_EVENT, index);
+}
+
+} // namespace
+
+
+// ---- Small queries ----
+
+int CQuorvelView::GetTextFontSpec(int fontSlot, int tag, bool fixed)
+{
+    if (fontSlot == CFontSpec::SLOT_DIAGRAM && m_doc.m_nLayoutKind == 18)
+        fontSlot = CFontSpec::SLOT_HANDRECORD;
+    const CPBNGame* game = m_doc.m_pCurGame;
+    if (fixed || (tag >= 0 && game && game->IsCommentaryForced(tag)))
+        fontSlot = CFontSpec::SLOT_FIXEDPITCH;
+    return fontSlot;
+}
+
+bool CQuorvelView::IsLastShownSection(const CTextLayout& text)
+{
+    CPBNGame* game = text.m_pGame;
+    const int section = text.m_nKind;
+    if (!game || section < 0 || section >= SECTION_COUNT)
+        return false;
+    for (int later = section + 1; later < SECTION_COUNT; ++later) {
+        const unsigned bit = SectionDisplayBit(later);
+        if (bit && (game->m_dwFlags & bit) && SectionHasContent(game, bit))
+            return false;
+    }
+    const int style = m_doc.m_nLayoutKind;
+    CLayoutContext* layout = m_pActiveLayout ? m_pActiveLayout : m_pLayout.get();
+    int slot = -1;
+    const int index = m_doc.IndexOfGame(game);
+    for (int s = 0; layout && s < layout->GetSlotCount() && index >= 0; ++s) {
+        if (layout->GetSlotBoard(s) == index) {
+            slot = s;
+            break;
+        }
+    }
+    switch (style) {
+    case 1:
+    case 2:
+    case 4:
+        return true;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        return slot >= 0 && layout->IsLastInColumn(slot, style);
+    case 18:
+        return slot > 15;
+    case 20:
+        return slot > 0;
+    default:
+        return false;
+    }
+}
+
+void CQuorvelView::NoteObjectExtent(CLayoutContext& layout, CBVObject& object)
+{
+    object.m_rcAlt = object.m_rect;
+    object.m_dwFlags |= 0x50;
+    const CRect& r = object.m_rect;
+    if (r.IsEmpty())
+        return;
+    CRect& extent = layout.m_rcBoardExtent;
+    const QString name = QString::fromLatin1(object.m_pszType ? object.m_pszType : "");
+    if (extent.IsEmpty()) {
+        extent = r;
+        for (QString& side : m_strExtremeObject)
+            side = name;
+    } else {
+        if (r.left < extent.left)
+            m_strExtremeObject[SIDE_LEFT] = name;
+        if (r.top < extent.top)
+            m_strExtremeObject[SIDE_TOP] = name;
+        if (r.right > extent.right)
+            m_strExtremeObject[SIDE_RIGHT] = name;
+        if (r.bottom > extent.bottom)
+            m_strExtremeObject[SIDE_BOTTOM] = name;
+        extent.Unite(r);
+    }
+    CDrawText* dt = layout.m_pDrawText.get();
+    if ((m_viewFlags & VF_BOX_OBJECTS) && dt && dt->m_nRenderKind == CDrawText::RENDER_SCREEN
+        && !dt->m_bSuppressOutput && dt->GetOutputDC()) {
+        CQVDC& out = *dt->GetOutputDC();
+        CPen pen;
+        pen.m_nWidth = 1;
+        pen.m_color = MakeRGB(128, 128, 0);
+        const CPen oldPen = out.SelectPen(pen);
+        const CBrush oldBrush = out.SelectBrush(CBrush{});
+        out.Rectangle(r);
+        out.SelectBrush(oldBrush);
+        out.SelectPen(oldPen);
+    }
+}
+
+CSize CQuorvelView::GetFloatOffset(CLayoutContext& layout, int upToSection)
+{
+    CDrawText* dt = layout.m_pDrawText.get();
+    CPBNGame* game = m_doc.m_pCurGame;
+    // Nothing floats without the Float option, nor in the hand-record style.
+    if (!dt || !game || !(m_doc.m_dwOptions & QVO_FLOAT) || m_doc.m_nLayoutKind == 18)
+        return CSize{};
+    const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+    const int gapX = std::max(0, MulDiv(m_doc.m_nGutterWidth, metrics.dpiX, 1000));
+    const int gapY = std::max(0, MulDiv(m_doc.m_nGutterHeight, metrics.dpiY, 1000));
+
+    // Measured at the printer kind, so screen and paper float alike.
+    std::unique_ptr<CLayoutContext> printer;
+    CLayoutContext* source = &layout;
+    if (dt->m_nRenderKind != CDrawText::RENDER_PRINTER) {
+        printer = LayoutGameAlone(*game, CDrawText::RENDER_PRINTER, m_doc.m_nCurGame);
+        source = printer.get();
+    }
+    CBoardData* data = source->GetSlotData(source->m_nCurrentSlot >= 0 ? source->m_nCurrentSlot : 0);
+    if (!data || data->m_root.GetChildCount() < SECTION_COUNT)
+        return CSize{};
+    const int left = source->m_ptDeviceTopLeft.x;
+    const int top = data->m_root.GetChild(SECTION_DIAGRAM).m_rect.top;
+    int widest = 0;
+    int bottom = top;
+    for (const int section : {SECTION_DIAGRAM, SECTION_AUCTION, SECTION_PLAY, SECTION_RESULTS}) {
+        if (section > upToSection)
+            break;
+        const CBVObject& object = data->m_root.GetChild(section);
+        const CRect& r = object.m_rcAlt.IsEmpty() ? object.m_rect : object.m_rcAlt;
+        if (r.IsEmpty())
+            continue;
+        widest = std::max(widest, r.right - left);
+        bottom = std::max(bottom, r.bottom);
+    }
+    return CSize{widest + gapX, bottom - top + gapY};
+}
+
+// ---- The board ----
+
+void CQuorvelView::LayoutBoard(CLayoutContext& layout)
+{
+    CDrawText& dc = *layout.m_pDrawText;
+    CBoardData& data = layout.GetCurrentBoardData();
+    data.m_showHide.clear();
+    layout.m_rcBoardExtent = CRect{};
+    const CRestoreFont restoreFont(dc);
+
+    // 1. Style.
+    const int style = m_doc.m_nLayoutKind;
+    const bool handRecord = style == 18;
+    const bool twoUp = style == 20;
+    const bool curtain = style == 60;
+    const bool fixedStyle = handRecord || twoUp || curtain;
+    const int kind = dc.m_nRenderKind;
+    const bool measuring = dc.m_bSuppressOutput;
+    const bool cloaked = kind == CDrawText::RENDER_SCREEN && (m_viewFlags & VF_CLOAKED);
+    const bool markersHere = kind == CDrawText::RENDER_SCREEN && !(m_viewFlags & VF_FULL_SCREEN)
+        && &layout == m_pLayout.get() && layout.m_nCurrentSlot == m_nCurrentSlot;
+
+    // 2. The board's objects.
+    CBVObject& root = data.m_root;
+    root.Init(nullptr, 0, 0, -1, "", SECTION_COUNT);
+    root.m_dwFlags |= CBVObject::BVF_HITTEST;
+    CBVObject& diagram = root.GetChild(SECTION_DIAGRAM);
+    diagram.Init(&root, 0, 0, CBVObject::ID_DIAGRAM, "Diagram", 7);
+    for (int seat = 0; seat < 4; ++seat)
+        diagram.GetChild(seat).Init(&diagram, 0, 0, CBVObject::ID_HAND, "Hand", 4);
+    CPBNGame* game = m_doc.m_pCurGame;
+    if (!game)
+        return;
+    root.m_pOwner = game;
+    const int left = layout.m_ptDeviceTopLeft.x;
+    const int top = layout.m_ptDeviceTopLeft.y;
+    const int right = layout.m_ptDeviceBottomRight.x;
+    const int bottom = layout.m_ptDeviceBottomRight.y;
+    const int deviceWidth = std::max(0, right - left);
+    const int outputDpiY = dc.GetOutputDC() ? dc.GetOutputDC()->GetDpiY()
+        : (dc.GetReferenceDC() ? dc.GetReferenceDC()->GetDpiY() : 600);
+
+    // 3. Placement.
+    const bool centre = (m_doc.m_dwOptions & QVO_CENTER) && !handRecord;
+    const bool floating = (m_doc.m_dwOptions & QVO_FLOAT) && !handRecord;
+
+    // 4. Position.
+    const int x = left;
+    int y = top;
+
+    // 5. The Event section.
+    CBVObject& event = root.GetChild(SECTION_EVENT);
+    event.Init(&root, x, y, CBVObject::ID_EVENT, "Event", 0);
+    const int eventSpacing = static_cast<int>(
+        std::floor(m_doc.m_nEventSpacing * outputDpiY / 72.0 * (kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0) + 0.5));
+    if (!twoUp && !handRecord && !curtain && !(m_doc.m_dwOptions & QVO_PAGEHEADER)) {
+        const QString text = EventValue(m_doc, *game, m_doc.m_nCurGame);
+        dc.SetFontSpec(&m_doc.m_fonts[GetTextFontSpec(CFontSpec::SLOT_EVENT, -1, false)]);
+        dc.m_nTop = y;
+        dc.m_nLine = 0;
+        if (!text.isEmpty()) {
+            const int width = ReferenceWidth(dc, text);
+            const int tx = centre ? left + std::max(0, deviceWidth - width) / 2 : x;
+            dc.TextOut(tx, y, text, -1, 0);
+            event.MoveTo(tx, y);
+            event.SetSize(width, dc.GetLineY(1) + std::max(eventSpacing, 0));
+        }
+    }
+    if (event.m_rect.Height() > 0) {
+        NoteObjectExtent(layout, event);
+        y = event.m_rect.bottom;
+    }
+    CSize size;
+    if (!floating) {
+        LayoutCommentarySection(size, layout, x, y, SECTION_EVENT_COMMENTARY, 0, 0);
+        y += std::max(size.cy, 0);
+    }
+
+    // 6. The Diagram font; in the two-up style as large as lets twelve
+    // lines fit in the slot below.
+    CFontSpec twoUpFont;
+    dc.SetFontSpec(&m_doc.m_fonts[GetTextFontSpec(CFontSpec::SLOT_DIAGRAM, -1, false)]);
+    if (twoUp) {
+        twoUpFont = m_doc.m_fonts[CFontSpec::SLOT_DIAGRAM];
+        twoUpFont.SetOwner(nullptr);
+        const int room = bottom - y;
+        const double pixelsPerPoint = outputDpiY / 72.0 * (kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0);
+        int points = pixelsPerPoint > 0 ? static_cast<int>(room / 12.0 / pixelsPerPoint) : kTwoUpFloorPoints;
+        points = std::clamp(points, kTwoUpFloorPoints, CFontSpec::MAX_POINTS);
+        bool fits = false;
+        for (;;) {
+            twoUpFont.Set(QString(), points, 0, twoUpFont.GetStyle());
+            dc.SetFontSpec(&twoUpFont);
+            fits = dc.GetLineY(13) <= room;
+            if (fits || points <= kTwoUpFloorPoints)
+                break;
+            --points;
+        }
+        if (!fits && !measuring)
+            qWarning("Board %s: twelve diagram lines do not fit in the slot even at %d points",
+                     qUtf8Printable(game->GetTagValue(TAG_BOARD)), points);
+    }
+
+    // 7. Header and hand column measured.
+    CBVObject& label = diagram.GetChild(4);
+    label.Init(&diagram, x, y, CBVObject::ID_LABEL, "Label", 0);
+    CSize header;
+    LayoutBoardHeader(header, false, layout, x, y, label, -1);
+    layout.m_sizeBoardHeader = header;
+    int singleSuit = -1;
+    if (!(game->m_dwFlags & kNoSingleSuit)) {
+        game->UpdateSingleSuit();
+        singleSuit = game->m_nSingleSuit;
+    }
+    int westWidth = 0;
+    int tableWidth = 0;
+    LayoutHand(layout, singleSuit, westWidth, tableWidth);
+    layout.m_nHandBlockWidths[0] = westWidth;
+    layout.m_nHandBlockWidths[1] = tableWidth;
+    int diagramX = x;
+    if (!curtain && centre) {
+        const int centred = (deviceWidth - tableWidth) / 2 + left - westWidth;
+        if (centred >= left)
+            diagramX = centred;
+    }
+
+    // 8. The Diagram section.
+    diagram.MoveTo(diagramX, y);
+    label.Init(&diagram, x, y, CBVObject::ID_LABEL, "Label", 0);
+    const int diagramTop = y;
+    if (ShowHideMarker(layout, x, y, kShowDiagram)) {
+        int diagramY = y;
+        if (!curtain) {
+            LayoutBoardHeader(header, true, layout, x, y, label, -1);
+            if (header.cy > 0) {
+                NoteObjectExtent(layout, label);
+                y += header.cy;
+                bool besideHeader = true;
+                if (IsSeatHidden(0)) {
+                    const int blank = dc.GetTextExtent(u" ", -1, 0).cx;
+                    const int column = IsSeatHidden(3) ? diagramX + westWidth : diagramX;
+                    besideHeader = label.m_rect.right + blank <= column;
+                }
+                if (!besideHeader)
+                    diagramY = y;
+            }
+        }
+        CSize drawn;
+        if (!game->GetTagValue(TAG_DEAL).isEmpty())
+            LayoutDiagram(drawn, !cloaked, layout, diagramX, diagramY, singleSuit);
+        if (cloaked) {
+            const QString notice = QStringLiteral(" [View%1Cloaked is checked]").arg(QChar(0x2192));
+            dc.TextOut(diagramX, diagramY + drawn.cy / 2, notice, -1, 0);
+        }
+        CRect bounds = diagram.GetChildrenBounds(false);
+        if (drawn.cx > 0 || drawn.cy > 0) {
+            const CRect rendered{diagramX, diagramY, diagramX + drawn.cx, diagramY + drawn.cy};
+            if (bounds.IsEmpty())
+                bounds = rendered;
+            else
+                bounds.Unite(rendered);
+        }
+        if (twoUp) {
+            if (bounds.IsEmpty())
+                bounds = CRect{left, diagramTop, right, bottom};
+            bounds.left = std::min(bounds.left, left);
+            bounds.right = std::max(bounds.right, right);
+            bounds.bottom = std::max(bounds.bottom, bottom);
+        }
+        diagram.m_rect = bounds.IsEmpty() ? CRect{diagramX, diagramY, diagramX, diagramY} : bounds;
+        diagram.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
+        NoteObjectExtent(layout, diagram);
+        y = std::max(y, std::max(diagramY + drawn.cy, diagram.m_rect.IsEmpty() ? y : diagram.m_rect.bottom));
+        if (!curtain && !twoUp) {
+            CSize dda;
+            LayoutDdaTable(dda, !cloaked, layout, diagramX, y);
+            const CRect kept = diagram.m_rect;
+            diagram.FitChildren();
+            diagram.m_rect.Unite(kept);
+            diagram.m_rcAlt = kept;
+            diagram.m_dwFlags |= CBVObject::BVF_ALTRECT;
+            y += std::max(dda.cy, 0);
+        }
+    }
+
+    // 9. Diagram commentary.
+    if (!floating) {
+        LayoutCommentarySection(size, layout, x, y, SECTION_DIAGRAM_COMMENTARY, 0, 0);
+        y += std::max(size.cy, 0);
+    }
+
+    // 10. The Auction section.
+    CBVObject& auction = root.GetChild(SECTION_AUCTION);
+    auction.Init(&root, x, y, CBVObject::ID_AUCTION, "Auction", 3);
+    int auctionX = x;
+    bool auctionShown = false;
+    if (!fixedStyle) {
+        if (markersHere && game->GetTagValue(TAG_AUCTION).isEmpty())
+            auctionShown = false;
+        else
+            auctionShown = ShowHideMarker(layout, x, y, kShowAuction);
+    }
+    if (auctionShown) {
+        CSize block;
+        if (centre) {
+            LayoutAuctionBlock(block, false, layout, x, y);
+            auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+        }
+        auction.MoveTo(auctionX, y);
+        LayoutAuctionBlock(block, true, layout, auctionX, y);
+        PlaceIfUnset(auction, auctionX, y, block);
+        if (block.cy > 0) {
+            NoteObjectExtent(layout, auction);
+            y += block.cy;
+        }
+    }
+
+    // 11. Auction commentary.
+    if (!floating) {
+        LayoutCommentarySection(size, layout, x, y, SECTION_AUCTION_COMMENTARY, 0, 0);
+        y += std::max(size.cy, 0);
+    }
+
+    // 12. The Play section.
+    CBVObject& play = root.GetChild(SECTION_PLAY);
+    const int playedCards = game->CountPlayCards();
+    int playX = auctionX;
+    if (!fixedStyle && playedCards >= 2 && centre) {
+        CSize record;
+        dc.PushOutput(false);
+        try {
+            LayoutPlay(record, false, layout, x, y, nullptr);
+        } catch (...) {
+            dc.PopOutput();
+            throw;
+        }
+        dc.PopOutput();
+        playX = std::max(0, deviceWidth - record.cx) / 2 + left;
+    }
+    play.Init(&root, playX, y, CBVObject::ID_PLAY, "Play", 2);
+    auto growPlay = [&play](int px, int py, CSize part) {
+        if (part.cx <= 0 && part.cy <= 0)
+            return;
+        const CRect r{px, py, px + std::max(part.cx, 0), py + std::max(part.cy, 0)};
+        play.m_rect.Unite(r);
+    };
+    if (!fixedStyle) {
+        QString contract;
+        FormatContract(contract, game);
+        if (!contract.isEmpty()) {
+            const int width = ReplaceSuitTokens(dc, &play, CPoint{playX, y}, contract, -1, true).cx;
+            growPlay(playX, y, CSize{width, dc.GetLineY(1)});
+            y += dc.GetLineY(1);
+        }
+        const bool playShown = ShowHideMarker(layout, playX, y, kShowPlay);
+        CSize lead;
+        LayoutOpeningLead(lead, layout, playX, y);
+        growPlay(playX, y, lead);
+        y += std::max(lead.cy, 0);
+        if (playShown && playedCards > 1) {
+            CSize record;
+            LayoutPlay(record, true, layout, playX, y, nullptr);
+            growPlay(playX, y, record);
+            y += std::max(record.cy, 0);
+        }
+        NoteObjectExtent(layout, play);
+    }
+
+    // 13. The Results section.
+    CBVObject& results = root.GetChild(SECTION_RESULTS);
+    results.Init(&root, x, y, CBVObject::ID_RESULTS, "Results", 0);
+    if (!fixedStyle) {
+        QString text;
+        FormatResultLine(text);
+        const bool hasTable = HasScoreTable(game);
+        const bool shown = ShowHideMarker(layout, x, y, kShowResults);
+        if (!text.isEmpty() || !hasTable) {
+            results.Init(&root, x, y, CBVObject::ID_RESULTS, "Results", 0);
+            if (shown) {
+                results.m_strLabel = text;
+                dc.m_nTop = y;
+                dc.m_nLine = 0;
+                if (!text.isEmpty())
+                    dc.TextOut(x, y, text, -1, 0);
+                dc.SizeObjectToText(results);
+                NoteObjectExtent(layout, results);
+                y = std::max(y, results.m_rect.bottom);
+            }
+        }
+        if (hasTable) {
+            int tableX = x;
+            if (centre) {
+                CSize table;
+                dc.PushOutput(false);
+                try {
+                    LayoutScoreTable(table, layout, x, y);
+                } catch (...) {
+                    dc.PopOutput();
+                    throw;
+                }
+                dc.PopOutput();
+                tableX = x + std::max(0, (deviceWidth - table.cx) / 2);
+            } else if (floating) {
+                const CSize offset = GetFloatOffset(layout, SECTION_RESULTS);
+                tableX = x + dc.ReferenceToOutputX(static_cast<int>(std::floor(offset.cx * (kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0) + 0.5)));
+            }
+            results.Init(&root, tableX, y, CBVObject::ID_RESULTS, "Results", 0);
+            if (shown) {
+                CSize table;
+                LayoutScoreTable(table, layout, tableX, y);
+                results.SetSize(std::max(table.cx, 0), std::max(table.cy, 0));
+                NoteObjectExtent(layout, results);
+                y += std::max(table.cy, 0);
+            }
+        }
+    }
+
+    // 14. Floating commentaries beside the fixed sections, from the
+    // Diagram section's top. The indent is in layout units, as the text
+    // layouts measure.
+    int indentWidth = 0;
+    int indentHeight = 0;
+    CSize floatOffset;
+    const int floatTop = diagramTop;
+    const double zoom = kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0;
+    auto remainingBeside = [&](int deviceY) {
+        const int below = static_cast<int>(std::floor(dc.OutputToReferenceY(deviceY - floatTop) / zoom + 0.5));
+        return std::max(0, floatOffset.cy - below);
+    };
+    if (floating) {
+        floatOffset = GetFloatOffset(layout, SECTION_FINAL_COMMENTARY);
+        y = floatTop;
+        for (const int section : {SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY, SECTION_AUCTION_COMMENTARY}) {
+            const int remaining = remainingBeside(y);
+            LayoutCommentarySection(size, layout, x, y, section, remaining > 0 ? floatOffset.cx : 0, remaining);
+            y += std::max(size.cy, 0);
+        }
+        indentHeight = remainingBeside(y);
+        indentWidth = indentHeight > 0 ? floatOffset.cx : 0;
+    }
+
+    // 15. Final commentary.
+    LayoutCommentarySection(size, layout, x, y, SECTION_FINAL_COMMENTARY, indentWidth, indentHeight);
+    y += std::max(size.cy, 0);
+
+    // 16. Markers and the board's bounds.
+    DrawShowHideMarkers(layout);
+    if (handRecord) {
+        diagram.m_rect = CRect{left, top, right, bottom};
+        diagram.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
+    }
+    root.m_rect = root.GetChildrenBounds(false);
+    root.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
+
+    // 17. Size on screen; overflow of a printed board, once per print run.
+    const CRect& extent = layout.m_rcBoardExtent;
+    if (kind == CDrawText::RENDER_SCREEN) {
+        if (m_pWindow->IsInPlaceActive())
+            layout.m_sizeScreenBoard = CSize{layout.m_rcContentDevice.Width(), layout.m_rcContentDevice.Height()};
+        else
+            layout.m_sizeScreenBoard = CSize{extent.Width(), extent.Height()};
+    }
+    if (kind == CDrawText::RENDER_PRINTER && !measuring && game->m_nPrintWarnStamp != m_nPrintRun && !extent.IsEmpty()) {
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        const bool physical = (m_nLayoutFlags & LAYOUT_PHYSICAL_PAGE) || (m_viewFlags & VF_PDF_EXPORT);
+        const int limitRight = std::min({right, layout.m_nClipRight, physical ? metrics.physWidth : metrics.printableWidth});
+        const int limitBottom = std::min({bottom, layout.m_nClipBottom, physical ? metrics.physHeight : metrics.printableHeight});
+        const int limitLeft = std::max(left, 0);
+        const int limitTop = std::max(top, 0);
+        struct CSide
+        {
+            bool crossed;
+            int side;
+            const char* name;
+        };
+        const CSide sides[] = {
+            {extent.right > limitRight, SIDE_RIGHT, "right"},
+            {extent.left < limitLeft, SIDE_LEFT, "left"},
+            {extent.bottom > limitBottom, SIDE_BOTTOM, "bottom"},
+            {extent.top < limitTop, SIDE_TOP, "top"},
+        };
+        for (const CSide& side : sides) {
+            if (!side.crossed)
+                continue;
+            game->m_nPrintWarnStamp = m_nPrintRun;
+            CPrintDiag diag;
+            diag.m_nKind = 0;
+            diag.m_nKey = 0;
+            diag.m_nBoard = m_doc.m_nCurGame;
+            diag.m_strBoardName = game->GetTagValue(TAG_BOARD);
+            diag.m_strObject = m_strExtremeObject[side.side];
+            diag.m_strSide = QString::fromLatin1(side.name);
+            GetPageList().m_diags.push_back(diag);
+        }
+    }
+}

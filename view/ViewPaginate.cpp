@@ -1,0 +1,359 @@
+// Pagination: which boards go on which page, and in which column, for the
+// document's layout style. Flowing styles measure each board laid out alone
+// at the printer's resolution (cached on the board) and fill columns from
+// top to bottom; the other styles put a fixed number of boards on a page.
+
+#include "view/QuorvelView.h"
+
+#include "document/PageLayoutCommands.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/ViewBorrow.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr std::uint32_t kDisplayDiagram = 0x8;
+
+bool IsFlowingStyle(int style)
+{
+    return (style >= 8 && style <= 11) || style == 60;
+}
+
+// Adds without overflowing: pagination of absurd sizes still ends.
+int AddSaturated(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+// ---- Measuring ----
+
+std::unique_ptr<CLayoutContext> CQuorvelView::LayoutGameAlone(CPBNGame& game, int kind, int index)
+{
+    if (index < 0 || m_doc.GetGame(index) != &game)
+        index = m_doc.IndexOfGame(&game);
+    CBorrowBoard borrow(m_doc);
+    borrow.Set(index);
+    if (index < 0) {
+        // A board outside the list (a temporary board) is still laid out.
+        m_doc.m_pCurGame = &game;
+    }
+    const CRestoreValue<int> zoom(m_nZoom, 100);
+    const CRestoreValue<std::uint32_t> flags(m_viewFlags, m_viewFlags & ~std::uint32_t(VF_ZOOM_FIT));
+
+    std::unique_ptr<CQVDC> dc;
+    if (kind == CDrawText::RENDER_SCREEN) {
+        dc = m_pWindow->GetDC();
+        if (!dc)
+            dc = CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY);
+    } else if (kind == CDrawText::RENDER_PRINTER) {
+        dc = CQVDC::ForPrinter(CPrinterHost::Current().GetPrinterDC());
+    }
+    std::unique_ptr<CLayoutContext> layout(PrepareLayout(nullptr, dc.get(), kind));
+    layout->m_nCurrentSlot = 0;
+    struct CRelease
+    {
+        CLayoutContext& layout;
+        ~CRelease()
+        {
+            if (layout.m_pDrawText)
+                layout.m_pDrawText->ReleaseDCs();
+        }
+    } release{*layout};
+    LayoutPage(*layout, static_cast<unsigned>(LAYOUT_MEASURE) | LAYOUT_BOARD_ALONE);
+    return layout;
+}
+
+CSize CQuorvelView::MeasureGame(CPBNGame& game, int kind, int index)
+{
+    const std::unique_ptr<CLayoutContext> layout = LayoutGameAlone(game, kind, index);
+    const CRect& extent = layout->m_rcBoardExtent;
+    CSize size;
+    size.cy = extent.IsEmpty() ? std::max(extent.Height(), 0) : extent.Height();
+    size.cx = layout->m_pDrawText ? layout->m_pDrawText->m_nAvailableWidth : 0;
+    if (kind == CDrawText::RENDER_SCREEN) {
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        size.cx = MulDiv(size.cx, m_nScreenDpiX, metrics.dpiX > 0 ? metrics.dpiX : 600);
+    }
+    return size;
+}
+
+CSize CQuorvelView::MeasureBoard(int board, bool dealOnly)
+{
+    CPBNGame* game = m_doc.GetGame(board);
+    if (!game)
+        return CSize{};
+    if (dealOnly && (!(game->m_dwFlags & kDisplayDiagram) || game->GetTagValue(TAG_DEAL).isEmpty()))
+        return CSize{};
+    CPBNGame::CMeasuredSize& cache = game->m_measured[0];
+    if (!cache.m_bValid) {
+        const CSize size = MeasureGame(*game, CDrawText::RENDER_PRINTER, board);
+        cache.m_cx = size.cx;
+        cache.m_cy = size.cy;
+        cache.m_bValid = 1;
+    }
+    return CSize{cache.m_cx, cache.m_cy};
+}
+
+// ---- Pagination ----
+
+void CQuorvelView::Paginate()
+{
+    CPageList& list = GetPageList();
+    list.m_pages.clear();
+    const int n = m_doc.GetGameCount();
+    const bool fullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
+    const int docStyle = m_doc.m_nLayoutKind;
+    const int style = fullScreen ? 1 : docStyle;
+    if (n <= 0)
+        return;
+
+    if (IsFlowingStyle(style)) {
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        const int available = GetContentRect(0).Height();
+        const int columns = style == 60 ? 1 : GetLayoutColumns(style);
+        const int gap = std::max(0, MulDiv(m_doc.m_nGutterHeight, metrics.dpiY, 1000));
+        const bool gutters = (m_doc.m_dwOptions & QVO_GUTTERH) && !fullScreen && !m_pWindow->IsInPlaceActive()
+            && style != 1;
+        const int halfGap = gutters ? gap / 2 : 0;
+        const bool dealOnly = style == 60;
+
+        // The same walk counts the pages, then fills them.
+        struct CPlace
+        {
+            int page;
+            int column;
+        };
+        std::vector<CPlace> places(static_cast<std::size_t>(n));
+        int page = 0;
+        int column = 0;
+        int used = 0;
+        bool placedOnPage = false;
+        for (int board = 0; board < n; ++board) {
+            const int h = MeasureBoard(board, dealOnly).cy;
+            // A board that takes no room stays where it is: moving it on
+            // after a board taller than the page would leave a blank page.
+            if (placedOnPage && h > 0 && available < AddSaturated(AddSaturated(used, h), halfGap)) {
+                used = 0;
+                if (++column >= columns) {
+                    column = 0;
+                    ++page;
+                    placedOnPage = false;
+                }
+            }
+            places[static_cast<std::size_t>(board)] = CPlace{page, column};
+            placedOnPage = true;
+            used = AddSaturated(used, h);
+            if (!(style == 60 && h == 0))
+                used = AddSaturated(used, gap);
+        }
+        list.m_pages.resize(static_cast<std::size_t>(page) + 1);
+        for (int board = 0; board < n; ++board) {
+            const CPlace& place = places[static_cast<std::size_t>(board)];
+            CPage& target = list.m_pages[static_cast<std::size_t>(place.page)];
+            target.m_boards.push_back(board);
+            ++target.m_nColumnCounts[static_cast<std::size_t>(place.column)];
+        }
+        return;
+    }
+
+    if (style == 18) {
+        int visible = 0;
+        for (int board = 0; board < n; ++board) {
+            if (GameHasVisibleContent(m_doc, *m_doc.GetGame(board)))
+                ++visible;
+        }
+        list.m_pages.resize(static_cast<std::size_t>((visible + 17) / 18));
+        int page = 0;
+        int cell = 2;   // cells 0 and 1 hold the title box
+        for (int board = 0; board < n && page < static_cast<int>(list.m_pages.size()); ++board) {
+            if (!GameHasVisibleContent(m_doc, *m_doc.GetGame(board)))
+                continue;
+            CPage& target = list.m_pages[static_cast<std::size_t>(page)];
+            target.m_boards.push_back(board);
+            ++target.m_nColumnCounts[static_cast<std::size_t>(cell % 4)];
+            if (++cell >= 20) {
+                cell = 2;
+                ++page;
+            }
+        }
+        return;
+    }
+
+    const int perPage = style == 20 ? 2 : (style == 2 || style == 4 ? style : 1);
+    const int pages = (n + perPage - 1) / perPage;
+    list.m_pages.resize(static_cast<std::size_t>(pages));
+    for (int p = 0; p < pages; ++p) {
+        CPage& target = list.m_pages[static_cast<std::size_t>(p)];
+        const int m = std::min(n - p * perPage, perPage);
+        switch (style) {
+        case 2:
+            target.m_nColumnCounts = {1, m > 1 ? 1 : 0, 0, 0};
+            break;
+        case 4:
+            target.m_nColumnCounts = {m < 3 ? 1 : 2, m < 4 ? (m > 1 ? 1 : 0) : 2, 0, 0};
+            break;
+        case 20:
+            target.m_nColumnCounts = {m, 0, 0, 0};
+            break;
+        default:
+            target.m_nColumnCounts = {1, 0, 0, 0};
+            break;
+        }
+        for (int k = p * perPage; k < p * perPage + m; ++k) {
+            int board = k;
+            if (docStyle == 20 && style == 20)
+                board = (k % 2 == 0) ? k / 2 : k / 2 + (n + 1) / 2;
+            target.m_boards.push_back(board);
+        }
+    }
+}
+
+int CQuorvelView::FindPage(int board, int& firstBoard, int& slot, const CPage** page)
+{
+    firstBoard = -1;
+    slot = -1;
+    if (page)
+        *page = nullptr;
+    const CPageList* list = FindPageList();
+    if (!list || board < 0)
+        return -1;
+    for (std::size_t p = 0; p < list->m_pages.size(); ++p) {
+        const std::vector<int>& boards = list->m_pages[p].m_boards;
+        const auto found = std::find(boards.begin(), boards.end(), board);
+        if (found == boards.end())
+            continue;
+        firstBoard = boards.front();
+        slot = static_cast<int>(found - boards.begin());
+        if (page)
+            *page = &list->m_pages[p];
+        return static_cast<int>(p);
+    }
+    return -1;
+}
+
+int CQuorvelView::FindPage(int board)
+{
+    int firstBoard = -1;
+    int slot = -1;
+    return FindPage(board, firstBoard, slot, nullptr);
+}
+
+bool CQuorvelView::GameHasVisibleContent(const CQuorvelDoc& doc, const CPBNGame& game)
+{
+    const int style = doc.m_nLayoutKind;
+    const std::uint32_t shown = game.m_dwFlags;
+    auto has = [&game](int tag) { return !game.GetTagValue(tag).isEmpty(); };
+    const bool diagramContent = style == 60
+        ? has(TAG_DEAL)
+        : has(TAG_DEAL) || has(TAG_SCORETABLE) || has(TAG_BOARD) || has(TAG_DEALER) || has(TAG_VULNERABLE);
+    if (style == 18 || style == 60)
+        return (shown & kDisplayDiagram) && diagramContent;
+    if (!game.GetContractValue().isEmpty() || game.CountPlayCards() > 0)
+        return true;
+    if ((shown & kDisplayDiagram) && diagramContent)
+        return true;
+    if ((shown & 0x10) && has(TAG_AUCTION))
+        return true;
+    const bool resultsContent = has(TAG_RESULT) || has(TAG_SCORE) || has(TAG_SCORETABLE) || (shown & 0x800);
+    if ((shown & 0x2) && resultsContent)
+        return true;
+    // The commentary sections: Event, Diagram, Auction and Final commentary.
+    static constexpr struct
+    {
+        std::uint32_t bit;
+        int group;
+    } kCommentary[] = {{0x20, 0}, {0x40, 1}, {0x80, 2}, {0x4, 3}};
+    for (const auto& section : kCommentary) {
+        if ((shown & section.bit) && !game.GetGroupCommentary(section.group).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// ---- The current board's rectangle ----
+
+bool CQuorvelView::GetCurrentBoardRect(CRect& rect)
+{
+    CLayoutContext& layout = *m_pLayout;
+    const int slot = m_nCurrentSlot;
+    if (slot < 0 || slot >= layout.GetSlotCount())
+        return false;
+    const int style = (m_viewFlags & VF_FULL_SCREEN) ? 1 : m_doc.m_nLayoutKind;
+    const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+    const int gapX = std::max(0, MulDiv(m_doc.m_nGutterWidth, metrics.dpiX, 1000));
+    const int gapY = std::max(0, MulDiv(m_doc.m_nGutterHeight, metrics.dpiY, 1000));
+    CRect r = layout.m_rcPageContent;
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    auto splitX = [&](bool right) {
+        if (right)
+            r.left = cx + gapX - gapX / 2;
+        else
+            r.right = cx - gapX / 2;
+    };
+    auto splitY = [&](bool bottom) {
+        if (bottom)
+            r.top = cy + gapY - gapY / 2;
+        else
+            r.bottom = cy - gapY / 2;
+    };
+    switch (style) {
+    case 2:
+        splitX(slot & 1);
+        break;
+    case 4:
+        splitX(slot & 1);
+        splitY(slot & 2);
+        break;
+    case 20:
+        splitY(slot & 1);
+        break;
+    case 18: {
+        const int cell = slot + 2;
+        const int width = r.Width() / 4;
+        const int height = r.Height() / 5;
+        r.left += (cell % 4) * width;
+        r.top += (cell / 4) * height;
+        r.right = r.left + width;
+        r.bottom = r.top + height;
+        break;
+    }
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 60: {
+        // Style 60 flows down one column as wide as the content.
+        const int columns = style == 60 ? 1 : GetLayoutColumns(style);
+        const int width = std::max(0, (r.Width() - (columns - 1) * gapX) / columns);
+        const int column = style == 60 ? 0 : layout.GetColumnOfSlot(slot);
+        r.left += column * (width + gapX);
+        r.right = r.left + width;
+        int first = 0;
+        for (int c = 0; c < column; ++c)
+            first += layout.m_nColumnCounts[static_cast<std::size_t>(c)];
+        int y = r.top;
+        for (int s = first; s < slot; ++s) {
+            const int h = MeasureBoard(layout.GetSlotBoard(s), style == 60).cy;
+            y = AddSaturated(y, h);
+            if (!(style == 60 && h == 0))
+                y = AddSaturated(y, gapY);
+        }
+        r.top = y;
+        r.bottom = AddSaturated(y, MeasureBoard(layout.GetSlotBoard(slot), style == 60).cy);
+        break;
+    }
+    default:
+        break;
+    }
+    rect = layout.m_xform.MapRect(r);
+    return true;
+}
