@@ -24,12 +24,9 @@ void CAppEngineHost::PostJob(int kind, std::unique_ptr<CEngineJob> job)
         CQuorvelView::PostAppDdaResult(kind, std::make_unique<CViewEngineJob>(std::move(job)));
 }
 
-void CAppEngineHost::InvalidateDiagramCard(int /*card*/)
+void CAppEngineHost::InvalidateDiagramCard(int card)
 {
-    // The whole window is repainted: the view's lookup of one card of the
-    // diagram is not part of this build yet.
-    if (g_pView)
-        g_pView->GetWindow().Invalidate();
+    CQuorvelView::InvalidateDiagramCard(card);
 }
 
 bool CAppEngineHost::IsHidden()

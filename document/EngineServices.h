@@ -83,7 +83,7 @@ public:
 
     // The GIB engine is bidding for the document (the board view then does
     // not mark the analysis's best cards). No engine runs here: false.
-    virtual bool IsGibBidding() const { return false; }
+    virtual bool IsGibBidding(const CQuorvelDoc& /*doc*/) const { return false; }
 
     // ---- Score import ----
     // Imports a TS report or a wireless-scoring database into the boards'

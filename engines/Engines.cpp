@@ -60,6 +60,11 @@ bool CEngines::IsGibCommandEnabled(CQuorvelDoc& doc, int command)
     return ::IsGibCommandEnabled(doc, command);
 }
 
+bool CEngines::IsGibBidding(const CQuorvelDoc& doc) const
+{
+    return IsGibBiddingFor(&doc);
+}
+
 // ---- Deal statistics ----
 
 void CEngines::ComputeDealStatistics(CQuorvelDoc& doc, std::array<double, 20>& stats)

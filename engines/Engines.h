@@ -40,6 +40,7 @@ public:
                              const CQuorvelDoc* bigDeal) override;
     void OnGibCommand(CQuorvelDoc& doc, int command) override;
     bool IsGibCommandEnabled(CQuorvelDoc& doc, int command) override;
+    bool IsGibBidding(const CQuorvelDoc& doc) const override;
     // Makes the Generate Random Boards dialog; the application sets it once
     // it has one. Without it the command does nothing.
     std::function<std::unique_ptr<CRandomBoardsDialog>()> m_makeRandomBoardsDialog;

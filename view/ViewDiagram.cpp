@@ -354,7 +354,7 @@ std::uint32_t CQuorvelView::GetCardColor(CLayoutContext& layout, int seat, int s
         CAppServices& app = CAppServices::Current();
         if (game->IsCardGoneAt(seat, code)) {
             color = app.GetColor(kColorCardPlayed);
-        } else if (IsNextToPlayShown(dc) && !CEngineServices::Current().IsGibBidding()) {
+        } else if (IsNextToPlayShown(dc) && !CEngineServices::Current().IsGibBidding(GetDocument())) {
             CPlayState* play = game->GetPlayState();
             if (play && play->IsCardOptimal(code))
                 color = app.GetColor(kColorCardOptimal);

@@ -47,7 +47,7 @@ public:
 class CGibBidding : public CEngineServices
 {
 public:
-    bool IsGibBidding() const override { return true; }
+    bool IsGibBidding(const CQuorvelDoc& /*doc*/) const override { return true; }
 };
 
 class DiagramTest : public ::testing::Test
