@@ -17,6 +17,8 @@ packages=(
   libgsl-dev
   libdds-dev
   mdbtools-dev mdbtools
+  # ---- XHTML writers: offline validation of written pages ----
+  libxml2-utils w3c-sgml-lib
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

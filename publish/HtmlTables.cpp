@@ -1,0 +1,341 @@
+// XHTML auction, call and card cells, notes, opening lead and play table.
+
+#include "publish/HtmlTables.h"
+
+#include "document/FontSpec.h"
+#include "document/QuorvelDoc.h"
+#include "model/Cards.h"
+#include "model/PBNGame.h"
+#include "model/TextStore.h"
+#include "model/Translate.h"
+#include "model/TrickIterator.h"
+#include "view/QuorvelView.h"
+#include "view/SuitTokens.h"
+
+#include <vector>
+
+namespace {
+
+// The seats in the order of the auction's columns: West, North, East, South.
+constexpr int kAuctionColumns[4] = {3, 0, 1, 2};
+
+// The number at the start of a note (after blanks); digits gets its end.
+// Large numbers saturate instead of overflowing.
+int ReadNoteNumber(QStringView text, qsizetype& end, bool& any)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    long long value = 0;
+    any = false;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        value = std::min(value * 10 + (text[i].unicode() - u'0'), 1000000000LL);
+        any = true;
+        ++i;
+    }
+    end = i;
+    return static_cast<int>(value);
+}
+
+int SeatOf(QStringView value)
+{
+    const QString trimmed = value.trimmed().toString();
+    return trimmed.isEmpty() ? -1 : SeatIndexFromChar(trimmed[0]);
+}
+
+} // namespace
+
+CHtmlTables::CHtmlTables(const CHtmlText& text) : m_text(text) {}
+
+CPBNGame* CHtmlTables::Game() const
+{
+    return m_text.GetDocument().m_pCurGame;
+}
+
+QString CHtmlTables::Phrase(int phrase) const
+{
+    return CTranslate::GetTranslate().GetPhrase(phrase);
+}
+
+QString CHtmlTables::SeatName(int seat) const
+{
+    return Phrase(CTranslate::PHRASE_NORTH + seat);
+}
+
+void CHtmlTables::WriteGridStart(CTextStore& store, int columns) const
+{
+    QString out = QStringLiteral("<table class=\"qvhd\"");
+    if (m_text.House())
+        out += u" style=\"margin: 0px; border-style: none; width: auto;\"";
+    out += QStringLiteral(">\r\n<col span=\"%1\"").arg(columns);
+    if (m_text.StyleOK())
+        out += u" style=\"width: 4em;\"";
+    else
+        out += QStringLiteral(" width=\"%1\"").arg(4 * m_text.GetHtmlFontPixels());
+    out += u"/>\r\n<tr>";
+    store.Write(out);
+}
+
+void CHtmlTables::WriteHtmlAuction(CTextStore& store) const
+{
+    CPBNGame* game = Game();
+    const CPBNTag* tag = game ? game->GetTagRecord(TAG_AUCTION) : nullptr;
+    if (!tag || tag->m_tokens.empty() || tag->m_strValue.trimmed().isEmpty())
+        return;
+    int first = SeatOf(tag->m_strValue);
+    if (first < 0)
+        first = 0;
+    QString names[4];
+    bool anyName = false;
+    for (int seat = 0; seat < 4; ++seat) {
+        // The name tags in seat order N, E, S, W.
+        static constexpr int kNameTags[4] = {TAG_NORTH, TAG_EAST, TAG_SOUTH, TAG_WEST};
+        names[seat] = game->GetTagValue(kNameTags[seat]);
+        anyName = anyName || !names[seat].isEmpty();
+    }
+
+    WriteGridStart(store, 4);
+    for (int seat : kAuctionColumns) {
+        m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP, 1);
+        const QString name = XmlEscapeText(SeatName(seat));
+        store.Write(anyName ? name : QStringLiteral("<i>") + name + QStringLiteral("</i>"));
+        store.Write(QStringLiteral("</td>"));
+    }
+    store.Write(QStringLiteral("</tr>\r\n"));
+    if (anyName) {
+        store.Write(QStringLiteral("<tr>"));
+        for (int seat : kAuctionColumns) {
+            m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP, 1);
+            if (!names[seat].isEmpty())
+                store.Write(QStringLiteral("<i>") + XmlEscapeText(names[seat]) + QStringLiteral("</i>"));
+            store.Write(QStringLiteral("</td>"));
+        }
+        store.Write(QStringLiteral("</tr>\r\n"));
+    }
+
+    int inRow = 0;
+    for (int column = 0; column < 4 && kAuctionColumns[column] != first; ++column) {
+        if (inRow == 0)
+            store.Write(QStringLiteral("<tr>"));
+        m_text.WriteHtmlCell(store, 0, 1);
+        store.Write(QStringLiteral("&nbsp;</td>"));
+        ++inRow;
+    }
+    const int count = static_cast<int>(tag->m_tokens.size());
+    for (int k = 0; k < count; ++k) {
+        if (inRow == 0)
+            store.Write(QStringLiteral("<tr>"));
+        WriteHtmlTokenCell(store, TAG_AUCTION, k, -1, false);
+        if (++inRow == 4) {
+            store.Write(QStringLiteral("</tr>\r\n"));
+            inRow = 0;
+        }
+    }
+    if (inRow > 0)
+        store.Write(QStringLiteral("</tr>\r\n"));
+    store.Write(QStringLiteral("</table>\r\n"));
+    WriteHtmlNotes(store, TAG_AUCTION);
+}
+
+void CHtmlTables::WriteHtmlTokenCell(CTextStore& store, int tagIndex, int token, int hint, bool underline,
+                                     const QString& prefix) const
+{
+    CPBNGame* game = Game();
+    CPBNTag* tag = game ? game->GetTagRecord(tagIndex) : nullptr;
+    CPBNToken* item = tag && token >= 0 && static_cast<std::size_t>(token) < tag->m_tokens.size()
+        ? tag->m_tokens[static_cast<std::size_t>(token)]
+        : nullptr;
+    QString text = item ? item->m_strText : QStringLiteral("-");
+    const bool auction = tagIndex == TAG_AUCTION;
+    bool notrumpBid = false;
+    if (auction) {
+        if (text == u"AP")
+            text = Phrase(CTranslate::PHRASE_ALL_PASS);
+        else if (text.compare(u"pass", Qt::CaseInsensitive) == 0)
+            text = Phrase(CTranslate::PHRASE_PASS);
+        else if (text.compare(u"x", Qt::CaseInsensitive) == 0 || text.compare(u"dbl", Qt::CaseInsensitive) == 0)
+            text = Phrase(CTranslate::PHRASE_DOUBLE);
+        else if (text.compare(u"xx", Qt::CaseInsensitive) == 0 || text.compare(u"rdbl", Qt::CaseInsensitive) == 0)
+            text = Phrase(CTranslate::PHRASE_REDOUBLE);
+        else if (text.size() >= 3 && QStringView(text).mid(1, 2).compare(u"nt", Qt::CaseInsensitive) == 0) {
+            text = text.left(1) + Phrase(CTranslate::PHRASE_NOTRUMP) + text.mid(3);
+            notrumpBid = true;
+        }
+    } else if (game) {
+        if (!(game->m_dwState & GS_SINGLE_SUIT))
+            game->UpdateSingleSuit();
+        if (game->m_nSingleSuit >= 0 && game->m_nSingleSuit <= 3)
+            hint = game->m_nSingleSuit;
+    }
+    if (text == u"+")
+        text = QStringLiteral("?");
+
+    m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP | HTC_OPEN, 1);
+    if (item && !item->m_strCommentary.isEmpty()) {
+        store.Write(QStringLiteral("\r\ntitle=\""));
+        m_text.WriteHtmlText(store, item->m_strCommentary, CFontSpec::SLOT_DIAGRAM, HTT_NOLINEEND | HTT_ATTRIBUTE);
+        store.Write(QStringLiteral("\"\r\n"));
+    }
+    store.Write(QStringLiteral(">"));
+    if (!prefix.isEmpty())
+        store.Write(XmlEscapeText(prefix));
+    if (underline)
+        store.Write(m_text.StyleOK() ? QStringLiteral("<span style=\"text-decoration: underline\">")
+                                     : QStringLiteral("<u>"));
+
+    int position = -1;
+    if (auction)
+        position = !notrumpBid && text.size() == 2 && text[0].isDigit() ? 1 : -1;
+    else
+        position = 0;
+    if (text.isEmpty())
+        text = QStringLiteral("-");
+    if (tagIndex == TAG_PLAY && text.size() == 2) {
+        const int rank = RankFromChar(text[1]);
+        static constexpr int kJack = 9;     // index of J in "23456789TJQKA"
+        if (rank >= kJack && rank <= kJack + 3)
+            text = text.left(1) + Phrase(CTranslate::PHRASE_JACK + rank - kJack);
+    }
+    if (hint >= 0 && hint <= 3 && !text.isEmpty() && SuitIndexFromChar(text[0]) == hint) {
+        text.remove(0, 1);
+        position = -1;
+    }
+    if (text == u"T")
+        store.Write(QStringLiteral("10"));
+    else
+        m_text.WriteHtmlSuitText(store, text, position, CFontSpec::SLOT_DIAGRAM, 0);
+
+    if (underline)
+        store.Write(m_text.StyleOK() ? QStringLiteral("</span>") : QStringLiteral("</u>"));
+    if (item) {
+        store.Write(XmlEscapeText(item->FormatNags(2)));
+        if (!item->m_strNoteRef.isEmpty())
+            store.Write(QStringLiteral("<sup>") + XmlEscapeText(item->m_strNoteRef) + QStringLiteral("</sup>"));
+        store.Write(XmlEscapeText(item->FormatNags(1)));
+    }
+    store.Write(QStringLiteral("</td>"));
+}
+
+void CHtmlTables::WriteHtmlNotes(CTextStore& store, int tagIndex) const
+{
+    CPBNGame* game = Game();
+    const CPBNTag* tag = game ? game->GetTagRecord(tagIndex) : nullptr;
+    if (!tag || tag->m_notes.empty())
+        return;
+    bool numbered = true;
+    for (std::size_t k = 0; k < tag->m_notes.size() && numbered; ++k) {
+        qsizetype end = 0;
+        bool any = false;
+        const int n = ReadNoteNumber(tag->m_notes[k]->m_strText, end, any);
+        numbered = any && n == static_cast<int>(k) + 1;
+    }
+
+    m_text.WriteHtmlBoxTable(store, true);
+    if (numbered)
+        store.Write(QStringLiteral("<ol>\r\n"));
+    for (std::size_t k = 0; k < tag->m_notes.size(); ++k) {
+        const QString& note = tag->m_notes[k]->m_strText;
+        qsizetype i = 0;
+        bool any = false;
+        const int n = ReadNoteNumber(note, i, any);
+        if (numbered)
+            store.Write(QStringLiteral("<li>"));
+        else if (k > 0)
+            store.Write(QStringLiteral("<tr><td>"));
+        while (i < note.size() && note[i].isSpace())
+            ++i;
+        if (i < note.size() && note[i] == u':')
+            ++i;
+        while (i < note.size() && note[i].isSpace())
+            ++i;
+        if (!numbered)
+            store.Write(n < 1 ? QStringLiteral("&nbsp;") : QStringLiteral("%1. ").arg(n));
+        m_text.WriteHtmlText(store, QStringView(note).mid(i), CFontSpec::SLOT_DIAGRAM, HTT_NOLINEEND);
+        store.Write(numbered ? QStringLiteral("</li>") : QStringLiteral("</td></tr>"));
+        store.Write(QStringLiteral("\r\n"));
+    }
+    if (numbered)
+        store.Write(QStringLiteral("</ol></td></tr>\r\n"));
+    store.Write(QStringLiteral("</table>\r\n"));
+}
+
+void CHtmlTables::WriteHtmlLead(CTextStore& store) const
+{
+    CPBNGame* game = Game();
+    const CPBNTag* tag = game ? game->GetTagRecord(TAG_PLAY) : nullptr;
+    if (!tag || tag->m_tokens.empty() || game->CountPlayCards() < 1)
+        return;
+    if ((game->m_dwFlags & QVF_SHOW_PLAY) && game->CountPlayCards() > 1)
+        return;
+    m_text.WriteHtmlBoxTable(store, false);
+    WriteHtmlTokenCell(store, TAG_PLAY, 0, -1, false, Phrase(CTranslate::PHRASE_TRICK + 1) + QStringLiteral(": "));
+    store.Write(QStringLiteral("</tr>\r\n\r\n</table>\r\n"));
+    if (!tag->m_tokens[0]->m_strNoteRef.isEmpty())
+        WriteHtmlNotes(store, TAG_PLAY);
+}
+
+void CHtmlTables::WriteHtmlPlay(CTextStore& store) const
+{
+    CPBNGame* game = Game();
+    if (!game || game->CountPlayCards() < 2)
+        return;
+    CTrickIterator walk;
+    walk.Begin(game);
+    const bool seatColumns = walk.m_bPBNPlay;
+
+    WriteGridStart(store, 5);
+    auto header = [&](const QString& text) {
+        m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP, 1);
+        store.Write(QStringLiteral("<i>") + XmlEscapeText(text) + QStringLiteral("</i></td>"));
+    };
+    header(Phrase(CTranslate::PHRASE_TRICK));
+    for (int column = 0; column < 4; ++column) {
+        if (seatColumns)
+            header(SeatName((walk.m_nFirstSeat + column) & 3));
+        else
+            header(Phrase(CTranslate::PHRASE_TRICK + 1 + column));
+    }
+    store.Write(QStringLiteral("</tr>\r\n"));
+
+    int trick = 0;
+    // Each pass reads one row; the walk ends when the tokens are used up.
+    while (true) {
+        const int startToken = walk.m_nTokenIndex;
+        const int cards = walk.ReadTrick();
+        if (cards == 0 && walk.m_nTokenIndex >= static_cast<int>(game->GetTagRecord(TAG_PLAY)->m_tokens.size()))
+            break;
+        if (walk.m_nTokenIndex == startToken)
+            break;      // no progress: nothing more to read
+        ++trick;
+        const int leader = walk.m_nLeader;
+        walk.ResolveTrick();
+        const int winner = walk.m_nNextLeader;
+        int winColumn = -1;
+        if (winner >= 0)
+            winColumn = seatColumns ? (winner - walk.m_nFirstSeat + 8) % 4 : (leader >= 0 ? (winner - leader + 8) % 4 : -1);
+
+        store.Write(QStringLiteral("<tr>"));
+        m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP, 1);
+        const QString leaderName = leader >= 0 ? SeatName(leader) : QString();
+        const QString letter = leaderName.isEmpty() ? QStringLiteral(" ") : XmlEscapeText(leaderName.left(1));
+        store.Write(QStringLiteral("%1. %2</td>").arg(trick).arg(letter));
+
+        // Columns: in the seat-column form the tokens stand by seat from the
+        // first seat; otherwise from the leader on.
+        const int startColumn = seatColumns || leader < 0 ? 0 : (leader - walk.m_nFirstSeat + 8) % 4;
+        int ledSuit = -1;
+        for (int k = 0; k < 4; ++k) {
+            const int column = seatColumns ? k : (startColumn + k) % 4;
+            const int tokenIndex = startToken + column;
+            const QString cardText = walk.GetCardText(column);
+            if (!seatColumns && cardText == u"+")
+                break;
+            WriteHtmlTokenCell(store, TAG_PLAY, tokenIndex, seatColumns || k == 0 ? -1 : ledSuit, k == winColumn);
+            if (k == 0 && !cardText.isEmpty())
+                ledSuit = SuitIndexFromChar(cardText[0]);
+        }
+        store.Write(QStringLiteral("</tr>\r\n"));
+    }
+    store.Write(QStringLiteral("</table>\r\n"));
+    WriteHtmlNotes(store, TAG_PLAY);
+}

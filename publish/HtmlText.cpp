@@ -1,0 +1,742 @@
+// XHTML text and style helpers: fonts, cells, suit symbols, suit texts and
+// commentary conversion.
+
+#include "publish/HtmlText.h"
+
+#include "document/AppServices.h"
+#include "document/FontSpec.h"
+#include "document/HtmlOptions.h"
+#include "document/QuorvelDoc.h"
+#include "model/Cards.h"
+#include "model/TextStore.h"
+#include "view/QuorvelView.h"
+#include "view/SuitTokens.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kUtf8Suits[4] = {0x2660, 0x2665, 0x2666, 0x2663};
+constexpr const char* kSuitEntities[4] = {"&spades;", "&hearts;", "&diams;", "&clubs;"};
+constexpr char16_t kSymbolFaceSuits[4] = {u'[', u']', u'{', u'}'};
+
+bool IsAlnum(QChar ch)
+{
+    return ch.isLetterOrNumber();
+}
+
+bool IsLevelDigit(QChar ch)
+{
+    return ch >= u'1' && ch <= u'7';
+}
+
+// "%g" without the locale.
+QString NumberG(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// The points of a size in tenths as CSS writes them in font shorthands.
+QString FaceForCss(const QString& face)
+{
+    const QString escaped = XmlEscapeAttribute(face);
+    return face.contains(u' ') ? u'\'' + escaped + u'\'' : escaped;
+}
+
+// The b, i and u tags a commentary text may carry: the tag letter and
+// whether it closes, with the tag's length; 0 when the text at pos is not
+// one of them.
+int MatchInlineTag(QStringView text, qsizetype pos, QChar& letter, bool& closing)
+{
+    qsizetype i = pos + 1;
+    closing = i < text.size() && text[i] == u'/';
+    if (closing)
+        ++i;
+    if (i + 1 >= text.size())
+        return 0;
+    const QChar c = text[i].toLower();
+    if ((c != u'b' && c != u'i' && c != u'u') || text[i + 1] != u'>')
+        return 0;
+    letter = c;
+    return static_cast<int>(i + 2 - pos);
+}
+
+} // namespace
+
+// ---- Escaping ----
+
+char16_t XmlSafeChar(char16_t ch)
+{
+    if (ch < 0x20 && ch != u'\t' && ch != u'\r' && ch != u'\n')
+        return u' ';
+    if (ch == 0xFFFE || ch == 0xFFFF)
+        return 0xFFFD;
+    return ch;
+}
+
+namespace {
+
+// Appends one document character (and its low surrogate) at text[i];
+// returns the index of the last character used.
+qsizetype AppendDocChar(QString& out, QStringView text, qsizetype i, bool attribute)
+{
+    const char16_t ch = text[i].unicode();
+    if (QChar::isHighSurrogate(ch)) {
+        if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[i + 1];
+            return i + 1;
+        }
+        out += QChar(0xFFFD);
+        return i;
+    }
+    if (QChar::isLowSurrogate(ch)) {
+        out += QChar(0xFFFD);
+        return i;
+    }
+    switch (ch) {
+    case u'&': out += u"&amp;"; break;
+    case u'<': out += u"&lt;"; break;
+    case u'>': out += u"&gt;"; break;
+    case u'"':
+        if (attribute)
+            out += u"&quot;";
+        else
+            out += QChar(ch);
+        break;
+    default: out += QChar(XmlSafeChar(ch)); break;
+    }
+    return i;
+}
+
+} // namespace
+
+void AppendXmlText(QString& out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        i = AppendDocChar(out, text, i, false);
+}
+
+QString XmlEscapeText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    AppendXmlText(out, text);
+    return out;
+}
+
+QString XmlEscapeAttribute(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        i = AppendDocChar(out, text, i, true);
+    return out;
+}
+
+void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings)
+{
+    const int n = std::min(count, static_cast<int>(strings.size()));
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            store.Write(QStringLiteral("<br/>"));
+        store.Write(strings[i]);
+    }
+}
+
+bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
+{
+    if (pos < 0 || pos >= text.size())
+        return false;
+    if (pos > 0 && IsAlnum(text[pos - 1]))
+        return false;
+    static const char16_t* const kPrefixes[] = {u"www.", u"http://", u"mailto:", u"https://",
+                                                 u"ftp://", u"ftp.", u"file://", u"news://"};
+    const QStringView rest = text.mid(pos);
+    int prefix = -1;
+    for (int i = 0; i < 8; ++i) {
+        if (rest.startsWith(QStringView(kPrefixes[i]), Qt::CaseInsensitive)) {
+            prefix = i;
+            break;
+        }
+    }
+    if (prefix < 0)
+        return false;
+    qsizetype end = 0;
+    while (end < rest.size()) {
+        const QChar c = rest[end];
+        if (c.isSpace() || c == u'<')
+            break;
+        if (c == u'\\' && end + 1 < rest.size() && rest[end + 1] == u'n')
+            break;
+        ++end;
+    }
+    while (end > 0 && (rest[end - 1] == u'.' || rest[end - 1] == u','))
+        --end;
+    if (end <= QStringView(kPrefixes[prefix]).size())
+        return false;
+    const QStringView address = rest.first(end);
+    const QString scheme = prefix == 0 ? QStringLiteral("http://") : prefix == 5 ? QStringLiteral("ftp://") : QString();
+    anchor = QStringLiteral("<a href=\"") + scheme + XmlEscapeAttribute(address) + QStringLiteral("\">");
+    length = static_cast<int>(end);
+    return true;
+}
+
+// ---- The helpers ----
+
+CHtmlText::CHtmlText(CQuorvelView& view) : m_view(view) {}
+
+CQuorvelDoc& CHtmlText::GetDocument() const
+{
+    return m_view.GetDocument();
+}
+
+const CHtmlOptions& CHtmlText::GetOptions() const
+{
+    return *GetDocument().m_pHtmlOptions;
+}
+
+bool CHtmlText::StyleOK() const
+{
+    return (GetOptions().m_nFlags & HTO_NOSTYLE) == 0;
+}
+
+bool CHtmlText::House() const
+{
+    return StyleOK() && (GetOptions().m_nFlags & HTO_MARKER) != 0;
+}
+
+bool CHtmlText::Divs() const
+{
+    return (GetOptions().m_nFlags & (HTO_NODIVSPAN | HTO_NOSTYLE)) == 0;
+}
+
+int CHtmlText::MapSlot(int slot) const
+{
+    slot = std::clamp(slot, 0, CFontSpec::SLOT_COUNT - 1);
+    if (slot == CFontSpec::SLOT_DIAGRAM && GetDocument().m_nLayoutKind == 18)
+        return CFontSpec::SLOT_HANDRECORD;
+    return slot;
+}
+
+bool CHtmlText::AnySuitUtf8() const
+{
+    const auto& modes = GetOptions().m_nSuitRender;
+    return std::find(modes.begin(), modes.end(), static_cast<int>(HTML_SUIT_UTF8)) != modes.end();
+}
+
+QString CHtmlText::CssFontSpec(int slot, int section, int baseWeight, bool fixedPitch, bool force) const
+{
+    if ((GetOptions().m_nFlags & HTO_NOFONTS) && !force)
+        return QString();
+    CQuorvelDoc& doc = GetDocument();
+    slot = MapSlot(slot);
+    if (fixedPitch || (section >= 0 && m_view.GetTextBlockFontSlot(slot, section) == CFontSpec::SLOT_FIXEDPITCH))
+        slot = CFontSpec::SLOT_FIXEDPITCH;
+    CFontSpec& font = doc.m_fonts[static_cast<std::size_t>(slot)];
+    QString out = QStringLiteral("font: ");
+    if (font.IsItalic())
+        out += u"italic ";
+    const int weight = font.GetWeight();
+    if (weight != baseWeight) {
+        if (weight == 700)
+            out += u"bold ";
+        else if (weight == 400)
+            out += u"normal ";
+        else if (weight != 0)
+            out += QString::number(weight) + u' ';
+    }
+    int points = font.GetSize() / 10;
+    if (slot == CFontSpec::SLOT_CARDTABLE && !(doc.m_dwOptions & QVO_TABLEFONTSIZE))
+        points = doc.m_fonts[static_cast<std::size_t>(MapSlot(CFontSpec::SLOT_DIAGRAM))].GetSize() / 10 - 1;
+    out += QString::number(points) + QStringLiteral("pt ");
+    out += FaceForCss(font.GetFaceName());
+    const QString family = font.GetGenericFamily();
+    if (!family.isEmpty())
+        out += QStringLiteral(", ") + family;
+    out += u';';
+    return out;
+}
+
+QString CHtmlText::CssFontSpecScaled(bool bold, bool italic, int slot, double scale) const
+{
+    if (GetOptions().m_nFlags & HTO_NOFONTS)
+        return QString();
+    CFontSpec& font = GetDocument().m_fonts[static_cast<std::size_t>(MapSlot(slot))];
+    QString out = QStringLiteral("font: ");
+    if (italic || font.IsItalic())
+        out += u"italic ";
+    const int weight = font.GetWeight();
+    if (bold || weight == 700)
+        out += u"bold ";
+    else if (weight != 0 && weight != 400)
+        out += QString::number(weight) + u' ';
+    out += NumberG((font.GetSize() / 10) * scale) + QStringLiteral("pt ");
+    out += FaceForCss(font.GetFaceName());
+    const QString family = font.GetGenericFamily();
+    if (!family.isEmpty())
+        out += QStringLiteral(", ") + family;
+    return out;
+}
+
+int CHtmlText::GetHtmlFontPixels() const
+{
+    int points = 12;
+    if (!(GetOptions().m_nFlags & HTO_NOFONTS))
+        points = GetDocument().m_fonts[static_cast<std::size_t>(MapSlot(CFontSpec::SLOT_DIAGRAM))].GetSize() / 10;
+    if (m_nScreenPixels == 0) {
+        // The screen's vertical resolution, read once.
+        int dpi = 96;
+        if (const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                ? QGuiApplication::primaryScreen()
+                : nullptr) {
+            dpi = static_cast<int>(screen->logicalDotsPerInchY() + 0.5);
+        }
+        m_nScreenPixels = dpi > 0 ? dpi : 96;
+    }
+    return static_cast<int>((static_cast<long long>(points) * m_nScreenPixels + 36) / 72);
+}
+
+void CHtmlText::WriteHtmlCell(CTextStore& store, int flags, int span) const
+{
+    QString out = QStringLiteral("<td");
+    if (flags & HTC_LEFT)
+        out += u" align=\"left\"";
+    if (flags & HTC_NOWRAP)
+        out += u" nowrap=\"nowrap\"";
+    if (span != 1)
+        out += QStringLiteral(" colspan=\"%1\"").arg(span);
+    const QString font = CssFontSpec(CFontSpec::SLOT_DIAGRAM, -1, 400, false, false);
+    if (!font.isEmpty() || House()) {
+        out += u" style=\"";
+        out += font;
+        if (!(flags & HTC_NOHOUSE) && House()) {
+            if (!font.isEmpty())
+                out += u' ';
+            out += u"border-style: none; padding: 1px;";
+        }
+        out += u'"';
+    }
+    if (!(flags & HTC_OPEN))
+        out += u'>';
+    store.Write(out);
+}
+
+void CHtmlText::WriteHtmlBoxTable(CTextStore& store, bool withCell) const
+{
+    QString out = QStringLiteral("<table class=\"qvhd\"");
+    if (NoStyle()) {
+        out += QStringLiteral(" width=\"%1\"").arg(20 * GetHtmlFontPixels());
+    } else {
+        out += u" style=\"width: 20em;";
+        if (House())
+            out += u" margin: 0px; border-style: none; text-align: left";
+        out += u'"';
+    }
+    out += u">\r\n<tr>";
+    store.Write(out);
+    if (withCell)
+        WriteHtmlCell(store, 0, 1);
+}
+
+QString CHtmlText::GetHtmlSuitColor(int suit) const
+{
+    if (suit < 0 || suit > 3)
+        return QString();
+    const int mode = std::clamp(m_view.m_nOutputMode, 0, 2);
+    if (!m_view.m_bColor[mode])
+        return QString();
+    const std::uint32_t color = CAppServices::Current().GetColor(COLOR_SPADE + suit) & 0xFFFFFF;
+    if (color == 0x0000FF)
+        return QStringLiteral("red");
+    if (color == 0)
+        return QString();
+    // The colour table holds red in the low byte.
+    const std::uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
+}
+
+QString CHtmlText::SeparatorOf(int slot) const
+{
+    return m_view.GetGlyphs(std::clamp(slot, 0, CFontSpec::SLOT_COUNT - 1)).m_strSeparator;
+}
+
+const QString& CHtmlText::NbspOf(int slot) const
+{
+    return m_view.GetGlyphs(std::clamp(slot, 0, CFontSpec::SLOT_COUNT - 1)).m_strNbsp;
+}
+
+QString CHtmlText::GetHtmlSuitGlyph(QChar ch, int slot, bool newlineBreak, int flags) const
+{
+    const int suit = SuitIndexFromChar(ch);
+    if (suit < 0) {
+        if (ch == u'n' && newlineBreak)
+            return QStringLiteral("<br/>");
+        if (ch == QChar(0x00A0))
+            return NbspOf(slot);
+        QString out;
+        const char16_t c = ch.unicode();
+        if (QChar::isSurrogate(c))
+            out += QChar(0xFFFD);
+        else
+            AppendXmlText(out, QStringView(&c, 1));
+        return out;
+    }
+    const bool pre = (flags & HTS_PRE) != 0;
+    const CHtmlOptions& options = GetOptions();
+    int render = options.m_nSuitRender[static_cast<std::size_t>(suit)];
+    // Inside pre an image becomes the entity.
+    if (render == HTML_SUIT_IMG && pre)
+        render = HTML_SUIT_ENTITY;
+    const QString color = GetHtmlSuitColor(suit);
+    if (render == HTML_SUIT_IMG) {
+        const QChar letter = QLatin1Char(kSuitLetters[suit]);
+        return QStringLiteral("<img src=\"%1\" alt=\"%2\" />")
+            .arg(XmlEscapeAttribute(options.m_strSuitImgSrc[static_cast<std::size_t>(suit)]), QString(letter));
+    }
+    if (render == HTML_SUIT_NATIVE) {
+        CQuorvelDoc& doc = GetDocument();
+        const CFontSpec& font = doc.m_fonts[static_cast<std::size_t>(MapSlot(slot))];
+        QString glyph;
+        QString fontStyle;
+        if (IsSymbolFontName(font.GetFaceName())) {
+            glyph = QChar(kSymbolFaceSuits[suit]);
+        } else {
+            const char16_t c = XmlSafeChar(doc.m_pipFont.GetGlyph(suit).unicode());
+            AppendXmlText(glyph, QStringView(&c, 1));
+            fontStyle = QStringLiteral("font: %1pt %2")
+                            .arg(NumberG(font.GetSize() / 10.0), FaceForCss(doc.m_pipFont.GetFace()));
+        }
+        if (color.isEmpty() && fontStyle.isEmpty())
+            return glyph;
+        QString out = QStringLiteral("<span style=\"");
+        if (!color.isEmpty())
+            out += QStringLiteral("color: ") + color;
+        if (!color.isEmpty() && !fontStyle.isEmpty())
+            out += u"; ";
+        out += fontStyle + QStringLiteral("\">") + glyph + QStringLiteral("</span>");
+        return out;
+    }
+    const QString glyph = render == HTML_SUIT_UTF8 ? QString(QChar(kUtf8Suits[suit]))
+                                                   : QString::fromLatin1(kSuitEntities[suit]);
+    if (color.isEmpty())
+        return glyph;
+    if (pre && !(Divs() || StyleOK()))
+        return QStringLiteral("<span style=\"color: %1\">").arg(color) + glyph + QStringLiteral("</span>");
+    QString out;
+    if (Divs() || StyleOK()) {
+        out += QStringLiteral("<span");
+        if (StyleOK())
+            out += QStringLiteral(" style=\"color: %1\">").arg(color);
+        else
+            out += QStringLiteral("><font color=\"%1\">").arg(color);
+    } else {
+        out += QStringLiteral("<font color=\"%1\">").arg(color);
+    }
+    out += glyph;
+    if (NoStyle())
+        out += QStringLiteral("</font>");
+    if (Divs() || StyleOK())
+        out += QStringLiteral("</span>");
+    return out;
+}
+
+bool CHtmlText::RankOrGlyphFollows(QStringView text) const
+{
+    if (text.isEmpty())
+        return false;
+    return RankFromChar(text[0]) >= 0 || m_view.MatchGlyphString(text);
+}
+
+void CHtmlText::WriteHtmlSuitText(CTextStore& store, QStringView text, int position, int slot, int flags) const
+{
+    const bool given = position >= 0;
+    int p = position;
+    if (!given)
+        p = FindNotrumpToken(text, -1);
+    const QString separator = (flags & HTS_PLAINBLANK) || GetDocument().m_nBidCardSpacing == 4
+        ? QStringLiteral(" ")
+        : SeparatorOf(MapSlot(slot));
+    QString out;
+    qsizetype i = 0;
+    if (p > 0 && p <= text.size()) {
+        qsizetype before = p;
+        if (text[p - 1] == u' ')
+            --before;
+        for (; i < before; ++i)
+            i = AppendDocChar(out, text, i, false);
+        out += separator;
+        i = p;
+    }
+    if (given && p < text.size() && SuitIndexFromChar(text[p]) >= 0) {
+        out += GetHtmlSuitGlyph(text[p], slot, false, flags);
+        i = p + 1;
+        if (p == 0) {
+            if (i < text.size() && text[i] == u' ')
+                ++i;
+            if (RankOrGlyphFollows(text.mid(i))) {
+                out += separator;
+                for (; i < text.size(); ++i) {
+                    if (text[i] == u'T')
+                        out += u"10";
+                    else
+                        i = AppendDocChar(out, text, i, false);
+                }
+            }
+        }
+    }
+    for (; i < text.size(); ++i)
+        i = AppendDocChar(out, text, i, false);
+    store.Write(out);
+}
+
+void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style,
+                              const QString& className) const
+{
+    const bool attribute = (mode & (HTT_POPUP | HTT_ATTRIBUTE)) != 0;
+    const bool pre = (mode & HTT_PRE) != 0;
+    const bool paragraphs = (mode & HTT_PARAGRAPHS) && !attribute;
+    const bool left = (mode & HTT_LEFT) != 0;
+    const bool centred = (mode & HTT_CENTER) != 0;
+    const QString separator = (mode & (HTT_PRE | HTT_NOSEPARATOR)) || GetDocument().m_nBidCardSpacing == 4
+        ? QString()
+        : SeparatorOf(MapSlot(slot));
+    const bool links = !(mode & HTT_NOLINKS) && !(GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !attribute;
+
+    QString out;
+    out.reserve(text.size() + 64);
+
+    // Opening.
+    const bool useDiv = !attribute && Divs() && (left || centred || !style.isEmpty());
+    QString paraAttributes;     // repeated at each paragraph without a div
+    if (useDiv) {
+        out += u"<div";
+        if (!className.isEmpty())
+            out += QStringLiteral(" class=\"%1\"").arg(XmlEscapeAttribute(className));
+        if (left || centred || !style.isEmpty()) {
+            out += u" style=\"";
+            if (left)
+                out += u"text-align: left;";
+            if (centred)
+                out += u"text-align: center;";
+            if (!style.isEmpty()) {
+                if (left)
+                    out += u' ';
+                out += XmlEscapeAttribute(style);
+            }
+            out += u'"';
+        }
+        out += u">\r\n";
+        if (paragraphs)
+            out += u"<p>\r\n";
+    } else if (paragraphs) {
+        if (left)
+            paraAttributes += u" align=\"left\"";
+        if (centred)
+            paraAttributes += u" align=\"center\"";
+        if (!style.isEmpty())
+            paraAttributes += QStringLiteral(" style=\"%1\"").arg(XmlEscapeAttribute(style));
+        out += u"<p";
+        if (!className.isEmpty())
+            out += u" class=\"qvhd\"";
+        out += paraAttributes + QStringLiteral(">\r\n");
+    }
+
+    // The b, i and u tags open now, innermost last.
+    std::vector<QChar> open;
+    auto closeAll = [&] {
+        for (auto it = open.rbegin(); it != open.rend(); ++it)
+            out += QStringLiteral("</%1>").arg(*it);
+    };
+    auto reopenAll = [&] {
+        for (QChar tag : open)
+            out += QStringLiteral("<%1>").arg(tag);
+    };
+
+    int linkEnd = -1;               // end of the open link, -1 none
+    qsizetype lastBreak = out.size();
+    const int n = static_cast<int>(text.size());
+    auto lineBreakText = [&]() { return (mode & HTT_POPUP) ? QStringLiteral("|") : QStringLiteral(" "); };
+
+    for (int i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (linkEnd >= 0 && i >= linkEnd) {
+            out += u"</a>";
+            linkEnd = -1;
+        }
+        // A blank line.
+        if (!pre && ((text.mid(i).startsWith(u"\r\n\r\n")) || text.mid(i).startsWith(u"\n\n"))) {
+            if (linkEnd >= 0) {
+                out += u"</a>";
+                linkEnd = -1;
+            }
+            if (attribute) {
+                out += lineBreakText();
+            } else {
+                closeAll();
+                if (paragraphs) {
+                    out += u"\r\n</p><p";
+                    if (!useDiv)
+                        out += paraAttributes;
+                    out += u">\r\n";
+                } else {
+                    if (out.size() > lastBreak)
+                        out += u"<br/>";
+                    out += u"\r\n<br/>\r\n";
+                }
+                lastBreak = out.size();
+                reopenAll();
+            }
+            while (i < n && text[i].isSpace())
+                ++i;
+            --i;
+            continue;
+        }
+        if (links && linkEnd < 0) {
+            int length = 0;
+            QString anchor;
+            if (FindHtmlLink(text, i, length, anchor)) {
+                out += anchor;
+                linkEnd = i + length;
+            }
+        }
+        if (!separator.isEmpty() && i > 0 && FindNotrumpToken(text, i) == 0)
+            out += separator;
+        if (ch == u'\\') {
+            if (i + 1 >= n)
+                break;
+            const QChar next = text[i + 1];
+            bool separated = false;
+            if (SuitIndexFromChar(next) >= 0 && i > 0 && IsLevelDigit(text[i - 1])
+                && (i == 1 || !IsAlnum(text[i - 2]))) {
+                out += separator;
+                separated = true;
+            }
+            if (attribute) {
+                const int suit = SuitIndexFromChar(next);
+                if (suit >= 0)
+                    out += QChar(kUtf8Suits[suit]);
+                else if (next == u'n')
+                    out += lineBreakText();
+                else if (next == u'\\' && (mode & HTT_POPUP))
+                    out += u"\\\\";
+                else if (next == u'\'' && (mode & HTT_POPUP))
+                    ;
+                else
+                    AppendDocChar(out, text, i + 1, true);
+            } else if (next == u'<') {
+                out += u"&lt;";
+            } else {
+                out += GetHtmlSuitGlyph(next, slot, true, pre ? HTS_PRE : 0);
+            }
+            ++i;
+            if (!separated && !separator.isEmpty() && SuitIndexFromChar(next) >= 0
+                && RankOrGlyphFollows(text.mid(i + 1)))
+                out += separator;
+            continue;
+        }
+        if (ch == u'&') {
+            out += (mode & HTT_RAWAMP) ? QStringLiteral("&") : QStringLiteral("&amp;");
+            continue;
+        }
+        if (ch == QChar(0x00A0)) {
+            out += NbspOf(slot);
+            continue;
+        }
+        if (attribute) {
+            if (ch == u'\r' || ch == u'\n') {
+                if (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                    ++i;
+                out += lineBreakText();
+            } else if (ch == u'\'') {
+                // dropped: the popup script quotes its strings with it
+            } else if (ch == u'\\' && (mode & HTT_POPUP)) {
+                out += u"\\\\";
+            } else if (ch == u'<') {
+                QChar letter;
+                bool closing = false;
+                const int length = MatchInlineTag(text, i, letter, closing);
+                if (length > 0)
+                    i += length - 1;    // no markup in attributes
+                else
+                    out += u"&lt;";
+            } else {
+                i = static_cast<int>(AppendDocChar(out, text, i, true));
+            }
+            continue;
+        }
+        if (ch == u'<') {
+            QChar letter;
+            bool closing = false;
+            const int length = MatchInlineTag(text, i, letter, closing);
+            if (length == 0) {
+                out += u"&lt;";
+                continue;
+            }
+            i += length - 1;
+            if (linkEnd >= 0) {
+                out += u"</a>";
+                linkEnd = -1;
+            }
+            if (!closing) {
+                open.push_back(letter);
+                out += QStringLiteral("<%1>").arg(letter);
+            } else {
+                const auto it = std::find(open.rbegin(), open.rend(), letter);
+                if (it == open.rend())
+                    continue;       // nothing to close
+                // Close the tags inside it, then it, and reopen the inner ones.
+                const std::vector<QChar> inner(open.rbegin(), it);
+                for (QChar tag : inner)
+                    out += QStringLiteral("</%1>").arg(tag);
+                out += QStringLiteral("</%1>").arg(letter);
+                open.erase(std::next(it).base());
+                for (auto r = inner.rbegin(); r != inner.rend(); ++r)
+                    out += QStringLiteral("<%1>").arg(*r);
+            }
+            continue;
+        }
+        i = static_cast<int>(AppendDocChar(out, text, i, false));
+    }
+
+    // Closing.
+    if (linkEnd >= 0)
+        out += u"</a>";
+    closeAll();
+    if (!(mode & HTT_NOLINEEND) && !attribute)
+        out += u"\r\n";
+    if (paragraphs)
+        out += u"</p>\r\n";
+    if (useDiv)
+        out += u"</div>\r\n";
+    store.Write(out);
+}
+
+int CHtmlText::GetHtmlVisibleLength(QStringView text) const
+{
+    if (AnySuitUtf8())
+        return static_cast<int>(text.size());
+    int length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            const qsizetype end = text.indexOf(u';', i);
+            if (end > i)
+                i = end;
+        }
+        ++length;
+    }
+    return length;
+}
+
+QString CHtmlText::PadHtmlText(const QString& text, int width, int alignment) const
+{
+    const int length = GetHtmlVisibleLength(text);
+    if (length >= width)
+        return text;
+    const QString blanks(width - length, u' ');
+    return alignment == 2 ? blanks + text : text + blanks;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The vocabulary every XHTML page and fragment is built from: CSS font
+// specifications from the document's font slots, table cells in the house
+// style, suit symbols in the four render modes with their colours, bids and
+// contracts with suit symbols, and commentary text (backslash suit escapes,
+// paragraphs, web addresses, b/i/u tags) converted to XHTML. It reads the
+// view and its document through their public interfaces and writes through
+// a CTextStore.
+//
+// Document text is escaped exactly once here: every character taken from
+// the document goes through the escaping writers below, while our own markup
+// and the view's glyph strings are written as they stand.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+
+#include <cstdint>
+
+class CHtmlOptions;
+class CQuorvelDoc;
+class CQuorvelView;
+class CTextStore;
+
+// WriteHtmlCell flags.
+enum : int {
+    HTC_LEFT = 0x1,
+    HTC_NOWRAP = 0x2,
+    HTC_OPEN = 0x4,         // leave the start tag open for more attributes
+    HTC_NOHOUSE = 0x8,      // no house-style border and padding
+};
+
+// WriteHtmlText mode flags.
+enum : int {
+    HTT_PARAGRAPHS = 0x1,
+    HTT_LEFT = 0x2,
+    HTT_CENTER = 0x4,
+    HTT_NOLINEEND = 0x8,
+    HTT_POPUP = 0x10,       // text of a popup script string inside an attribute
+    HTT_ATTRIBUTE = 0x20,   // text of an attribute value
+    HTT_RAWAMP = 0x40,      // the text's "&" already starts entities
+    HTT_NOSEPARATOR = 0x80,
+    HTT_NOLINKS = 0x100,
+    HTT_PRE = 0x200,        // inside a pre element
+};
+
+// WriteHtmlSuitText flags.
+enum : int {
+    HTS_PLAINBLANK = 0x80,  // a plain blank as the separator
+    HTS_PRE = 0x200,        // inside a pre element: no img or font elements
+};
+
+// The character XML allows in its place: C0 controls other than tab, CR
+// and LF become a blank, U+FFFE and U+FFFF become U+FFFD. Surrogates are
+// judged by the caller, which sees the pair.
+char16_t XmlSafeChar(char16_t ch);
+// Appends text to out with "&", "<" and ">" escaped and every character
+// XML forbids replaced (a lone surrogate becomes U+FFFD).
+void AppendXmlText(QString& out, QStringView text);
+QString XmlEscapeText(QStringView text);
+// Text for an attribute value in double quotes: also '"' escaped.
+QString XmlEscapeAttribute(QStringView text);
+
+// The strings with "<br/>" between them.
+void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings);
+
+// A web address at pos of text: not after a letter or digit; one of the
+// known prefixes (case-insensitive); running to white space, a backslash-n
+// pair, a "<" or the end, less trailing "." and ","; longer than its prefix.
+// The anchor start tag, with the href escaped for an attribute, goes to
+// anchor and the address's length to length.
+bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor);
+
+class CHtmlText
+{
+public:
+    explicit CHtmlText(CQuorvelView& view);
+
+    CQuorvelView& GetView() const { return m_view; }
+    CQuorvelDoc& GetDocument() const;
+    const CHtmlOptions& GetOptions() const;
+
+    // Style switches of the options.
+    bool StyleOK() const;       // "NoStyle" clear
+    bool House() const;         // StyleOK and the marker bit
+    bool Divs() const;          // neither "NoDivSpan" nor "NoStyle"
+    bool NoStyle() const { return !StyleOK(); }
+
+    // The font slot a slot stands for (1 is 5 under the hand-record layout).
+    int MapSlot(int slot) const;
+
+    // "font: ...;" of a slot; empty under "NoFonts" unless forced. Section:
+    // a commentary section whose text the board shows preformatted selects
+    // the fixed-pitch slot (-1: none).
+    QString CssFontSpec(int slot, int section, int baseWeight, bool fixedPitch, bool force) const;
+    QString CssFontSpecScaled(bool bold, bool italic, int slot, double scale) const;
+    // The hand font's height in screen pixels (widths when styles are off).
+    int GetHtmlFontPixels() const;
+
+    void WriteHtmlCell(CTextStore& store, int flags, int span) const;
+    void WriteHtmlBoxTable(CTextStore& store, bool withCell) const;
+
+    // The colour a suit is written in ("red", "#rrggbb"), empty for none.
+    QString GetHtmlSuitColor(int suit) const;
+    // The XHTML of one character of a suit text: a suit letter becomes its
+    // symbol; flags HTS_PRE keeps img and font elements out.
+    QString GetHtmlSuitGlyph(QChar ch, int slot, bool newlineBreak, int flags = 0) const;
+    // A bid, contract or holding with its suit symbol at position (-1: the
+    // notrump word searched).
+    void WriteHtmlSuitText(CTextStore& store, QStringView text, int position, int slot, int flags) const;
+    // Commentary text as XHTML (HTT_ modes); style and className may be empty.
+    void WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style = QString(),
+                       const QString& className = QString()) const;
+
+    int GetHtmlVisibleLength(QStringView text) const;
+    // Blanks up to width: in front for alignment 2 (right), else at the end.
+    QString PadHtmlText(const QString& text, int width, int alignment) const;
+
+private:
+    bool AnySuitUtf8() const;
+    // A card rank or one of the view's glyph strings starts the text.
+    bool RankOrGlyphFollows(QStringView text) const;
+    QString SeparatorOf(int slot) const;
+    const QString& NbspOf(int slot) const;
+
+    CQuorvelView& m_view;
+    mutable int m_nScreenPixels = 0;    // cached font pixels
+};

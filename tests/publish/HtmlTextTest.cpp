@@ -1,0 +1,459 @@
+// The XHTML text and style helpers and the auction, notes, lead and play
+// tables: exact fragments for the main cases, and every fragment of the
+// option matrix and of hostile texts wrapped in an XHTML 1.0 page that
+// xmllint validates against the DTD, offline.
+
+#include "TestSupport.h"
+
+#include "document/AppServices.h"
+#include "document/HtmlOptions.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "model/TextStore.h"
+#include "publish/HtmlTables.h"
+#include "publish/HtmlText.h"
+#include "view/QuorvelView.h"
+#include "view/ViewDocumentHost.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QByteArray kBoards = R"([Event "Fixture & <Co>"]
+[Board "1"]
+[West "Wö & <W>"]
+[North "N\"q"]
+[East ""]
+[South ""]
+[Dealer "S"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[Declarer "S"]
+[Contract "3NT"]
+[Result "9"]
+[Auction "S"]
+1C { Strong & <artificial>\n\S x "q" 'a' } 1NT =1= X =2= XX AP
+[Note "1:15-17 <b>balanced"]
+[Note "2:Penalty & more"]
+[Play "W"]
+SK HA DJ CQ
+S2 S3 S4 S5
+[Event ""]
+[Board "2"]
+[Dealer "W"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[Auction "W"]
+Pass 1S Pass 4S
+AP
+[Note "1:one"]
+[Note "2:two"]
+[Note "4:four"]
+[Play "N"]
+DT =1= - - -
+)";
+
+// Writes through a UTF-8 memory store and returns the text.
+QString Capture(const std::function<void(CTextStore&)>& write)
+{
+    CTextStore store;
+    store.SetCodePage(65001);
+    store.OpenMemory();
+    write(store);
+    store.Close();
+    QByteArray bytes = store.GetBuffer();
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+// Validates fragments as the body of an XHTML 1.0 Transitional page with
+// xmllint against the installed DTDs (the system catalog maps them, so no
+// network is used). An empty string when valid, else xmllint's complaint.
+QString Validate(const QString& body)
+{
+    static QTemporaryDir dir;
+    static int counter = 0;
+    const QString path = dir.filePath(QStringLiteral("page%1.html").arg(++counter));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write page");
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>\n");
+    file.write(body.toUtf8());
+    file.write("\n</body></html>\n");
+    file.close();
+    QProcess xmllint;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XML_CATALOG_FILES"), QStringLiteral("/etc/xml/catalog"));
+    xmllint.setProcessEnvironment(env);
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--nonet"),
+                                             QStringLiteral("--noout"), path});
+    if (!xmllint.waitForFinished(30000))
+        return QStringLiteral("xmllint did not finish");
+    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
+        return QString::fromUtf8(xmllint.readAllStandardError()) + body;
+    return QString();
+}
+
+class HtmlTextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = dir.filePath(QStringLiteral("boards.pbn"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kBoards);
+        file.close();
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        view = std::make_unique<CQuorvelView>(doc);
+        html = std::make_unique<CHtmlText>(*view);
+        doc.m_pHtmlOptions->SetDefaults();
+        SelectBoard(0);
+        view->m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
+        view->m_bColor[0] = true;
+        CAppServices::Current().SetColor(COLOR_SPADE, 0);
+        CAppServices::Current().SetColor(COLOR_HEART, 0x0000FF);
+        CAppServices::Current().SetColor(COLOR_DIAMOND, 0x0080FF);     // orange, red in the low byte
+        CAppServices::Current().SetColor(COLOR_CLUB, 0x008000);
+        Prepare();
+    }
+    void SelectBoard(int index)
+    {
+        doc.m_nCurGame = index;
+        doc.m_pCurGame = doc.GetGame(index);
+    }
+    // The glyph strings are set up for HTML before each board.
+    void Prepare() { view->SetupGlyphStrings(nullptr); }
+    CHtmlOptions& Options() { return *doc.m_pHtmlOptions; }
+    QString Text(QStringView text, int mode, int slot = 1, const QString& style = QString(),
+                 const QString& className = QString())
+    {
+        return Capture([&](CTextStore& s) { html->WriteHtmlText(s, text, slot, mode, style, className); });
+    }
+    QString Suit(QStringView text, int position, int flags = 0)
+    {
+        return Capture([&](CTextStore& s) { html->WriteHtmlSuitText(s, text, position, 1, flags); });
+    }
+
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope{host};
+    QTemporaryDir dir;
+    CQuorvelDoc doc;
+    std::unique_ptr<CQuorvelView> view;
+    std::unique_ptr<CHtmlText> html;
+};
+
+} // namespace
+
+// CSS fonts: NoFonts empties all but the forced card-table font; the size in
+// whole points; the card table takes the hand font's size less one.
+TEST_F(HtmlTextTest, CssFonts)
+{
+    doc.m_fonts[1].Set(QStringLiteral("Times New Roman"), 0, 700, 1);
+    doc.m_fonts[1].SetFromLogFont(QString(), 0, 0, true, 96);
+    const QString spec = html->CssFontSpec(1, -1, 400, false, false);
+    EXPECT_TRUE(spec.startsWith(u"font: italic bold ")) << spec.toStdString();
+    EXPECT_TRUE(spec.contains(u"'Times New Roman'")) << spec.toStdString();
+    EXPECT_TRUE(spec.endsWith(u';')) << spec.toStdString();
+    EXPECT_EQ(html->CssFontSpec(1, -1, 700, false, false).contains(u"bold"), false);
+    EXPECT_TRUE(html->CssFontSpec(1, -1, 400, true, false).contains(u"Courier New")) << "fixed pitch";
+
+    const QString table = html->CssFontSpec(2, -1, 400, false, false);
+    const int handPoints = doc.m_fonts[1].GetSize() / 10;
+    EXPECT_TRUE(table.contains(QStringLiteral(" %1pt ").arg(handPoints - 1))) << table.toStdString();
+
+    Options().m_nFlags |= HTO_NOFONTS;
+    EXPECT_EQ(html->CssFontSpec(1, -1, 400, false, false), QString());
+    EXPECT_EQ(html->CssFontSpecScaled(true, false, 1, 2.0), QString());
+    EXPECT_FALSE(html->CssFontSpec(2, -1, 400, false, true).isEmpty());
+    EXPECT_EQ(html->GetHtmlFontPixels(), 16);       // 12 points at 96 dpi
+}
+
+// Cells and box tables over the style switches; every one valid.
+TEST_F(HtmlTextTest, CellsAndBoxTables)
+{
+    Options().m_nFlags = HTO_MARKER | HTO_NOFONTS;
+    EXPECT_EQ(Capture([&](CTextStore& s) { html->WriteHtmlCell(s, HTC_LEFT | HTC_NOWRAP, 2); }),
+              QStringLiteral("<td align=\"left\" nowrap=\"nowrap\" colspan=\"2\" "
+                             "style=\"border-style: none; padding: 1px;\">"));
+    EXPECT_EQ(Capture([&](CTextStore& s) { html->WriteHtmlCell(s, HTC_NOHOUSE | HTC_OPEN, 1); }),
+              QStringLiteral("<td style=\"\""));
+    Options().m_nFlags = HTO_NOSTYLE | HTO_NOFONTS;
+    EXPECT_EQ(Capture([&](CTextStore& s) { html->WriteHtmlBoxTable(s, true); }),
+              QStringLiteral("<table class=\"qvhd\" width=\"320\">\r\n<tr><td>"));
+    for (std::uint32_t flags : {std::uint32_t(HTO_MARKER), 0u, std::uint32_t(HTO_NOSTYLE), std::uint32_t(HTO_NODIVSPAN | HTO_MARKER), std::uint32_t(HTO_NOFONTS)}) {
+        Options().m_nFlags = flags;
+        const QString box = Capture([&](CTextStore& s) {
+            html->WriteHtmlBoxTable(s, true);
+            s.Write(QStringLiteral("x</td></tr></table>"));
+        });
+        EXPECT_EQ(Validate(box), QString()) << flags;
+    }
+}
+
+// Suit glyphs: every render mode with and without colour under each style
+// switch, with the symbol face; a suit in pre is never an img or font.
+TEST_F(HtmlTextTest, SuitGlyphMatrix)
+{
+    EXPECT_EQ(html->GetHtmlSuitColor(0), QString()) << "black gives nothing";
+    EXPECT_EQ(html->GetHtmlSuitColor(1), QStringLiteral("red"));
+    EXPECT_EQ(html->GetHtmlSuitColor(2), QStringLiteral("#ff8000"));
+    EXPECT_EQ(html->GetHtmlSuitColor(4), QString());
+
+    Options().m_nFlags = HTO_MARKER;
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'h', 1, false), QStringLiteral("<span style=\"color: red\">&hearts;</span>"));
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'S', 1, false), QStringLiteral("&spades;"));
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'n', 1, true), QStringLiteral("<br/>"));
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'<', 1, true), QStringLiteral("&lt;"));
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'&', 1, true), QStringLiteral("&amp;"));
+    Options().m_nFlags = HTO_NOSTYLE;
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'H', 1, false), QStringLiteral("<font color=\"red\">&hearts;</font>"));
+    Options().m_nFlags = HTO_NODIVSPAN;
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'H', 1, false), QStringLiteral("<span style=\"color: red\">&hearts;</span>"));
+    Options().m_nSuitRender = {HTML_SUIT_IMG, HTML_SUIT_IMG, HTML_SUIT_IMG, HTML_SUIT_IMG};
+    Options().SetSuitImageSource(3, QStringLiteral("a&b\".gif"));
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'c', 1, false), QStringLiteral("<img src=\"a&amp;b&quot;.gif\" alt=\"C\" />"));
+    EXPECT_EQ(html->GetHtmlSuitGlyph(u'c', 1, false, HTS_PRE).indexOf(u"<img"), -1);
+
+    doc.m_fonts[1].Set(QStringLiteral("Arial"), 0, 0, 0);
+    doc.m_fonts[1].SetFromLogFont(QString(), 0, 0, false, 96);
+    const std::uint32_t flagSets[] = {HTO_MARKER, 0u, HTO_NOSTYLE, HTO_NODIVSPAN, HTO_NOSTYLE | HTO_NODIVSPAN};
+    for (int render = 0; render < HTML_SUIT_MODES; ++render) {
+        Options().m_nSuitRender = {render, render, render, render};
+        Prepare();
+        for (bool color : {true, false}) {
+            view->m_bColor[0] = color;
+            for (std::uint32_t flags : flagSets) {
+                Options().m_nFlags = flags;
+                for (const char* face : {"Arial", "GillSans Bridge"}) {
+                    doc.m_fonts[1].SetFaceName(QString::fromLatin1(face));
+                    QString body = QStringLiteral("<p>");
+                    QString pre = QStringLiteral("<pre>");
+                    for (QChar suit : QStringView(u"SHDC")) {
+                        body += html->GetHtmlSuitGlyph(suit, 1, false);
+                        const QString inPre = html->GetHtmlSuitGlyph(suit, 1, false, HTS_PRE);
+                        EXPECT_EQ(inPre.indexOf(u"<img"), -1);
+                        EXPECT_EQ(inPre.indexOf(u"<font"), -1);
+                        pre += inPre;
+                    }
+                    if (render == HTML_SUIT_NATIVE && QString::fromLatin1(face) == u"GillSans Bridge") {
+                        EXPECT_TRUE(body.contains(u']')) << body.toStdString();
+                    }
+                    if (render == HTML_SUIT_NATIVE && QString::fromLatin1(face) == u"Arial") {
+                        EXPECT_TRUE(body.contains(u"pt Symbol")) << body.toStdString();
+                    }
+                    body += QStringLiteral("</p>") + pre + QStringLiteral("</pre>");
+                    EXPECT_EQ(Validate(body), QString()) << render << color << flags << face;
+                }
+            }
+        }
+    }
+}
+
+// A native glyph keeps the size's tenths; CSS fonts truncate them.
+TEST_F(HtmlTextTest, NativeGlyphKeepsHalfPoints)
+{
+    Options().m_nSuitRender = {HTML_SUIT_NATIVE, HTML_SUIT_NATIVE, HTML_SUIT_NATIVE, HTML_SUIT_NATIVE};
+    Options().m_nFlags = HTO_MARKER;
+    // 9.5 points: 19 pixels at 144 dpi.
+    doc.m_fonts[1].SetFromLogFont(QStringLiteral("Arial"), -19, 400, false, 144);
+    if (doc.m_fonts[1].GetSize() == 95) {
+        EXPECT_TRUE(html->GetHtmlSuitGlyph(u'S', 1, false).contains(u"9.5pt"));
+        EXPECT_TRUE(html->CssFontSpec(1, -1, 400, false, false).contains(u" 9pt "));
+    } else {
+        EXPECT_TRUE(html->GetHtmlSuitGlyph(u'S', 1, false)
+                        .contains(QString::number(doc.m_fonts[1].GetSize() / 10.0) + QStringLiteral("pt")));
+    }
+}
+
+// Bids, contracts and holdings with each separator choice.
+TEST_F(HtmlTextTest, SuitTextsAndSeparators)
+{
+    Options().m_nFlags = HTO_MARKER;
+    view->m_bColor[0] = false;
+    const QString separators[5] = {QString(), QStringLiteral("&#x200a;"), QStringLiteral("&thinsp;"),
+                                   QStringLiteral("&nbsp;"), QStringLiteral(" ")};
+    for (int choice = 0; choice < 5; ++choice) {
+        doc.m_nBidCardSpacing = choice;
+        Prepare();
+        const QString& sep = separators[choice];
+        EXPECT_EQ(Suit(u"4S", 1), QStringLiteral("4") + sep + QStringLiteral("&spades;")) << choice;
+        EXPECT_EQ(Suit(u"3NT", -1), QStringLiteral("3") + sep + QStringLiteral("NT")) << choice;
+        EXPECT_EQ(Suit(u"3 NT", -1), QStringLiteral("3") + sep + QStringLiteral("NT")) << choice;
+        EXPECT_EQ(Suit(u"S AKT2", 0), QStringLiteral("&spades;") + sep + QStringLiteral("AK102")) << choice;
+        EXPECT_EQ(Suit(u"4S", 1, HTS_PLAINBLANK), QStringLiteral("4 &spades;")) << choice;
+    }
+    // Document text in a suit text is escaped once.
+    EXPECT_EQ(Suit(u"a&b<c>\u0001", -1), QStringLiteral("a&amp;b&lt;c&gt; "));
+    EXPECT_EQ(Suit(u"H-", 0), QStringLiteral("&hearts;-"));
+}
+
+// Commentary: paragraphs, separators, links, escaping, balanced b/i/u tags,
+// attribute modes; exact where the form matters, valid everywhere.
+TEST_F(HtmlTextTest, CommentaryText)
+{
+    Options().m_nFlags = HTO_MARKER;
+    view->m_bColor[0] = false;
+    doc.m_nBidCardSpacing = 3;
+    Prepare();
+    EXPECT_EQ(Text(u"Bid 4\\S now", 0), QStringLiteral("Bid 4&nbsp;&spades; now\r\n"));
+    EXPECT_EQ(Text(u"x\\S now", HTT_NOLINEEND), QStringLiteral("x&spades; now"));
+    EXPECT_EQ(Text(u"\\SAK", HTT_NOLINEEND), QStringLiteral("&spades;&nbsp;AK"));
+    EXPECT_EQ(Text(u"a & b", HTT_NOLINEEND), QStringLiteral("a &amp; b"));
+    EXPECT_EQ(Text(u"a &amp; b", HTT_NOLINEEND | HTT_RAWAMP), QStringLiteral("a &amp; b"));
+    EXPECT_EQ(Text(u"www.x.org", HTT_NOLINEEND), QStringLiteral("<a href=\"http://www.x.org\">www.x.org</a>"));
+    EXPECT_EQ(Text(u"awww.x.org www.", HTT_NOLINEEND), QStringLiteral("awww.x.org www."));
+    EXPECT_EQ(Text(u"see http://a.b/?x=1&y=2.", HTT_NOLINEEND),
+              QStringLiteral("see <a href=\"http://a.b/?x=1&amp;y=2\">http://a.b/?x=1&amp;y=2</a>."));
+    EXPECT_EQ(Text(u"<b>www.a.org</b>", HTT_NOLINEEND),
+              QStringLiteral("<b><a href=\"http://www.a.org\">www.a.org</a></b>"));
+    Options().m_nFlags |= HTO_NOHYPERLINKING;
+    EXPECT_EQ(Text(u"www.x.org", HTT_NOLINEEND), QStringLiteral("www.x.org"));
+    Options().m_nFlags = HTO_MARKER;
+    // Tags: only b, i, u pass, balanced.
+    EXPECT_EQ(Text(u"HCP < 10 <script>x</script> <B>bold", HTT_NOLINEEND),
+              QStringLiteral("HCP &lt; 10 &lt;script&gt;x&lt;/script&gt; <b>bold</b>"));
+    EXPECT_EQ(Text(u"<b>a<i>b</b>c</i></u>", HTT_NOLINEEND), QStringLiteral("<b>a<i>b</i></b><i>c</i>"));
+    EXPECT_EQ(Text(u"<b>one\r\n\r\ntwo", HTT_PARAGRAPHS),
+              QStringLiteral("<p>\r\n<b>one</b>\r\n</p><p>\r\n<b>two</b>\r\n</p>\r\n"));
+    EXPECT_EQ(Text(u"\n\nx", HTT_PARAGRAPHS), QStringLiteral("<p>\r\n\r\n</p><p>\r\nx\r\n</p>\r\n"));
+    EXPECT_EQ(Text(u"a\n\nb", 0), QStringLiteral("a<br/>\r\n<br/>\r\nb\r\n"));
+    EXPECT_EQ(Text(u"a\\nb", HTT_NOLINEEND), QStringLiteral("a<br/>b"));
+    // Attribute texts: no markup, quotes escaped, apostrophes dropped.
+    EXPECT_EQ(Text(u"<b>\"it's\"</b> 4\\H & <x>\r\nnext", HTT_NOLINEEND | HTT_ATTRIBUTE),
+              QStringLiteral("&quot;its&quot; 4&nbsp;\u2665 &amp; &lt;x&gt; next"));
+    EXPECT_EQ(Text(u"a\\nb\r\nc\\\\d www.x.org", HTT_POPUP),
+              QStringLiteral("a|b|c\\\\d www.x.org"));
+    // Characters XML forbids.
+    EXPECT_EQ(Text(QString::fromUtf16(u"a\u0001b\uFFFEc") + QChar(0xD800) + QStringLiteral("d"), HTT_NOLINEEND),
+              QString::fromUtf16(u"a b\uFFFDc\uFFFDd"));
+}
+
+// Every mode of the text writer on hostile texts, in each style: valid.
+TEST_F(HtmlTextTest, HostileTextsValidate)
+{
+    const QString texts[] = {
+        QStringLiteral("Tom & Jerry <3 > 2"),
+        QStringLiteral("<b>bold\r\n\r\nacross <i>paragraphs"),
+        QStringLiteral("</b>close first<u>unclosed"),
+        QStringLiteral("<script>alert(1)</script><br><img src=x>"),
+        QStringLiteral("ctl \x01\x02\x1f end \\"),
+        QStringLiteral("go to www.a.com/?q=1&r=<b>2</b> now"),
+        QStringLiteral("4\\S and 3NT\\n\\H AKT\\n\\D -\n\nNext <i>www.x.org\n\nmore</i>"),
+        QStringLiteral("mailto:a@b.c\"><script> 'quote' \"dq\""),
+        QString::fromUtf16(u"\uFFFF\uFFFE") + QChar(0xDC00) + QChar(0xD83D) + QChar(0xDE00),
+    };
+    const int modes[] = {0, 1, 3, 5, 8, 0xC9, 0x200, 0x100, 0x40};
+    const std::uint32_t flagSets[] = {HTO_MARKER, HTO_NOSTYLE, HTO_NODIVSPAN | HTO_MARKER};
+    for (std::uint32_t flags : flagSets) {
+        Options().m_nFlags = flags;
+        QString body;
+        for (const QString& text : texts) {
+            for (int mode : modes) {
+                if (mode & HTT_PRE) {
+                    body += QStringLiteral("<pre>") + Text(text, mode) + QStringLiteral("</pre>");
+                    continue;
+                }
+                if (mode & HTT_RAWAMP)
+                    continue;   // the caller vouches for the entities
+                const bool block = (mode & (HTT_PARAGRAPHS | HTT_LEFT | HTT_CENTER)) != 0;
+                body += block ? Text(text, mode, 1, QStringLiteral("color: \"x\""), QStringLiteral("c&d"))
+                              : QStringLiteral("<p>") + Text(text, mode) + QStringLiteral("</p>");
+            }
+            body += QStringLiteral("<p title=\"") + Text(text, 0x28) + QStringLiteral("\" onmouseover=\"f('")
+                + Text(text, 0x18) + QStringLiteral("')\">x</p>");
+        }
+        EXPECT_EQ(Validate(body), QString()) << flags;
+    }
+}
+
+TEST_F(HtmlTextTest, VisibleLengthAndPadding)
+{
+    EXPECT_EQ(html->GetHtmlVisibleLength(u"4&nbsp;&spades;"), 3);
+    EXPECT_EQ(html->PadHtmlText(QStringLiteral("&spades;1"), 4, 2), QStringLiteral("  &spades;1"));
+    EXPECT_EQ(html->PadHtmlText(QStringLiteral("ab"), 4, 1), QStringLiteral("ab  "));
+    EXPECT_EQ(html->PadHtmlText(QStringLiteral("abcde"), 4, 0), QStringLiteral("abcde"));
+    Options().m_nSuitRender[2] = HTML_SUIT_UTF8;
+    EXPECT_EQ(html->GetHtmlVisibleLength(u"4&nbsp;"), 7);
+    int length = 0;
+    QString anchor;
+    EXPECT_TRUE(FindHtmlLink(u"ftp.x.org, then", 0, length, anchor));
+    EXPECT_EQ(length, 9);
+    EXPECT_EQ(anchor, QStringLiteral("<a href=\"ftp://ftp.x.org\">"));
+    EXPECT_FALSE(FindHtmlLink(u"http://", 0, length, anchor));
+    EXPECT_TRUE(FindHtmlLink(u"HTTPS://x\\ny", 0, length, anchor));
+    EXPECT_EQ(length, 9);
+}
+
+// Auction with names, empty cells before South, translated calls, the
+// commentary as a title, note references and the notes list.
+TEST_F(HtmlTextTest, AuctionNotesLeadAndPlay)
+{
+    Options().m_nFlags = HTO_MARKER | HTO_NOFONTS;
+    view->m_bColor[0] = false;
+    doc.m_nBidCardSpacing = 4;
+    Prepare();
+    const CHtmlTables tables(*html);
+    const QString auction = Capture([&](CTextStore& s) { tables.WriteHtmlAuction(s); });
+    EXPECT_TRUE(auction.contains(u"<i>W\u00F6 &amp; &lt;W&gt;</i>")) << auction.toStdString();
+    // West, North and East are empty before South's first call.
+    EXPECT_EQ(auction.count(QStringLiteral("&nbsp;</td>")), 3) << auction.toStdString();
+    EXPECT_TRUE(auction.contains(u"\r\ntitle=\" Strong &amp; &lt;artificial&gt; \u2660 x &quot;q&quot; a \"\r\n>1 &clubs;</td>")) << auction.toStdString();
+    EXPECT_TRUE(auction.contains(u">1 NT<sup>1</sup></td>")) << auction.toStdString();
+    EXPECT_TRUE(auction.contains(u">Dbl<sup>2</sup></td>")) << auction.toStdString();
+    EXPECT_TRUE(auction.contains(u">Rdbl</td>")) << auction.toStdString();
+    EXPECT_TRUE(auction.contains(u">All pass</td>")) << auction.toStdString();
+    EXPECT_TRUE(auction.contains(u"<ol>\r\n<li>15-17 <b>balanced</b></li>\r\n<li>Penalty &amp; more</li>"))
+        << auction.toStdString();
+
+    const QString play = Capture([&](CTextStore& s) { tables.WriteHtmlPlay(s); });
+    EXPECT_TRUE(play.contains(u"<i>Trick</i>")) << play.toStdString();
+    EXPECT_TRUE(play.contains(u">1. W</td>")) << play.toStdString();
+    // The spade king wins the first trick against three discards; in the
+    // second trick the followers show only their ranks.
+    EXPECT_TRUE(play.contains(u"<span style=\"text-decoration: underline\">&spades; K</span></td>"))
+        << play.toStdString();
+    EXPECT_TRUE(play.contains(u">&hearts; A</td>")) << play.toStdString();
+    EXPECT_TRUE(play.contains(u">3</td>")) << play.toStdString();
+    const QString lead = Capture([&](CTextStore& s) { tables.WriteHtmlLead(s); });
+    doc.m_pCurGame->m_dwFlags &= ~QVF_SHOW_PLAY;
+    const QString leadShown = Capture([&](CTextStore& s) { tables.WriteHtmlLead(s); });
+    EXPECT_EQ(lead, QString()) << "two tricks played with the play shown: no lead box";
+    EXPECT_TRUE(leadShown.contains(u">Lead: &spades; K</td></tr>")) << leadShown.toStdString();
+    EXPECT_EQ(Validate(auction + play + leadShown), QString());
+
+    // Board 2: notes 1, 2, 4 as rows with their own numbers; West deals.
+    SelectBoard(1);
+    const QString auction2 = Capture([&](CTextStore& s) { tables.WriteHtmlAuction(s); });
+    EXPECT_EQ(auction2.count(QStringLiteral("&nbsp;</td>")), 0) << auction2.toStdString();
+    EXPECT_EQ(auction2.indexOf(u"<ol>"), -1);
+    const QString lead2 = Capture([&](CTextStore& s) { tables.WriteHtmlLead(s); });
+    EXPECT_TRUE(lead2.contains(u">Lead: &diams; 10<sup>1</sup></td></tr>")) << lead2.toStdString();
+    EXPECT_TRUE(auction2.contains(u">1. one</td></tr>\r\n<tr><td>2. two</td></tr>\r\n<tr><td>4. four</td></tr>"))
+        << auction2.toStdString();
+    EXPECT_EQ(Validate(auction2 + lead2), QString());
+
+    for (std::uint32_t flags : {0u, std::uint32_t(HTO_NOSTYLE), std::uint32_t(HTO_NODIVSPAN), std::uint32_t(HTO_MARKER)}) {
+        Options().m_nFlags = flags;
+        doc.m_dwOptions ^= QVO_PBNPLAY;
+        for (int board : {0, 1}) {
+            SelectBoard(board);
+            const QString all = Capture([&](CTextStore& s) {
+                tables.WriteHtmlAuction(s);
+                tables.WriteHtmlLead(s);
+                tables.WriteHtmlPlay(s);
+            });
+            EXPECT_EQ(Validate(all), QString()) << flags << board;
+        }
+    }
+}
