@@ -27,10 +27,15 @@ class CQVDC;
 class CQuorvelDoc;
 class CQuorvelView;
 class CTextLayout;
+class CTextLayoutState;
+class CTrickIterator;
 struct CPrintInfo;
 
 // The main view, or null (set and cleared by the view).
 extern CQuorvelView* g_pView;
+
+// False for an empty text, "?" and "#": values that say nothing.
+bool IsKnownValue(QStringView text);
 
 // A finished job a worker thread hands to the view (a double-dummy job or a
 // play-analysis result); run on the user-interface thread.
@@ -207,6 +212,13 @@ public:
     void LayoutCardText(CSize& size, bool draw, CDrawText& dc, QStringView card, int omitSuit);
     QString FormatCardText(QStringView card, bool* noSuit);
     void LayoutOpeningLead(CSize& size, CLayoutContext& layout, int x, int y);
+    // One row of the play record at the walker's draw position (x in
+    // m_nDrawValues[0], line top in m_nDrawValues[1]); the drawn card widths
+    // go into m_nRowValues by display column, the column widths grow.
+    void LayoutTrickRow(bool draw, CTrickIterator& trick);
+    // Whether suit symbols take their colours in the output the drawing
+    // context draws on.
+    bool UsesSuitColors(const CDrawText& dc) const;
 
     // ---- Results, score table, double dummy ----
     void FormatResultLine(QString& text);
@@ -230,6 +242,24 @@ public:
     bool ShowHideMarker(CLayoutContext& layout, int x, int y, unsigned displayBit);
     const CShowHide* FindShowHideAt(const CRect& rect, CLayoutContext& layout);
     void DrawShowHideMarkers(CLayoutContext& layout);
+    // Builds a text layout for a drawing context (null: the view's screen
+    // context) unless it is still valid there: wrapped at the context's
+    // available width from x on, in the section's font.
+    void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, const QString& markup,
+                         int section, int centringWidth = 0, int indentWidth = 0, int indentHeight = 0);
+    // A drawing context that measures on the screen in a document font slot
+    // (the hand-record and fixed-pitch substitutions made), with the page
+    // context's printer resolution and text width.
+    std::unique_ptr<CDrawText> NewMeasureDrawText(int fontSlot, CLayoutContext* layout, int section);
+    // The document font slot a text of a section is drawn in.
+    int GetTextBlockFontSlot(int fontSlot, int section);
+    // What a text layout takes from the document and the view: justification,
+    // paragraph indent, suit spacing of its font slot, rank and notrump words.
+    void PrepareTextEnv(CTextLayoutState& state, int fontSlot, int section, bool preformatted);
+    // Lays a text field out again after an outside change, for the current
+    // printer; and its plain text as the view shows it.
+    void RefreshCommentaryField(CTextLayout& text);
+    QString GetCommentaryPlainText(CPBNGame& game, int group);
 
     // ---- Members the interaction, pagination and layout code fill ----
     // Pagination into the page list.

@@ -30,3 +30,14 @@ bool CViewDocumentHost::GetLayoutMetrics(CLayoutContext& context, int& fontSizeT
 {
     return g_pView && CQuorvelView::GetLayoutMetrics(context, fontSizeTenths, pixelsPerInch, zoom);
 }
+
+void CViewDocumentHost::RefreshCommentaryField(CTextLayout& layout)
+{
+    if (g_pView)
+        g_pView->RefreshCommentaryField(layout);
+}
+
+QString CViewDocumentHost::GetCommentaryPlainText(CPBNGame& game, int group)
+{
+    return g_pView ? g_pView->GetCommentaryPlainText(game, group) : CDocumentHost::GetCommentaryPlainText(game, group);
+}

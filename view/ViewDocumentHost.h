@@ -3,6 +3,8 @@
 // go to its OnUpdate, rank strings are rebuilt by it, and the model's par
 // texts and trick columns take its glyphs and layout metrics. Without a main
 // view it answers as the base host. The app's host derives from it.
+// Commentary fields are laid out again by the view, and their plain text is
+// taken from the layout the view made.
 
 #include "document/DocumentHost.h"
 
@@ -14,4 +16,6 @@ public:
     QString GetNonBreakingSpaceText() override;
     QString GetMinusText() override;
     bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom) override;
+    void RefreshCommentaryField(CTextLayout& layout) override;
+    QString GetCommentaryPlainText(CPBNGame& game, int group) override;
 };

@@ -1,0 +1,460 @@
+// The auction block of a board (seat header, player names, the calls four to
+// a row, the notes), the cell routine that the auction and the play record
+// share, and the text forms of a call, a contract and a note that the view,
+// the HTML and the plain-text writers use alike.
+
+#include "view/QuorvelView.h"
+
+#include "document/FontSpec.h"
+#include "document/QuorvelDoc.h"
+#include "model/Cards.h"
+#include "model/PBNGame.h"
+#include "model/TextHelpers.h"
+#include "model/Translate.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/TextLayoutState.h"
+#include "view/ViewTextHelpers.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace ViewText;
+
+namespace {
+
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+bool Is(QStringView text, const char* word)
+{
+    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// Draws a text part at (x, line top y) in a style; returns its width.
+int DrawPart(CDrawText& dc, int x, int y, QStringView text, int style)
+{
+    if (text.isEmpty())
+        return 0;
+    dc.MoveTo(x, y);
+    dc.TextOut(x, y, text, -1, style);
+    return dc.GetTextExtent(text, -1, style).cx;
+}
+
+// Draws a note reference raised above the line's baseline, in the
+// superscript style; returns its width.
+int DrawRaised(CDrawText& dc, int x, int y, QStringView text)
+{
+    if (text.isEmpty() || !dc.GetOutputDC())
+        return 0;
+    const int width = dc.GetTextExtent(text, -1, CDrawText::STYLE_SUPERSCRIPT).cx;
+    if (dc.m_bSuppressOutput)
+        return width;
+    const CDrawText::CFontEntry* entry = dc.CreateFont(CDrawText::STYLE_SUPERSCRIPT, CDrawText::DEV_OUTPUT);
+    if (!entry)
+        return width;
+    CQVDC& out = *dc.GetOutputDC();
+    const int ascent = dc.GetOutputMetrics().tmAscent;
+    // The reference's baseline sits at about two fifths of the ascent above
+    // the call's.
+    const int baseline = y + ascent - ascent * 2 / 5;
+    std::shared_ptr<CFontFace> previous = out.SelectFont(entry->m_pFace);
+    const unsigned align = out.SetTextAlign(TA_BASELINE);
+    out.TextOut(x, baseline, text);
+    out.SetTextAlign(align);
+    out.SelectFont(std::move(previous));
+    return width;
+}
+
+// The board section's object, null when the board's root has not made it.
+CBVObject* SectionObject(CLayoutContext& layout, int section)
+{
+    CQuorvelViewTypes::CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (!data || section >= data->m_root.GetChildCount())
+        return nullptr;
+    return &data->m_root.GetChild(section);
+}
+
+} // namespace
+
+bool IsKnownValue(QStringView text)
+{
+    return !text.isEmpty() && text != u"?" && text != u"#";
+}
+
+bool CQuorvelView::UsesSuitColors(const CDrawText& dc) const
+{
+    const int mode = dc.m_nRenderKind == CDrawText::RENDER_SCREEN ? OUTPUT_SCREEN
+        : dc.m_nRenderKind == CDrawText::RENDER_PRINTER          ? OUTPUT_PRINTER
+                                                                 : OUTPUT_CLIPBOARD;
+    return m_bColor[mode];
+}
+
+// ---- Text forms ----
+
+void CQuorvelView::FormatCall(QString& text, int* suitPos, QStringView call, QStringView declarer, bool shortForm)
+{
+    text.clear();
+    if (suitPos)
+        *suitPos = -1;
+    call = call.trimmed();
+    if (!IsKnownValue(call))
+        return;
+    if (Is(call, "pass")) {
+        text = Phrase(CTranslate::PHRASE_PASS);
+    } else if (Is(call, "np") || Is(call, "n p")) {
+        text = QStringLiteral("NP");
+    } else {
+        qsizetype i = 0;
+        if (IsDigit(call[0])) {
+            text += call[0];
+            text += u' ';
+            i = 1;
+        }
+        if (i < call.size()) {
+            const QChar strain = call[i].toUpper();
+            const bool nextIsT = i + 1 < call.size() && call[i + 1].toUpper() == u'T';
+            if (strain == u'N' && (nextIsT || shortForm)) {
+                text += Phrase(CTranslate::PHRASE_NOTRUMP);
+                i += nextIsT ? 2 : 1;
+            } else if (QStringView(u"SHDC").contains(strain)) {
+                if (suitPos)
+                    *suitPos = static_cast<int>(text.size());
+                text += strain;
+                ++i;
+            }
+        }
+        const QString& times = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strTimes;
+        for (; i < call.size(); ++i) {
+            if (call[i] == u'X' || call[i] == u'x')
+                text += times;
+            else
+                text += call[i];
+        }
+    }
+    declarer = declarer.trimmed();
+    if (!IsKnownValue(declarer) || text.isEmpty())
+        return;
+    if (!text.endsWith(u' '))
+        text += u' ';
+    const int seat = declarer.size() == 1 ? SeatIndexFromChar(declarer[0]) : -1;
+    if (seat < 0) {
+        text += declarer;
+        return;
+    }
+    if (shortForm) {
+        text += SeatName(seat).left(1);
+    } else {
+        text += Phrase(CTranslate::PHRASE_BY);
+        text += u' ';
+        text += SeatName(seat);
+    }
+}
+
+void CQuorvelView::FormatContract(QString& text, const CPBNGame* game)
+{
+    if (!game)
+        game = m_doc.m_pCurGame;
+    if (!game) {
+        text.clear();
+        return;
+    }
+    FormatCall(text, nullptr, game->GetContractValue(), game->GetDeclarerValue(), false);
+}
+
+QString CQuorvelView::FormatNoteText(const QString& note)
+{
+    qsizetype digits = 0;
+    const int number = ParseNoteNumber(note, &digits);
+    if (number <= 0 || digits >= note.size() || note[digits] != u':')
+        return note;
+    return QStringLiteral("    %1. %2").arg(number).arg(note.mid(digits + 1).trimmed());
+}
+
+// ---- Cells ----
+
+void CQuorvelView::DrawCallText(CSize& size, bool draw, CDrawText& dc, const QString& text)
+{
+    size = CSize{};
+    if (text.isEmpty())
+        return;
+    // The current point is the baseline in baseline mode: the line's top is
+    // an ascent higher.
+    const bool baseline = dc.SetBaselineMode(true);
+    dc.SetBaselineMode(baseline);
+    dc.UpdateMetrics();
+    const CPoint at = dc.GetCurrentPosition();
+    const int x = at.x;
+    const int y = baseline ? at.y - dc.GetOutputMetrics().tmAscent : at.y;
+
+    const CScopedOutput output(dc, draw, true);
+    int width = 0;
+    if (Is(text, "x") || Is(text, "dbl")) {
+        width = DrawPart(dc, x, y, Phrase(CTranslate::PHRASE_DOUBLE), 0);
+    } else if (Is(text, "xx") || Is(text, "rdbl")) {
+        width = DrawPart(dc, x, y, Phrase(CTranslate::PHRASE_REDOUBLE), 0);
+    } else if (IsDigit(text[0])) {
+        width = DrawPart(dc, x, y, text.left(1), 0);
+        dc.MoveTo(x + width, y);
+        width += dc.DrawPlacedText(!dc.m_bSuppressOutput, m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strSeparator);
+        QStringView rest = QStringView(text).sliced(1);
+        const int suit = rest.isEmpty() ? -1 : SuitIndexFromChar(rest[0]);
+        if (suit >= 0) {
+            dc.MoveTo(x + width, y);
+            width += dc.DrawSuitSymbol(suit, UsesSuitColors(dc)).cx;
+            rest = rest.sliced(1);
+        }
+        if (Is(rest, "nt"))
+            width += DrawPart(dc, x + width, y, Phrase(CTranslate::PHRASE_NOTRUMP), 0);
+        else if (Is(rest, "pass"))
+            width += DrawPart(dc, x + width, y, Phrase(CTranslate::PHRASE_PASS), 0);
+        else
+            width += DrawPart(dc, x + width, y, rest, 0);
+    } else if (Is(text, "pass")) {
+        width = DrawPart(dc, x, y, Phrase(CTranslate::PHRASE_PASS), 0);
+    } else {
+        width = DrawPart(dc, x, y, text, 0);
+    }
+    size = CSize{width, CurrentLineHeight(dc)};
+}
+
+void CQuorvelView::LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int tag, int token,
+                                    int& width, CBVObject* parent, int omitSuit)
+{
+    size = CSize{};
+    width = 0;
+    CDrawText* dcp = layout.m_pDrawText.get();
+    CPBNGame* game = m_doc.m_pCurGame;
+    if (!dcp)
+        return;
+    CDrawText& dc = *dcp;
+    CPBNToken* item = game && token >= 0 ? game->GetToken(tag, token, false) : nullptr;
+    QString text = item ? item->m_strText : QStringLiteral("-");
+    if (text.isEmpty())
+        text = QStringLiteral("-");
+    else if (text == u"+")
+        text = QStringLiteral("?");
+    else if (tag == TAG_AUCTION && Is(text, "ap"))
+        text = Phrase(CTranslate::PHRASE_ALL_PASS);
+    if (tag == TAG_PLAY && game) {
+        if (!(game->m_dwState & GS_SINGLE_SUIT))
+            game->UpdateSingleSuit();
+        if (game->m_nSingleSuit >= 0 && game->m_nSingleSuit <= 3)
+            omitSuit = game->m_nSingleSuit;
+    }
+
+    const CScopedOutput output(dc, draw, true);
+    dc.MoveTo(x, y);
+    CSize cell;
+    if (tag == TAG_PLAY)
+        LayoutCardText(cell, true, dc, text, omitSuit);
+    else
+        DrawCallText(cell, true, dc, text);
+    int cx = x + cell.cx;
+    if (item && (!item->m_nags.empty() || !item->m_strNoteRef.isEmpty())) {
+        cx += DrawPart(dc, cx, y, item->FormatNags(2), 0);
+        cx += DrawRaised(dc, cx, y, item->m_strNoteRef);
+        cx += DrawPart(dc, cx, y, item->FormatNags(1), 0);
+    }
+    width = cx - x;
+    size = CSize{width, CurrentLineHeight(dc)};
+    if (draw && parent) {
+        CBVObject& child = parent->AddChild();
+        const bool play = tag == TAG_PLAY;
+        child.m_pszType = play ? "PlayCard" : "Call";
+        child.m_nId = play ? CBVObject::ID_PLAY_CARD : CBVObject::ID_CALL;
+        child.m_nItemIndex = token;
+        child.MoveTo(x, y);
+        child.SetSize(size.cx, size.cy);
+        child.m_dwFlags |= CBVObject::BVF_HITTEST;
+    }
+}
+
+// ---- The auction block ----
+
+void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y)
+{
+    size = CSize{};
+    CPBNGame* game = m_doc.m_pCurGame;
+    CDrawText* dcp = layout.m_pDrawText.get();
+    CBVObject* section = SectionObject(layout, SECTION_AUCTION);
+    if (!game || !dcp || !section || game->GetTokenCount(TAG_AUCTION) <= 0)
+        return;
+    // Header, names and calls; the notes of an earlier pass go.
+    if (section->GetChildCount() != 3)
+        section->SetChildCount(3);
+    CDrawText& dc = *dcp;
+    const int startLine = dc.m_nLine;
+    const CScopedOutput output(dc, draw, false);
+
+    // Columns W, N, E, S; the first call stands in its caller's column.
+    const QString first = game->GetTagValue(TAG_AUCTION).trimmed();
+    int seat = first.isEmpty() ? 0 : SeatIndexFromChar(first[0]);
+    if (seat < 0)
+        seat = 0;
+    const int firstColumn = (seat + 1) & 3;
+    static constexpr int kColumnSeat[4] = {3, 0, 1, 2};
+    QString names[4];
+    bool anyName = false;
+    for (int c = 0; c < 4; ++c) {
+        QString name = UnescapeTagValue(game->GetTagValue(TAG_WEST + c), false);
+        while (!name.isEmpty() && name.back().isSpace())
+            name.chop(1);
+        names[c] = name;
+        anyName = anyName || !name.isEmpty();
+    }
+    const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
+    const int calls = game->GetTokenCount(TAG_AUCTION);
+    int widths[4];
+    for (int c = 0; c < 4; ++c) {
+        widths[c] = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
+        if (!names[c].isEmpty())
+            widths[c] = std::max(widths[c], dc.GetTextExtent(names[c] + QStringLiteral("  "), -1, CDrawText::STYLE_ITALIC).cx);
+    }
+    for (int k = 0; k < calls; ++k) {
+        const int c = (firstColumn + k) & 3;
+        CSize cell;
+        int w = 0;
+        LayoutCallOrCard(cell, false, layout, x, y, TAG_AUCTION, k, w, nullptr, -1);
+        widths[c] = std::max(widths[c], w + (c < 3 ? blanks : 0));
+    }
+    int columnX[4];
+    columnX[0] = x;
+    for (int c = 1; c < 4; ++c)
+        columnX[c] = columnX[c - 1] + widths[c - 1];
+
+    // Header.
+    int right = x;
+    CBVObject& header = section->GetChild(0);
+    CBVObject& nameLine = section->GetChild(1);
+    CBVObject& callsObject = section->GetChild(2);
+    const int headerStyle = anyName ? 0 : CDrawText::STYLE_ITALIC;
+    int top = LineTop(dc, y, startLine);
+    for (int c = 0; c < 4; ++c) {
+        const int w = DrawPart(dc, columnX[c], top, SeatName(kColumnSeat[c]), headerStyle);
+        right = std::max(right, columnX[c] + w);
+    }
+    header.MoveTo(x, top);
+    header.SetSize(right - x, CurrentLineHeight(dc));
+    dc.AdvanceLines(1);
+
+    // Player names.
+    if (anyName) {
+        top = LineTop(dc, y, startLine);
+        nameLine.SetChildCount(0);
+        nameLine.MoveTo(x, top);
+        nameLine.SetSize(0, 0);
+        // One name object per column, empty where the seat has no name.
+        for (int c = 0; c < 4; ++c) {
+            const int w = DrawPart(dc, columnX[c], top, names[c], CDrawText::STYLE_ITALIC);
+            CBVObject& name = nameLine.AddChild();
+            name.m_pszType = "Name";
+            name.MoveTo(columnX[c], top);
+            name.SetSize(w, names[c].isEmpty() ? 0 : CurrentLineHeight(dc));
+            name.m_dwFlags |= CBVObject::BVF_HITTEST;
+            nameLine.UnionRect(name);
+            if (w > 0)
+                right = std::max(right, columnX[c] + w);
+        }
+        dc.AdvanceLines(1);
+    } else {
+        nameLine.SetChildCount(0);
+        nameLine.m_rect.SetEmptyAt(x, LineTop(dc, y, startLine));
+    }
+
+    // Calls, in baseline mode.
+    {
+        const bool baseline = dc.SetBaselineMode(true);
+        callsObject.SetChildCount(0);
+        int column = firstColumn;
+        bool rowDone = false;
+        for (int k = 0; k < calls; ++k) {
+            CSize cell;
+            int w = 0;
+            LayoutCallOrCard(cell, draw, layout, columnX[column], LineTop(dc, y, startLine), TAG_AUCTION, k, w,
+                             &callsObject, -1);
+            right = std::max(right, columnX[column] + w);
+            rowDone = column == 3;
+            if (rowDone) {
+                column = 0;
+                dc.AdvanceLines(1);
+            } else {
+                ++column;
+            }
+        }
+        if (!rowDone)
+            dc.AdvanceLines(1);
+        dc.SetBaselineMode(baseline);
+    }
+    callsObject.FitChildren();
+    int bottom = LineTop(dc, y, startLine);
+
+    // Notes, from the block's left.
+    section->MoveTo(x, y);
+    section->SetSize(right - x, bottom - y);
+    LayoutNote(draw, layout, TAG_AUCTION, x, bottom, section, 0);
+    bottom = std::max(bottom, section->m_rect.bottom);
+    right = std::max(right, section->m_rect.right);
+    section->SetSize(right - x, bottom - y);
+    size = CSize{right - x, bottom - y};
+}
+
+// ---- Notes ----
+
+void CQuorvelView::LayoutNote(bool draw, CLayoutContext& layout, int tag, int x, int y, CBVObject* parent, int note)
+{
+    CPBNGame* game = m_doc.m_pCurGame;
+    CDrawText* dcp = layout.m_pDrawText.get();
+    const CPBNTag* record = game ? std::as_const(*game).GetTagRecord(tag) : nullptr;
+    if (!dcp || !record || record->m_notes.empty() || !dcp->GetFontSpec())
+        return;
+    CDrawText& dc = *dcp;
+    const CScopedOutput output(dc, draw, false);
+
+    // Beside a floating commentary a note wraps at the commentary's offset.
+    int width = dc.m_nAvailableWidth;
+    const CSize floatOffset = GetFloatOffset(layout, tag == TAG_AUCTION ? SECTION_AUCTION_COMMENTARY : SECTION_RESULTS);
+    if (floatOffset.cy > 0 && floatOffset.cx > 0)
+        width = std::min(width, floatOffset.cx);
+    const CScopedValue<int> available(dc.m_nAvailableWidth, width);
+    const int offset = ExtraLeftOffset(layout, dc, x);
+
+    int top = y;
+    const int count = static_cast<int>(record->m_notes.size());
+    for (int j = 0; j < count; ++j) {
+        CNote* item = game->GetNote(tag, j);
+        if (!item)
+            continue;
+        if (note != 0 && ParseNoteNumber(item->m_strText) != note)
+            continue;
+        const QString text = FormatNoteText(item->m_strText);
+        CTextLayoutState& state = CTextLayoutState::Of(item->m_layout);
+        if (item->m_layout.m_nLaidOut == 0 || !state.IsLayoutValid(dc) || state.m_nExtraLeftOffset != offset
+            || item->m_layout.m_strText != text) {
+            const int slot = dc.GetFontSpec()->m_nSlot >= 0 ? dc.GetFontSpec()->m_nSlot : CFontSpec::SLOT_DIAGRAM;
+            PrepareTextEnv(state, slot, tag == TAG_AUCTION ? SECTION_AUCTION : SECTION_PLAY, false);
+            state.m_nExtraLeftOffset = offset;
+            item->m_layout.m_strText = text;
+            state.SetText(&dc, text, 0, false, 0, 0);
+        }
+        const CTextLayoutState::CDrawSize drawn = state.Draw(dc, x, top, UsesSuitColors(dc));
+        if (parent) {
+            // The parent reaches the note's end in every pass; the note's
+            // object is made when drawing.
+            parent->SetMinBottom(top + drawn.cy);
+            parent->SetMinRight(x + drawn.cx - parent->m_rect.left);
+            if (draw) {
+                CBVObject& object = parent->AddChild();
+                object.m_pszType = "Note";
+                object.m_nId = CBVObject::ID_NOTE;
+                object.m_nItemIndex = j;
+                object.MoveTo(x, top);
+                object.SetSize(drawn.cx, drawn.cy);
+                object.m_dwFlags |= CBVObject::BVF_HITTEST;
+            }
+        }
+        top += std::max(drawn.cy, CurrentLineHeight(dc));
+    }
+}

@@ -1,0 +1,584 @@
+// The board header of the Event section (board number, dealer,
+// vulnerability) in every layout style, the commentary sections and other
+// rich-text fields laid out through their text layouts, the per-section
+// rules (display bit, font, name, content) and the show/hide markers beside
+// the sections of the current board on the screen.
+
+#include "view/QuorvelView.h"
+
+#include "document/AppServices.h"
+#include "document/FontSpec.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PrinterHost.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "model/TextHelpers.h"
+#include "model/Translate.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/TextLayoutState.h"
+#include "view/ViewTextHelpers.h"
+
+#include <algorithm>
+
+using namespace ViewText;
+
+namespace {
+
+// The section table: name, display bit, preformatted bit, commentary group,
+// font slot.
+struct CSectionRow
+{
+    const char* name;
+    unsigned displayBit;
+    unsigned preformattedBit;
+    int group;
+    int fontSlot;
+};
+
+constexpr CSectionRow kSections[SECTION_COUNT] = {
+    {"Event", 0, 0, -1, CFontSpec::SLOT_EVENT},
+    {"Event Commentary", QVF_SHOW_EVENT_COMMENTARY, QVF_PRE_EVENT_COMMENTARY, 0, CFontSpec::SLOT_COMMENTARY},
+    {"Diagram", QVF_SHOW_DIAGRAM, 0, -1, CFontSpec::SLOT_DIAGRAM},
+    {"Diagram Commentary", QVF_SHOW_DIAGRAM_COMMENTARY, QVF_PRE_DIAGRAM_COMMENTARY, 1, CFontSpec::SLOT_COMMENTARY},
+    {"Auction", QVF_SHOW_AUCTION, 0, -1, CFontSpec::SLOT_DIAGRAM},
+    {"Auction Commentary", QVF_SHOW_AUCTION_COMMENTARY, QVF_PRE_AUCTION_COMMENTARY, 2, CFontSpec::SLOT_COMMENTARY},
+    {"Play", QVF_SHOW_PLAY, 0, -1, CFontSpec::SLOT_DIAGRAM},
+    {"Results", QVF_SHOW_RESULTS, 0, -1, CFontSpec::SLOT_DIAGRAM},
+    {"Final Commentary", QVF_SHOW_FINAL_COMMENTARY, QVF_PRE_FINAL_COMMENTARY, 3, CFontSpec::SLOT_COMMENTARY},
+};
+
+// The ShowHide entry of the colour table.
+constexpr int kColorShowHide = 4;
+// Side of a show/hide marker's box, and its distance left of the section.
+constexpr int kMarkerSize = 9;
+constexpr int kMarkerOffset = 12;
+
+bool IsSection(int section)
+{
+    return section >= 0 && section < SECTION_COUNT;
+}
+
+int SectionOfBit(unsigned bit)
+{
+    for (int s = 0; s < SECTION_COUNT; ++s) {
+        if (kSections[s].displayBit == bit && bit != 0)
+            return s;
+    }
+    return -1;
+}
+
+// A section is preformatted when its bit is set on the board or PreAll is on.
+bool IsPreformatted(const CPBNGame* game, int section)
+{
+    return game && IsSection(section) && kSections[section].preformattedBit != 0 && game->IsCommentaryForced(section);
+}
+
+// A copy of a font at a percentage of its size (whole points, at least one),
+// with a weight of its own (0 keeps the weight). Nobody is told of the change.
+CFontSpec ScaledFont(const CFontSpec& base, int percent, int weight)
+{
+    CFontSpec font = base;
+    font.SetOwner(nullptr);
+    const long long tenths = static_cast<long long>(base.GetSize()) * percent / 100;
+    const int points = static_cast<int>(std::clamp<long long>((tenths + 5) / 10, 1, 32767));
+    font.Set(base.GetFaceName(), points, weight, base.GetStyle());
+    return font;
+}
+
+int DrawPart(CDrawText& dc, int x, int y, QStringView text, int style)
+{
+    if (text.isEmpty())
+        return 0;
+    dc.MoveTo(x, y);
+    dc.TextOut(x, y, text, -1, style);
+    return dc.GetTextExtent(text, -1, style).cx;
+}
+
+// Grows an object to cover a text drawn at (x, y).
+void Cover(CBVObject& object, int x, int y, int width, int height)
+{
+    if (width <= 0 && height <= 0)
+        return;
+    const CRect rect{x, y, x + width, y + height};
+    if (object.m_rect.IsEmpty())
+        object.m_rect = rect;
+    else
+        object.m_rect.Unite(rect);
+}
+
+} // namespace
+
+// ---- Header texts ----
+
+QString CQuorvelView::FormatBoardNumber(bool spell)
+{
+    const CPBNGame* game = m_doc.m_pCurGame;
+    const QString number = game ? UnescapeTagValue(game->GetTagValue(TAG_BOARD), false) : QString();
+    const int style = m_doc.m_nLayoutKind;
+    if (style == 18 || (style == 20 && spell)) {
+        QString text = number;
+        if (text.size() > 4) {
+            // The value saturates: an endless row of digits is never wrapped
+            // into a small number.
+            const int value = ParseNoteNumber(QStringView(text).trimmed());
+            text = value >= 1 && value <= 9999 ? QString::number(value) : text.left(4);
+        }
+        if (style == 20) {
+            if (text == u"6")
+                text = QStringLiteral("Six");
+            else if (text == u"9")
+                text = QStringLiteral("Nine");
+        }
+        return text;
+    }
+    if (number.isEmpty())
+        return QString();
+    return CTranslate::GetTranslate().FormatPhrase(CTranslate::PHRASE_BOARD, number);
+}
+
+QString CQuorvelView::FormatDealer()
+{
+    const CPBNGame* game = m_doc.m_pCurGame;
+    const int seat = game ? game->GetDealerSeat() : -1;
+    if (seat < 0 || seat > 3)
+        return QString();
+    QString name = SeatName(seat);
+    if (m_doc.m_nLayoutKind == 18)
+        name = name.left(1);
+    return CTranslate::GetTranslate().FormatPhrase(CTranslate::PHRASE_DEALER, name);
+}
+
+QString CQuorvelView::FormatVulnerability()
+{
+    const int vulnerability = m_doc.GetVulnerability();
+    if (vulnerability < 0 || vulnerability > 3)
+        return QString();
+    return CTranslate::GetTranslate().FormatPhrase(CTranslate::PHRASE_VULNERABLE,
+                                                   Phrase(CTranslate::PHRASE_VUL_NONE + vulnerability));
+}
+
+int CQuorvelView::CurrentLineHeight(CDrawText& dc)
+{
+    return dc.GetLineY(dc.m_nLine + 1) - dc.GetLineY(dc.m_nLine);
+}
+
+void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& layout, int x, int y,
+                                     CBVObject& header, int seat)
+{
+    size = CSize{};
+    header.MoveTo(x, y);
+    header.SetSize(0, 0);
+    CPBNGame* game = m_doc.m_pCurGame;
+    CDrawText* dcp = layout.m_pDrawText.get();
+    if (!game || !dcp || !dcp->GetFontSpec())
+        return;
+    const int style = m_doc.m_nLayoutKind;
+    const int labels = m_doc.m_nShowBoardLabels;
+    if (!(labels == 1 || (labels == 2 && (style == 18 || !game->IsPartialDeal()))))
+        return;
+    CDrawText& dc = *dcp;
+    // The scaled fonts outlive the guard that gives the base font back.
+    CFontSpec big;
+    CFontSpec small;
+    const CScopedOutput output(dc, draw, false);
+    const CScopedFont font(dc);
+    CFontSpec& base = *dc.GetFontSpec();
+    const QString number = FormatBoardNumber(true);
+    const QString dealer = style == 20 ? QString() : FormatDealer();
+    const QString vulnerability = style == 20 ? QString() : FormatVulnerability();
+    const int right = layout.m_ptDeviceBottomRight.x;
+
+    if (style == 18 || style == 20) {
+        // Twice the base size in the hand-record face: bold in style 20,
+        // the face's own weight in style 18.
+        const CFontSpec& handRecord = m_doc.m_fonts[CFontSpec::SLOT_HANDRECORD];
+        big = ScaledFont(base, 200, style == 20 ? 700 : handRecord.GetWeight());
+        big.SetFaceName(handRecord.GetFaceName());
+        const int baseLine = dc.GetLineY(1) - dc.GetLineY(0);
+        const int eighths = dc.GetCharWidth(-1, 0, CDrawText::DEV_OUTPUT);
+        dc.SetFontSpec(&big);
+        const CSize extent = dc.GetTextExtent(number, -1, 0);
+        if (style == 18) {
+            const int nx = right - eighths - extent.cx;
+            const int ny = y + baseLine;
+            DrawPart(dc, nx, ny, number, 0);
+            Cover(header, nx, ny, extent.cx, extent.cy);
+            small = ScaledFont(base, 80, 0);
+            dc.SetFontSpec(&small);
+            const int ascent = dc.GetOutputMetrics().tmAscent;
+            const CSize d = dc.GetTextExtent(dealer, -1, 0);
+            DrawPart(dc, x, y, dealer, 0);
+            Cover(header, x, y, d.cx, dealer.isEmpty() ? 0 : d.cy);
+            const CSize v = dc.GetTextExtent(vulnerability, -1, 0);
+            DrawPart(dc, x, y + ascent, vulnerability, 0);
+            Cover(header, x, y + ascent, v.cx, vulnerability.isEmpty() ? 0 : v.cy);
+        } else {
+            DrawPart(dc, x, y, number, 0);
+            Cover(header, x, y, extent.cx, number.isEmpty() ? 0 : extent.cy);
+            const int ny = y + 11 * baseLine;
+            DrawPart(dc, right - extent.cx, ny, number, 0);
+            Cover(header, right - extent.cx, ny, extent.cx, number.isEmpty() ? 0 : extent.cy);
+        }
+    } else if (style == 60) {
+        const int line = CurrentLineHeight(dc);
+        const QString name = SeatName(seat);
+        const QString title = number.isEmpty() ? name : name + QStringLiteral(" - ") + number;
+        const int bolditalic = CDrawText::STYLE_BOLD | CDrawText::STYLE_ITALIC;
+        const int w = DrawPart(dc, x, y, title, bolditalic);
+        Cover(header, x, y, w, title.isEmpty() ? 0 : line);
+        const int eighths = dc.GetCharWidth(-1, 0, CDrawText::DEV_OUTPUT);
+        small = ScaledFont(base, 80, 0);
+        dc.SetFontSpec(&small);
+        const int ly = y + line;
+        const int dw = DrawPart(dc, x, ly, dealer, 0);
+        const int vx = dealer.isEmpty() ? x : x + dw + eighths;
+        const int vw = DrawPart(dc, vx, ly, vulnerability, 0);
+        const int smallLine = CurrentLineHeight(dc);
+        Cover(header, x, ly, (vulnerability.isEmpty() ? dw : vx - x + vw), dealer.isEmpty() && vulnerability.isEmpty() ? 0 : smallLine);
+        // The header ends two lines lower, one when both texts are empty.
+        header.SetMinBottom(y + line * (dealer.isEmpty() && vulnerability.isEmpty() ? 1 : 2));
+    } else {
+        const int line = CurrentLineHeight(dc);
+        int ty = y;
+        const int w = DrawPart(dc, x, ty, number, CDrawText::STYLE_BOLD | CDrawText::STYLE_ITALIC);
+        Cover(header, x, ty, w, number.isEmpty() ? 0 : line);
+        ty += line;
+        for (const QString* text : {&dealer, &vulnerability}) {
+            const int tw = DrawPart(dc, x, ty, *text, 0);
+            Cover(header, x, ty, tw, text->isEmpty() ? 0 : line);
+            ty += line;
+        }
+    }
+    header.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
+    size = CSize{header.m_rect.Width(), header.m_rect.Height()};
+}
+
+// ---- Sections ----
+
+int CQuorvelView::GetSectionFontIndex(int section)
+{
+    if (!IsSection(section))
+        return CFontSpec::SLOT_DIAGRAM;
+    if (IsPreformatted(m_doc.m_pCurGame, section))
+        return CFontSpec::SLOT_FIXEDPITCH;
+    return kSections[section].fontSlot;
+}
+
+QString CQuorvelView::GetSectionName(unsigned displayBit)
+{
+    const int section = SectionOfBit(displayBit);
+    return QString::fromLatin1(kSections[section < 0 ? 0 : section].name);
+}
+
+bool CQuorvelView::SectionHasContent(const CPBNGame* game, unsigned displayBit)
+{
+    if (!game)
+        return true;
+    auto has = [game](int tag) { return !game->GetTagValue(tag).isEmpty(); };
+    switch (displayBit) {
+    case QVF_SHOW_PLAY:
+        return game->CountPlayCards() > 1;
+    case QVF_SHOW_RESULTS:
+        return has(TAG_RESULT) || has(TAG_SCORE) || game->GetTokenCount(TAG_SCORETABLE) > 0
+            || (game->m_dwFlags & 0x800) != 0;
+    case QVF_SHOW_DIAGRAM:
+        if (m_doc.m_nLayoutKind == 60)
+            return has(TAG_DEAL);
+        return has(TAG_DEAL) || has(TAG_SCORETABLE) || game->GetTokenCount(TAG_SCORETABLE) > 0 || has(TAG_BOARD)
+            || has(TAG_DEALER) || has(TAG_VULNERABLE);
+    case QVF_SHOW_AUCTION:
+        return has(TAG_AUCTION);
+    default:
+        return true;
+    }
+}
+
+int CQuorvelView::GetTextBlockFontSlot(int fontSlot, int section)
+{
+    if (IsPreformatted(m_doc.m_pCurGame, section))
+        return CFontSpec::SLOT_FIXEDPITCH;
+    if (fontSlot == CFontSpec::SLOT_DIAGRAM && m_doc.m_nLayoutKind == 18)
+        return CFontSpec::SLOT_HANDRECORD;
+    return std::clamp(fontSlot, 0, CFontSpec::SLOT_COUNT - 1);
+}
+
+std::unique_ptr<CDrawText> CQuorvelView::NewMeasureDrawText(int fontSlot, CLayoutContext* layout, int section)
+{
+    auto dc = std::make_unique<CDrawText>();
+    dc->m_nRenderKind = CDrawText::RENDER_SCREEN;
+    dc->SetOutputDC(CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY).release(), true);
+    dc->SetPipFont(&m_doc.m_pipFont);
+    dc->SetZoom(m_nZoom / 100.0);
+    dc->SetFontSpec(&m_doc.m_fonts[static_cast<std::size_t>(GetTextBlockFontSlot(fontSlot, section))]);
+    // The printer the page is laid out for: its resolution is what text
+    // layouts are measured in.
+    CDrawText* page = layout && layout->m_pDrawText ? layout->m_pDrawText.get() : nullptr;
+    const CQVDC* reference = page ? page->GetReferenceDC() : nullptr;
+    if (reference)
+        dc->SetReferenceDC(CQVDC::ForMeasuring(reference->GetDpiX(), reference->GetDpiY()));
+    else
+        dc->SetReferenceDC(CQVDC::ForPrinter(CPrinterHost::Current().GetPrinterDC()));
+    int width = page ? page->m_nAvailableWidth : 0;
+    if (width <= 0 && layout)
+        width = layout->m_rcLayout.Width();
+    if (width <= 0) {
+        // Nothing laid out yet: the printable width inside the margins.
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        const long long margins = static_cast<long long>(m_doc.m_rcMargins.left) + m_doc.m_rcMargins.right;
+        width = static_cast<int>(std::max<long long>(
+            metrics.physWidth - margins * std::max(metrics.dpiX, 1) / 1000, 0));
+    }
+    dc->m_nAvailableWidth = std::max(width, 0);
+    return dc;
+}
+
+void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int section, bool preformatted)
+{
+    const int slot = std::clamp(fontSlot, 0, CFontSpec::SLOT_COUNT - 1);
+    const CFontSpec& font = m_doc.m_fonts[static_cast<std::size_t>(slot)];
+    CTextLayoutEnv& env = state.m_env;
+    env.m_bPreformatted = preformatted;
+    env.m_bJustify = (m_doc.m_dwOptions & QVO_JUSTIFY) != 0;
+    env.m_bCommentarySection = IsSection(section) && kSections[section].group >= 0;
+    env.m_nParaIndent = m_doc.m_nParaIndent;
+    const QString& separator = m_strFontSeparator[static_cast<std::size_t>(slot)];
+    env.m_chSpacing = separator.isEmpty() ? u' ' : separator[0].unicode();
+    env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
+    env.m_strNotrump = Phrase(CTranslate::PHRASE_NOTRUMP);
+    env.m_bFullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
+    env.m_strTextFace = font.GetFaceName();
+    env.m_nTextSize = font.GetSize();
+    env.m_bTextSymbolFace = IsSymbolFontName(font.GetFaceName());
+    env.m_pPipFont = &m_doc.m_pipFont;
+}
+
+void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot,
+                                   const QString& markup, int section, int centringWidth, int indentWidth,
+                                   int indentHeight)
+{
+    CLayoutContext& context = layout ? *layout : *m_pLayout;
+    CDrawText* page = context.m_pDrawText.get();
+    const int slot = GetTextBlockFontSlot(fontSlot, section);
+    CFontSpec& font = m_doc.m_fonts[static_cast<std::size_t>(slot)];
+    CTextLayoutState& state = CTextLayoutState::Of(text);
+    const int offset = page && page->GetOutputDC() ? ExtraLeftOffset(context, *page, x) : state.m_nExtraLeftOffset;
+
+    auto unchanged = [&](CDrawText& dc) {
+        return text.m_nLaidOut != 0 && state.m_nExtraLeftOffset == offset && text.m_strText == markup
+            && state.m_nCentringWidth == centringWidth && state.m_nIndentWidth == indentWidth
+            && state.m_nIndentHeight == indentHeight && state.IsLayoutValid(dc);
+    };
+    // The page's own context answers when it draws in the same font: no
+    // measuring context is made for a layout that is still good.
+    if (page && page->GetOutputDC() && page->GetFontSpec() == &font && unchanged(*page))
+        return;
+    std::unique_ptr<CDrawText> measure = NewMeasureDrawText(fontSlot, &context, section);
+    if (unchanged(*measure))
+        return;
+
+    const bool preformatted = IsPreformatted(text.m_pGame ? text.m_pGame : m_doc.m_pCurGame, section);
+    PrepareTextEnv(state, slot, section, preformatted);
+    state.m_bFixedCells = font.GetGenericFamily() == u"monospace";
+    state.m_nExtraLeftOffset = offset;
+    text.m_strText = markup;
+    state.SetText(measure.get(), markup, centringWidth, preformatted, indentWidth, indentHeight);
+}
+
+void CQuorvelView::LayoutCommentary(CLayoutContext& layout, int x, int section, int indentWidth, int indentHeight)
+{
+    CPBNGame* game = m_doc.m_pCurGame;
+    if (!game || !IsSection(section) || kSections[section].group < 0)
+        return;
+    const int group = kSections[section].group;
+    QString text = game->GetGroupCommentary(group);
+    if (text.startsWith(QLatin1String("\r\n")))
+        text.remove(0, 2);
+    CTextLayout& commentary = game->CommentaryLayouts()[static_cast<std::size_t>(group)];
+    LayoutTextBlock(&layout, x, commentary, CFontSpec::SLOT_COMMENTARY, text, section, 0, indentWidth,
+                    indentHeight);
+}
+
+void CQuorvelView::LayoutCommentarySection(CSize& size, CLayoutContext& layout, int x, int y, int section,
+                                           int indentWidth, int indentHeight)
+{
+    size = CSize{};
+    CPBNGame* game = m_doc.m_pCurGame;
+    CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
+    CDrawText* dcp = layout.m_pDrawText.get();
+    if (!IsSection(section) || !data || section >= data->m_root.GetChildCount() || !dcp)
+        return;
+    CBVObject& object = data->m_root.GetChild(section);
+    object.m_pszType = kSections[section].name;
+    object.m_nId = section;
+    object.MoveTo(x, y);
+    object.SetSize(0, 0);
+    object.m_dwFlags |= CBVObject::BVF_SECTION | CBVObject::BVF_HITTEST;
+    if (!game || !ShowHideMarker(layout, x, y, kSections[section].displayBit))
+        return;
+    CDrawText& dc = *dcp;
+    const CScopedFont font(dc);
+    dc.SetFontSpec(&m_doc.m_fonts[static_cast<std::size_t>(GetTextBlockFontSlot(CFontSpec::SLOT_COMMENTARY, section))]);
+    LayoutCommentary(layout, x, section, indentWidth, indentHeight);
+    if (kSections[section].group < 0)
+        return;
+    CTextLayout& text = game->CommentaryLayouts()[static_cast<std::size_t>(kSections[section].group)];
+    const CTextLayoutState::CDrawSize drawn = CTextLayoutState::Of(text).Draw(dc, x, y, UsesSuitColors(dc));
+    object.SetSize(drawn.cx, drawn.cy);
+    NoteObjectExtent(layout, object);
+    // The last shown section reaches the board area's bottom for the mouse
+    // only: its extent is noted first, so a flowing board keeps its height.
+    if (drawn.cy > 0 && IsLastShownSection(text))
+        object.SetMinBottom(layout.m_ptDeviceBottomRight.y);
+    size = CSize{drawn.cx, drawn.cy};
+}
+
+// ---- Show/hide markers ----
+
+bool CQuorvelView::ShowHideMarker(CLayoutContext& layout, int x, int y, unsigned displayBit)
+{
+    CPBNGame* game = m_doc.m_pCurGame;
+    if (!game)
+        return false;
+    const int style = m_doc.m_nLayoutKind;
+    if ((style == 18 || style == 20 || style == 60) && displayBit != QVF_SHOW_DIAGRAM)
+        return false;
+    const bool shown = (game->m_dwFlags & displayBit) != 0;
+    CDrawText* dc = layout.m_pDrawText.get();
+    const bool onScreen = dc && dc->m_nRenderKind == CDrawText::RENDER_SCREEN && &layout == m_pLayout.get();
+    const bool current = layout.m_nCurrentSlot >= 0 && layout.m_nCurrentSlot == m_nCurrentSlot;
+    if (!onScreen || !current || (m_viewFlags & VF_FULL_SCREEN))
+        return shown;
+    if (!SectionHasContent(game, displayBit))
+        return false;
+    CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (!data)
+        return shown;
+    CRect box{x - kMarkerOffset, y, x - kMarkerOffset + kMarkerSize, y + kMarkerSize};
+    if (style == 18) {
+        box.top += 2;
+        box.bottom += 2;
+    }
+    // Below any marker it would overlap, 2 pixels under it; each move goes
+    // down past one marker, so this ends.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const CShowHide& other : data->m_showHide) {
+            if (box.left < other.m_rect.right && other.m_rect.left < box.right && box.top < other.m_rect.bottom
+                && other.m_rect.top < box.bottom) {
+                const int top = other.m_rect.bottom + 2;
+                box.bottom = top + kMarkerSize;
+                box.top = top;
+                moved = true;
+            }
+        }
+    }
+    data->m_showHide.push_back(CShowHide{box, displayBit});
+    return shown;
+}
+
+const CQuorvelView::CShowHide* CQuorvelView::FindShowHideAt(const CRect& rect, CLayoutContext& layout)
+{
+    for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
+        const CBoardData* data = layout.GetSlotData(slot);
+        if (!data)
+            continue;
+        for (const CShowHide& marker : data->m_showHide) {
+            if (marker.m_rect.left < rect.right && rect.left < marker.m_rect.right && marker.m_rect.top < rect.bottom
+                && rect.top < marker.m_rect.bottom)
+                return &marker;
+        }
+    }
+    return nullptr;
+}
+
+void CQuorvelView::DrawShowHideMarkers(CLayoutContext& layout)
+{
+    CDrawText* dc = layout.m_pDrawText.get();
+    CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (!dc || dc->m_bSuppressOutput || !dc->GetOutputDC() || !data || data->m_showHide.empty())
+        return;
+    CQVDC& out = *dc->GetOutputDC();
+    const CPBNGame* game = m_doc.m_pCurGame;
+    CPen pen;
+    pen.m_nWidth = 1;
+    pen.m_color = CAppServices::Current().GetColor(kColorShowHide);
+    const CPen previousPen = out.SelectPen(pen);
+    const CBrush previousBrush = out.SelectBrush(CBrush{});
+    const int caretSection = m_doc.m_selection.m_nSection;
+    for (const CShowHide& marker : data->m_showHide) {
+        const CRect& box = marker.m_rect;
+        out.Rectangle(box);
+        const int middle = box.top + 4;
+        out.MoveTo(box.left + 2, middle);
+        out.LineTo(box.right - 2, middle);
+        const bool shown = game && (game->m_dwFlags & marker.m_nBit) != 0;
+        if (!shown) {
+            out.MoveTo(box.left + 4, box.top + 2);
+            out.LineTo(box.left + 4, box.bottom - 2);
+        }
+        const int section = SectionOfBit(marker.m_nBit);
+        if (shown && section >= 0 && section == caretSection && kSections[section].group >= 0) {
+            // An arrow pointing at the box of the section that holds the caret.
+            const int tip = box.left - 2;
+            out.MoveTo(box.left - 9, middle);
+            out.LineTo(tip, middle);
+            out.MoveTo(tip - 3, middle - 3);
+            out.LineTo(tip, middle);
+            out.LineTo(tip - 3, middle + 3);
+        }
+    }
+    out.SelectBrush(previousBrush);
+    out.SelectPen(previousPen);
+}
+
+// ---- Fields changed from outside ----
+
+void CQuorvelView::RefreshCommentaryField(CTextLayout& text)
+{
+    CPBNGame* game = text.m_pGame;
+    if (!game)
+        return;
+    // A layout made for another printer is not this one's to redo.
+    if (text.m_pState) {
+        const CTextLayoutState& state = CTextLayoutState::Of(text);
+        const CPrinterDC printer = CPrinterHost::Current().GetPrinterDC();
+        const std::unique_ptr<CQVDC> device = CQVDC::ForPrinter(printer);
+        if (!state.m_strPrinterName.isEmpty() && state.m_strPrinterName != QString::number(device->GetDpiX()))
+            return;
+    }
+    // The board is borrowed as the current one for the moment; nothing else
+    // of the document changes (no hints, selection or recovery save).
+    const int index = m_doc.IndexOfGame(game);
+    const CScopedValue<CPBNGame*> board(m_doc.m_pCurGame, game);
+    const CScopedValue<int> boardIndex(m_doc.m_nCurGame, index);
+    const int section = text.m_nKind;
+    const int x = m_pLayout->m_ptDeviceTopLeft.x;
+    const bool commentary = IsSection(section) && kSections[section].group >= 0 && text.m_nNote < 0
+        && &game->CommentaryLayouts()[static_cast<std::size_t>(kSections[section].group)] == &text;
+    if (commentary) {
+        LayoutCommentary(*m_pLayout, x, section, CTextLayoutState::Of(text).m_nIndentWidth,
+                         CTextLayoutState::Of(text).m_nIndentHeight);
+        return;
+    }
+    CTextSelection field;
+    field.m_nSection = section;
+    field.m_nHeadingSeat = text.m_nSeat;
+    field.m_nNote = text.m_nNote;
+    QString markup = game->GetSelectionText(field);
+    if (text.m_nNote >= 0)
+        markup = FormatNoteText(markup);
+    const int slot = section == 20 ? CFontSpec::SLOT_COMMENTARY : GetSectionFontIndex(section);
+    LayoutTextBlock(m_pLayout.get(), x, text, slot, markup, section);
+}
+
+QString CQuorvelView::GetCommentaryPlainText(CPBNGame& game, int group)
+{
+    if (group < 0 || group > 3)
+        return QString();
+    CTextLayout& text = game.CommentaryLayouts()[static_cast<std::size_t>(group)];
+    RefreshCommentaryField(text);
+    // Without tags or soft wraps; suit escapes stay, line ends are CR LF.
+    return CTextLayoutState::Of(text).GetText(0, -1, CTextLayoutState::GT_NOWRAP | CTextLayoutState::GT_NOTAGS
+                                                          | CTextLayoutState::GT_NOESCAPEN);
+}
