@@ -496,3 +496,62 @@ TEST_F(ScoreTableRenderTest, DdaBlockWrapsAndIsCutAtThreeLinesInTheHandRecord)
     EXPECT_TRUE(Ops(Op::Text).empty());
     EXPECT_EQ(size.cy, 0);
 }
+
+// Files other programs wrote: every score table of ruter71.pbn draws its
+// rows inside its frame, with every other row shaded; correct_20.pbn's
+// board with "#" shows the inherited columns under their order marks.
+TEST_F(ScoreTableRenderTest, RealFilesDrawInsideTheirFrames)
+{
+    const QString ruter = TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"));
+    QFile file(ruter);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << ruter.toStdString();
+    Open(file.readAll());
+    int tables = 0;
+    for (int b = 0; b < doc.GetGameCount(); ++b) {
+        doc.m_nCurGame = b;
+        doc.m_pCurGame = doc.GetGame(b);
+        if (!view->HasScoreTable())
+            continue;
+        ++tables;
+        Prepare();
+        CPBNTable table;
+        CQuorvelView::CScoreColumnMap map;
+        ASSERT_TRUE(view->LoadScoreTable(table, map));
+        const int rows = CQuorvelView::GetScoreTableRowCount(table);
+        const CSize size = Layout(300, 200);
+        ASSERT_GT(size.cx, 0) << "board " << b;
+        const std::vector<Op> frames = Ops(Op::Rectangle);
+        ASSERT_EQ(frames.size(), 1u) << "board " << b;
+        const CRect frame = frames.front().m_rect;
+        EXPECT_EQ(static_cast<int>(Ops(Op::Fill).size()), (rows + 1) / 2) << "board " << b;
+        dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+        for (const Op& op : Ops(Op::Text)) {
+            const int right = Left(op) + dt().GetTextExtent(op.m_strText, -1, CDrawText::STYLE_BOLD).cx;
+            EXPECT_GE(Left(op), frame.left) << "board " << b << " " << op.m_strText.toStdString();
+            EXPECT_LE(right, frame.right) << "board " << b << " " << op.m_strText.toStdString();
+            EXPECT_LT(Baseline(op), frame.bottom) << "board " << b;
+        }
+        EXPECT_FALSE(FindTexts(QStringLiteral("Scores")).empty()) << "board " << b;
+    }
+    EXPECT_EQ(tables, 21);
+
+    const QString correct = TestDataPath(QStringLiteral("pbn-conformance/correct_20.pbn"));
+    QFile conformance(correct);
+    ASSERT_TRUE(conformance.open(QIODevice::ReadOnly));
+    Open(conformance.readAll());
+    int inherited = 0;
+    for (int b = 0; b < doc.GetGameCount(); ++b) {
+        CPBNGame* game = doc.GetGame(b);
+        if (game->GetTagValue(TAG_SCORETABLE) != u"#" || game->GetTokenCount(TAG_SCORETABLE) == 0)
+            continue;
+        ++inherited;
+        doc.m_nCurGame = b;
+        doc.m_pCurGame = game;
+        Prepare();
+        Layout();
+        EXPECT_EQ(FindTexts(QStringLiteral("Scores")).size(), 1u) << "board " << b;
+        EXPECT_EQ(FindTexts(QStringLiteral("500")).size(), 1u) << "board " << b;
+        EXPECT_EQ(game->GetTagValue(TAG_SCORETABLE), QStringLiteral("#"));
+    }
+    EXPECT_GE(inherited, 1);
+}
