@@ -22,7 +22,9 @@
 #include <memory>
 
 class CDrawText;
+class CFontSpec;
 class CPBNGame;
+class CPBNTable;
 class CQVDC;
 class CQuorvelDoc;
 class CQuorvelView;
@@ -259,10 +261,76 @@ public:
     bool UsesSuitColors(const CDrawText& dc) const;
 
     // ---- Results, score table, double dummy ----
+    // One displayed column of a score table: the known column it shows
+    // (0-12 of the score-table column set), its two header lines (null:
+    // none; never translated), its width in characters (0: as wide as its
+    // cells), its alignment and its flags. The list ends with column 13.
+    enum : int { ST_ALIGN_NONE = 0, ST_ALIGN_LEFT = 1, ST_ALIGN_RIGHT = 2, ST_ALIGN_CENTER = 3 };
+    enum : unsigned {
+        STCOL_GROUP_START = 0x10,   // starts a group: the columns up to the next start
+        STCOL_NEVER_SHOWN = 0x20,   // folded into another column, never shown on its own
+    };
+    struct CScoreTableColumn
+    {
+        int m_nColumn;
+        const char* m_pszHeader[2];
+        int m_nWidth;
+        int m_nAlign;
+        unsigned m_nFlags;
+    };
+    // Where the 13 known columns sit in one table (-1: not there) and whether
+    // any row holds something in them.
+    struct CScoreColumnMap
+    {
+        std::array<int, 13> m_nPos{};
+        std::array<bool, 13> m_bHasData{};
+    };
+    // The displayed columns, left to right, ended by an entry for column 13.
+    static const CScoreTableColumn* GetScoreTableColumns();
+    // The first column of the known column's group that the table holds, -1
+    // when it holds none; -1 too for a column that is never shown.
+    static int FindScoreTableColumn(int column, const CScoreColumnMap& map);
+
+    // The results line of the current board: the result and the score.
     void FormatResultLine(QString& text);
+    // A Result cell against the contract's level: tricks over the book when
+    // made, else the minus sign of the font slot and the undertricks. Empty
+    // for level 0 and for tricks that are no number.
+    QString FormatResultNumber(int fontSlot, QStringView tricks, int level);
+    bool HasScoreTable(const CPBNGame* game = nullptr);
+    // Reads the current board's ScoreTable with the columns of its effective
+    // specification and finds the known columns; false when it has no rows.
+    bool LoadScoreTable(CPBNTable& table, CScoreColumnMap& map);
+    // The rows of a table as loaded (at least one column).
+    static int GetScoreTableRowCount(const CPBNTable& table);
+    // The names cell of a row: pair numbers and names of both sides.
+    void FormatScoreTableNames(QString& text, const CPBNTable& table, const CScoreColumnMap& map, int row,
+                               bool leadingBlank);
+    // The text of one cell of a displayed column; returns the position of
+    // its suit letter (-1: none). level is the row's contract level, taken
+    // from the row's own Contract cell.
+    int FormatScoreTableCell(QString& text, int fontSlot, const CPBNTable& table, int row,
+                             const CScoreTableColumn& column, const CScoreColumnMap& map, int& level);
     void LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y);
     void LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y);
-    bool HasScoreTable(const CPBNGame* game = nullptr);
+    // Whether the names cells put the Section letter before pair numbers:
+    // the document's score tables span several sections.
+    bool m_bScoreSections = false;
+
+    // Page furniture: the text of a page-footer field with its %-codes
+    // expanded (layout null: page 1 of 1). The result is commentary markup.
+    void ExpandFooterField(QString& result, CLayoutContext* layout, int kind, int position);
+    // The smallest size FitFontToWidth gives, in tenths of a point.
+    enum : int { FIT_FONT_FLOOR = 10 };
+    // Fits a text to a width on the drawing context's output: from the font's
+    // size x scale in whole points down a point at a time while the text is
+    // wider, never below the floor; then up a tenth at a time while it still
+    // fits and stays below the start. Returns that size in tenths; the font
+    // (a copy: its owner is not told) keeps the whole points at or below it.
+    static int FitFontToWidth(CDrawText& dc, CFontSpec& font, const QString& text, int width, double scale);
+    // The width of a text in a font of a size (tenths of a point) on the
+    // drawing context's output device, zoom included.
+    static int MeasureTextAtSize(CDrawText& dc, const CFontSpec& font, QStringView text, int tenths);
 
     // ---- Event, label and commentary ----
     QString FormatBoardNumber(bool spell);

@@ -1,0 +1,557 @@
+// The results line, the score-table cells and names, the score table drawn
+// on the recording backend (alignment, spanned headers, shaded rows, frame,
+// fixed pitch) and the double-dummy block.
+
+#include "TestSupport.h"
+
+#include "document/AppServices.h"
+#include "document/DocumentHost.h"
+#include "document/FontSpec.h"
+#include "document/QuorvelDoc.h"
+#include "engines/ScoreTables.h"
+#include "model/PBNGame.h"
+#include "model/PBNTable.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/QuorvelView.h"
+#include "view/TextLayoutState.h"
+#include "view/ViewDocumentHost.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+using Op = CRecordingBackend::COp;
+
+constexpr char16_t kMinus = 0x2212;
+
+class ScoreTableRenderTest : public ::testing::Test
+{
+protected:
+    ScoreTableRenderTest() { doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS); }
+
+    void Open(const QByteArray& pbn, int board = 0)
+    {
+        const QString path = dir.filePath(QStringLiteral("fixture.pbn"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pbn);
+        file.close();
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.m_nCurGame = board;
+        doc.m_pCurGame = doc.GetGame(board);
+        ASSERT_NE(doc.m_pCurGame, nullptr);
+        view = std::make_unique<CQuorvelView>(doc);
+    }
+
+    // One slot drawn on the recording backend at 600 dpi, printer kind.
+    void Prepare(int kind = CDrawText::RENDER_PRINTER, int dpi = 600)
+    {
+        lc = std::make_unique<CLayoutContext>();
+        CQuorvelViewTypes::CPage page;
+        page.m_nColumnCounts = {1, 0, 0, 0};
+        page.m_boards = {doc.m_nCurGame};
+        lc->SetPage(&page);
+        lc->m_nCurrentSlot = 0;
+        CBVObject& root = lc->GetSlotData(0)->m_root;
+        root.SetChildCount(9);
+        root.m_pOwner = doc.m_pCurGame;
+        root.GetChild(SECTION_DIAGRAM).Init(&root, 0, 0, CBVObject::ID_DIAGRAM, "Diagram", 6);
+        lc->m_pDrawText = std::make_unique<CDrawText>();
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        rec = backend.get();
+        dt().SetOutputDC(new CQVDC(std::move(backend)), true);
+        dt().SetReferenceDC(CQVDC::ForMeasuring(600, 600));
+        dt().SetPipFont(&doc.m_pipFont);
+        dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_DIAGRAM]);
+        dt().m_nRenderKind = kind;
+        dt().m_nAvailableWidth = 4000;
+        lc->m_ptDeviceTopLeft = CPoint{0, 0};
+        lc->m_ptDeviceBottomRight = CPoint{dpi * 15 / 2, dpi * 10};
+        view->SetupGlyphStrings(lc.get());
+    }
+
+    CDrawText& dt() { return *lc->m_pDrawText; }
+
+    std::vector<Op> Ops(Op::Kind kind) const
+    {
+        std::vector<Op> ops;
+        for (const Op& op : rec->m_ops)
+            if (op.m_kind == kind)
+                ops.push_back(op);
+        return ops;
+    }
+    // Every text op whose characters are the text.
+    std::vector<Op> FindTexts(const QString& text) const
+    {
+        std::vector<Op> ops;
+        for (const Op& op : rec->m_ops)
+            if (op.m_kind == Op::Text && op.m_strText == text)
+                ops.push_back(op);
+        return ops;
+    }
+    // Left and right ends of a drawn text in the table font.
+    int Left(const Op& op) const { return op.m_positions.front().x; }
+    int Baseline(const Op& op) const { return op.m_positions.front().y; }
+
+    CSize Layout(int x = 300, int y = 200)
+    {
+        CSize size;
+        view->LayoutScoreTable(size, *lc, x, y);
+        return size;
+    }
+
+    CViewDocumentHost host;
+    ScopedDocumentHost scope{host};
+    QTemporaryDir dir;
+    CQuorvelDoc doc;
+    std::unique_ptr<CQuorvelView> view;
+    std::unique_ptr<CLayoutContext> lc;
+    CRecordingBackend* rec = nullptr;
+};
+
+const QByteArray kSpec = R"(Section\1L;PairId_NS\2R;PairId_EW\2R;Contract\4L;Declarer\1L;Lead\2L;Result\2R;Score_NS\5R;Score_EW\5R;MP_NS\4R;MP_EW\4R;Names_NS;Names_EW)";
+
+// Five rows: the second has no contract but a declarer and a result (they
+// must not borrow the first row's level); the third is passed out.
+const QByteArray kTableBoard = R"([Event "Fixture"]
+[Board "1"]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[Contract "4S"]
+[Declarer "N"]
+[Result "8"]
+[Score "NS -100"]
+[ScoreTable ")" + kSpec + R"("]
+A  1  2 4S   N HT 8  -    100  2  6 "Smith & Jones" "Brown & Green"
+A  3  4 -    S -  10 620  -    8  0 - -
+A  5  6 Pass - -  -  Pass -    4  4 - -
+A  7  8 3NT  E SA 9  -    400  0  8 - -
+A  9 10 2H   W D2 8  1100 -    6  2 - -
+)";
+
+} // namespace
+
+// ---- Texts ----
+
+TEST_F(ScoreTableRenderTest, ResultLineCases)
+{
+    Open(kTableBoard);
+    Prepare();
+    const QString minus = view->GetGlyphs(CFontSpec::SLOT_DIAGRAM).m_strMinus;
+    const QString dash = view->GetGlyphs(CFontSpec::SLOT_DIAGRAM).m_strDash[0];
+    ASSERT_EQ(minus, QString(QChar(kMinus)));
+    struct Case {
+        const char* result;
+        const char* contract;
+        const char* score;
+        QString text;
+    };
+    const Case cases[] = {
+        {"8", "3NT", "", QStringLiteral("Down 1")},
+        {"10", "3NT", "", QStringLiteral("Made 4")},
+        {"5", "", "", QStringLiteral("Took 5 tricks")},
+        {"1", "", "", QStringLiteral("Took 1 trick")},
+        {"9", "", "", QStringLiteral("Made 3")},
+        {"10", "4S", "NS 620", QStringLiteral("Made 4 ") + dash + QStringLiteral(" NS +620")},
+        {"", "", "-100", minus + QStringLiteral("100")},
+        {"", "", "EW 50", QStringLiteral("EW +50")},
+        {"", "", "NS +90 EW -90", QStringLiteral("NS +90 EW -90")},
+        // Not a number of tricks: no result, whatever the digits say.
+        {"14", "3NT", "", QString()},
+        {"99999999999999999999", "3NT", "", QString()},
+        {"?", "3NT", "", QString()},
+    };
+    CPBNGame& game = *doc.m_pCurGame;
+    for (const Case& c : cases) {
+        game.SetTag(TAG_RESULT, QString::fromLatin1(c.result));
+        game.SetTag(TAG_CONTRACT, QString::fromLatin1(c.contract));
+        game.SetTag(TAG_SCORE, QString::fromLatin1(c.score));
+        QString text;
+        view->FormatResultLine(text);
+        EXPECT_EQ(text, c.text) << c.result << " " << c.contract << " " << c.score;
+    }
+}
+
+TEST_F(ScoreTableRenderTest, CellsNamesAndTheRowLevel)
+{
+    Open(kTableBoard);
+    Prepare();
+    const QString minus = view->GetGlyphs(CFontSpec::SLOT_COMMENTARY).m_strMinus;
+    CPBNTable table;
+    CQuorvelView::CScoreColumnMap map;
+    ASSERT_TRUE(view->LoadScoreTable(table, map));
+    EXPECT_EQ(CQuorvelView::GetScoreTableRowCount(table), 5);
+    EXPECT_EQ(map.m_nPos[STC_CONTRACT], 3);
+    EXPECT_TRUE(map.m_bHasData[STC_NAMES_NS]);
+
+    auto column = [](int known) {
+        for (const CQuorvelView::CScoreTableColumn* c = CQuorvelView::GetScoreTableColumns(); c->m_nColumn != STC_COUNT;
+             ++c)
+            if (c->m_nColumn == known)
+                return *c;
+        return CQuorvelView::CScoreTableColumn{};
+    };
+    struct Case {
+        int row;
+        int column;
+        QString text;
+        int suitPos;
+    };
+    const Case cases[] = {
+        {0, STC_CONTRACT, QStringLiteral("4 S"), 2},
+        {0, STC_DECLARER, QStringLiteral("N"), -1},
+        {0, STC_LEAD, QStringLiteral("H 10"), 0},
+        {0, STC_RESULT, minus + QStringLiteral("2"), -1},
+        {0, STC_SCORE_EW, QStringLiteral("100"), -1},
+        {0, STC_SCORE_NS, QString(), -1},
+        // No contract in this row: no declarer and no result number, even
+        // right after a row at the four level.
+        {1, STC_DECLARER, QString(), -1},
+        {1, STC_RESULT, QString(), -1},
+        {2, STC_CONTRACT, QStringLiteral("Pass"), -1},
+        {2, STC_DECLARER, QString(), -1},
+        {3, STC_CONTRACT, QStringLiteral("3 NT"), -1},
+        {3, STC_RESULT, QStringLiteral("3"), -1},
+        {4, STC_SCORE_NS, QStringLiteral("1100"), -1},
+    };
+    for (const Case& c : cases) {
+        // The level the caller passes in is the previous cell's: a row takes
+        // its own.
+        int level = 7;
+        QString text;
+        const int suitPos = view->FormatScoreTableCell(text, CFontSpec::SLOT_COMMENTARY, table, c.row, column(c.column),
+                                                       map, level);
+        EXPECT_EQ(text, c.text) << "row " << c.row << " column " << c.column;
+        EXPECT_EQ(suitPos, c.suitPos) << "row " << c.row << " column " << c.column;
+    }
+    // Cells walked along the rows as a renderer does.
+    int level = 0;
+    QString text;
+    view->FormatScoreTableCell(text, 3, table, 0, column(STC_CONTRACT), map, level);
+    EXPECT_EQ(level, 4);
+    view->FormatScoreTableCell(text, 3, table, 1, column(STC_RESULT), map, level);
+    EXPECT_EQ(level, 0);
+    EXPECT_TRUE(text.isEmpty());
+
+    // Names: pair numbers and names; section letters when the tables span
+    // several sections.
+    view->m_bScoreSections = false;
+    view->FormatScoreTableNames(text, table, map, 0, false);
+    EXPECT_EQ(text, QStringLiteral("1-Smith & Jones vs 2-Brown & Green"));
+    view->FormatScoreTableCell(text, 3, table, 0, column(STC_PAIRID_NS), map, level);
+    EXPECT_EQ(text, QStringLiteral("1-Smith & Jones vs 2-Brown & Green"));
+    view->m_bScoreSections = true;
+    view->FormatScoreTableNames(text, table, map, 1, true);
+    EXPECT_EQ(text, QStringLiteral(" A3 vs A4"));
+
+    // Result numbers: made, down, level 0, no number.
+    EXPECT_EQ(view->FormatResultNumber(3, u"10", 4), QStringLiteral("4"));
+    EXPECT_EQ(view->FormatResultNumber(3, u"13", 4), QStringLiteral("7"));
+    EXPECT_EQ(view->FormatResultNumber(3, u"0", 7), minus + QStringLiteral("13"));
+    EXPECT_EQ(view->FormatResultNumber(3, u"9", 0), QString());
+    EXPECT_EQ(view->FormatResultNumber(3, u"-", 3), QString());
+    EXPECT_EQ(view->FormatResultNumber(3, u"99999999999999999999", 3).left(1), QStringLiteral("2"));
+}
+
+TEST_F(ScoreTableRenderTest, ColumnsFromTheEffectiveSpecificationWithOrderMarks)
+{
+    // The second board inherits the first's specification; order marks do
+    // not hide the known names.
+    const QByteArray pbn = R"([Board "1"]
+[ScoreTable "Section\1L;+PairId_NS\2R;Contract\4L;Result\2R;-Score_NS\5R"]
+A 1 4S 10 420
+[Board "2"]
+[ScoreTable "#"]
+A 3 2H 8 200
+)";
+    Open(pbn, 1);
+    Prepare();
+    CPBNTable table;
+    CQuorvelView::CScoreColumnMap map;
+    ASSERT_TRUE(view->LoadScoreTable(table, map));
+    EXPECT_EQ(map.m_nPos[STC_PAIRID_NS], 1);
+    EXPECT_EQ(map.m_nPos[STC_SCORE_NS], 4);
+    EXPECT_EQ(map.m_nPos[STC_SCORE_EW], -1);
+    EXPECT_EQ(CQuorvelView::FindScoreTableColumn(STC_SCORE_EW, map), STC_SCORE_NS);
+    EXPECT_EQ(CQuorvelView::FindScoreTableColumn(STC_MP_NS, map), -1);
+    EXPECT_EQ(CQuorvelView::FindScoreTableColumn(STC_PAIRID_EW, map), -1);
+    EXPECT_EQ(doc.m_pCurGame->GetTagValue(TAG_SCORETABLE), QStringLiteral("#"));
+    EXPECT_TRUE(view->HasScoreTable());
+
+    CSize size = Layout();
+    EXPECT_GT(size.cx, 0);
+    EXPECT_EQ(FindTexts(QStringLiteral("200")).size(), 1u);
+    EXPECT_EQ(FindTexts(QStringLiteral("Matchpoints")).size(), 0u);
+    EXPECT_EQ(FindTexts(QStringLiteral("E-W")).size(), 1u);
+}
+
+// ---- Drawing ----
+
+TEST_F(ScoreTableRenderTest, AlignmentSpannedHeadersShadingAndFrame)
+{
+    Open(kTableBoard);
+    Prepare();
+    const int x = 300;
+    const int y = 200;
+    const CSize size = Layout(x, y);
+    ASSERT_GT(size.cx, 0);
+    // Measured below in the table's font.
+    dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+    const int line = dt().GetLineY(1) - dt().GetLineY(0);
+    EXPECT_EQ(size.cy, 7 * line);
+
+    // Left-aligned contracts start together; right-aligned scores end together.
+    ASSERT_FALSE(FindTexts(QStringLiteral("Pass")).empty());
+    const int contractLeft = Left(FindTexts(QStringLiteral("Pass")).front());
+    const std::vector<Op> h = FindTexts(QStringLiteral("Contract"));
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(Left(h.front()), x);
+    EXPECT_EQ(contractLeft, x);
+    auto rightEnd = [&](const Op& op) {
+        return Left(op) + dt().GetTextExtent(op.m_strText, -1, 0).cx;
+    };
+    const std::vector<Op> s620 = FindTexts(QStringLiteral("620"));
+    const std::vector<Op> s1100 = FindTexts(QStringLiteral("1100"));
+    ASSERT_EQ(s620.size(), 1u);
+    ASSERT_EQ(s1100.size(), 1u);
+    EXPECT_EQ(rightEnd(s620.front()), rightEnd(s1100.front()));
+    EXPECT_LT(Left(s1100.front()), Left(s620.front()));
+
+    // "Scores" is centred from the left of its "N-S" to the end of the E-W
+    // column, on the line above them; headers are bold.
+    const std::vector<Op> scores = FindTexts(QStringLiteral("Scores"));
+    const std::vector<Op> ns = FindTexts(QStringLiteral("N-S"));
+    const std::vector<Op> ew = FindTexts(QStringLiteral("E-W"));
+    ASSERT_EQ(scores.size(), 1u);
+    ASSERT_EQ(ns.size(), 2u);
+    ASSERT_EQ(ew.size(), 2u);
+    const int bold = CDrawText::STYLE_BOLD;
+    const int nsLeft = Left(ns[0]);
+    const int ewRight = Left(ew[0]) + dt().GetTextExtent(u"E-W", -1, bold).cx;
+    const int scoresWidth = dt().GetTextExtent(u"Scores", -1, bold).cx;
+    EXPECT_NEAR(Left(scores[0]) + scoresWidth / 2.0, (nsLeft + ewRight) / 2.0, 1.0);
+    EXPECT_EQ(Baseline(ns[0]) - Baseline(scores[0]), line);
+    // The E-W header and its cells end at the column's right edge.
+    EXPECT_EQ(ewRight, rightEnd(FindTexts(QStringLiteral("100")).front()));
+
+    // Rows 1, 3 and 5 are shaded, one line high, across the table; their
+    // text takes the shade text colour.
+    const std::vector<Op> fills = Ops(Op::Fill);
+    ASSERT_EQ(fills.size(), 3u);
+    const int firstRowTop = y + 2 * line;
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        EXPECT_EQ(fills[i].m_rect.top, firstRowTop + static_cast<int>(i) * 2 * line);
+        EXPECT_EQ(fills[i].m_rect.Height(), line);
+        EXPECT_EQ(fills[i].m_rect.left, x);
+        EXPECT_EQ(fills[i].m_rect.right, x + size.cx);
+        EXPECT_EQ(fills[i].m_color, GetDefaultColor(COLOR_SCORE_SHADE_BACK));
+    }
+
+    // The frame: a black pen one pixel wide on paper, 4 screen pixels wider
+    // on each side, a screen pixel lower.
+    const std::vector<Op> frames = Ops(Op::Rectangle);
+    ASSERT_EQ(frames.size(), 1u);
+    const Op& frame = frames.front();
+    EXPECT_TRUE(frame.m_brush.m_bNull);
+    EXPECT_EQ(frame.m_pen.m_nWidth, 1);
+    EXPECT_EQ(frame.m_pen.m_color, 0u);
+    EXPECT_EQ(frame.m_rect.left, x - 25);
+    EXPECT_EQ(frame.m_rect.right, x + size.cx + 25);
+    EXPECT_EQ(frame.m_rect.top, y);
+    EXPECT_EQ(frame.m_rect.bottom, y + size.cy + 6);
+
+    // Every text lies inside the frame.
+    for (const Op& op : Ops(Op::Text)) {
+        EXPECT_GE(Left(op), frame.m_rect.left) << op.m_strText.toStdString();
+        EXPECT_LE(Baseline(op), frame.m_rect.bottom) << op.m_strText.toStdString();
+    }
+}
+
+TEST_F(ScoreTableRenderTest, ShadeTextColourOptionsAndFixedPitch)
+{
+    Open(kTableBoard);
+    CAppServices services;
+    ScopedAppServices scopedServices(services);
+    services.SetColor(COLOR_SCORE_SHADE_TEXT, 0x0000FF);
+    Prepare();
+    Layout();
+    // 620 stands in the second row (plain), 1100 in the fifth (shaded).
+    ASSERT_EQ(FindTexts(QStringLiteral("620")).size(), 1u);
+    EXPECT_EQ(FindTexts(QStringLiteral("620")).front().m_color, 0u);
+    EXPECT_EQ(FindTexts(QStringLiteral("1100")).front().m_color, 0x0000FFu);
+    EXPECT_EQ(FindTexts(QStringLiteral("Contract")).front().m_color, 0u);
+
+    // Without STShade and STBorder: no fill, no frame. STFixedPitch: upper-
+    // case headers in the fixed-pitch face, not bold.
+    doc.m_dwOptions &= ~std::uint32_t(QVO_STSHADE | QVO_STBORDER);
+    doc.m_dwOptions |= QVO_STFIXEDPITCH;
+    rec->m_ops.clear();
+    Layout();
+    EXPECT_TRUE(Ops(Op::Fill).empty());
+    EXPECT_TRUE(Ops(Op::Rectangle).empty());
+    EXPECT_TRUE(FindTexts(QStringLiteral("Contract")).empty());
+    ASSERT_EQ(FindTexts(QStringLiteral("CONTRACT")).size(), 1u);
+    ASSERT_EQ(FindTexts(QStringLiteral("MATCHPOINTS")).size(), 1u);
+    const Op header = FindTexts(QStringLiteral("CONTRACT")).front();
+    const Op cell = FindTexts(QStringLiteral("1100")).front();
+    EXPECT_EQ(header.m_strFace, cell.m_strFace);
+    EXPECT_EQ(header.m_nEm, cell.m_nEm);
+    // The base font is given back.
+    EXPECT_EQ(dt().GetFontSpec(), &doc.m_fonts[CFontSpec::SLOT_DIAGRAM]);
+}
+
+TEST_F(ScoreTableRenderTest, NoTableNoOutput)
+{
+    const QByteArray pbn = R"([Board "1"]
+[Result "9"]
+)";
+    Open(pbn);
+    Prepare();
+    EXPECT_FALSE(view->HasScoreTable());
+    const CSize size = Layout();
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_EQ(size.cy, 0);
+    EXPECT_TRUE(rec->m_ops.empty());
+}
+
+// ---- The double-dummy block ----
+
+TEST_F(ScoreTableRenderTest, DdaBlockWrapsAndIsCutAtThreeLinesInTheHandRecord)
+{
+    // A table with many makeable contracts gives a long text.
+    const QByteArray pbn = R"([Board "1"]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[DoubleDummyTricks "9a87b5689a7b68a9b7c8"]
+)";
+    Open(pbn);
+    const QString par = doc.m_pCurGame->GetParText();
+    ASSERT_FALSE(par.isEmpty());
+
+    // Lines by their baselines; returns the count.
+    auto lineCount = [&]() {
+        std::set<int> baselines;
+        for (const Op& op : Ops(Op::Text))
+            baselines.insert(Baseline(op));
+        return static_cast<int>(baselines.size());
+    };
+
+    Prepare();
+    dt().m_nAvailableWidth = 700;     // a little over an inch
+    CSize size;
+    view->LayoutDdaTable(size, true, *lc, 100, 100);
+    const int free = lineCount();
+    EXPECT_GT(free, 3);
+    const int line = dt().GetLineY(1) - dt().GetLineY(0);
+    // One line above the text, one below it.
+    EXPECT_EQ(size.cy, (free + 2) * line);
+
+    // The DDA object: child 6 of the Diagram section.
+    CBVObject& diagram = lc->GetSlotData(0)->m_root.GetChild(SECTION_DIAGRAM);
+    ASSERT_GE(diagram.GetChildCount(), 7);
+    {
+        const CBVObject& block = diagram.GetChild(6);
+        EXPECT_EQ(block.m_nId, CBVObject::ID_DDA);
+        EXPECT_STREQ(block.m_pszType, "DDA");
+        EXPECT_EQ(block.m_rect.top, 100);
+        EXPECT_EQ(block.m_rect.Height(), size.cy);
+    }
+
+    // The hand-record style: three lines at most, the last ending in an
+    // ellipsis, starting at y itself.
+    doc.m_nLayoutKind = 18;
+    Prepare();
+    dt().m_nAvailableWidth = 700;
+    view->LayoutDdaTable(size, true, *lc, 100, 100);
+    EXPECT_EQ(lineCount(), 3);
+    QString all;
+    int top = INT_MAX;
+    for (const Op& op : Ops(Op::Text)) {
+        all += op.m_strText;
+        top = std::min(top, Baseline(op));
+    }
+    EXPECT_TRUE(all.contains(QChar(0x2026))) << all.toStdString();
+    const int hrLine = dt().GetLineY(1) - dt().GetLineY(0);
+    EXPECT_LT(top, 100 + hrLine);
+    EXPECT_EQ(lc->GetSlotData(0)->m_root.GetChild(SECTION_DIAGRAM).GetChild(6).m_rect.Height(), size.cy);
+    EXPECT_EQ(doc.m_pCurGame->DiagramLayout().m_strText, par);
+
+    // Measuring draws nothing; a board without a table draws nothing.
+    rec->m_ops.clear();
+    view->LayoutDdaTable(size, false, *lc, 100, 100);
+    EXPECT_TRUE(Ops(Op::Text).empty());
+    EXPECT_GT(size.cy, 0);
+    doc.m_pCurGame->SetDoubleDummy(nullptr);
+    ASSERT_TRUE(doc.m_pCurGame->GetParText().isEmpty());
+    view->LayoutDdaTable(size, true, *lc, 100, 100);
+    EXPECT_TRUE(Ops(Op::Text).empty());
+    EXPECT_EQ(size.cy, 0);
+}
+
+// Files other programs wrote: every score table of ruter71.pbn draws its
+// rows inside its frame, with every other row shaded; correct_20.pbn's
+// board with "#" shows the inherited columns under their order marks.
+TEST_F(ScoreTableRenderTest, RealFilesDrawInsideTheirFrames)
+{
+    const QString ruter = TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"));
+    QFile file(ruter);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << ruter.toStdString();
+    Open(file.readAll());
+    int tables = 0;
+    for (int b = 0; b < doc.GetGameCount(); ++b) {
+        doc.m_nCurGame = b;
+        doc.m_pCurGame = doc.GetGame(b);
+        if (!view->HasScoreTable())
+            continue;
+        ++tables;
+        Prepare();
+        CPBNTable table;
+        CQuorvelView::CScoreColumnMap map;
+        ASSERT_TRUE(view->LoadScoreTable(table, map));
+        const int rows = CQuorvelView::GetScoreTableRowCount(table);
+        const CSize size = Layout(300, 200);
+        ASSERT_GT(size.cx, 0) << "board " << b;
+        const std::vector<Op> frames = Ops(Op::Rectangle);
+        ASSERT_EQ(frames.size(), 1u) << "board " << b;
+        const CRect frame = frames.front().m_rect;
+        EXPECT_EQ(static_cast<int>(Ops(Op::Fill).size()), (rows + 1) / 2) << "board " << b;
+        dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+        for (const Op& op : Ops(Op::Text)) {
+            const int right = Left(op) + dt().GetTextExtent(op.m_strText, -1, CDrawText::STYLE_BOLD).cx;
+            EXPECT_GE(Left(op), frame.left) << "board " << b << " " << op.m_strText.toStdString();
+            EXPECT_LE(right, frame.right) << "board " << b << " " << op.m_strText.toStdString();
+            EXPECT_LT(Baseline(op), frame.bottom) << "board " << b;
+        }
+        EXPECT_FALSE(FindTexts(QStringLiteral("Scores")).empty()) << "board " << b;
+    }
+    EXPECT_EQ(tables, 21);
+
+    const QString correct = TestDataPath(QStringLiteral("pbn-conformance/correct_20.pbn"));
+    QFile conformance(correct);
+    ASSERT_TRUE(conformance.open(QIODevice::ReadOnly));
+    Open(conformance.readAll());
+    int inherited = 0;
+    for (int b = 0; b < doc.GetGameCount(); ++b) {
+        CPBNGame* game = doc.GetGame(b);
+        if (game->GetTagValue(TAG_SCORETABLE) != u"#" || game->GetTokenCount(TAG_SCORETABLE) == 0)
+            continue;
+        ++inherited;
+        doc.m_nCurGame = b;
+        doc.m_pCurGame = game;
+        Prepare();
+        Layout();
+        EXPECT_EQ(FindTexts(QStringLiteral("Scores")).size(), 1u) << "board " << b;
+        EXPECT_EQ(FindTexts(QStringLiteral("500")).size(), 1u) << "board " << b;
+        EXPECT_EQ(game->GetTagValue(TAG_SCORETABLE), QStringLiteral("#"));
+    }
+    EXPECT_GE(inherited, 1);
+}

@@ -1,0 +1,539 @@
+// The results line under the play (result and score), the score table of a
+// board with its header lines, shaded rows and frame, the text of its cells
+// that the HTML and plain-text writers share, and the double-dummy block
+// under the diagram.
+
+#include "view/QuorvelView.h"
+
+#include "document/AppServices.h"
+#include "document/FontSpec.h"
+#include "document/QuorvelDoc.h"
+#include "engines/ScoreTables.h"
+#include "model/Cards.h"
+#include "model/PBNGame.h"
+#include "model/PBNTable.h"
+#include "model/Translate.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/TextLayoutState.h"
+#include "view/ViewTextHelpers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+using namespace ViewText;
+
+static_assert(STC_COUNT == 13, "the column map holds the 13 known columns");
+
+namespace {
+
+// The displayed columns of a score table, left to right.
+constexpr CQuorvelView::CScoreTableColumn kColumns[] = {
+    {STC_CONTRACT, {"Contract", nullptr}, 9, CQuorvelView::ST_ALIGN_LEFT, CQuorvelView::STCOL_GROUP_START},
+    {STC_DECLARER, {"By", nullptr}, 3, CQuorvelView::ST_ALIGN_CENTER, CQuorvelView::STCOL_GROUP_START},
+    {STC_LEAD, {"Lead", nullptr}, 5, CQuorvelView::ST_ALIGN_LEFT, CQuorvelView::STCOL_GROUP_START},
+    {STC_RESULT, {"Made", nullptr}, 5, CQuorvelView::ST_ALIGN_RIGHT, CQuorvelView::STCOL_GROUP_START},
+    {STC_SCORE_NS, {"Scores", "N-S"}, 6, CQuorvelView::ST_ALIGN_RIGHT, CQuorvelView::STCOL_GROUP_START},
+    {STC_SCORE_EW, {nullptr, "E-W"}, 6, CQuorvelView::ST_ALIGN_RIGHT, 0},
+    {STC_MP_NS, {"Matchpoints", "N-S"}, 7, CQuorvelView::ST_ALIGN_RIGHT, CQuorvelView::STCOL_GROUP_START},
+    {STC_MP_EW, {nullptr, "E-W"}, 7, CQuorvelView::ST_ALIGN_RIGHT, 0},
+    {STC_PAIRID_NS, {" Pairs", nullptr}, 0, CQuorvelView::ST_ALIGN_LEFT, CQuorvelView::STCOL_GROUP_START},
+    {STC_PAIRID_EW, {nullptr, nullptr}, 0, CQuorvelView::ST_ALIGN_NONE, CQuorvelView::STCOL_NEVER_SHOWN},
+    {STC_COUNT, {nullptr, nullptr}, 0, CQuorvelView::ST_ALIGN_NONE, 0},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns)) - 1;
+
+int DescriptorOf(int column)
+{
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (kColumns[i].m_nColumn == column)
+            return i;
+    }
+    return -1;
+}
+
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+bool IsLetter(QChar ch)
+{
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+}
+
+// The leading number of a text: -1 when it does not start with a digit;
+// saturates instead of wrapping.
+int LeadingNumber(QStringView text)
+{
+    if (text.isEmpty() || !IsDigit(text[0]))
+        return -1;
+    return ParseNoteNumber(text);
+}
+
+// The contract level of a contract text: its first character as a digit 1-7,
+// 0 for anything else (a passed-out row, an empty cell).
+int ContractLevel(QStringView contract)
+{
+    contract = contract.trimmed();
+    if (contract.isEmpty() || contract[0] < u'1' || contract[0] > u'7')
+        return 0;
+    return contract[0].unicode() - u'0';
+}
+
+// The known column's cell of a row; empty when the table lacks the column.
+QString Cell(const CPBNTable& table, const CQuorvelView::CScoreColumnMap& map, int row, int column)
+{
+    if (column < 0 || column >= STC_COUNT)
+        return QString();
+    const int pos = map.m_nPos[static_cast<std::size_t>(column)];
+    return pos < 0 ? QString() : table.GetCell(row, pos).trimmed();
+}
+
+// Where a text of a width starts in a column at x of a width.
+int AlignedX(int x, int columnWidth, int textWidth, int align)
+{
+    switch (align) {
+    case CQuorvelView::ST_ALIGN_RIGHT:
+        return x + columnWidth - textWidth;
+    case CQuorvelView::ST_ALIGN_CENTER:
+        return x + (columnWidth - textWidth) / 2;
+    default:
+        return x;
+    }
+}
+
+int Clamp(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN / 4, INT_MAX / 4));
+}
+
+} // namespace
+
+// ---- Columns and cells ----
+
+const CQuorvelView::CScoreTableColumn* CQuorvelView::GetScoreTableColumns()
+{
+    return kColumns;
+}
+
+int CQuorvelView::FindScoreTableColumn(int column, const CScoreColumnMap& map)
+{
+    const int d = DescriptorOf(column);
+    if (d < 0 || (kColumns[d].m_nFlags & STCOL_NEVER_SHOWN))
+        return -1;
+    // The group runs from its start to the next start.
+    int first = d;
+    while (first > 0 && !(kColumns[first].m_nFlags & STCOL_GROUP_START))
+        --first;
+    for (int i = first; i < kColumnCount; ++i) {
+        if (i > first && (kColumns[i].m_nFlags & STCOL_GROUP_START))
+            break;
+        const int known = kColumns[i].m_nColumn;
+        if (map.m_nPos[static_cast<std::size_t>(known)] >= 0)
+            return known;
+    }
+    return -1;
+}
+
+bool CQuorvelView::HasScoreTable(const CPBNGame* game)
+{
+    if (!game)
+        game = m_doc.m_pCurGame;
+    return game && game->GetTokenCount(TAG_SCORETABLE) > 0;
+}
+
+int CQuorvelView::GetScoreTableRowCount(const CPBNTable& table)
+{
+    if (!table.m_pGame || table.m_nTag < 0)
+        return 0;
+    const int columns = std::max(1, static_cast<int>(table.m_columns.size()));
+    const int count = table.m_pGame->GetTokenCount(table.m_nTag);
+    return count / columns + (count % columns != 0);
+}
+
+bool CQuorvelView::LoadScoreTable(CPBNTable& table, CScoreColumnMap& map)
+{
+    map.m_nPos.fill(-1);
+    map.m_bHasData.fill(false);
+    CPBNGame* game = m_doc.m_pCurGame;
+    if (!table.Attach(game, TAG_SCORETABLE))
+        return false;
+    // A board whose specification is "#" has the columns of the board
+    // before it; the stored text stays as it is.
+    const int index = m_doc.IndexOfGame(game);
+    const QString spec = index >= 0 ? m_doc.GetTagValue(TAG_SCORETABLE, index) : game->GetTagValue(TAG_SCORETABLE);
+    table.m_columns.clear();
+    table.ParseColumns(spec);
+    const CScoreTableColumns columns(spec);
+    for (int known = 0; known < STC_COUNT; ++known) {
+        const int pos = columns[known];
+        map.m_nPos[static_cast<std::size_t>(known)] = pos;
+        map.m_bHasData[static_cast<std::size_t>(known)] = pos >= 0 && table.ColumnHasData(pos);
+    }
+    return GetScoreTableRowCount(table) > 0;
+}
+
+void CQuorvelView::FormatScoreTableNames(QString& text, const CPBNTable& table, const CScoreColumnMap& map, int row,
+                                         bool leadingBlank)
+{
+    text.clear();
+    const QString section = Cell(table, map, row, STC_SECTION);
+    auto pairNumber = [&](int column) {
+        QString number = Cell(table, map, row, column);
+        if (!number.isEmpty() && m_bScoreSections && !IsLetter(number[0]) && !section.isEmpty()
+            && IsLetter(section[0]))
+            number.prepend(section);
+        return number;
+    };
+    auto side = [&](int pairColumn, int namesColumn) {
+        QString part = pairNumber(pairColumn);
+        const QString names = Cell(table, map, row, namesColumn);
+        if (!names.isEmpty())
+            part += u'-' + names;
+        return part;
+    };
+    QString result = side(STC_PAIRID_NS, STC_NAMES_NS);
+    if (!result.isEmpty())
+        result += QStringLiteral(" vs ");
+    result += side(STC_PAIRID_EW, STC_NAMES_EW);
+    if (leadingBlank && !result.isEmpty())
+        result.prepend(u' ');
+    text = result;
+}
+
+QString CQuorvelView::FormatResultNumber(int fontSlot, QStringView tricks, int level)
+{
+    const int taken = LeadingNumber(tricks.trimmed());
+    if (level <= 0 || taken < 0)
+        return QString();
+    const int over = taken - 6;
+    if (over >= level)
+        return QString::number(over);
+    const int slot = std::clamp(fontSlot, 0, static_cast<int>(m_glyphs.size()) - 1);
+    return m_glyphs[static_cast<std::size_t>(slot)].m_strMinus + QString::number(level - over);
+}
+
+int CQuorvelView::FormatScoreTableCell(QString& text, int fontSlot, const CPBNTable& table, int row,
+                                       const CScoreTableColumn& column, const CScoreColumnMap& map, int& level)
+{
+    text.clear();
+    // The level belongs to the row: it comes from this row's own Contract
+    // cell, never from the row drawn before (a row without a contract has
+    // no declarer and no result number).
+    level = ContractLevel(Cell(table, map, row, STC_CONTRACT));
+    const QString cell = Cell(table, map, row, column.m_nColumn);
+    int suitPos = -1;
+    switch (column.m_nColumn) {
+    case STC_PAIRID_NS:
+        FormatScoreTableNames(text, table, map, row, false);
+        break;
+    case STC_CONTRACT:
+        FormatCall(text, &suitPos, cell, QStringView(), true);
+        break;
+    case STC_DECLARER:
+        if (level > 0 && !cell.isEmpty()) {
+            const int seat = cell.size() == 1 ? SeatIndexFromChar(cell[0]) : -1;
+            text = seat >= 0 ? SeatName(seat).left(1) : cell;
+        }
+        break;
+    case STC_LEAD: {
+        bool noSuit = true;
+        text = FormatCardText(cell, &noSuit);
+        suitPos = text.isEmpty() || noSuit ? -1 : 0;
+        if (text.isEmpty())
+            text = cell;
+        break;
+    }
+    case STC_RESULT:
+        text = FormatResultNumber(fontSlot, cell, level);
+        break;
+    default:
+        text = cell;
+        break;
+    }
+    return suitPos;
+}
+
+// ---- The results line ----
+
+void CQuorvelView::FormatResultLine(QString& text)
+{
+    text.clear();
+    CPBNGame* game = m_doc.m_pCurGame;
+    if (!game)
+        return;
+    // Play in progress: the tricks won so far and nothing else.
+    if (game->m_dwFlags & 0x800) {
+        text = game->GetTricksWonText(game->CountPlayCards() > 0 ? 1 : 0);
+        return;
+    }
+    const CTranslate& translate = CTranslate::GetTranslate();
+    const QString result = game->GetTagValue(TAG_RESULT).trimmed();
+    const int tricks = LeadingNumber(result);
+    if (tricks >= 0 && tricks <= 13) {
+        int level = 0;
+        game->ParseContract(&level, nullptr, nullptr, nullptr, false);
+        level = std::clamp(level, 0, 7);
+        if (level > 0 || tricks > 6) {
+            if (tricks < level + 6)
+                text = Phrase(CTranslate::PHRASE_DOWN) + u' ' + QString::number(level + 6 - tricks);
+            else
+                text = Phrase(CTranslate::PHRASE_MADE) + u' ' + QString::number(tricks - 6);
+        } else if (tricks == 1) {
+            text = Phrase(CTranslate::PHRASE_TOOK_ONE);
+        } else {
+            text = translate.FormatPhrase(CTranslate::PHRASE_TOOK_TRICKS, tricks);
+        }
+    }
+
+    const QString score = game->GetTagValue(TAG_SCORE).trimmed();
+    if (score.isEmpty())
+        return;
+    const CGlyphs& glyphs = m_glyphs[CFontSpec::SLOT_DIAGRAM];
+    if (!text.isEmpty())
+        text += u' ' + glyphs.m_strDash[0] + u' ';
+    // The first number gets its sign: "+" when it has none, the minus sign
+    // for "-"; seat letters become the translated seats' first letters.
+    bool seenDigit = false;
+    for (qsizetype i = 0; i < score.size(); ++i) {
+        const QChar ch = score[i];
+        const bool beforeDigit = i + 1 < score.size() && IsDigit(score[i + 1]);
+        if (!seenDigit && IsDigit(ch)) {
+            seenDigit = true;
+            const QChar previous = i > 0 ? score[i - 1] : QChar();
+            if (previous != u'-' && previous != u'+')
+                text += u'+';
+            text += ch;
+        } else if (!seenDigit && ch == u'-' && beforeDigit) {
+            text += glyphs.m_strMinus;
+        } else {
+            const int seat = QStringView(u"NESW").indexOf(ch.toUpper());
+            if (seat >= 0) {
+                const QString name = SeatName(seat);
+                text += name.isEmpty() ? ch : name[0];
+            } else {
+                text += ch;
+            }
+        }
+    }
+}
+
+// ---- The score table ----
+
+void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y)
+{
+    size = CSize{};
+    CDrawText* dcp = layout.m_pDrawText.get();
+    if (!m_doc.m_pCurGame || !dcp || !dcp->GetOutputDC())
+        return;
+    CPBNTable table;
+    CScoreColumnMap map;
+    if (!LoadScoreTable(table, map))
+        return;
+    const int rows = GetScoreTableRowCount(table);
+    bool several = false;
+    m_doc.AnalyzeScoreTables(several);
+    m_bScoreSections = several;
+
+    CDrawText& dc = *dcp;
+    CQVDC& out = *dc.GetOutputDC();
+    const bool fixedPitch = (m_doc.m_dwOptions & QVO_STFIXEDPITCH) != 0;
+    const int fontSlot = fixedPitch ? CFontSpec::SLOT_FIXEDPITCH : CFontSpec::SLOT_COMMENTARY;
+    const CScopedFont font(dc);
+    dc.SetFontSpec(&m_doc.m_fonts[static_cast<std::size_t>(fontSlot)]);
+    const int headerStyle = fixedPitch ? 0 : CDrawText::STYLE_BOLD;
+    const bool drawing = !dc.m_bSuppressOutput;
+    const bool screen = dc.m_nRenderKind == CDrawText::RENDER_SCREEN;
+    const double zoom = screen && dc.GetZoom() > 0 ? dc.GetZoom() : 1.0;
+
+    // The shown columns.
+    std::vector<int> shown;
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (kColumns[i].m_nFlags & STCOL_NEVER_SHOWN)
+            continue;
+        if (FindScoreTableColumn(kColumns[i].m_nColumn, map) >= 0)
+            shown.push_back(i);
+    }
+    if (shown.empty())
+        return;
+
+    // Widths: characters of "x" in the header style on the reference device
+    // plus one screen pixel, on the output device (with the zoom on screen).
+    const CQVDC* reference = dc.GetReferenceDC();
+    const int referenceDpi = reference ? reference->GetDpiX() : out.GetDpiX();
+    const int unit = dc.GetCharWidth(u'x', headerStyle, reference ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT);
+    const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
+    auto widthOf = [&](int chars) {
+        const long long ref = static_cast<long long>(chars) * unit + pixel;
+        long long w = reference ? dc.ReferenceToOutputX(Clamp(ref)) : ref;
+        if (screen)
+            w = std::llround(static_cast<double>(w) * zoom);
+        return Clamp(w);
+    };
+    int level = 0;
+    QString text;
+    std::vector<int> widths(shown.size(), 0);
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        const CScoreTableColumn& column = kColumns[shown[c]];
+        if (column.m_nColumn == STC_PAIRID_NS) {
+            // As wide as its widest cell, and never narrower than its header.
+            const QString title = QString::fromLatin1(column.m_pszHeader[0]);
+            int widest = dc.GetTextExtent(fixedPitch ? title.toUpper() : title, -1, headerStyle).cx;
+            for (int row = 0; row < rows; ++row) {
+                FormatScoreTableNames(text, table, map, row, false);
+                widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, -1, false).cx);
+            }
+            widths[c] = widest;
+        } else {
+            widths[c] = widthOf(column.m_nWidth);
+        }
+    }
+    std::vector<int> lefts(shown.size(), x);
+    for (std::size_t c = 1; c < shown.size(); ++c)
+        lefts[c] = Clamp(static_cast<long long>(lefts[c - 1]) + widths[c - 1]);
+    const int right = Clamp(static_cast<long long>(lefts.back()) + widths.back());
+
+    const int startLine = dc.m_nLine;
+    const CScopedOutput output(dc, true, false);
+    const std::uint32_t textColor = out.GetTextColor();
+
+    // Two header lines.
+    auto header = [&](std::size_t c, int line) {
+        const char* h = kColumns[shown[c]].m_pszHeader[line];
+        QString s = h ? QString::fromLatin1(h) : QString();
+        return fixedPitch ? s.toUpper() : s;
+    };
+    for (int line = 0; line < 2; ++line) {
+        const int top = LineTop(dc, y, startLine);
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const QString h = header(c, line);
+            if (h.isEmpty())
+                continue;
+            const int w = dc.GetTextExtent(h, -1, headerStyle).cx;
+            int hx = AlignedX(lefts[c], widths[c], w, kColumns[shown[c]].m_nAlign);
+            // A first-line text over a column pair (Scores, Matchpoints) is
+            // centred from its own second-line text to the next column's end.
+            if (line == 0 && c + 1 < shown.size() && header(c + 1, 0).isEmpty()
+                && !(kColumns[shown[c + 1]].m_nFlags & STCOL_GROUP_START)) {
+                const QString second = header(c, 1);
+                const int secondWidth = dc.GetTextExtent(second, -1, headerStyle).cx;
+                const int spanLeft = AlignedX(lefts[c], widths[c], secondWidth, kColumns[shown[c]].m_nAlign);
+                const int spanRight = lefts[c + 1] + widths[c + 1];
+                hx = w <= spanRight - spanLeft ? spanLeft + (spanRight - spanLeft - w) / 2 : spanRight - w;
+            }
+            dc.TextOut(hx, top, h, -1, headerStyle);
+        }
+        dc.AdvanceLines(1);
+    }
+
+    // The rows, every other one shaded from the first.
+    const bool shade = (m_doc.m_dwOptions & QVO_STSHADE) != 0;
+    const std::uint32_t shadeBack = CAppServices::Current().GetColor(COLOR_SCORE_SHADE_BACK);
+    const std::uint32_t shadeText = CAppServices::Current().GetColor(COLOR_SCORE_SHADE_TEXT);
+    CBVObject drawn;     // the suit-token drawing draws only for an object
+    for (int row = 0; row < rows; ++row) {
+        const int top = LineTop(dc, y, startLine);
+        const int bottom = Clamp(static_cast<long long>(y) + dc.GetLineY(dc.m_nLine + 1) - dc.GetLineY(startLine));
+        const bool shaded = shade && row % 2 == 0;
+        if (drawing && shaded)
+            out.FillSolidRect(CRect{x, top, right, bottom}, shadeBack);
+        out.SetTextColor(shaded ? shadeText : textColor);
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const CScoreTableColumn& column = kColumns[shown[c]];
+            const int token = FormatScoreTableCell(text, fontSlot, table, row, column, map, level);
+            if (text.isEmpty())
+                continue;
+            const int w = ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, text, token, false).cx;
+            const int cx = AlignedX(lefts[c], widths[c], w, column.m_nAlign);
+            ReplaceSuitTokens(dc, drawing ? &drawn : nullptr, CPoint{cx, top}, text, token, false);
+        }
+        dc.AdvanceLines(1);
+    }
+    out.SetTextColor(textColor);
+    const int bottom = LineTop(dc, y, startLine);
+
+    // The frame, a little wider than the table and a pixel lower.
+    if (drawing && (m_doc.m_dwOptions & QVO_STBORDER)) {
+        const bool scaledPen = screen || dc.m_nRenderKind == CDrawText::RENDER_PICTURE;
+        CPen pen;
+        pen.m_color = 0;
+        pen.m_nWidth = scaledPen ? std::max(1, static_cast<int>(std::floor(out.GetDpiY() / 96.0 * zoom + 0.5))) : 1;
+        const int side = MulDiv(4, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
+        const int below = MulDiv(1, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
+        const CPen previousPen = out.SelectPen(pen);
+        const CBrush previousBrush = out.SelectBrush(CBrush{});
+        out.Rectangle(CRect{x - side, y, right + side, bottom + below});
+        out.SelectBrush(previousBrush);
+        out.SelectPen(previousPen);
+    }
+    size = CSize{right - x, bottom - y};
+}
+
+// ---- The double-dummy block ----
+
+void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y)
+{
+    size = CSize{};
+    CPBNGame* game = m_doc.m_pCurGame;
+    CDrawText* dcp = layout.m_pDrawText.get();
+    if (!game || !dcp || !dcp->GetOutputDC() || !dcp->GetFontSpec())
+        return;
+    CDrawText& dc = *dcp;
+    const bool handRecord = m_doc.m_nLayoutKind == 18;
+    const CScopedOutput output(dc, draw, false);
+    const CScopedFont font(dc);
+    int available = dc.m_nAvailableWidth;
+    if ((m_doc.m_dwOptions & QVO_FLOAT) && !handRecord) {
+        // Floating sections beside it: no wider than 18 em of the base font.
+        const int em18 = dc.ScaleByFontSize(1800, CDrawText::DEV_REFERENCE) / 100;
+        if (em18 > 0)
+            available = std::min(available, em18);
+    }
+    const CScopedValue<int> width(dc.m_nAvailableWidth, available);
+    const int slot = handRecord ? CFontSpec::SLOT_HANDRECORD : CFontSpec::SLOT_DIAGRAM;
+    dc.SetFontSpec(&m_doc.m_fonts[static_cast<std::size_t>(slot)]);
+
+    CTextLayout& text = game->DiagramLayout();
+    CTextLayoutState& state = CTextLayoutState::Of(text);
+    const QString markup = game->GetParText();
+    if (markup.isEmpty()) {
+        // Nothing to show: the old layout goes.
+        state.Clear();
+        text.m_strText.clear();
+        text.m_nLaidOut = 0;
+        return;
+    }
+    // Lines break at blanks only; the hand record keeps three lines at most.
+    const int maxLines = handRecord ? 3 : 0;
+    const QString breaks = QStringLiteral(" ");
+    const bool pdf = dc.GetOutputDC()->GetPdf() != nullptr;
+    if (state.m_nMaxLines != maxLines || state.m_strBreakChars != breaks || pdf)
+        text.m_nLaidOut = 0;
+    state.m_nMaxLines = maxLines;
+    state.m_strBreakChars = breaks;
+    LayoutTextBlock(&layout, x, text, CFontSpec::SLOT_DIAGRAM, markup, SECTION_DIAGRAM);
+
+    const int line = CurrentLineHeight(dc);
+    const int lines = state.m_nLastLine + 1;
+    const int top = handRecord && lines >= 2 ? y : Clamp(static_cast<long long>(y) + line);
+    const CTextLayoutState::CDrawSize drawn = state.Draw(dc, x, top, UsesSuitColors(dc));
+    const int bottom = Clamp(static_cast<long long>(top) + drawn.cy + line);
+    size = CSize{drawn.cx, bottom - y};
+
+    CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (data && SECTION_DIAGRAM < data->m_root.GetChildCount()) {
+        CBVObject& diagram = data->m_root.GetChild(SECTION_DIAGRAM);
+        // The block is the Diagram's seventh child; the ones before it stay.
+        while (diagram.GetChildCount() < 7)
+            diagram.AddChild();
+        CBVObject& block = diagram.GetChild(6);
+        block.m_pszType = "DDA";
+        block.m_nId = CBVObject::ID_DDA;
+        block.MoveTo(x, y);
+        block.SetSize(size.cx, size.cy);
+        NoteObjectExtent(layout, block);
+    }
+}
