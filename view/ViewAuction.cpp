@@ -68,15 +68,6 @@ int DrawRaised(CDrawText& dc, int x, int y, QStringView text)
     return width;
 }
 
-// The board section's object, null when the board's root has not made it.
-CBVObject* SectionObject(CLayoutContext& layout, int section)
-{
-    CQuorvelViewTypes::CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
-    if (!data || section >= data->m_root.GetChildCount())
-        return nullptr;
-    return &data->m_root.GetChild(section);
-}
-
 } // namespace
 
 bool IsKnownValue(QStringView text)
@@ -279,7 +270,7 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     size = CSize{};
     CPBNGame* game = m_doc.m_pCurGame;
     CDrawText* dcp = layout.m_pDrawText.get();
-    CBVObject* section = SectionObject(layout, SECTION_AUCTION);
+    CBVObject* section = ViewText::SectionObject(layout, SECTION_AUCTION);
     if (!game || !dcp || !section || game->GetTokenCount(TAG_AUCTION) <= 0)
         return;
     // Header, names and calls; the notes of an earlier pass go.

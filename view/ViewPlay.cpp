@@ -58,14 +58,6 @@ int SeatOffset(int seat, int first)
     return ((seat - first) % 4 + 4) % 4;
 }
 
-CBVObject* SectionObject(CLayoutContext& layout, int section)
-{
-    CQuorvelViewTypes::CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
-    if (!data || section >= data->m_root.GetChildCount())
-        return nullptr;
-    return &data->m_root.GetChild(section);
-}
-
 } // namespace
 
 void CQuorvelView::LayoutCardText(CSize& size, bool draw, CDrawText& dc, QStringView card, int omitSuit)
@@ -167,7 +159,7 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
     size = CSize{};
     CPBNGame* game = m_doc.m_pCurGame;
     CDrawText* dcp = layout.m_pDrawText.get();
-    CBVObject* section = SectionObject(layout, SECTION_PLAY);
+    CBVObject* section = ViewText::SectionObject(layout, SECTION_PLAY);
     if (!game || !dcp || !section || section->GetChildCount() < 2 || !dcp->GetFontSpec())
         return;
     CDrawText& dc = *dcp;
@@ -288,7 +280,7 @@ void CQuorvelView::LayoutOpeningLead(CSize& size, CLayoutContext& layout, int x,
     if ((game->m_dwFlags & QVF_SHOW_PLAY) && game->CountPlayCards() > 1)
         return;
     CDrawText& dc = *dcp;
-    CBVObject* section = SectionObject(layout, SECTION_PLAY);
+    CBVObject* section = ViewText::SectionObject(layout, SECTION_PLAY);
     if (section && section->GetChildCount() != 2)
         section->SetChildCount(2);
     CBVObject* line = section ? &section->GetChild(0) : nullptr;

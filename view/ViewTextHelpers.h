@@ -29,6 +29,16 @@ inline QString SeatName(int seat)
     return seat >= 0 && seat <= 3 ? Phrase(CTranslate::PHRASE_NORTH + seat) : QString();
 }
 
+// The board section's object of the current slot, null when the board's
+// root has not made it.
+inline CBVObject* SectionObject(CLayoutContext& layout, int section)
+{
+    CQuorvelViewTypes::CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (!data || section >= data->m_root.GetChildCount())
+        return nullptr;
+    return &data->m_root.GetChild(section);
+}
+
 // The top of the drawing context's current line in a block that started at
 // y on line startLine.
 inline int LineTop(CDrawText& dc, int y, int startLine)
