@@ -5,6 +5,8 @@
 // side by side never share a settings file), Qt's test mode for standard
 // paths, and the program's organisation and application names.
 
+#include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 class CTestProcess
@@ -17,3 +19,10 @@ public:
 private:
     QTemporaryDir m_home;
 };
+
+// Runs a built program in the folder, without a display and with a home and
+// XDG folders of its own under it; the exit code, -1 after a crash or when it
+// does not end within the time (which also fails the test). Standard error
+// goes to *err when asked.
+int RunIsolatedProgram(const QString& program, const QTemporaryDir& dir, const QStringList& args, int timeoutMs,
+                       QString* err = nullptr);
