@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -291,7 +292,8 @@ std::shared_ptr<const CFontFileMetrics> CFontFileMetrics::Load(const QString& pa
     for (FT_UInt g = 0; g < glyphs; ++g)
         m.m_advances[g] = static_cast<std::uint16_t>(std::clamp<FT_Fixed>(advances[g], 0, 65535));
 
-    // The character map: a Windows Unicode map, else any Unicode map, else a
+    // The character map: a Windows Unicode map (the full-repertoire one when
+    // there is one), else any Unicode map, else a
     // (3,0) symbol map whose codes are 0xF000 + c.
     m.m_glyphOfChar.assign(0x10000, 0);
     FT_CharMap unicode = nullptr;
@@ -301,8 +303,9 @@ std::shared_ptr<const CFontFileMetrics> CFontFileMetrics::Load(const QString& pa
         if (cm->platform_id == TT_PLATFORM_MICROSOFT && cm->encoding_id == TT_MS_ID_SYMBOL_CS)
             symbol = cm;
         else if (cm->encoding == FT_ENCODING_UNICODE
-                 && (!unicode || (cm->platform_id == TT_PLATFORM_MICROSOFT && unicode->platform_id != TT_PLATFORM_MICROSOFT)))
-            unicode = cm;
+                 && (!unicode || (cm->platform_id == TT_PLATFORM_MICROSOFT && unicode->platform_id != TT_PLATFORM_MICROSOFT)
+                     || (cm->platform_id == TT_PLATFORM_MICROSOFT && cm->encoding_id == TT_MS_ID_UCS_4)))
+            unicode = cm;   // a full-repertoire Windows map covers characters past U+FFFF too
     }
     if (symbolEncoding && !symbol && FT_HAS_GLYPH_NAMES(face)) {
         // The Symbol face: codes by the Symbol encoding's glyph names.
@@ -314,9 +317,14 @@ std::shared_ptr<const CFontFileMetrics> CFontFileMetrics::Load(const QString& pa
         }
     } else if (unicode && FT_Set_Charmap(face, unicode) == 0) {
         FT_UInt glyph = 0;
-        for (FT_ULong ch = FT_Get_First_Char(face, &glyph); glyph != 0 && ch <= 0xFFFF;
-             ch = FT_Get_Next_Char(face, ch, &glyph))
-            m.m_glyphOfChar[ch] = static_cast<std::uint16_t>(glyph);
+        for (FT_ULong ch = FT_Get_First_Char(face, &glyph); glyph != 0; ch = FT_Get_Next_Char(face, ch, &glyph)) {
+            if (glyph >= glyphs)
+                continue;
+            if (ch <= 0xFFFF)
+                m.m_glyphOfChar[ch] = static_cast<std::uint16_t>(glyph);
+            else if (ch <= 0x10FFFF)
+                m.m_glyphOfSupplementary.emplace_back(static_cast<char32_t>(ch), static_cast<std::uint16_t>(glyph));
+        }
     } else if (symbol && FT_Set_Charmap(face, symbol) == 0) {
         m.m_bSymbolCmap = true;
         FT_UInt glyph = 0;
@@ -394,7 +402,11 @@ int CFontFileMetrics::GetGenericFamily() const
 
 std::uint16_t CFontFileMetrics::GlyphIndex(char32_t ch) const
 {
-    return ch < m_glyphOfChar.size() ? m_glyphOfChar[ch] : 0;
+    if (ch < m_glyphOfChar.size())
+        return m_glyphOfChar[ch];
+    const auto it = std::lower_bound(m_glyphOfSupplementary.begin(), m_glyphOfSupplementary.end(), ch,
+                                     [](const std::pair<char32_t, std::uint16_t>& entry, char32_t c) { return entry.first < c; });
+    return it != m_glyphOfSupplementary.end() && it->first == ch ? it->second : 0;
 }
 
 bool CFontFileMetrics::Covers(char32_t ch) const

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // True when fontconfig binds the family strongly: the family itself is
@@ -132,6 +133,8 @@ private:
     int m_nFamilyClass = 0;
     std::vector<std::uint16_t> m_advances;     // by glyph
     std::vector<std::uint16_t> m_glyphOfChar;  // U+0000-U+FFFF (Symbol codes 0-255 for Symbol faces)
+    // Characters past U+FFFF that the face maps, ascending.
+    std::vector<std::pair<char32_t, std::uint16_t>> m_glyphOfSupplementary;
     std::vector<std::uint8_t> m_coverage;      // 8192 bytes
 };
 

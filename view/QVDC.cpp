@@ -663,8 +663,8 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                         advance += wanted[i + 1];
                         ++i;
                     }
-                    std::uint16_t glyph = cp <= 0xFFFF ? face.GlyphIndex(cp) : 0;
-                    int width = cp <= 0xFFFF ? face.GetCharWidth(cp) : advance;
+                    std::uint16_t glyph = face.GlyphIndex(cp);
+                    int width = glyph != 0 || cp <= 0xFFFF ? face.GetCharWidth(cp) : advance;
                     if (font && font->GetFile()) {
                         glyph = font->MapGlyph(glyph, cp);
                         width = static_cast<int>(std::floor(static_cast<double>(size) * font->GetGlyphWidth(glyph) / 1000.0 + 0.5));

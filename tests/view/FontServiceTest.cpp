@@ -164,6 +164,9 @@ TEST(FontServiceTest, CoverageOfRealFaces)
         ASSERT_TRUE(m);
         EXPECT_EQ(m->Covers(c.ch), c.covered) << c.face << " " << static_cast<int>(c.ch);
     }
+    // Characters past U+FFFF come from the face's full-repertoire map.
+    const auto dejavu = CFontFileMetrics::ForMatch(ResolveFontFace(QStringLiteral("DejaVu Sans"), 400, false));
+    EXPECT_NE(dejavu->GlyphIndex(U'\U0001F0A1'), 0);
     // Monospace: an uncovered character still has the face's one width.
     const auto mono = CFontFileMetrics::ForMatch(ResolveFontFace(QStringLiteral("Courier New"), 400, false));
     EXPECT_TRUE(mono->IsFixedPitch());
