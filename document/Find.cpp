@@ -71,12 +71,14 @@ int FindTextMatch(QStringView pattern, QStringView text, int start, int flags)
     return -1;
 }
 
-QString CQuorvelDoc::GetLayoutPlainText(const CTextLayout& layout, int boardIndex)
+QString CQuorvelDoc::GetLayoutPlainText(CTextLayout& layout, int boardIndex)
 {
     const CPBNGame* game = GetGame(boardIndex);
     if (!game)
         return QString();
-    QString text;
+    QString text = ViewHost().GetLayoutPlainText(*this, layout, boardIndex);
+    if (!text.isNull())
+        return text;
     if (layout.m_nKind == SECTION_EVENT) {
         text = GetTagValue(TAG_EVENT, boardIndex);
     } else if (layout.m_nKind == SECTION_AUCTION && layout.m_nSeat >= 0) {

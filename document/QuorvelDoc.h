@@ -508,8 +508,9 @@ public:
     void OnIndexByPosition();
     void OnUpdateIndexByPosition(CCmdUI& cmdUI);
     // The text of a board's layout as the user reads it (suit symbols, line
-    // breaks, inherited values resolved); the board is at boardIndex.
-    QString GetLayoutPlainText(const CTextLayout& layout, int boardIndex);
+    // breaks, inherited values resolved); the board is at boardIndex. With a
+    // view, its positions are the layout's record indices.
+    QString GetLayoutPlainText(CTextLayout& layout, int boardIndex);
 
     // Validation modes.
     enum : int { VAL_AUTO = 0x1, VAL_PARTIAL_DEAL = 0x2, VAL_STATUS_ONLY = 0x4 };

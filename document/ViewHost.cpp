@@ -42,6 +42,11 @@ QString CViewHost::GetMinusText()
     return QString(QChar(0x2212));
 }
 
+QString CViewHost::GetLayoutPlainText(CQuorvelDoc& /*doc*/, CTextLayout& /*layout*/, int /*boardIndex*/)
+{
+    return QString();
+}
+
 bool CViewHost::GetLayoutMetrics(CLayoutContext& /*context*/, int& /*fontSizeTenths*/, int& /*pixelsPerInch*/,
                                  double& /*zoom*/)
 {

@@ -45,6 +45,11 @@ public:
     // field's stored text, suit escapes kept, line breaks as CR LF.
     // (Base implementation in ExportDupBri.cpp.)
     virtual QString GetCommentaryPlainText(CPBNGame& game, int group);
+    // The text of a board's layout with one character per laid-out record,
+    // so that a position in it is a position in the layout (Find selects
+    // what it matched). The base host has no layouts: null, and the document
+    // reads the stored text instead.
+    virtual QString GetLayoutPlainText(CQuorvelDoc& doc, CTextLayout& layout, int boardIndex);
     // What the main view's current output writes for a non-breaking space
     // and a minus sign; without a view the characters themselves (U+00A0,
     // U+2212), as the screen shows them.

@@ -366,6 +366,11 @@ public:
     // printer; and its plain text as the view shows it.
     void RefreshCommentaryField(CTextLayout& text);
     QString GetCommentaryPlainText(CPBNGame& game, int group);
+    // A layout's text with one character per record (positions are record
+    // indices), laid out first when it has no records. Null for a tag field
+    // (Event, a player's name) that was never laid out: its stored value
+    // reads the same.
+    QString GetLayoutPlainText(CTextLayout& text);
 
     // ---- Members the interaction, pagination and layout code fill ----
     // Pagination into the page list.

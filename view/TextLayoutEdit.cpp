@@ -10,6 +10,7 @@
 #include "platform/FontService.h"
 #include "platform/RtfWriter.h"
 #include "view/DrawText.h"
+#include "view/ViewWindow.h"
 
 #include <algorithm>
 #include <climits>
@@ -377,6 +378,48 @@ int CTextLayoutState::FindFirstChange() const
             return -1;
     }
     return static_cast<int>(m_drawnChars.size()) - 1;
+}
+
+int CTextLayoutState::InvalidateChanges(CPoint origin)
+{
+    m_ptOrigin = origin;
+    int count = 0;
+    const std::size_t common = std::min(m_chars.size(), m_drawnChars.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const CChar& was = m_drawnChars[i];
+        const CChar& now = m_chars[i];
+        // A character that moved to another line repaints both places even
+        // when its x is the same.
+        if (was.m_nOutX != now.m_nOutX || was.m_nLine != now.m_nLine || was.m_ch != now.m_ch
+            || was.m_nFormat != now.m_nFormat || (was.m_nFlags & CF_MISSPELLED) != (now.m_nFlags & CF_MISSPELLED)) {
+            InvalidateCharRect(was.m_nOutX, was.m_nOutAdvance, was.m_nLine, true);
+            InvalidateCharRect(now.m_nOutX, now.m_nOutAdvance, now.m_nLine, false);
+            ++count;
+        }
+    }
+    for (std::size_t i = common; i < m_drawnChars.size(); ++i, ++count)
+        InvalidateCharRect(m_drawnChars[i].m_nOutX, m_drawnChars[i].m_nOutAdvance, m_drawnChars[i].m_nLine, true);
+    for (std::size_t i = common; i < m_chars.size(); ++i, ++count)
+        InvalidateCharRect(m_chars[i].m_nOutX, m_chars[i].m_nOutAdvance, m_chars[i].m_nLine, false);
+    return count;
+}
+
+void CTextLayoutState::InvalidateCharRect(int x, int width, int line, bool drawn)
+{
+    if (!m_env.m_pWindow)
+        return;
+    const std::vector<int>& offsets = drawn ? m_drawnLineOffsets : m_lineOffsets;
+    const int offset = line >= 0 && line < static_cast<int>(offsets.size())
+        ? static_cast<int>(std::llround(offsets[static_cast<std::size_t>(line)] * m_dScreenScale))
+        : 0;
+    // A margin of half the width (at least one pixel) on each side covers
+    // the overhang of italics and the zigzag under a misspelled word.
+    const int margin = (width / 2) | 1;
+    const long long left = static_cast<long long>(m_ptOrigin.x) + offset + x - margin;
+    const long long top = m_ptOrigin.y + LineTop(CDrawText::RENDER_SCREEN, line);
+    auto clamp = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2)); };
+    const CRect rect{clamp(left), clamp(top), clamp(left + width + 2LL * margin), clamp(top + m_nCaretHeight)};
+    m_env.m_pWindow->InvalidateRect(rect);
 }
 
 // ---------------------------------------------------------------- conversions

@@ -39,11 +39,6 @@ bool IsAlnum(char16_t ch)
     return QChar(ch).isLetterOrNumber();
 }
 
-bool IsEscaped(char16_t ch)
-{
-    return ch == u'\\' || ch == u'}' || ch == u'<';
-}
-
 int Clamp64(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));

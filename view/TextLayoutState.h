@@ -7,6 +7,7 @@
 
 #include "model/TextLayout.h"
 #include "model/TextSelection.h"
+#include "view/Geometry.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CDrawText;
+class CViewWindow;
 
 // The checker behind the spelling hooks; without one they do nothing.
 class CSpellChecker
@@ -51,6 +53,8 @@ struct CTextLayoutEnv
     int m_nTextSize = 100;
     bool m_bTextSymbolFace = false;
     const class CPipFont* m_pPipFont = nullptr;   // null: the first built-in pip font
+    // The window that repaints changed characters; none: nothing is repainted.
+    CViewWindow* m_pWindow = nullptr;
 
     static QStringList DefaultRankStrings();
 };
@@ -149,6 +153,12 @@ public:
 
     // ---- Change detection ----
     int FindFirstChange() const;
+    // Repaints, in the window, every character that differs between the
+    // copy last drawn on the screen and the current records; origin is the
+    // text's top-left in window coordinates. Returns how many characters
+    // were repainted.
+    int InvalidateChanges(CPoint origin);
+    void InvalidateCharRect(int x, int width, int line, bool drawn);
 
     // ---- Conversions ----
     QString GetText(int first, int end, int flags) const;
@@ -179,6 +189,7 @@ public:
     std::vector<int> m_drawnLineOffsets;
     std::array<CLineMetrics, 4> m_metrics{};
     int m_nCaretHeight = 0;
+    CPoint m_ptOrigin;          // where InvalidateChanges last placed the text
     QString m_strPrinterName;
     QString m_strFontFace;      // the base font spec at the last layout
     int m_nFontSize = 0;

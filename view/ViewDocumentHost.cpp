@@ -37,6 +37,13 @@ void CViewDocumentHost::RefreshCommentaryField(CTextLayout& layout)
         g_pView->RefreshCommentaryField(layout);
 }
 
+QString CViewDocumentHost::GetLayoutPlainText(CQuorvelDoc& doc, CTextLayout& layout, int boardIndex)
+{
+    if (g_pView && &g_pView->GetDocument() == &doc)
+        return g_pView->GetLayoutPlainText(layout);
+    return CDocumentHost::GetLayoutPlainText(doc, layout, boardIndex);
+}
+
 QString CViewDocumentHost::GetCommentaryPlainText(CPBNGame& game, int group)
 {
     return g_pView ? g_pView->GetCommentaryPlainText(game, group) : CDocumentHost::GetCommentaryPlainText(game, group);

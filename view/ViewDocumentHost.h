@@ -18,4 +18,5 @@ public:
     bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom) override;
     void RefreshCommentaryField(CTextLayout& layout) override;
     QString GetCommentaryPlainText(CPBNGame& game, int group) override;
+    QString GetLayoutPlainText(CQuorvelDoc& doc, CTextLayout& layout, int boardIndex) override;
 };

@@ -351,6 +351,7 @@ void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int sec
     env.m_nTextSize = font.GetSize();
     env.m_bTextSymbolFace = IsSymbolFontName(font.GetFaceName());
     env.m_pPipFont = &m_doc.m_pipFont;
+    env.m_pWindow = m_pWindow.get();
 }
 
 void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot,
@@ -570,6 +571,18 @@ void CQuorvelView::RefreshCommentaryField(CTextLayout& text)
         markup = FormatNoteText(markup);
     const int slot = section == 20 ? CFontSpec::SLOT_COMMENTARY : GetSectionFontIndex(section);
     LayoutTextBlock(m_pLayout.get(), x, text, slot, markup, section);
+}
+
+QString CQuorvelView::GetLayoutPlainText(CTextLayout& text)
+{
+    const bool tagField = text.m_nKind == SECTION_EVENT || (text.m_nKind == SECTION_AUCTION && text.m_nSeat >= 0);
+    if (!text.m_nLaidOut || CTextLayoutState::Of(text).m_chars.empty()) {
+        if (tagField)
+            return QString();
+        RefreshCommentaryField(text);
+    }
+    const CTextLayoutState& state = CTextLayoutState::Of(text);
+    return state.m_chars.empty() ? QString() : state.GetPlainText();
 }
 
 QString CQuorvelView::GetCommentaryPlainText(CPBNGame& game, int group)

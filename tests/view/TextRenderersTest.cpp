@@ -16,6 +16,7 @@
 #include "view/QuorvelView.h"
 #include "view/TextLayoutState.h"
 #include "view/ViewDocumentHost.h"
+#include "view/ViewWindow.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -1000,6 +1002,96 @@ TEST_F(TextRenderersTest, RefreshingFieldsFromOutside)
     // Without a view the host gives the stored text.
     view.reset();
     EXPECT_EQ(CViewHost::Current().GetCommentaryPlainText(game, 3), QStringLiteral("Ten tricks."));
+}
+
+// Find with the view attached matches in the laid-out records: tags take no
+// record and a suit escape is one, so the selection covers the matched
+// characters of the layout, not of the stored markup.
+TEST_F(TextRenderersTest, FindSelectsTheMatchedRecordsOfABoldSuitedCommentary)
+{
+    Open(kAuctionBoard);
+    CPBNGame& game = *doc.m_pCurGame;
+    game.SetCommentary(game.FindCommentaryTag(3), QStringLiteral("<b>Bold</b> lead: \\s AKQ and <i>then</i> \\h K"), false);
+    CTextLayout& final = game.CommentaryLayouts()[3];
+    final.m_nLaidOut = 0;
+    CTextSelection start;
+    start.m_nSection = SECTION_EVENT;
+    start.m_nNote = -1;
+    start.m_nHeadingSeat = -1;
+    doc.SetSelection(start);
+    struct CCase
+    {
+        const char16_t* pattern;
+        const char16_t* selected;
+    };
+    for (const CCase& c : {CCase{u"AKQ", u"AKQ"}, CCase{u"\\s A", u"\u2660 A"}, CCase{u"then \u2665", u"then \u2665"}}) {
+        SCOPED_TRACE(QString::fromUtf16(c.pattern).toStdString());
+        doc.SetSelection(start);
+        doc.m_strFindString = QString::fromUtf16(c.pattern);
+        doc.m_nFindFlags = FIND_DOWN;
+        ASSERT_TRUE(doc.FindText(false));
+        const CTextSelection& found = doc.m_selection;
+        EXPECT_EQ(found.m_nSection, SECTION_FINAL_COMMENTARY);
+        const QString records = CTextLayoutState::Of(final).GetPlainText();
+        EXPECT_EQ(records.mid(found.m_nAnchor, found.m_nCaret - found.m_nAnchor), QString::fromUtf16(c.selected));
+    }
+    // Without the view the stored text is searched (tags and all).
+    view.reset();
+    doc.SetSelection(start);
+    doc.m_strFindString = QStringLiteral("AKQ");
+    ASSERT_TRUE(doc.FindText(false));
+    EXPECT_EQ(doc.m_selection.m_nAnchor, QStringLiteral("<b>Bold</b> lead: \u2660 ").size());
+}
+
+namespace {
+class CInvalidationWindow : public CViewWindow
+{
+public:
+    void InvalidateRect(const CRect& rect) override { rects.push_back(rect); }
+    std::vector<CRect> rects;
+};
+} // namespace
+
+// An edit repaints exactly the characters that changed: both places of a
+// changed one, and those only in the old or only in the new copy.
+TEST_F(TextRenderersTest, InvalidateChangesRepaintsChangedCharactersInTheWindow)
+{
+    Open(kAuctionBoard);
+    auto window = std::make_unique<CInvalidationWindow>();
+    CInvalidationWindow* seen = window.get();
+    view->SetWindow(std::move(window));
+    CPBNGame& game = *doc.m_pCurGame;
+    game.SetCommentary(game.FindCommentaryTag(3), QStringLiteral("Eleven tricks."), false);
+    CTextLayout& final = game.CommentaryLayouts()[3];
+    view->RefreshCommentaryField(final);
+    CTextLayoutState& state = CTextLayoutState::Of(final);
+    EXPECT_EQ(state.m_env.m_pWindow, &view->GetWindow());
+    ASSERT_GT(state.m_chars.size(), 3u);
+    state.m_nCaretHeight = 20;
+
+    state.m_drawnChars = state.m_chars;
+    state.m_drawnLineOffsets = state.m_lineOffsets;
+    EXPECT_EQ(state.InvalidateChanges(CPoint{100, 200}), 0);
+    EXPECT_TRUE(seen->rects.empty());
+
+    // One character changed, one appended.
+    state.m_chars[1].m_ch = u'X';
+    CTextLayoutState::CChar extra = state.m_chars.back();
+    extra.m_nOutX += 10;
+    extra.m_nOutAdvance = 8;
+    state.m_chars.push_back(extra);
+    EXPECT_EQ(state.InvalidateChanges(CPoint{100, 200}), 2);
+    ASSERT_EQ(seen->rects.size(), 3u);
+    const CTextLayoutState::CChar& changed = state.m_chars[1];
+    const int margin = (changed.m_nOutAdvance / 2) | 1;
+    const int offset = static_cast<int>(std::llround(
+        (state.m_lineOffsets.empty() ? 0 : state.m_lineOffsets[0]) * state.m_dScreenScale));
+    const CRect expected{100 + offset + changed.m_nOutX - margin, 200,
+                         100 + offset + changed.m_nOutX + changed.m_nOutAdvance + margin, 220};
+    EXPECT_EQ(seen->rects[0], expected);
+    EXPECT_EQ(seen->rects[1], expected);
+    EXPECT_EQ(seen->rects[2].Width(), 8 + 2 * (4 | 1));
+    EXPECT_EQ(seen->rects[2].Height(), 20);
 }
 
 // After a trick that a "+" left open the leader is unknown: the row keeps
