@@ -12,6 +12,7 @@
 #include "view/TextLayoutState.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -302,19 +303,83 @@ TEST(RichTextStoredForm, WrapNeverLosesBlanksOrAddsLines)
         ExpectRoundTrip(t, t);
 }
 
-TEST(RichTextStoredForm, OutsideCommentariesRoundTrip)
+// The texts of a PBN file's Note tags, without their "n:" prefix.
+QStringList Notes(const QString& path)
 {
-    int count = 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar(0xFFFD)))
+        text = DecodeCp1252(bytes);
+    QStringList out;
+    static const QRegularExpression note(QStringLiteral(R"re(\[Note\s+"((?:[^"\\]|\\.)*)"\s*\])re"));
+    for (auto it = note.globalMatch(text); it.hasNext();) {
+        QString value = it.next().captured(1);
+        value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        const qsizetype colon = value.indexOf(u':');
+        out.append(colon >= 0 ? value.mid(colon + 1) : value);
+    }
+    return out;
+}
+
+// The words of a stored text with what laying out may change taken away:
+// format tags (written lower-case and placed at word edges), control
+// characters (become blanks), line ends and "\n" breaks (flowing text is
+// re-broken), runs of blanks, the case of a suit escape's letter.
+QStringList Words(QString text)
+{
+    static const QRegularExpression tags(QStringLiteral("</?[biuBIU]>"));
+    static const QRegularExpression suit(QStringLiteral(R"(\\([SHDCshdc]))"));
+    text.remove(tags);
+    text.replace(QStringLiteral("\\n"), QStringLiteral(" "));
+    for (QChar& ch : text) {
+        if (ch.unicode() < 0x20)
+            ch = u' ';
+    }
+    QString folded;
+    qsizetype last = 0;
+    for (auto it = suit.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        folded += QStringView(text).sliced(last, m.capturedStart() - last);
+        folded += u'\\';
+        folded += m.captured(1).toLower();
+        last = m.capturedEnd();
+    }
+    folded += QStringView(text).sliced(last);
+    return folded.split(u' ', Qt::SkipEmptyParts);
+}
+
+// Each commentary and note of the outside files reads back through its
+// layout as a fixed point, and the stored form keeps every word the file
+// had: only tags' case and place, blanks, line breaks and controls change.
+TEST(RichTextStoredForm, OutsideCommentariesAndNotesRoundTrip)
+{
+    int commentaries = 0;
+    int notes = 0;
     QStringList files = TestDataFiles(QStringLiteral("pbn-conformance"), {QStringLiteral(".pbn")});
     files += TestDataFiles(QStringLiteral("pbn-real"), {QStringLiteral(".pbn")});
     ASSERT_FALSE(files.isEmpty());
+    auto check = [](const QString& stored, const QString& where) {
+        ExpectRoundTrip(stored, where);
+        CLayout a;
+        Parse(a.state, OwnerForm(stored));
+        EXPECT_EQ(Words(a.state.GetText(0, -1, 0)), Words(OwnerForm(stored))) << where.toStdString();
+    };
     for (const QString& file : files) {
         for (const QString& c : Commentaries(file)) {
-            ExpectRoundTrip(c, file);
-            ++count;
+            check(c, file);
+            ++commentaries;
+        }
+        for (const QString& n : Notes(file)) {
+            check(n, file + QStringLiteral(" note"));
+            ++notes;
         }
     }
-    EXPECT_GT(count, 0);
+    EXPECT_GT(commentaries, 100);
+    EXPECT_GT(notes, 10);
 }
 
 // A seeded generator of markup with everything the parser knows.
