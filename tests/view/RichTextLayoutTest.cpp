@@ -6,7 +6,9 @@
 
 #include "document/AppServices.h"
 #include "document/FontSpec.h"
+#include "document/PipFont.h"
 #include "model/TextHelpers.h"
+#include "platform/FontService.h"
 #include "view/DrawText.h"
 #include "view/TextLayoutState.h"
 
@@ -595,5 +597,48 @@ TEST(RichTextRtf, BytesOfFacesAndCharsets)
         // The tables hold what the runs use.
         EXPECT_EQ(rtf.contains("\\colortbl"), QString::fromUtf16(c.markup).contains(u'\\') &&
                                                   !QString::fromUtf16(c.markup).contains(u'n'));
+    }
+}
+
+// The suit symbols of each pip face and of a bridge symbol text face, read
+// back by unrtf: a resolved pip face writes its own glyph bytes in its
+// charset, an unresolved one the Unicode suits in DejaVu Sans, and a bridge
+// symbol text face its own suit characters "[]{}" in that face, as drawn.
+TEST(RichTextRtf, UnrtfReadsSuitsOfEveryPipFaceAndOfASymbolTextFace)
+{
+    struct Case
+    {
+        int pipFont;
+        bool symbolFace;
+        const char* face;   // the face the suits are written in
+    };
+    const bool cardsResolves = ResolveFontFace(CPipFont::GetBuiltIn(1).GetFace(), 400, false).m_bResolved;
+    const Case cases[] = {
+        {0, false, "Symbol"},
+        {1, false, cardsResolves ? "Cards" : "DejaVu Sans"},
+        {0, true, "GillSans Bridge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pip font " << c.pipFont << " symbol face " << c.symbolFace);
+        CLayout l;
+        l.state.m_env.m_pPipFont = &CPipFont::GetBuiltIn(c.pipFont);
+        l.state.m_env.m_bTextSymbolFace = c.symbolFace;
+        if (c.symbolFace)
+            l.state.m_env.m_strTextFace = QString::fromLatin1(c.face);
+        CTextSelection sel;
+        l.state.InsertText(u"4\\S 3\\H 2\\D 1\\C", sel, nullptr, false);
+        QByteArray rtf;
+        l.state.GetRtfData(rtf, 0, -1);
+        EXPECT_TRUE(rtf.contains(QByteArray(c.face) + ';')) << rtf.toStdString();
+        const QString text = HtmlText(UnrtfHtml(rtf));
+        // A resolved picture face (not charset 2) is read as its glyph letters.
+        const bool letters = c.pipFont == 1 && cardsResolves;
+        for (int suit = 0; suit < 4; ++suit) {
+            const QChar shown = c.symbolFace ? QChar(u"[]{}"[suit])
+                : letters                    ? CPipFont::GetBuiltIn(1).GetGlyph(suit)
+                                             : QChar(kSuitSymbols[suit]);
+            const QString want = QString::number(4 - suit) + shown;
+            EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString() << "\n" << rtf.toStdString();
+        }
     }
 }
