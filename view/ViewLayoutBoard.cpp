@@ -393,7 +393,13 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             LayoutDdaTable(dda, !cloaked, layout, diagramX, y);
             const CRect kept = diagram.m_rect;
             diagram.FitChildren();
-            diagram.m_rect.Unite(kept);
+            // Without a child (a board without a deal) the section keeps its
+            // own place: uniting with the empty answer would stretch it to
+            // the page's origin.
+            if (diagram.m_rect == CRect{})
+                diagram.m_rect = kept;
+            else
+                diagram.m_rect.Unite(kept);
             diagram.m_rcAlt = kept;
             diagram.m_dwFlags |= CBVObject::BVF_ALTRECT;
             y += std::max(dda.cy, 0);

@@ -369,16 +369,18 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
                 return CQuorvelView::GameHasVisibleContent(doc, *doc.GetGame(board));
             });
             // The conformance files' odd boards (notes of auctions and
-            // plays, boards of stray tags) are still open with the section
-            // renderers: their text and blank pages are checked on the real
-            // files only.
+            // plays, boards of stray tags, every seat hidden) may draw nothing
+            // or a few pixels past their sections: their text and blank pages
+            // are checked on the real files only.
             if (visible && !conformance) {
                 EXPECT_FALSE(IsBlank(printer.ops));
             }
             ExpectInkInside(printer, !conformance);
             ExpectSectionsInked(printer);
-            if (flowing && !conformance) {
-                // What a board draws is what pagination measured for it.
+            if (flowing) {
+                // What a board draws is what pagination measured for it
+                // (also a board without a deal: its Diagram section stays
+                // where it was laid out).
                 for (std::size_t slot = 0; slot < printer.sections.size(); ++slot) {
                     CRect bounds;
                     bool any = false;
