@@ -12,9 +12,9 @@
 //   save:    the same saved to a file beside it;
 //   rewrite: the write when one character outside Windows-1252 in the last
 //            board forces the whole document to be written again as UTF-8.
-// Targets: read >= 50 MB/s, write >= 100 MB/s; time per board at 100k within
-// 1.5 times that at 1k; peak RSS above the start-up baseline <= 20 times the
-// file size; rewrite <= 2 times the plain write.
+// Targets: read >= 100 MB/s, the first read too; write >= 200 MB/s; time per
+// board at 100k within 1.2 times that at 1k; peak RSS above the start-up
+// baseline <= 20 times the file size; rewrite <= 2 times the plain write.
 //
 // Usage: document_bench [--boards n]   (without it: all three sizes)
 
@@ -210,9 +210,9 @@ int main(int argc, char** argv)
     for (const CFigures& f : figures) {
         const QString n = QString::number(f.boards);
         const double mb = f.bytes / 1e6;
-        check(mb / f.readCold >= 50, n + " boards: read MB/s, first read (>= 50)", mb / f.readCold);
-        check(mb / f.readWarm >= 50, n + " boards: read MB/s, best read (>= 50)", mb / f.readWarm);
-        check(mb / f.write >= 100, n + " boards: write MB/s (>= 100)", mb / f.write);
+        check(mb / f.readCold >= 100, n + " boards: read MB/s, first read (>= 100)", mb / f.readCold);
+        check(mb / f.readWarm >= 100, n + " boards: read MB/s, best read (>= 100)", mb / f.readWarm);
+        check(mb / f.write >= 200, n + " boards: write MB/s (>= 200)", mb / f.write);
         check(f.peakKb * 1024.0 / f.bytes <= 20, n + " boards: peak RSS above baseline / file size (<= 20)",
               f.peakKb * 1024.0 / f.bytes);
         check(f.rewrite / f.write <= 2, n + " boards: UTF-8 rewrite / plain write (<= 2)", f.rewrite / f.write);
@@ -222,11 +222,11 @@ int main(int argc, char** argv)
     const auto growth = [&](double CFigures::*field) {
         return (large.*field / large.boards) / (small.*field / small.boards);
     };
-    check(growth(&CFigures::readCold) <= 1.5, QStringLiteral("time per board 100k / 1k, first read (<= 1.5)"),
+    check(growth(&CFigures::readCold) <= 1.2, QStringLiteral("time per board 100k / 1k, first read (<= 1.2)"),
           growth(&CFigures::readCold));
-    check(growth(&CFigures::readWarm) <= 1.5, QStringLiteral("time per board 100k / 1k, best read (<= 1.5)"),
+    check(growth(&CFigures::readWarm) <= 1.2, QStringLiteral("time per board 100k / 1k, best read (<= 1.2)"),
           growth(&CFigures::readWarm));
-    check(growth(&CFigures::write) <= 1.5, QStringLiteral("time per board 100k / 1k, write (<= 1.5)"),
+    check(growth(&CFigures::write) <= 1.2, QStringLiteral("time per board 100k / 1k, write (<= 1.2)"),
           growth(&CFigures::write));
     return ok ? 0 : 3;
 }

@@ -9,6 +9,12 @@
 #   peer write:  the same, every object written out as a JSON line
 #   floor:       reading the file and counting its line ends (memchr speed)
 # and prints the medians, the ratios and the peak RSS (/usr/bin/time -v).
+# Then, ours only: the LIN import of 3,400 copies of the club LIN file and a
+# file of one million [Board]-only lines, as peak RSS over the file size and
+# per board (above a one-board file's RSS).
+#
+# With QV_EARLIER_PROGRAM set to an earlier build of the program, its read is
+# measured in the same runs and its figures printed beside ours.
 #
 # The peer is installed with npm into the build folder, for this benchmark
 # only; no test or CI run uses it.
@@ -27,6 +33,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 testdata=${QV_TESTDATA:-$here/../../shared/testdata}
 [ -d "$testdata/pbn-real" ] || testdata=$here/../../../shared/testdata
 program=${QV_PROGRAM:-$build/app/quorvel}
+earlier=${QV_EARLIER_PROGRAM:-}
 work=$build/bench-peer
 mkdir -p "$work"
 
@@ -114,10 +121,14 @@ printf '%-10s %8s %8s %8s %8s %8s | %6s %6s | %7s %7s %7s\n' input MB ours-r our
 for name in tags-only real; do
     in=$work/$name.pbn
     bytes=$(stat -c %s "$in")
-    declare -a ours_r=() ours_s=() peer_r=() peer_w=() floor=() rss_r=() rss_s=() rss_p=()
+    declare -a ours_r=() ours_s=() peer_r=() peer_w=() floor=() rss_r=() rss_s=() rss_p=() early_r=() rss_e=()
     for ((k = 0; k < runs; ++k)); do
         read -r t m < <(measure "$program" "$in" /noui)
         ours_r+=("$t"); rss_r+=("$m")
+        if [ -n "$earlier" ]; then
+            read -r t m < <(measure "$earlier" "$in" /noui)
+            early_r+=("$t"); rss_e+=("$m")
+        fi
         read -r t m < <(measure node "$work/peer.js" "$in")
         peer_r+=("$t"); rss_p+=("$m")
         read -r t m < <(measure "$program" "$in" /noui /save "$work/out.pbn")
@@ -141,5 +152,49 @@ print(f"{time.perf_counter() - start:.4f}")' "$in")")
     awk -v n="$name" -v b="$bytes" -v mr="$mr" -v ms="$ms" -v pr="$pr" -v pw="$pw" -v rr="$rr" -v rp="$rp" -v fl="$fl" \
         'BEGIN { printf "%-10s %8.1f %8.3f %8.3f %8.3f %8.3f | %6.2f %6.2f | %7.2f %7.2f %7.1f\n",
                  n, b / 1048576, mr, ms, pr, pw, pr / mr, pw / ms, rr * 1024 / b, rp * 1024 / b, fl * 1000 }'
+    if [ -n "$earlier" ]; then
+        er=$(printf '%s\n' "${early_r[@]}" | median)
+        re=$(printf '%s\n' "${rss_e[@]}" | sort -n | tail -1)
+        awk -v n="$name" -v b="$bytes" -v mr="$mr" -v er="$er" -v pr="$pr" -v re="$re" \
+            'BEGIN { printf "%-10s earlier build: read %.3f s (peer/earlier %.2f, earlier/ours %.2f), rss/file %.2f\n",
+                     n, er, pr / er, er / mr, re * 1024 / b }'
+    fi
 done
 echo "ratios: peer time / our time (>1: we are faster); rss/file: our peak RSS over the file size"
+
+# Ours only: the LIN import and a board's fixed cost.
+make_repeated() {
+    local out=$1 copies=$2 file=$3
+    [ -s "$out" ] && return
+    for ((i = 0; i < copies; ++i)); do cat "$file"; done >"$out"
+}
+make_repeated "$work/club.lin" 3400 "$testdata/lin/club-boards.lin"
+[ -s "$work/boards-only.pbn" ] || seq 1 1000000 | awk '{ printf "[Board \"%d\"]\n", $1 }' >"$work/boards-only.pbn"
+printf '[Board "1"]\n' >"$work/one-board.pbn"
+one_rss() {
+    local best=
+    for ((k = 0; k < runs; ++k)); do
+        read -r _ m < <(measure "$@")
+        best=$(printf '%s\n' $best "$m" | sort -n | tail -1)
+    done
+    echo "$best"
+}
+base=$(one_rss "$program" "$work/one-board.pbn" /noui)
+printf '%-12s %8s %8s %8s %10s %10s\n' input MB read-s rss-MB rss/file B/board
+for entry in "club.lin 40800" "boards-only.pbn 1000000"; do
+    set -- $entry
+    in=$work/$1
+    boards=$2
+    bytes=$(stat -c %s "$in")
+    declare -a times=() rss=()
+    for ((k = 0; k < runs; ++k)); do
+        read -r t m < <(measure "$program" "$in" /noui)
+        times+=("$t"); rss+=("$m")
+    done
+    t=$(printf '%s\n' "${times[@]}" | median)
+    m=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
+    awk -v n="$1" -v b="$bytes" -v t="$t" -v m="$m" -v base="$base" -v boards="$boards" \
+        'BEGIN { printf "%-12s %8.1f %8.3f %8.1f %10.2f %10.1f\n", n, b / 1048576, t, m / 1024, m * 1024 / b,
+                 (m - base) * 1024 / boards }'
+done
+echo "B/board: peak RSS above a one-board file's ($base kB), per board"

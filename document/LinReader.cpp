@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <vector>
 
 const char* const LinKeyTable[LIN_KEY_COUNT] = {
     "qx", "mn", "at", "nt", "pn", "md", "sv", "mb", "pc", "mc", "an", "wt", "pg",
@@ -158,6 +159,7 @@ private:
     void StartBoardIfTaken(bool taken, qsizetype lineStart);
     void FinishBoard();
     int PlaceTricks();
+    int PlaceTrickTexts(const CCards (&hands)[4]);
     void SetPlayers();
 
     void ReadKey(int key, qsizetype lineStart);
@@ -330,6 +332,8 @@ int CLinReader::PlaceTricks()
     CCards hands[4];
     if (count == 0 || !game.GetHands(hands))
         return 0;
+    if (std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens.IsCompact())
+        return PlaceTrickTexts(hands);
 
     int openingLeader = -1;
     int complete = 0;
@@ -367,6 +371,72 @@ int CLinReader::PlaceTricks()
             ++complete;
     }
     return complete;
+}
+
+// PlaceTricks for a Play section of plain cards, as LIN gives them: the
+// cards are placed as texts and the section is stored again as plain tokens,
+// so that no token object is made for them.
+int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
+{
+    CPBNGame& game = Game();
+    const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
+    const qsizetype count = static_cast<qsizetype>(tokens.size());
+    std::vector<QString> texts;
+    texts.reserve(static_cast<std::size_t>(count) + 4);
+    for (std::size_t k = 0; k < tokens.size(); ++k)
+        texts.push_back(tokens.TextStringAt(k));
+
+    bool changed = false;
+    const auto finish = [&](int complete) {
+        if (changed) {
+            game.RemoveTokens(TAG_PLAY, 0, game.GetTokenCount(TAG_PLAY));
+            for (const QString& text : texts)
+                game.AddToken(TAG_PLAY, text);
+        }
+        return complete;
+    };
+    int openingLeader = -1;
+    int complete = 0;
+    for (qsizetype first = 0; first < count && first <= INT_MAX - 3; first += 4) {
+        const int played = static_cast<int>(std::min<qsizetype>(4, count - first));
+        int holder = -1;
+        int position = 0;
+        for (; position < played && holder < 0; ++position) {
+            const QString& text = texts[static_cast<std::size_t>(first + position)];
+            const int card = text.size() == 2 ? ParseCardCode(text) : CARD_NONE;
+            if (card < 0)
+                continue;
+            for (int seat = 0; seat < 4 && holder < 0; ++seat)
+                if (hands[seat].HasCard(CardSuit(card), CardRank(card)))
+                    holder = seat;
+            if (holder < 0)
+                return finish(complete);    // a card nobody holds: the rest stays as read
+        }
+        if (holder < 0)
+            return finish(complete);        // no known card in this trick
+        const int leader = (holder - (position - 1)) & 3;
+        if (openingLeader < 0) {
+            openingLeader = leader;
+            game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[leader]));
+        }
+
+        std::array<QString, 4> row;
+        row.fill(QStringLiteral("-"));
+        for (int k = 0; k < played; ++k)
+            row[static_cast<std::size_t>((leader + k - openingLeader) & 3)] =
+                texts[static_cast<std::size_t>(first + k)];
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = static_cast<std::size_t>(first) + k;
+            if (at < texts.size())
+                texts[at] = row[k];
+            else
+                texts.push_back(row[k]);
+        }
+        changed = true;
+        if (played == 4)
+            ++complete;
+    }
+    return finish(complete);
 }
 
 void CLinReader::SetPlayers()

@@ -81,15 +81,19 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
 {
     QString text;
     int strayBytes = 0;
-    ReadFileText(file, path, text, false, &strayBytes);
+    // DUP and BRI records are cut from the text as the file has it: a lone
+    // CR or LF inside a record is data. Every other format gets CR LF. Only
+    // a file named as one of those two can be one: any other gets its line
+    // ends made while it is decoded.
+    const QString suffix = QFileInfo(path).suffix();
+    const bool mayBeRecords = ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
+    ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (strayBytes > 0)
         ReportParseError();
-    // DUP and BRI records are cut from the text as the file has it: a lone
-    // CR or LF inside a record is data. Every other format gets CR LF.
     const QStringView content = text.startsWith(QChar(0xFEFF)) ? QStringView(text).sliced(1) : QStringView(text);
-    const EFileFormat format = RecognizeFileFormat(content, path);
-    if (format != EFileFormat::dup && format != EFileFormat::bri) {
+    const EFileFormat format = mayBeRecords ? RecognizeFileFormat(content, path) : EFileFormat::unknown;
+    if (mayBeRecords && format != EFileFormat::dup && format != EFileFormat::bri) {
         text = NormalizeLineEnds(std::move(text));
         if (text.size() > INT_MAX)
             ThrowArchiveException(CArchiveException::genericException, path);

@@ -14,7 +14,6 @@
 #include <array>
 #include <climits>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -103,37 +102,12 @@ QString UnescapeBullets(const QString& text)
     return result;
 }
 
-// The texts most section tokens have (cards, calls, table cells) held once,
-// so that storing such a token needs no string of its own. Looked up by the
-// exact text.
+// The common text (cards, calls, table cells) that equals the token, so
+// that storing it needs no string of its own; null for any other text.
 const QString* FindCommonTokenText(QStringView text)
 {
-    static const std::vector<QString> texts = [] {
-        std::vector<QString> list;
-        for (QChar suit : QStringView(u"SHDC"))
-            for (QChar rank : QStringView(u"23456789TJQKA"))
-                list.push_back(QString(suit) + rank);
-        for (QChar level : QStringView(u"1234567"))
-            for (QStringView strain : {u"C", u"D", u"H", u"S", u"NT"})
-                list.push_back(QString(level) + strain.toString());
-        for (const char16_t* other : {u"Pass", u"X", u"XX", u"AP", u"N", u"E", u"S", u"W", u"C", u"D", u"H", u"NT"})
-            list.push_back(QString::fromUtf16(other));
-        for (int tricks = 0; tricks <= 13; ++tricks)
-            list.push_back(QString::number(tricks));
-        return list;
-    }();
-    // The keys view the strings above, which never change.
-    static const auto table = [] {
-        std::unordered_map<std::u16string_view, const QString*> map;
-        for (const QString& entry : texts)
-            map.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(entry.utf16()), std::size_t(entry.size())),
-                        &entry);
-        return map;
-    }();
-    if (text.size() > 4)
-        return nullptr;
-    const auto found = table.find(std::u16string_view(text.utf16(), std::size_t(text.size())));
-    return found != table.end() ? found->second : nullptr;
+    const int index = CommonTokenIndex(text);
+    return index >= 0 ? &CommonTokenText(index) : nullptr;
 }
 
 // A call or card as stored: upper-cased, with the spelled-out passes and
@@ -225,6 +199,7 @@ private:
     CPBNReaderState& m_state;
     bool m_bPending = false;    // the lexer's token is still to be handled
     bool m_bStop = false;       // a stream's board has ended: nothing more is read
+    std::array<QString, TAG_KNOWN_COUNT> m_lastValues;  // the last value read for each known tag
 };
 
 int CPBNReader::Read(int* insertAt, int* boardsFollow)
@@ -330,7 +305,9 @@ void CPBNReader::ReadTag(int* insertAt)
         SkipRestOfTag(kind, from);
         return;
     }
-    const QString name = m_lex.TokenString();
+    // Only the name of a tag the program does not know is kept as text.
+    const int index = FindKnownTag(m_lex.Token());
+    const QString name = index < 0 || IsNoteTag(index) ? m_lex.TokenString() : QString();
     if (!IsNoteTag(previousTag))
         m_state.m_nNoteTarget = previousTag;
 
@@ -343,8 +320,20 @@ void CPBNReader::ReadTag(int* insertAt)
     }
     // A value left open ends with its line, which ends the tag too.
     const bool open = m_lex.IsTokenUnclosed();
-    const QString value = open ? UnclosedTagValue() : m_lex.TokenString();
-    const int index = FindKnownTag(name);
+    QString value;
+    if (open) {
+        value = UnclosedTagValue();
+    } else if (index >= 0) {
+        // Boards of a file repeat most values of the one before (event,
+        // site, date, scoring): a value equal to the last one read for its
+        // tag shares its characters.
+        QString& last = m_lastValues[static_cast<std::size_t>(index)];
+        if (last != m_lex.Token())
+            last = m_lex.TokenString();
+        value = last;
+    } else {
+        value = m_lex.TokenString();
+    }
 
     // A second Board tag means that the blank line between two boards is
     // missing: the board read so far ends, and this tag begins the next.

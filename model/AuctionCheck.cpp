@@ -1,5 +1,7 @@
 #include "model/AuctionCheck.h"
 
+#include <utility>
+
 #include "model/Cards.h"
 #include "model/PBNGame.h"
 #include "model/Score.h"
@@ -118,9 +120,10 @@ bool CAuctionCheck::ParseAuction(QString& contract, QString& declarer)
         strain[0] = strain[1] = -1;
 
     const int count = m_pBoard->GetTokenCount(TAG_AUCTION);
+    // The calls are read as texts, without making token objects of them.
+    const CPBNTokenList* calls = count > 0 ? &std::as_const(*m_pBoard).GetTagRecord(TAG_AUCTION)->m_tokens : nullptr;
     for (int j = 0; j < count; ++j) {
-        const CPBNToken* token = m_pBoard->GetToken(TAG_AUCTION, j);
-        const QString text = token ? token->m_strText : QString();
+        const QString text = calls->TextStringAt(static_cast<std::size_t>(j));
         const int side = SideOfSeat(m_nSeat);
         bool takesTurn = true;
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <QtCore/QStringDecoder>
+
 namespace {
 
 bool IsBlankOrTab(char ch)
@@ -185,7 +187,10 @@ bool IsMostlyUtf8(const CUtf8Census& census)
     return census.sequences > census.strayBytes;
 }
 
-int ChooseFileCodePage(QByteArrayView bytes)
+namespace {
+
+// ChooseFileCodePage, handing out the census of the bytes when it took one.
+int ChooseCodePage(QByteArrayView bytes, CUtf8Census* censusOut)
 {
     if (HasUtf8Bom(bytes))
         return CP_UTF8;
@@ -193,12 +198,110 @@ int ChooseFileCodePage(QByteArrayView bytes)
     if (label == CP_ACP)
         return CP_ACP;
     const CUtf8Census census = CountUtf8(bytes);
+    if (censusOut)
+        *censusOut = census;
     // A UTF-8 label on bytes that are mostly not UTF-8 would turn them into
     // the wrong letters; read as 8-bit they all survive. Unlabelled bytes are
     // UTF-8 when they hold UTF-8 sequences and few stray bytes.
     if (census.strayBytes == 0)
         return label == CP_UTF8 || census.sequences > 0 ? CP_UTF8 : CP_ACP;
     return IsMostlyUtf8(census) ? CP_UTF8 : CP_ACP;
+}
+
+// The line ends that CR LF normalising lengthens: a CR without an LF after
+// it and an LF without a CR before it. Line ends are ASCII in both code
+// pages, and no byte of a UTF-8 sequence is below 0x80, so the bytes tell.
+qsizetype CountLoneLineEnds(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    qsizetype lineFeeds = 0;
+    for (const char* at = p; at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        if (!at)
+            break;
+        ++lineFeeds;
+    }
+    qsizetype returns = 0;
+    qsizetype pairs = 0;
+    for (const char* at = p; at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\r', std::size_t(end - at)));
+        if (!at)
+            break;
+        ++returns;
+        if (at + 1 < end && at[1] == '\n')
+            ++pairs;
+    }
+    return lineFeeds + returns - 2 * pairs;
+}
+
+// Turns the lone CRs and LFs of the first length characters of buffer into
+// CR LF in place, from the end backwards; the buffer holds length + added
+// characters, added being the number of lone line ends.
+void NormalizeInPlace(char16_t* buffer, qsizetype length, qsizetype added)
+{
+    qsizetype out = length + added;
+    for (qsizetype i = length; i-- > 0 && out > i + 1;) {
+        const char16_t ch = buffer[i];
+        if (ch == u'\n') {
+            if (i > 0 && buffer[i - 1] == u'\r')
+                --i;
+            buffer[--out] = u'\n';
+            buffer[--out] = u'\r';
+        } else if (ch == u'\r') {
+            buffer[--out] = u'\n';
+            buffer[--out] = u'\r';
+        } else {
+            buffer[--out] = ch;
+        }
+    }
+}
+
+// Windows-1252 bytes decoded with CR LF line ends in one pass.
+QString DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString text(n + added, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char byte = p[i];
+        if (byte == '\r' || byte == '\n') {
+            out[o++] = u'\r';
+            out[o++] = u'\n';
+            if (byte == '\r' && i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        } else {
+            // 1252 is Latin-1 but for 0x80-0x9F.
+            out[o++] = (byte & 0xE0) == 0x80 ? char16_t(Cp1252ToChar(byte)) : char16_t(byte);
+        }
+    }
+    return text;
+}
+
+// Well-formed UTF-8 decoded straight into a text that has room for the CR
+// LF line ends, which are then made in place.
+QString DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added)
+{
+    QString text(bytes.size() + added + 2, Qt::Uninitialized);
+    // A byte-order mark inside the bytes is a character, as QString::fromUtf8 reads it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    const qsizetype length = end - text.constData();
+    NormalizeInPlace(reinterpret_cast<char16_t*>(text.data()), length, added);
+    text.resize(length + added);
+    // UTF-8 with many multi-byte characters leaves room unused.
+    if (text.capacity() - text.size() > text.size() / 8)
+        text.squeeze();
+    return text;
+}
+
+} // namespace
+
+int ChooseFileCodePage(QByteArrayView bytes)
+{
+    return ChooseCodePage(bytes, nullptr);
 }
 
 QString DecodeUtf8(QByteArrayView bytes, int* strayBytes)
@@ -283,8 +386,28 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
     if (bytes.isEmpty())
         return QString();
 
+    CUtf8Census census;
+    census.strayBytes = -1;     // no census taken
+    const int codePage = ChooseCodePage(bytes, &census);
     QString text;
-    if (ChooseFileCodePage(bytes) == CP_UTF8) {
+    if (normalizeLineEnds) {
+        // One pass and one copy of the text: the line ends are made while
+        // decoding.
+        const qsizetype added = CountLoneLineEnds(bytes);
+        if (codePage != CP_UTF8) {
+            if (bytes.size() + added > INT_MAX)
+                ThrowArchiveException(CArchiveException::genericException, path);
+            text = DecodeCp1252Normalized(bytes, added);
+        } else {
+            const QByteArrayView utf8 = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
+            if (census.strayBytes < 0)
+                census = CountUtf8(utf8);
+            if (census.strayBytes == 0)
+                text = DecodeUtf8Normalized(utf8, added);
+            else
+                text = NormalizeLineEnds(DecodeUtf8(utf8, strayBytes));
+        }
+    } else if (codePage == CP_UTF8) {
         text = DecodeUtf8(HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes, strayBytes);
     } else {
         // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
@@ -294,8 +417,6 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
             if ((out[i] & 0xFFE0) == 0x80)
                 out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
     }
-    if (normalizeLineEnds)
-        text = NormalizeLineEnds(std::move(text));
     if (text.size() > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, path);
     return text;

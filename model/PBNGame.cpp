@@ -62,11 +62,88 @@ bool CPBNToken::operator==(const CPBNToken& other) const
         && m_nags == other.m_nags;
 }
 
+namespace {
+
+// The common texts and, sorted, their keys: up to four ASCII characters
+// packed with the length, so that a text is found by a binary search.
+struct CCommonTexts
+{
+    std::vector<QString> texts;
+    std::vector<std::pair<std::uint64_t, int>> keys;
+};
+
+// The key of a text of one to four ASCII characters; 0 for any other text.
+std::uint64_t CommonKey(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return 0;
+    std::uint64_t key = std::uint64_t(text.size());
+    for (QChar ch : text) {
+        if (ch.unicode() >= 0x80)
+            return 0;
+        key = key << 8 | ch.unicode();
+    }
+    return key;
+}
+
+const CCommonTexts& CommonTexts()
+{
+    static const CCommonTexts common = [] {
+        CCommonTexts result;
+        const auto add = [&result](const QString& text) { result.texts.push_back(text); };
+        for (QChar suit : QStringView(u"SHDC"))
+            for (QChar rank : QStringView(u"23456789TJQKA"))
+                add(QString(suit) + rank);
+        for (QChar level : QStringView(u"1234567"))
+            for (QStringView strain : {u"C", u"D", u"H", u"S", u"NT"})
+                add(QString(level) + strain.toString());
+        for (const char16_t* text : {u"Pass", u"X", u"XX", u"AP", u"-", u"*", u"+"})
+            add(QString::fromUtf16(text));
+        // The cells of double-dummy and score tables: seats, sides, strains
+        // and trick counts.
+        for (const char16_t* text : {u"N", u"E", u"S", u"W", u"NS", u"EW", u"C", u"D", u"H", u"NT"})
+            add(QString::fromUtf16(text));
+        for (int tricks = 0; tricks <= 13; ++tricks)
+            add(QString::number(tricks));
+        for (std::size_t i = 0; i < result.texts.size(); ++i)
+            result.keys.emplace_back(CommonKey(result.texts[i]), int(i));
+        std::sort(result.keys.begin(), result.keys.end());
+        return result;
+    }();
+    return common;
+}
+
+} // namespace
+
+int CommonTokenIndex(QStringView text)
+{
+    const std::uint64_t key = CommonKey(text);
+    if (key == 0)
+        return -1;
+    const auto& keys = CommonTexts().keys;
+    const auto found = std::lower_bound(keys.begin(), keys.end(), std::pair<std::uint64_t, int>(key, -1));
+    return found != keys.end() && found->first == key ? found->second : -1;
+}
+
+const QString& CommonTokenText(int index)
+{
+    return CommonTexts().texts[static_cast<std::size_t>(index)];
+}
+
 CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
 {
     if (&other == this)
         return *this;
     clear();
+    if (other.IsCompact()) {
+        if (other.m_pStore) {
+            m_pStore = std::make_unique<CStore>();
+            m_pStore->m_nSize = other.m_pStore->m_nSize;
+            m_pStore->m_entries = other.m_pStore->m_entries;
+            m_pStore->m_pool = other.m_pStore->m_pool;
+        }
+        return *this;
+    }
     reserve(other.size());
     for (const CPBNToken* token : other)
         emplace_back() = *token;
@@ -75,7 +152,7 @@ CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
 
 void CPBNTokenList::clear()
 {
-    m_pBlocks.reset();
+    m_pStore.reset();
 }
 
 std::size_t CPBNTokenList::BlockOf(std::size_t k, std::size_t& offset)
@@ -90,11 +167,41 @@ std::size_t CPBNTokenList::BlockOf(std::size_t k, std::size_t& offset)
     return block;
 }
 
+CPBNTokenList::CStore& CPBNTokenList::Objects()
+{
+    if (!m_pStore) {
+        m_pStore = std::make_unique<CStore>();
+        m_pStore->m_bObjects = true;
+        return *m_pStore;
+    }
+    CStore& store = *m_pStore;
+    if (store.m_bObjects)
+        return store;
+    // The compact tokens become objects, once; from here on the list keeps
+    // its objects, so that pointers to them stay valid.
+    const std::vector<std::uint32_t> entries = std::move(store.m_entries);
+    const std::vector<char16_t> pool = std::move(store.m_pool);
+    store.m_entries = {};
+    store.m_pool = {};
+    store.m_bObjects = true;
+    store.m_nSize = 0;
+    reserve(entries.size());
+    for (const std::uint32_t entry : entries) {
+        CPBNToken& token = emplace_back();
+        if (entry & kPooled) {
+            const std::size_t length = (entry >> 21) & kMaxPooledLength;
+            const std::size_t offset = entry & kMaxPoolSize;
+            token.m_strText = QString(reinterpret_cast<const QChar*>(pool.data() + offset), qsizetype(length));
+        } else {
+            token.m_strText = CommonTokenText(int(entry));
+        }
+    }
+    return store;
+}
+
 void CPBNTokenList::AddBlock()
 {
-    if (!m_pBlocks)
-        m_pBlocks = std::make_unique<CBlocks>();
-    auto& blocks = m_pBlocks->m_blocks;
+    auto& blocks = Objects().m_blocks;
     if (blocks.empty())
         blocks.reserve(8);
     blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(blocks.size())));
@@ -102,24 +209,65 @@ void CPBNTokenList::AddBlock()
 
 void CPBNTokenList::reserve(std::size_t n)
 {
+    if (IsCompact() && m_pStore) {
+        m_pStore->m_entries.reserve(n);
+        return;
+    }
+    if (!m_pStore && n == 0)
+        return;
     std::size_t capacity = 0;
-    const std::size_t made = m_pBlocks ? m_pBlocks->m_blocks.size() : 0;
+    const std::size_t made = Objects().m_blocks.size();
     for (std::size_t b = 0; b < made; ++b)
         capacity += BlockSize(b);
     while (capacity < n) {
-        capacity += BlockSize(m_pBlocks ? m_pBlocks->m_blocks.size() : 0);
+        capacity += BlockSize(m_pStore->m_blocks.size());
         AddBlock();
     }
 }
 
 CPBNToken& CPBNTokenList::emplace_back()
 {
+    CStore& store = Objects();
     std::size_t offset = 0;
-    const std::size_t block = BlockOf(size(), offset);
-    if (!m_pBlocks || block >= m_pBlocks->m_blocks.size())
+    const std::size_t block = BlockOf(store.m_nSize, offset);
+    if (block >= store.m_blocks.size())
         AddBlock();
-    ++m_pBlocks->m_nSize;
-    return m_pBlocks->m_blocks[block][offset];
+    ++store.m_nSize;
+    return store.m_blocks[block][offset];
+}
+
+void CPBNTokenList::AppendText(const QString& text)
+{
+    const int common = CommonTokenIndex(text);
+    if (!IsCompact()) {
+        emplace_back().m_strText = common >= 0 ? CommonTokenText(common) : text;
+        return;
+    }
+    if (!m_pStore)
+        m_pStore = std::make_unique<CStore>();
+    CStore& store = *m_pStore;
+    std::uint32_t entry = 0;
+    if (common >= 0) {
+        entry = std::uint32_t(common);
+    } else {
+        const std::size_t length = std::size_t(text.size());
+        const std::size_t offset = store.m_pool.size();
+        if (length > kMaxPooledLength || offset + length > kMaxPoolSize) {
+            // Too long for an entry: the list keeps its tokens as objects.
+            emplace_back().m_strText = text;
+            return;
+        }
+        if (store.m_pool.capacity() == 0)
+            store.m_pool.reserve(std::max<std::size_t>(64, length));
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        store.m_pool.insert(store.m_pool.end(), chars, chars + length);
+        entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset);
+    }
+    // A section grows in steps that the first few tokens do not repeat.
+    if (store.m_entries.capacity() == 0)
+        store.m_entries.reserve(8);
+    store.m_entries.push_back(entry);
+    ++store.m_nSize;
 }
 
 void CPBNTokenList::erase(std::size_t first, std::size_t last)
@@ -128,15 +276,54 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
     last = std::min(last, count);
     if (first >= last)
         return;
+    if (IsCompact()) {
+        auto& entries = m_pStore->m_entries;
+        entries.erase(entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(last));
+        m_pStore->m_nSize = entries.size();
+        if (entries.empty())
+            m_pStore.reset();
+        return;
+    }
     std::size_t to = first;
     for (std::size_t from = last; from < count; ++from, ++to)
         At(to) = std::move(At(from));
     // The slots left behind are emptied; blocks are kept for later tokens.
     for (std::size_t k = to; k < count; ++k)
         At(k) = CPBNToken();
-    m_pBlocks->m_nSize = to;
+    m_pStore->m_nSize = to;
     if (to == 0)
-        m_pBlocks.reset();
+        m_pStore.reset();
+}
+
+QStringView CPBNTokenList::TextAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_strText;
+    const std::uint32_t entry = m_pStore->m_entries[k];
+    if (!(entry & kPooled))
+        return CommonTokenText(int(entry));
+    const std::size_t length = (entry >> 21) & kMaxPooledLength;
+    const std::size_t offset = entry & kMaxPoolSize;
+    return QStringView(m_pStore->m_pool.data() + offset, qsizetype(length));
+}
+
+QString CPBNTokenList::TextStringAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_strText;
+    const std::uint32_t entry = m_pStore->m_entries[k];
+    if (!(entry & kPooled))
+        return CommonTokenText(int(entry));
+    return TextAt(k).toString();
+}
+
+bool CPBNTokenList::IsPlainAt(std::size_t k) const
+{
+    if (IsCompact())
+        return true;
+    const CPBNToken& token = *(*this)[k];
+    return token.m_strSuffix.isEmpty() && token.m_strCommentary.isEmpty() && token.m_dwFlags == 0
+        && token.m_strNoteRef.isEmpty() && token.m_nags.empty();
 }
 
 CPBNGame::CPBNGame()

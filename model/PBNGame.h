@@ -185,13 +185,26 @@ public:
     CTextLayout m_layout;
 };
 
-// The tokens of one section, stored by value in blocks that never move: the
-// first block holds 4 tokens and each further block as many as all before
-// it, so a section of n tokens takes about log2(n) allocations and a token's
-// address stays valid while tokens are added after it. Removing tokens moves
-// the later ones down, as indices do. Elements read as pointers (`*list[k]`,
-// `list[k]->m_strText`, and the same in a range-for), as the tokens were
-// once held.
+// The short texts most tokens hold (cards, calls, seats, sides, strains,
+// trick counts, "-", "+" and "*"), held once for the whole program: the
+// index of a text among them (-1 when it is not one of them), and the text
+// of an index.
+int CommonTokenIndex(QStringView text);
+const QString& CommonTokenText(int index);
+
+// The tokens of one section. A list that holds only plain tokens (a text and
+// nothing else, as nearly every call, card and cell read from a file) keeps
+// them compact: four bytes a token, a common text by its index and any other
+// text in one character pool of the list. The first request for a token
+// object (`list[k]`, `back()`, iteration, `emplace_back`) turns the list
+// into token objects stored by value in blocks that never move: the first
+// block holds 4 tokens and each further block as many as all before it, so
+// a section of n tokens takes about log2(n) allocations and a token's
+// address stays valid while tokens are added after it. Removing tokens
+// moves the later ones down, as indices do. Elements read as pointers
+// (`*list[k]`, `list[k]->m_strText`, and the same in a range-for), as the
+// tokens were once held. TextAt, TextStringAt and IsPlainAt read a list in
+// either form without making token objects.
 class CPBNTokenList
 {
 public:
@@ -201,7 +214,7 @@ public:
     CPBNTokenList(CPBNTokenList&&) noexcept = default;
     CPBNTokenList& operator=(CPBNTokenList&&) noexcept = default;
 
-    std::size_t size() const { return m_pBlocks ? m_pBlocks->m_nSize : 0; }
+    std::size_t size() const { return m_pStore ? m_pStore->m_nSize : 0; }
     bool empty() const { return size() == 0; }
     void clear();
     // Capacity for n tokens in all; later blocks are made as needed.
@@ -214,8 +227,20 @@ public:
 
     // Appends an empty token and returns it.
     CPBNToken& emplace_back();
+    // Appends a token that holds only the text (kept compact when it can be).
+    void AppendText(const QString& text);
     // Removes the tokens [first, last); the later ones move down.
     void erase(std::size_t first, std::size_t last);
+
+    // The text of token k (k < size()); the view is valid until the list
+    // changes. TextStringAt gives it as a string, shared for a common text.
+    QStringView TextAt(std::size_t k) const;
+    QString TextStringAt(std::size_t k) const;
+    // True when token k holds its text and nothing else (no suffix,
+    // commentary, flags, note reference or annotation).
+    bool IsPlainAt(std::size_t k) const;
+    // True while no token object has been made for the list.
+    bool IsCompact() const { return !m_pStore || !m_pStore->m_bObjects; }
 
     template <typename List, typename Pointer>
     class Iterator
@@ -244,6 +269,11 @@ public:
 
 private:
     static constexpr std::size_t kFirstBlock = 4;
+    // A compact entry below kPooled is a common text's index; one with the
+    // bit set holds the length (10 bits) and pool offset (21 bits) of a text.
+    static constexpr std::uint32_t kPooled = 0x80000000u;
+    static constexpr std::size_t kMaxPooledLength = 0x3FF;
+    static constexpr std::size_t kMaxPoolSize = 0x1FFFFF;
     // The block that holds token k and the token's place in it.
     static std::size_t BlockOf(std::size_t k, std::size_t& offset);
     static std::size_t BlockSize(std::size_t block) { return block == 0 ? kFirstBlock : kFirstBlock << (block - 1); }
@@ -251,16 +281,22 @@ private:
     {
         std::size_t offset = 0;
         const std::size_t block = BlockOf(k, offset);
-        return m_pBlocks->m_blocks[block][offset];
+        return Objects().m_blocks[block][offset];
     }
     void AddBlock();
 
     // Made with the first token: a list that holds none costs one pointer.
-    struct CBlocks {
-        std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;
+    struct CStore {
         std::size_t m_nSize = 0;
+        bool m_bObjects = false;                                // the tokens are objects in blocks
+        std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;     // the token objects
+        std::vector<std::uint32_t> m_entries;                   // the compact tokens
+        std::vector<char16_t> m_pool;                           // their texts that are not common
     };
-    std::unique_ptr<CBlocks> m_pBlocks;
+    // The store with its tokens as objects, made from the compact entries
+    // the first time.
+    CStore& Objects();
+    std::unique_ptr<CStore> m_pStore;
 };
 
 // One tag of a board.

@@ -23,34 +23,6 @@ bool IsSuffixNag(std::int32_t nag)
     return nag >= 1 && nag <= 12;
 }
 
-// The texts most tokens have (the 52 cards, every call, the placeholders,
-// the usual table cells) held once: a token that takes one of them shares
-// its characters instead of keeping a copy of its own, which for a document
-// of played boards is most of the memory its tokens take.
-const QHash<QString, QString>& CommonTokenTexts()
-{
-    static const QHash<QString, QString> texts = [] {
-        QHash<QString, QString> table;
-        const auto add = [&table](const QString& text) { table.insert(text, text); };
-        for (QChar suit : QStringView(u"SHDC"))
-            for (QChar rank : QStringView(u"23456789TJQKA"))
-                add(QString(suit) + rank);
-        for (QChar level : QStringView(u"1234567"))
-            for (QStringView strain : {u"C", u"D", u"H", u"S", u"NT"})
-                add(QString(level) + strain.toString());
-        for (const char16_t* text : {u"Pass", u"X", u"XX", u"AP", u"-", u"*", u"+"})
-            add(QString::fromUtf16(text));
-        // The cells of double-dummy and score tables: seats, sides, strains
-        // and trick counts.
-        for (const char16_t* text : {u"N", u"E", u"S", u"W", u"NS", u"EW", u"C", u"D", u"H", u"NT"})
-            add(QString::fromUtf16(text));
-        for (int tricks = 0; tricks <= 13; ++tricks)
-            add(QString::number(tricks));
-        return table;
-    }();
-    return texts;
-}
-
 QString TrimmedRight(const QString& text)
 {
     qsizetype n = text.size();
@@ -70,11 +42,6 @@ void AppendLine(QString& text, const QString& more)
     if (!text.endsWith(kCrLf))
         text += kCrLf;
     text += more;
-}
-
-bool IsPass(const CPBNToken& token)
-{
-    return token.m_strText == QLatin1String("Pass");
 }
 
 // The tags of each commentary group in the order they are searched.
@@ -202,16 +169,8 @@ int CPBNGame::AddToken(int i, const QString& text)
     CPBNTag* tag = i >= 0 ? GetTagRecord(i) : nullptr;
     if (!tag)
         return -1;
-    CPBNToken& token = tag->m_tokens.emplace_back();
-    // A text that is shared already (the reader's common texts) is taken as
-    // it is; a short text of its own is looked up among the common ones.
-    if (text.size() <= 4 && text.isDetached()) {
-        const QHash<QString, QString>& common = CommonTokenTexts();
-        const auto found = common.constFind(text);
-        token.m_strText = found != common.constEnd() ? *found : text;
-    } else {
-        token.m_strText = text;
-    }
+    // A common text is kept by its index, any other in the list's own pool.
+    tag->m_tokens.AppendText(text);
     MarkPlayChanged(i);
     return static_cast<int>(tag->m_tokens.size()) - 1;
 }
@@ -269,7 +228,7 @@ bool CPBNGame::RemovePlusTokens(int i)
         return false;
     bool removed = false;
     for (std::size_t k = tag->m_tokens.size(); k-- > 0;) {
-        if (tag->m_tokens[k]->m_strText == QLatin1String("+")) {
+        if (tag->m_tokens.TextAt(k) == u"+") {
             tag->m_tokens.erase(k, k + 1);
             removed = true;
         }
@@ -393,9 +352,12 @@ int CPBNGame::CountPlayCards() const
     if (!play)
         return 0;
     int count = 0;
-    for (const auto& token : play->m_tokens)
-        if (token->m_strText == QLatin1String("+") || IsPlayCardText(token->m_strText))
+    const CPBNTokenList& tokens = play->m_tokens;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const QStringView text = tokens.TextAt(k);
+        if (text == u"+" || IsPlayCardText(text))
             ++count;
+    }
     return count;
 }
 
@@ -408,7 +370,7 @@ bool CPBNGame::AuctionEndsInPasses()
     // or three after some other call.
     const auto& tokens = auction->m_tokens;
     std::size_t start = tokens.size();
-    while (start > 0 && IsPass(*tokens[start - 1]))
+    while (start > 0 && tokens.TextAt(start - 1) == u"Pass")
         --start;
     const std::size_t run = tokens.size() - start;
     if (run < 3 || (run == 3 && start == 0))
@@ -422,6 +384,16 @@ bool CPBNGame::AuctionEndsInPasses()
 bool CPBNGame::CollapseClosingPasses(CPBNTag& auction, std::size_t start)
 {
     auto& tokens = auction.m_tokens;
+    // Passes that carry nothing but their text become a plain "AP", kept as
+    // compact as the passes were.
+    bool plain = true;
+    for (std::size_t k = start; k < tokens.size() && plain; ++k)
+        plain = tokens.IsPlainAt(k);
+    if (plain) {
+        tokens.erase(start, tokens.size());
+        tokens.AppendText(QStringLiteral("AP"));
+        return true;
+    }
     const CPBNToken* marked = nullptr;
     for (std::size_t k = start; k < tokens.size(); ++k) {
         const CPBNToken& pass = *tokens[k];

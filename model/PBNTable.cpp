@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -15,7 +16,7 @@ using CBuffer = std::u16string;
 
 constexpr std::u16string_view kCrLf = u"\r\n";
 
-void Append(CBuffer& out, const QString& text)
+void Append(CBuffer& out, QStringView text)
 {
     out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
@@ -38,7 +39,7 @@ bool IsRelaxedWordChar(QChar ch)
 // in double quotes. The text keeps its escapes as read; only a double quote
 // that is not escaped, and a lone backslash at the end, get a backslash so
 // that the reader finds the closing quote. Returns the characters appended.
-qsizetype AppendQuotedCell(CBuffer& out, const QString& text)
+qsizetype AppendQuotedCell(CBuffer& out, QStringView text)
 {
     const std::size_t start = out.size();
     if (text.isEmpty()) {
@@ -169,10 +170,12 @@ int CPBNTable::TokenIndex(int row, int column) const
 QString CPBNTable::GetCell(int row, int column) const
 {
     const int index = TokenIndex(row, column);
-    const CPBNToken* token = m_pGame && m_nTag >= 0 && index >= 0 ? m_pGame->GetToken(m_nTag, index) : nullptr;
-    if (!token || token->m_strText == QLatin1String("-"))
+    const CPBNTag* tag = m_pGame && m_nTag >= 0 && index >= 0 ? std::as_const(*m_pGame).GetTagRecord(m_nTag) : nullptr;
+    // Read without making token objects: a table is read far more often
+    // than edited.
+    if (!tag || static_cast<std::size_t>(index) >= tag->m_tokens.size() || tag->m_tokens.TextAt(std::size_t(index)) == u"-")
         return QString();
-    return token->m_strText;
+    return tag->m_tokens.TextStringAt(std::size_t(index));
 }
 
 QString CPBNTable::SetCell(int row, int column, const QString& text)
@@ -211,24 +214,26 @@ QString CPBNTable::Format(unsigned flags) const
     out.reserve(tag->m_tokens.size() * 6 + 16);
     int onLine = 0;     // cells written on the current line
     for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
-        CPBNToken& token = *tag->m_tokens[k];
         const int column = static_cast<int>(k % static_cast<std::size_t>(n));
         if (onLine != 0)
             out += u' ';
         const std::size_t cellStart = out.size();
-        const qsizetype cellSize = AppendQuotedCell(out, token.m_strText);
-        if (section) {
+        const qsizetype cellSize = AppendQuotedCell(out, tag->m_tokens.TextAt(k));
+        // A token with nothing but its text is written from the list as it
+        // is stored, without a token object.
+        CPBNToken* const token = tag->m_tokens.IsPlainAt(k) ? nullptr : tag->m_tokens[k];
+        if (section && token) {
             // Most calls and cards carry no annotation: skip the formatting.
-            if ((flags & FORMAT_SUFFIX_SYMBOLS) && !token.m_nags.empty())
-                Append(out, token.FormatNags(2));
-            if (!token.m_strNoteRef.isEmpty()) {
+            if ((flags & FORMAT_SUFFIX_SYMBOLS) && !token->m_nags.empty())
+                Append(out, token->FormatNags(2));
+            if (!token->m_strNoteRef.isEmpty()) {
                 out += u" =";
-                Append(out, token.m_strNoteRef);
+                Append(out, token->m_strNoteRef);
                 out += u'=';
             }
-            if (!token.m_nags.empty())
-                Append(out, token.FormatNags(flags & FORMAT_SUFFIX_SYMBOLS));
-        } else if (!m_columns.empty()) {
+            if (!token->m_nags.empty())
+                Append(out, token->FormatNags(flags & FORMAT_SUFFIX_SYMBOLS));
+        } else if (!section && !m_columns.empty()) {
             const CCol& col = m_columns[static_cast<std::size_t>(column)];
             const qsizetype width = std::min(col.m_nWidth, MAX_PADDED_WIDTH);
             if (cellSize < width) {
@@ -240,8 +245,8 @@ QString CPBNTable::Format(unsigned flags) const
             }
         }
         ++onLine;
-        if (!token.m_strCommentary.isEmpty()) {
-            WriteCommentary(out, token);
+        if (token && !token->m_strCommentary.isEmpty()) {
+            WriteCommentary(out, *token);
             onLine = 0;
         }
         // Sections start a new line after every four tokens written on a

@@ -3,6 +3,7 @@
 
 #include "document/LoadText.h"
 #include "document/QuorvelDoc.h"
+#include "model/FileCharset.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 
@@ -178,6 +179,37 @@ TEST(LoadTextCharset, LineEndsBecomeCrLf)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decode(c.bytes), c.expected) << c.bytes.toHex().constData();
+}
+
+// Decoding with CR LF line ends made on the way gives what decoding the
+// file as it is and then normalising its line ends gives, in either code
+// page, with marks, stray bytes and multi-byte characters at line ends.
+TEST(LoadTextCharset, OnePassDecodingEqualsDecodeThenNormalise)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray cases[] = {
+        "plain\nascii\r\nlines\rend",
+        "\n\n\r\r\r\n",
+        "caf\xC3\xA9\nna\xC3\xAFve\r\n\xE2\x99\xA0\r",          // UTF-8
+        bom + "marked\nline\r",
+        bom + bom + "two marks\n",
+        "stray \xE9 byte \xC3\xA9\r\nand more\n",               // mostly UTF-8
+        "caf\xE9\n\x80\x81\x8D\x9F\r\n\xFF",                    // Windows-1252
+        "% PBN 2.1\n% Charset: ISO-8859-1\n\xC3\xA9\n",           // labelled 8-bit
+        "\xF0\x9F\x82\xA1\n\xF0\x9F\x82\xA1",                   // beyond U+FFFF
+        QByteArray(3000, 'x') + "\r" + QByteArray(5000, '\n'),
+    };
+    for (const QByteArray& bytes : cases) {
+        const CExactBytes exact(bytes);
+        int strayOnePass = -1;
+        int strayTwoPass = -1;
+        const QString onePass = DecodeFileText(exact.View(), QStringLiteral("test.pbn"), true, &strayOnePass);
+        const QString twoPass =
+            NormalizeLineEnds(DecodeFileText(exact.View(), QStringLiteral("test.pbn"), false, &strayTwoPass));
+        EXPECT_EQ(onePass, twoPass) << bytes.left(40).toHex().constData();
+        EXPECT_EQ(onePass.size(), twoPass.size());
+        EXPECT_EQ(strayOnePass, strayTwoPass);
+    }
 }
 
 TEST(LoadTextFormat, ByContentThenExtension)

@@ -972,3 +972,120 @@ TEST(PBNGame, FixedLayoutsAreMadeOnDemandAndStayPut)
     ASSERT_EQ(game.AddToken(TAG_AUCTION, QStringLiteral("2S")), 0);
     EXPECT_EQ(game.GetToken(TAG_AUCTION, 0)->m_strText, QStringLiteral("2S"));
 }
+
+// A list of plain tokens keeps them compact; every text reads back the same
+// from the compact form and from the token objects the first request for a
+// token makes, and a text too long for a compact entry turns the list into
+// objects at once.
+TEST(PBNTokenList, TextsReadTheSameCompactAndAsObjects)
+{
+    const QString longest(1023, QLatin1Char('a'));
+    const QString tooLong(1024, QLatin1Char('b'));
+    const struct {
+        QString text;
+        bool staysCompact;
+    } cases[] = {
+        {QStringLiteral("SA"), true},
+        {QStringLiteral("Pass"), true},
+        {QStringLiteral("13"), true},
+        {QStringLiteral("-"), true},
+        {QStringLiteral("sa"), true},   // not a common text: pooled as it is
+        {QStringLiteral("Smith & Jones"), true},
+        {QString::fromUtf16(u"\u00d8ster \u2660"), true},
+        {QString(), true},
+        {QString::fromUtf16(u"a\0b", 3), true},
+        {longest, true},
+        {tooLong, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        CPBNTokenList list;
+        list.AppendText(QStringLiteral("first"));
+        list.AppendText(c.text);
+        list.AppendText(QStringLiteral("HK"));
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list.IsCompact(), c.staysCompact);
+        EXPECT_EQ(list.TextAt(1).toString(), c.text);
+        EXPECT_EQ(list.TextStringAt(1), c.text);
+        EXPECT_EQ(list.TextAt(0).toString(), QStringLiteral("first"));
+        EXPECT_EQ(list.TextAt(2).toString(), QStringLiteral("HK"));
+        EXPECT_TRUE(list.IsPlainAt(1));
+
+        // A copy of a compact list is compact and separate.
+        CPBNTokenList copy = list;
+        EXPECT_EQ(copy.IsCompact(), c.staysCompact);
+        copy.erase(0, 1);
+        ASSERT_EQ(copy.size(), 2u);
+        EXPECT_EQ(copy.TextAt(0).toString(), c.text);
+        EXPECT_EQ(list.TextAt(0).toString(), QStringLiteral("first"));
+
+        CPBNToken* token = list[1];
+        EXPECT_FALSE(list.IsCompact());
+        EXPECT_EQ(token->m_strText, c.text);
+        EXPECT_EQ(list[0]->m_strText, QStringLiteral("first"));
+        EXPECT_EQ(list[2]->m_strText, QStringLiteral("HK"));
+        token->m_strNoteRef = QStringLiteral("1");
+        EXPECT_FALSE(list.IsPlainAt(1));
+        EXPECT_TRUE(list.IsPlainAt(2));
+    }
+}
+
+// A common text is shared, not copied, whichever form holds it.
+TEST(PBNTokenList, CommonTextsAreShared)
+{
+    const int index = CommonTokenIndex(u"NT");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(CommonTokenText(index), QStringLiteral("NT"));
+    EXPECT_EQ(CommonTokenIndex(u"nt"), -1);
+    EXPECT_EQ(CommonTokenIndex(u"NTX"), -1);
+    EXPECT_EQ(CommonTokenIndex(u""), -1);
+    for (const char16_t* text : {u"C2", u"SA", u"7NT", u"Pass", u"AP", u"XX", u"N", u"NS", u"0", u"13", u"+", u"*"})
+        EXPECT_EQ(CommonTokenText(CommonTokenIndex(text)), QString::fromUtf16(text));
+
+    CPBNTokenList list;
+    list.AppendText(QStringLiteral("NT"));
+    EXPECT_EQ(static_cast<const void*>(list.TextAt(0).data()), static_cast<const void*>(CommonTokenText(index).constData()));
+    EXPECT_EQ(list[0]->m_strText.constData(), CommonTokenText(index).constData());
+}
+
+// Handles taken from a compact list stay valid as it grows to 10,000
+// tokens, including past the pool's limit, where later texts no longer fit
+// an entry; a compact list that outgrows its pool becomes objects and keeps
+// every text.
+TEST(PBNTokenList, HandlesAndTextsSurviveGrowthPastThePool)
+{
+    const QString chunk(1000, QLatin1Char('c'));
+    CPBNTokenList list;
+    for (int k = 0; k < 2500; ++k)
+        list.AppendText(chunk + QString::number(k));
+    EXPECT_FALSE(list.IsCompact());   // 2.5 million characters do not fit one pool
+    ASSERT_EQ(list.size(), 2500u);
+    for (std::size_t k = 0; k < list.size(); k += 499)
+        EXPECT_EQ(list.TextAt(k).toString(), chunk + QString::number(k));
+
+    CPBNTokenList small;
+    small.AppendText(QStringLiteral("one"));
+    small.AppendText(QStringLiteral("2"));
+    CPBNToken* held = small[0];
+    held->m_strCommentary = QStringLiteral("kept");
+    for (int k = 0; k < 10000; ++k)
+        small.AppendText(QString::number(k));
+    EXPECT_EQ(small[0], held);
+    EXPECT_EQ(held->m_strText, QStringLiteral("one"));
+    EXPECT_EQ(held->m_strCommentary, QStringLiteral("kept"));
+    EXPECT_EQ(small.TextAt(10001).toString(), QStringLiteral("9999"));
+
+    // Removing from a compact list moves the later tokens down.
+    CPBNTokenList compact;
+    for (int k = 0; k < 40; ++k)
+        compact.AppendText(QString::number(k * 7));
+    compact.erase(3, 30);
+    ASSERT_TRUE(compact.IsCompact());
+    ASSERT_EQ(compact.size(), 13u);
+    EXPECT_EQ(compact.TextAt(2).toString(), QStringLiteral("14"));
+    EXPECT_EQ(compact.TextAt(3).toString(), QStringLiteral("210"));
+    compact.erase(0, 13);
+    EXPECT_TRUE(compact.empty());
+    compact.AppendText(QStringLiteral("again"));
+    EXPECT_EQ(compact.TextAt(0).toString(), QStringLiteral("again"));
+}
