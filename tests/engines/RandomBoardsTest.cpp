@@ -1,3 +1,4 @@
+#include "DDATestSupport.h"
 #include "EngineTestSupport.h"
 
 #include "engines/ChildProcess.h"
@@ -28,6 +29,7 @@ public:
     void SetProgressRange(int count) override { range = count; }
     void StepProgress() override { ++steps; }
     void Finish() override { ++finishes; }
+    void SetGeneratorText(const QString& text) override { generatorTexts.append(text); }
 
     int start = 1;
     QString generatorLine;
@@ -35,6 +37,7 @@ public:
     int range = 0;
     int steps = 0;
     int finishes = 0;
+    QStringList generatorTexts;
 };
 
 // Chi-square of card by seat (counted from the dealer) over many deals.
@@ -422,4 +425,38 @@ TEST(InternalDealer, GeneratorFailureEndsTheCommandWithItsMessage)
     EXPECT_THROW(MakeRandomDealText(0), CUserException);
     EXPECT_EQ(reporter.messages.size(), 2u);
     EXPECT_EQ(rejecting.calls, 52);
+}
+
+// With Generate DDA each new board is solved as it is made: its table, the
+// solver in the generator line and in the elapsed-time text; without it the
+// boards get no table and the text names no solver.
+TEST(RandomBoards, GenerateDDASolvesEachNewBoard)
+{
+    CEngineTestHost host;
+    CRecordingReporter reporter;
+    CFakeDdsBackend fake;
+    const ScopedDdsBackend solver(&fake);
+    for (const bool dda : {true, false}) {
+        SCOPED_TRACE(dda);
+        CQuorvelDoc doc;
+        CFakeRandomBoardsDialog dialog;
+        dialog.m_nNumBoards = 3;
+        dialog.m_bGenerateDDA = dda;
+        host.frameMessages.clear();
+        host.hints.clear();
+        OnGenerateRandomBoards(doc, dialog);
+        ASSERT_EQ(doc.GetGameCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(doc.GetGame(i)->GetTagValue(TAG_DOUBLEDUMMYTRICKS),
+                      dda ? QStringLiteral("77777777777777777777") : QString());
+        }
+        EXPECT_EQ(dialog.generatorTexts, dda ? QStringList(3, QStringLiteral("Fake 1.0")) : QStringList());
+        EXPECT_EQ(std::count(host.hints.begin(), host.hints.end(), 4u), dda ? 3 : 0);
+        ASSERT_FALSE(host.frameMessages.isEmpty());
+        EXPECT_TRUE(host.frameMessages.last().startsWith(dda ? QStringLiteral("Fake 1.0 Elapsed Time ")
+                                                             : QStringLiteral("Elapsed Time ")))
+            << host.frameMessages.last().toStdString();
+    }
+    EXPECT_EQ(fake.tableCalls.load(), 3);
+    EXPECT_TRUE(reporter.messages.empty());
 }
