@@ -92,6 +92,10 @@ bool ReadToPrompt(CChildProcess& process, CDDASession& run, bool takeVersion, QS
             return true;
         }
         if (read == CChildProcess::READ_NOTHING) {
+            // A line that never ends is not kept whole: only its end can
+            // still become the prompt.
+            if (pending.size() > CChildProcess::kMaxLineBytes)
+                pending = pending.right(kPrompt.size());
             // Nothing more now: wait a little for output or the engine's end.
             process.WaitForOutput(100);
             continue;

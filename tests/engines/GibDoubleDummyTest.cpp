@@ -285,3 +285,41 @@ TEST_F(GibDoubleDummyTest, EngineFailures)
         EXPECT_EQ(CountChildren(), 0);
     }
 }
+
+// Without a dialog the questions go to the status window and the run's
+// keep-running flag stops it before the next question.
+TEST_F(GibDoubleDummyTest, WithoutADialogTheStatusWindowAndTheFlag)
+{
+    class CRecordedLine : public CStatusLine
+    {
+    public:
+        void SetText(const QString& text) override { texts.append(text); }
+        QStringList texts;
+    };
+    for (const int stopAt : {-1, 3}) {
+        SCOPED_TRACE(stopAt);
+        CDDASession session(&doc);
+        ASSERT_TRUE(CGibBidPlay::FindEngine(session.m_strEngineFolder, session.m_strEnginePath));
+        CRecordedLine line;
+        std::atomic<int> keepRunning{1};
+        session.m_pStatusWindow = &line;
+        session.m_pKeepRunning = &keepRunning;
+        onPump = [&] {
+            if (line.texts.size() == stopAt)
+                keepRunning = 0;
+        };
+        EXPECT_EQ(RunGibDoubleDummy(&session), stopAt < 0 ? 1 : 0);
+        if (stopAt < 0) {
+            EXPECT_EQ(session.m_dda.FormatTricks(), OracleTable(OracleDeals(1)[0]).FormatTricks());
+            ASSERT_EQ(line.texts.size(), 20);
+            EXPECT_EQ(line.texts[0], QStringLiteral("Declarer=N Trump=N"));
+            EXPECT_EQ(line.texts[1], QStringLiteral("Declarer=N Trump=\\s"));
+            EXPECT_EQ(line.texts[9], QStringLiteral("Declarer=S Trump=\\c"));
+            EXPECT_EQ(line.texts[15], QStringLiteral("Declarer=W Trump=N"));
+        } else {
+            EXPECT_EQ(Questions().size(), 2u);
+            EXPECT_EQ(KnownEntries(session.m_dda), 2);
+        }
+    }
+    EXPECT_EQ(CountChildren(), 0);
+}

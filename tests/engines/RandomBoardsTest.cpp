@@ -9,7 +9,9 @@
 #include "platform/Exceptions.h"
 #include "platform/RandomSource.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <climits>
 #include <set>
@@ -365,6 +367,20 @@ TEST_F(BigDealTest, GenerateCommandStoresTheVersionAndShowsItNextTime)
     EXPECT_EQ(again.generatorLine, QStringLiteral("Generator: Big Deal version 1.2"));
     EXPECT_EQ(again.m_nFirstBoard, 4);
     EXPECT_EQ(doc.GetGameCount(), 3);
+
+    // A replaced program is no longer the one whose version was stored.
+    const QByteArray before = GetFileTimeBytes(host.GetBigDealPath(true));
+    QThread::msleep(20);
+    InstallProgram(QStringLiteral(QV_FAKE_BIGDEAL), host.GetBigDealPath(true));
+    QFile program(host.GetBigDealPath(true));
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    program.close();
+    ASSERT_NE(GetFileTimeBytes(host.GetBigDealPath(true)), before);
+    CFakeRandomBoardsDialog replaced;
+    replaced.start = 0;
+    OnGenerateRandomBoards(doc, replaced);
+    EXPECT_TRUE(replaced.generatorLine.startsWith(QStringLiteral("Generator: Big Deal ("))) << replaced.generatorLine.toStdString();
 }
 
 TEST_F(BigDealTest, MissingProgramAsksAndGoesOnWithoutIt)
