@@ -1,6 +1,7 @@
 #include "engines/Engines.h"
 
 #include "engines/GibBidPlay.h"
+#include "engines/GibDoubleDummy.h"
 #include "engines/RandomBoards.h"
 #include "engines/DealStatistics.h"
 #include "engines/ScoreTables.h"
@@ -52,11 +53,17 @@ CPBNGame* CEngines::AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int
 
 void CEngines::OnGibCommand(CQuorvelDoc& doc, int command)
 {
-    RunGibCommand(doc, command);
+    if (command == ID_GIB_DOUBLE_DUMMY)
+        OnGibDoubleDummy(doc);
+    else
+        RunGibCommand(doc, command);
 }
 
 bool CEngines::IsGibCommandEnabled(CQuorvelDoc& doc, int command)
 {
+    // GIB Double Dummy needs a current board.
+    if (command == ID_GIB_DOUBLE_DUMMY)
+        return doc.m_pCurGame != nullptr;
     return ::IsGibCommandEnabled(doc, command);
 }
 

@@ -1,6 +1,7 @@
 #include "engines/RandomBoards.h"
 
 #include "engines/ChildProcess.h"
+#include "engines/DDASession.h"
 #include "document/AppServices.h"
 #include "document/QuorvelDoc.h"
 #include "model/Cards.h"
@@ -321,6 +322,17 @@ bool WriteSeedFile(QString& seedPath)
     return written;
 }
 
+// The dialog's generator line as the status window of the double-dummy runs.
+class CGeneratorLine : public CStatusLine
+{
+public:
+    explicit CGeneratorLine(CRandomBoardsDialog& dialog) : m_dialog(dialog) {}
+    void SetText(const QString& text) override { m_dialog.SetGeneratorText(text); }
+
+private:
+    CRandomBoardsDialog& m_dialog;
+};
+
 // The hand-record page layout's defaults become the document's layout.
 void ApplyHandRecordLayout(CQuorvelDoc& doc)
 {
@@ -578,6 +590,11 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
 
     bool cancelled = false;
     int made = 0;
+    CGeneratorLine generatorText(dialog);
+    bool solverReported = false;
+    QString engineName;
+    QString engineVersion;
+    const std::int64_t start = SteadyMilliseconds();
     for (int i = 0; i < count; ++i) {
         if (!CChildProcess::PumpMessages() || !dialog.m_bKeepRunning.load()) {
             cancelled = true;
@@ -596,8 +613,25 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         } else {
             doc.SetCurrentBoard(index, SCB_INDEX_ONLY);
         }
+        if (dialog.m_bGenerateDDA) {
+            // The new board is the current one: it is solved as Board >
+            // Double Dummy solves it, reporting a missing solver once.
+            CDDASession session(&doc);
+            session.m_pStatusWindow = &generatorText;
+            session.m_pKeepRunning = &dialog.m_bKeepRunning;
+            session.m_pbSolverReported = &solverReported;
+            CDDASession::Start(&session);
+            engineName = session.m_strEngineName;
+            engineVersion = session.m_strEngineVersion;
+            if (dialog.m_bKeepRunning.load()) {
+                game->SetDoubleDummy(&session.m_dda);
+                if (dialog.m_bShowEachBoard)
+                    CViewHost::Current().UpdateAllViews(doc, 4);
+            }
+        }
         dialog.StepProgress();
     }
+    const std::int64_t end = SteadyMilliseconds();
     {
         const CScopedWaitCursor waitCursor(CFrameHost::Current(), bigDeal && bigDeal->GetGameCount() > 100);
         bigDeal.reset();
@@ -608,6 +642,7 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         if (dialog.m_bHRLayout)
             ApplyHandRecordLayout(doc);
     }
+    FormatElapsedTime(FormatString(u"%s %s Elapsed Time", engineName, engineVersion).trimmed(), start, end);
     doc.PushUndo(snapshot);
     CViewHost::Current().UpdateAllViews(doc, 0);
     if (!cancelled)

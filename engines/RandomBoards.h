@@ -57,6 +57,9 @@ public:
     virtual void StepProgress() = 0;
     // The run has ended: the dialog goes.
     virtual void Finish() = 0;
+    // The generator line (control 1212); solving a new board double dummy
+    // shows its status there.
+    virtual void SetGeneratorText(const QString& /*text*/) {}
 
     int m_nNumBoards = 36;          // 1-20000
     int m_nFirstBoard = 1;          // 1 or more
@@ -66,7 +69,8 @@ public:
     bool m_bHRLayout = false;
     bool m_bShowEachBoard = true;
     bool m_bSetCloaked = false;
-    std::atomic<bool> m_bKeepRunning{true};
+    // Cleared by Cancel; also the double-dummy runs' keep-running flag.
+    std::atomic<int> m_bKeepRunning{1};
 };
 
 // ---- The commands (the document's members of these names) ----

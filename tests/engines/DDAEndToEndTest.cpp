@@ -145,3 +145,30 @@ TEST(DDAEndToEnd, RealFilesGetTheSolversTablesWhereTheyHadNone)
     EXPECT_EQ(solved, 22);
     EXPECT_EQ(kept, 58);
 }
+
+// New random boards solved in the same run: each gets the solver's table.
+TEST(DDAEndToEnd, RandomBoardsSolvedInTheSameRun)
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out.pbn"));
+    QString err;
+    ASSERT_EQ(RunQuorvel(dir, {QStringLiteral("/random"), QStringLiteral("8"), QStringLiteral("/dda"),
+                               QStringLiteral("/save"), output},
+                         &err),
+              0)
+        << err.toStdString();
+    const std::unique_ptr<CQuorvelDoc> doc = ReadBack(output);
+    ASSERT_EQ(doc->GetGameCount(), 8);
+    std::vector<QString> deals;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(doc->GetGame(i)->IsDealValid()) << i;
+        deals.push_back(doc->GetGame(i)->GetTagValue(TAG_DEAL));
+    }
+    const std::vector<CDDA> tables = SolverTables(deals);
+    for (int i = 0; i < 8; ++i) {
+        CDDA stored;
+        EXPECT_TRUE(doc->GetGame(i)->ReadDoubleDummyTable(stored)) << i;
+        EXPECT_EQ(stored.FormatTricks(), tables[static_cast<std::size_t>(i)].FormatTricks()) << i;
+        EXPECT_FALSE(doc->GetGame(i)->GetTagValue(TAG_OPTIMUMSCORE).isEmpty()) << i;
+    }
+}

@@ -35,6 +35,7 @@ public:
         texts.append(text);
     }
     QString GetVersionTitle() override { return QStringLiteral("Quorvel Version 6.0"); }
+    void ShowFrameMessage(const QString& text, int /*kind*/) override { frameMessages.append(text); }
 
     QString gibFolder;
     QString bigDealFolder;
@@ -44,6 +45,7 @@ public:
     std::vector<unsigned> hints;
     QStringList textTitles;
     QStringList texts;
+    QStringList frameMessages;
 
 private:
     ScopedDocumentHost m_scope{*this};

@@ -1,3 +1,4 @@
+#include "DDATestSupport.h"
 #include "EngineTestSupport.h"
 
 #include "engines/ChildProcess.h"
@@ -8,7 +9,9 @@
 #include "platform/Exceptions.h"
 #include "platform/RandomSource.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <climits>
 #include <set>
@@ -28,6 +31,7 @@ public:
     void SetProgressRange(int count) override { range = count; }
     void StepProgress() override { ++steps; }
     void Finish() override { ++finishes; }
+    void SetGeneratorText(const QString& text) override { generatorTexts.append(text); }
 
     int start = 1;
     QString generatorLine;
@@ -35,6 +39,7 @@ public:
     int range = 0;
     int steps = 0;
     int finishes = 0;
+    QStringList generatorTexts;
 };
 
 // Chi-square of card by seat (counted from the dealer) over many deals.
@@ -362,6 +367,20 @@ TEST_F(BigDealTest, GenerateCommandStoresTheVersionAndShowsItNextTime)
     EXPECT_EQ(again.generatorLine, QStringLiteral("Generator: Big Deal version 1.2"));
     EXPECT_EQ(again.m_nFirstBoard, 4);
     EXPECT_EQ(doc.GetGameCount(), 3);
+
+    // A replaced program is no longer the one whose version was stored.
+    const QByteArray before = GetFileTimeBytes(host.GetBigDealPath(true));
+    QThread::msleep(20);
+    InstallProgram(QStringLiteral(QV_FAKE_BIGDEAL), host.GetBigDealPath(true));
+    QFile program(host.GetBigDealPath(true));
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    program.close();
+    ASSERT_NE(GetFileTimeBytes(host.GetBigDealPath(true)), before);
+    CFakeRandomBoardsDialog replaced;
+    replaced.start = 0;
+    OnGenerateRandomBoards(doc, replaced);
+    EXPECT_TRUE(replaced.generatorLine.startsWith(QStringLiteral("Generator: Big Deal ("))) << replaced.generatorLine.toStdString();
 }
 
 TEST_F(BigDealTest, MissingProgramAsksAndGoesOnWithoutIt)
@@ -422,4 +441,38 @@ TEST(InternalDealer, GeneratorFailureEndsTheCommandWithItsMessage)
     EXPECT_THROW(MakeRandomDealText(0), CUserException);
     EXPECT_EQ(reporter.messages.size(), 2u);
     EXPECT_EQ(rejecting.calls, 52);
+}
+
+// With Generate DDA each new board is solved as it is made: its table, the
+// solver in the generator line and in the elapsed-time text; without it the
+// boards get no table and the text names no solver.
+TEST(RandomBoards, GenerateDDASolvesEachNewBoard)
+{
+    CEngineTestHost host;
+    CRecordingReporter reporter;
+    CFakeDdsBackend fake;
+    const ScopedDdsBackend solver(&fake);
+    for (const bool dda : {true, false}) {
+        SCOPED_TRACE(dda);
+        CQuorvelDoc doc;
+        CFakeRandomBoardsDialog dialog;
+        dialog.m_nNumBoards = 3;
+        dialog.m_bGenerateDDA = dda;
+        host.frameMessages.clear();
+        host.hints.clear();
+        OnGenerateRandomBoards(doc, dialog);
+        ASSERT_EQ(doc.GetGameCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(doc.GetGame(i)->GetTagValue(TAG_DOUBLEDUMMYTRICKS),
+                      dda ? QStringLiteral("77777777777777777777") : QString());
+        }
+        EXPECT_EQ(dialog.generatorTexts, dda ? QStringList(3, QStringLiteral("Fake 1.0")) : QStringList());
+        EXPECT_EQ(std::count(host.hints.begin(), host.hints.end(), 4u), dda ? 3 : 0);
+        ASSERT_FALSE(host.frameMessages.isEmpty());
+        EXPECT_TRUE(host.frameMessages.last().startsWith(dda ? QStringLiteral("Fake 1.0 Elapsed Time ")
+                                                             : QStringLiteral("Elapsed Time ")))
+            << host.frameMessages.last().toStdString();
+    }
+    EXPECT_EQ(fake.tableCalls.load(), 3);
+    EXPECT_TRUE(reporter.messages.empty());
 }
