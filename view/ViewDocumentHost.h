@@ -18,4 +18,5 @@ public:
     bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom) override;
     void RefreshCommentaryField(CTextLayout& layout) override;
     QString GetCommentaryPlainText(CPBNGame& game, int group) override;
+    CTextLayout* GetPageHeaderLayout(const CPBNGame* game) override;
 };
