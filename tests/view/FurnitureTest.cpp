@@ -19,6 +19,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -499,5 +501,116 @@ TEST_F(FurnitureTest, TitleLineSeparator)
         QString line;
         view.FormatTitleLine(line, QStringLiteral(" - "));
         EXPECT_EQ(line, QString::fromLatin1(c.expected)) << c.event;
+    }
+}
+
+TEST_F(FurnitureTest, TitleLogoBesideTheTitlesAndGreyOnGreyOutput)
+{
+    doc.OnNewDocument();
+    doc.DeleteContents();
+    AddBoards(2);
+    doc.m_nLayoutKind = 18;
+    doc.m_titles.m_strSite = QStringLiteral("Oxford");
+    view.m_logo = QImage(40, 40, QImage::Format_RGB32);
+    view.m_logo.fill(QColor(220, 30, 30));
+    view.m_strLogoPath = QStringLiteral("/logos/red.png");
+    view.Paginate();
+
+    // On paper: 80 screen pixels square at the box's padded corner, the
+    // site to its right.
+    const CRecordedPage page = RecordPage(view, 0, CDrawText::RENDER_PRINTER, 600);
+    const CRect box = page.layout->m_titleBox.m_rect;
+    const auto image = std::find_if(page.ops.begin(), page.ops.end(),
+                                    [](const CRecordingBackend::COp& op) { return op.m_kind == CRecordingBackend::COp::Image; });
+    ASSERT_NE(image, page.ops.end());
+    EXPECT_EQ(image->m_rect.Width(), 500);
+    EXPECT_EQ(image->m_rect.Height(), 500);
+    EXPECT_EQ(image->m_rect.left, box.left + 25);
+    EXPECT_EQ(image->m_rect.top, box.top + 25);
+    const auto site = page.Find(QStringLiteral("Oxford"));
+    ASSERT_EQ(site.size(), 1u);
+    EXPECT_GE(site[0]->m_positions.front().x, image->m_rect.right);
+    EXPECT_TRUE(page.AllInside(QStringLiteral("Oxford"), box));
+
+    // Painted on a screen without colour: the logo's pixels are grey.
+    view.m_bColor[CQuorvelView::OUTPUT_SCREEN] = false;
+    QImage painted(900, 1200, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    CRect logo;
+    {
+        QPainter painter(&painted);
+        std::unique_ptr<CQVDC> dc = CQVDC::ForPainter(painter, 96, 96);
+        CLayoutContext layout;
+        layout.SetPage(&view.GetPageList().m_pages.at(0));
+        layout.m_nPage = 0;
+        view.PrepareLayout(&layout, dc.get(), CDrawText::RENDER_SCREEN);
+        view.LayoutPage(layout, 0);
+        layout.m_pDrawText->ReleaseDCs();
+        const CRect titleBox = layout.m_titleBox.m_rect;
+        logo = CRect{titleBox.left + 8, titleBox.top + 8, titleBox.left + 80, titleBox.top + 80};
+    }
+    int coloured = 0;
+    int inked = 0;
+    for (int y = logo.top; y < logo.bottom; ++y) {
+        for (int x = logo.left; x < logo.right; ++x) {
+            const QRgb p = painted.pixel(x, y);
+            if ((p & 0xFFFFFF) != 0xFFFFFF)
+                ++inked;
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p))
+                ++coloured;
+        }
+    }
+    EXPECT_GT(inked, 60 * 60);
+    EXPECT_EQ(coloured, 0);
+}
+
+TEST_F(FurnitureTest, TwoUpPagesCarryTitlesSetAndCreditLine)
+{
+    doc.OnNewDocument();
+    doc.DeleteContents();
+    AddBoards(2);
+    doc.m_nLayoutKind = 20;
+    doc.m_titles.m_strSite = QStringLiteral("Oxford");
+    doc.m_titles.m_strEvent = QStringLiteral("Spring Pairs");
+    doc.m_titles.m_strSetId = QStringLiteral("QV0042");
+    view.m_logo = QImage(40, 40, QImage::Format_RGB32);
+    view.m_logo.fill(Qt::blue);
+    view.m_strLogoPath = QStringLiteral("/logos/blue.png");
+    view.Paginate();
+    const CRecordedPage page = RecordPage(view, 0, CDrawText::RENDER_PRINTER, 600);
+    CLayoutContext& layout = *page.layout;
+    ASSERT_EQ(layout.GetSlotCount(), 2);
+    const CRect content = layout.m_rcContentDevice;
+    const int images = static_cast<int>(std::count_if(page.ops.begin(), page.ops.end(), [&](const CRecordingBackend::COp& op) {
+        return op.m_kind == CRecordingBackend::COp::Image && op.m_rect.right == content.right;
+    }));
+    EXPECT_EQ(images, 2);       // each half's top-right corner
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        const CBVObject& event = layout.GetSlotData(slot)->m_root.GetChild(SECTION_EVENT);
+        const CBVObject& diagram = layout.GetSlotData(slot)->m_root.GetChild(SECTION_DIAGRAM);
+        EXPECT_EQ(event.m_nId, CBVObject::ID_TITLE_BOX);
+        const auto inEvent = [&](const QString& text) {
+            const auto found = page.Find(text);
+            return std::count_if(found.begin(), found.end(), [&](const CRecordingBackend::COp* op) {
+                return event.m_rect.Contains(CPoint{op->m_positions[0].x, op->m_positions[0].y - 1});
+            });
+        };
+        EXPECT_EQ(inEvent(QStringLiteral("Oxford")), 1);
+        EXPECT_EQ(inEvent(QStringLiteral("Spring Pairs")), 1);
+        // The set at the bottom-left, the credit line ending at the right,
+        // in the right two fifths, on the half's last line.
+        const CRect half = diagram.m_rect;
+        const auto set = page.Find(QStringLiteral("QV0042"));
+        const auto credit = page.Find(CQuorvelView::GetCreditLineText());
+        ASSERT_EQ(set.size(), 2u);
+        ASSERT_EQ(credit.size(), 2u);
+        const CRecordingBackend::COp& setOp = *set[static_cast<std::size_t>(slot)];
+        const CRecordingBackend::COp& creditOp = *credit[static_cast<std::size_t>(slot)];
+        EXPECT_EQ(setOp.m_positions.front().x, content.left);
+        EXPECT_TRUE(half.Contains(CPoint{setOp.m_positions.front().x, setOp.m_positions.front().y - 1}));
+        EXPECT_GE(creditOp.m_positions.front().x, content.left + content.Width() * 3 / 5);
+        EXPECT_LE(creditOp.m_positions.back().x, content.right);
+        EXPECT_NEAR(creditOp.m_positions.front().y, setOp.m_positions.front().y, 30);
     }
 }
