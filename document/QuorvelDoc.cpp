@@ -554,6 +554,11 @@ void CQuorvelDoc::RefreshCommentaryField(CTextLayout& layout)
     ViewHost().RefreshCommentaryField(layout);
 }
 
+CTextLayout* CQuorvelDoc::GetPageHeaderLayout(const CPBNGame* game)
+{
+    return ViewHost().GetPageHeaderLayout(game);
+}
+
 QString CQuorvelDoc::GetNonBreakingSpaceText()
 {
     return ViewHost().GetNonBreakingSpaceText();

@@ -241,6 +241,8 @@ public:
     bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom) override;
     CTextLayout* GetEditingLayout() override;
     void RefreshCommentaryField(CTextLayout& layout) override;
+    // Page headers: answered by the main view through the view host.
+    CTextLayout* GetPageHeaderLayout(const CPBNGame* game) override;
 
     // Layout caches: make the view lay boards out again. A font slot names
     // the texts drawn in that font (0 Event, 1 Diagram and the Auction and

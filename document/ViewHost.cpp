@@ -52,3 +52,8 @@ bool CViewHost::GetLayoutMetrics(CLayoutContext& /*context*/, int& /*fontSizeTen
 {
     return false;
 }
+
+CTextLayout* CViewHost::GetPageHeaderLayout(const CPBNGame* /*game*/)
+{
+    return nullptr;
+}

@@ -58,6 +58,9 @@ public:
     // The base font size (tenths of a point), horizontal resolution and zoom
     // of a layout context's drawing context; false without a view.
     virtual bool GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths, int& pixelsPerInch, double& zoom);
+    // Page headers: the main view's page-header layout when its page shows
+    // the board's Event above the content; null without a view.
+    virtual CTextLayout* GetPageHeaderLayout(const CPBNGame* game);
 
 };
 

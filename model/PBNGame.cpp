@@ -616,8 +616,12 @@ CTextLayout* CPBNGame::GetActiveLayout()
 {
     CPBNGameHost* host = CPBNGameHost::Current();
     CTextLayout* editing = host ? host->GetEditingLayout() : nullptr;
-    if (!editing)
+    if (!editing) {
+        // Shown in the page header, the Event is edited there.
+        if (CTextLayout* header = host ? host->GetPageHeaderLayout(this) : nullptr)
+            return header;
         return &EventLayout();
+    }
     return editing->m_pGame == this ? editing : nullptr;
 }
 

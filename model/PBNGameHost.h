@@ -29,6 +29,9 @@ public:
     virtual CTextLayout* GetEditingLayout() = 0;
     // Lays one layout out again so that its text and measurements are current.
     virtual void RefreshCommentaryField(CTextLayout& layout) = 0;
+    // Page headers: the main view's page-header layout when the page it
+    // shows carries this board's Event above its content; null otherwise.
+    virtual CTextLayout* GetPageHeaderLayout(const CPBNGame* /*game*/) { return nullptr; }
     // The texts the main view's current output uses for a non-breaking space
     // and a minus sign in the par texts; the defaults are the characters
     // themselves (U+00A0, U+2212), as shown on the screen.

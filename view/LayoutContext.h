@@ -21,6 +21,7 @@
 class CDrawText;
 class CPBNGame;
 class CQuorvelDoc;
+class CQuorvelView;
 
 // The records the view and its layouts share; the view derives from this
 // class, so they are known as CQuorvelView::CPage and so on.
@@ -120,6 +121,11 @@ public:
     // Stores the rectangles given (null: kept), maps the layout rectangle's
     // corners to the device and gives the drawing context the available width.
     void SetRects(const CRect* layoutRect, const CRect* availableRect);
+    // Hand-record pages: whether this page carries the deal statistics box,
+    // its device rectangle and whether it takes the title area (cell 0).
+    bool GetFinalTextRect(CQuorvelView& view, CRect& result, bool& atTitle);
+    // The last page's closing text after the last board of a hand-record page.
+    void LayoutFinalText(CQuorvelView& view);
 
     int m_nPage = -1;
     std::array<int, 4> m_nColumnCounts{};

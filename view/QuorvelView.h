@@ -332,6 +332,47 @@ public:
     // drawing context's output device, zoom included.
     static int MeasureTextAtSize(CDrawText& dc, const CFontSpec& font, QStringView text, int tenths);
 
+    // ---- Page furniture: header, footer, title box, statistics, final text ----
+    // The page header above the content: the Event of the page's first board
+    // (or the last one before it) when the PageHeader option is on.
+    void LayoutPageHeader(CLayoutContext& layout);
+    // The three footer fields below the content; their union is the
+    // PageFooter object.
+    void LayoutPageFooter(CLayoutContext& layout);
+    // One footer field (position 0 left, 1 centred, 2 right) of the page's
+    // footer kind, drawn below the layout rectangle; its device rectangle,
+    // empty for an empty field.
+    void LayoutFooterField(CRect& result, CLayoutContext& layout, int position);
+    // The footer kind of a layout's page: the first page's own, odd or even
+    // pages', or the one for all pages.
+    int GetFooterKind(const CLayoutContext& layout) const;
+    // The pages of the pagination a layout belongs to (1 at least).
+    int GetPageCount(const CLayoutContext& layout) const;
+    // The screen page's header layout when it shows this board's Event.
+    CTextLayout* GetPageHeaderLayout(const CPBNGame* game);
+    // Hand-record title box in the top-left two cells; with the statistics
+    // in the title area only the set and page lines and the credit line.
+    void LayoutTitleBox(CLayoutContext& layout, bool statisticsAtTitle);
+    // Draws the title logo (80 screen pixels square, scaled) at the top-left
+    // (or top-right) of remainder, moved by the offsets; logo gets its
+    // device rectangle and remainder loses the logo's column.
+    void DrawTitleLogo(CLayoutContext& layout, bool rightAligned, CRect& logo, CRect& remainder, int xOffset,
+                       int yOffset);
+    // "<b>" + event, and with a date the separator and the translated date:
+    // the same-line separator when a title-box text follows, else a line break.
+    void FormatTitleLine(QString& result, const QString& sameLineSeparator);
+    // "Printed using Quorvel (...)" in the hand-record font at 0.8 of its
+    // size, fitted between left and right, at a baseline (device units).
+    void DrawCreditLine(CLayoutContext& layout, int left, int right, int baseline, bool rightAligned);
+    static QString GetCreditLineText();
+    // The deal statistics box in a device rectangle (not when measuring).
+    void LayoutStatistics(CLayoutContext& layout, bool present, const CRect& rect);
+    // One deal statistic (row 0-4, seat 0-3 N E S W) as the box shows it.
+    QString FormatStatistic(int row, int seat);
+    // A page-level print diagnostic (1 header, 2 last-page text, 3 footer
+    // clipped) of a printed page, recorded once per page.
+    void NotePageDiag(CLayoutContext& layout, int kind);
+
     // ---- Event, label and commentary ----
     QString FormatBoardNumber(bool spell);
     QString FormatDealer();

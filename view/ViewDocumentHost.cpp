@@ -48,3 +48,8 @@ QString CViewDocumentHost::GetCommentaryPlainText(CPBNGame& game, int group)
 {
     return g_pView ? g_pView->GetCommentaryPlainText(game, group) : CDocumentHost::GetCommentaryPlainText(game, group);
 }
+
+CTextLayout* CViewDocumentHost::GetPageHeaderLayout(const CPBNGame* game)
+{
+    return g_pView ? g_pView->GetPageHeaderLayout(game) : nullptr;
+}

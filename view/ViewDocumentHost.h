@@ -19,4 +19,5 @@ public:
     void RefreshCommentaryField(CTextLayout& layout) override;
     QString GetCommentaryPlainText(CPBNGame& game, int group) override;
     QString GetLayoutPlainText(CQuorvelDoc& doc, CTextLayout& layout, int boardIndex) override;
+    CTextLayout* GetPageHeaderLayout(const CPBNGame* game) override;
 };

@@ -1,18 +1,23 @@
-// Page furniture pieces that stand on their own: the page-footer fields with
-// their %-codes, and the shrinking of a font until a text fits a width (the
-// title box's site line and credit line).
+// Page furniture around the boards of a page: the page header above the
+// content (the current event), the page footer below it (three fields with
+// %-codes), the page diagnostics of a printed page, and the shrinking of a
+// font until a text fits a width (the title box's site line and credit line).
 
 #include "view/QuorvelView.h"
 
 #include "document/AppServices.h"
 #include "document/FontSpec.h"
 #include "document/HandRecordTitles.h"
+#include "document/PageFooter.h"
+#include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "model/TextHelpers.h"
 #include "model/Translate.h"
 #include "view/DrawText.h"
 #include "view/FontFace.h"
 #include "view/QVDC.h"
+#include "view/TextLayoutState.h"
+#include "view/ViewTextHelpers.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
@@ -35,7 +40,177 @@ QString EscapeFooterText(QStringView text)
     return escaped;
 }
 
+// The printable area of a printed page in device pixels: from the printable
+// origin, or on the whole physical page during a PDF export.
+CRect PrintableDeviceRect(bool physicalPage)
+{
+    const CPrinterMetrics m = CPrinterHost::Current().GetPrinterMetrics();
+    if (physicalPage)
+        return CRect{m.physOffsetX, m.physOffsetY, m.physOffsetX + m.printableWidth, m.physOffsetY + m.printableHeight};
+    return CRect{0, 0, m.printableWidth, m.printableHeight};
+}
+
+// Event spacing (points) in output pixels, with the zoom on the screen.
+int EventSpacingPixels(CDrawText& dc, int points)
+{
+    const CQVDC* out = dc.GetOutputDC();
+    const int dpiY = out ? out->GetDpiY() : (dc.GetReferenceDC() ? dc.GetReferenceDC()->GetDpiY() : 600);
+    const double zoom = dc.m_nRenderKind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0;
+    const double pixels = std::floor(points * dpiY / 72.0 * zoom + 0.5);
+    return std::isfinite(pixels) ? static_cast<int>(std::clamp(pixels, 0.0, double(INT_MAX / 4))) : 0;
+}
+
 } // namespace
+
+int CQuorvelView::GetPageCount(const CLayoutContext& layout) const
+{
+    if (layout.m_nPageCount > 0)
+        return layout.m_nPageCount;
+    if (const CPageList* pages = FindPageList(); pages && !pages->m_pages.empty())
+        return static_cast<int>(std::min<std::size_t>(pages->m_pages.size(), INT_MAX));
+    return 1;
+}
+
+void CQuorvelView::NotePageDiag(CLayoutContext& layout, int kind)
+{
+    const CDrawText* dc = layout.m_pDrawText.get();
+    if (!dc || dc->m_nRenderKind != CDrawText::RENDER_PRINTER || dc->m_bSuppressOutput)
+        return;
+    const int key = std::max(layout.m_nPage, 0);
+    std::vector<CPrintDiag>& diags = GetPageList().m_diags;
+    // A page laid out twice in one run reports once.
+    for (const CPrintDiag& diag : diags) {
+        if (diag.m_nKind == kind && diag.m_nKey == key)
+            return;
+    }
+    CPrintDiag diag;
+    diag.m_nKind = kind;
+    diag.m_nKey = key;
+    diags.push_back(diag);
+}
+
+CTextLayout* CQuorvelView::GetPageHeaderLayout(const CPBNGame* game)
+{
+    if (!game || m_doc.m_nLayoutKind == 18 || !(m_doc.m_dwOptions & QVO_PAGEHEADER))
+        return nullptr;
+    CTextLayout& header = m_pLayout->m_pageHeaderLayout;
+    return header.m_pGame == game && !header.m_strText.isEmpty() ? &header : nullptr;
+}
+
+void CQuorvelView::LayoutPageHeader(CLayoutContext& layout)
+{
+    using namespace ViewText;
+    CTextLayout& header = layout.m_pageHeaderLayout;
+    const int x = layout.m_ptDeviceTopLeft.x;
+    const int top = layout.m_ptDeviceTopLeft.y;
+    layout.m_pageHeader.Init(nullptr, x, top, CBVObject::ID_PAGE_HEADER, "PageHeader", 0);
+    const int first = layout.GetSlotBoard(0);
+    int source = -1;
+    const QString text = first >= 0 ? m_doc.GetPageHeaderEvent(first, &source) : QString();
+    CPBNGame* game = source >= 0 ? m_doc.GetGame(source) : nullptr;
+    if (text.isEmpty() || header.m_pGame != game)
+        header.Attach(game, SECTION_EVENT, -1, -1);
+    CDrawText* dcp = layout.m_pDrawText.get();
+    if (text.isEmpty() || !dcp || !game)
+        return;
+    CDrawText& dc = *dcp;
+    const CScopedFont font(dc);
+    dc.SetFontSpec(&m_doc.m_fonts[CFontSpec::SLOT_EVENT]);
+    CTextLayoutState& state = CTextLayoutState::Of(header);
+    state.m_bSpelling = false;
+    LayoutTextBlock(&layout, x, header, CFontSpec::SLOT_EVENT, text, SECTION_EVENT);
+
+    // Measured first: the header ends its spacing above the content.
+    CTextLayoutState::CDrawSize size;
+    {
+        const CScopedOutput measure(dc, false, false);
+        size = state.Draw(dc, x, top, false);
+    }
+    const long long y64 = static_cast<long long>(top) - size.cy - EventSpacingPixels(dc, m_doc.m_nEventSpacing);
+    const int y = static_cast<int>(std::clamp<long long>(y64, INT_MIN / 2, INT_MAX / 2));
+    state.Draw(dc, x, y, UsesSuitColors(dc));
+    const int offset = std::clamp(state.GetMinLineOffset(dc), 0, std::max(size.cx, 0));
+    layout.m_pageHeader.MoveTo(x + offset, y);
+    layout.m_pageHeader.SetSize(std::max(size.cx - offset, 0), std::max(size.cy, 0));
+    NoteObjectExtent(layout, layout.m_pageHeader);
+    const bool physical = (m_nLayoutFlags & LAYOUT_PHYSICAL_PAGE) || (m_viewFlags & VF_PDF_EXPORT);
+    if (y < PrintableDeviceRect(physical).top)
+        NotePageDiag(layout, 1);
+}
+
+int CQuorvelView::GetFooterKind(const CLayoutContext& layout) const
+{
+    const std::uint32_t flags = m_doc.m_pageFooter.m_dwFlags;
+    const int page = std::max(layout.m_nPage, 0);
+    if (page == 0 && (flags & CPageFooterData::PFF_FIRST_PAGE))
+        return CPageFooterData::KIND_FIRST;
+    if (flags & CPageFooterData::PFF_ODD_EVEN)
+        return (page & 1) ? CPageFooterData::KIND_EVEN : CPageFooterData::KIND_ALL;
+    return CPageFooterData::KIND_ALL;
+}
+
+void CQuorvelView::LayoutFooterField(CRect& result, CLayoutContext& layout, int position)
+{
+    using namespace ViewText;
+    result = CRect{};
+    CDrawText* dcp = layout.m_pDrawText.get();
+    if (!dcp)
+        return;
+    QString text;
+    ExpandFooterField(text, &layout, GetFooterKind(layout), position);
+    if (text.isEmpty())
+        return;
+    CDrawText& dc = *dcp;
+    const CScopedFont font(dc);
+    dc.SetFontSpec(&m_doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+    const int left = layout.m_ptDeviceTopLeft.x;
+    const int right = std::max(layout.m_ptDeviceBottomRight.x, left);
+    const int y = layout.m_ptDeviceBottomRight.y;
+    // A field of its own, laid out for this page only.
+    CTextLayout field;
+    CTextLayoutState& state = CTextLayoutState::Of(field);
+    state.m_bSpelling = false;
+    const int centring = position == 1 ? std::max(layout.m_rcLayout.Width(), 0) : 0;
+    LayoutTextBlock(&layout, left, field, CFontSpec::SLOT_COMMENTARY, text, -1, centring);
+    CTextLayoutState::CDrawSize size;
+    {
+        const CScopedOutput measure(dc, false, false);
+        size = state.Draw(dc, left, y, false);
+    }
+    int x = left;
+    if (position == 2)
+        x = right - size.cx;
+    state.Draw(dc, x, y, UsesSuitColors(dc));
+    const int offset = std::clamp(state.GetMinLineOffset(dc), 0, std::max(size.cx, 0));
+    result = CRect{x + offset, y, x + std::max(size.cx, offset), y + std::max(size.cy, 0)};
+}
+
+void CQuorvelView::LayoutPageFooter(CLayoutContext& layout)
+{
+    const int left = layout.m_ptDeviceTopLeft.x;
+    const int bottom = layout.m_ptDeviceBottomRight.y;
+    CBVObject& footer = layout.m_pageFooter;
+    footer.Init(nullptr, left, bottom, CBVObject::ID_PAGE_FOOTER, "PageFooter", 0);
+    CRect all;
+    for (int position = 0; position < 3; ++position) {
+        CRect field;
+        LayoutFooterField(field, layout, position);
+        if (field.IsEmpty())
+            continue;
+        if (all.IsEmpty())
+            all = field;
+        else
+            all.Unite(field);
+    }
+    if (all.IsEmpty())
+        return;
+    footer.MoveTo(all.left, all.top);
+    footer.SetSize(all.Width(), all.Height());
+    NoteObjectExtent(layout, footer);
+    const bool physical = (m_nLayoutFlags & LAYOUT_PHYSICAL_PAGE) || (m_viewFlags & VF_PDF_EXPORT);
+    if (all.bottom > PrintableDeviceRect(physical).bottom)
+        NotePageDiag(layout, 3);
+}
 
 void CQuorvelView::ExpandFooterField(QString& result, CLayoutContext* layout, int kind, int position)
 {
@@ -49,10 +224,7 @@ void CQuorvelView::ExpandFooterField(QString& result, CLayoutContext* layout, in
     int pageNumber = 1;
     if (layout) {
         pageNumber = std::max(layout->m_nPage, 0) + 1;
-        if (layout->m_nPageCount > 0)
-            pageCount = layout->m_nPageCount;
-        else if (const CPageList* pages = FindPageList(); pages && !pages->m_pages.empty())
-            pageCount = static_cast<int>(std::min<std::size_t>(pages->m_pages.size(), INT_MAX));
+        pageCount = GetPageCount(*layout);
     }
     const QString path = m_doc.GetPathName();
 

@@ -5,11 +5,13 @@
 
 #include "view/QuorvelView.h"
 
+#include "document/HandRecordTitles.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
+#include "view/TextLayoutState.h"
 #include "view/ViewBorrow.h"
 
 #include <QtCore/QDebug>
@@ -261,9 +263,14 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     const bool centre = (m_doc.m_dwOptions & QVO_CENTER) && !handRecord;
     const bool floating = (m_doc.m_dwOptions & QVO_FLOAT) && !handRecord;
 
-    // 4. Position.
+    // 4. Position. The two-up style's logo sits at the top-right.
     const int x = left;
     int y = top;
+    if (twoUp) {
+        CRect logo;
+        CRect remainder{left, top, right, bottom};
+        DrawTitleLogo(layout, true, logo, remainder, 0, 0);
+    }
 
     // 5. The Event section.
     CBVObject& event = root.GetChild(SECTION_EVENT);
@@ -281,6 +288,49 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             dc.TextOut(tx, y, text, -1, 0);
             event.MoveTo(tx, y);
             event.SetSize(width, dc.GetLineY(1) + std::max(eventSpacing, 0));
+        }
+    }
+    CHandRecordTitles titles;
+    if (twoUp) {
+        // The hand-record site and, below it, the title line.
+        m_doc.GetTitleSettings(titles, false);
+        dc.SetFontSpec(&m_doc.m_fonts[CFontSpec::SLOT_EVENT]);
+        dc.m_nTop = y;
+        dc.m_nLine = 0;
+        CRect drawn;
+        auto add = [&drawn](const CRect& r) {
+            if (r.IsEmpty())
+                return;
+            if (drawn.IsEmpty())
+                drawn = r;
+            else
+                drawn.Unite(r);
+        };
+        int ty = y;
+        if (!titles.m_strSite.isEmpty()) {
+            const int width = ReferenceWidth(dc, titles.m_strSite);
+            const int tx = centre ? left + std::max(0, deviceWidth - width) / 2 : x;
+            dc.TextOut(tx, ty, titles.m_strSite, -1, 0);
+            add(CRect{tx, ty, tx + width, ty + dc.GetLineY(1)});
+            ty += dc.GetLineY(1);
+        }
+        QString title;
+        FormatTitleLine(title, QStringLiteral(" - "));
+        if (title != QLatin1String("<b>")) {
+            CTextLayout& line = layout.m_titleBoxLayouts[1];
+            CTextLayoutState& state = CTextLayoutState::Of(line);
+            state.m_bSpelling = false;
+            LayoutTextBlock(&layout, x, line, CFontSpec::SLOT_EVENT, title, -1,
+                            centre ? std::max(layout.m_rcAvailable.Width(), 0) : 0);
+            const CTextLayoutState::CDrawSize size = state.Draw(dc, x, ty, UsesSuitColors(dc));
+            const int offset = std::clamp(state.GetMinLineOffset(dc), 0, std::max(size.cx, 0));
+            add(CRect{x + offset, ty, x + size.cx, ty + size.cy});
+            ty += std::max(size.cy, 0);
+        }
+        if (!drawn.IsEmpty()) {
+            event.MoveTo(drawn.left, y);
+            event.SetSize(drawn.Width(), drawn.bottom - y + std::max(eventSpacing, 0));
+            event.m_nId = CBVObject::ID_TITLE_BOX;
         }
     }
     if (event.m_rect.Height() > 0) {
@@ -388,6 +438,15 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         diagram.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
         NoteObjectExtent(layout, diagram);
         y = std::max(y, std::max(diagramY + drawn.cy, diagram.m_rect.IsEmpty() ? y : diagram.m_rect.bottom));
+        if (twoUp && !measuring) {
+            // The set identifier at the bottom-left, the credit line in the
+            // right two fifths of the same line.
+            const int lineTop = bottom - dc.GetLineY(1);
+            if (!titles.m_strSetId.isEmpty())
+                dc.TextOut(left, lineTop, titles.m_strSetId, -1, 0);
+            dc.UpdateMetrics();
+            DrawCreditLine(layout, left + deviceWidth * 3 / 5, right, lineTop + dc.GetOutputMetrics().tmAscent, true);
+        }
         if (!curtain && !twoUp) {
             CSize dda;
             LayoutDdaTable(dda, !cloaked, layout, diagramX, y);

@@ -6,6 +6,7 @@
 #include "view/QuorvelView.h"
 
 #include "document/AppServices.h"
+#include "document/FrameHost.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
@@ -474,7 +475,15 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
             }
         }
     } else {
-        // 5. A page.
+        // 5. A page. Its furniture objects start empty; the statistics box
+        // is placed before the boards so that the title box knows its place.
+        for (CBVObject* object : {&layout.m_pageHeader, &layout.m_pageFooter, &layout.m_titleBox, &layout.m_stats,
+                                  &layout.m_finalText})
+            object->m_rcAlt = CRect{};
+        layout.m_stats.Init(nullptr, 0, 0, CLayoutContext::ID_STATS, "Stats", 0);
+        CRect statsRect;
+        bool statsAtTitle = false;
+        const bool statsPresent = layout.GetFinalTextRect(*this, statsRect, statsAtTitle);
         const CRect page = layout.m_rcLayout;
         const int cx = (page.left + page.right) / 2;
         const int cy = (page.top + page.bottom) / 2;
@@ -519,13 +528,18 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
             }
         }
 
-        // The title box and the page header are the page furniture's; here
-        // they only get their objects.
+        // The title box (hand-record pages) and the page header (the other
+        // styles; the hand record's header stays empty).
         layout.m_titleBox.Init(nullptr, 0, 0, CBVObject::ID_TITLE_BOX, "TitleBox", 0);
-        layout.m_pageHeader.Init(nullptr, layout.m_ptDeviceTopLeft.x, layout.m_ptDeviceTopLeft.y,
-                                 CBVObject::ID_PAGE_HEADER, "PageHeader", 0);
+        if (style == 18 && !CFrameHost::Current().IsDocumentEmbedded(m_doc))
+            LayoutTitleBox(layout, statsPresent && statsAtTitle);
         const CPoint deviceCentre = layout.m_xform.MapPoint(CPoint{cx, cy});
         CBorrowBoard borrow(m_doc);
+        if (style == 18)
+            layout.m_pageHeader.Init(nullptr, layout.m_ptDeviceTopLeft.x, layout.m_ptDeviceTopLeft.y,
+                                     CBVObject::ID_PAGE_HEADER, "PageHeader", 0);
+        else
+            LayoutPageHeader(layout);
 
         const int padX = MulDiv(1, printerDpiX, m_nScreenDpiX);
         const int padY = MulDiv(1, printerDpiY, m_nScreenDpiY);
@@ -648,12 +662,16 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
             }
         }
         dt.m_nFixedLineHeight = 0;
-        // The final text, statistics and page footer are the page
-        // furniture's; the footer gets its object at the content's bottom.
-        layout.m_pageFooter.Init(nullptr, layout.m_xform.MapPoint(CPoint{page.left, page.bottom}).x,
-                                 layout.m_xform.MapPoint(CPoint{page.left, page.bottom}).y, CBVObject::ID_PAGE_FOOTER,
-                                 "PageFooter", 0);
+        // 9. The last page's text and the statistics box.
+        layout.LayoutFinalText(*this);
+        LayoutStatistics(layout, statsPresent, statsRect);
+        // 10. The footer below the page content; the page's rectangles stay.
         layout.SetRects(&layout.m_rcPageContent, &layout.m_rcPageContent);
+        if (style == 18)
+            layout.m_pageFooter.Init(nullptr, layout.m_ptDeviceTopLeft.x, layout.m_ptDeviceBottomRight.y,
+                                     CBVObject::ID_PAGE_FOOTER, "PageFooter", 0);
+        else
+            LayoutPageFooter(layout);
     }
 
     // 6. Scroll sizes of the screen.

@@ -56,7 +56,7 @@ void AddObjectRects(const CBVObject& object, int by, std::vector<CRect>& rects)
 }
 
 // Where a laid-out page may carry ink: each board's sections and the
-// objects inside them (notes, cards), its markers.
+// objects inside them (notes, cards), its markers, and the page furniture.
 std::vector<CRect> BoardRects(CLayoutContext& layout, int by)
 {
     std::vector<CRect> rects;
@@ -67,6 +67,10 @@ std::vector<CRect> BoardRects(CLayoutContext& layout, int by)
         for (const auto& marker : data.m_showHide)
             rects.push_back(Inflate(marker.m_rect, by));
     }
+    // The page's furniture: header, footer, title box, statistics, last-page text.
+    for (const CBVObject* object : {&layout.m_pageHeader, &layout.m_pageFooter, &layout.m_titleBox, &layout.m_stats,
+                                    &layout.m_finalText})
+        AddObjectRects(*object, by, rects);
     return rects;
 }
 
