@@ -340,7 +340,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
         SetNoUI();
         return true;
     case CLI_HTML:
-    case CLI_PDF:
         return NotAvailable(command.name);
     default:
         break;
@@ -401,6 +400,17 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
         // Fails when a table could not be made (no solver, a deal the
         // solver refused), not only when cancelled.
         return doc->DoubleDummyAllBoards(false) != 0;
+    // ---- PDF export ----
+    case CLI_PDF:
+        // The export writes beside the target and renames, as saving does:
+        // a name that is not UTF-8 would become another file's.
+        if (HasKeptBytes(command.arg)) {
+            AppMessageBox(FormatString(u"Command line: /%s cannot write %s: the name is not valid UTF-8", command.name,
+                                       QString::fromUtf8(EncodeFileName(command.arg))),
+                          MB_ICONERROR);
+            return false;
+        }
+        return m_pView && m_pView->ExportPdf(command.arg);
     default:
         return NotAvailable(command.name);
     }

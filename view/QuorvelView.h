@@ -9,6 +9,7 @@
 #include "model/TextSelection.h"
 #include "view/Geometry.h"
 #include "view/LayoutContext.h"
+#include "view/PrintHost.h"
 #include "view/ViewWindow.h"
 
 #include <QtCore/QObject>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+class CCmdUI;
 class CDrawText;
 class CFontSpec;
 class CPBNGame;
@@ -31,7 +33,6 @@ class CQuorvelView;
 class CTextLayout;
 class CTextLayoutState;
 class CTrickIterator;
-struct CPrintInfo;
 
 // The main view, or null (set and cleared by the view).
 extern CQuorvelView* g_pView;
@@ -440,6 +441,57 @@ public:
     // Loads the title logo named by the document.
     void LoadTitleLogo();
 
+    // ---- Printing, print preview and Save As PDF ----
+    // Commands of the File and Debug menus that printing answers.
+    enum : int {
+        ID_FILE_PRINT = 57607,
+        ID_FILE_PRINT_DIRECT = 57606,
+        ID_FILE_PRINT_PREVIEW = 57609,
+        ID_FILE_SAVE_AS_PDF = 32980,
+        ID_DEBUG_NO_PDF_EMBED = 32982,
+        ID_DEBUG_NO_PDF_SUBSET = 32983,
+        ID_DEBUG_NO_PDF_SUBSTITUTE = 33079,
+        ID_DEBUG_EMBED_OPENTYPE_AS_TRUETYPE = 33112,
+    };
+    CPrintHost& GetPrintHost() const { return *m_pPrintHost; }
+    // Gives the view its printer; null goes back to the one without a printer.
+    void SetPrintHost(std::unique_ptr<CPrintHost> host);
+    // The print protocol: prepare (0: nothing is printed), begin, each page
+    // (the device prepared, then printed), end.
+    bool OnPreparePrinting(CPrintInfo& info);
+    void OnBeginPrinting(CQVDC& dc, CPrintInfo& info);
+    void OnPrepareDC(CQVDC& dc, CPrintInfo* info);
+    void OnPrint(CQVDC& dc, CPrintInfo& info);
+    void OnEndPrinting(CQVDC& dc, CPrintInfo& info);
+    // Lays out the print information's current page into an output.
+    void PrintPage(CQVDC& output, CPrintInfo& info);
+    // File > Print (direct: the selected printer, without the dialog): the
+    // print loop over the chosen pages. False when nothing was printed.
+    bool OnFilePrint(bool direct = false);
+    // File > Save As PDF: asks for the file, then exports.
+    void OnFileSaveAsPdf();
+    // Writes the whole document as a PDF file; false on any failure, which
+    // has been reported once, with the file as it was before.
+    bool ExportPdf(const QString& path);
+    // Print, Print Preview and Save As PDF: a document with boards and a
+    // printer (Save As PDF: the virtual printer will do).
+    void OnUpdateFilePrint(CCmdUI& cmdUI);
+    // The Debug menu's PDF font toggles: the command flips its view flag and
+    // stores the new state; the update handler checks the item while set.
+    void OnDebugPdfToggle(int id);
+    void OnUpdateDebugPdfToggle(CCmdUI& cmdUI);
+    // The text shown after a run when the layout overflowed: the heading and
+    // one line per distinct diagnostic; empty without any.
+    QString FormatPrintDiagnostics() const;
+    // ---- One board alone: OLE items and pictures ----
+    // The board's size for an OLE item, in screen pixels.
+    CSize GetServerItemExtent(CPBNGame& game);
+    // Draws a board as an OLE item on a device; its size in HIMETRIC.
+    CSize DrawServerItem(CQVDC& dc, CPBNGame& game);
+    // Renders the current board into a picture at a zoom, with margins in
+    // picture pixels around it.
+    void RenderBoardToDCZoom(QImage& image, int zoom, bool antialias, int marginX, int marginY);
+
     // ---- Members ----
     QImage m_logo;
     QString m_strLogoPath;
@@ -471,6 +523,8 @@ public:
     bool m_bScrollToBoard = false;
     int m_nGlyphMode = 0;
     int m_nHoverIndex = -1;         // the remembered hover item
+    // The printer the view prints on.
+    std::unique_ptr<CPrintHost> m_pPrintHost = std::make_unique<CPrintHost>();
 
 private:
     // Draws the page once (the paint's drawing step).

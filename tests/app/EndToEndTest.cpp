@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -235,6 +236,11 @@ const CCase kCases[] = {
      {"/dev/zero is too large to read: it holds more than 1 MiB."}, {}, {}, {"{d}/z.pbn"}},
     {"DocumentFromAFolder", {"{d}/run", "/save", "{d}/dir.pbn"}, 1, {"0xC00003EA", "Access to {d}/run was denied."},
      {}, {}, {"{d}/dir.pbn"}},
+    // ---- PDF export ----
+    {"PdfOfAFile", {"{t}/formats/big-deal.pbn", "/pdf", "{d}/out.pdf"}, 0, {}, {"Section too big", "not available"},
+     {"{d}/out.pdf"}, {}},
+    {"PdfIntoAMissingFolder", {"{t}/formats/big-deal.pbn", "/pdf", "{d}/none/out.pdf", "/save", "{d}/after.pbn"}, 1,
+     {}, {}, {}, {"{d}/none/out.pdf", "{d}/none", "{d}/after.pbn"}},
 };
 
 class EndToEnd : public ::testing::TestWithParam<CCase>
@@ -376,7 +382,7 @@ TEST(EndToEndRuns, SplitScoreTableSectionsAndSave)
 TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
 {
     // Everything else is built: these alone may say so, each by its name.
-    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/pdf", "{d}/x.pdf"}, {"/p", "{t}/formats/big-deal.pbn"},
+    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
                                  {"/dde"},               {"/register"},         {"/regserver"},
                                  {"/unregister"},        {"/unregserver"},      {"/embedding"},
@@ -525,4 +531,116 @@ TEST(EndToEndRuns, ImportsWithoutABoardFail)
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll(), QByteArray("% PBN 2.1\r\n% kept\r\n")) << c.name;
     }
+}
+
+// ---- PDF export ----
+
+namespace {
+
+struct CToolOutput {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CToolOutput RunOutsideTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not run";
+        return {};
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+// The built program exports files of other programs; qpdf and poppler read
+// what it wrote. With the settings' defaults every face is embedded from the
+// file layout measured, as a TrueType subset.
+TEST(EndToEndRuns, PdfExportsPassTheOutsideChecks)
+{
+    const char* const files[] = {"pbn-real/Hazlemere_Trophy.pbn", "pbn-real/Schiphol.pbn", "pbn-real/Wed_Individual.pbn",
+                                 "pbn-real/ruter71.pbn", "pbn-conformance/correct_10.pbn",
+                                 "pbn-conformance/correct_20.pbn", "pbn-conformance/correct_21.pbn",
+                                 "formats/big-deal.pbn", "lin/club-boards.lin"};
+    static const QRegularExpression fontLine(QStringLiteral(
+        "^(\\S+)\\s+(Type 1C?|Type 3|TrueType|CID TrueType|[A-Za-z0-9 ()]+?)\\s+\\S+\\s+(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        CProgramRun run;
+        const QString input = QStringLiteral("{t}/") + QString::fromLatin1(file);
+        const CRunResult result = run.Run({input, "/pdf", "{d}/out.pdf"});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QStringLiteral("Sanitizer"))) << result.err.toStdString();
+        const QString pdf = run.Path(QStringLiteral("{d}/out.pdf"));
+
+        const CToolOutput check = RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+        const CToolOutput info = RunOutsideTool(QStringLiteral("pdfinfo"), {pdf});
+        EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size: +612 x 792 pts")))) << info.out.toStdString();
+        EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Creator: +Quorvel Version 6.0\\n")))) << info.out.toStdString();
+
+        const CToolOutput fonts = RunOutsideTool(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_TRUE(fonts.err.isEmpty()) << fonts.err.toStdString();
+        int listed = 0;
+        for (const QString& line : fonts.out.split(u'\n')) {
+            const QRegularExpressionMatch m = fontLine.match(line.trimmed());
+            if (!m.hasMatch())
+                continue;
+            ++listed;
+            if (m.captured(1) == u"Symbol") {
+                EXPECT_EQ(m.captured(2), QStringLiteral("Type 1")) << line.toStdString();
+                EXPECT_EQ(m.captured(3), QStringLiteral("no")) << line.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(m.captured(1).contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")))) << line.toStdString();
+            EXPECT_TRUE(m.captured(2) == u"TrueType" || m.captured(2) == u"CID TrueType") << line.toStdString();
+            EXPECT_EQ(m.captured(3), QStringLiteral("yes")) << line.toStdString();
+        }
+        EXPECT_GT(listed, 0) << fonts.out.toStdString();
+
+        const QString text = RunOutsideTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+        for (const char16_t suit : {u'\u2660', u'\u2665', u'\u2666', u'\u2663'})
+            EXPECT_TRUE(text.contains(QChar(suit))) << int(suit);
+        QFile source(run.Path(input));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        if (!source.readAll().contains('?')) {
+            EXPECT_FALSE(text.contains(u'?')) << text.left(2000).toStdString();
+        }
+    }
+    // Names come out as they stand, inside Windows-1252 and outside it.
+    CProgramRun run;
+    run.WriteFile(QStringLiteral("{d}/names.pbn"),
+                  QByteArray("% PBN 2.1\n[Event \"Puchar Łodzi\"]\n[Board \"1\"]\n[West \"Παπαδόπουλος\"]\n"
+                             "[North \"Łukasz Żółć\"]\n[East \"Åse Løvsland-Ærø\"]\n[South \"Małgorzata Wąs\"]\n"
+                             "[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+                             "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n"
+                             "[Declarer \"S\"]\n[Contract \"4S\"]\n[Result \"10\"]\n"
+                             "[Auction \"N\"]\n1S Pass 2S Pass\n4S Pass Pass Pass\n"));
+    ASSERT_EQ(run.Run({"{d}/names.pbn", "/pdf", "{d}/names.pdf"}).exitCode, 0);
+    const QString text = RunOutsideTool(QStringLiteral("pdftotext"), {run.Path(QStringLiteral("{d}/names.pdf")), QStringLiteral("-")}).out;
+    for (const char* name : {"Παπαδόπουλος", "Żółć", "Løvsland-Ærø", "Wąs"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << " in\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
+}
+
+// A board that does not fit its page: the PDF is written, and the run says
+// what overflowed on standard error.
+TEST(EndToEndRuns, AnOverflowingExportSucceedsAndSaysWhat)
+{
+    CProgramRun run;
+    QByteArray pbn = "% PBN 2.1\r\n[Event \"Overflow\"]\r\n[Board \"1\"]\r\n"
+                     "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n{";
+    for (int i = 0; i < 3000; ++i)
+        pbn += "A very long commentary that never ends. ";
+    pbn += "}\r\n";
+    run.WriteFile(QStringLiteral("{d}/long.pbn"), pbn);
+    const CRunResult result = run.Run({"{d}/long.pbn", "/pdf", "{d}/long.pdf"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Some of the output exceeded its allocated space:"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Section too big: Board 1 ("))) << result.err.toStdString();
+    EXPECT_EQ(RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), run.Path(QStringLiteral("{d}/long.pdf"))}).exitCode, 0);
 }

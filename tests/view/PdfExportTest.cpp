@@ -1,0 +1,314 @@
+// Whole documents exported as PDF through the view, checked by the outside
+// tools: real files of other programs and a fixture with Polish and Greek
+// names, in several layout styles, papers and orientations, under each of
+// the Debug menu's font choices; and a page rendered by poppler against the
+// same page painted with QPainter.
+
+#include "PrintTestSupport.h"
+#include "TestSupport.h"
+
+#include "document/DocumentHost.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PrinterHost.h"
+#include "document/QuorvelDoc.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/QuorvelView.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Names outside Windows-1252 (Polish and Greek players at a club in Łódź)
+// and Norwegian ones inside it.
+const char kFixture[] =
+    "% PBN 2.1\n"
+    "% EXPORT\n"
+    "[Event \"Puchar Łodzi\"]\n"
+    "[Site \"Łódź\"]\n"
+    "[Date \"2024.05.01\"]\n"
+    "[Board \"1\"]\n"
+    "[West \"Παπαδόπουλος\"]\n"
+    "[North \"Łukasz Żółć\"]\n"
+    "[East \"Åse Løvsland-Ærø\"]\n"
+    "[South \"Małgorzata Wąs\"]\n"
+    "[Dealer \"N\"]\n"
+    "[Vulnerable \"None\"]\n"
+    "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n"
+    "[Declarer \"S\"]\n"
+    "[Contract \"4S\"]\n"
+    "[Result \"10\"]\n"
+    "[Auction \"N\"]\n"
+    "1S Pass 2S Pass\n"
+    "4S Pass Pass Pass\n"
+    "{Łódź: Żółć gra w Ελλάδα.}\n";
+
+// Font choices on top of the settings' defaults (every face embedded from
+// its file, as TrueType).
+enum : std::uint32_t {
+    SUBSTITUTE = 1,         // the standard faces written as the standard Type 1 fonts
+    NO_EMBED = 2,
+    NO_SUBSET = 4,
+    OPENTYPE = 8,           // embedded as OpenType programs
+};
+
+struct CExportCase {
+    const char* name;
+    const char* file;       // in the test data; "" for the fixture
+    int style;              // 0: the file's own
+    int paper;              // 0: the file's own (letter), 9: A4
+    bool landscape;
+    std::uint32_t choices;
+    QStringList texts;      // words pdftotext must find
+    const char* size;       // pdfinfo's page size (a pattern)
+};
+
+const CExportCase kCases[] = {
+    {"Schiphol", "pbn-real/Schiphol.pbn", 0, 0, false, 0, {"Westra", "Leufkens", "Podgor", "Kalish"}, "612 x 792"},
+    {"RuterSubstituted", "pbn-real/ruter71.pbn", 0, 0, false, SUBSTITUTE, {"Klubbkveld", "Contract"}, "612 x 792"},
+    {"RuterStyle4", "pbn-real/ruter71.pbn", 4, 0, false, 0, {"Klubbkveld"}, "612 x 792"},
+    {"HazlemereStyle18", "pbn-real/Hazlemere_Trophy.pbn", 18, 0, false, 0, {}, "612 x 792"},
+    {"WedIndividualA4", "pbn-real/Wed_Individual.pbn", 0, 9, false, NO_SUBSET, {}, "595(\\.\\d+)? x 84[12](\\.\\d+)?"},
+    {"Correct10Landscape", "pbn-conformance/correct_10.pbn", 0, 0, true, 0, {}, "792 x 612"},
+    {"Correct20", "pbn-conformance/correct_20.pbn", 1, 0, false, OPENTYPE, {}, "612 x 792"},
+    {"Correct21NotEmbedded", "pbn-conformance/correct_21.pbn", 0, 0, false, NO_EMBED, {}, "612 x 792"},
+    {"BigDealStyle18A4", "formats/big-deal.pbn", 18, 9, false, SUBSTITUTE, {}, "595(\\.\\d+)? x 84[12](\\.\\d+)?"},
+    {"ClubLin", "lin/club-boards.lin", 0, 0, false, 0, {}, "612 x 792"},
+    {"FixtureStyle1", "", 1, 0, false, 0, {"Żółć", "Παπαδόπουλος", "Łukasz", "Wąs", "Løvsland-Ærø", "Łodzi"}, "612 x 792"},
+    {"FixtureStyle4Substituted", "", 4, 0, true, SUBSTITUTE, {"Żółć", "Παπαδόπουλος", "Małgorzata"}, "792 x 612"},
+    {"FixtureStyle18NotEmbedded", "", 18, 9, false, NO_EMBED, {}, "595(\\.\\d+)? x 84[12](\\.\\d+)?"},
+    {"FixtureOpenType", "", 1, 0, false, OPENTYPE | NO_SUBSET, {"Żółć", "Παπαδόπουλος"}, "612 x 792"},
+};
+
+class PdfExportTest : public ::testing::TestWithParam<CExportCase>
+{
+protected:
+    // Opens the case's document and sets its layout; false when it cannot.
+    bool Prepare(const CExportCase& c)
+    {
+        QString path;
+        if (*c.file) {
+            path = TestDataPath(QString::fromLatin1(c.file));
+        } else {
+            path = folder.filePath(QStringLiteral("fixture.pbn"));
+            WriteAll(path, QByteArray(kFixture));
+        }
+        source = ReadAll(path);
+        if (!doc.OnOpenDocument(path))
+            return false;
+        if (c.style != 0)
+            doc.m_nLayoutKind = c.style;
+        if (c.paper != 0)
+            CPrinterHost::Current().SetPaperInfo(CPaperInfo{c.paper, 0, 0});
+        CPrinterHost::Current().SetLandscape(c.landscape);
+        view.OnInitialUpdate();
+        view.m_viewFlags |= VF_NO_PDF_SUBSTITUTE | VF_EMBED_OPENTYPE;
+        if (c.choices & SUBSTITUTE)
+            view.m_viewFlags &= ~VF_NO_PDF_SUBSTITUTE;
+        if (c.choices & NO_EMBED)
+            view.m_viewFlags |= VF_NO_PDF_EMBED;
+        if (c.choices & NO_SUBSET)
+            view.m_viewFlags |= VF_NO_PDF_SUBSET;
+        if (c.choices & OPENTYPE)
+            view.m_viewFlags &= ~VF_EMBED_OPENTYPE;
+        return true;
+    }
+
+    void TearDown() override
+    {
+        CPrinterHost::Current().RestoreStoredPaper();
+        CPrinterHost::Current().SetLandscape(false);
+    }
+
+    QTemporaryDir folder;
+    CDocumentHost host;
+    ScopedDocumentHost hostScope{host};
+    CQuorvelDoc doc;
+    CQuorvelView view{doc};
+    QByteArray source;
+};
+
+// The font lines of pdffonts: name, type, encoding, emb, sub, uni.
+struct CFontLine {
+    QString name;
+    QString type;
+    bool embedded = false;
+    bool subset = false;
+};
+
+std::vector<CFontLine> FontLines(const QString& listing)
+{
+    static const QRegularExpression line(QStringLiteral(
+        "^(\\S+)\\s+(Type 1C?|Type 3|TrueType|TrueType \\(OT\\)|CID TrueType|CID TrueType \\(OT\\)|Type 1C \\(OT\\))\\s+"
+        "(\\S+)\\s+(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"));
+    std::vector<CFontLine> fonts;
+    for (const QString& text : listing.split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(text.trimmed());
+        if (m.hasMatch())
+            fonts.push_back({m.captured(1), m.captured(2), m.captured(4) == u"yes", m.captured(5) == u"yes"});
+    }
+    return fonts;
+}
+
+bool IsStandardName(const QString& name)
+{
+    static const QRegularExpression standard(
+        QStringLiteral("^(Times-(Roman|Bold|Italic|BoldItalic)|Helvetica(-Bold|-Oblique|-BoldOblique)?|"
+                       "Courier(-Bold|-Oblique|-BoldOblique)?|Symbol)$"));
+    return standard.match(name).hasMatch();
+}
+
+TEST_P(PdfExportTest, TheOutsideToolsAcceptTheExport)
+{
+    const CExportCase& c = GetParam();
+    ASSERT_TRUE(Prepare(c));
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    // Nothing but the layout's diagnostics may have been said.
+    for (const auto& message : reporter.messages)
+        EXPECT_TRUE(message.text.startsWith(QStringLiteral("Some of the output exceeded"))) << message.text.toStdString();
+
+    const CToolRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.err.isEmpty()) << check.err.toStdString();
+
+    const CToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size: +%1 pts").arg(QLatin1StringView(c.size)))))
+        << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Producer: +Quorvel Version 6.0\\n")))) << info.out.toStdString();
+
+    const CToolRun fontRun = RunTool(QStringLiteral("pdffonts"), {pdf});
+    EXPECT_EQ(fontRun.exitCode, 0);
+    // Embedded OpenType programs with TrueType outlines are named by what
+    // their bytes are: poppler calls them TrueType and adds a warning that
+    // the descriptor's OpenType entry does not match. Every other choice is
+    // read without a word.
+    if (!(c.choices & OPENTYPE) || (c.choices & NO_EMBED)) {
+        EXPECT_TRUE(fontRun.err.isEmpty()) << fontRun.err.toStdString();
+    }
+    const std::vector<CFontLine> fonts = FontLines(fontRun.out);
+    ASSERT_FALSE(fonts.empty()) << fontRun.out.toStdString();
+    bool composite = false;
+    for (const CFontLine& font : fonts) {
+        SCOPED_TRACE(font.name.toStdString() + " " + font.type.toStdString());
+        EXPECT_NE(font.type, QStringLiteral("Type 3"));
+        if (IsStandardName(font.name)) {
+            // Standard faces: only by substitution, and the Symbol face always.
+            EXPECT_TRUE((c.choices & SUBSTITUTE) || font.name == u"Symbol");
+            EXPECT_EQ(font.type, QStringLiteral("Type 1"));
+            EXPECT_FALSE(font.embedded);
+            continue;
+        }
+        EXPECT_EQ(font.embedded, !(c.choices & NO_EMBED));
+        const bool tagged = QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")).match(font.name).hasMatch();
+        EXPECT_EQ(tagged, !(c.choices & (NO_EMBED | NO_SUBSET)));
+        EXPECT_EQ(font.subset, tagged);
+        if (font.type.startsWith(u"CID")) {
+            composite = true;
+            EXPECT_EQ(font.type, QStringLiteral("CID TrueType"));
+        } else {
+            EXPECT_EQ(font.type, QStringLiteral("TrueType"));
+        }
+    }
+    // Text outside Windows-1252 needs a composite font.
+    if (!*c.file && !(c.choices & NO_EMBED)) {
+        EXPECT_TRUE(composite) << fontRun.out.toStdString();
+    }
+    // The standard faces appear when substituting.
+    if (c.choices & SUBSTITUTE) {
+        EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(), [](const CFontLine& f) {
+            return IsStandardName(f.name) && f.name != u"Symbol";
+        })) << fontRun.out.toStdString();
+    }
+    const QByteArray bytes = ReadAll(pdf);
+    EXPECT_EQ(bytes.contains("/FontFile3 "), !(c.choices & NO_EMBED) && (c.choices & OPENTYPE));
+
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+    for (const QString& expected : c.texts)
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in\n" << text.left(3000).toStdString();
+    // The four suit symbols of the diagrams and auctions come out as text.
+    for (const char16_t suit : {u'\u2660', u'\u2665', u'\u2666', u'\u2663'})
+        EXPECT_TRUE(text.contains(QChar(suit))) << int(suit) << " in\n" << text.left(2000).toStdString();
+    // Nothing turns into a question mark the document does not hold.
+    if (!source.contains('?')) {
+        EXPECT_FALSE(text.contains(u'?')) << text.left(3000).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, PdfExportTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CExportCase>& param) { return param.param.name; });
+
+// The first page as poppler draws it from the PDF, against the same page
+// painted with QPainter from the same font files, at 150 dpi.
+TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
+{
+    struct Case {
+        const char* file;
+        int style;
+    };
+    // Pages without minus signs or bid separators: those glyphs differ by
+    // output (a PDF writes a hyphen for the minus, a screen U+2212).
+    const Case cases[] = {{"pbn-real/Schiphol.pbn", 1}, {"formats/big-deal.pbn", 4}, {"pbn-real/Hazlemere_Trophy.pbn", 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CDocumentHost host;
+        ScopedDocumentHost hostScope(host);
+        CQuorvelDoc doc;
+        CQuorvelView view(doc);
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QString::fromLatin1(c.file))));
+        doc.m_nLayoutKind = c.style;
+        view.OnInitialUpdate();
+        // The very files layout measured, embedded.
+        view.m_viewFlags = (view.m_viewFlags | VF_NO_PDF_SUBSTITUTE) & ~(VF_NO_PDF_EMBED | VF_NO_PDF_SUBSET);
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+        CRecordingReporter reporter;
+        ASSERT_TRUE(view.ExportPdf(pdf));
+        const QString prefix = folder.filePath(QStringLiteral("page"));
+        ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix})
+                      .exitCode,
+                  0);
+        const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        ASSERT_EQ(metrics.dpiX, 600);
+        QImage painted(metrics.physWidth / 4, metrics.physHeight / 4, QImage::Format_RGB32);
+        ASSERT_EQ(rendered.size(), painted.size());
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            painter.scale(0.25, 0.25);
+            auto dc = CQVDC::ForPainter(painter, 600, 600);
+            view.m_viewFlags |= VF_PDF_EXPORT;
+            view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
+            view.Paginate();
+            CPrintInfo info;
+            info.m_nCurPage = 1;
+            view.PrintPage(*dc, info);
+            view.m_viewFlags &= ~VF_PDF_EXPORT;
+            view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
+        }
+        if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
+            rendered.save(QStringLiteral("/tmp/pdfout-poppler-%1.png").arg(c.style));
+            painted.save(QStringLiteral("/tmp/pdfout-painted-%1.png").arg(c.style));
+        }
+        EXPECT_GE(InkAgreement(rendered, painted), 0.99);
+        EXPECT_GE(InkAgreement(painted, rendered), 0.99);
+        // The page holds a board, not a blank sheet.
+        int ink = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                ink += qGray(painted.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 2000);
+    }
+}
+
+} // namespace
