@@ -108,9 +108,16 @@ public:
     // A bid, contract or holding with its suit symbol at position (-1: the
     // notrump word searched).
     void WriteHtmlSuitText(CTextStore& store, QStringView text, int position, int slot, int flags) const;
-    // Commentary text as XHTML (HTT_ modes); style and className may be empty.
+    // Commentary text as XHTML (HTT_ modes); style and className may be
+    // empty. The style is attribute text as it stands (CSS built from the
+    // font slots, whose face names are already escaped).
     void WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style = QString(),
                        const QString& className = QString()) const;
+
+    // A text the view formatted (a result line, a contract, a score cell):
+    // its document characters escaped once, the view's HTML glyph strings
+    // ("&mdash;", "&minus;", "&times;", separators) kept as they stand.
+    QString EscapeWithGlyphs(QStringView text) const;
 
     int GetHtmlVisibleLength(QStringView text) const;
     // Blanks up to width: in front for alignment 2 (right), else at the end.
@@ -121,6 +128,9 @@ private:
     // A card rank or one of the view's glyph strings starts the text.
     bool RankOrGlyphFollows(QStringView text) const;
     QString SeparatorOf(int slot) const;
+    // Appends text[i], or the view glyph string that starts there; returns
+    // the index of the last character used.
+    qsizetype AppendViewChar(QString& out, QStringView text, qsizetype i) const;
     const QString& NbspOf(int slot) const;
 
     CQuorvelView& m_view;
