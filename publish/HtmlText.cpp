@@ -171,7 +171,8 @@ bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
         const QChar c = rest[end];
         if (c.isSpace() || c == u'<')
             break;
-        if (c == u'\\' && end + 1 < rest.size() && rest[end + 1] == u'n')
+        // A line break, or a "<" the markup escapes, ends it too.
+        if (c == u'\\' && end + 1 < rest.size() && (rest[end + 1] == u'n' || rest[end + 1] == u'<'))
             break;
         ++end;
     }
@@ -553,7 +554,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
             if (!style.isEmpty()) {
                 if (left)
                     out += u' ';
-                out += style;
+                out += XmlEscapeAttribute(style);
             }
             out += u'"';
         }
@@ -566,7 +567,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         if (centred)
             paraAttributes += u" align=\"center\"";
         if (!style.isEmpty())
-            paraAttributes += QStringLiteral(" style=\"%1\"").arg(style);
+            paraAttributes += QStringLiteral(" style=\"%1\"").arg(XmlEscapeAttribute(style));
         out += u"<p";
         if (!className.isEmpty())
             out += u" class=\"qvhd\"";

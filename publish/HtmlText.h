@@ -66,7 +66,8 @@ void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings);
 
 // A web address at pos of text: not after a letter or digit; one of the
 // known prefixes (case-insensitive); running to white space, a backslash-n
-// pair, a "<" or the end, less trailing "." and ","; longer than its prefix.
+// pair, a "<" (raw or escaped by a backslash) or the end, less trailing
+// "." and ","; longer than its prefix.
 // The anchor start tag, with the href escaped for an attribute, goes to
 // anchor and the address's length to length.
 bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor);
@@ -108,9 +109,7 @@ public:
     // A bid, contract or holding with its suit symbol at position (-1: the
     // notrump word searched).
     void WriteHtmlSuitText(CTextStore& store, QStringView text, int position, int slot, int flags) const;
-    // Commentary text as XHTML (HTT_ modes); style and className may be
-    // empty. The style is attribute text as it stands (CSS built from the
-    // font slots, whose face names are already escaped).
+    // Commentary text as XHTML (HTT_ modes); style and className may be empty.
     void WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style = QString(),
                        const QString& className = QString()) const;
 
