@@ -416,7 +416,11 @@ void CHtmlBoard::WriteDiagram(CTextStore& store, bool labels, bool cardTable)
     if (curtain) {
         const QString number = m_view.FormatBoardNumber(false);
         const QString font = m_text.CssFontSpecScaled(true, true, CFontSpec::SLOT_DIAGRAM, 1);
-        const bool bareSuit = diagram::BoardSingleSuit(*game) >= 0;
+        // A hidden seat of a single-suit deal shown without all pips takes
+        // one line; any other takes the four lines of a hand.
+        if (!(game->m_dwState & GS_SINGLE_SUIT))
+            game->UpdateSingleSuit();
+        const bool bareSuit = game->m_nSingleSuit >= 0 && game->m_nSingleSuit <= 3 && !(game->m_dwFlags & kAllPips);
         write(QStringLiteral("<tr>"));
         for (int seat = 0; seat < 4; ++seat) {
             m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP | HTC_OPEN | HTC_NOHOUSE, 1);

@@ -428,10 +428,75 @@ TEST_F(HtmlBoardTest, OutsideFilesValidate)
     ASSERT_GE(files.size(), 14);
     for (const QString& path : files) {
         OpenPath(path);
-        for (const int kind : {1, 18, 60}) {
-            doc.m_nLayoutKind = kind;
+        // The layout kinds with the defaults, then floating boards with
+        // points and fixed-pitch score tables, without styles.
+        const struct
+        {
+            int kind;
+            std::uint32_t options;
+            std::uint32_t html;
+        } variants[] = {{1, QVO_CENTER, HTO_MARKER},
+                        {18, QVO_CENTER, HTO_MARKER},
+                        {60, QVO_CENTER, HTO_MARKER},
+                        {1, QVO_FLOAT | QVO_SHOWHCP | QVO_STFIXEDPITCH, HTO_NOSTYLE}};
+        for (const auto& v : variants) {
+            doc.m_nLayoutKind = v.kind;
+            doc.m_dwOptions = v.options;
+            Options().m_nFlags = v.html;
             const QString page = AllBoards();
-            EXPECT_EQ(ValidateBody(page), QString()) << path.toStdString() << " kind " << kind;
+            EXPECT_EQ(ValidateBody(page), QString()) << path.toStdString() << " kind " << v.kind;
         }
     }
+}
+
+// Labels follow the deal (automatic: on for a complete deal and in the hand
+// record, off for a partial deal elsewhere); a single-suit deal writes its
+// holding bare without pips, one row with one pip, four with all pips, and
+// a hidden seat of the curtain cards one line break.
+TEST_F(HtmlBoardTest, DiagramEdgeCases)
+{
+    const QString full = Game(2).GetTagValue(TAG_DEAL);
+    const QString partial = QStringLiteral("N:AKQJ.AKQ.AKQ.AKQ - - -");
+    const struct
+    {
+        const QString& deal;
+        int kind;
+        bool labels;
+    } labelCases[] = {{full, 1, true}, {partial, 1, false}, {partial, 18, true}};
+    for (const auto& c : labelCases) {
+        Game(2).SetTagValue(TAG_DEAL, c.deal, true);
+        doc.m_nLayoutKind = c.kind;
+        const QString html = Board(2);
+        EXPECT_EQ(html.contains(u"East Deals") || html.contains(u"E Deals"), c.labels) << c.kind << html.toStdString();
+        EXPECT_EQ(ValidateBody(QStringLiteral("<table><tr><td>") + html + QStringLiteral("</td></tr></table>")),
+                  QString());
+    }
+
+    doc.m_nLayoutKind = 1;
+    Game(2).SetTagValue(TAG_DEAL, QStringLiteral("N:AKQ... JT9... 876... 5432..."), true);
+    Game(2).m_dwState &= ~std::uint32_t(GS_SINGLE_SUIT);
+    const struct
+    {
+        std::uint32_t flags;
+        int tables;
+        int rows;
+    } suitCases[] = {{0, 0, 0}, {0x10000, 1, 1}, {0x20000, 1, 4}};
+    for (const auto& c : suitCases) {
+        Game(2).m_dwFlags = (Game(2).m_dwFlags & ~0x30000u) | c.flags;
+        Select(2);
+        const QString hand = Capture([&](CTextStore& s) { board->WriteHtmlHand(s, 0); });
+        EXPECT_EQ(hand.count(u"<table"), c.tables) << hand.toStdString();
+        EXPECT_EQ(hand.count(u"<tr"), c.rows) << hand.toStdString();
+        EXPECT_TRUE(hand.contains(u"A K Q")) << hand.toStdString();
+        if (c.flags == 0)
+            EXPECT_EQ(hand, QStringLiteral("A K Q"));
+    }
+
+    Game(2).m_dwFlags &= ~0x30000u;
+    Game(2).SetTagValue(TAG_HIDDEN, QStringLiteral("E"), true);
+    doc.m_nLayoutKind = 60;
+    const QString row = Board(2);
+    EXPECT_EQ(row.count(u"<br/></td>"), 1) << row.toStdString();
+    EXPECT_FALSE(row.contains(u"<br/><br/><br/><br/></td>"));
+    EXPECT_EQ(ValidateBody(QStringLiteral("<table>") + row + QStringLiteral("</table>")), QString());
 }
