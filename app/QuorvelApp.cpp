@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
+#include "publish/HtmlDocument.h"
 #include "view/DrawText.h"
 #include "view/QuorvelView.h"
 
@@ -339,7 +340,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_NOUI:
         SetNoUI();
         return true;
-    case CLI_HTML:
     case CLI_PDF:
         return NotAvailable(command.name);
     default:
@@ -391,6 +391,9 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_SORT:
         doc->OnSortAllBoards();
         return true;
+    // ---- XHTML pages ----
+    case CLI_HTML:
+        return RunHtmlCommand(*doc, command);
     // ---- Child processes, GIB and random boards ----
     case CLI_RANDOM:
         return CEngineServices::Current().RunRandomBoards(*doc, command.arg);
@@ -404,6 +407,26 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     default:
         return NotAvailable(command.name);
     }
+}
+
+bool CQuorvelApp::RunHtmlCommand(CQuorvelDoc& doc, const CQVCLI::CCommand& command)
+{
+    // The page is written beside the target and renamed by a UTF-8 name, as
+    // /save does.
+    if (HasKeptBytes(command.arg)) {
+        AppMessageBox(FormatString(u"Command line: /%s cannot write %s: the name is not valid UTF-8", command.name,
+                                   QString::fromUtf8(EncodeFileName(command.arg))),
+                      MB_ICONERROR);
+        return false;
+    }
+    if (!m_pView)
+        m_pView = std::make_unique<CQuorvelView>(doc);
+    CHtmlDocument writer(*m_pView);
+    // A boilerplate file that cannot be opened is reported; the batch takes
+    // OK and writes the page without it.
+    QFile boilerplate;
+    const bool withBoilerplate = writer.OpenHtmlBoilerplate(boilerplate);
+    return writer.SaveHtmlFile(command.arg, withBoilerplate ? &boilerplate : nullptr);
 }
 
 bool CQuorvelApp::RunTitlesCommand(const CQVCLI::CCommand& command)
