@@ -246,8 +246,11 @@ void CQuorvelApp::EnsureDocument()
         m_pDocument = std::make_unique<CQuorvelDoc>();
     // The view exists from the start, so that the document's updates reach it
     // while a file is read.
-    if (!m_pView)
+    if (!m_pView) {
         m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
+        // ---- XHTML pages: the view's page commands ----
+        m_pView->m_htmlCommands = MakeHtmlCommands([this](const QString& url) { OpenUrl(url); });
+    }
 }
 
 bool CQuorvelApp::OnFileNew()
@@ -419,14 +422,13 @@ bool CQuorvelApp::RunHtmlCommand(CQuorvelDoc& doc, const CQVCLI::CCommand& comma
                       MB_ICONERROR);
         return false;
     }
-    if (!m_pView)
-        m_pView = std::make_unique<CQuorvelView>(doc);
-    CHtmlDocument writer(*m_pView);
+    if (&doc != m_pDocument.get() || !m_pView)
+        return NotAvailable(command.name);
     // A boilerplate file that cannot be opened is reported; the batch takes
     // OK and writes the page without it.
     QFile boilerplate;
-    const bool withBoilerplate = writer.OpenHtmlBoilerplate(boilerplate);
-    return writer.SaveHtmlFile(command.arg, withBoilerplate ? &boilerplate : nullptr);
+    const bool withBoilerplate = m_pView->OpenHtmlBoilerplate(boilerplate);
+    return m_pView->SaveHtmlFile(command.arg, withBoilerplate ? &boilerplate : nullptr);
 }
 
 bool CQuorvelApp::RunTitlesCommand(const CQVCLI::CCommand& command)

@@ -18,11 +18,13 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QUrl>
 
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -35,7 +37,7 @@ constexpr qint64 kBoilerplateLimit = std::numeric_limits<std::int32_t>::max();
 class CCurrentBoardGuard
 {
 public:
-    CCurrentBoardGuard(CQuorvelView& view)
+    explicit CCurrentBoardGuard(CQuorvelView& view)
         : m_view(view), m_doc(view.GetDocument()), m_nIndex(m_doc.m_nCurGame), m_pGame(m_doc.m_pCurGame)
     {
     }
@@ -325,8 +327,8 @@ void CHtmlDocument::WriteHtmlHead(CTextStore& store, QFile* boilerplate, int fla
             store.Write(QStringLiteral("<title>%1</title>\r\n").arg(title));
         store.Write(QStringLiteral("</head>\r\n<body>\r\n"));
     } else {
-        const CHtmlBoilerplate parts = SplitHtmlBoilerplate(ReadWholeFile(*boilerplate, boilerplate->fileName(),
-                                                                          kBoilerplateLimit));
+        const CHtmlBoilerplate parts = SplitHtmlBoilerplate(
+            ReadWholeFile(*boilerplate, Doc().m_pHtmlOptions->m_strBoilerplate, kBoilerplateLimit));
         if (!title.isEmpty() && !parts.m_bHasTitle)
             store.Write(QStringLiteral("<title>%1</title>\r\n").arg(title));
         if (!parts.m_head.isEmpty()) {
@@ -826,10 +828,8 @@ bool CHtmlDocument::OpenHtmlBoilerplate(QFile& file)
     const QString path = Doc().m_pHtmlOptions->m_strBoilerplate;
     if (path.isEmpty())
         return false;
-    if (OpenFileForReading(file, path)) {
-        file.setFileName(path);
+    if (OpenFileForReading(file, path))
         return true;
-    }
     const int err = errno;
     const int answer = CReporter::Current().MessageBox(
         QStringLiteral("Unable to open HTML boilerplate file:\r\n%1").arg(GetSystemErrorText(err)),
@@ -897,4 +897,18 @@ void CHtmlDocument::OnFileDisplayInBrowser(const std::function<void(const QStrin
     } catch (const CUserException&) {
         // Abandoned by the user, or told already.
     }
+}
+
+CQuorvelView::CHtmlCommands MakeHtmlCommands(std::function<void(const QString&)> openUrl)
+{
+    CQuorvelView::CHtmlCommands commands;
+    commands.saveAsHtml = [](CQuorvelView& view) { CHtmlDocument(view).OnFileSaveAsHtml(); };
+    commands.displayInBrowser = [openUrl](CQuorvelView& view) { CHtmlDocument(view).OnFileDisplayInBrowser(openUrl); };
+    commands.saveHtmlFile = [](CQuorvelView& view, const QString& path, QFile* boilerplate) {
+        return CHtmlDocument(view).SaveHtmlFile(path, boilerplate);
+    };
+    commands.openHtmlBoilerplate = [](CQuorvelView& view, QFile& file) {
+        return CHtmlDocument(view).OpenHtmlBoilerplate(file);
+    };
+    return commands;
 }

@@ -8,6 +8,7 @@
 // document through their public interfaces and writes through a CTextStore.
 
 #include "publish/HtmlBoard.h"
+#include "view/QuorvelView.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -45,6 +46,10 @@ CHtmlBoilerplate SplitHtmlBoilerplate(const QByteArray& data);
 // at the start or after a blank), "\S" "\H" "\D" "\C" the suit symbols, any
 // other escape is dropped. Leading "#" characters are removed first.
 QString ResolveHtmlTitle(QStringView title);
+
+// The view's page commands, for the app to install: they run the writers
+// below on the view they are called for; openUrl opens the browser.
+CQuorvelView::CHtmlCommands MakeHtmlCommands(std::function<void(const QString&)> openUrl);
 
 class CHtmlDocument
 {

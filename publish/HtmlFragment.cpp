@@ -2,6 +2,7 @@
 
 #include "publish/HtmlDocument.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {

@@ -9,7 +9,11 @@
 #include "model/Translate.h"
 #include "view/QuorvelView.h"
 
+#include <QtCore/QStringList>
+
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -409,6 +413,9 @@ void CPlainTextWriter::WriteBoardText(CTextStore& store)
     if (!game)
         return;
     m_nColumn = 0;
+    // The view's glyph strings as the screen shows them: a page writer may
+    // have left them in its own form.
+    m_view.SetupGlyphStrings(&m_view.GetScreenLayout());
     const bool compact = IsCompact();
     const std::uint32_t shown = game->m_dwFlags;
 
@@ -425,7 +432,8 @@ void CPlainTextWriter::WriteBoardText(CTextStore& store)
             WriteTextLabels(store, m_view.FormatBoardNumber(true), m_view.FormatDealer(), m_view.FormatVulnerability());
         if (!game->GetTagValue(TAG_DEAL).isEmpty()) {
             const int visible = game->GetVisibleSeats();
-            const bool north = visible & 1, east = visible & 2, south = visible & 4, west = visible & 8;
+            const bool north = (visible & 1) != 0, east = (visible & 2) != 0, south = (visible & 4) != 0,
+                       west = (visible & 8) != 0;
             const int northColumn = west ? 10 : 0;
             const int eastColumn = west && (north || south) ? 20 : (north || south) ? 10 : northColumn;
             auto block = [&](int seat, int column) {

@@ -76,7 +76,7 @@ protected:
     {
         view.reset();
         doc = std::make_unique<CQuorvelDoc>();
-        ASSERT_TRUE(doc->OnOpenDocument(path)) << path;
+        ASSERT_TRUE(doc->OnOpenDocument(path)) << path.toStdString();
         view = std::make_unique<CQuorvelView>(*doc);
         view->OnInitialUpdate();
     }
@@ -126,9 +126,9 @@ TEST_F(HtmlDocumentTest, OutsideFilesValidate)
     for (const QString& path : files) {
         Open(path);
         const QString page = Page();
-        EXPECT_EQ(ValidateXhtmlPage(page.toUtf8()), QString()) << path;
-        EXPECT_TRUE(page.startsWith(u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"")) << path;
-        EXPECT_TRUE(page.endsWith(u"</body>\r\n</html>\r\n")) << path;
+        EXPECT_EQ(ValidateXhtmlPage(page.toUtf8()), QString()) << path.toStdString();
+        EXPECT_TRUE(page.startsWith(u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"")) << path.toStdString();
+        EXPECT_TRUE(page.endsWith(u"</body>\r\n</html>\r\n")) << path.toStdString();
     }
 }
 
@@ -205,8 +205,9 @@ TEST_F(HtmlDocumentTest, OptionVariantsValidate)
             doc->m_pageFooter.m_strTexts[2] = QStringLiteral("Page %p");
             variant.set(*doc, Options());
             QFile boilerplate(boilerplatePath);
-            if (variant.boilerplate)
+            if (variant.boilerplate) {
                 ASSERT_TRUE(boilerplate.open(QIODevice::ReadOnly));
+            }
             const QString page = Page(variant.boilerplate ? &boilerplate : nullptr);
             EXPECT_EQ(ValidateXhtmlPage(page.toUtf8()), QString()) << variant.name << " " << path.toStdString();
         }
@@ -233,7 +234,7 @@ TEST_F(HtmlDocumentTest, NavigationBar)
     };
     for (const CCase& c : cases) {
         OpenText(Boards(c.boards));
-        Options().m_nFlags |= HTO_NAVBAR | (c.stats ? HTO_SHOWSTATS : 0);
+        Options().m_nFlags |= HTO_NAVBAR | (c.stats ? std::uint32_t(HTO_SHOWSTATS) : 0u);
         Options().m_dNavBarHeight = c.height;
         const QString page = Page();
         const QStringList rows = NavBarRows(page);
