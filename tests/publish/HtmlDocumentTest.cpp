@@ -467,11 +467,16 @@ TEST_F(HtmlDocumentTest, DisplayInBrowser)
     qputenv("TMPDIR", oldTemp);
 }
 
-// A real browser draws the page: not blank, and the heart of a hand red.
+// A real browser draws the page: not blank, and the hearts red.
 TEST_F(HtmlDocumentTest, BrowserScreenshot)
 {
     OpenText(Boards(1));
     Options().m_nSuitRender.fill(HTML_SUIT_UTF8);
+    // The hand-record title block shows the event with its suit symbol.
+    doc->m_nLayoutKind = 18;
+    doc->m_titles.m_strEvent = QStringLiteral("Hearts \\H\\H\\H night");
+    for (int slot : {1, 5})
+        doc->m_fonts[std::size_t(slot)].Set(QStringLiteral("DejaVu Sans"), 36, 700, 0);
     CHtmlDocument writer(*view);
     const QString page = dir.filePath(QStringLiteral("shot.htm"));
     ASSERT_TRUE(writer.SaveHtmlFile(page, nullptr));
@@ -480,6 +485,7 @@ TEST_F(HtmlDocumentTest, BrowserScreenshot)
     chromium.start(QStringLiteral("chromium"),
                    {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                     QStringLiteral("--hide-scrollbars"), QStringLiteral("--window-size=800,600"),
+                    QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium")),
                     QStringLiteral("--screenshot=") + shot, QUrl::fromLocalFile(page).toString()});
     ASSERT_TRUE(chromium.waitForFinished(120000));
     const QImage image(shot);
