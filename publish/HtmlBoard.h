@@ -44,7 +44,15 @@ public:
     // Boards written so far by this writer (the page's "a board has been
     // written" test); Reset starts a new page.
     int GetBoardsWritten() const { return m_nBoardsWritten; }
-    void ResetBoardsWritten() { m_nBoardsWritten = 0; }
+    void ResetBoardsWritten()
+    {
+        m_nBoardsWritten = 0;
+        m_bRecapIdWritten = false;
+    }
+
+    // The board's anchor name as an XML name token (the navigation bar links
+    // to the same name): characters a name token cannot hold become "_".
+    static QString AnchorName(const CPBNGame& game);
 
     // Whether a board shows anything in the page (the view's own test, which
     // pagination uses too).
@@ -63,10 +71,21 @@ public:
 private:
     CQuorvelDoc& Doc() const;
     CPBNGame* Game() const;
+    // A text of the view (result line, contract): document characters
+    // escaped, the view's HTML glyph strings kept.
+    QString EscapeViewText(QStringView text) const;
+    // Board number, dealer and vulnerability, each as XHTML.
+    QStringList LabelLines() const;
+    void WriteDiagram(CTextStore& store, bool labels, bool cardTable);
+    int SeatToPlay() const;
+    // A commentary section's text in its stored markup form.
+    QString GetSectionText(int section);
 
     CQuorvelView& m_view;
     CHtmlText m_text;
     CHtmlTables m_tables;
     int m_nBoardsWritten = 0;
     int m_nWriteFlags = 0;          // of the board being written
+    bool m_bFloatDiv = false;       // the board floats in a div
+    bool m_bRecapIdWritten = false; // the page's one "qvrecap" id is taken
 };

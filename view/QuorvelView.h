@@ -169,6 +169,12 @@ public:
     // drawing context; false without a drawing context or base font.
     static bool GetLayoutMetrics(CLayoutContext& layout, int& fontSizeTenths, int& pixelsPerInch, double& zoom);
 
+    // ---- XHTML board writer ----
+    // The cards of the current trick by seat, as the card table shows them:
+    // the suit letter (left out with omitSuit) and the rank ("10", the
+    // translated J, Q, K, A); empty for a seat without a known card.
+    static std::array<QString, 4> GetCurrentTrickLabels(CPBNGame& game, bool omitSuit);
+
     // ---- Page and board layout ----
     // The boards of one board slot laid out inside its slot rectangle.
     void LayoutBoard(CLayoutContext& layout);
