@@ -19,8 +19,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class CCmdUI;
 class CDrawText;
 class CFontSpec;
 class CPBNGame;
@@ -32,6 +34,7 @@ class CTextLayout;
 class CTextLayoutState;
 class CTrickIterator;
 struct CPrintInfo;
+class QFile;
 
 // The main view, or null (set and cleared by the view).
 extern CQuorvelView* g_pView;
@@ -399,6 +402,39 @@ public:
     virtual void UpdateServerItems();
     // Loads the title logo named by the document.
     void LoadTitleLogo();
+
+    // ---- XHTML pages ----
+    // The page writers live above the view; the app installs them here and
+    // these members are the view's thin calls into them. Without them the
+    // commands do nothing and report failure.
+    struct CHtmlCommands
+    {
+        std::function<void(CQuorvelView&)> saveAsHtml;
+        std::function<void(CQuorvelView&)> displayInBrowser;
+        std::function<bool(CQuorvelView&, const QString&, QFile*)> saveHtmlFile;
+        std::function<bool(CQuorvelView&, QFile&)> openHtmlBoilerplate;
+    };
+    CHtmlCommands m_htmlCommands;
+    void OnFileSaveAsHtml()
+    {
+        if (m_htmlCommands.saveAsHtml)
+            m_htmlCommands.saveAsHtml(*this);
+    }
+    void OnFileDisplayInBrowser()
+    {
+        if (m_htmlCommands.displayInBrowser)
+            m_htmlCommands.displayInBrowser(*this);
+    }
+    bool SaveHtmlFile(const QString& path, QFile* boilerplate)
+    {
+        return m_htmlCommands.saveHtmlFile && m_htmlCommands.saveHtmlFile(*this, path, boilerplate);
+    }
+    bool OpenHtmlBoilerplate(QFile& file)
+    {
+        return m_htmlCommands.openHtmlBoilerplate && m_htmlCommands.openHtmlBoilerplate(*this, file);
+    }
+    // Save As HTML, Display in Web Browser and Validate HTML need a board.
+    void OnUpdateHtmlOutput(CCmdUI& cmdUI) const;
 
     // ---- Members ----
     QImage m_logo;

@@ -131,7 +131,7 @@ TEST_F(BatchTest, TheFirstFailureEndsTheRun)
 
 TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
 {
-    for (const char* name : {"html", "pdf"}) {
+    for (const char* name : {"pdf"}) {
         sink.entries.clear();
         const QString flag = QStringLiteral("/") + QString::fromLatin1(name);
         EXPECT_EQ(Run({flag, "x"}), 1) << name;
