@@ -414,7 +414,7 @@ void CHtmlDocument::WriteNavigationBar(CTextStore& store, const std::vector<CPBN
     if (vertical)
         cells.push_back({QString(), QStringLiteral("Top")});
     for (CPBNGame* game : boards)
-        cells.push_back({game->m_strAnchorName, game->m_strLabel});
+        cells.push_back({CHtmlBoard::AnchorName(*game), game->m_strLabel});
     if (stats)
         cells.push_back({QStringLiteral("qvstats"), QStringLiteral("Stats")});
     std::size_t limit = 2;

@@ -76,7 +76,11 @@ protected:
     {
         view.reset();
         doc = std::make_unique<CQuorvelDoc>();
-        ASSERT_TRUE(doc->OnOpenDocument(path)) << path.toStdString();
+        const bool opened = doc->OnOpenDocument(path);
+        QString messages;
+        for (const auto& message : reporter.messages)
+            messages += message.text + u'\n';
+        ASSERT_TRUE(opened) << path.toStdString() << "\n" << messages.toStdString();
         view = std::make_unique<CQuorvelView>(*doc);
         view->OnInitialUpdate();
     }
@@ -192,11 +196,12 @@ TEST_F(HtmlDocumentTest, OptionVariantsValidate)
                         }});
     variants.push_back({"boilerplate", [](CQuorvelDoc&, CHtmlOptions& o) { o.m_nFlags |= HTO_NAVBAR; }, true});
 
-    for (const QString& path : {TestDataPath(QStringLiteral("pbn-conformance/Schiphol.pbn")),
-                                TestDataPath(QStringLiteral("pbn-real/") +
-                                             QDir(TestDataPath(QStringLiteral("pbn-real"))).entryList({QStringLiteral("*.pbn")}).value(0))}) {
+    for (const char* file : {"pbn-real/Schiphol.pbn", "pbn-real/ruter71.pbn", "pbn-conformance/correct_20.pbn"}) {
+        const QString path = TestDataPath(QString::fromLatin1(file));
         for (const CVariant& variant : variants) {
             Open(path);
+            if (HasFatalFailure())
+                return;
             doc->m_strTitleBoxText = QStringLiteral("Title & <box>\\nsecond line");
             doc->m_strLastPageText = QStringLiteral("Thanks <b>all");
             doc->m_titles.m_strSite = QStringLiteral("Site & Co");
@@ -256,7 +261,7 @@ TEST_F(HtmlDocumentTest, NavigationBar)
     const QString page = Page();
     EXPECT_TRUE(page.contains(u"onclick=\"window.location.hash=''\">Top</td>"));
     EXPECT_EQ(NavBarRows(page).size(), 2);
-    EXPECT_FALSE(page.contains(u"qvcontent"));
+    EXPECT_FALSE(page.contains(u"id=\"qvcontent\""));
 }
 
 // Hand-record grid with 5 boards: title (two columns) and two boards, then
@@ -271,11 +276,11 @@ TEST_F(HtmlDocumentTest, HandRecordGrid)
     EXPECT_TRUE(page.mid(grid).startsWith(
         u"<table class=\"qvhd\" border=\"1\" rules=\"none\" style=\"border-collapse: collapse\">"
         "<col width=\"25%\" /><col width=\"25%\" /><col width=\"25%\" /><col width=\"25%\" />\r\n<tr><td colspan=\"2\">"));
-    const QString body = page.mid(grid, page.indexOf(u"</tr></table>", grid) - grid);
-    const QStringList rows = body.split(QStringLiteral("</tr><tr>"));
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].count(u"<td valign=\"top\">"), 2);
-    EXPECT_EQ(rows[1].count(u"<td valign=\"top\">"), 3);
+    const QString rowBreak = QStringLiteral("</td></tr><tr><td valign=\"top\">");
+    ASSERT_EQ(page.count(rowBreak), 1);
+    const qsizetype split = page.indexOf(rowBreak);
+    EXPECT_EQ(page.left(split).count(u"<td valign=\"top\">"), 2);
+    EXPECT_EQ(page.mid(split).count(u"<td valign=\"top\">"), 3);
     EXPECT_TRUE(page.contains(u"<a name=\"qvstats\"></a>")) << "statistics unless NoHRStats";
     EXPECT_EQ(ValidateXhtmlPage(page.toUtf8()), QString());
 
