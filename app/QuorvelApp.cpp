@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
+#include "publish/HtmlDocument.h"
 #include "view/DrawText.h"
 #include "view/QuorvelView.h"
 
@@ -245,8 +246,11 @@ void CQuorvelApp::EnsureDocument()
         m_pDocument = std::make_unique<CQuorvelDoc>();
     // The view exists from the start, so that the document's updates reach it
     // while a file is read.
-    if (!m_pView)
+    if (!m_pView) {
         m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
+        // ---- XHTML pages: the view's page commands ----
+        m_pView->m_htmlCommands = MakeHtmlCommands([this](const QString& url) { OpenUrl(url); });
+    }
 }
 
 bool CQuorvelApp::OnFileNew()
@@ -339,8 +343,6 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_NOUI:
         SetNoUI();
         return true;
-    case CLI_HTML:
-        return NotAvailable(command.name);
     default:
         break;
     }
@@ -390,6 +392,9 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     case CLI_SORT:
         doc->OnSortAllBoards();
         return true;
+    // ---- XHTML pages ----
+    case CLI_HTML:
+        return RunHtmlCommand(*doc, command);
     // ---- Child processes, GIB and random boards ----
     case CLI_RANDOM:
         return CEngineServices::Current().RunRandomBoards(*doc, command.arg);
@@ -414,6 +419,25 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
     default:
         return NotAvailable(command.name);
     }
+}
+
+bool CQuorvelApp::RunHtmlCommand(CQuorvelDoc& doc, const CQVCLI::CCommand& command)
+{
+    // The page is written beside the target and renamed by a UTF-8 name, as
+    // /save does.
+    if (HasKeptBytes(command.arg)) {
+        AppMessageBox(FormatString(u"Command line: /%s cannot write %s: the name is not valid UTF-8", command.name,
+                                   QString::fromUtf8(EncodeFileName(command.arg))),
+                      MB_ICONERROR);
+        return false;
+    }
+    if (&doc != m_pDocument.get() || !m_pView)
+        return NotAvailable(command.name);
+    // A boilerplate file that cannot be opened is reported; the batch takes
+    // OK and writes the page without it.
+    QFile boilerplate;
+    const bool withBoilerplate = m_pView->OpenHtmlBoilerplate(boilerplate);
+    return m_pView->SaveHtmlFile(command.arg, withBoilerplate ? &boilerplate : nullptr);
 }
 
 bool CQuorvelApp::RunTitlesCommand(const CQVCLI::CCommand& command)

@@ -251,6 +251,8 @@ private:
     // Fails a switch whose operation this version does not have yet.
     bool NotAvailable(const QString& name);
     bool RunTitlesCommand(const CQVCLI::CCommand& command);
+    // /html: the page of the document, with the options' boilerplate file.
+    bool RunHtmlCommand(CQuorvelDoc& doc, const CQVCLI::CCommand& command);
     bool RunPageTextCommand(const CQVCLI::CCommand& command);
     void InstallServices();
     void RemoveServices();

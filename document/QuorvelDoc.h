@@ -783,6 +783,12 @@ public:
     // deleted with the document; empty when it cannot be made.
     QString GetEngineTempFile(int* error = nullptr);
     QString m_strEngineTempFile;
+    // ---- Temporary page files (Display in Web Browser) ----
+    // Creates a new file in the temporary folder named after the document's
+    // title with ".htm" (or "-1" ... "-999" before it), exclusively, open
+    // for reading and writing in file, its path in path. When every name is
+    // taken it says so and throws CUserException.
+    void CreateTempHtmlFile(QFile& file, QString& path);
     // ---- Deal statistics and score tables (EngineCommands.cpp); the
     //      engines do the work, reached through the engine services -------
 

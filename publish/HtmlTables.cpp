@@ -1,11 +1,15 @@
-// XHTML auction, call and card cells, notes, opening lead and play table.
+// XHTML auction, call and card cells, notes, opening lead, play table and
+// score table.
 
 #include "publish/HtmlTables.h"
 
+#include "document/AppServices.h"
 #include "document/FontSpec.h"
 #include "document/QuorvelDoc.h"
+#include "engines/ScoreTables.h"
 #include "model/Cards.h"
 #include "model/PBNGame.h"
+#include "model/PBNTable.h"
 #include "model/TextStore.h"
 #include "model/Translate.h"
 #include "model/TrickIterator.h"
@@ -338,4 +342,215 @@ void CHtmlTables::WriteHtmlPlay(CTextStore& store) const
     }
     store.Write(QStringLiteral("</table>\r\n"));
     WriteHtmlNotes(store, TAG_PLAY);
+}
+
+// ---- The score table ----
+
+namespace {
+
+using CScoreColumn = CQuorvelView::CScoreTableColumn;
+
+QString AlignName(int align)
+{
+    switch (align & 3) {
+    case CQuorvelView::ST_ALIGN_LEFT: return QStringLiteral("left");
+    case CQuorvelView::ST_ALIGN_RIGHT: return QStringLiteral("right");
+    case CQuorvelView::ST_ALIGN_CENTER: return QStringLiteral("center");
+    default: return QString();
+    }
+}
+
+QString Header(const CScoreColumn& column, int line)
+{
+    const char* text = column.m_pszHeader[line];
+    return text ? QString::fromLatin1(text) : QString();
+}
+
+// A colour of the colour table (red in the low byte) in CSS.
+QString CssColor(std::uint32_t color)
+{
+    const std::uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+bool CHtmlTables::LoadScoreTable(CPBNTable& table, CQuorvelView::CScoreColumnMap& map, std::vector<int>& shown) const
+{
+    CQuorvelView& view = m_text.GetView();
+    if (!Game() || !view.LoadScoreTable(table, map))
+        return false;
+    bool several = false;
+    m_text.GetDocument().AnalyzeScoreTables(several);
+    view.m_bScoreSections = several;
+    const CScoreColumn* columns = CQuorvelView::GetScoreTableColumns();
+    shown.clear();
+    for (int i = 0; columns[i].m_nColumn != STC_COUNT; ++i) {
+        if (columns[i].m_nFlags & CQuorvelView::STCOL_NEVER_SHOWN)
+            continue;
+        if (CQuorvelView::FindScoreTableColumn(columns[i].m_nColumn, map) >= 0)
+            shown.push_back(i);
+    }
+    return !shown.empty();
+}
+
+void CHtmlTables::WriteHtmlScoreTable(CTextStore& store) const
+{
+    CQuorvelDoc& doc = m_text.GetDocument();
+    if (doc.m_dwOptions & QVO_STFIXEDPITCH) {
+        WriteHtmlScoreTablePre(store);
+        return;
+    }
+    CPBNTable table;
+    CQuorvelView::CScoreColumnMap map;
+    std::vector<int> shown;
+    if (!LoadScoreTable(table, map, shown))
+        return;
+    CQuorvelView& view = m_text.GetView();
+    const CScoreColumn* columns = CQuorvelView::GetScoreTableColumns();
+    const bool styleOK = m_text.StyleOK();
+    const bool border = (doc.m_dwOptions & QVO_STBORDER) != 0;
+
+    QString out = QStringLiteral("<table class=\"qvst\" border=\"%1\" frame=\"%2\" rules=\"none\" cellspacing=\"1\"")
+                      .arg(border ? 1 : 0)
+                      .arg(border ? QStringLiteral("border") : QStringLiteral("void"));
+    QStringList style;
+    if (styleOK)
+        style << QStringLiteral("text-align: left");
+    const QString font = m_text.CssFontSpec(CFontSpec::SLOT_COMMENTARY, -1, 400, false, false);
+    if (!font.isEmpty())
+        style << font;
+    if (!style.isEmpty())
+        out += QStringLiteral(" style=\"") + style.join(QStringLiteral("; ")) + u'"';
+    out += QStringLiteral(">\r\n");
+
+    // Two header rows; a first-row header spans the column after it when
+    // that one has none.
+    for (int line = 0; line < 2; ++line) {
+        out += styleOK ? QStringLiteral("<tr style=\"text-align: center\">") : QStringLiteral("<tr>");
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const CScoreColumn& column = columns[shown[c]];
+            const QString text = Header(column, line).trimmed();
+            if (line == 0 && !column.m_pszHeader[0])
+                continue;
+            int width = column.m_nWidth;
+            bool span = false;
+            if (line == 0 && c + 1 < shown.size() && !columns[shown[c + 1]].m_pszHeader[0]) {
+                span = true;
+                width += columns[shown[c + 1]].m_nWidth;
+            }
+            out += QStringLiteral("<th");
+            const QString align = AlignName(column.m_nAlign);
+            if (!align.isEmpty())
+                out += QStringLiteral(" align=\"%1\"").arg(align);
+            if (span)
+                out += QStringLiteral(" colspan=\"2\"");
+            const bool pairs = column.m_nColumn == STC_PAIRID_NS;
+            if (styleOK && (width > 0 || pairs)) {
+                QStringList parts;
+                if (width > 0)
+                    parts << QStringLiteral("width: %1ex").arg(width);
+                if (pairs)
+                    parts << QStringLiteral("padding-left: 4px");
+                out += QStringLiteral(" style=\"") + parts.join(QStringLiteral("; ")) + u'"';
+            }
+            out += u'>';
+            out += text.isEmpty() ? QStringLiteral("&nbsp;") : XmlEscapeText(text);
+            out += QStringLiteral("</th>");
+        }
+        out += QStringLiteral("</tr>\r\n");
+    }
+    store.Write(out);
+
+    const int rows = CQuorvelView::GetScoreTableRowCount(table);
+    const bool shade = styleOK && (doc.m_dwOptions & QVO_STSHADE);
+    CAppServices& app = CAppServices::Current();
+    QString text;
+    int level = 0;
+    for (int row = 0; row < rows; ++row) {
+        out = QStringLiteral("<tr");
+        if (shade && row % 2 == 0)
+            out += QStringLiteral(" style=\"background-color: %1; color: %2\"")
+                       .arg(CssColor(app.GetColor(COLOR_SCORE_SHADE_BACK)), CssColor(app.GetColor(COLOR_SCORE_SHADE_TEXT)));
+        out += u'>';
+        store.Write(out);
+        for (const int index : shown) {
+            const CScoreColumn& column = columns[index];
+            out = QStringLiteral("<td");
+            const QString align = AlignName(column.m_nAlign);
+            if (!align.isEmpty())
+                out += QStringLiteral(" align=\"%1\"").arg(align);
+            if (styleOK && column.m_nColumn == STC_PAIRID_NS)
+                out += QStringLiteral(" style=\"padding-left: 4px\"");
+            out += u'>';
+            store.Write(out);
+            const int position = view.FormatScoreTableCell(text, CFontSpec::SLOT_COMMENTARY, table, row, column, map, level);
+            m_text.WriteHtmlSuitText(store, text, position, CFontSpec::SLOT_COMMENTARY, 0);
+            store.Write(QStringLiteral("</td>"));
+        }
+        store.Write(QStringLiteral("</tr>\r\n"));
+    }
+    store.Write(QStringLiteral("</table>\r\n"));
+}
+
+void CHtmlTables::WriteHtmlScoreTablePre(CTextStore& store) const
+{
+    CPBNTable table;
+    CQuorvelView::CScoreColumnMap map;
+    std::vector<int> shown;
+    if (!LoadScoreTable(table, map, shown))
+        return;
+    CQuorvelView& view = m_text.GetView();
+    const CScoreColumn* columns = CQuorvelView::GetScoreTableColumns();
+    const bool styleOK = m_text.StyleOK();
+
+    // The header lines as plain text in capitals.
+    QString headers[2];
+    for (int line = 0; line < 2; ++line) {
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const CScoreColumn& column = columns[shown[c]];
+            const QString text = Header(column, line).toUpper();
+            const int align = column.m_nAlign & 3;
+            if (line == 0 && column.m_nColumn != STC_PAIRID_NS && c + 1 < shown.size()
+                && !columns[shown[c + 1]].m_pszHeader[0]) {
+                headers[line] += m_text.PadHtmlText(QStringLiteral("   ") + text,
+                                                    column.m_nWidth + columns[shown[c + 1]].m_nWidth, 0);
+            } else if (line == 1 || !text.isEmpty()) {
+                headers[line] += m_text.PadHtmlText(text, column.m_nWidth, align);
+            }
+        }
+    }
+
+    QString out = QStringLiteral("<pre class=\"qvst\"");
+    const QString font = m_text.CssFontSpec(CFontSpec::SLOT_FIXEDPITCH, -1, 400, true, false);
+    if (styleOK) {
+        out += QStringLiteral(" style=\"text-align: left");
+        if (!font.isEmpty())
+            out += QStringLiteral("; ") + font;
+        out += u'"';
+    } else if (!font.isEmpty()) {
+        out += QStringLiteral(" style=\"") + font + u'"';
+    }
+    out += QStringLiteral(">\r\n");
+    out += XmlEscapeText(headers[0]) + QStringLiteral("\r\n") + XmlEscapeText(headers[1]) + QStringLiteral("\r\n");
+    store.Write(out);
+
+    const int rows = CQuorvelView::GetScoreTableRowCount(table);
+    QString text;
+    int level = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (const int index : shown) {
+            const CScoreColumn& column = columns[index];
+            int position =
+                view.FormatScoreTableCell(text, CFontSpec::SLOT_FIXEDPITCH, table, row, column, map, level);
+            const int align = column.m_nAlign & 3;
+            const QString padded = m_text.PadHtmlText(text, column.m_nWidth, align);
+            // Blanks put in front move the suit letter along.
+            if (position >= 0 && align == CQuorvelView::ST_ALIGN_RIGHT)
+                position += static_cast<int>(padded.size() - text.size());
+            m_text.WriteHtmlSuitText(store, padded, position, CFontSpec::SLOT_FIXEDPITCH, HTS_PLAINBLANK | HTS_PRE);
+        }
+        store.Write(QStringLiteral("\r\n"));
+    }
+    store.Write(QStringLiteral("</pre>\r\n"));
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The tabular parts of a board in XHTML: the auction with the players'
 // names, the cell of one call or card, the notes of the auction or the play,
-// the opening-lead box and the trick-by-trick play table. They write the
-// document's current board through a CTextStore.
+// the opening-lead box, the trick-by-trick play table and the score table.
+// They write the document's current board through a CTextStore.
 
 #include "publish/HtmlText.h"
+#include "view/QuorvelView.h"
 
 #include <QtCore/QString>
 
+#include <vector>
+
 class CPBNGame;
+class CPBNTable;
 class CTextStore;
 
 class CHtmlTables
@@ -24,6 +28,11 @@ public:
     void WriteHtmlNotes(CTextStore& store, int tag) const;
     void WriteHtmlLead(CTextStore& store) const;
     void WriteHtmlPlay(CTextStore& store) const;
+    // The board's score table: as a table, or preformatted in the fixed
+    // pitch with the document option STFixedPitch. Nothing when the
+    // ScoreTable has no rows.
+    void WriteHtmlScoreTable(CTextStore& store) const;
+    void WriteHtmlScoreTablePre(CTextStore& store) const;
 
 private:
     CPBNGame* Game() const;
@@ -31,6 +40,10 @@ private:
     QString SeatName(int seat) const;
     // Opens a table in the style of the auction and the play tables.
     void WriteGridStart(CTextStore& store, int columns) const;
+    // Reads the score table and runs the document's score-table analysis;
+    // the columns shown (indices into the view's column list). False when
+    // there is nothing to write.
+    bool LoadScoreTable(CPBNTable& table, CQuorvelView::CScoreColumnMap& map, std::vector<int>& shown) const;
 
     const CHtmlText& m_text;
 };

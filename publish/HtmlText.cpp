@@ -171,7 +171,8 @@ bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
         const QChar c = rest[end];
         if (c.isSpace() || c == u'<')
             break;
-        if (c == u'\\' && end + 1 < rest.size() && rest[end + 1] == u'n')
+        // A line break, or a "<" the markup escapes, ends it too.
+        if (c == u'\\' && end + 1 < rest.size() && (rest[end + 1] == u'n' || rest[end + 1] == u'<'))
             break;
         ++end;
     }
@@ -445,6 +446,33 @@ QString CHtmlText::GetHtmlSuitGlyph(QChar ch, int slot, bool newlineBreak, int f
     return out;
 }
 
+qsizetype CHtmlText::AppendViewChar(QString& out, QStringView text, qsizetype i) const
+{
+    if (text[i] == u'&') {
+        const QStringView rest = text.mid(i);
+        for (int slot = 0; slot < CFontSpec::SLOT_COUNT; ++slot) {
+            const CQuorvelView::CGlyphs& glyphs = m_view.GetGlyphs(slot);
+            for (const QString* glyph : {&glyphs.m_strDash[0], &glyphs.m_strDash[1], &glyphs.m_strNbsp,
+                                         &glyphs.m_strMinus, &glyphs.m_strTimes, &glyphs.m_strSeparator}) {
+                if (glyph->startsWith(u'&') && rest.startsWith(*glyph)) {
+                    out += *glyph;
+                    return i + glyph->size() - 1;
+                }
+            }
+        }
+    }
+    return AppendDocChar(out, text, i, false);
+}
+
+QString CHtmlText::EscapeWithGlyphs(QStringView text) const
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        i = AppendViewChar(out, text, i);
+    return out;
+}
+
 bool CHtmlText::RankOrGlyphFollows(QStringView text) const
 {
     if (text.isEmpty())
@@ -468,7 +496,7 @@ void CHtmlText::WriteHtmlSuitText(CTextStore& store, QStringView text, int posit
         if (text[p - 1] == u' ')
             --before;
         for (; i < before; ++i)
-            i = AppendDocChar(out, text, i, false);
+            i = AppendViewChar(out, text, i);
         out += separator;
         i = p;
     }
@@ -484,13 +512,13 @@ void CHtmlText::WriteHtmlSuitText(CTextStore& store, QStringView text, int posit
                     if (text[i] == u'T')
                         out += u"10";
                     else
-                        i = AppendDocChar(out, text, i, false);
+                        i = AppendViewChar(out, text, i);
                 }
             }
         }
     }
     for (; i < text.size(); ++i)
-        i = AppendDocChar(out, text, i, false);
+        i = AppendViewChar(out, text, i);
     store.Write(out);
 }
 

@@ -66,7 +66,8 @@ void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings);
 
 // A web address at pos of text: not after a letter or digit; one of the
 // known prefixes (case-insensitive); running to white space, a backslash-n
-// pair, a "<" or the end, less trailing "." and ","; longer than its prefix.
+// pair, a "<" (raw or escaped by a backslash) or the end, less trailing
+// "." and ","; longer than its prefix.
 // The anchor start tag, with the href escaped for an attribute, goes to
 // anchor and the address's length to length.
 bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor);
@@ -112,6 +113,11 @@ public:
     void WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style = QString(),
                        const QString& className = QString()) const;
 
+    // A text the view formatted (a result line, a contract, a score cell):
+    // its document characters escaped once, the view's HTML glyph strings
+    // ("&mdash;", "&minus;", "&times;", separators) kept as they stand.
+    QString EscapeWithGlyphs(QStringView text) const;
+
     int GetHtmlVisibleLength(QStringView text) const;
     // Blanks up to width: in front for alignment 2 (right), else at the end.
     QString PadHtmlText(const QString& text, int width, int alignment) const;
@@ -121,6 +127,9 @@ private:
     // A card rank or one of the view's glyph strings starts the text.
     bool RankOrGlyphFollows(QStringView text) const;
     QString SeparatorOf(int slot) const;
+    // Appends text[i], or the view glyph string that starts there; returns
+    // the index of the last character used.
+    qsizetype AppendViewChar(QString& out, QStringView text, qsizetype i) const;
     const QString& NbspOf(int slot) const;
 
     CQuorvelView& m_view;

@@ -19,6 +19,8 @@ packages=(
   mdbtools-dev mdbtools
   # ---- XHTML writers: offline validation of written pages ----
   libxml2-utils w3c-sgml-lib
+  # ---- XHTML pages: headless screenshots of a written page ----
+  chromium
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

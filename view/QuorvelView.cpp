@@ -1,5 +1,6 @@
 #include "view/QuorvelView.h"
 
+#include "document/CmdUI.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
@@ -693,3 +694,10 @@ void CQuorvelView::UpdateSpellingStatus() {}
 void CQuorvelView::UpdateCaret() {}
 void CQuorvelView::BuildSelectionRegion() {}
 void CQuorvelView::UpdateServerItems() {}
+
+// ---- XHTML pages ----
+
+void CQuorvelView::OnUpdateHtmlOutput(CCmdUI& cmdUI) const
+{
+    cmdUI.Enable(m_doc.GetGameCount() > 0);
+}

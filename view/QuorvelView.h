@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CCmdUI;
@@ -33,6 +34,8 @@ class CQuorvelView;
 class CTextLayout;
 class CTextLayoutState;
 class CTrickIterator;
+struct CPrintInfo;
+class QFile;
 
 // The main view, or null (set and cleared by the view).
 extern CQuorvelView* g_pView;
@@ -166,6 +169,12 @@ public:
     // The base font size, horizontal resolution and zoom of a layout's
     // drawing context; false without a drawing context or base font.
     static bool GetLayoutMetrics(CLayoutContext& layout, int& fontSizeTenths, int& pixelsPerInch, double& zoom);
+
+    // ---- XHTML board writer ----
+    // The cards of the current trick by seat, as the card table shows them:
+    // the suit letter (left out with omitSuit) and the rank ("10", the
+    // translated J, Q, K, A); empty for a seat without a known card.
+    static std::array<QString, 4> GetCurrentTrickLabels(CPBNGame& game, bool omitSuit);
 
     // ---- Page and board layout ----
     // The boards of one board slot laid out inside its slot rectangle.
@@ -491,6 +500,38 @@ public:
     // Renders the current board into a picture at a zoom, with margins in
     // picture pixels around it.
     void RenderBoardToDCZoom(QImage& image, int zoom, bool antialias, int marginX, int marginY);
+    // ---- XHTML pages ----
+    // The page writers live above the view; the app installs them here and
+    // these members are the view's thin calls into them. Without them the
+    // commands do nothing and report failure.
+    struct CHtmlCommands
+    {
+        std::function<void(CQuorvelView&)> saveAsHtml;
+        std::function<void(CQuorvelView&)> displayInBrowser;
+        std::function<bool(CQuorvelView&, const QString&, QFile*)> saveHtmlFile;
+        std::function<bool(CQuorvelView&, QFile&)> openHtmlBoilerplate;
+    };
+    CHtmlCommands m_htmlCommands;
+    void OnFileSaveAsHtml()
+    {
+        if (m_htmlCommands.saveAsHtml)
+            m_htmlCommands.saveAsHtml(*this);
+    }
+    void OnFileDisplayInBrowser()
+    {
+        if (m_htmlCommands.displayInBrowser)
+            m_htmlCommands.displayInBrowser(*this);
+    }
+    bool SaveHtmlFile(const QString& path, QFile* boilerplate)
+    {
+        return m_htmlCommands.saveHtmlFile && m_htmlCommands.saveHtmlFile(*this, path, boilerplate);
+    }
+    bool OpenHtmlBoilerplate(QFile& file)
+    {
+        return m_htmlCommands.openHtmlBoilerplate && m_htmlCommands.openHtmlBoilerplate(*this, file);
+    }
+    // Save As HTML, Display in Web Browser and Validate HTML need a board.
+    void OnUpdateHtmlOutput(CCmdUI& cmdUI) const;
 
     // ---- Members ----
     QImage m_logo;

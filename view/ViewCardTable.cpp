@@ -71,6 +71,11 @@ std::array<QString, 4> CurrentTrickLabels(CPBNGame& game, bool omitSuit)
 
 } // namespace
 
+std::array<QString, 4> CQuorvelView::GetCurrentTrickLabels(CPBNGame& game, bool omitSuit)
+{
+    return CurrentTrickLabels(game, omitSuit);
+}
+
 int CQuorvelView::LayoutCardTable(bool draw, unsigned flags, CLayoutContext& layout, int x, int y)
 {
     CDrawText* dcPointer = layout.m_pDrawText.get();

@@ -131,12 +131,6 @@ TEST_F(BatchTest, TheFirstFailureEndsTheRun)
 
 TEST_F(BatchTest, SwitchesOfLaterVersionsFailByName)
 {
-    for (const char* name : {"html"}) {
-        sink.entries.clear();
-        const QString flag = QStringLiteral("/") + QString::fromLatin1(name);
-        EXPECT_EQ(Run({flag, "x"}), 1) << name;
-        EXPECT_EQ(sink.MessageTexts(), QStringList{QStringLiteral("Command line: /%1 is not available yet").arg(QLatin1StringView(name))});
-    }
     // Random boards are the engines' (not installed here): the switch fails.
     EXPECT_EQ(Run({"/random", "x"}), 1);
     // An operation of the document that is not connected fails its switch.

@@ -382,7 +382,7 @@ TEST(EndToEndRuns, SplitScoreTableSectionsAndSave)
 TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
 {
     // Everything else is built: these alone may say so, each by its name.
-    const QStringList batch[] = {{"/html", "{d}/x.htm"}, {"/p", "{t}/formats/big-deal.pbn"},
+    const QStringList batch[] = {{"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
                                  {"/dde"},               {"/register"},         {"/regserver"},
                                  {"/unregister"},        {"/unregserver"},      {"/embedding"},
@@ -553,6 +553,24 @@ CToolOutput RunOutsideTool(const QString& program, const QStringList& arguments)
     }
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+// ---- XHTML pages: /html ----
+
+namespace {
+
+// xmllint's word on a page, offline against the XHTML DTDs: empty when valid.
+QString XmllintComplaint(const QString& path)
+{
+    QProcess xmllint;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XML_CATALOG_FILES"), QStringLiteral("/etc/xml/catalog"));
+    xmllint.setProcessEnvironment(env);
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--valid"), QStringLiteral("--nonet"), QStringLiteral("--noout"), path});
+    if (!xmllint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish");
+    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
+        return QString::fromUtf8(xmllint.readAllStandardError()).left(2000) + QStringLiteral(" (xmllint failed)");
+    return QString();
 }
 
 } // namespace
@@ -643,4 +661,47 @@ TEST(EndToEndRuns, AnOverflowingExportSucceedsAndSaysWhat)
     EXPECT_TRUE(result.err.contains(QStringLiteral("Some of the output exceeded its allocated space:"))) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Section too big: Board 1 ("))) << result.err.toStdString();
     EXPECT_EQ(RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), run.Path(QStringLiteral("{d}/long.pdf"))}).exitCode, 0);
+// Every outside file becomes a valid page.
+TEST(EndToEndRuns, HtmlOfEveryOutsideFile)
+{
+    QStringList files = TestDataFiles(QStringLiteral("pbn-conformance"), {QStringLiteral(".pbn")});
+    files += TestDataFiles(QStringLiteral("pbn-real"), {QStringLiteral(".pbn")});
+    files << TestDataPath(QStringLiteral("formats/big-deal.pbn")) << TestDataPath(QStringLiteral("lin/club-boards.lin"));
+    for (const QString& input : files) {
+        CProgramRun run;
+        const CRunResult result = run.Run({input, QStringLiteral("/html"), QStringLiteral("{d}/page.htm")});
+        EXPECT_EQ(result.exitCode, 0) << input.toStdString() << "\n" << result.err.toStdString();
+        EXPECT_EQ(XmllintComplaint(run.Path(QStringLiteral("{d}/page.htm"))), QString()) << input.toStdString();
+    }
+}
+
+// The boilerplate file: merged when there; a missing one is a warning and
+// the page is written without it; an output that cannot be written fails
+// the run and leaves no file.
+TEST(EndToEndRuns, HtmlBoilerplateAndFailures)
+{
+    CProgramRun run;
+    run.WriteFile(QStringLiteral("{d}/site.html"),
+                  "<html><head><link rel=\"stylesheet\" href=\"club.css\" /></head>\n<body>\n"
+                  "<p>Club <b>news</b></p>\n</body></html>\n");
+    CRunResult result = run.Run({QStringLiteral("{t}/formats/big-deal.pbn"), QStringLiteral("/htbp"),
+                                 QStringLiteral("{d}/site.html"), QStringLiteral("/html"), QStringLiteral("{d}/a.htm")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QString page = QString::fromUtf8(ReadWholeFile(run.Path(QStringLiteral("{d}/a.htm"))));
+    EXPECT_TRUE(page.contains(u"<link rel=\"stylesheet\" href=\"club.css\" /></head>")) << page.left(1500).toStdString();
+    EXPECT_TRUE(page.contains(u"<p>Club <b>news</b></p>"));
+    EXPECT_EQ(XmllintComplaint(run.Path(QStringLiteral("{d}/a.htm"))), QString());
+
+    result = run.Run({QStringLiteral("{t}/formats/big-deal.pbn"), QStringLiteral("/htbp"), QStringLiteral("{d}/none.html"),
+                      QStringLiteral("/html"), QStringLiteral("{d}/b.htm")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"Unable to open HTML boilerplate file:")) << result.err.toStdString();
+    EXPECT_EQ(XmllintComplaint(run.Path(QStringLiteral("{d}/b.htm"))), QString());
+
+    result = run.Run({QStringLiteral("{t}/formats/big-deal.pbn"), QStringLiteral("/html"), QStringLiteral("{d}/none/c.htm")});
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_FALSE(result.err.isEmpty());
+    EXPECT_FALSE(QFile::exists(run.Path(QStringLiteral("{d}/none/c.htm"))));
+    EXPECT_TRUE(QDir(run.Path(QStringLiteral("{d}"))).entryList({QStringLiteral("*.htm*")}, QDir::Files).contains(u"a.htm"));
+    EXPECT_EQ(QDir(run.Path(QStringLiteral("{d}"))).entryList({QStringLiteral("*.htm")}, QDir::Files).size(), 2);
 }
