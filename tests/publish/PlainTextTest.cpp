@@ -198,7 +198,8 @@ TEST_F(PlainTextTest, LeadAndPlay)
 }
 
 // A real board: event, labels, the four hands, the auction with names and
-// notes, the contract, the play table with its note, the result.
+// notes, the contract, the play table with its note, the result and the
+// final commentary.
 TEST_F(PlainTextTest, SchipholBoard)
 {
     Open(ReadWholeFile(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn"))));
@@ -243,7 +244,22 @@ TEST_F(PlainTextTest, SchipholBoard)
                                   "6. N    DK     H5    H7    4\r\n"
                                   "7. S    H2     -     -     -\r\n"
                                   "1. highest of series\r\n"
-                                  "Down 2\r\n");
+                                  "Down 2\r\n"
+                                  // The final commentary, as the file has it.
+                                  "\r\n"
+                                  "                S\r\n"
+                                  "                H 6 3\r\n"
+                                  "                D A K Q 9 8 7\r\n"
+                                  "                C A 9 7 3 2\r\n"
+                                  "S K Q 10 2                      S A 8 6 5 4\r\n"
+                                  "H A 10                          H K Q 5\r\n"
+                                  "D J 6 5 4 2                     D 10\r\n"
+                                  "C 8 5                           C Q J 10 6\r\n"
+                                  "                S J 9 7 3\r\n"
+                                  "                H J 9 8 7 4 2\r\n"
+                                  "                D 3\r\n"
+                                  "                C K 4   \r\n"
+                                  "\r\n");
     const QString text = Text();
     EXPECT_EQ(text, expected) << text.toStdString();
     EXPECT_EQ(Text(1200), text);
