@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "document/AppServices.h"
+#include "document/CmdUI.h"
 #include "document/HtmlOptions.h"
 #include "document/LayoutFiles.h"
 #include "document/QuorvelDoc.h"
@@ -380,8 +381,17 @@ TEST_F(HtmlDocumentTest, NothingVisible)
     EXPECT_EQ(ValidateXhtmlPage(page.toUtf8()), QString());
     EXPECT_TRUE(page.contains(u"QuorvelPopup"));
 
+    CCmdUI enabled;
+    view->OnUpdateHtmlOutput(enabled);
+    EXPECT_TRUE(enabled.m_bEnabled);
+
     CQuorvelDoc empty;
     EXPECT_FALSE(CHtmlDocument::IsHtmlOutputEnabled(empty));
+    CQuorvelView emptyView(empty);
+    CCmdUI disabled;
+    disabled.m_bEnabled = true;
+    emptyView.OnUpdateHtmlOutput(disabled);
+    EXPECT_FALSE(disabled.m_bEnabled);
 }
 
 // Saving: the file validates and the current board comes back; an
@@ -447,12 +457,15 @@ TEST_F(HtmlDocumentTest, DisplayInBrowser)
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     OpenText(Boards(2), QStringLiteral("club night.pbn"));
-    CHtmlDocument writer(*view);
     QStringList urls;
-    const auto open = [&](const QString& url) { urls.append(url); };
+    // Through the view's members, wired as the app wires them.
+    view->OnFileDisplayInBrowser();
+    EXPECT_FALSE(view->SaveHtmlFile(dir.filePath(QStringLiteral("unwired.htm")), nullptr));
+    EXPECT_TRUE(urls.isEmpty());
+    view->m_htmlCommands = MakeHtmlCommands([&](const QString& url) { urls.append(url); });
 
-    writer.OnFileDisplayInBrowser(open);
-    writer.OnFileDisplayInBrowser(open);
+    view->OnFileDisplayInBrowser();
+    view->OnFileDisplayInBrowser();
     ASSERT_EQ(urls.size(), 2);
     EXPECT_EQ(QUrl(urls[0]).toLocalFile(), QDir(temp.path()).filePath(QStringLiteral("club night.htm")));
     EXPECT_EQ(QUrl(urls[1]).toLocalFile(), QDir(temp.path()).filePath(QStringLiteral("club night-1.htm")));
@@ -463,7 +476,7 @@ TEST_F(HtmlDocumentTest, DisplayInBrowser)
         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     }
     const int before = static_cast<int>(QDir(temp.path()).entryList(QDir::Files).size());
-    writer.OnFileDisplayInBrowser(open);
+    view->OnFileDisplayInBrowser();
     EXPECT_EQ(urls.size(), 2);
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), before);
     ASSERT_EQ(reporter.messages.size(), 1u);

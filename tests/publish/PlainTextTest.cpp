@@ -196,3 +196,71 @@ TEST_F(PlainTextTest, LeadAndPlay)
                                 "2. S    CA     2     3     8\r\n"))
         << Text().toStdString();
 }
+
+// A real board: event, labels, the four hands, the auction with names and
+// notes, the contract, the play table with its note, the result and the
+// final commentary.
+TEST_F(PlainTextTest, SchipholBoard)
+{
+    Open(ReadWholeFile(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn"))));
+    const QString labels = view->FormatBoardNumber(true) + QStringLiteral(": ") + view->FormatDealer()
+        + QStringLiteral(", ") + view->FormatVulnerability() + QStringLiteral("\r\n\r\n");
+    QString contract;
+    view->FormatContract(contract, doc->GetGame(0));
+    contract.remove(1, 1);
+    const QString expected =
+        QStringLiteral("International Amsterdam Airport Schiphol Bridgetournament\r\n") + labels +
+        QStringLiteral("            North\r\n"
+                       "          S --\r\n"
+                       "          H 6 3\r\n"
+                       "          D A K Q 9 8 7\r\n"
+                       "          C A 9 7 3 2\r\n"
+                       "  West                East\r\n"
+                       "S K Q 10 2          S A 8 6 5 4\r\n"
+                       "H A 10              H K Q 5\r\n"
+                       "D J 6 5 4 2         D 10\r\n"
+                       "C 8 5               C Q J 10 6\r\n"
+                       "            South\r\n"
+                       "          S J 9 7 3\r\n"
+                       "          H J 9 8 7 4 2\r\n"
+                       "          D 3\r\n"
+                       "          C K 4\r\n"
+                       "\r\n"
+                       "West     North    East     South\r\n"
+                       "Podgor   Westra   Kalish   Leufkens\r\n"
+                       "         1D       1S       3H(1)\r\n"
+                       "4S       4NT(2)   Dbl      Pass\r\n"
+                       "Pass     5C       Dbl      5H\r\n"
+                       "Dbl      Pass     Pass     Pass\r\n"
+                       "1. non-forcing 6-9 points, 6-card\r\n"
+                       "2. two colors: clubs and diamonds\r\n") +
+        contract + QStringLiteral("\r\n"
+                                  "Trick   Lead   2nd   3rd   4th\r\n"
+                                  "1. W    SK(1)  H3    4     3\r\n"
+                                  "2. N    C2     6     K     5\r\n"
+                                  "3. S    S7     2     H6    5\r\n"
+                                  "4. N    CA     10    4     8\r\n"
+                                  "5. N    DA     10    3     2\r\n"
+                                  "6. N    DK     H5    H7    4\r\n"
+                                  "7. S    H2     -     -     -\r\n"
+                                  "1. highest of series\r\n"
+                                  "Down 2\r\n"
+                                  // The final commentary, as the file has it.
+                                  "\r\n"
+                                  "                S\r\n"
+                                  "                H 6 3\r\n"
+                                  "                D A K Q 9 8 7\r\n"
+                                  "                C A 9 7 3 2\r\n"
+                                  "S K Q 10 2                      S A 8 6 5 4\r\n"
+                                  "H A 10                          H K Q 5\r\n"
+                                  "D J 6 5 4 2                     D 10\r\n"
+                                  "C 8 5                           C Q J 10 6\r\n"
+                                  "                S J 9 7 3\r\n"
+                                  "                H J 9 8 7 4 2\r\n"
+                                  "                D 3\r\n"
+                                  "                C K 4   \r\n"
+                                  "\r\n");
+    const QString text = Text();
+    EXPECT_EQ(text, expected) << text.toStdString();
+    EXPECT_EQ(Text(1200), text);
+}
