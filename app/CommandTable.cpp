@@ -365,9 +365,16 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent)
 
 CCommandTable::~CCommandTable()
 {
-    qDeleteAll(m_shortcuts);
+    DeleteShortcuts();
     if (g_pCommandTable == this)
         g_pCommandTable = nullptr;
+}
+
+void CCommandTable::DeleteShortcuts()
+{
+    for (const QPointer<QShortcut>& shortcut : m_shortcuts)
+        delete shortcut.data();
+    m_shortcuts.clear();
 }
 
 CCommandTable* CCommandTable::Current()
@@ -627,8 +634,7 @@ void CCommandTable::FillToolBar(QToolBar& toolBar)
 
 void CCommandTable::InstallAccelerators(const CAccelTable& table, QWidget& window)
 {
-    qDeleteAll(m_shortcuts);
-    m_shortcuts.clear();
+    DeleteShortcuts();
     m_keyCommands.clear();
     m_keyOrder.clear();
     for (const CAccel& accel : table) {

@@ -10,7 +10,9 @@
 #include "app/Accelerator.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtGui/QShortcut>
 
 #include <functional>
 #include <map>
@@ -24,7 +26,6 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
-class QShortcut;
 class QToolBar;
 class QWidget;
 
@@ -182,6 +183,7 @@ private:
     };
     const CEntry* FindEntry(int id) const;
     void ConnectMenu(QMenu& menu);
+    void DeleteShortcuts();
     // Sets an action's item text, with the first key of its command shown.
     void ApplyItemText(QAction& action, int id, const QString& itemText);
 
@@ -190,7 +192,8 @@ private:
     std::map<int, std::pair<int, CEntry>> m_entries;
     std::map<int, QActionGroup*> m_radioGroups;
     std::vector<QMenu*> m_menus;
-    std::vector<QShortcut*> m_shortcuts;
+    // The window owns the shortcuts; they go with it.
+    std::vector<QPointer<QShortcut>> m_shortcuts;
     std::map<int, QString> m_itemTexts;     // the menu texts of the table
     std::map<int, int> m_keyCommands;      // combined key -> command
     std::vector<int> m_keyOrder;            // the bound keys in table order

@@ -141,30 +141,6 @@ bool ParseWindowPlacement(const QString& text, QRect& rect, int& show)
     return true;
 }
 
-QString FormatElapsedTime(const QString& label, std::int64_t startMs, std::int64_t endMs)
-{
-    // A clock that went back counts as no time.
-    const std::int64_t elapsed = std::max<std::int64_t>(0, endMs - startMs);
-    const std::int64_t hours = elapsed / 3600000;
-    std::int64_t seconds = elapsed / 1000 - hours * 3600;
-    const std::int64_t minutes = seconds / 60;
-    seconds %= 60;
-    QString text;
-    if (hours > 0) {
-        text = QString::asprintf("%s %lld:%02lld:%02lld", label.toUtf8().constData(), static_cast<long long>(hours),
-                                 static_cast<long long>(minutes), static_cast<long long>(seconds));
-    } else if (minutes > 0 || seconds > 9) {
-        text = QString::asprintf("%s %lld:%02lld", label.toUtf8().constData(), static_cast<long long>(minutes),
-                                 static_cast<long long>(seconds));
-    } else {
-        text = QString::asprintf("%s %lld.%03lld", label.toUtf8().constData(), static_cast<long long>(elapsed / 1000),
-                                 static_cast<long long>(elapsed % 1000));
-    }
-    if (g_pMainFrame)
-        g_pMainFrame->ShowMessage(text, CMainFrame::MSG_STATUS);
-    return text;
-}
-
 // ---- Balloon -------------------------------------------------------------------------
 
 CBalloon::CBalloon(QWidget* parent) : QLabel(parent, Qt::ToolTip)

@@ -88,10 +88,6 @@ QSize DefaultFrameSize(int printerPageWidth, int printerDpi, int screenDpi, int 
 QString FormatWindowPlacement(const QRect& rect, int show);
 bool ParseWindowPlacement(const QString& text, QRect& rect, int& show);
 
-// Formats an elapsed time ("%s %d:%02d:%02d", "%s %d:%02d" or "%s %d.%03d")
-// and shows it in the status bar of the main frame when one exists.
-QString FormatElapsedTime(const QString& label, std::int64_t startMs, std::int64_t endMs);
-
 class CMainFrame : public QMainWindow
 {
 public:
