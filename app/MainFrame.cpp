@@ -27,6 +27,7 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QWhatsThis>
 
 #include <X11/XKBlib.h>
@@ -320,6 +321,25 @@ void CMainFrame::HideBalloon()
     m_pBalloon->Hide();
 }
 
+bool CMainFrame::ShowToolbarBalloon(int commandId, const QString& text, int milliseconds)
+{
+    QAction* action = m_commands.Action(commandId);
+    QWidget* button = action ? m_pToolBar->widgetForAction(action) : nullptr;
+    if (m_pToolBar->isHidden() || !button)
+        return false;
+    m_pBalloon->Show(text, button, milliseconds);
+    return true;
+}
+
+void CMainFrame::ShowUndoRedoTip(int command)
+{
+    OnIdleUpdate();
+    QAction* action = m_commands.Action(command);
+    QWidget* button = action ? m_pToolBar->widgetForAction(action) : nullptr;
+    if (button && !m_pToolBar->isHidden())
+        QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), action->toolTip(), button);
+}
+
 // ---- Board selector --------------------------------------------------------------------
 
 void CMainFrame::FillBoardSelector(const QStringList& labels, int current)
@@ -404,7 +424,15 @@ QString CMainFrame::LockKeyText(int pane)
     Display* display = x11 ? x11->display() : nullptr;
     if (!display)
         return QString();
-    const Atom atom = XInternAtom(display, kNames[pane - PANE_CAP], True);
+    // The indicator names are asked of the server once per display.
+    static Display* atomsOf = nullptr;
+    static Atom atoms[3] = {None, None, None};
+    if (atomsOf != display) {
+        for (int i = 0; i < 3; ++i)
+            atoms[i] = XInternAtom(display, kNames[i], True);
+        atomsOf = display;
+    }
+    const Atom atom = atoms[pane - PANE_CAP];
     Bool on = False;
     if (atom == None || !XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr))
         return QString();

@@ -123,6 +123,11 @@ public:
     // The one channel for status and balloon messages; mode MSG_...
     void ShowMessage(const QString& text, int mode);
     void HideBalloon();
+    // A balloon at a toolbar button for the given time; false (nothing
+    // shown) when the toolbar is hidden or lacks the button.
+    bool ShowToolbarBalloon(int commandId, const QString& text, int milliseconds);
+    // The Undo or Redo button shows its tip, which names the next step.
+    void ShowUndoRedoTip(int command);
 
     // The board selector: filled with the board labels, one selected.
     bool FindBoardSelector() const { return m_pSelector != nullptr; }

@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -80,6 +81,30 @@ TEST_F(MainFrameTest, ShowMessageModes)
     // The balloon cuts long texts.
     frame.ShowMessage(QString(300, QLatin1Char('x')), CMainFrame::MSG_BALLOON);
     EXPECT_EQ(frame.Balloon()->text().size(), 254);
+}
+
+TEST_F(MainFrameTest, ToolbarBalloon)
+{
+    CMainFrame frame([] { return nullptr; });
+    frame.resize(1200, 600);
+    frame.show();
+    struct Case
+    {
+        int command;
+        bool toolbarHidden;
+        bool shown;
+    };
+    const Case cases[] = {
+        {CQuorvelDoc::ID_NEXT_BOARD, false, true},
+        {CQuorvelDoc::ID_BOARD_DELETE, false, false},   // not a button
+        {CQuorvelDoc::ID_NEXT_BOARD, true, false},
+    };
+    for (const Case& c : cases) {
+        frame.HideBalloon();
+        frame.MainToolBar()->setHidden(c.toolbarHidden);
+        EXPECT_EQ(frame.ShowToolbarBalloon(c.command, QStringLiteral("3 slides created."), 5000), c.shown) << c.command;
+        EXPECT_EQ(frame.Balloon()->isVisible(), c.shown) << c.command;
+    }
 }
 
 TEST_F(MainFrameTest, PlacementOnTheScreens)
@@ -370,4 +395,15 @@ TEST_F(MainFrameTest, Screenshot)
     EXPECT_GT(frame.menuBar()->height(), 0);
     EXPECT_GT(frame.MainToolBar()->height(), 0);
     EXPECT_TRUE(image.save(QDir::temp().filePath(QStringLiteral("quorvel-mainframe.png"))));
+
+    // The Board menu shows each command's key beside it.
+    QMenu* board = nullptr;
+    for (QAction* top : frame.menuBar()->actions()) {
+        if (top->text() == QStringLiteral("&Board"))
+            board = top->menu();
+    }
+    ASSERT_NE(board, nullptr);
+    emit board->aboutToShow();
+    board->adjustSize();
+    EXPECT_TRUE(board->grab().toImage().save(QDir::temp().filePath(QStringLiteral("quorvel-board-menu.png"))));
 }
