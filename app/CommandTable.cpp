@@ -1,9 +1,12 @@
 #include "app/CommandTable.h"
 
 #include "document/CmdUI.h"
+#include "document/DialogHost.h"
+#include "document/FrameHost.h"
 #include "document/EngineServices.h"
 #include "document/QuorvelDoc.h"
 #include "view/QuorvelView.h"
+#include "view/SystemFontInfo.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
@@ -807,6 +810,7 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
             [](Doc& d, CCmdUI& c) { c.Enable(CEngineServices::Current().IsGibCommandEnabled(d, c.m_nID)); });
     }
     one(33017, [](Doc& d, int) { CEngineServices::Current().OnGenerateRandomBoards(d); });
+    one(32981, [](Doc&, int) { ViewSystemFontInfo(CFrameHost::Current(), CDialogHost::Current()); });
 
     // The view.
     SetHandler(ID_VIEW_REFRESH,
