@@ -4,10 +4,14 @@
 // answers for the views), and the reporter (messages and events go through
 // the application's message box and event log).
 
+#include "document/LayoutFiles.h"
 #include "platform/Reporter.h"
 #include "view/ViewDocumentHost.h"
 
+#include <functional>
+
 class CQuorvelApp;
+class QFileDialog;
 
 class CAppDocumentHost : public CViewDocumentHost
 {
@@ -30,10 +34,30 @@ public:
     void SuspendRecoverySave() override;
     void ResumeRecoverySave() override;
 
+    // ---- The main window ----
+    // Whether the main view's window is shown.
+    bool IsMainViewVisible() override;
+    // The wait cursor over the whole program while a long operation runs.
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    // Whether What's This mode is on.
+    bool IsContextHelpMode() override;
+    void WarningBeep() override;
+    bool IsShiftKeyDown() override;
+    // The file dialog (Qt's own, so that it looks the same everywhere and
+    // tests can drive it): the filter's "Description|patterns|" pairs, the
+    // default extension added to a name typed without one, several files
+    // when asked.
+    CFileDialogResult RunFileDialog(const CFileDialogRequest& request) override;
+    // Tests receive the dialog here instead of its running modally: the
+    // hook sets it up as a user would and returns whether it was accepted.
+    static std::function<bool(QFileDialog&)> s_fileDialogHook;
+
 private:
     CQuorvelApp& m_app;
     CDpi m_screenDpi;
     bool m_bScreenDpiRead = false;
+    int m_nWaitCursor = 0;
 };
 
 class CAppReporter : public CReporter

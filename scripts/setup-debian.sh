@@ -19,6 +19,8 @@ packages=(
   mdbtools-dev mdbtools
   # ---- XHTML writers: offline validation of written pages ----
   libxml2-utils w3c-sgml-lib
+  # ---- Main window: the right Shift key read from the X server ----
+  libx11-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
