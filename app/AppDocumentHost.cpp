@@ -4,7 +4,9 @@
 #include "app/QuorvelApp.h"
 #include "platform/Exceptions.h"
 
+#include "app/DialogRunner.h"
 #include "app/DocManager.h"
+#include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 
 #include <QtCore/QFileInfo>
@@ -96,8 +98,6 @@ void CAppDocumentHost::ResumeRecoverySave()
 
 // ---- The main window ----
 
-std::function<bool(QFileDialog&)> CAppDocumentHost::s_fileDialogHook;
-
 namespace {
 
 bool HasWidgets()
@@ -115,6 +115,12 @@ QStringList NameFilters(const QString& filter)
             break;
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file, also one without a dot in its name.
+        QStringList each = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& pattern : each)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        patterns = each.join(QLatin1Char(' '));
         QString description = parts[i];
         // The description already names its patterns; Qt reads them from
         // the last parentheses, so they are given in its own form.
@@ -152,6 +158,8 @@ void CAppDocumentHost::EndWaitCursor()
 
 bool CAppDocumentHost::IsContextHelpMode()
 {
+    if (g_pMainFrame)
+        return g_pMainFrame->IsContextHelpMode();
     return HasWidgets() && QWhatsThis::inWhatsThisMode();
 }
 
@@ -171,7 +179,7 @@ bool CAppDocumentHost::IsShiftKeyDown()
 CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& request)
 {
     CFileDialogResult result;
-    if (!HasWidgets() || ((m_app.m_dwAppFlags & AF_NO_UI) && !s_fileDialogHook))
+    if (!HasWidgets())
         return result;
     QFileDialog dialog(m_app.GetMainWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -204,7 +212,7 @@ CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& requ
             dialog.selectFile(initial.fileName());
         }
     }
-    const bool accepted = s_fileDialogHook ? s_fileDialogHook(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool accepted = RunModalDialog(dialog) == QDialog::Accepted;
     if (!accepted)
         return result;
     const QStringList chosen = dialog.selectedFiles();
@@ -214,4 +222,54 @@ CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& requ
     result.m_strPath = (request.m_nOptions & FD_ALLOW_MULTI) ? chosen.join(QChar(0)) : chosen.front();
     result.m_nFilterIndex = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
     return result;
+}
+
+// ---- The main frame ----
+
+bool CAppDocumentHost::FindBoardSelector()
+{
+    return g_pMainFrame && g_pMainFrame->FindBoardSelector();
+}
+
+void CAppDocumentHost::FillBoardSelector(const QStringList& labels, int current)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->FillBoardSelector(labels, current);
+}
+
+void CAppDocumentHost::SelectBoardInSelector(int index)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->SelectBoardInSelector(index);
+}
+
+void CAppDocumentHost::ShowFrameMessage(const QString& text, int kind)
+{
+    // The kinds are the frame's message modes (2 the balloon, 3 the status
+    // bar, or the balloon while the status bar is hidden).
+    if (g_pMainFrame)
+        g_pMainFrame->ShowMessage(text, kind);
+}
+
+void CAppDocumentHost::HideBalloon()
+{
+    if (g_pMainFrame)
+        g_pMainFrame->HideBalloon();
+}
+
+bool CAppDocumentHost::ShowToolbarBalloon(int commandId, const QString& text, int milliseconds)
+{
+    return g_pMainFrame && g_pMainFrame->ShowToolbarBalloon(commandId, text, milliseconds);
+}
+
+void CAppDocumentHost::ShowUndoRedoTip(int command)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->ShowUndoRedoTip(command);
+}
+
+void CAppDocumentHost::UpdateCommandStates()
+{
+    if (g_pMainFrame)
+        g_pMainFrame->OnIdleUpdate();
 }

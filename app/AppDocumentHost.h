@@ -8,10 +8,7 @@
 #include "platform/Reporter.h"
 #include "view/ViewDocumentHost.h"
 
-#include <functional>
-
 class CQuorvelApp;
-class QFileDialog;
 
 class CAppDocumentHost : public CViewDocumentHost
 {
@@ -45,13 +42,23 @@ public:
     void WarningBeep() override;
     bool IsShiftKeyDown() override;
     // The file dialog (Qt's own, so that it looks the same everywhere and
-    // tests can drive it): the filter's "Description|patterns|" pairs, the
-    // default extension added to a name typed without one, several files
-    // when asked.
+    // tests can drive it through the modal dialog runner): the filter's
+    // "Description|patterns|" pairs, the default extension added to a name
+    // typed without one, several files when asked.
     CFileDialogResult RunFileDialog(const CFileDialogRequest& request) override;
-    // Tests receive the dialog here instead of its running modally: the
-    // hook sets it up as a user would and returns whether it was accepted.
-    static std::function<bool(QFileDialog&)> s_fileDialogHook;
+
+    // ---- The main frame ----
+    // The toolbar's board selector.
+    bool FindBoardSelector() override;
+    void FillBoardSelector(const QStringList& labels, int current) override;
+    void SelectBoardInSelector(int index) override;
+    // Status bar (kind 2 a notice, 3 the current board's contract) and balloon.
+    void ShowFrameMessage(const QString& text, int kind) override;
+    void HideBalloon() override;
+    bool ShowToolbarBalloon(int commandId, const QString& text, int milliseconds) override;
+    void ShowUndoRedoTip(int command) override;
+    // The toolbar and menus follow the program's state at once.
+    void UpdateCommandStates() override;
 
 private:
     CQuorvelApp& m_app;

@@ -156,21 +156,6 @@ bool CQVDocManager::DoFileSave(CQuorvelDoc& doc)
     return DoSave(doc, path, true);
 }
 
-bool CQVDocManager::SaveModified(CQuorvelDoc& doc)
-{
-    if (!doc.IsModified())
-        return true;
-    const QString text = QStringLiteral("Save changes to %1?").arg(GetDocumentTitle(doc));
-    switch (m_app.AppMessageBox(text, MB_YESNOCANCEL | MB_ICONWARNING, 0)) {
-    case IDYES:
-        return DoFileSave(doc);
-    case IDNO:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool CQVDocManager::OnFileOpen()
 {
     CFileDialogRequest request;

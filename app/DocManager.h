@@ -15,6 +15,9 @@
 class CQuorvelApp;
 class CQuorvelDoc;
 
+// File > Merge.
+enum : int { ID_FILE_MERGE = 33161 };
+
 // Open dialogs that let several files be chosen: the request's options hold
 // this bit, and the result's path holds every file chosen, in order,
 // separated by NUL characters (which no file name holds).
@@ -50,9 +53,6 @@ public:
     bool OnFileSaveAs(CQuorvelDoc& doc) { return DoSave(doc, QString(), true); }
     // What Save As proposes for a document without a name given.
     static QString ProposeSaveName(const CQuorvelDoc& doc, bool replace);
-    // A modified document asks "Save changes to %1?": Yes saves (false when
-    // that fails), No goes on, Cancel stops. True to go on.
-    bool SaveModified(CQuorvelDoc& doc);
 
     // File > Open: the chosen file opened through the application; false
     // when cancelled or it did not open.

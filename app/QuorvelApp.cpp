@@ -3,7 +3,9 @@
 #include "app/AppDocumentHost.h"
 #include "app/AppEngineHost.h"
 #include "app/DocManager.h"
+#include "app/CommandTable.h"
 #include "app/EventLog.h"
+#include "app/MainFrame.h"
 #include "app/QVApplication.h"
 #include "app/ViewWidget.h"
 #include "document/QuorvelDoc.h"
@@ -269,13 +271,56 @@ bool CQuorvelApp::CreateMainWindow()
 {
     if (m_pMainWindow)
         return true;
-    auto frame = std::make_unique<QMainWindow>();
-    frame->setWindowTitle(QStringLiteral("Quorvel"));
+    auto frame = std::make_unique<CMainFrame>([this] { return m_pDocument.get(); });
     m_pViewWidget = new CViewWidget(*m_pView, frame.get());
-    frame->setCentralWidget(m_pViewWidget);
-    frame->resize(900, 1000);
+    // The view's short messages ("Zoom=75%") go to the status bar.
+    m_pViewWidget->m_onStatusText = [frame = frame.get()](const QString& text) {
+        frame->ShowMessage(text, CMainFrame::MSG_STATUS);
+    };
+    frame->SetViewWidget(m_pViewWidget);
+    frame->SetSaveHandler([this] { return OnFileSave(); });
+
+    // The file commands of the application.
+    CCommandTable& commands = frame->Commands();
+    const auto hasDocument = [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); };
+    commands.SetHandler(ID_FILE_NEW, [this](int) {
+        if (!g_pMainFrame || g_pMainFrame->SaveModified())
+            OnFileNew();
+    });
+    commands.SetHandler(ID_FILE_OPEN, [this](int) { OnFileOpen(); });
+    commands.SetHandler(ID_FILE_MERGE, [this](int) { OnFileMerge(); }, hasDocument);
+    commands.SetHandler(ID_FILE_SAVE, [this](int) { OnFileSave(); }, hasDocument);
+    commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
+    // The recent files: each entry shows as "&n path" and opens its file.
+    commands.SetHandler(
+        ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,
+        [this](int id) {
+            const QString path = m_pDocManager ? m_pDocManager->GetRecentFiles().GetEntry(id - ID_FILE_MRU_FIRST)
+                                                : QString();
+            if (!path.isEmpty() && !OpenDocumentFile(path) && !QFileInfo::exists(path)) {
+                m_pDocManager->GetRecentFiles().Remove(id - ID_FILE_MRU_FIRST);
+                m_pDocManager->GetRecentFiles().WriteList();
+            }
+        },
+        [this](CCmdUI& cmdUI) {
+            const int entry = cmdUI.m_nID - ID_FILE_MRU_FIRST;
+            const CRecentFileList* list = m_pDocManager ? &m_pDocManager->GetRecentFiles() : nullptr;
+            const bool present = list && entry < list->GetCount();
+            cmdUI.Enable(present);
+            if (present)
+                cmdUI.SetText(list->GetMenuText(entry));
+        });
+
+    frame->RestorePlacement((m_dwAppFlags & AF_HIDDEN) ? SW_HIDE : SW_SHOWNORMAL);
     m_pMainWindow = std::move(frame);
+    UpdateFrameTitle();
     return true;
+}
+
+void CQuorvelApp::UpdateFrameTitle()
+{
+    if (m_pMainWindow && m_pDocument)
+        m_pMainWindow->setWindowTitle(GetDocumentTitle(*m_pDocument) + QStringLiteral(" - Quorvel"));
 }
 
 namespace {
@@ -368,12 +413,16 @@ int CQuorvelApp::OnFileMerge()
 
 bool CQuorvelApp::OnFileSave()
 {
-    return m_pDocManager && m_pDocument && m_pDocManager->DoFileSave(*m_pDocument);
+    const bool saved = m_pDocManager && m_pDocument && m_pDocManager->DoFileSave(*m_pDocument);
+    UpdateFrameTitle();
+    return saved;
 }
 
 bool CQuorvelApp::OnFileSaveAs()
 {
-    return m_pDocManager && m_pDocument && m_pDocManager->OnFileSaveAs(*m_pDocument);
+    const bool saved = m_pDocManager && m_pDocument && m_pDocManager->OnFileSaveAs(*m_pDocument);
+    UpdateFrameTitle();
+    return saved;
 }
 
 bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
@@ -415,7 +464,9 @@ bool CQuorvelApp::OnFileNew()
     EnsureDocument();
     if (!m_pDocument->OnNewDocument())
         return false;
+    m_pDocument->SetPathName(QString());
     m_pView->OnInitialUpdate();
+    UpdateFrameTitle();
     return true;
 }
 
@@ -424,7 +475,7 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
     CloseSplash();
     EnsureDocument();
     // A modified document is saved, or left as it is, first.
-    if (m_pDocManager && !m_pDocManager->SaveModified(*m_pDocument))
+    if (g_pMainFrame && m_pMainWindow.get() == g_pMainFrame && !g_pMainFrame->SaveModified())
         return false;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     // The file is opened once and read from that one open: a pipe or a device
@@ -451,6 +502,7 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
     // Files opened once start-up is over go on the recent lists at once.
     if ((m_dwAppFlags & AF_STARTUP_OVER) && m_pDocManager)
         m_pDocManager->AddToRecentFileList(fullPath);
+    UpdateFrameTitle();
     return true;
 }
 

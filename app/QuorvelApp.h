@@ -286,6 +286,8 @@ private:
     // processing of the main loop.
     bool StartWindowed(CQVCLI& cli);
     bool CreateMainWindow();
+    // "name - Quorvel" in the main window's title bar.
+    void UpdateFrameTitle();
     void InstallIdleProcessing();
     std::unique_ptr<CQVDocManager> m_pDocManager;
     std::unique_ptr<QWidget> m_pMainWindow;
