@@ -13,7 +13,9 @@
 #include "view/QuorvelView.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -35,6 +37,15 @@ QStringList BoardsOf(const QString& path)
         boards.append(game->GetTagValue(TAG_BOARD) + QStringLiteral(": ") + game->GetTagValue(TAG_DEAL));
     }
     return boards;
+}
+
+// Runs the main loop for a while, as the program's loop runs: waiting for
+// events when there are none.
+void RunLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // How many pixels of a part of an image are ink (dark).
@@ -187,6 +198,29 @@ TEST_F(MainWindow, TheUserMovesRotatesUndoesAndSaves)
     const QStringList saved = BoardsOf(file);
     EXPECT_EQ(saved, shownBoards);
     EXPECT_EQ(saved.value(2), doc->GetGame(2)->GetTagValue(TAG_BOARD) + QStringLiteral(": ") + rotated);
+}
+
+TEST_F(MainWindow, TheMainLoopRunsIdleProcessingAfterInput)
+{
+    int passes = 0;
+    // The first thing an idle pass asks: whether the spelling checker exists.
+    app.m_spellHooks.exists = [&] {
+        ++passes;
+        return false;
+    };
+    ASSERT_TRUE(app.InitInstance());
+    QWidget* frame = app.GetMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    RunLoop(50);
+    const int afterStart = passes;
+    EXPECT_GT(afterStart, 0);
+    // Quiet: the loop waits without idle passes.
+    RunLoop(100);
+    EXPECT_EQ(passes, afterStart);
+    // Input wakes it once more.
+    QTest::keyClick(frame, Qt::Key_F6);
+    RunLoop(50);
+    EXPECT_GT(passes, afterStart);
 }
 
 TEST(WindowedStart, WithoutADisplayTheStartSaysSoAndEnds)
