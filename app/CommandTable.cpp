@@ -349,6 +349,10 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent)
             m_actions.emplace(id, action);
             m_itemTexts.emplace(id, parts.item);
             ApplyItemText(*action, id, parts.item);
+            // A button keeps the resource's name while its menu text changes.
+            const QString label = FormatMenuLabel(parts.item, QString());
+            action->setIconText(label);
+            action->setToolTip(label);
             action->setEnabled(false);   // no handler yet
             if (group) {
                 action->setCheckable(true);
@@ -421,9 +425,6 @@ void CCommandTable::ApplyItemText(QAction& action, int id, const QString& itemTe
 {
     // The accelerator text a menu shows is the key the command has now.
     QString text = WithoutAccelerator(itemText);
-    const QString label = FormatMenuLabel(text, QString());
-    action.setIconText(label);
-    action.setToolTip(label);
     // The first key of the installed table, in its order.
     QString keys;
     for (int combined : m_keyOrder) {

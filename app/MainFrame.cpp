@@ -204,6 +204,7 @@ CMainFrame::CMainFrame(std::function<CQuorvelDoc*()> document)
             table = *custom;
     }
     RebuildFrameAccelerators(table);
+    RestorePlacement();
 
     // Toolbar and indicators follow the program's state whenever it falls idle.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())

@@ -149,8 +149,9 @@ public:
     // The lock keys as the indicator panes show them: blank without X11.
     static QString LockKeyText(int pane);
 
-    // Places the window as the saved workspace says (or at its default size)
-    // and, on close, saves the placement and the bars' state.
+    // Places the window as the saved workspace says (or at its default size;
+    // the frame does so when it is made) and, on close, saves the placement
+    // and the bars' state.
     void RestorePlacement(int appShow = SW_SHOWNORMAL);
     void SavePlacement();
     // Set by the view before it opens a context menu; cleared by every command.

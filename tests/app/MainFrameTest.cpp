@@ -190,14 +190,12 @@ TEST_F(MainFrameTest, FirstStartIsAsWideAsThePrinterPageAndLaterStartsComeBack)
     EXPECT_EQ(DefaultFrameSize(4960, 600, 144, 12, 30), QSize(1191 + 12 + 36, 1191 * 3 / 4 + 30));
     {
         CMainFrame frame([] { return nullptr; });
-        frame.RestorePlacement();
         const int scrollBar = frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         EXPECT_EQ(frame.width(), 817 + scrollBar + 24);
         frame.setGeometry(40, 30, 500, 400);
         frame.SavePlacement();
     }
     CMainFrame again([] { return nullptr; });
-    again.RestorePlacement();
     EXPECT_EQ(again.geometry(), QRect(40, 30, 500, 400));
 }
 
@@ -239,6 +237,11 @@ TEST_F(MainFrameTest, ToolbarBoardSelectorAndStatusPanes)
     frame.OnIdleUpdate();
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_TRUE(undo->toolTip().startsWith(QStringLiteral("Undo "))) << undo->toolTip().toStdString();
+    // The menu names the step and shows the key; the button keeps its name.
+    frame.Commands().UpdateAction(CQuorvelDoc::ID_EDIT_UNDO);
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("&Undo "))) << undo->text().toStdString();
+    EXPECT_TRUE(undo->text().endsWith(QStringLiteral("\tCtrl+Z"))) << undo->text().toStdString();
+    EXPECT_EQ(undo->iconText(), QStringLiteral("Undo"));
 }
 
 TEST_F(MainFrameTest, SelectorChoiceMakesTheBoardCurrent)
@@ -380,7 +383,6 @@ TEST_F(MainFrameTest, Screenshot)
     view->setAutoFillBackground(true);
     view->setPalette(QPalette(Qt::white));
     frame.SetViewWidget(view);
-    frame.RestorePlacement();
     QStringList labels;
     doc.GetBoardLabels(labels);
     frame.FillBoardSelector(labels, 0);
