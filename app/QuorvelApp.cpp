@@ -311,7 +311,6 @@ bool CQuorvelApp::CreateMainWindow()
                 cmdUI.SetText(list->GetMenuText(entry));
         });
 
-    frame->RestorePlacement((m_dwAppFlags & AF_HIDDEN) ? SW_HIDE : SW_SHOWNORMAL);
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();
     return true;
