@@ -4,8 +4,20 @@
 #include "app/QuorvelApp.h"
 #include "platform/Exceptions.h"
 
+#include "app/DialogRunner.h"
+#include "app/DocManager.h"
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QWhatsThis>
+
+#include <algorithm>
 
 std::uint32_t CAppDocumentHost::GetColor(int index)
 {
@@ -82,4 +94,182 @@ void CAppDocumentHost::SuspendRecoverySave()
 void CAppDocumentHost::ResumeRecoverySave()
 {
     m_app.m_dwAppFlags &= ~AF_RECOVERY_SUSPENDED;
+}
+
+// ---- The main window ----
+
+namespace {
+
+bool HasWidgets()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// "Description|patterns|..." pairs as Qt name filters ("Description (*.a *.b)").
+QStringList NameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file, also one without a dot in its name.
+        QStringList each = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& pattern : each)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        patterns = each.join(QLatin1Char(' '));
+        QString description = parts[i];
+        // The description already names its patterns; Qt reads them from
+        // the last parentheses, so they are given in its own form.
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (open > 0)
+            description = description.left(open).trimmed();
+        result.append(QStringLiteral("%1 (%2)").arg(description, patterns.simplified()));
+    }
+    return result;
+}
+
+} // namespace
+
+bool CAppDocumentHost::IsMainViewVisible()
+{
+    const CViewWidget* widget = m_app.GetViewWidget();
+    return widget && widget->isVisible();
+}
+
+void CAppDocumentHost::BeginWaitCursor()
+{
+    ++m_nWaitCursor;
+    if (HasWidgets())
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void CAppDocumentHost::EndWaitCursor()
+{
+    if (m_nWaitCursor <= 0)
+        return;
+    --m_nWaitCursor;
+    if (HasWidgets())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool CAppDocumentHost::IsContextHelpMode()
+{
+    if (g_pMainFrame)
+        return g_pMainFrame->IsContextHelpMode();
+    return HasWidgets() && QWhatsThis::inWhatsThisMode();
+}
+
+void CAppDocumentHost::WarningBeep()
+{
+    if (HasWidgets() && !(m_app.m_dwAppFlags & AF_NO_UI))
+        QApplication::beep();
+}
+
+bool CAppDocumentHost::IsShiftKeyDown()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+}
+
+CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& request)
+{
+    CFileDialogResult result;
+    if (!HasWidgets())
+        return result;
+    QFileDialog dialog(m_app.GetMainWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(!request.m_strTitle.isEmpty() ? request.m_strTitle
+                                                         : request.m_bOpen ? QStringLiteral("Open")
+                                                                           : QStringLiteral("Save As"));
+    dialog.setAcceptMode(request.m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (request.m_bOpen) {
+        dialog.setFileMode((request.m_nOptions & FD_ALLOW_MULTI) ? QFileDialog::ExistingFiles
+                           : (request.m_nOptions & CFileDialogRequest::FD_FILE_MUST_EXIST) ? QFileDialog::ExistingFile
+                                                                                          : QFileDialog::AnyFile);
+    } else {
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                         !(request.m_nOptions & CFileDialogRequest::FD_OVERWRITE_PROMPT));
+    }
+    const QStringList filters = NameFilters(request.m_strFilter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(std::clamp(request.m_nFilterIndex, 0, int(filters.size()) - 1)));
+    }
+    dialog.setDefaultSuffix(request.m_strDefaultExtension);
+    const QFileInfo initial(request.m_strInitialPath);
+    if (!request.m_strInitialPath.isEmpty()) {
+        if (initial.isDir()) {
+            dialog.setDirectory(request.m_strInitialPath);
+        } else {
+            if (!initial.path().isEmpty() && initial.path() != QLatin1String("."))
+                dialog.setDirectory(initial.path());
+            dialog.selectFile(initial.fileName());
+        }
+    }
+    const bool accepted = RunModalDialog(dialog) == QDialog::Accepted;
+    if (!accepted)
+        return result;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return result;
+    result.m_bOk = true;
+    result.m_strPath = (request.m_nOptions & FD_ALLOW_MULTI) ? chosen.join(QChar(0)) : chosen.front();
+    result.m_nFilterIndex = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
+    return result;
+}
+
+// ---- The main frame ----
+
+bool CAppDocumentHost::FindBoardSelector()
+{
+    return g_pMainFrame && g_pMainFrame->FindBoardSelector();
+}
+
+void CAppDocumentHost::FillBoardSelector(const QStringList& labels, int current)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->FillBoardSelector(labels, current);
+}
+
+void CAppDocumentHost::SelectBoardInSelector(int index)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->SelectBoardInSelector(index);
+}
+
+void CAppDocumentHost::ShowFrameMessage(const QString& text, int kind)
+{
+    // The kinds are the frame's message modes (2 the balloon, 3 the status
+    // bar, or the balloon while the status bar is hidden).
+    if (g_pMainFrame)
+        g_pMainFrame->ShowMessage(text, kind);
+}
+
+void CAppDocumentHost::HideBalloon()
+{
+    if (g_pMainFrame)
+        g_pMainFrame->HideBalloon();
+}
+
+bool CAppDocumentHost::ShowToolbarBalloon(int commandId, const QString& text, int milliseconds)
+{
+    return g_pMainFrame && g_pMainFrame->ShowToolbarBalloon(commandId, text, milliseconds);
+}
+
+void CAppDocumentHost::ShowUndoRedoTip(int command)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->ShowUndoRedoTip(command);
+}
+
+void CAppDocumentHost::UpdateCommandStates()
+{
+    if (g_pMainFrame)
+        g_pMainFrame->OnIdleUpdate();
 }

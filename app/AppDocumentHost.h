@@ -4,6 +4,7 @@
 // answers for the views), and the reporter (messages and events go through
 // the application's message box and event log).
 
+#include "document/LayoutFiles.h"
 #include "platform/Reporter.h"
 #include "view/ViewDocumentHost.h"
 
@@ -30,10 +31,40 @@ public:
     void SuspendRecoverySave() override;
     void ResumeRecoverySave() override;
 
+    // ---- The main window ----
+    // Whether the main view's window is shown.
+    bool IsMainViewVisible() override;
+    // The wait cursor over the whole program while a long operation runs.
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    // Whether What's This mode is on.
+    bool IsContextHelpMode() override;
+    void WarningBeep() override;
+    bool IsShiftKeyDown() override;
+    // The file dialog (Qt's own, so that it looks the same everywhere and
+    // tests can drive it through the modal dialog runner): the filter's
+    // "Description|patterns|" pairs, the default extension added to a name
+    // typed without one, several files when asked.
+    CFileDialogResult RunFileDialog(const CFileDialogRequest& request) override;
+
+    // ---- The main frame ----
+    // The toolbar's board selector.
+    bool FindBoardSelector() override;
+    void FillBoardSelector(const QStringList& labels, int current) override;
+    void SelectBoardInSelector(int index) override;
+    // Status bar (kind 2 a notice, 3 the current board's contract) and balloon.
+    void ShowFrameMessage(const QString& text, int kind) override;
+    void HideBalloon() override;
+    bool ShowToolbarBalloon(int commandId, const QString& text, int milliseconds) override;
+    void ShowUndoRedoTip(int command) override;
+    // The toolbar and menus follow the program's state at once.
+    void UpdateCommandStates() override;
+
 private:
     CQuorvelApp& m_app;
     CDpi m_screenDpi;
     bool m_bScreenDpiRead = false;
+    int m_nWaitCursor = 0;
 };
 
 class CAppReporter : public CReporter

@@ -10,6 +10,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -195,8 +196,11 @@ int CQuorvelApp::ExitInstance()
             QFile::remove(m_strRecoveryFile);
         run(EXIT_RECOVERY_MUTEX);
     }
-    // The view goes before its document, the document before the services
-    // it reports through.
+    // The windows go first (while Qt still runs), then the view before its
+    // document, the document before the services it reports through.
+    m_pIdleDriver.reset();
+    m_pMainWindow.reset();
+    m_pViewWidget = nullptr;
     m_pView.reset();
     m_pDocument.reset();
     RemoveServices();

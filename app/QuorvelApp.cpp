@@ -2,8 +2,12 @@
 
 #include "app/AppDocumentHost.h"
 #include "app/AppEngineHost.h"
+#include "app/DocManager.h"
+#include "app/CommandTable.h"
 #include "app/EventLog.h"
+#include "app/MainFrame.h"
 #include "app/QVApplication.h"
+#include "app/ViewWidget.h"
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
 #include "engines/GibBidPlay.h"
@@ -18,9 +22,14 @@
 #include "view/DrawText.h"
 #include "view/QuorvelView.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 
 #include <cerrno>
 #include <cstdio>
@@ -64,6 +73,8 @@ CQuorvelApp::CQuorvelApp()
 
 CQuorvelApp::~CQuorvelApp()
 {
+    m_pIdleDriver.reset();
+    m_pMainWindow.reset();
     m_pView.reset();
     m_pDocument.reset();
     RemoveServices();
@@ -170,7 +181,9 @@ bool CQuorvelApp::StartUp()
         m_dwAppFlags |= AF_COLLATE;
     m_nCopies = scan.copies;
 
-    UpgradeSettings(false);
+    // Holding the right Shift key during start-up treats the stored version
+    // as absent.
+    UpgradeSettings(IsRightShiftDown());
     m_nRecoverySave = CProfile::GetInt(kSettings, QStringLiteral("RecoverySave"), 5000);
     CProfile::WriteInt(kSettings, QStringLiteral("RecoverySave"), m_nRecoverySave);
     if (CProfile::GetInt(kSettings, QStringLiteral("SpellCheck"), 1) != 0)
@@ -195,9 +208,12 @@ bool CQuorvelApp::StartUp()
         return false;
     }
     if (!m_bBatch) {
-        std::fputs("The main window is not available yet; use batch switches such as /save.\n", stderr);
-        m_nExitCode = 1;
-        return false;
+        if (!m_bWindowed) {
+            std::fputs("Quorvel needs a display; use batch switches such as /save.\n", stderr);
+            m_nExitCode = 1;
+            return false;
+        }
+        return StartWindowed(cli);
     }
     // A batch run takes exactly what it was given: an argument that no switch
     // and no document takes is a mistake to name, not to skip.
@@ -214,6 +230,199 @@ bool CQuorvelApp::StartUp()
     m_dwAppFlags |= AF_HIDDEN;
     GetMonospaceFont();
     return RunBatch(cli);
+}
+
+// ---- The windowed start ----
+
+bool CQuorvelApp::StartWindowed(CQVCLI& cli)
+{
+    // The document manager with its recent-file list (15 entries).
+    EnsureDocManager();
+    // The document, the main frame and the board view.
+    EnsureDocument();
+    if (!CreateMainWindow())
+        return false;
+    // A start without switches takes at most the one document it names.
+    if (!cli.m_strays.isEmpty()) {
+        AppMessageBox(FormatString(u"Command line: unexpected argument \"%s\"", cli.m_strays.front()), MB_ICONERROR);
+        m_nExitCode = 1;
+        return false;
+    }
+    m_nCopies = 0;
+    if (!ProcessShellCommand(cli))
+        return false;
+    if (m_dwAppFlags & AF_HIDDEN)
+        return true;
+    GetMonospaceFont();
+    InstallIdleProcessing();
+    m_pMainWindow->show();
+    if (m_pViewWidget)
+        m_pViewWidget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+CQVDocManager& CQuorvelApp::EnsureDocManager()
+{
+    if (!m_pDocManager)
+        m_pDocManager = std::make_unique<CQVDocManager>(*this);
+    return *m_pDocManager;
+}
+
+bool CQuorvelApp::CreateMainWindow()
+{
+    if (m_pMainWindow)
+        return true;
+    auto frame = std::make_unique<CMainFrame>([this] { return m_pDocument.get(); });
+    m_pViewWidget = new CViewWidget(*m_pView, frame.get());
+    // The view's short messages ("Zoom=75%") go to the status bar.
+    m_pViewWidget->m_onStatusText = [frame = frame.get()](const QString& text) {
+        frame->ShowMessage(text, CMainFrame::MSG_STATUS);
+    };
+    frame->SetViewWidget(m_pViewWidget);
+    frame->SetSaveHandler([this] { return OnFileSave(); });
+
+    // The file commands of the application.
+    CCommandTable& commands = frame->Commands();
+    const auto hasDocument = [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); };
+    commands.SetHandler(ID_FILE_NEW, [this](int) {
+        if (!g_pMainFrame || g_pMainFrame->SaveModified())
+            OnFileNew();
+    });
+    commands.SetHandler(ID_FILE_OPEN, [this](int) { OnFileOpen(); });
+    commands.SetHandler(ID_FILE_MERGE, [this](int) { OnFileMerge(); }, hasDocument);
+    commands.SetHandler(ID_FILE_SAVE, [this](int) { OnFileSave(); }, hasDocument);
+    commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
+    // The recent files: each entry shows as "&n path" and opens its file.
+    commands.SetHandler(
+        ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,
+        [this](int id) {
+            const QString path = m_pDocManager ? m_pDocManager->GetRecentFiles().GetEntry(id - ID_FILE_MRU_FIRST)
+                                                : QString();
+            if (!path.isEmpty() && !OpenDocumentFile(path) && !QFileInfo::exists(path)) {
+                m_pDocManager->GetRecentFiles().Remove(id - ID_FILE_MRU_FIRST);
+                m_pDocManager->GetRecentFiles().WriteList();
+            }
+        },
+        [this](CCmdUI& cmdUI) {
+            const int entry = cmdUI.m_nID - ID_FILE_MRU_FIRST;
+            const CRecentFileList* list = m_pDocManager ? &m_pDocManager->GetRecentFiles() : nullptr;
+            const bool present = list && entry < list->GetCount();
+            cmdUI.Enable(present);
+            if (present)
+                cmdUI.SetText(list->GetMenuText(entry));
+        });
+
+    m_pMainWindow = std::move(frame);
+    UpdateFrameTitle();
+    return true;
+}
+
+void CQuorvelApp::UpdateFrameTitle()
+{
+    if (m_pMainWindow && m_pDocument)
+        m_pMainWindow->setWindowTitle(GetDocumentTitle(*m_pDocument) + QStringLiteral(" - Quorvel"));
+}
+
+namespace {
+
+// Runs the application's idle processing from the main loop: each time the
+// loop is about to wait after the user did something, OnIdle runs with its
+// count from 0 for as long as it asks for more, the loop waking between
+// passes so that input is never held up.
+class CIdleDriver : public QObject
+{
+public:
+    explicit CIdleDriver(CQuorvelApp& app) : m_app(app)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { RunIdle(); });
+    }
+    ~CIdleDriver() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::WindowActivate:
+        case QEvent::MetaCall:
+        case QEvent::Show:
+            m_bActive = true;
+            m_nCount = 0;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void RunIdle()
+    {
+        if (!m_bActive || m_bRunning)
+            return;
+        m_bRunning = true;
+        bool more = false;
+        try {
+            more = m_app.OnIdle(m_nCount++);
+        } catch (...) {
+            more = false;
+        }
+        m_bRunning = false;
+        if (more) {
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+                dispatcher->wakeUp();
+        } else {
+            m_bActive = false;
+        }
+    }
+
+    CQuorvelApp& m_app;
+    bool m_bActive = true;
+    bool m_bRunning = false;
+    int m_nCount = 0;
+};
+
+} // namespace
+
+void CQuorvelApp::InstallIdleProcessing()
+{
+    if (!m_pIdleDriver && QCoreApplication::instance())
+        m_pIdleDriver = std::make_unique<CIdleDriver>(*this);
+}
+
+bool CQuorvelApp::OnFileOpen()
+{
+    return m_pDocManager && m_pDocManager->OnFileOpen();
+}
+
+int CQuorvelApp::OnFileMerge()
+{
+    return m_pDocManager && m_pDocument ? m_pDocManager->OnFileMerge(*m_pDocument) : 0;
+}
+
+bool CQuorvelApp::OnFileSave()
+{
+    const bool saved = m_pDocManager && m_pDocument && m_pDocManager->DoFileSave(*m_pDocument);
+    UpdateFrameTitle();
+    return saved;
+}
+
+bool CQuorvelApp::OnFileSaveAs()
+{
+    const bool saved = m_pDocManager && m_pDocument && m_pDocManager->OnFileSaveAs(*m_pDocument);
+    UpdateFrameTitle();
+    return saved;
 }
 
 bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
@@ -258,13 +467,19 @@ bool CQuorvelApp::OnFileNew()
     EnsureDocument();
     if (!m_pDocument->OnNewDocument())
         return false;
+    m_pDocument->SetPathName(QString());
     m_pView->OnInitialUpdate();
+    UpdateFrameTitle();
     return true;
 }
 
 bool CQuorvelApp::OpenDocumentFile(const QString& path)
 {
+    CloseSplash();
     EnsureDocument();
+    // A modified document is saved, or left as it is, first.
+    if (g_pMainFrame && m_pMainWindow.get() == g_pMainFrame && !g_pMainFrame->SaveModified())
+        return false;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     // The file is opened once and read from that one open: a pipe or a device
     // gives its data only once.
@@ -275,9 +490,22 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
         ReportToEventLog(EVENTLOG_ERROR_TYPE, EVENT_OPEN_FAILED, {fullPath, error.GetErrorMessage()});
         return false;
     }
-    if (!m_pDocument->OnOpenDocument(fullPath, file))
+    if (!m_pDocument->OnOpenDocument(fullPath, file)) {
+        // The document read nothing: the window shows a new one rather than
+        // an empty document under the old name.
+        if (m_pMainWindow) {
+            m_pDocument->SetPathName(QString());
+            OnFileNew();
+        }
         return false;
+    }
     m_pView->OnInitialUpdate();
+    if (!(m_dwAppFlags & AF_OPENING_RECOVERY))
+        CAppServices::Current().SaveRecoveryFile(true);
+    // Files opened once start-up is over go on the recent lists at once.
+    if ((m_dwAppFlags & AF_STARTUP_OVER) && m_pDocManager)
+        m_pDocManager->AddToRecentFileList(fullPath);
+    UpdateFrameTitle();
     return true;
 }
 
@@ -498,9 +726,17 @@ int RunQuorvel(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.append(DecodeFileName(argv[i]));
 
-    // Batch runs never need a display, and the windowed start is not built
-    // yet, so every start runs on the offscreen platform.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A start without switches shows the main window on the desktop's
+    // platform (or the one the caller chose); batch runs need no display and
+    // run offscreen.
+    CQVCLI probe;
+    ParseCommandLine(probe, args);
+    const bool batch = !probe.m_commands.empty() || !probe.m_shellSwitches.isEmpty();
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool windowed = !batch && (display || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    if (!windowed)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    theApp.SetWindowed(windowed);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
     QCoreApplication::setApplicationVersion(theApp.GetVersionString());

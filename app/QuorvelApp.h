@@ -24,6 +24,10 @@
 #include <vector>
 
 class CPlayAnalysis;
+class CQVDocManager;
+class CViewWidget;
+class QObject;
+class QWidget;
 class CQuorvelDoc;
 class CQuorvelView;
 class CDocumentHost;
@@ -143,6 +147,26 @@ public:
     // Whether this start is a batch run (a switch of the command table given).
     bool IsBatch() const { return m_bBatch; }
 
+    // ---- Main window ------------------------------------------------------
+
+    // Whether a start without switches may show the main window (the program
+    // runs on a display, or on the platform its caller chose).
+    void SetWindowed(bool windowed) { m_bWindowed = windowed; }
+    bool IsWindowed() const { return m_bWindowed; }
+    // The document manager, the main window and the view's widget; null
+    // without a main window.
+    CQVDocManager* GetDocManager() const { return m_pDocManager.get(); }
+    // The document manager, made when first asked for (windowed starts make
+    // it at start-up; batch runs never).
+    CQVDocManager& EnsureDocManager();
+    QWidget* GetMainWindow() const { return m_pMainWindow.get(); }
+    CViewWidget* GetViewWidget() const { return m_pViewWidget; }
+    // File commands of the main window.
+    bool OnFileOpen();
+    int OnFileMerge();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+
     // ---- Batch run --------------------------------------------------------
 
     // Runs the recorded switches in order; sets the exit code; always false
@@ -259,6 +283,18 @@ private:
 
     QStringList m_args;
     bool m_bBatch = false;
+    bool m_bWindowed = false;
+    // The windowed start: the main window with the view's widget, the idle
+    // processing of the main loop.
+    bool StartWindowed(CQVCLI& cli);
+    bool CreateMainWindow();
+    // "name - Quorvel" in the main window's title bar.
+    void UpdateFrameTitle();
+    void InstallIdleProcessing();
+    std::unique_ptr<CQVDocManager> m_pDocManager;
+    std::unique_ptr<QWidget> m_pMainWindow;
+    CViewWidget* m_pViewWidget = nullptr;
+    std::unique_ptr<QObject> m_pIdleDriver;
     bool m_bVersionRead = false;
     // Makes the document and its view when they do not exist yet.
     void EnsureDocument();
@@ -294,6 +330,10 @@ QString GetMachineProfilePath();
 QString GetGibDirectory();
 QString GetBigDealPath(bool withProgram);
 QString GetLogoDirectory();
+
+// Whether the right Shift key is held now (read from the X server; false on
+// other platforms, Wayland among them, which tell no keys before focus).
+bool IsRightShiftDown();
 
 // The program: start-up, the run and exit. The arguments are the program's:
 // Qt is given none of them but the program name.

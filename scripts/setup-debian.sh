@@ -21,6 +21,8 @@ packages=(
   libxml2-utils w3c-sgml-lib
   # ---- XHTML pages: headless screenshots of a written page ----
   chromium
+  # ---- Main window: the right Shift key read from the X server ----
+  libx11-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

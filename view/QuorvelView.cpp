@@ -454,7 +454,8 @@ void CQuorvelView::OnPaint(CQVDC& dc, const CRect& updateRect)
             m_viewFlags |= VF_LAYOUT_VALID;
         }
         if (highlightPossible && !m_selectionRegion.isEmpty()) {
-            const QRegion update = ToRegion(updateRect);
+            // The device draws in page coordinates, as the selection region is.
+            const QRegion& update = m_updateRegion;
             const QRegion outside = update.subtracted(m_selectionRegion);
             const QRegion inside = update.intersected(m_selectionRegion);
             dc.SetClipRegion(&outside);
@@ -679,8 +680,6 @@ bool CQuorvelView::GetLayoutMetrics(CLayoutContext& layout, int& fontSizeTenths,
 // Until the interaction code exists these do nothing.
 
 void CQuorvelView::HideHoverPopup() {}
-void CQuorvelView::ScrollRectIntoView(const CRect&) {}
-void CQuorvelView::NoteScrollPosition() {}
 void CQuorvelView::InvalidateSection(int, bool) {}
 void CQuorvelView::InvalidateSelection() {}
 void CQuorvelView::InvalidateShowHide() {}

@@ -431,8 +431,15 @@ public:
     virtual void FitZoomToScreen(bool fit);
     virtual void HideHoverPopup();
     virtual bool GetCurrentBoardRect(CRect& rect);
-    virtual void ScrollRectIntoView(const CRect& rect);
+    // Scrolls so that the rectangle (page coordinates, else client) is in
+    // view; its top-left wins when it is larger than the window.
+    virtual void ScrollRectIntoView(const CRect& rect, bool pageCoordinates = true);
+    // The scroll position that shows a point: the current one moved by how
+    // far the point lies outside the client area on each axis with a bar.
+    void GetScrollToShow(CPoint point, bool pageCoordinates, CPoint& scrollPos);
+    // Notes a changed scroll position and arms the recovery save.
     virtual void NoteScrollPosition();
+    CPoint m_ptScrollNoted;
     virtual void InvalidateSection(int section, bool changedPartOnly);
     virtual void InvalidateSelection();
     virtual void InvalidateShowHide();

@@ -45,12 +45,16 @@ public:
     virtual CPoint GetScrollPosition() { return CPoint{}; }
     virtual void SetScrollSizes(CSize /*total*/, CSize /*page*/, CSize /*line*/) {}
     virtual void ScrollToPosition(CPoint /*position*/) {}
+    // Whether the window shows its horizontal (false) or vertical (true)
+    // scroll bar; only an axis with a bar scrolls.
+    virtual bool HasScrollBar(bool /*vertical*/) { return false; }
 
     // Invalidation: the whole client area, or a rectangle of it.
     virtual void Invalidate() {}
     virtual void InvalidateRect(const CRect& /*rect*/) {}
 
     // The caret.
+    virtual void CreateSolidCaret(int /*width*/, int /*height*/) {}
     virtual void ShowCaret(bool /*show*/) {}
     virtual void SetCaretPos(CPoint /*position*/) {}
 

@@ -219,9 +219,9 @@ const CCase kCases[] = {
      {"Command line: unexpected argument \"{d}/second.pbn\""}, {}, {}, {"{d}/s.pbn"}},
     {"MistypedSwitch", {"{t}/formats/big-deal.pbn", "/sort", "/sav", "{d}/s.pbn"}, 1,
      {"Command line: unexpected argument \"/sav\""}, {}, {}, {"{d}/s.pbn"}},
-    {"NoSwitches", {}, 1, {"The main window is not available yet; use batch switches such as /save."}, {}, {}, {}},
+    {"NoSwitches", {}, 1, {"Quorvel needs a display; use batch switches such as /save."}, {}, {}, {}},
     {"DocumentWithoutSwitches", {"{t}/formats/big-deal.pbn"}, 1,
-     {"The main window is not available yet; use batch switches such as /save."}, {}, {}, {}},
+     {"Quorvel needs a display; use batch switches such as /save."}, {}, {}, {}},
     {"PrintSwitch", {"/p", "{t}/formats/big-deal.pbn"}, 1, {"Command line: /p is not available yet"}, {}, {}, {}},
     // Qt's own options are the user's arguments like any other: Qt never
     // sees them (an X11 platform without a display would abort the run).

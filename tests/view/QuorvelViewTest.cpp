@@ -87,7 +87,7 @@ public:
         rect = CRect{0, 0, 100, 100};
         return true;
     }
-    void ScrollRectIntoView(const CRect&) override { ++scrollIntoView; }
+    void ScrollRectIntoView(const CRect&, bool) override { ++scrollIntoView; }
     void NoteScrollPosition() override { ++notedScroll; }
     void InvalidateSection(int section, bool) override { sections.push_back(section); }
     void RelayoutTextBlock(CTextLayout& layout) override { relaidOut = &layout; }

@@ -1,0 +1,449 @@
+#include "app/ViewWidget.h"
+
+#include "view/QVDC.h"
+#include "view/QuorvelView.h"
+#include "view/ViewWindow.h"
+
+#include <QtGui/QBitmap>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPixmap>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+
+// The view's window: every call goes to the widget while it exists; once it
+// is gone the view is answered as by a window that shows nothing.
+class CViewWidgetWindow : public CViewWindow
+{
+public:
+    explicit CViewWidgetWindow(CViewWidget& widget) : m_pWidget(&widget) {}
+    ~CViewWidgetWindow() override
+    {
+        if (m_pWidget) {
+            m_pWidget->m_pView = nullptr;
+            m_pWidget->m_pWindow = nullptr;
+        }
+    }
+
+    CRect GetClientRect() override
+    {
+        if (!m_pWidget)
+            return CViewWindow::GetClientRect();
+        const QRect r = m_pWidget->viewport()->rect();
+        return CRect{0, 0, r.width(), r.height()};
+    }
+    bool IsVisible() override { return m_pWidget && m_pWidget->isVisible(); }
+    CPoint GetScrollPosition() override { return m_pWidget ? m_pWidget->GetScrollPosition() : CPoint{}; }
+    void SetScrollSizes(CSize total, CSize page, CSize line) override
+    {
+        if (m_pWidget)
+            m_pWidget->SetScrollSizes(total, page, line);
+    }
+    void ScrollToPosition(CPoint position) override
+    {
+        if (m_pWidget)
+            m_pWidget->ScrollToPosition(position);
+    }
+    bool HasScrollBar(bool vertical) override
+    {
+        if (!m_pWidget)
+            return false;
+        const QScrollBar* bar = vertical ? m_pWidget->verticalScrollBar() : m_pWidget->horizontalScrollBar();
+        return bar->maximum() > bar->minimum();
+    }
+    void Invalidate() override
+    {
+        if (m_pWidget)
+            m_pWidget->viewport()->update();
+    }
+    void InvalidateRect(const CRect& rect) override
+    {
+        if (m_pWidget && !rect.IsEmpty())
+            m_pWidget->viewport()->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+    }
+    void CreateSolidCaret(int width, int height) override
+    {
+        if (m_pWidget)
+            m_pWidget->CreateSolidCaret(width, height);
+    }
+    void ShowCaret(bool show) override
+    {
+        if (m_pWidget)
+            m_pWidget->ShowCaret(show);
+    }
+    void SetCaretPos(CPoint position) override
+    {
+        if (m_pWidget)
+            m_pWidget->SetCaretPos(position);
+    }
+    void SetFocus() override
+    {
+        if (m_pWidget)
+            m_pWidget->setFocus(Qt::OtherFocusReason);
+    }
+    bool HasFocus() override { return m_pWidget && m_pWidget->hasFocus(); }
+    void SetCursor(int cursor) override
+    {
+        if (m_pWidget)
+            m_pWidget->SetCursorId(cursor);
+    }
+    void ShowMouseCursor(bool show) override
+    {
+        if (m_pWidget)
+            m_pWidget->ShowMouseCursor(show);
+    }
+    void BeginWaitCursor() override
+    {
+        if (m_pWidget)
+            m_pWidget->BeginWaitCursor();
+    }
+    void EndWaitCursor() override
+    {
+        if (m_pWidget)
+            m_pWidget->EndWaitCursor();
+    }
+    void SetTimer(int id, int milliseconds) override
+    {
+        if (m_pWidget)
+            m_pWidget->SetTimer(id, milliseconds);
+    }
+    void KillTimer(int id) override
+    {
+        if (m_pWidget)
+            m_pWidget->KillTimer(id);
+    }
+    void SetStatusText(const QString& text) override
+    {
+        if (m_pWidget && m_pWidget->m_onStatusText)
+            m_pWidget->m_onStatusText(text);
+    }
+    std::unique_ptr<CQVDC> GetDC() override
+    {
+        if (!m_pWidget || !m_pWidget->m_pView)
+            return nullptr;
+        // Layout measures with the font files' own metrics: a measuring
+        // device at the screen's logical resolution measures as the painter
+        // draws.
+        const CQuorvelView& view = *m_pWidget->m_pView;
+        return CQVDC::ForMeasuring(view.m_nScreenDpiX, view.m_nScreenDpiY);
+    }
+
+    QPointer<CViewWidget> m_pWidget;
+};
+
+namespace {
+
+// The program's own cursors, drawn at start: 162 a small arrow (over a
+// show/hide marker), 152 an arrow with a small dotted box (over parts that
+// open an editor or a dialog), 157 an arrow with a card (a card being moved).
+QCursor MakeProgramCursor(int id)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const bool small = id == CViewWindow::CURSOR_162;
+    const int h = small ? 11 : 16;
+    const QPoint arrow[] = {{0, 0}, {0, h}, {h / 4, h * 3 / 4}, {h / 2 - 1, h + 2}, {h / 2 + 1, h + 1},
+                            {h / 3 + 1, h * 3 / 4 - 1}, {h * 3 / 4, h * 3 / 4 - 1}};
+    p.setPen(Qt::white);
+    p.setBrush(Qt::black);
+    p.drawPolygon(arrow, static_cast<int>(std::size(arrow)));
+    if (id == CViewWindow::CURSOR_152) {
+        QPen dotted(Qt::black);
+        dotted.setStyle(Qt::DotLine);
+        p.setPen(dotted);
+        p.setBrush(Qt::white);
+        p.drawRect(16, 18, 12, 9);
+    } else if (id == CViewWindow::CURSOR_157) {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRect(15, 14, 10, 14);
+        p.setPen(Qt::red);
+        p.drawText(QRect(15, 14, 10, 14), Qt::AlignCenter, QString(QChar(0x2665)));
+    }
+    p.end();
+    return QCursor(pixmap, 0, 0);
+}
+
+} // namespace
+
+CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
+    : QAbstractScrollArea(parent), m_pView(&view)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The view paints every pixel of the area it is asked for.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+
+    m_cursors[CViewWindow::CURSOR_ARROW] = QCursor(Qt::ArrowCursor);
+    m_cursors[CViewWindow::CURSOR_IBEAM] = QCursor(Qt::IBeamCursor);
+    m_cursors[CViewWindow::CURSOR_HAND] = QCursor(Qt::PointingHandCursor);
+    m_cursors[CViewWindow::CURSOR_NO] = QCursor(Qt::ForbiddenCursor);
+    for (int id : {CViewWindow::CURSOR_162, CViewWindow::CURSOR_152, CViewWindow::CURSOR_157})
+        m_cursors[static_cast<std::size_t>(id)] = MakeProgramCursor(id);
+    viewport()->setCursor(m_cursors[0]);
+
+    m_pCaretTimer = new QTimer(this);
+    const int flash = QApplication::cursorFlashTime();
+    m_pCaretTimer->setInterval(flash > 0 ? flash / 2 : 500);
+    QObject::connect(m_pCaretTimer, &QTimer::timeout, this, [this] {
+        m_bCaretOn = !m_bCaretOn;
+        InvalidateCaret();
+    });
+    m_pFlashTimer = new QTimer(this);
+    m_pFlashTimer->setSingleShot(true);
+    QObject::connect(m_pFlashTimer, &QTimer::timeout, this, [this] { EndDebugFlash(); });
+
+    auto window = std::make_unique<CViewWidgetWindow>(*this);
+    m_pWindow = window.get();
+    view.SetWindow(std::move(window));
+}
+
+CViewWidget::~CViewWidget()
+{
+    while (m_nWaitCursor > 0)
+        EndWaitCursor();
+    // The view goes on without a window.
+    if (m_pView && m_pWindow && &m_pView->GetWindow() == m_pWindow) {
+        m_pWindow->m_pWidget = nullptr;
+        m_pView->SetWindow(nullptr);
+    }
+}
+
+// ---- Painting ----
+
+void CViewWidget::PaintView(QPainter& painter, const QRect& update)
+{
+    if (!m_pView) {
+        painter.fillRect(update, palette().color(QPalette::Window));
+        return;
+    }
+    const CPoint scroll = GetScrollPosition();
+    painter.save();
+    // The view draws in page coordinates; the viewport shows them from the
+    // scroll position on.
+    painter.translate(-scroll.x, -scroll.y);
+    {
+        const std::unique_ptr<CQVDC> dc =
+            CQVDC::ForPainter(painter, m_pView->m_nScreenDpiX, m_pView->m_nScreenDpiY);
+        m_pView->OnPaint(*dc, CRect{update.left(), update.top(), update.right() + 1, update.bottom() + 1});
+    }
+    painter.restore();
+}
+
+void CViewWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect update = event->rect();
+    PaintView(painter, update);
+    if (m_bCaretShown && m_bCaretOn && hasFocus()) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(GetCaretRect(), Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    // DebugPaint: what was just painted shows inverted until the flash ends.
+    if (m_pView && (m_pView->m_viewFlags & VF_DEBUG_PAINT) && !m_bFlashEnding) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(update, Qt::white);
+        m_rcFlash = m_rcFlash.united(update);
+        m_pFlashTimer->start(2000);
+    }
+}
+
+void CViewWidget::EndDebugFlash()
+{
+    const QRect area = m_rcFlash;
+    m_rcFlash = QRect();
+    if (area.isEmpty())
+        return;
+    m_bFlashEnding = true;
+    viewport()->repaint(area);
+    m_bFlashEnding = false;
+}
+
+// ---- Size and scrolling ----
+
+void CViewWidget::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_pView) {
+        // The layout is made again for the new client area.
+        m_pView->m_viewFlags |= VF_RESIZED;
+        m_pView->m_viewFlags &= ~std::uint32_t(VF_LAYOUT_VALID);
+    }
+    UpdateBars();
+    viewport()->update();
+}
+
+CPoint CViewWidget::GetScrollPosition() const
+{
+    return CPoint{horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void CViewWidget::ScrollToPosition(CPoint position)
+{
+    horizontalScrollBar()->setValue(position.x);
+    verticalScrollBar()->setValue(position.y);
+}
+
+void CViewWidget::SetScrollSizes(CSize total, CSize /*page*/, CSize line)
+{
+    m_total = CSize{std::max(total.cx, 0), std::max(total.cy, 0)};
+    m_line = line;
+    UpdateBars();
+}
+
+void CViewWidget::UpdateBars()
+{
+    const QSize area = viewport()->size();
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setRange(0, std::max(0, m_total.cx - area.width()));
+    v->setRange(0, std::max(0, m_total.cy - area.height()));
+    // A page is the window; a line a tenth of it, or what the view asked.
+    h->setPageStep(std::max(1, area.width()));
+    v->setPageStep(std::max(1, area.height()));
+    h->setSingleStep(m_line.cx > 0 ? m_line.cx : std::max(1, area.width() / 10));
+    v->setSingleStep(m_line.cy > 0 ? m_line.cy : std::max(1, area.height() / 10));
+}
+
+void CViewWidget::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    viewport()->update();
+    // A scroll that really moved is noted for the recovery save.
+    if (m_pView)
+        m_pView->NoteScrollPosition();
+}
+
+// ---- Focus and caret ----
+
+void CViewWidget::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_bCaretShown) {
+        m_bCaretOn = true;
+        m_pCaretTimer->start();
+        InvalidateCaret();
+    }
+}
+
+void CViewWidget::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_pCaretTimer->stop();
+    InvalidateCaret();
+}
+
+QRect CViewWidget::GetCaretRect() const
+{
+    return QRect(m_caretPos, m_caretSize);
+}
+
+void CViewWidget::InvalidateCaret()
+{
+    viewport()->update(GetCaretRect());
+}
+
+void CViewWidget::CreateSolidCaret(int width, int height)
+{
+    InvalidateCaret();
+    m_caretSize = QSize(std::max(width, 1), std::max(height, 1));
+    InvalidateCaret();
+}
+
+void CViewWidget::ShowCaret(bool show)
+{
+    if (show == m_bCaretShown)
+        return;
+    m_bCaretShown = show;
+    m_bCaretOn = true;
+    if (show && hasFocus())
+        m_pCaretTimer->start();
+    else
+        m_pCaretTimer->stop();
+    InvalidateCaret();
+}
+
+void CViewWidget::SetCaretPos(CPoint position)
+{
+    InvalidateCaret();
+    m_caretPos = QPoint(position.x, position.y);
+    // A moved caret shows at once and blinks from there.
+    m_bCaretOn = true;
+    if (m_pCaretTimer->isActive())
+        m_pCaretTimer->start();
+    InvalidateCaret();
+}
+
+// ---- Cursors ----
+
+const QCursor& CViewWidget::GetCursorShape(int id) const
+{
+    return m_cursors[static_cast<std::size_t>(std::clamp(id, 0, static_cast<int>(m_cursors.size()) - 1))];
+}
+
+void CViewWidget::SetCursorId(int id)
+{
+    if (id < 0 || id >= static_cast<int>(m_cursors.size()))
+        id = CViewWindow::CURSOR_ARROW;
+    m_nCursor = id;
+    if (!m_bMouseHidden)
+        viewport()->setCursor(m_cursors[static_cast<std::size_t>(id)]);
+}
+
+void CViewWidget::ShowMouseCursor(bool show)
+{
+    m_bMouseHidden = !show;
+    viewport()->setCursor(show ? m_cursors[static_cast<std::size_t>(m_nCursor)] : QCursor(Qt::BlankCursor));
+}
+
+void CViewWidget::BeginWaitCursor()
+{
+    ++m_nWaitCursor;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void CViewWidget::EndWaitCursor()
+{
+    if (m_nWaitCursor <= 0)
+        return;
+    --m_nWaitCursor;
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- Timers ----
+
+void CViewWidget::SetTimer(int id, int milliseconds)
+{
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this, id] {
+            if (m_onTimer)
+                m_onTimer(id);
+        });
+    }
+    timer->start(std::max(milliseconds, 0));
+}
+
+void CViewWidget::KillTimer(int id)
+{
+    const auto it = m_timers.find(id);
+    if (it != m_timers.end() && it->second)
+        it->second->stop();
+}
+
+bool CViewWidget::IsTimerRunning(int id) const
+{
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second && it->second->isActive();
+}

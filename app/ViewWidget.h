@@ -1,0 +1,106 @@
+#pragma once
+// The window of the board view: a scroll area whose viewport the view paints
+// with a QPainter at the screen's logical resolution, so that what it shows
+// lies where layout put it at any device-pixel ratio and stays sharp. It
+// gives the view its client area, scroll bars and wheel, invalidation, the
+// caret, the focus, the seven cursors, the wait cursor and the view's
+// timers; with the view's DebugPaint flag every painted area flashes
+// inverted for two seconds, without holding up the program.
+
+#include "view/Geometry.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtGui/QCursor>
+#include <QtWidgets/QAbstractScrollArea>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CQuorvelView;
+class CViewWidgetWindow;
+class QPainter;
+class QTimer;
+
+class CViewWidget : public QAbstractScrollArea
+{
+public:
+    // Installs itself as the view's window; the view keeps a window without
+    // a widget when this goes first.
+    explicit CViewWidget(CQuorvelView& view, QWidget* parent = nullptr);
+    ~CViewWidget() override;
+    CViewWidget(const CViewWidget&) = delete;
+    CViewWidget& operator=(const CViewWidget&) = delete;
+
+    // The view shown; null once the view is gone.
+    CQuorvelView* GetView() const { return m_pView; }
+
+    // Paints the view's update area (viewport coordinates) with a painter on
+    // the viewport or any device of the viewport's size.
+    void PaintView(QPainter& painter, const QRect& update);
+
+    // What the frame is told: status texts of the view ("Zoom=75%") and the
+    // view's window timers when they fire (auto-scroll 1, hover 2, ...).
+    std::function<void(const QString&)> m_onStatusText;
+    std::function<void(int)> m_onTimer;
+
+    // The state behind the window interface, for the frame and tests.
+    CPoint GetScrollPosition() const;
+    void ScrollToPosition(CPoint position);
+    CSize GetScrollTotal() const { return m_total; }
+    int GetCursorId() const { return m_nCursor; }
+    const QCursor& GetCursorShape(int id) const;
+    bool IsCaretShown() const { return m_bCaretShown; }
+    QRect GetCaretRect() const;
+    bool IsTimerRunning(int id) const;
+    int GetWaitCursorDepth() const { return m_nWaitCursor; }
+    // The area shown inverted by DebugPaint, empty when none.
+    QRect GetDebugFlashRect() const { return m_rcFlash; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class CViewWidgetWindow;
+
+    void SetScrollSizes(CSize total, CSize page, CSize line);
+    void UpdateBars();
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    void SetCursorId(int id);
+    void ShowMouseCursor(bool show);
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void CreateSolidCaret(int width, int height);
+    void ShowCaret(bool show);
+    void SetCaretPos(CPoint position);
+    void InvalidateCaret();
+    void EndDebugFlash();
+
+    CQuorvelView* m_pView;
+    CViewWidgetWindow* m_pWindow = nullptr;     // owned by the view
+    CSize m_total;
+    CSize m_line;
+    std::array<QCursor, 7> m_cursors;
+    int m_nCursor = 0;
+    bool m_bMouseHidden = false;
+    int m_nWaitCursor = 0;
+    // Caret: its size and place (client coordinates), shown or not, and the
+    // blink phase.
+    QSize m_caretSize{1, 16};
+    QPoint m_caretPos;
+    bool m_bCaretShown = false;
+    bool m_bCaretOn = true;
+    QTimer* m_pCaretTimer = nullptr;
+    std::map<int, QTimer*> m_timers;
+    // DebugPaint: the area shown inverted and the timer that ends it.
+    QRect m_rcFlash;
+    QTimer* m_pFlashTimer = nullptr;
+    bool m_bFlashEnding = false;
+};

@@ -1,0 +1,145 @@
+// The main window, as a user meets it: from the start of the program with a
+// file to the first board painted, at 100 and 1,000 boards, against opening
+// the same file alone in the same run; and Board > Next by its shortcut (F6)
+// to the next board painted, against painting the window once.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+// Usage: mainwindow_bench [boards...] (default 100 1000).
+
+#include "BenchGenerator.h"
+
+#include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
+#include "document/QuorvelDoc.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Notes when the view's window has finished a paint.
+class CPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_bInside) {
+            m_bInside = true;
+            QWidget* widget = static_cast<QWidget*>(watched);
+            // The paint is done here, then counted.
+            QCoreApplication::sendEvent(widget, event);
+            m_bInside = false;
+            ++m_nPaints;
+            return true;
+        }
+        return false;
+    }
+    int m_nPaints = 0;
+    bool m_bInside = false;
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs events until the watch has seen one more paint than it had.
+void WaitForPaint(CPaintWatch& watch, int before)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (watch.m_nPaints <= before && guard.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(name);
+    static char name[] = "mainwindow_bench";
+    int qtArgc = 1;
+    char* qtArgv[] = {name, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {100, 1000};
+
+    std::printf("%-8s %14s %14s %8s %14s %14s %8s\n", "boards", "start-paint s", "open alone s", "ratio",
+                "F6-paint ms", "repaint ms", "ratio");
+    for (int boards : sizes) {
+        const QString path = home.filePath(QStringLiteral("bench-%1.pbn").arg(boards));
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return 1;
+            file.write(GenerateDocument(boards, 20261212));
+        }
+
+        std::vector<double> starts, opens, nexts, repaints;
+        for (int run = 0; run < 5; ++run) {
+            // The reference: the same file read alone.
+            {
+                QElapsedTimer timer;
+                timer.start();
+                CQuorvelDoc doc;
+                doc.OnOpenDocument(path);
+                opens.push_back(timer.nsecsElapsed() / 1e9);
+            }
+
+            CPaintWatch watch;
+            QElapsedTimer timer;
+            timer.start();
+            CQuorvelApp app;
+            app.m_dwAppFlags = AF_NO_UI;
+            app.SetWindowed(true);
+            app.SetArguments({path});
+            if (!app.InitInstance()) {
+                std::fprintf(stderr, "the program did not start\n");
+                return 1;
+            }
+            app.GetViewWidget()->viewport()->installEventFilter(&watch);
+            WaitForPaint(watch, 0);
+            starts.push_back(timer.nsecsElapsed() / 1e9);
+
+            QWidget* frame = app.GetMainWindow();
+            QWidget* viewport = app.GetViewWidget()->viewport();
+            for (int step = 0; step < 20 && app.GetDocument()->m_nCurGame + 1 < boards; ++step) {
+                const int before = watch.m_nPaints;
+                timer.restart();
+                QTest::keyClick(frame, Qt::Key_F6);
+                WaitForPaint(watch, before);
+                nexts.push_back(timer.nsecsElapsed() / 1e6);
+
+                const int again = watch.m_nPaints;
+                timer.restart();
+                viewport->update();
+                WaitForPaint(watch, again);
+                repaints.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            app.GetViewWidget()->viewport()->removeEventFilter(&watch);
+            app.ExitInstance();
+        }
+        const double start = Median(starts), open = Median(opens), next = Median(nexts), repaint = Median(repaints);
+        std::printf("%-8d %14.3f %14.3f %8.2f %14.2f %14.2f %8.2f\n", boards, start, open, start / open, next,
+                    repaint, repaint > 0 ? next / repaint : 0.0);
+    }
+    return 0;
+}

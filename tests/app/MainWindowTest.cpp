@@ -1,0 +1,298 @@
+// The windowed start in process, offscreen: a real file opens in the main
+// window, its first board is painted, the user moves between boards,
+// rotates, undoes and saves, and the file reads back the same.
+
+#include "AppTestSupport.h"
+
+#include "app/AppDocumentHost.h"
+#include "app/DialogRunner.h"
+#include "app/DocManager.h"
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "document/QuorvelDoc.h"
+#include "view/QuorvelView.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The board records of a file: each board's number and deal.
+QStringList BoardsOf(const QString& path)
+{
+    CQuorvelDoc doc;
+    EXPECT_TRUE(doc.OnOpenDocument(path)) << path.toStdString();
+    QStringList boards;
+    for (int i = 0; i < doc.GetGameCount(); ++i) {
+        const CPBNGame* game = doc.GetGame(i);
+        boards.append(game->GetTagValue(TAG_BOARD) + QStringLiteral(": ") + game->GetTagValue(TAG_DEAL));
+    }
+    return boards;
+}
+
+// Runs the main loop for a while, as the program's loop runs: waiting for
+// events when there are none.
+void RunLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// How many pixels of a part of an image are ink (dark).
+int InkIn(const QImage& image, const QRect& area)
+{
+    int ink = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++ink;
+    return ink;
+}
+
+class MainWindow : public CAppTest
+{
+protected:
+    void SetUp() override
+    {
+        CAppTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("trophy.pbn"));
+        ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn")), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        app.SetWindowed(true);
+        app.SetArguments({file});
+    }
+    void TearDown() override
+    {
+        app.ExitInstance();
+        CAppTest::TearDown();
+    }
+
+    // Paints the view and returns what its window shows.
+    QImage Shown()
+    {
+        QApplication::processEvents();
+        CViewWidget* widget = app.GetViewWidget();
+        widget->viewport()->grab();
+        QApplication::processEvents();
+        return widget->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The current board's rectangle in the window.
+    QRect CurrentBoardRect()
+    {
+        CRect rect;
+        EXPECT_TRUE(app.GetView()->GetCurrentBoardRect(rect));
+        const CPoint scroll = app.GetViewWidget()->GetScrollPosition();
+        return QRect(rect.left - scroll.x, rect.top - scroll.y, rect.Width(), rect.Height());
+    }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+} // namespace
+
+TEST_F(MainWindow, ARealFileOpensAndItsFirstBoardIsPainted)
+{
+    ASSERT_TRUE(app.InitInstance());
+    QWidget* frame = app.GetMainWindow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CQuorvelDoc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), file);
+    ASSERT_GT(doc->GetGameCount(), 2);
+    EXPECT_EQ(doc->m_nCurGame, 0);
+    EXPECT_TRUE(app.GetViewWidget()->isVisible());
+    EXPECT_TRUE(CViewHost::Current().IsMainViewVisible());
+
+    const QImage shown = Shown();
+    const QRect board = CurrentBoardRect();
+    ASSERT_FALSE(board.isEmpty());
+    // Ink inside the first board's rectangle: its number, hands, auction.
+    EXPECT_GT(InkIn(shown, board), 500);
+}
+
+TEST_F(MainWindow, TheUserMovesRotatesUndoesAndSaves)
+{
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    ASSERT_NE(frame, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CQuorvelDoc* doc = app.GetDocument();
+    CQuorvelView* view = app.GetView();
+    const int count = doc->GetGameCount();
+    QComboBox* selector = frame->BoardSelector();
+    ASSERT_NE(selector, nullptr);
+
+    // The selector lists every board and shows the first one's label.
+    ASSERT_EQ(selector->count(), count);
+    EXPECT_EQ(selector->currentIndex(), 0);
+    EXPECT_TRUE(selector->currentText().contains(doc->GetGame(0)->GetTagValue(TAG_BOARD)))
+        << selector->currentText().toStdString();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("trophy.pbn - Quorvel"));
+
+    // Keys move between boards; each board is painted when it is current.
+    struct CMove
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int board;      // -1: the last
+    };
+    const CMove moves[] = {
+        {"Next", Qt::Key_F6, Qt::NoModifier, 1},
+        {"Last", Qt::Key_F6, Qt::ControlModifier, -1},
+        {"Previous", Qt::Key_F6, Qt::ShiftModifier, count - 2},
+        {"First", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const CMove& move : moves) {
+        const int expected = move.board < 0 ? count - 1 : move.board;
+        QTest::keyClick(frame, move.key, move.modifiers);
+        EXPECT_EQ(doc->m_nCurGame, expected) << move.name;
+        EXPECT_EQ(selector->currentIndex(), expected) << move.name;
+        const QImage shown = Shown();
+        EXPECT_EQ(view->m_nLastPaintedBoard, expected) << move.name;
+        EXPECT_GT(InkIn(shown, CurrentBoardRect()), 200) << move.name;
+    }
+
+    // The selector moves to a board the user picks in it.
+    emit selector->activated(2);
+    EXPECT_EQ(doc->m_nCurGame, 2);
+    Shown();
+    EXPECT_EQ(view->m_nLastPaintedBoard, 2);
+
+    // Rotate (F8), then Ctrl+Z gives the board back as it was.
+    const QString deal = doc->GetGame(2)->GetTagValue(TAG_DEAL);
+    QTest::keyClick(frame, Qt::Key_F8);
+    const QString rotated = doc->GetGame(2)->GetTagValue(TAG_DEAL);
+    EXPECT_NE(rotated, deal);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Rotate"));
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetGame(2)->GetTagValue(TAG_DEAL), deal);
+    EXPECT_FALSE(doc->IsModified());
+
+    // Rotated again and saved with Ctrl+S: the file holds what the window shows.
+    QTest::keyClick(frame, Qt::Key_F8);
+    ASSERT_TRUE(doc->IsModified());
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc->IsModified());
+    QStringList shownBoards;
+    for (int i = 0; i < doc->GetGameCount(); ++i)
+        shownBoards.append(doc->GetGame(i)->GetTagValue(TAG_BOARD) + QStringLiteral(": ")
+                           + doc->GetGame(i)->GetTagValue(TAG_DEAL));
+    const QStringList saved = BoardsOf(file);
+    EXPECT_EQ(saved, shownBoards);
+    EXPECT_EQ(saved.value(2), doc->GetGame(2)->GetTagValue(TAG_BOARD) + QStringLiteral(": ") + rotated);
+}
+
+TEST_F(MainWindow, TheMainLoopRunsIdleProcessingAfterInput)
+{
+    int passes = 0;
+    // The first thing an idle pass asks: whether the spelling checker exists.
+    app.m_spellHooks.exists = [&] {
+        ++passes;
+        return false;
+    };
+    ASSERT_TRUE(app.InitInstance());
+    QWidget* frame = app.GetMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    RunLoop(50);
+    const int afterStart = passes;
+    EXPECT_GT(afterStart, 0);
+    // Quiet: the loop waits without idle passes.
+    RunLoop(100);
+    EXPECT_EQ(passes, afterStart);
+    // Input wakes it once more.
+    QTest::keyClick(frame, Qt::Key_F6);
+    RunLoop(50);
+    EXPECT_GT(passes, afterStart);
+}
+
+TEST(WindowedStart, WithoutADisplayTheStartSaysSoAndEnds)
+{
+    CRecordingEventSink sink;
+    CQuorvelApp app;
+    app.m_dwAppFlags = AF_NO_UI;
+    app.SetArguments({});
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.m_nExitCode, 1);
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST(FileDialog, TheRequestBecomesQtsDialogAndItsAnswerTheResult)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"a.pbn", "b.lin"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CQuorvelApp app;
+    CAppDocumentHost host(app);
+
+    // Save As: its filter, the proposal in its folder, the extension added
+    // to a name typed without one.
+    CFileDialogRequest save;
+    save.m_bOpen = false;
+    save.m_strFilter = QString::fromUtf16(kSaveAsFilter);
+    save.m_strDefaultExtension = QStringLiteral("pbn");
+    save.m_strInitialPath = dir.filePath(QStringLiteral("proposal.pbn"));
+    save.m_nOptions = CFileDialogRequest::FD_OVERWRITE_PROMPT;
+    {
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(files.nameFilters(), QStringList{QStringLiteral("Portable Bridge Notation (*.pbn)")});
+            EXPECT_EQ(files.directory().absolutePath(), QDir(dir.path()).absolutePath());
+            EXPECT_EQ(files.selectedFiles().value(0), dir.filePath(QStringLiteral("proposal.pbn")));
+            files.selectFile(QStringLiteral("chosen"));
+            return int(QDialog::Accepted);
+        });
+        const CFileDialogResult result = host.RunFileDialog(save);
+        EXPECT_TRUE(result.m_bOk);
+        EXPECT_EQ(result.m_strPath, dir.filePath(QStringLiteral("chosen.pbn")));
+    }
+    {
+        const ScopedDialogHook hook([](QDialog&) { return int(QDialog::Rejected); });
+        EXPECT_FALSE(host.RunFileDialog(save).m_bOk);
+    }
+
+    // Merge: several files, the filter chosen last shown first.
+    CFileDialogRequest merge;
+    merge.m_bOpen = true;
+    merge.m_strFilter = QString::fromUtf16(kOpenFilter);
+    merge.m_strInitialPath = dir.path();
+    merge.m_nFilterIndex = 2;
+    merge.m_nOptions = CFileDialogRequest::FD_FILE_MUST_EXIST | FD_ALLOW_MULTI;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(files.nameFilters().size(), 7);
+        EXPECT_EQ(files.nameFilters().value(6), QStringLiteral("All Documents (*)"));
+        EXPECT_EQ(files.selectedNameFilter(), QStringLiteral("Bridge Base Online Documents (*.lin)"));
+        files.selectNameFilter(files.nameFilters().value(0));
+        files.selectFile(QStringLiteral("\"a.pbn\" \"b.lin\""));
+        return int(QDialog::Accepted);
+    });
+    const CFileDialogResult result = host.RunFileDialog(merge);
+    ASSERT_TRUE(result.m_bOk);
+    EXPECT_EQ(SplitChosenPaths(result.m_strPath),
+              (QStringList{dir.filePath(QStringLiteral("a.pbn")), dir.filePath(QStringLiteral("b.lin"))}));
+    EXPECT_EQ(result.m_nFilterIndex, 0);
+}
