@@ -4,7 +4,8 @@
 //   the file, as the batch switch runs it;
 // - QPdfWriter drawing the very glyph runs, lines and fills of the same pages
 //   (recorded from the layout beforehand, so its time holds no layout), from
-//   the same font files at the same positions.
+//   the same font files (through Qt's font database, so that Qt embeds them)
+//   at the same positions.
 // Reports the best of several runs of each, their ratio (target: at most
 // 1.5), the file sizes and the peak resident size of each.
 // Usage: pdfexport_bench [boards] [runs] (default 1000 3).
@@ -22,8 +23,10 @@
 #include "view/QuorvelView.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFont>
 #include <QtGui/QGlyphRun>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPageSize>
@@ -70,6 +73,25 @@ QColor ToColor(std::uint32_t rgb)
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
+// The same face file as a font of the font database: Qt's PDF engine embeds
+// and subsets fonts it knows by their file, and draws the glyphs of fonts
+// loaded from bare data as outlines.
+QRawFont SystemRawFont(const QRawFont& raw)
+{
+    static QHash<QString, QRawFont> cache;
+    const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.pixelSize());
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        QFont font(raw.familyName());
+        font.setStyleName(raw.styleName());
+        font.setPixelSize(std::max(1, qRound(raw.pixelSize())));
+        font.setKerning(false);
+        QRawFont system = QRawFont::fromFont(font);
+        found = cache.insert(key, system.isValid() && system.familyName() == raw.familyName() ? system : raw);
+    }
+    return found.value();
+}
+
 // A 600 dpi device that keeps every drawing call of a page.
 class CCollectingBackend : public CMeasuringBackend
 {
@@ -85,7 +107,7 @@ public:
             indexes.append(glyphs[i]);
             points.append(QPointF(positions[i].x, positions[i].y));
         }
-        op.run.setRawFont(face.GetRawFont());
+        op.run.setRawFont(SystemRawFont(face.GetRawFont()));
         op.run.setGlyphIndexes(indexes);
         op.run.setPositions(points);
         m_ops->push_back(std::move(op));

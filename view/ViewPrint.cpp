@@ -87,6 +87,9 @@ CPrintHost::~CPrintHost() = default;
 
 void CPrintHost::ReportException(const std::exception& e)
 {
+    // The user has been told already.
+    if (dynamic_cast<const CUserException*>(&e))
+        return;
     QString text;
     if (const auto* own = dynamic_cast<const CException*>(&e))
         text = own->GetErrorMessage();
