@@ -805,7 +805,7 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     one(Doc::ID_SCORE_TABLE, [](Doc& d, int) { d.OnScoreTable(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentBoard(c); });
     one(Doc::ID_REMOVE_RECAP_AND_SCORE_TABLES, [](Doc& d, int) { d.OnRemoveRecapAndScoreTables(); });
     one(Doc::ID_VALIDATE_FOLLOWING, [](Doc& d, int) { d.OnValidateFollowingBoards(); });
-    for (int id : {32912, 32917, 33049, 32914, 32915}) {
+    for (int id : {32912, 32917, 33049, 32914, 32915, 32916}) {
         one(id, [](Doc& d, int command) { CEngineServices::Current().OnGibCommand(d, command); },
             [](Doc& d, CCmdUI& c) { c.Enable(CEngineServices::Current().IsGibCommandEnabled(d, c.m_nID)); });
     }
@@ -819,4 +819,40 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                        v->OnViewRefresh();
                },
                [view](CCmdUI& cmdUI) { cmdUI.Enable(view() != nullptr); });
+    // Publishing: Save As PDF with the Debug menu's PDF font toggles, Save As
+    // HTML and Display in Web Browser.
+    auto viewCommand = [this, view](int id, std::function<void(CQuorvelView&)> run,
+                                    std::function<void(CQuorvelView&, CCmdUI&)> update) {
+        SetHandler(id,
+                   [view, run](int) {
+                       if (CQuorvelView* v = view())
+                           run(*v);
+                   },
+                   [view, update](CCmdUI& cmdUI) {
+                       if (CQuorvelView* v = view())
+                           update(*v, cmdUI);
+                       else
+                           cmdUI.Enable(false);
+                   });
+    };
+    viewCommand(CQuorvelView::ID_FILE_SAVE_AS_PDF, [](CQuorvelView& v) { v.OnFileSaveAsPdf(); },
+                [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateFilePrint(c); });
+    viewCommand(32791, [](CQuorvelView& v) { v.OnFileSaveAsHtml(); },
+                [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHtmlOutput(c); });
+    viewCommand(32941, [](CQuorvelView& v) { v.OnFileDisplayInBrowser(); },
+                [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHtmlOutput(c); });
+    for (int id : {CQuorvelView::ID_DEBUG_NO_PDF_EMBED, CQuorvelView::ID_DEBUG_NO_PDF_SUBSET,
+                   CQuorvelView::ID_DEBUG_NO_PDF_SUBSTITUTE, CQuorvelView::ID_DEBUG_EMBED_OPENTYPE_AS_TRUETYPE}) {
+        SetHandler(id,
+                   [view](int command) {
+                       if (CQuorvelView* v = view())
+                           v->OnDebugPdfToggle(command);
+                   },
+                   [view](CCmdUI& cmdUI) {
+                       if (CQuorvelView* v = view())
+                           v->OnUpdateDebugPdfToggle(cmdUI);
+                       else
+                           cmdUI.Enable(false);
+                   });
+    }
 }

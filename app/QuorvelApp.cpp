@@ -732,8 +732,13 @@ int RunQuorvel(int argc, char** argv)
     CQVCLI probe;
     ParseCommandLine(probe, args);
     const bool batch = !probe.m_commands.empty() || !probe.m_shellSwitches.isEmpty();
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const bool windowed = !batch && (display || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    // A DISPLAY whose server does not answer is no display: without a
+    // Wayland one the start says so rather than have Qt end the process.
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool callerPlatform = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool display = wayland
+        || (!qEnvironmentVariableIsEmpty("DISPLAY") && (batch || callerPlatform || CanReachXDisplay()));
+    const bool windowed = !batch && (display || callerPlatform);
     if (!windowed)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     theApp.SetWindowed(windowed);

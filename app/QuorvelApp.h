@@ -334,6 +334,8 @@ QString GetLogoDirectory();
 // Whether the right Shift key is held now (read from the X server; false on
 // other platforms, Wayland among them, which tell no keys before focus).
 bool IsRightShiftDown();
+// Whether the X server that DISPLAY names answers.
+bool CanReachXDisplay();
 
 // The program: start-up, the run and exit. The arguments are the program's:
 // Qt is given none of them but the program name.

@@ -29,3 +29,18 @@ bool IsRightShiftDown()
     return false;
 #endif
 }
+
+bool CanReachXDisplay()
+{
+#if QT_CONFIG(xcb)
+    // Qt ends the process when the display named in DISPLAY cannot be
+    // opened; asking the server first lets the start say so and exit.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+#else
+    return false;
+#endif
+}
