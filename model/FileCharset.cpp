@@ -257,26 +257,21 @@ void NormalizeInPlace(char16_t* buffer, qsizetype length, qsizetype added)
     }
 }
 
-// Windows-1252 bytes decoded with CR LF line ends in one pass.
+// Windows-1252 bytes decoded straight into a text that has room for the CR
+// LF line ends, which are then made in place.
 QString DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    QString text(n + added, Qt::Uninitialized);
+    QString text(bytes.size() + added, Qt::Uninitialized);
+    // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
+    QStringDecoder decoder(QStringDecoder::Latin1);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    const qsizetype length = end - text.constData();
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    qsizetype o = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char byte = p[i];
-        if (byte == '\r' || byte == '\n') {
-            out[o++] = u'\r';
-            out[o++] = u'\n';
-            if (byte == '\r' && i + 1 < n && p[i + 1] == '\n')
-                ++i;
-        } else {
-            // 1252 is Latin-1 but for 0x80-0x9F.
-            out[o++] = (byte & 0xE0) == 0x80 ? char16_t(Cp1252ToChar(byte)) : char16_t(byte);
-        }
-    }
+    for (qsizetype i = 0; i < length; ++i)
+        if ((out[i] & 0xFFE0) == 0x80)
+            out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
+    NormalizeInPlace(out, length, added);
+    text.resize(length + added);
     return text;
 }
 
@@ -285,8 +280,8 @@ QString DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added)
 QString DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added)
 {
     QString text(bytes.size() + added + 2, Qt::Uninitialized);
-    // A byte-order mark inside the bytes is a character, as QString::fromUtf8 reads it.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // A second byte-order mark at the start is dropped, as QString::fromUtf8 drops it.
+    QStringDecoder decoder(QStringDecoder::Utf8);
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     const qsizetype length = end - text.constData();
     NormalizeInPlace(reinterpret_cast<char16_t*>(text.data()), length, added);
