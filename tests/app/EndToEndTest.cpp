@@ -553,6 +553,10 @@ CToolOutput RunOutsideTool(const QString& program, const QStringList& arguments)
     }
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
 // ---- XHTML pages: /html ----
 
 namespace {
@@ -661,6 +665,8 @@ TEST(EndToEndRuns, AnOverflowingExportSucceedsAndSaysWhat)
     EXPECT_TRUE(result.err.contains(QStringLiteral("Some of the output exceeded its allocated space:"))) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Section too big: Board 1 ("))) << result.err.toStdString();
     EXPECT_EQ(RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), run.Path(QStringLiteral("{d}/long.pdf"))}).exitCode, 0);
+}
+
 // Every outside file becomes a valid page.
 TEST(EndToEndRuns, HtmlOfEveryOutsideFile)
 {
