@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages, builds the program in an optimised
-# build, converts the LIN example to PBN with a batch run (event title, boards
-# sorted by number, saved, no user interface), and prints the PBN file written
-# and the program's exit code.
+# build and runs it on the bundled example: a hidden batch run converts the
+# LIN file to PBN (event title, boards sorted by number), publishes it as a
+# PDF file and a web page, and prints what it wrote and the exit code. With a
+# display (DISPLAY or WAYLAND_DISPLAY set) the main window then opens the PBN
+# file it wrote.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-debian.sh"
@@ -12,11 +14,13 @@ build="${QV_BUILD_DIR:-$root/build/release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF
 cmake --build "$build" --target quorvel -j "${QV_JOBS:-$(nproc)}"
 
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+out="$build/example"
+rm -rf "$out"
+mkdir -p "$out"
 pbn="$out/club-night.pbn"
 set +e
-"$build/app/quorvel" "$root/examples/club-night.lin" /event "Club Night" /sort /save "$pbn" /noui
+"$build/app/quorvel" "$root/examples/club-night.lin" /event "Club Night" /sort /save "$pbn" \
+  /pdf "$out/club-night.pdf" /html "$out/club-night.htm" /noui
 code=$?
 set -e
 if [[ -f "$pbn" ]]; then
@@ -24,5 +28,12 @@ if [[ -f "$pbn" ]]; then
   cat "$pbn"
   echo "----"
 fi
+for file in "$out"/club-night.pdf "$out"/club-night.htm; do
+  [[ -f "$file" ]] && echo "Written: $file ($(stat -c %s "$file") bytes)"
+done
 echo "Exit code: $code"
+if [[ "$code" -eq 0 && ( -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ) ]]; then
+  echo "Opening $pbn in the main window"
+  exec "$build/app/quorvel" "$pbn"
+fi
 exit "$code"

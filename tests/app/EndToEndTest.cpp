@@ -276,6 +276,17 @@ TEST_P(EndToEnd, Run)
 INSTANTIATE_TEST_SUITE_P(Batch, EndToEnd, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CCase>& param) { return std::string(param.param.name); });
 
+// A display named but not answering (no X server there) is no display: the
+// start says so and ends, rather than being ended by the windowing system.
+TEST(EndToEndRuns, AnUnreachableXDisplayIsNoDisplay)
+{
+    CProgramRun run;
+    const CRunResult result = run.RunScript("DISPLAY=:987 exec \"$QUORVEL\"");
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Quorvel needs a display; use batch switches such as /save.")))
+        << result.err.toStdString();
+}
+
 TEST(EndToEndRuns, ANewDocumentIsSavedWithOneBoardAndTheVersionIsRecorded)
 {
     CProgramRun run;
