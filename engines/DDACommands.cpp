@@ -13,14 +13,6 @@ namespace {
 // Update hint of a changed double-dummy table.
 constexpr unsigned kHintDoubleDummy = 4;
 
-bool TablesDiffer(const CDDA& a, const CDDA& b)
-{
-    for (int seat = 0; seat < 4; ++seat)
-        for (int strain = 0; strain < 5; ++strain)
-            if (a.GetTricks(seat, strain) != b.GetTricks(seat, strain))
-                return true;
-    return false;
-}
 
 // The run of one board whose table the batches solved ahead: the run's
 // status, then the table as a delivered job would store it.
@@ -63,7 +55,7 @@ void CDDACommands::OnBoardDoubleDummy(CQuorvelDoc& doc)
         return;
     // The board the dialog was opened on is still the current one: the
     // dialog kept the main window disabled.
-    const bool store = TablesDiffer(dialog.m_dda, stored) || game->ComputePar(dialog.m_dda, nullptr, nullptr);
+    const bool store = DDATablesDiffer(dialog.m_dda, stored) || game->ComputePar(dialog.m_dda, nullptr, nullptr);
     if (!store)
         return;
     CTextStore snapshot;
@@ -176,4 +168,13 @@ int CDDACommands::DoubleDummyAllBoards(CQuorvelDoc& doc, bool allBoards)
     if (!cancelled && !hidden && !noUI)
         host.NoticeBeep();
     return cancelled || failed ? 0 : 1;
+}
+
+bool DDATablesDiffer(const CDDA& a, const CDDA& b)
+{
+    for (int seat = 0; seat < 4; ++seat)
+        for (int strain = 0; strain < 5; ++strain)
+            if (a.GetTricks(seat, strain) != b.GetTricks(seat, strain))
+                return true;
+    return false;
 }

@@ -4,7 +4,11 @@
 // (also the batch switch dda). Accepted tables go into the boards as one
 // undo step.
 
+class CDDA;
 class CQuorvelDoc;
+
+// Whether two double-dummy tables differ in any seat and strain.
+bool DDATablesDiffer(const CDDA& a, const CDDA& b);
 
 class CDDACommands
 {

@@ -1,5 +1,7 @@
 #include "engines/GibDoubleDummy.h"
 
+#include "engines/DDACommands.h"
+
 #include "document/AppServices.h"
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"
@@ -26,14 +28,6 @@ const QString kPrompt = QStringLiteral("Enter argument line: ");
 // Update hint of a changed double-dummy table.
 constexpr unsigned kHintDoubleDummy = 4;
 
-bool TablesDiffer(const CDDA& a, const CDDA& b)
-{
-    for (int seat = 0; seat < 4; ++seat)
-        for (int strain = 0; strain < 5; ++strain)
-            if (a.GetTricks(seat, strain) != b.GetTricks(seat, strain))
-                return true;
-    return false;
-}
 
 // The engine's answer: the first character of the line that carries the
 // prompt, 0-9 and A-D for 10-13; anything else is unknown.
@@ -208,7 +202,7 @@ void OnGibDoubleDummy(CQuorvelDoc& doc)
     const int result = dialog.WaitWhileBusy();
     session.m_pDialog = nullptr;
     // Only a table that differs from the stored one is stored.
-    if (result != 1 || !TablesDiffer(dialog.m_dda, stored))
+    if (result != 1 || !DDATablesDiffer(dialog.m_dda, stored))
         return;
     CTextStore snapshot;
     doc.MakeSnapshot(snapshot, QStringLiteral("Double Dummy"), CQuorvelDoc::SNAP_BOARD, doc.m_nCurGame);

@@ -1,4 +1,5 @@
 #include "view/QuorvelView.h"
+#include "view/ViewBorrow.h"
 
 #include "document/CmdUI.h"
 #include "document/PageLayoutCommands.h"
@@ -48,22 +49,6 @@ bool ProfileOn(const QString& section, const char* name, int defaultValue)
     return CProfile::GetInt(section, QString::fromLatin1(name), defaultValue) != 0;
 }
 
-// Releases a drawing context's devices when a pass ends, however it ends.
-class CReleaseDCs
-{
-public:
-    explicit CReleaseDCs(CLayoutContext& layout) : m_layout(layout) {}
-    ~CReleaseDCs()
-    {
-        if (m_layout.m_pDrawText)
-            m_layout.m_pDrawText->ReleaseDCs();
-    }
-    CReleaseDCs(const CReleaseDCs&) = delete;
-    CReleaseDCs& operator=(const CReleaseDCs&) = delete;
-
-private:
-    CLayoutContext& m_layout;
-};
 
 // Ends a wait cursor however the work ends.
 class CWaitCursor

@@ -4,6 +4,8 @@
 // ends, exceptions included.
 
 #include "document/QuorvelDoc.h"
+#include "view/DrawText.h"
+#include "view/LayoutContext.h"
 #include "view/QVDC.h"
 
 #include <utility>
@@ -85,4 +87,22 @@ public:
 private:
     CQVDC* m_pDC;
     int m_nLevel;
+};
+
+// Releases a layout's drawing-context devices when a pass ends, however it
+// ends.
+class CReleaseDCs
+{
+public:
+    explicit CReleaseDCs(CLayoutContext& layout) : m_layout(layout) {}
+    ~CReleaseDCs()
+    {
+        if (m_layout.m_pDrawText)
+            m_layout.m_pDrawText->ReleaseDCs();
+    }
+    CReleaseDCs(const CReleaseDCs&) = delete;
+    CReleaseDCs& operator=(const CReleaseDCs&) = delete;
+
+private:
+    CLayoutContext& m_layout;
 };

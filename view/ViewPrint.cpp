@@ -4,6 +4,7 @@
 // a run, and the Debug menu's PDF font toggles.
 
 #include "view/QuorvelView.h"
+#include "view/ViewBorrow.h"
 
 #include "document/AppServices.h"
 #include "document/CmdUI.h"
@@ -62,22 +63,6 @@ private:
     CViewWindow& m_window;
 };
 
-// The devices of a layout go back however its drawing ends.
-class CLayoutDevices
-{
-public:
-    explicit CLayoutDevices(CLayoutContext& layout) : m_layout(layout) {}
-    ~CLayoutDevices()
-    {
-        if (m_layout.m_pDrawText)
-            m_layout.m_pDrawText->ReleaseDCs();
-    }
-    CLayoutDevices(const CLayoutDevices&) = delete;
-    CLayoutDevices& operator=(const CLayoutDevices&) = delete;
-
-private:
-    CLayoutContext& m_layout;
-};
 
 } // namespace
 
@@ -185,7 +170,7 @@ void CQuorvelView::OnPrint(CQVDC& dc, CPrintInfo& info)
 void CQuorvelView::PrintPage(CQVDC& output, CPrintInfo& info)
 {
     CLayoutContext layout;
-    const CLayoutDevices release(layout);
+    const CReleaseDCs release(layout);
     PrepareLayout(&layout, &output, CDrawText::RENDER_PRINTER);
     const CPageList& list = GetPageList();
     const int count = static_cast<int>(list.m_pages.size());

@@ -2,6 +2,7 @@
 // display, and checks the exit code, the files written and standard error.
 
 #include "AppTestSupport.h"
+#include "TestProcess.h"
 
 #include "document/QuorvelDoc.h"
 
@@ -546,50 +547,6 @@ TEST(EndToEndRuns, ImportsWithoutABoardFail)
 
 // ---- PDF export ----
 
-namespace {
-
-struct CToolOutput {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CToolOutput RunOutsideTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << program.toStdString() << " did not run";
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
-
-// ---- XHTML pages: /html ----
-
-namespace {
-
-// xmllint's word on a page, offline against the XHTML DTDs: empty when valid.
-QString XmllintComplaint(const QString& path)
-{
-    QProcess xmllint;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XML_CATALOG_FILES"), QStringLiteral("/etc/xml/catalog"));
-    xmllint.setProcessEnvironment(env);
-    xmllint.start(QStringLiteral("xmllint"),
-                  {QStringLiteral("--valid"), QStringLiteral("--nonet"), QStringLiteral("--noout"), path});
-    if (!xmllint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
-        return QString::fromUtf8(xmllint.readAllStandardError()).left(2000) + QStringLiteral(" (xmllint failed)");
-    return QString();
-}
-
-} // namespace
-
 // The built program exports files of other programs; qpdf and poppler read
 // what it wrote. With the settings' defaults every face is embedded from the
 // file layout measured, as a TrueType subset.
@@ -610,13 +567,13 @@ TEST(EndToEndRuns, PdfExportsPassTheOutsideChecks)
         EXPECT_FALSE(result.err.contains(QStringLiteral("Sanitizer"))) << result.err.toStdString();
         const QString pdf = run.Path(QStringLiteral("{d}/out.pdf"));
 
-        const CToolOutput check = RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        const CToolRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
-        const CToolOutput info = RunOutsideTool(QStringLiteral("pdfinfo"), {pdf});
+        const CToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
         EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size: +612 x 792 pts")))) << info.out.toStdString();
         EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Creator: +Quorvel Version 6.0\\n")))) << info.out.toStdString();
 
-        const CToolOutput fonts = RunOutsideTool(QStringLiteral("pdffonts"), {pdf});
+        const CToolRun fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
         EXPECT_TRUE(fonts.err.isEmpty()) << fonts.err.toStdString();
         int listed = 0;
         for (const QString& line : fonts.out.split(u'\n')) {
@@ -635,7 +592,7 @@ TEST(EndToEndRuns, PdfExportsPassTheOutsideChecks)
         }
         EXPECT_GT(listed, 0) << fonts.out.toStdString();
 
-        const QString text = RunOutsideTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+        const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
         for (const char16_t suit : {u'\u2660', u'\u2665', u'\u2666', u'\u2663'})
             EXPECT_TRUE(text.contains(QChar(suit))) << int(suit);
         QFile source(run.Path(input));
@@ -654,7 +611,7 @@ TEST(EndToEndRuns, PdfExportsPassTheOutsideChecks)
                              "[Declarer \"S\"]\n[Contract \"4S\"]\n[Result \"10\"]\n"
                              "[Auction \"N\"]\n1S Pass 2S Pass\n4S Pass Pass Pass\n"));
     ASSERT_EQ(run.Run({"{d}/names.pbn", "/pdf", "{d}/names.pdf"}).exitCode, 0);
-    const QString text = RunOutsideTool(QStringLiteral("pdftotext"), {run.Path(QStringLiteral("{d}/names.pdf")), QStringLiteral("-")}).out;
+    const QString text = RunTool(QStringLiteral("pdftotext"), {run.Path(QStringLiteral("{d}/names.pdf")), QStringLiteral("-")}).out;
     for (const char* name : {"Παπαδόπουλος", "Żółć", "Løvsland-Ærø", "Wąs"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << " in\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
@@ -675,8 +632,10 @@ TEST(EndToEndRuns, AnOverflowingExportSucceedsAndSaysWhat)
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Some of the output exceeded its allocated space:"))) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Section too big: Board 1 ("))) << result.err.toStdString();
-    EXPECT_EQ(RunOutsideTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), run.Path(QStringLiteral("{d}/long.pdf"))}).exitCode, 0);
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), run.Path(QStringLiteral("{d}/long.pdf"))}).exitCode, 0);
 }
+
+// ---- XHTML pages: /html ----
 
 // Every outside file becomes a valid page.
 TEST(EndToEndRuns, HtmlOfEveryOutsideFile)
@@ -688,7 +647,7 @@ TEST(EndToEndRuns, HtmlOfEveryOutsideFile)
         CProgramRun run;
         const CRunResult result = run.Run({input, QStringLiteral("/html"), QStringLiteral("{d}/page.htm")});
         EXPECT_EQ(result.exitCode, 0) << input.toStdString() << "\n" << result.err.toStdString();
-        EXPECT_EQ(XmllintComplaint(run.Path(QStringLiteral("{d}/page.htm"))), QString()) << input.toStdString();
+        EXPECT_EQ(ValidateXhtmlFile(run.Path(QStringLiteral("{d}/page.htm"))), QString()) << input.toStdString();
     }
 }
 
@@ -707,13 +666,13 @@ TEST(EndToEndRuns, HtmlBoilerplateAndFailures)
     const QString page = QString::fromUtf8(ReadWholeFile(run.Path(QStringLiteral("{d}/a.htm"))));
     EXPECT_TRUE(page.contains(u"<link rel=\"stylesheet\" href=\"club.css\" /></head>")) << page.left(1500).toStdString();
     EXPECT_TRUE(page.contains(u"<p>Club <b>news</b></p>"));
-    EXPECT_EQ(XmllintComplaint(run.Path(QStringLiteral("{d}/a.htm"))), QString());
+    EXPECT_EQ(ValidateXhtmlFile(run.Path(QStringLiteral("{d}/a.htm"))), QString());
 
     result = run.Run({QStringLiteral("{t}/formats/big-deal.pbn"), QStringLiteral("/htbp"), QStringLiteral("{d}/none.html"),
                       QStringLiteral("/html"), QStringLiteral("{d}/b.htm")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(u"Unable to open HTML boilerplate file:")) << result.err.toStdString();
-    EXPECT_EQ(XmllintComplaint(run.Path(QStringLiteral("{d}/b.htm"))), QString());
+    EXPECT_EQ(ValidateXhtmlFile(run.Path(QStringLiteral("{d}/b.htm"))), QString());
 
     result = run.Run({QStringLiteral("{t}/formats/big-deal.pbn"), QStringLiteral("/html"), QStringLiteral("{d}/none/c.htm")});
     EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();

@@ -4,6 +4,7 @@
 // an XHTML 1.0 page that xmllint validates against the DTD, offline.
 
 #include "TestSupport.h"
+#include "HtmlPageSupport.h"
 
 #include "document/AppServices.h"
 #include "document/HtmlOptions.h"
@@ -85,49 +86,6 @@ A  9 10 2H   W D2 8  1100 -    6  2 - -
 const QString kHostile = QStringLiteral("A & B < C > D \x01\x02 e\tf <b>bold\r\n\r\nstill</b> <i>open "
                                         "http://x.org/?a=1&b=<2> 4\\S and \\n done \\");
 
-QString Capture(const std::function<void(CTextStore&)>& write)
-{
-    CTextStore store;
-    store.SetCodePage(65001);
-    store.OpenMemory();
-    write(store);
-    store.Close();
-    QByteArray bytes = store.GetBuffer();
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return QString::fromUtf8(bytes);
-}
-
-// An empty string when the body is valid inside an XHTML 1.0 Transitional
-// page, else xmllint's complaint and the body.
-QString ValidateBody(const QString& body)
-{
-    static QTemporaryDir dir;
-    static int counter = 0;
-    const QString path = dir.filePath(QStringLiteral("board%1.html").arg(++counter));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write page");
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>\n");
-    file.write(body.toUtf8());
-    file.write("\n</body></html>\n");
-    file.close();
-    QProcess xmllint;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XML_CATALOG_FILES"), QStringLiteral("/etc/xml/catalog"));
-    xmllint.setProcessEnvironment(env);
-    xmllint.start(QStringLiteral("xmllint"),
-                  {QStringLiteral("--valid"), QStringLiteral("--nonet"), QStringLiteral("--noout"), path});
-    if (!xmllint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
-        return QString::fromUtf8(xmllint.readAllStandardError()).left(3000) + body.left(6000);
-    return QString();
-}
-
 class HtmlBoardTest : public ::testing::Test
 {
 protected:
@@ -170,7 +128,7 @@ protected:
     QString Board(int index, int flags = 0)
     {
         Select(index);
-        return Capture([&](CTextStore& s) { board->WriteHtmlBoard(s, flags); });
+        return CaptureStore([&](CTextStore& s) { board->WriteHtmlBoard(s, flags); });
     }
     // Every board as the page places them: inside the hand-record grid's
     // cells, as rows of the curtain-card table, or one after the other.
@@ -178,7 +136,7 @@ protected:
     {
         board->ResetBoardsWritten();
         const int kind = doc.m_nLayoutKind;
-        return Capture([&](CTextStore& s) {
+        return CaptureStore([&](CTextStore& s) {
             if (kind == 60)
                 s.Write(QStringLiteral("<table class=\"qvcc\">\r\n"));
             else if (kind == 18)
@@ -252,7 +210,7 @@ TEST_F(HtmlBoardTest, MarksRulesAndVisibility)
     Game(3).m_dwFlags = QVF_SHOW_PLAY;
     Select(3);
     const int before = board->GetBoardsWritten();
-    EXPECT_EQ(Capture([&](CTextStore& s) { EXPECT_FALSE(board->WriteHtmlBoard(s, 0)); }), QString());
+    EXPECT_EQ(CaptureStore([&](CTextStore& s) { EXPECT_FALSE(board->WriteHtmlBoard(s, 0)); }), QString());
     EXPECT_EQ(board->GetBoardsWritten(), before);
 }
 
@@ -271,7 +229,7 @@ TEST_F(HtmlBoardTest, OnlySouthVisibleMovesLabels)
         << html.toStdString();
     EXPECT_TRUE(html.contains(u"class=\"qvct\""));
     EXPECT_EQ(html.count(u"<table class=\"qvhand\""), 1);
-    EXPECT_EQ(ValidateBody(html), QString());
+    EXPECT_EQ(ValidateXhtmlBody(html), QString());
 }
 
 // Popup handlers: on by default, gone with NoDHTML and with write flag 1;
@@ -288,10 +246,10 @@ TEST_F(HtmlBoardTest, PopupHandlers)
         Options().m_nFlags = c.options;
         const QString html = Board(0, c.flags);
         EXPECT_EQ(html.contains(u"onmouseover=\"QuorvelShowPopup(this,'"), c.popups) << c.options << " " << c.flags;
-        EXPECT_EQ(ValidateBody(html), QString());
+        EXPECT_EQ(ValidateXhtmlBody(html), QString());
     }
     Select(0);
-    const QString popup = Capture([&](CTextStore& s) { board->WritePopupHandlers(s, 0, 3); });
+    const QString popup = CaptureStore([&](CTextStore& s) { board->WritePopupHandlers(s, 0, 3); });
     const QRegularExpression call(QStringLiteral("^\\r\\nonmouseover=\"QuorvelShowPopup\\(this,'[^'\"<&]*',3\\)\""
                                                  "\\r\\nonmouseout=\"QuorvelHidePopup\\(\\)\"\\r\\n$"));
     EXPECT_TRUE(call.match(popup).hasMatch()) << popup.toStdString();
@@ -312,7 +270,7 @@ TEST_F(HtmlBoardTest, EscapedExactlyOnce)
     EXPECT_TRUE(html.contains(u"O'Neil &amp; &lt;W&gt;"));
     EXPECT_TRUE(html.contains(u"Smith &amp; Jones"));
     EXPECT_TRUE(html.contains(u"Brown &lt;Green&gt;"));
-    EXPECT_EQ(ValidateBody(html), QString());
+    EXPECT_EQ(ValidateXhtmlBody(html), QString());
 }
 
 // The score table: five rows, the first, third and fifth shaded, headers
@@ -322,27 +280,27 @@ TEST_F(HtmlBoardTest, ScoreTableForms)
 {
     Select(0);
     CHtmlTables tables(board->GetText());
-    const QString table = Capture([&](CTextStore& s) { tables.WriteHtmlScoreTable(s); });
+    const QString table = CaptureStore([&](CTextStore& s) { tables.WriteHtmlScoreTable(s); });
     EXPECT_EQ(table.count(u"<tr style=\"background-color:"), 3) << table.toStdString();
     EXPECT_EQ(table.count(u"<tr"), 2 + 5);
     EXPECT_TRUE(table.contains(u"<th align=\"right\" colspan=\"2\" style=\"width: 12ex\">Scores</th>"))
         << table.toStdString();
-    EXPECT_EQ(ValidateBody(table), QString());
+    EXPECT_EQ(ValidateXhtmlBody(table), QString());
 
     doc.m_dwOptions |= QVO_STFIXEDPITCH;
-    const QString pre = Capture([&](CTextStore& s) { tables.WriteHtmlScoreTable(s); });
+    const QString pre = CaptureStore([&](CTextStore& s) { tables.WriteHtmlScoreTable(s); });
     EXPECT_TRUE(pre.startsWith(u"<pre class=\"qvst\"")) << pre.toStdString();
     EXPECT_TRUE(pre.contains(u"   SCORES     ")) << pre.toStdString();
     EXPECT_FALSE(pre.contains(u"<img")) << "no images inside pre";
     EXPECT_EQ(pre.count(u"\r\n"), 1 + 2 + 5 + 1);
-    EXPECT_EQ(ValidateBody(pre), QString());
+    EXPECT_EQ(ValidateXhtmlBody(pre), QString());
 
     // Images as suits: still none inside pre.
     Options().m_nSuitRender = {HTML_SUIT_IMG, HTML_SUIT_IMG, HTML_SUIT_IMG, HTML_SUIT_IMG};
     view->SetupGlyphStrings(nullptr);
-    const QString imagePre = Capture([&](CTextStore& s) { tables.WriteHtmlScoreTable(s); });
+    const QString imagePre = CaptureStore([&](CTextStore& s) { tables.WriteHtmlScoreTable(s); });
     EXPECT_FALSE(imagePre.contains(u"<img")) << imagePre.toStdString();
-    EXPECT_EQ(ValidateBody(imagePre), QString());
+    EXPECT_EQ(ValidateXhtmlBody(imagePre), QString());
 }
 
 // Float: the divs form beside its commentaries; a preformatted commentary
@@ -365,7 +323,7 @@ TEST_F(HtmlBoardTest, FloatFormsAndRecapId)
     board->ResetBoardsWritten();
     const QString page = AllBoards();
     EXPECT_EQ(page.count(u"id=\"qvrecap\""), 1);
-    EXPECT_EQ(ValidateBody(page), QString());
+    EXPECT_EQ(ValidateXhtmlBody(page), QString());
 }
 
 // Every layout kind and option switch over rich and hostile boards: each
@@ -389,7 +347,7 @@ TEST_F(HtmlBoardTest, OptionMatrixValidates)
                 Options().m_nSuitRender = {render, render, render, (render + 1) % HTML_SUIT_MODES};
                 Game(0).m_dwFlags ^= 0x800;     // the play state shown on every other page
                 const QString page = AllBoards();
-                EXPECT_EQ(ValidateBody(page), QString()) << "kind " << kind << " flags " << flags << " options "
+                EXPECT_EQ(ValidateXhtmlBody(page), QString()) << "kind " << kind << " flags " << flags << " options "
                                                          << options;
                 EXPECT_FALSE(page.contains(QChar(1)));
                 EXPECT_FALSE(page.contains(QRegularExpression(QStringLiteral("<!--(?:(?!-->).)*--(?!>)"))));
@@ -407,10 +365,10 @@ TEST_F(HtmlBoardTest, HostileCommentarySections)
         for (const bool pre : {false, true}) {
             if (pre)
                 Game(1).m_dwFlags |= QVF_PRE_EVENT_COMMENTARY << (section == 1 ? 0 : section == 3 ? 1 : section == 5 ? 2 : 3);
-            const QString html = Capture([&](CTextStore& s) { EXPECT_TRUE(board->WriteHtmlCommentary(s, section)); });
+            const QString html = CaptureStore([&](CTextStore& s) { EXPECT_TRUE(board->WriteHtmlCommentary(s, section)); });
             EXPECT_TRUE(html.contains(u"A &amp; B &lt; C")) << html.toStdString();
             EXPECT_TRUE(html.contains(u"<a href=\"http://x.org/?a=1&amp;b=\">")) << html.toStdString();
-            EXPECT_EQ(ValidateBody(html), QString()) << section << " " << pre;
+            EXPECT_EQ(ValidateXhtmlBody(html), QString()) << section << " " << pre;
         }
     }
 }
@@ -444,7 +402,7 @@ TEST_F(HtmlBoardTest, OutsideFilesValidate)
             doc.m_dwOptions = v.options;
             Options().m_nFlags = v.html;
             const QString page = AllBoards();
-            EXPECT_EQ(ValidateBody(page), QString()) << path.toStdString() << " kind " << v.kind;
+            EXPECT_EQ(ValidateXhtmlBody(page), QString()) << path.toStdString() << " kind " << v.kind;
         }
     }
 }
@@ -468,7 +426,7 @@ TEST_F(HtmlBoardTest, DiagramEdgeCases)
         doc.m_nLayoutKind = c.kind;
         const QString html = Board(2);
         EXPECT_EQ(html.contains(u"East Deals") || html.contains(u"E Deals"), c.labels) << c.kind << html.toStdString();
-        EXPECT_EQ(ValidateBody(QStringLiteral("<table><tr><td>") + html + QStringLiteral("</td></tr></table>")),
+        EXPECT_EQ(ValidateXhtmlBody(QStringLiteral("<table><tr><td>") + html + QStringLiteral("</td></tr></table>")),
                   QString());
     }
 
@@ -484,7 +442,7 @@ TEST_F(HtmlBoardTest, DiagramEdgeCases)
     for (const auto& c : suitCases) {
         Game(2).m_dwFlags = (Game(2).m_dwFlags & ~0x30000u) | c.flags;
         Select(2);
-        const QString hand = Capture([&](CTextStore& s) { board->WriteHtmlHand(s, 0); });
+        const QString hand = CaptureStore([&](CTextStore& s) { board->WriteHtmlHand(s, 0); });
         EXPECT_EQ(hand.count(u"<table"), c.tables) << hand.toStdString();
         EXPECT_EQ(hand.count(u"<tr"), c.rows) << hand.toStdString();
         EXPECT_TRUE(hand.contains(u"A K Q")) << hand.toStdString();
@@ -498,5 +456,5 @@ TEST_F(HtmlBoardTest, DiagramEdgeCases)
     const QString row = Board(2);
     EXPECT_EQ(row.count(u"<br/></td>"), 1) << row.toStdString();
     EXPECT_FALSE(row.contains(u"<br/><br/><br/><br/></td>"));
-    EXPECT_EQ(ValidateBody(QStringLiteral("<table>") + row + QStringLiteral("</table>")), QString());
+    EXPECT_EQ(ValidateXhtmlBody(QStringLiteral("<table>") + row + QStringLiteral("</table>")), QString());
 }

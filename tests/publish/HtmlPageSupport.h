@@ -1,11 +1,14 @@
 #pragma once
-// Whole XHTML pages checked by xmllint against the XHTML 1.0 DTDs through
-// the system catalog, offline.
+// What the XHTML and plain-text writer tests share: text written through a
+// UTF-8 memory store, and the XHTML checks of the common test support.
 
-#include <QtCore/QByteArray>
+#include "TestProcess.h"
+
 #include <QtCore/QString>
 
-// An empty string when the file is valid, else xmllint's complaint.
-QString ValidateXhtmlFile(const QString& path);
-// The same for page bytes (written to a temporary file first).
-QString ValidateXhtmlPage(const QByteArray& page);
+#include <functional>
+
+class CTextStore;
+
+// Writes through a UTF-8 memory store and returns the text.
+QString CaptureStore(const std::function<void(CTextStore&)>& write);

@@ -4,6 +4,7 @@
 // xmllint validates against the DTD, offline.
 
 #include "TestSupport.h"
+#include "HtmlPageSupport.h"
 
 #include "document/AppServices.h"
 #include "document/HtmlOptions.h"
@@ -59,51 +60,6 @@ AP
 DT =1= - - -
 )";
 
-// Writes through a UTF-8 memory store and returns the text.
-QString Capture(const std::function<void(CTextStore&)>& write)
-{
-    CTextStore store;
-    store.SetCodePage(65001);
-    store.OpenMemory();
-    write(store);
-    store.Close();
-    QByteArray bytes = store.GetBuffer();
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return QString::fromUtf8(bytes);
-}
-
-// Validates fragments as the body of an XHTML 1.0 Transitional page with
-// xmllint against the installed DTDs (the system catalog maps them, so no
-// network is used). An empty string when valid, else xmllint's complaint.
-QString Validate(const QString& body)
-{
-    static QTemporaryDir dir;
-    static int counter = 0;
-    const QString path = dir.filePath(QStringLiteral("page%1.html").arg(++counter));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write page");
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>\n");
-    file.write(body.toUtf8());
-    file.write("\n</body></html>\n");
-    file.close();
-    QProcess xmllint;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XML_CATALOG_FILES"), QStringLiteral("/etc/xml/catalog"));
-    xmllint.setProcessEnvironment(env);
-    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--valid"), QStringLiteral("--nonet"),
-                                             QStringLiteral("--noout"), path});
-    if (!xmllint.waitForFinished(30000))
-        return QStringLiteral("xmllint did not finish");
-    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
-        return QString::fromUtf8(xmllint.readAllStandardError()) + body;
-    return QString();
-}
-
 class HtmlTextTest : public ::testing::Test
 {
 protected:
@@ -138,11 +94,11 @@ protected:
     QString Text(QStringView text, int mode, int slot = 1, const QString& style = QString(),
                  const QString& className = QString())
     {
-        return Capture([&](CTextStore& s) { html->WriteHtmlText(s, text, slot, mode, style, className); });
+        return CaptureStore([&](CTextStore& s) { html->WriteHtmlText(s, text, slot, mode, style, className); });
     }
     QString Suit(QStringView text, int position, int flags = 0)
     {
-        return Capture([&](CTextStore& s) { html->WriteHtmlSuitText(s, text, position, 1, flags); });
+        return CaptureStore([&](CTextStore& s) { html->WriteHtmlSuitText(s, text, position, 1, flags); });
     }
 
     CViewDocumentHost host;
@@ -183,21 +139,21 @@ TEST_F(HtmlTextTest, CssFonts)
 TEST_F(HtmlTextTest, CellsAndBoxTables)
 {
     Options().m_nFlags = HTO_MARKER | HTO_NOFONTS;
-    EXPECT_EQ(Capture([&](CTextStore& s) { html->WriteHtmlCell(s, HTC_LEFT | HTC_NOWRAP, 2); }),
+    EXPECT_EQ(CaptureStore([&](CTextStore& s) { html->WriteHtmlCell(s, HTC_LEFT | HTC_NOWRAP, 2); }),
               QStringLiteral("<td align=\"left\" nowrap=\"nowrap\" colspan=\"2\" "
                              "style=\"border-style: none; padding: 1px;\">"));
-    EXPECT_EQ(Capture([&](CTextStore& s) { html->WriteHtmlCell(s, HTC_NOHOUSE | HTC_OPEN, 1); }),
+    EXPECT_EQ(CaptureStore([&](CTextStore& s) { html->WriteHtmlCell(s, HTC_NOHOUSE | HTC_OPEN, 1); }),
               QStringLiteral("<td style=\"\""));
     Options().m_nFlags = HTO_NOSTYLE | HTO_NOFONTS;
-    EXPECT_EQ(Capture([&](CTextStore& s) { html->WriteHtmlBoxTable(s, true); }),
+    EXPECT_EQ(CaptureStore([&](CTextStore& s) { html->WriteHtmlBoxTable(s, true); }),
               QStringLiteral("<table class=\"qvhd\" width=\"320\">\r\n<tr><td>"));
     for (std::uint32_t flags : {std::uint32_t(HTO_MARKER), 0u, std::uint32_t(HTO_NOSTYLE), std::uint32_t(HTO_NODIVSPAN | HTO_MARKER), std::uint32_t(HTO_NOFONTS)}) {
         Options().m_nFlags = flags;
-        const QString box = Capture([&](CTextStore& s) {
+        const QString box = CaptureStore([&](CTextStore& s) {
             html->WriteHtmlBoxTable(s, true);
             s.Write(QStringLiteral("x</td></tr></table>"));
         });
-        EXPECT_EQ(Validate(box), QString()) << flags;
+        EXPECT_EQ(ValidateXhtmlBody(box), QString()) << flags;
     }
 }
 
@@ -253,7 +209,7 @@ TEST_F(HtmlTextTest, SuitGlyphMatrix)
                         EXPECT_TRUE(body.contains(u"pt Symbol")) << body.toStdString();
                     }
                     body += QStringLiteral("</p>") + pre + QStringLiteral("</pre>");
-                    EXPECT_EQ(Validate(body), QString()) << render << color << flags << face;
+                    EXPECT_EQ(ValidateXhtmlBody(body), QString()) << render << color << flags << face;
                 }
             }
         }
@@ -373,7 +329,7 @@ TEST_F(HtmlTextTest, HostileTextsValidate)
             body += QStringLiteral("<p title=\"") + Text(text, 0x28) + QStringLiteral("\" onmouseover=\"f('")
                 + Text(text, 0x18) + QStringLiteral("')\">x</p>");
         }
-        EXPECT_EQ(Validate(body), QString()) << flags;
+        EXPECT_EQ(ValidateXhtmlBody(body), QString()) << flags;
     }
 }
 
@@ -404,7 +360,7 @@ TEST_F(HtmlTextTest, AuctionNotesLeadAndPlay)
     doc.m_nBidCardSpacing = 4;
     Prepare();
     const CHtmlTables tables(*html);
-    const QString auction = Capture([&](CTextStore& s) { tables.WriteHtmlAuction(s); });
+    const QString auction = CaptureStore([&](CTextStore& s) { tables.WriteHtmlAuction(s); });
     EXPECT_TRUE(auction.contains(u"<i>W\u00F6 &amp; &lt;W&gt;</i>")) << auction.toStdString();
     // West, North and East are empty before South's first call.
     EXPECT_EQ(auction.count(QStringLiteral("&nbsp;</td>")), 3) << auction.toStdString();
@@ -416,7 +372,7 @@ TEST_F(HtmlTextTest, AuctionNotesLeadAndPlay)
     EXPECT_TRUE(auction.contains(u"<ol>\r\n<li>15-17 <b>balanced</b></li>\r\n<li>Penalty &amp; more</li>"))
         << auction.toStdString();
 
-    const QString play = Capture([&](CTextStore& s) { tables.WriteHtmlPlay(s); });
+    const QString play = CaptureStore([&](CTextStore& s) { tables.WriteHtmlPlay(s); });
     EXPECT_TRUE(play.contains(u"<i>Trick</i>")) << play.toStdString();
     EXPECT_TRUE(play.contains(u">1. W</td>")) << play.toStdString();
     // The spade king wins the first trick against three discards; in the
@@ -425,35 +381,35 @@ TEST_F(HtmlTextTest, AuctionNotesLeadAndPlay)
         << play.toStdString();
     EXPECT_TRUE(play.contains(u">&hearts; A</td>")) << play.toStdString();
     EXPECT_TRUE(play.contains(u">3</td>")) << play.toStdString();
-    const QString lead = Capture([&](CTextStore& s) { tables.WriteHtmlLead(s); });
+    const QString lead = CaptureStore([&](CTextStore& s) { tables.WriteHtmlLead(s); });
     doc.m_pCurGame->m_dwFlags &= ~QVF_SHOW_PLAY;
-    const QString leadShown = Capture([&](CTextStore& s) { tables.WriteHtmlLead(s); });
+    const QString leadShown = CaptureStore([&](CTextStore& s) { tables.WriteHtmlLead(s); });
     EXPECT_EQ(lead, QString()) << "two tricks played with the play shown: no lead box";
     EXPECT_TRUE(leadShown.contains(u">Lead: &spades; K</td></tr>")) << leadShown.toStdString();
-    EXPECT_EQ(Validate(auction + play + leadShown), QString());
+    EXPECT_EQ(ValidateXhtmlBody(auction + play + leadShown), QString());
 
     // Board 2: notes 1, 2, 4 as rows with their own numbers; West deals.
     SelectBoard(1);
-    const QString auction2 = Capture([&](CTextStore& s) { tables.WriteHtmlAuction(s); });
+    const QString auction2 = CaptureStore([&](CTextStore& s) { tables.WriteHtmlAuction(s); });
     EXPECT_EQ(auction2.count(QStringLiteral("&nbsp;</td>")), 0) << auction2.toStdString();
     EXPECT_EQ(auction2.indexOf(u"<ol>"), -1);
-    const QString lead2 = Capture([&](CTextStore& s) { tables.WriteHtmlLead(s); });
+    const QString lead2 = CaptureStore([&](CTextStore& s) { tables.WriteHtmlLead(s); });
     EXPECT_TRUE(lead2.contains(u">Lead: &diams; 10<sup>1</sup></td></tr>")) << lead2.toStdString();
     EXPECT_TRUE(auction2.contains(u">1. one</td></tr>\r\n<tr><td>2. two</td></tr>\r\n<tr><td>4. four</td></tr>"))
         << auction2.toStdString();
-    EXPECT_EQ(Validate(auction2 + lead2), QString());
+    EXPECT_EQ(ValidateXhtmlBody(auction2 + lead2), QString());
 
     for (std::uint32_t flags : {0u, std::uint32_t(HTO_NOSTYLE), std::uint32_t(HTO_NODIVSPAN), std::uint32_t(HTO_MARKER)}) {
         Options().m_nFlags = flags;
         doc.m_dwOptions ^= QVO_PBNPLAY;
         for (int board : {0, 1}) {
             SelectBoard(board);
-            const QString all = Capture([&](CTextStore& s) {
+            const QString all = CaptureStore([&](CTextStore& s) {
                 tables.WriteHtmlAuction(s);
                 tables.WriteHtmlLead(s);
                 tables.WriteHtmlPlay(s);
             });
-            EXPECT_EQ(Validate(all), QString()) << flags << board;
+            EXPECT_EQ(ValidateXhtmlBody(all), QString()) << flags << board;
         }
     }
 }

@@ -2,20 +2,13 @@
 // What the printing and PDF export tests share: outside tools run on a
 // file, files read and written whole, and ink masks of rendered pages.
 
+#include "TestProcess.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 class QImage;
-
-struct CToolRun {
-    int exitCode = -1;
-    QString out;        // standard output
-    QString err;        // standard error
-};
-
-// Runs an outside program to its end (a failure to start fails the test).
-CToolRun RunTool(const QString& program, const QStringList& arguments);
 
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);

@@ -99,16 +99,21 @@ QString OwnerForm(QString text)
     return text;
 }
 
-// Commentaries of a PBN file: brace groups outside tag values and comment lines.
-QStringList Commentaries(const QString& path)
+// A PBN file's text: UTF-8, else Windows-1252.
+QString ReadPbnText(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return QString();
     const QByteArray bytes = f.readAll();
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar(0xFFFD)))
-        text = DecodeCp1252(bytes);
+    const QString text = QString::fromUtf8(bytes);
+    return text.contains(QChar(0xFFFD)) ? DecodeCp1252(bytes) : text;
+}
+
+// Commentaries of a PBN file: brace groups outside tag values and comment lines.
+QStringList Commentaries(const QString& path)
+{
+    const QString text = ReadPbnText(path);
     QStringList out;
     bool inTag = false;
     bool inQuote = false;
@@ -306,13 +311,7 @@ TEST(RichTextStoredForm, WrapNeverLosesBlanksOrAddsLines)
 // The texts of a PBN file's Note tags, without their "n:" prefix.
 QStringList Notes(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar(0xFFFD)))
-        text = DecodeCp1252(bytes);
+    const QString text = ReadPbnText(path);
     QStringList out;
     static const QRegularExpression note(QStringLiteral(R"re(\[Note\s+"((?:[^"\\]|\\.)*)"\s*\])re"));
     for (auto it = note.globalMatch(text); it.hasNext();) {
