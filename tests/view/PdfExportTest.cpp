@@ -312,3 +312,46 @@ TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
 }
 
 } // namespace
+
+// The hand record's title logo goes into the PDF as an image of its own
+// size, composited over white (a transparent logo stays light, not black).
+TEST(PdfExportLogoTest, TheTitleLogoIsAnImageOfThePdf)
+{
+    CDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn"))));
+    doc.m_nLayoutKind = 18;
+    view.OnInitialUpdate();
+    view.m_logo = QImage(40, 30, QImage::Format_ARGB32);
+    view.m_logo.fill(Qt::transparent);
+    {
+        QPainter painter(&view.m_logo);
+        painter.fillRect(10, 10, 20, 10, QColor(200, 20, 20));
+    }
+    view.m_strLogoPath = QStringLiteral("/logos/club.png");
+    view.Paginate();
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("logo.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    const CToolRun list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    static const QRegularExpression row(QStringLiteral("^\\s*1\\s+\\d+\\s+image\\s+40\\s+30\\s"));
+    int logos = 0;
+    for (const QString& line : list.out.split(u'\n'))
+        logos += row.match(line).hasMatch() ? 1 : 0;
+    EXPECT_EQ(logos, 1) << list.out.toStdString();
+    // The transparent corner comes out white.
+    const QString prefix = folder.filePath(QStringLiteral("img"));
+    ASSERT_EQ(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                    QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix})
+                  .exitCode,
+              0);
+    const QImage extracted(prefix + QStringLiteral("-000.png"));
+    ASSERT_EQ(extracted.size(), QSize(40, 30));
+    EXPECT_EQ(QColor(extracted.pixel(0, 0)), QColor(Qt::white));
+    EXPECT_GT(qRed(extracted.pixel(15, 15)), 150);
+    EXPECT_LT(qGreen(extracted.pixel(15, 15)), 80);
+}
