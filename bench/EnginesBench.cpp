@@ -12,6 +12,7 @@
 // Usage: engines_bench [--runs n]
 
 #include "BenchGenerator.h"
+#include "ScoreTableDocument.h"
 
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
@@ -45,40 +46,6 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Writes the seeded document with score tables to path; false on failure.
-bool WriteDocument(const QString& path, int boards)
-{
-    const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return false;
-    file.close();
-    CQuorvelDoc doc;
-    if (!doc.OnOpenDocument(path) || doc.GetGameCount() != boards)
-        return false;
-    const QString spec = ScoreTableColumnSpec();
-    static const char* const sections[3] = {"A", "B", "C"};
-    for (int i = 0; i < boards; ++i) {
-        CPBNGame& game = *doc.GetGame(i);
-        game.SetTagValue(TAG_SCORETABLE, spec, true);
-        for (int row = 0; row < 30; ++row) {
-            const int pair = row / 3 + 1;
-            const int score = ((i * 7 + row * 13) % 17) * 10 - 80;
-            const QString cells[13] = {
-                QLatin1String(sections[row % 3]), QString::number(pair), QString::number(11 - pair),
-                QStringLiteral("4S"), QStringLiteral("N"), QStringLiteral("HT"), QStringLiteral("10"),
-                score >= 0 ? QString::number(score) : QStringLiteral("-"),
-                score < 0 ? QString::number(-score) : QStringLiteral("-"),
-                QString::number((row * 5) % 19), QString::number(18 - (row * 5) % 19),
-                QStringLiteral("\"Anna Berg - Carl Dahl\""), QStringLiteral("\"Eva Frost - Gustav Holm\""),
-            };
-            for (const QString& cell : cells)
-                game.AddToken(TAG_SCORETABLE, cell);
-        }
-    }
-    return doc.SaveFile(path);
 }
 
 struct CResult
@@ -147,7 +114,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < 2; ++k) {
         const int boards = sizes[k];
         const QString path = dir.filePath(QStringLiteral("scores%1.pbn").arg(boards));
-        if (!WriteDocument(path, boards)) {
+        if (!WriteScoreTableDocument(path, boards, 3, 3)) {
             std::fprintf(stderr, "writing the document failed\n");
             return 2;
         }

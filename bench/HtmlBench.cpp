@@ -7,6 +7,7 @@
 // Usage: html_bench [boards...] (default 1000 10000).
 
 #include "BenchGenerator.h"
+#include "ScoreTableDocument.h"
 
 #include "document/DocumentHost.h"
 #include "document/QuorvelDoc.h"
@@ -51,39 +52,6 @@ public:
     }
     void LogEvent(int, unsigned, const QStringList&) override {}
 };
-
-// The generated document with a score table on every board, saved to path.
-bool WriteDocument(const QString& path, int boards)
-{
-    const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return false;
-    file.close();
-    CQuorvelDoc doc;
-    if (!doc.OnOpenDocument(path) || doc.GetGameCount() != boards)
-        return false;
-    const QString spec = ScoreTableColumnSpec();
-    for (int i = 0; i < boards; ++i) {
-        CPBNGame& game = *doc.GetGame(i);
-        game.SetTagValue(TAG_SCORETABLE, spec, true);
-        for (int row = 0; row < 30; ++row) {
-            const int pair = row / 2 + 1;
-            const int score = ((i * 7 + row * 13) % 17) * 10 - 80;
-            const QString cells[13] = {
-                QStringLiteral("A"), QString::number(pair), QString::number(16 - pair), QStringLiteral("4S"),
-                QStringLiteral("N"), QStringLiteral("HT"), QStringLiteral("10"),
-                score >= 0 ? QString::number(score) : QStringLiteral("-"),
-                score < 0 ? QString::number(-score) : QStringLiteral("-"), QString::number((row * 5) % 19),
-                QString::number(18 - (row * 5) % 19), QStringLiteral("\"Anna Berg - Carl Dahl\""),
-                QStringLiteral("\"Eva Frost - Gustav Holm\""),
-            };
-            for (const QString& cell : cells)
-                game.AddToken(TAG_SCORETABLE, cell);
-        }
-    }
-    return doc.SaveFile(path);
-}
 
 QByteArray Bytes(const CTextStore& store)
 {
@@ -159,7 +127,7 @@ int main(int argc, char** argv)
     double firstPerBoard = 0;
     for (int boards : sizes) {
         const QString path = dir.filePath(QStringLiteral("html%1.pbn").arg(boards));
-        if (!WriteDocument(path, boards)) {
+        if (!WriteScoreTableDocument(path, boards, 1, 2)) {
             std::fprintf(stderr, "cannot make the %d-board document\n", boards);
             return 1;
         }
