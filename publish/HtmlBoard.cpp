@@ -862,14 +862,7 @@ bool CHtmlBoard::WriteHtmlCommentary(CTextStore& store, int section)
             out += QStringLiteral(" id=\"qvrecap\"");
             m_bRecapIdWritten = true;
         }
-        if (styleOK) {
-            out += QStringLiteral(" style=\"text-align: left");
-            if (!font.isEmpty())
-                out += QStringLiteral("; ") + font;
-            out += u'"';
-        } else if (!font.isEmpty()) {
-            out += QStringLiteral(" style=\"") + font + u'"';
-        }
+        out += PreStyleAttribute(styleOK, font);
         out += QStringLiteral(">\r\n");
         store.Write(out);
         m_text.WriteHtmlText(store, text, CFontSpec::SLOT_COMMENTARY, HTT_PRE);

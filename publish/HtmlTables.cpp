@@ -523,14 +523,7 @@ void CHtmlTables::WriteHtmlScoreTablePre(CTextStore& store) const
 
     QString out = QStringLiteral("<pre class=\"qvst\"");
     const QString font = m_text.CssFontSpec(CFontSpec::SLOT_FIXEDPITCH, -1, 400, true, false);
-    if (styleOK) {
-        out += QStringLiteral(" style=\"text-align: left");
-        if (!font.isEmpty())
-            out += QStringLiteral("; ") + font;
-        out += u'"';
-    } else if (!font.isEmpty()) {
-        out += QStringLiteral(" style=\"") + font + u'"';
-    }
+    out += PreStyleAttribute(styleOK, font);
     out += QStringLiteral(">\r\n");
     out += XmlEscapeText(headers[0]) + QStringLiteral("\r\n") + XmlEscapeText(headers[1]) + QStringLiteral("\r\n");
     store.Write(out);

@@ -768,3 +768,11 @@ QString CHtmlText::PadHtmlText(const QString& text, int width, int alignment) co
     const QString blanks(width - length, u' ');
     return alignment == 2 ? blanks + text : text + blanks;
 }
+
+QString PreStyleAttribute(bool styleOK, const QString& font)
+{
+    if (styleOK)
+        return QStringLiteral(" style=\"text-align: left") + (font.isEmpty() ? QString() : QStringLiteral("; ") + font)
+            + u'"';
+    return font.isEmpty() ? QString() : QStringLiteral(" style=\"") + font + u'"';
+}

@@ -60,6 +60,9 @@ void AppendXmlText(QString& out, QStringView text);
 QString XmlEscapeText(QStringView text);
 // Text for an attribute value in double quotes: also '"' escaped.
 QString XmlEscapeAttribute(QStringView text);
+// The style attribute of a preformatted block: left-aligned when styles are
+// written, with the CSS font when there is one; empty when neither.
+QString PreStyleAttribute(bool styleOK, const QString& font);
 
 // The strings with "<br/>" between them.
 void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings);

@@ -50,18 +50,6 @@ bool ProfileOn(const QString& section, const char* name, int defaultValue)
 }
 
 
-// Ends a wait cursor however the work ends.
-class CWaitCursor
-{
-public:
-    explicit CWaitCursor(CViewWindow& window) : m_window(window) { m_window.BeginWaitCursor(); }
-    ~CWaitCursor() { m_window.EndWaitCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    CViewWindow& m_window;
-};
 
 QRegion ToRegion(const CRect& rect)
 {

@@ -7,6 +7,7 @@
 #include "view/DrawText.h"
 #include "view/LayoutContext.h"
 #include "view/QVDC.h"
+#include "view/ViewWindow.h"
 
 #include <utility>
 
@@ -105,4 +106,17 @@ public:
 
 private:
     CLayoutContext& m_layout;
+};
+
+// Ends a wait cursor however the work ends.
+class CWaitCursor
+{
+public:
+    explicit CWaitCursor(CViewWindow& window) : m_window(window) { m_window.BeginWaitCursor(); }
+    ~CWaitCursor() { m_window.EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    CViewWindow& m_window;
 };

@@ -51,17 +51,6 @@ const CPdfToggle* FindPdfToggle(int id)
     return nullptr;
 }
 
-class CWaitCursor
-{
-public:
-    explicit CWaitCursor(CViewWindow& window) : m_window(window) { m_window.BeginWaitCursor(); }
-    ~CWaitCursor() { m_window.EndWaitCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    CViewWindow& m_window;
-};
 
 
 } // namespace
