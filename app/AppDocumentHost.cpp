@@ -176,6 +176,11 @@ bool CAppDocumentHost::IsShiftKeyDown()
     return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
 }
 
+bool CAppDocumentHost::OpenDocumentFile(const QString& path)
+{
+    return m_app.OpenDocumentFile(path);
+}
+
 CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& request)
 {
     CFileDialogResult result;

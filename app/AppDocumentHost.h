@@ -41,6 +41,7 @@ public:
     bool IsContextHelpMode() override;
     void WarningBeep() override;
     bool IsShiftKeyDown() override;
+    bool OpenDocumentFile(const QString& path) override;
     // The file dialog (Qt's own, so that it looks the same everywhere and
     // tests can drive it through the modal dialog runner): the filter's
     // "Description|patterns|" pairs, the default extension added to a name

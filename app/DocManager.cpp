@@ -1,7 +1,6 @@
 #include "app/DocManager.h"
 
 #include "app/QuorvelApp.h"
-#include "document/InsertBoards.h"
 #include "document/QuorvelDoc.h"
 #include "platform/FileAccess.h"
 #include "platform/Format.h"
@@ -194,7 +193,7 @@ int CQVDocManager::OnFileMerge(CQuorvelDoc& doc)
     if (paths.isEmpty())
         return 0;
     CProfile::WriteString(kSettings, QStringLiteral("OpenPath"), paths.back());
-    return InsertBoards(doc, doc.m_nCurGame, paths, QStringLiteral("Merge"));
+    return doc.InsertBoards(doc.m_nCurGame, nullptr, paths, QStringLiteral("Merge"));
 }
 
 void CQVDocManager::AddToRecentFileList(const QString& path)

@@ -78,6 +78,9 @@ public:
     virtual bool IsStartupFinished();
     // Whether Shift is held down now. The base host has no keyboard: false.
     virtual bool IsShiftKeyDown();
+    // Opens a file as the document through the application (files dropped
+    // with Shift held). The base host has no application: false.
+    virtual bool OpenDocumentFile(const QString& path);
     // The local date and time now (set identifiers, today's title date).
     virtual QDateTime GetCurrentDateTime();
 

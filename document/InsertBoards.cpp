@@ -1,82 +1,148 @@
-// Inserting the boards of files into the document (File > Merge).
+// Inserting boards into the document: pasted or dropped PBN text, dropped
+// files, and the files of File > Merge.
 
 #include "document/InsertBoards.h"
 
+#include "document/AppServices.h"
+#include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
 
 #include "platform/Format.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-int InsertBoards(CQuorvelDoc& doc, int after, const QStringList& files, const QString& label)
+QString PbnTextOfData(const QMimeData& data)
+{
+    const QString format = QString::fromUtf16(kPbnMimeType);
+    if (!data.hasFormat(format))
+        return QString();
+    QByteArray bytes = data.data(format);
+    // A zero byte ends the text, as it did in the clipboard block.
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    QString text = QString::fromUtf8(bytes);
+    // An empty text is still an offer of PBN text, so the files are not looked at.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QStringList DroppedFilesOfData(const QMimeData& data)
+{
+    QStringList files;
+    if (!data.hasUrls())
+        return files;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && path.size() <= kMaxDroppedPathLength)
+            files.append(path);
+    }
+    return files;
+}
+
+int CQuorvelDoc::InsertBoards(int after, const QMimeData* data, const QStringList& files, const QString& label)
 {
     CScopedWaitCursor wait(CFrameHost::Current(), true);
+
+    const QString pbnText = data ? PbnTextOfData(*data) : QString();
+    QStringList fileList = files;
+    if (data && pbnText.isNull())
+        fileList = DroppedFilesOfData(*data);
+
+    // Dropped files with Shift held are opened as documents: nothing is inserted.
+    if (data && pbnText.isNull() && !fileList.isEmpty() && AppServices().IsShiftKeyDown()) {
+        for (const QString& path : fileList)
+            AppServices().OpenDocumentFile(path);
+        return 0;
+    }
 
     // The step undoes to the document as it is now.
     CTextStore snapshot;
     if (!label.isEmpty())
-        doc.MakeSnapshot(snapshot, label, CQuorvelDoc::SNAP_DOCUMENT, doc.m_nCurGame);
+        MakeSnapshot(snapshot, label, SNAP_DOCUMENT, m_nCurGame);
 
-    // Every file is read before the document changes: a file that cannot be
-    // read is reported by LoadFile and gives nothing, the others go in.
-    std::vector<std::unique_ptr<CPBNGame>> boards;
+    // The untouched board of a new document gives way to what is read, once
+    // something was: a text without boards leaves the document as it was.
+    CPBNGame* untouched = nullptr;
+    if (GetGameCount() == 1 && !(m_games.front()->m_dwFlags & QVF_MODIFIED))
+        untouched = m_games.front().get();
+
+    after = std::clamp(after, -1, GetGameCount() - 1);
+    int position = after + 1;
+    int count = 0;
     QStringList used;
-    for (const QString& path : files) {
-        auto loaded = std::make_unique<CQuorvelDoc>();
-        if (!loaded->LoadFile(path))
-            continue;
-        used.append(path);
-        for (std::unique_ptr<CPBNGame>& game : loaded->m_games)
-            boards.push_back(std::move(game));
-        // The temporary document lets go of its boards without deleting them.
-        loaded->m_pCurGame = nullptr;
-        loaded->m_nCurGame = -1;
-        loaded->m_games.clear();
+    if (!pbnText.isNull()) {
+        // The reader inserts each board at the position and moves it on.
+        count = ReadPbn(pbnText, &position, PBN_READ_INSERT);
+    } else {
+        // Every file is read before the document changes: a file that cannot
+        // be read is reported by LoadFile and gives nothing, the others go in.
+        std::vector<std::unique_ptr<CPBNGame>> boards;
+        for (const QString& path : fileList) {
+            auto loaded = std::make_unique<CQuorvelDoc>();
+            if (!loaded->LoadFile(path))
+                continue;
+            used.append(path);
+            for (std::unique_ptr<CPBNGame>& game : loaded->m_games)
+                boards.push_back(std::move(game));
+            // The temporary document lets go of its boards without deleting them.
+            loaded->m_pCurGame = nullptr;
+            loaded->m_nCurGame = -1;
+            loaded->m_games.clear();
+        }
+        count = static_cast<int>(boards.size());
+        if (count > 0) {
+            if (after >= 0)
+                SetCurrentBoard(after, SCB_SELECT);
+            // The current board keeps its place in the list.
+            if (m_pCurGame && position <= m_nCurGame)
+                m_nCurGame += count;
+            m_games.insert(m_games.begin() + position, std::make_move_iterator(boards.begin()),
+                           std::make_move_iterator(boards.end()));
+            position += count;
+        }
     }
-    if (boards.empty())
+    if (count == 0)
         return 0;
 
-    // The untouched board of a new document gives way to what was read, now
-    // that something was.
-    if (doc.GetGameCount() == 1 && !(doc.m_games.front()->m_dwFlags & QVF_MODIFIED)) {
-        doc.m_pCurGame = nullptr;
-        doc.m_nCurGame = -1;
-        doc.m_games.clear();
-        after = -1;
+    if (untouched) {
+        const int index = IndexOfGame(untouched);
+        if (index >= 0) {
+            if (m_pCurGame == untouched) {
+                m_pCurGame = nullptr;
+                m_nCurGame = -1;
+            } else if (m_pCurGame && index < m_nCurGame) {
+                --m_nCurGame;
+            }
+            m_games.erase(m_games.begin() + index);
+            if (index < position)
+                --position;
+        }
     }
-    after = std::clamp(after, -1, doc.GetGameCount() - 1);
-    if (after >= 0)
-        doc.SetCurrentBoard(after, SCB_SELECT);
-
-    const int count = static_cast<int>(boards.size());
-    int position = after + 1;
-    // The current board keeps its place in the list.
-    if (doc.m_pCurGame && position <= doc.m_nCurGame)
-        doc.m_nCurGame += count;
-    doc.m_games.insert(doc.m_games.begin() + position, std::make_move_iterator(boards.begin()),
-                   std::make_move_iterator(boards.end()));
-    position += count;
     const int last = position - 1;
 
     if (!label.isEmpty()) {
         QString text = FormatString(u"%s %d Board%s", label, count, count == 1 ? "" : "s");
         if (used.size() == 1)
             text += FormatString(u" from %s", QFileInfo(used.front()).fileName());
-        else
+        else if (used.size() > 1)
             text += FormatString(u" from %d Documents", static_cast<int>(used.size()));
         snapshot.SetLabel(text);
         snapshot.SetBoardIndex(last);
-        doc.PushUndo(snapshot);
+        PushUndo(snapshot);
     }
 
-    doc.SetModifiedFlag();
-    doc.RefillBoardCombo();
-    doc.SetCurrentBoard(last, SCB_SELECT, 0x40000);
-    if (CPBNGame* game = doc.GetGame(last)) {
+    SetModifiedFlag();
+    RefillBoardCombo();
+    SetCurrentBoard(last, SCB_SELECT, 0x40000);
+    if (CPBNGame* game = GetGame(last)) {
         if (IsBlankBoard(*game))
             game->m_dwFlags &= ~std::uint32_t(QVF_MODIFIED);
         else

@@ -507,6 +507,11 @@ bool CAppServices::IsShiftKeyDown()
     return false;
 }
 
+bool CAppServices::OpenDocumentFile(const QString&)
+{
+    return false;
+}
+
 QDateTime CAppServices::GetCurrentDateTime()
 {
     return QDateTime::currentDateTime();

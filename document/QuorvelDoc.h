@@ -38,6 +38,7 @@
 
 class QFile;
 class QFileDevice;
+class QMimeData;
 class CLex;
 class CRecoveryState;
 struct CPBNReaderState;
@@ -575,6 +576,16 @@ public:
     // The category of a boards-per-page kind: 2 -> 1, 4 -> 2, 18 -> 3,
     // 20 -> 4, 60 -> 5, 8 to 11 -> 6 with columns kind - 8; else 0.
     static void GetLayoutKind(int kind, int& category, int& columns);
+
+    // ---- Inserting boards (InsertBoards.cpp) --------------------------------
+
+    // Inserts boards after a board (-1: first): the PBN text of a data
+    // object, or the boards of its dropped files, or of the files given, in
+    // order, as one undo step when a label is given. Dropped files with Shift
+    // held are opened as documents instead. A file that cannot be read is
+    // reported and the others still go in; the untouched board of a new
+    // document is replaced once boards were read. Returns the count inserted.
+    int InsertBoards(int after, const QMimeData* data, const QStringList& files, const QString& label);
 
     // ---- Reading (LoadText.cpp, PBNReader.cpp) -----------------------------
 

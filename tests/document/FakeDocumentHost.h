@@ -183,6 +183,11 @@ public:
     // dialog is cancelled. now: the clock (invalid: the system's).
     bool IsStartupFinished() override { return startupFinished; }
     bool IsShiftKeyDown() override { return shiftDown; }
+    bool OpenDocumentFile(const QString& path) override
+    {
+        openedDocuments.append(path);
+        return true;
+    }
     QDateTime GetCurrentDateTime() override { return now.isValid() ? now : CAppServices::GetCurrentDateTime(); }
     CPrinterMetrics GetPrinterMetrics() override
     {
@@ -225,6 +230,7 @@ public:
 
     bool startupFinished = true;
     bool shiftDown = false;
+    QStringList openedDocuments;
     QDateTime now;
     bool usePrinterMetrics = false;
     CPrinterMetrics printerMetrics;
