@@ -193,7 +193,7 @@ CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& requ
                                                                            : QStringLiteral("Save As"));
     dialog.setAcceptMode(request.m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.m_bOpen) {
-        dialog.setFileMode((request.m_nOptions & FD_ALLOW_MULTI) ? QFileDialog::ExistingFiles
+        dialog.setFileMode((request.m_nOptions & CFileDialogRequest::FD_ALLOW_MULTI) ? QFileDialog::ExistingFiles
                            : (request.m_nOptions & CFileDialogRequest::FD_FILE_MUST_EXIST) ? QFileDialog::ExistingFile
                                                                                           : QFileDialog::AnyFile);
     } else {
@@ -224,7 +224,8 @@ CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& requ
     if (chosen.isEmpty())
         return result;
     result.m_bOk = true;
-    result.m_strPath = (request.m_nOptions & FD_ALLOW_MULTI) ? chosen.join(QChar(0)) : chosen.front();
+    result.m_strPath = chosen.front();
+    result.m_paths = (request.m_nOptions & CFileDialogRequest::FD_ALLOW_MULTI) ? chosen : QStringList{chosen.front()};
     result.m_nFilterIndex = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
     return result;
 }

@@ -44,12 +44,6 @@ QString FolderOf(const QString& path)
 
 } // namespace
 
-QStringList SplitChosenPaths(const QString& paths)
-{
-    QStringList list = paths.split(QChar(0), Qt::SkipEmptyParts);
-    return list;
-}
-
 QString GetDocumentTitle(const CQuorvelDoc& doc)
 {
     const QString path = doc.GetPathName();
@@ -182,14 +176,14 @@ int CQVDocManager::OnFileMerge(CQuorvelDoc& doc)
     request.m_strDefaultExtension = QStringLiteral("pbn");
     request.m_nOptions = CFileDialogRequest::FD_HIDE_READ_ONLY | CFileDialogRequest::FD_PATH_MUST_EXIST
         | CFileDialogRequest::FD_FILE_MUST_EXIST | CFileDialogRequest::FD_RESIZABLE
-        | FD_ALLOW_MULTI;
+        | CFileDialogRequest::FD_ALLOW_MULTI;
     request.m_strInitialPath = FolderOf(CProfile::GetString(kSettings, QStringLiteral("OpenPath")));
     request.m_nFilterIndex = CProfile::GetInt(kSettings, QStringLiteral("OpenFilterIndex"), 0);
     const CFileDialogResult result = CDialogHost::Current().RunFileDialog(request);
     if (!result.m_bOk)
         return 0;
     CProfile::WriteInt(kSettings, QStringLiteral("OpenFilterIndex"), result.m_nFilterIndex);
-    const QStringList paths = SplitChosenPaths(result.m_strPath);
+    const QStringList paths = result.m_paths;
     if (paths.isEmpty())
         return 0;
     CProfile::WriteString(kSettings, QStringLiteral("OpenPath"), paths.back());

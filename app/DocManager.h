@@ -18,11 +18,6 @@ class CQuorvelDoc;
 // File > Merge.
 enum : int { ID_FILE_MERGE = 33161 };
 
-// Open dialogs that let several files be chosen: the request's options hold
-// this bit, and the result's path holds every file chosen, in order,
-// separated by NUL characters (which no file name holds).
-constexpr unsigned FD_ALLOW_MULTI = 0x40;
-QStringList SplitChosenPaths(const QString& paths);
 
 // The file dialogs' filters.
 extern const char16_t kSaveAsFilter[];

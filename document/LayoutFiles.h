@@ -17,6 +17,7 @@ struct CFileDialogRequest
         FD_FILE_MUST_EXIST = 0x8,
         FD_RESIZABLE = 0x10,
         FD_NOT_RECENT = 0x20,           // not added to the system's recent documents
+        FD_ALLOW_MULTI = 0x40,          // an open dialog where several files may be chosen
     };
 
     bool m_bOpen = true;                // open dialog, else save dialog
@@ -33,7 +34,8 @@ struct CFileDialogRequest
 struct CFileDialogResult
 {
     bool m_bOk = false;
-    QString m_strPath;
+    QString m_strPath;                  // the file chosen (the first of several)
+    QStringList m_paths;                // every file chosen, in order
     unsigned m_nError = 0;
     int m_nFilterIndex = 0;             // the filter in use when it ended, from 0
 };

@@ -59,12 +59,15 @@ CFileDialogResult Chosen(const QString& path)
     CFileDialogResult result;
     result.m_bOk = true;
     result.m_strPath = path;
+    result.m_paths = {path};
     return result;
 }
 
 CFileDialogResult ChosenMany(const QStringList& paths)
 {
-    return Chosen(paths.join(QChar(0)));
+    CFileDialogResult result = Chosen(paths.value(0));
+    result.m_paths = paths;
+    return result;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)

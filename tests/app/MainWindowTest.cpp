@@ -279,7 +279,7 @@ TEST(FileDialog, TheRequestBecomesQtsDialogAndItsAnswerTheResult)
     merge.m_strFilter = QString::fromUtf16(kOpenFilter);
     merge.m_strInitialPath = dir.path();
     merge.m_nFilterIndex = 2;
-    merge.m_nOptions = CFileDialogRequest::FD_FILE_MUST_EXIST | FD_ALLOW_MULTI;
+    merge.m_nOptions = CFileDialogRequest::FD_FILE_MUST_EXIST | CFileDialogRequest::FD_ALLOW_MULTI;
     const ScopedDialogHook hook([&](QDialog& dialog) {
         auto& files = dynamic_cast<QFileDialog&>(dialog);
         EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFiles);
@@ -292,7 +292,8 @@ TEST(FileDialog, TheRequestBecomesQtsDialogAndItsAnswerTheResult)
     });
     const CFileDialogResult result = host.RunFileDialog(merge);
     ASSERT_TRUE(result.m_bOk);
-    EXPECT_EQ(SplitChosenPaths(result.m_strPath),
+    EXPECT_EQ(result.m_paths,
               (QStringList{dir.filePath(QStringLiteral("a.pbn")), dir.filePath(QStringLiteral("b.lin"))}));
+    EXPECT_EQ(result.m_strPath, result.m_paths.front());
     EXPECT_EQ(result.m_nFilterIndex, 0);
 }
