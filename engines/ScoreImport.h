@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 class CDbTable;
 class CPBNGame;
@@ -52,8 +53,7 @@ public:
     // checked), names from PlayerNumbers when primary.
     void ImportDatabaseTables(const CDbTable& receivedData, const CDbTable* playerNumbers, bool primary);
 
-    // Row writers of the two sources.
-    void AddReportScoreRow(CPBNGame& game, const QString (&fields)[8], int section);
+    // The row writer of the database.
     void FillScoreRowFromReceivedData(int row, CPBNGame& game, const CReceivedDataRecord& record);
 
     // What the import found.
@@ -71,12 +71,19 @@ private:
     // Gives a board's ScoreTable the standard column set (dropping its rows)
     // when it has another.
     void EnsureStandardTable(CPBNGame& game);
+    // The first board with the number, added at the end when there is none
+    // and create is set.
+    CPBNGame* FindOrAddBoard(int number, bool create);
     void FlushBlock();
     void FinishRecap();
 
     CQuorvelDoc& m_doc;
     std::uint32_t m_appFlags;
     CPBNGame* m_pRecapCandidate = nullptr;
+    // The boards by number, as FindOrAddBoard finds them, for the board list
+    // of m_nIndexedBoards boards (-1: not made).
+    std::unordered_map<int, CPBNGame*> m_boardIndex;
+    int m_nIndexedBoards = -1;
 
     // Report state.
     int m_nHeaderState = 0;

@@ -32,18 +32,19 @@ bool IsDigit(QChar ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-// A cell's text: "-" is the empty mark.
-QString CellText(const CPBNTokenList& tokens, std::size_t index)
+// A cell's text: "-" is the empty mark. Read without making token objects;
+// valid until the list changes.
+QStringView CellText(const CPBNTokenList& tokens, std::size_t index)
 {
     if (index >= tokens.size())
-        return QString();
-    const QString& text = tokens[index]->m_strText;
-    return text == QLatin1String("-") ? QString() : text;
+        return {};
+    const QStringView text = tokens.TextAt(index);
+    return text == u"-" ? QStringView() : text;
 }
 
-QStringView Cell(std::span<const QString> row, int column)
+QStringView Cell(std::span<const QStringView> row, int column)
 {
-    return column >= 0 && std::size_t(column) < row.size() ? QStringView(row[std::size_t(column)]) : QStringView();
+    return column >= 0 && std::size_t(column) < row.size() ? row[std::size_t(column)] : QStringView();
 }
 
 // A decimal number at the start of a text (blanks around it allowed), with
@@ -115,12 +116,38 @@ int RowCount(const CPBNGame& game, int columns)
     return tokens / columns + (tokens % columns != 0);
 }
 
-// The cells of one row, empty for missing cells and the empty mark.
-void ReadRow(const CPBNTokenList& tokens, int row, int columns, std::vector<QString>& cells)
+// The known columns a row's sort key and the analysis read.
+constexpr int kKeyColumns[] = {STC_SECTION, STC_PAIRID_NS, STC_SCORE_NS, STC_SCORE_EW, STC_MP_NS};
+
+// The cells of one row that the sort key and the analysis read, empty for
+// missing cells and the empty mark; the other cells are left empty.
+void ReadKeyCells(const CPBNTokenList& tokens, int row, const CScoreTableColumns& columns,
+                  std::vector<QStringView>& cells)
 {
-    cells.resize(std::size_t(columns));
-    for (int c = 0; c < columns; ++c)
-        cells[std::size_t(c)] = CellText(tokens, std::size_t(row) * std::size_t(columns) + std::size_t(c));
+    const int n = columns.Count();
+    if (cells.size() != std::size_t(n)) {
+        cells.clear();
+        cells.resize(std::size_t(n));
+    }
+    for (const int known : kKeyColumns) {
+        const int c = columns[known];
+        if (c >= 0)
+            cells[std::size_t(c)] = CellText(tokens, std::size_t(row) * std::size_t(n) + std::size_t(c));
+    }
+}
+
+// True when every cell of the table is there and already stored as the
+// sort writes it (trimmed, not empty).
+bool CellsAreClean(const CPBNTokenList& tokens, std::size_t cells)
+{
+    if (tokens.size() != cells)
+        return false;
+    for (std::size_t k = 0; k < cells; ++k) {
+        const QStringView text = tokens.TextAt(k);
+        if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+            return false;
+    }
+    return true;
 }
 
 // Makes a cell's text trimmed, an empty text written as "-".
@@ -133,13 +160,37 @@ void TrimCell(CPBNToken& token)
         text = QStringLiteral("-");
 }
 
-// A copy of a cell's token (a new one for a missing cell), trimmed.
+// A copy of a cell's token (a new one for a missing cell), trimmed. A cell
+// that holds only its text is copied as text, so that a list read compact
+// stays compact.
 void AppendCell(CPBNTokenList& out, const CPBNTokenList& tokens, std::size_t index)
 {
+    if (index >= tokens.size()) {
+        out.AppendText(QStringLiteral("-"));
+        return;
+    }
+    if (tokens.IsPlainAt(index)) {
+        const QStringView text = tokens.TextAt(index).trimmed();
+        AppendTokenText(out, text.isEmpty() ? QStringView(u"-") : text);
+        return;
+    }
     CPBNToken& token = out.emplace_back();
-    if (index < tokens.size())
-        token = *tokens[index];
+    token = *tokens[index];
     TrimCell(token);
+}
+
+// Token k of a and of b are equal as CPBNToken compares them; tokens that
+// hold only their text compare by it, without making token objects.
+bool SameToken(const CPBNTokenList& a, const CPBNTokenList& b, std::size_t k)
+{
+    const bool plainA = a.IsPlainAt(k);
+    const bool plainB = b.IsPlainAt(k);
+    if (plainA && plainB)
+        return a.TextAt(k) == b.TextAt(k);
+    CPBNToken textOnly;
+    const CPBNToken& x = plainA ? (textOnly.m_strText = a.TextStringAt(k), textOnly) : *a[k];
+    const CPBNToken& y = plainB ? (textOnly.m_strText = b.TextStringAt(k), textOnly) : *b[k];
+    return x == y;
 }
 
 // The same, taking the cell's token from a list that will drop it.
@@ -200,7 +251,131 @@ char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell)
 
 // ---- Row order --------------------------------------------------------------
 
+// ---- Editing many cells ---------------------------------------------------
+
+CScoreTableCells::CScoreTableCells(CPBNGame& game)
+{
+    m_table.Attach(&game, TAG_SCORETABLE);
+    m_nColumns = std::max(1, static_cast<int>(m_table.m_columns.size()));
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
+    if (!tag)
+        return;
+    const CPBNTokenList& tokens = tag->m_tokens;
+    for (std::size_t k = 0; k < tokens.size() && !m_bInPlace; ++k)
+        m_bInPlace = !tokens.IsPlainAt(k);
+    if (m_bInPlace)
+        return;
+    m_cells.reserve(tokens.size());
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const QStringView text = tokens.TextAt(k);
+        m_cells.push_back({m_text.size(), std::size_t(text.size())});
+        m_text.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    }
+}
+
+QStringView CScoreTableCells::Text(CSpan span) const
+{
+    return QStringView(m_text.data() + span.offset, qsizetype(span.length));
+}
+
+int CScoreTableCells::RowCount() const
+{
+    const std::size_t count = m_bInPlace ? std::size_t(m_table.m_pGame->GetTokenCount(TAG_SCORETABLE)) : m_cells.size();
+    return static_cast<int>((count + std::size_t(m_nColumns) - 1) / std::size_t(m_nColumns));
+}
+
+int CScoreTableCells::CellIndex(int row, int column) const
+{
+    if (row < 0 || column < 0 || column >= m_nColumns)
+        return -1;
+    const long long index = static_cast<long long>(row) * m_nColumns + column;
+    return index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+QStringView CScoreTableCells::GetCell(int row, int column) const
+{
+    const int index = CellIndex(row, column);
+    if (index < 0)
+        return {};
+    QStringView text;
+    if (m_bInPlace) {
+        const CPBNTag* tag = std::as_const(*m_table.m_pGame).GetTagRecord(TAG_SCORETABLE);
+        if (!tag || std::size_t(index) >= tag->m_tokens.size())
+            return {};
+        text = tag->m_tokens.TextAt(std::size_t(index));
+    } else {
+        if (std::size_t(index) >= m_cells.size())
+            return {};
+        text = Text(m_cells[std::size_t(index)]);
+    }
+    return text == u"-" ? QStringView() : text;
+}
+
+void CScoreTableCells::SetCell(int row, int column, QStringView text)
+{
+    if (m_bInPlace) {
+        m_table.SetCell(row, column, text.toString());
+        return;
+    }
+    const int index = CellIndex(row, column);
+    if (index < 0)
+        return;
+    text = text.trimmed();
+    if (text.isEmpty())
+        text = u"-";
+    // The fill of the cells before a new one and a cell written "-" share
+    // one "-" in the buffer.
+    if (std::size_t(index) >= m_cells.size() || text == u"-") {
+        if (m_nDash == std::u16string::npos) {
+            m_nDash = m_text.size();
+            m_text += u'-';
+        }
+        const std::size_t dash = m_nDash;
+        if (std::size_t(index) >= m_cells.size())
+            m_cells.resize(std::size_t(index) + 1, CSpan{dash, 1});
+        if (text == u"-") {
+            m_cells[std::size_t(index)] = {dash, 1};
+            m_bChanged = true;
+            return;
+        }
+    }
+    m_cells[std::size_t(index)] = {m_text.size(), std::size_t(text.size())};
+    m_text.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    m_bChanged = true;
+}
+
+void CScoreTableCells::Commit()
+{
+    if (m_bInPlace || !m_bChanged)
+        return;
+    CPBNTokenList tokens;
+    for (const CSpan& cell : m_cells)
+        AppendTokenText(tokens, Text(cell));
+    m_table.m_pGame->GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(tokens);
+    m_bChanged = false;
+}
+
+void AppendTokenText(CPBNTokenList& tokens, QStringView text)
+{
+    // A compact list copies the text into its own store, so the string
+    // handed over may borrow the characters. A token object would keep the
+    // borrowed string: it gets a copy of its own.
+    const QString borrowed = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
+    tokens.AppendText(borrowed);
+    if (!tokens.IsCompact()) {
+        CPBNToken* last = tokens.back();
+        if (last->m_strText.constData() == borrowed.constData())
+            last->m_strText = text.toString();
+    }
+}
+
 CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QString> row)
+{
+    std::vector<QStringView> views(row.begin(), row.end());
+    return ScoreTableRowKey(context, views);
+}
+
+CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QStringView> row)
 {
     const CScoreTableColumns& columns = context.columns;
     CScoreRowKey key;
@@ -274,9 +449,9 @@ bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t optio
     const int rows = RowCount(game, n);
     std::vector<CScoreRowKey> keys;
     keys.reserve(std::size_t(rows));
-    std::vector<QString> cells;
+    std::vector<QStringView> cells;
     for (int r = 0; r < rows; ++r) {
-        ReadRow(tokens, r, n, cells);
+        ReadKeyCells(tokens, r, columns, cells);
         keys.push_back(ScoreTableRowKey(context, cells));
     }
     std::vector<int> order(static_cast<std::size_t>(rows));
@@ -285,15 +460,17 @@ bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t optio
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         return ScoreTableRowCompare(context, keys[std::size_t(x)], keys[std::size_t(y)]) < 0;
     });
+    // Rows already in order whose cells need no trimming: nothing to write.
+    if (std::is_sorted(order.begin(), order.end()) && CellsAreClean(tokens, std::size_t(rows) * std::size_t(n)))
+        return false;
 
     CPBNTokenList sorted;
-    sorted.reserve(std::size_t(rows) * std::size_t(n));
     for (int r : order)
         for (int c = 0; c < n; ++c)
             AppendCell(sorted, tokens, std::size_t(r) * std::size_t(n) + std::size_t(c));
     bool changed = sorted.size() != tokens.size();
     for (std::size_t k = 0; !changed && k < sorted.size(); ++k)
-        changed = !(*sorted[k] == *tokens[k]);
+        changed = !SameToken(sorted, tokens, k);
     if (!changed)
         return false;
     game.GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(sorted);
@@ -310,7 +487,7 @@ bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections)
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
     bool haveReference = false;
     char16_t reference = 0;
-    std::vector<QString> cells;
+    std::vector<QStringView> cells;
     for (int i = 0; i < doc.GetGameCount(); ++i) {
         const CPBNGame& game = *doc.GetGame(i);
         const CPBNTag* tag = game.GetTagRecord(TAG_SCORETABLE);
@@ -323,7 +500,7 @@ bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections)
         double largestMP = 0;
         bool haveMP = false;
         for (int r = 0; r < rows; ++r) {
-            ReadRow(tag->m_tokens, r, n, cells);
+            ReadKeyCells(tag->m_tokens, r, columns, cells);
             const QStringView pair = Cell(cells, columns[STC_PAIRID_NS]);
             const char16_t letter = ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), pair);
             if (!haveReference) {
@@ -463,7 +640,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     CBoardIndex boards(doc);
     bool changed = false;
     bool moved = false;
-    std::vector<QString> cells;
+    std::vector<QStringView> cells;
     for (int i = 0; i < boardCount; ++i) {
         const int rows = startRows[std::size_t(i)];
         CPBNGame& game = *doc.GetGame(i);
@@ -479,7 +656,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         {
             const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
             for (int r = 0; r < rows; ++r) {
-                ReadRow(tokens, r, n, cells);
+                ReadKeyCells(tokens, r, columns, cells);
                 letters[std::size_t(r)] =
                     ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), Cell(cells, columns[STC_PAIRID_NS]));
             }
