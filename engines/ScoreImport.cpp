@@ -94,7 +94,9 @@ bool ReadDecimal(QStringView text, int& value)
 
 // One report line as text: UTF-8 when the bytes are valid UTF-8, else
 // Windows-1252 (older scoring programs write their code page).
-QString DecodeLine(QByteArrayView bytes)
+// The text goes into a string kept from line to line: an ASCII line, nearly
+// every line of a report, costs no allocation.
+void DecodeLine(QByteArrayView bytes, QString& text)
 {
     bool ascii = true;
     for (char c : bytes) {
@@ -103,13 +105,18 @@ QString DecodeLine(QByteArrayView bytes)
             break;
         }
     }
-    if (ascii)
-        return QString::fromLatin1(bytes);
+    if (ascii) {
+        text.resize(bytes.size());
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+        return;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
+    text = decoder(bytes);
     if (!decoder.hasError())
-        return text;
-    return DecodeCp1252(bytes);
+        return;
+    text = DecodeCp1252(bytes);
 }
 
 int RowCountOf(const CPBNGame& game, int columns)
@@ -301,6 +308,7 @@ void CScoreImport::ReadReport(QIODevice& device)
 {
     m_nIndexedBoards = -1;
     QByteArray line;
+    QString text;
     bool dropping = false;          // past the kept part of a long line
     char buffer[65536];
     for (;;) {
@@ -323,8 +331,9 @@ void CScoreImport::ReadReport(QIODevice& device)
                 break;
             if (line.endsWith('\r'))
                 line.chop(1);
-            ReadReportLine(DecodeLine(line));
-            line.clear();
+            DecodeLine(line, text);
+            ReadReportLine(text);
+            line.truncate(0);
             dropping = false;
             p = nl + 1;
         }
@@ -332,7 +341,8 @@ void CScoreImport::ReadReport(QIODevice& device)
     if (!line.isEmpty()) {
         if (line.endsWith('\r'))
             line.chop(1);
-        ReadReportLine(DecodeLine(line));
+        DecodeLine(line, text);
+        ReadReportLine(text);
     }
     EndReport();
 }
@@ -388,7 +398,8 @@ void CScoreImport::ReadReportLine(QStringView rawLine)
                 return;
             }
         }
-        m_blockLines.append(line.toString());
+        m_blockLines.push_back({m_blockText.size(), line.size()});
+        m_blockText += line;
         return;
     }
 
@@ -444,7 +455,8 @@ void CScoreImport::FlushBlock()
     // The column headings and the lines with an NS score give the column;
     // a block of EW scores alone under no headings keeps the last block's.
     qsizetype indent = m_nBlockIndent;
-    for (const QString& line : m_blockLines) {
+    for (const auto& [start, length] : m_blockLines) {
+        const QStringView line = QStringView(m_blockText).sliced(start, length);
         const qsizetype n = LeadingBlanks(line);
         if (indent < 0 || n < indent)
             indent = n;
@@ -457,8 +469,9 @@ void CScoreImport::FlushBlock()
     std::optional<CReportRows> rows;
     if (m_pBlockGame)
         rows.emplace(*m_pBlockGame);
-    for (const QString& text : std::as_const(m_blockLines)) {
-        const QStringView line = QStringView(text).sliced(std::min(indent, text.size()));
+    for (const auto& [start, length] : m_blockLines) {
+        const QStringView text = QStringView(m_blockText).sliced(start, length);
+        const QStringView line = text.sliced(std::min(indent, text.size()));
         QStringView fields[8];
         qsizetype pos = 0;
         const int widths[4] = {6, 6, 7, 7};
@@ -491,6 +504,7 @@ void CScoreImport::FlushBlock()
     if (rows)
         rows->Commit();
     m_blockLines.clear();
+    m_blockText.truncate(0);
     m_bInsideBlock = false;
     m_pBlockGame = nullptr;
 }

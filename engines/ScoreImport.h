@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CDbTable;
 class CPBNGame;
@@ -90,7 +92,9 @@ private:
     int m_nHeaderCount = 0;
     bool m_bInsideBlock = false;
     CPBNGame* m_pBlockGame = nullptr;
-    QStringList m_blockLines;       // the score lines of the open block
+    // The score lines of the open block: where each is in m_blockText.
+    std::vector<std::pair<qsizetype, qsizetype>> m_blockLines;
+    QString m_blockText;
     qsizetype m_nBlockIndent = -1;  // where the open block's headings start
     qsizetype m_nLastIndent = -1;   // the column the last block was cut from
     QString m_strRecap;

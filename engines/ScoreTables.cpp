@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -434,12 +435,33 @@ int ScoreTableRowCompare(const CScoreSortContext& context, const CScoreRowKey& a
     return QStringView(a.pairText).compare(QStringView(b.pairText), Qt::CaseSensitive);
 }
 
-bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t options, bool acrossField)
+namespace {
+
+// The columns of one specification after another, read again only when the
+// specification changes: the boards of a document mostly share one.
+class CColumnsCache
+{
+public:
+    const CScoreTableColumns& Get(const QString& spec)
+    {
+        if (!m_columns || spec != m_spec) {
+            m_columns.emplace(spec);
+            m_spec = spec;
+        }
+        return *m_columns;
+    }
+
+private:
+    QString m_spec;
+    std::optional<CScoreTableColumns> m_columns;
+};
+
+bool SortRows(CPBNGame& game, const CScoreTableColumns& tableColumns, std::uint32_t options, bool acrossField)
 {
     const CPBNTag* existing = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
     if (!existing || existing->m_tokens.empty())
         return false;
-    CScoreSortContext context{CScoreTableColumns(spec), options & kSortBits, acrossField};
+    const CScoreSortContext context{tableColumns, options & kSortBits, acrossField};
     const CScoreTableColumns& columns = context.columns;
     if (columns[STC_SCORE_NS] < 0 || columns[STC_SCORE_EW] < 0 || columns[STC_MP_NS] < 0 || columns[STC_PAIRID_NS] < 0)
         return false;
@@ -478,6 +500,16 @@ bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t optio
     return true;
 }
 
+} // namespace
+
+bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t options, bool acrossField)
+{
+    const CPBNTag* existing = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
+    if (!existing || existing->m_tokens.empty())
+        return false;
+    return SortRows(game, CScoreTableColumns(spec), options, acrossField);
+}
+
 // ---- The document's score tables ------------------------------------------
 
 bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections)
@@ -488,12 +520,13 @@ bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections)
     bool haveReference = false;
     char16_t reference = 0;
     std::vector<QStringView> cells;
+    CColumnsCache cache;
     for (int i = 0; i < doc.GetGameCount(); ++i) {
         const CPBNGame& game = *doc.GetGame(i);
         const CPBNTag* tag = game.GetTagRecord(TAG_SCORETABLE);
         if (!tag || tag->m_tokens.empty())
             continue;
-        const CScoreTableColumns columns(specs.value(i));
+        const CScoreTableColumns& columns = cache.Get(specs.value(i));
         const int n = columns.Count();
         const int rows = RowCount(game, n);
         double largestPair = 0;
@@ -537,8 +570,12 @@ void SortAllScoreTables(CQuorvelDoc& doc)
     const bool acrossField = (doc.m_dwOptions & QVO_STSORTMP) || doc.AnalyzeScoreTables(severalSections);
     QStringList specs;
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
-    for (int i = 0; i < doc.GetGameCount(); ++i)
-        SortScoreTableRows(*doc.GetGame(i), specs.value(i), doc.m_dwOptions, acrossField);
+    CColumnsCache columns;
+    for (int i = 0; i < doc.GetGameCount(); ++i) {
+        CPBNGame& game = *doc.GetGame(i);
+        if (game.GetTokenCount(TAG_SCORETABLE) > 0)
+            SortRows(game, columns.Get(specs.value(i)), doc.m_dwOptions, acrossField);
+    }
 }
 
 namespace {
