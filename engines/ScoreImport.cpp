@@ -203,6 +203,12 @@ public:
 
     void Commit() { m_table.Commit(); }
 
+    // Room for that many lines of that much text.
+    void Reserve(std::size_t lines, std::size_t characters)
+    {
+        m_table.Reserve(lines * std::size_t(m_table.ColumnCount()), characters);
+    }
+
 private:
     // The index key of a row; made in a string kept from row to row, so
     // that looking a row up allocates nothing.
@@ -467,8 +473,10 @@ void CScoreImport::FlushBlock()
         m_nLastIndent = indent;
     m_nBlockIndent = -1;
     std::optional<CReportRows> rows;
-    if (m_pBlockGame)
+    if (m_pBlockGame) {
         rows.emplace(*m_pBlockGame);
+        rows->Reserve(m_blockLines.size(), std::size_t(m_blockText.size()));
+    }
     for (const auto& [start, length] : m_blockLines) {
         const QStringView text = QStringView(m_blockText).sliced(start, length);
         const QStringView line = text.sliced(std::min(indent, text.size()));

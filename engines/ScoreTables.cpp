@@ -350,10 +350,23 @@ void CScoreTableCells::Commit()
     if (m_bInPlace || !m_bChanged)
         return;
     CPBNTokenList tokens;
-    for (const CSpan& cell : m_cells)
+    for (const CSpan& cell : m_cells) {
         AppendTokenText(tokens, Text(cell));
+        // Room for every cell once the list holds one (an empty list would
+        // make room as token objects).
+        if (tokens.size() == 1)
+            tokens.reserve(m_cells.size());
+    }
     m_table.m_pGame->GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(tokens);
     m_bChanged = false;
+}
+
+void CScoreTableCells::Reserve(std::size_t cells, std::size_t characters)
+{
+    if (m_bInPlace)
+        return;
+    m_cells.reserve(m_cells.size() + cells);
+    m_text.reserve(m_text.size() + characters);
 }
 
 void AppendTokenText(CPBNTokenList& tokens, QStringView text)
@@ -487,9 +500,15 @@ bool SortRows(CPBNGame& game, const CScoreTableColumns& tableColumns, std::uint3
         return false;
 
     CPBNTokenList sorted;
-    for (int r : order)
-        for (int c = 0; c < n; ++c)
+    for (int r : order) {
+        for (int c = 0; c < n; ++c) {
             AppendCell(sorted, tokens, std::size_t(r) * std::size_t(n) + std::size_t(c));
+            // Room for every cell once the list holds one (an empty list
+            // would make room as token objects).
+            if (sorted.size() == 1)
+                sorted.reserve(std::size_t(rows) * std::size_t(n));
+        }
+    }
     bool changed = sorted.size() != tokens.size();
     for (std::size_t k = 0; !changed && k < sorted.size(); ++k)
         changed = !SameToken(sorted, tokens, k);

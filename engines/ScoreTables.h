@@ -111,6 +111,8 @@ public:
     void SetCell(int row, int column, QStringView text);
     // Stores the edited cells in the board's tokens.
     void Commit();
+    // Room for that many more cells and characters of text.
+    void Reserve(std::size_t cells, std::size_t characters);
 
 private:
     struct CSpan {
