@@ -150,8 +150,12 @@ QString ProcessUserName()
 class CReportRows
 {
 public:
-    explicit CReportRows(CPBNGame& game) : m_table(game)
+    // A table an earlier block left sorted gets its rows back in the order
+    // they were written first (order as SortRows gave it).
+    CReportRows(CPBNGame& game, const std::vector<int>* order) : m_table(game)
     {
+        if (order)
+            m_table.UnsortRows(*order);
         m_cSection = m_table.FindColumn(QStringLiteral("Section"));
         m_cPairNS = m_table.FindColumn(QStringLiteral("PairId_NS"));
         static const char* const kNames[8] = {"Score_NS", "Score_EW", "MP_NS", "MP_EW",
@@ -201,7 +205,14 @@ public:
         return true;
     }
 
-    void Commit() { m_table.Commit(); }
+    // Stores the rows, sorted as the document's options sort them (order
+    // and the return as CScoreTableCells::SortRows gives them).
+    bool Commit(std::uint32_t options, std::vector<int>& order)
+    {
+        const bool changed = m_table.SortRows(options, order);
+        m_table.Commit();
+        return changed;
+    }
 
     // Room for that many lines of that much text.
     void Reserve(std::size_t lines, std::size_t characters)
@@ -474,7 +485,10 @@ void CScoreImport::FlushBlock()
     m_nBlockIndent = -1;
     std::optional<CReportRows> rows;
     if (m_pBlockGame) {
-        rows.emplace(*m_pBlockGame);
+        const auto sorted = m_presorted.find(m_pBlockGame);
+        rows.emplace(*m_pBlockGame, sorted != m_presorted.end() ? &sorted->second.order : nullptr);
+        if (sorted != m_presorted.end())
+            m_presorted.erase(sorted);
         rows->Reserve(m_blockLines.size(), std::size_t(m_blockText.size()));
     }
     for (const auto& [start, length] : m_blockLines) {
@@ -509,8 +523,14 @@ void CScoreImport::FlushBlock()
         if (rows)
             m_bChanged = rows->Add(fields, m_nSection) || m_bChanged;
     }
-    if (rows)
-        rows->Commit();
+    if (rows) {
+        // The rows go in already in the order the import's sort of every
+        // table gives them, so that the sort has nothing to write.
+        CPresortedTable presorted;
+        presorted.changed = rows->Commit(m_doc.m_dwOptions, presorted.order);
+        if (!presorted.order.empty())
+            m_presorted.insert_or_assign(m_pBlockGame, std::move(presorted));
+    }
     m_blockLines.clear();
     m_blockText.truncate(0);
     m_bInsideBlock = false;
@@ -622,6 +642,26 @@ void CScoreImport::FillScoreRowFromReceivedData(int row, CPBNGame& game, const C
         table.SetCell(row, side == 0 ? cScoreEW : cScoreNS, QString::number(-points));
 }
 
+void CScoreImport::RestoreWrittenOrder(CPBNGame& game)
+{
+    const auto sorted = m_presorted.find(&game);
+    if (sorted == m_presorted.end())
+        return;
+    CScoreTableCells cells(game);
+    cells.UnsortRows(sorted->second.order);
+    cells.Commit();
+    m_presorted.erase(sorted);
+}
+
+void CScoreImport::FinishPresortedTables()
+{
+    for (const auto& [game, presorted] : m_presorted) {
+        if (presorted.changed)
+            game->m_dwFlags |= QVF_MODIFIED;
+    }
+    m_presorted.clear();
+}
+
 void CScoreImport::ReadDatabaseRows(const CDbTable& data, const CPlayerNames& names, bool primary)
 {
     m_nIndexedBoards = -1;
@@ -638,6 +678,7 @@ void CScoreImport::ReadDatabaseRows(const CDbTable& data, const CPlayerNames& na
         CPBNGame* game = FindOrAddBoard(record.m_nBoard, primary);
         if (!game)
             continue;
+        RestoreWrittenOrder(*game);
         EnsureStandardTable(*game);
         if (!primary && m_nSection == 0 && firstRow) {
             m_nSection = record.m_nSection;
@@ -816,6 +857,7 @@ bool CScoreImport::Import(const QString& path)
     if (m_bChanged) {
         if (m_pRecapCandidate && !(m_pRecapCandidate->m_dwFlags & QVF_RECAP)) {
             const int index = m_doc.IndexOfGame(m_pRecapCandidate);
+            m_presorted.erase(m_pRecapCandidate);
             if (index >= 0)
                 m_doc.RemoveGameAt(index);
             m_pRecapCandidate = nullptr;
@@ -832,6 +874,7 @@ bool CScoreImport::Import(const QString& path)
     if (m_bChanged)
         m_doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
     m_doc.SortAllScoreTables();
+    FinishPresortedTables();
 
     bool anyRows = false;
     for (const auto& game : m_doc.m_games)

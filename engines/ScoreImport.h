@@ -77,6 +77,13 @@ private:
     // and create is set.
     CPBNGame* FindOrAddBoard(int number, bool create);
     void FlushBlock();
+    // A table a report block stored sorted gets back the order its rows were
+    // written in, before anything else changes it.
+    void RestoreWrittenOrder(CPBNGame& game);
+    // After the sort of every table: the boards whose tables the blocks'
+    // sorting changed are marked modified, as that sort marks a board whose
+    // table it changes.
+    void FinishPresortedTables();
     void FinishRecap();
 
     CQuorvelDoc& m_doc;
@@ -86,6 +93,13 @@ private:
     // of m_nIndexedBoards boards (-1: not made).
     std::unordered_map<int, CPBNGame*> m_boardIndex;
     int m_nIndexedBoards = -1;
+    // The tables report blocks stored sorted: for each row in its place, the
+    // row it was; and whether the sorting changed the cells.
+    struct CPresortedTable {
+        std::vector<int> order;
+        bool changed = false;
+    };
+    std::unordered_map<CPBNGame*, CPresortedTable> m_presorted;
 
     // Report state.
     int m_nHeaderState = 0;

@@ -369,6 +369,62 @@ void CScoreTableCells::Reserve(std::size_t cells, std::size_t characters)
     m_text.reserve(m_text.size() + characters);
 }
 
+bool CScoreTableCells::SortRows(std::uint32_t options, std::vector<int>& order)
+{
+    order.clear();
+    if (m_bInPlace || m_table.m_pGame->GetTagValue(TAG_SCORETABLE) != ScoreTableColumnSpec())
+        return false;
+    const CScoreSortContext context{CScoreTableColumns(ScoreTableColumnSpec()), options & kSortBits, false};
+    const CScoreTableColumns& columns = context.columns;
+    const std::size_t n = std::size_t(m_nColumns);
+    if (columns.Count() != m_nColumns || m_cells.size() % n != 0)
+        return false;
+    const int rows = static_cast<int>(m_cells.size() / n);
+    std::vector<CScoreRowKey> keys;
+    keys.reserve(std::size_t(rows));
+    std::vector<QStringView> cells(n);
+    for (int r = 0; r < rows; ++r) {
+        for (const int known : kKeyColumns) {
+            const int c = columns[known];
+            if (c >= 0)
+                cells[std::size_t(c)] = GetCell(r, c);
+        }
+        keys.push_back(ScoreTableRowKey(context, cells));
+    }
+    order.resize(std::size_t(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return ScoreTableRowCompare(context, keys[std::size_t(x)], keys[std::size_t(y)]) < 0;
+    });
+    if (std::is_sorted(order.begin(), order.end()))
+        return false;
+    std::vector<CSpan> sorted(m_cells.size());
+    bool changed = false;
+    for (int r = 0; r < rows; ++r) {
+        const std::size_t from = std::size_t(order[std::size_t(r)]) * n;
+        const std::size_t to = std::size_t(r) * n;
+        std::copy_n(m_cells.begin() + std::ptrdiff_t(from), n, sorted.begin() + std::ptrdiff_t(to));
+        for (std::size_t c = 0; !changed && from != to && c < n; ++c)
+            changed = Text(m_cells[from + c]) != Text(m_cells[to + c]);
+    }
+    m_cells = std::move(sorted);
+    m_bChanged = true;
+    return changed;
+}
+
+void CScoreTableCells::UnsortRows(const std::vector<int>& order)
+{
+    const std::size_t n = std::size_t(m_nColumns);
+    if (m_bInPlace || order.size() * n != m_cells.size())
+        return;
+    std::vector<CSpan> original(m_cells.size());
+    for (std::size_t r = 0; r < order.size(); ++r)
+        std::copy_n(m_cells.begin() + std::ptrdiff_t(r * n), n,
+                    original.begin() + std::ptrdiff_t(std::size_t(order[r]) * n));
+    m_cells = std::move(original);
+    m_bChanged = true;
+}
+
 void AppendTokenText(CPBNTokenList& tokens, QStringView text)
 {
     // A compact list copies the text into its own store, so the string

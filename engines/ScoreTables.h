@@ -114,6 +114,17 @@ public:
     // Room for that many more cells and characters of text.
     void Reserve(std::size_t cells, std::size_t characters);
 
+    // Orders the rows as SortScoreTableRows orders a table of the board's
+    // specification under the options, with the rows of each section apart
+    // (whether or not the matchpoints run across the field, rows that tie
+    // are the same ones, so sorting again keeps this order). order gets, for
+    // each row in its new place, the row it was; empty when the table is
+    // left as it is: a specification other than the standard one, a last
+    // row not whole, a table edited in place. True when the cells changed.
+    bool SortRows(std::uint32_t options, std::vector<int>& order);
+    // Puts rows ordered by SortRows back where they were.
+    void UnsortRows(const std::vector<int>& order);
+
 private:
     struct CSpan {
         std::size_t offset = 0;
