@@ -324,6 +324,13 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
     text = text.trimmed();
     if (text.isEmpty())
         text = u"-";
+    // A cell's own text read back must not move under the append below.
+    std::u16string copy;
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    if (!text.isEmpty() && chars >= m_text.data() && chars < m_text.data() + m_text.size()) {
+        copy.assign(chars, std::size_t(text.size()));
+        text = QStringView(copy.data(), qsizetype(copy.size()));
+    }
     // The fill of the cells before a new one and a cell written "-" share
     // one "-" in the buffer.
     if (std::size_t(index) >= m_cells.size() || text == u"-") {
