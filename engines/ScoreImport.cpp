@@ -17,10 +17,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include <QtCore/QSysInfo>
 
@@ -92,7 +94,9 @@ bool ReadDecimal(QStringView text, int& value)
 
 // One report line as text: UTF-8 when the bytes are valid UTF-8, else
 // Windows-1252 (older scoring programs write their code page).
-QString DecodeLine(QByteArrayView bytes)
+// The text goes into a string kept from line to line: an ASCII line, nearly
+// every line of a report, costs no allocation.
+void DecodeLine(QByteArrayView bytes, QString& text)
 {
     bool ascii = true;
     for (char c : bytes) {
@@ -101,13 +105,18 @@ QString DecodeLine(QByteArrayView bytes)
             break;
         }
     }
-    if (ascii)
-        return QString::fromLatin1(bytes);
+    if (ascii) {
+        text.resize(bytes.size());
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+        return;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
+    text = decoder(bytes);
     if (!decoder.hasError())
-        return text;
-    return DecodeCp1252(bytes);
+        return;
+    text = DecodeCp1252(bytes);
 }
 
 int RowCountOf(const CPBNGame& game, int columns)
@@ -133,6 +142,116 @@ QString ProcessUserName()
         user = QString::fromLocal8Bit(found->pw_name);
     return QSysInfo::machineHostName() + u'\\' + user;
 }
+
+// The rows a report block writes into its board's ScoreTable: a line's row
+// is the first one with its pair and section, else a new one at the end.
+// The table is read and stored back once per block; rows are found by an
+// index of their pair and section.
+class CReportRows
+{
+public:
+    // A table an earlier block left sorted gets its rows back in the order
+    // they were written first (order as SortRows gave it).
+    CReportRows(CPBNGame& game, const std::vector<int>* order) : m_table(game)
+    {
+        if (order)
+            m_table.UnsortRows(*order);
+        m_cSection = m_table.FindColumn(QStringLiteral("Section"));
+        m_cPairNS = m_table.FindColumn(QStringLiteral("PairId_NS"));
+        static const char* const kNames[8] = {"Score_NS", "Score_EW", "MP_NS", "MP_EW",
+                                              "PairId_NS", "Names_NS", "PairId_EW", "Names_EW"};
+        for (int f = 0; f < 8; ++f)
+            m_fieldColumns[f] = m_table.FindColumn(QString::fromLatin1(kNames[f]));
+        Reindex();
+    }
+
+    // Writes a line's fields (score NS and EW, matchpoints NS and EW, pair
+    // NS, names NS, pair EW, names EW); false when the table has no Section
+    // or PairId_NS column to place them by.
+    bool Add(const QStringView (&fields)[8], int section)
+    {
+        if (m_cSection < 0 || m_cPairNS < 0)
+            return false;
+        const QStringView pairField = fields[4];
+        int rowSection = section;
+        if (!pairField.isEmpty() && IsUpperLetter(pairField[0]))
+            rowSection = pairField[0].unicode() - u'A' + 1;
+        const char16_t letter = rowSection >= 1 && rowSection <= 26 ? char16_t(u'A' + rowSection - 1) : 0;
+        const QStringView sectionText = letter ? QStringView(&letter, 1) : QStringView();
+        const QStringView pairNS = WithoutLeadingCapitals(pairField);
+
+        SetKey(m_key, pairNS, sectionText);
+        const auto found = m_firstRow.constFind(m_key);
+        const bool added = found == m_firstRow.cend();
+        const int row = added ? m_table.RowCount() : *found;
+        // A new row is made whole at once, so the next row starts where it should.
+        if (added)
+            m_table.SetCell(row, m_table.ColumnCount() - 1, QStringView());
+        m_table.SetCell(row, m_cSection, sectionText);
+        for (int f = 0; f < 8; ++f) {
+            if (m_fieldColumns[f] < 0)
+                continue;
+            m_table.SetCell(row, m_fieldColumns[f], f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f]);
+        }
+        // The cells are stored trimmed: a key read with blanks around the
+        // pair may now read otherwise.
+        SetKey(m_stored, m_table.GetCell(row, m_cPairNS), m_table.GetCell(row, m_cSection));
+        if (added) {
+            if (!m_firstRow.contains(m_stored))
+                m_firstRow.insert(m_stored, row);
+        } else if (m_stored != m_key) {
+            Reindex();
+        }
+        return true;
+    }
+
+    // Stores the rows, sorted as the document's options sort them (order
+    // and the return as CScoreTableCells::SortRows gives them).
+    bool Commit(std::uint32_t options, std::vector<int>& order)
+    {
+        const bool changed = m_table.SortRows(options, order);
+        m_table.Commit();
+        return changed;
+    }
+
+    // Room for that many lines of that much text.
+    void Reserve(std::size_t lines, std::size_t characters)
+    {
+        m_table.Reserve(lines * std::size_t(m_table.ColumnCount()), characters);
+    }
+
+private:
+    // The index key of a row; made in a string kept from row to row, so
+    // that looking a row up allocates nothing.
+    static void SetKey(QString& key, QStringView pair, QStringView section)
+    {
+        key.truncate(0);
+        key += pair;
+        key += QChar(0);
+        key += section;
+    }
+
+    void Reindex()
+    {
+        m_firstRow.clear();
+        if (m_cSection < 0 || m_cPairNS < 0)
+            return;
+        const int rows = m_table.RowCount();
+        for (int r = 0; r < rows; ++r) {
+            SetKey(m_key, m_table.GetCell(r, m_cPairNS), m_table.GetCell(r, m_cSection));
+            if (!m_firstRow.contains(m_key))
+                m_firstRow.insert(m_key, r);
+        }
+    }
+
+    CScoreTableCells m_table;
+    int m_cSection = -1;
+    int m_cPairNS = -1;
+    int m_fieldColumns[8] = {};
+    QHash<QString, int> m_firstRow;
+    QString m_key;
+    QString m_stored;
+};
 
 } // namespace
 
@@ -177,9 +296,36 @@ bool CScoreImport::OpenReport(const QString& path, int& fd, QString& error)
     return true;
 }
 
+CPBNGame* CScoreImport::FindOrAddBoard(int number, bool create)
+{
+    // The index is made again whenever the board list changed in a way
+    // other than the boards added here.
+    if (m_nIndexedBoards != m_doc.GetGameCount()) {
+        m_boardIndex.clear();
+        for (int i = 0; i < m_doc.GetGameCount(); ++i) {
+            CPBNGame* game = m_doc.GetGame(i);
+            int value = 0;
+            if (ReadBoardNumber(game->GetTagValue(TAG_BOARD), value))
+                m_boardIndex.try_emplace(value, game);  // the first in list order
+        }
+        m_nIndexedBoards = m_doc.GetGameCount();
+    }
+    const auto found = m_boardIndex.find(number);
+    if (found != m_boardIndex.end())
+        return found->second;
+    if (!create)
+        return nullptr;
+    CPBNGame* game = m_doc.AddNumberedBoard(number, QChar());
+    m_boardIndex.emplace(number, game);
+    m_nIndexedBoards = m_doc.GetGameCount();
+    return game;
+}
+
 void CScoreImport::ReadReport(QIODevice& device)
 {
+    m_nIndexedBoards = -1;
     QByteArray line;
+    QString text;
     bool dropping = false;          // past the kept part of a long line
     char buffer[65536];
     for (;;) {
@@ -202,8 +348,9 @@ void CScoreImport::ReadReport(QIODevice& device)
                 break;
             if (line.endsWith('\r'))
                 line.chop(1);
-            ReadReportLine(DecodeLine(line));
-            line.clear();
+            DecodeLine(line, text);
+            ReadReportLine(text);
+            line.truncate(0);
             dropping = false;
             p = nl + 1;
         }
@@ -211,7 +358,8 @@ void CScoreImport::ReadReport(QIODevice& device)
     if (!line.isEmpty()) {
         if (line.endsWith('\r'))
             line.chop(1);
-        ReadReportLine(DecodeLine(line));
+        DecodeLine(line, text);
+        ReadReportLine(text);
     }
     EndReport();
 }
@@ -267,7 +415,8 @@ void CScoreImport::ReadReportLine(QStringView rawLine)
                 return;
             }
         }
-        m_blockLines.append(line.toString());
+        m_blockLines.push_back({m_blockText.size(), line.size()});
+        m_blockText += line;
         return;
     }
 
@@ -282,7 +431,7 @@ void CScoreImport::ReadReportLine(QStringView rawLine)
             return;
         m_bReportBlocks = true;
         m_bCollecting = false;
-        CPBNGame* game = m_doc.FindOrAddBoard(number, true, QChar(), nullptr);
+        CPBNGame* game = FindOrAddBoard(number, true);
         if (game) {
             EnsureStandardTable(*game);
             m_pBlockGame = game;
@@ -323,7 +472,8 @@ void CScoreImport::FlushBlock()
     // The column headings and the lines with an NS score give the column;
     // a block of EW scores alone under no headings keeps the last block's.
     qsizetype indent = m_nBlockIndent;
-    for (const QString& line : m_blockLines) {
+    for (const auto& [start, length] : m_blockLines) {
+        const QStringView line = QStringView(m_blockText).sliced(start, length);
         const qsizetype n = LeadingBlanks(line);
         if (indent < 0 || n < indent)
             indent = n;
@@ -333,14 +483,23 @@ void CScoreImport::FlushBlock()
     if (indent >= 0)
         m_nLastIndent = indent;
     m_nBlockIndent = -1;
-    for (const QString& text : std::as_const(m_blockLines)) {
-        const QStringView line = QStringView(text).sliced(std::min(indent, text.size()));
-        QString fields[8];
+    std::optional<CReportRows> rows;
+    if (m_pBlockGame) {
+        const auto sorted = m_presorted.find(m_pBlockGame);
+        rows.emplace(*m_pBlockGame, sorted != m_presorted.end() ? &sorted->second.order : nullptr);
+        if (sorted != m_presorted.end())
+            m_presorted.erase(sorted);
+        rows->Reserve(m_blockLines.size(), std::size_t(m_blockText.size()));
+    }
+    for (const auto& [start, length] : m_blockLines) {
+        const QStringView text = QStringView(m_blockText).sliced(start, length);
+        const QStringView line = text.sliced(std::min(indent, text.size()));
+        QStringView fields[8];
         qsizetype pos = 0;
         const int widths[4] = {6, 6, 7, 7};
         for (int f = 0; f < 4; ++f) {
             const qsizetype take = std::min<qsizetype>(widths[f], line.size() - pos);
-            fields[f] = line.sliced(pos, take).trimmed().toString();
+            fields[f] = line.sliced(pos, take).trimmed();
             pos += take;
         }
         auto upTo = [&](QStringView separator) {
@@ -348,66 +507,34 @@ void CScoreImport::FlushBlock()
             const qsizetype at = rest.indexOf(separator);
             if (at < 0) {
                 pos = line.size();
-                return rest.trimmed().toString();
+                return rest.trimmed();
             }
             pos += at + separator.size();
-            return rest.first(at).trimmed().toString();
+            return rest.first(at).trimmed();
         };
         fields[4] = upTo(u"-");
         fields[5] = upTo(u" vs ");
         fields[6] = upTo(u"-");
-        fields[7] = line.sliced(pos).trimmed().toString();
+        fields[7] = line.sliced(pos).trimmed();
         if (fields[0] == u"PA") {
-            fields[0] = QStringLiteral("Pass");
-            fields[1].clear();
+            fields[0] = u"Pass";
+            fields[1] = {};
         }
-        if (m_pBlockGame)
-            AddReportScoreRow(*m_pBlockGame, fields, m_nSection);
+        if (rows)
+            m_bChanged = rows->Add(fields, m_nSection) || m_bChanged;
+    }
+    if (rows) {
+        // The rows go in already in the order the import's sort of every
+        // table gives them, so that the sort has nothing to write.
+        CPresortedTable presorted;
+        presorted.changed = rows->Commit(m_doc.m_dwOptions, presorted.order);
+        if (!presorted.order.empty())
+            m_presorted.insert_or_assign(m_pBlockGame, std::move(presorted));
     }
     m_blockLines.clear();
+    m_blockText.truncate(0);
     m_bInsideBlock = false;
     m_pBlockGame = nullptr;
-}
-
-void CScoreImport::AddReportScoreRow(CPBNGame& game, const QString (&fields)[8], int section)
-{
-    CPBNTable table;
-    table.Attach(&game, TAG_SCORETABLE);
-    const int cSection = table.FindColumn(QStringLiteral("Section"));
-    const int cPairNS = table.FindColumn(QStringLiteral("PairId_NS"));
-    if (cSection < 0 || cPairNS < 0)
-        return;
-
-    const QString& pairField = fields[4];
-    int rowSection = section;
-    if (!pairField.isEmpty() && IsUpperLetter(pairField[0]))
-        rowSection = pairField[0].unicode() - u'A' + 1;
-    const QString sectionText = rowSection >= 1 && rowSection <= 26 ? QString(QChar(u'A' + rowSection - 1)) : QString();
-    const QString pairNS = WithoutLeadingCapitals(pairField).toString();
-
-    const int columns = static_cast<int>(table.m_columns.size());
-    const int rows = RowCountOf(game, columns);
-    int row = 0;
-    for (; row < rows; ++row) {
-        if (table.GetCell(row, cPairNS) == pairNS && table.GetCell(row, cSection) == sectionText)
-            break;
-    }
-    // A new row is made whole at once, so the next row starts where it should.
-    if (row == rows)
-        table.SetCell(row, columns - 1, QString());
-    table.SetCell(row, cSection, sectionText);
-    static const char* const kNames[8] = {"Score_NS", "Score_EW", "MP_NS", "MP_EW",
-                                          "PairId_NS", "Names_NS", "PairId_EW", "Names_EW"};
-    for (int f = 0; f < 8; ++f) {
-        const int column = table.FindColumn(QString::fromLatin1(kNames[f]));
-        if (column < 0)
-            continue;
-        QString value = fields[f];
-        if (f == 4 || f == 6)
-            value = WithoutLeadingCapitals(value).toString();
-        table.SetCell(row, column, value);
-    }
-    m_bChanged = true;
 }
 
 void CScoreImport::EndReport()
@@ -515,8 +642,29 @@ void CScoreImport::FillScoreRowFromReceivedData(int row, CPBNGame& game, const C
         table.SetCell(row, side == 0 ? cScoreEW : cScoreNS, QString::number(-points));
 }
 
+void CScoreImport::RestoreWrittenOrder(CPBNGame& game)
+{
+    const auto sorted = m_presorted.find(&game);
+    if (sorted == m_presorted.end())
+        return;
+    CScoreTableCells cells(game);
+    cells.UnsortRows(sorted->second.order);
+    cells.Commit();
+    m_presorted.erase(sorted);
+}
+
+void CScoreImport::FinishPresortedTables()
+{
+    for (const auto& [game, presorted] : m_presorted) {
+        if (presorted.changed)
+            game->m_dwFlags |= QVF_MODIFIED;
+    }
+    m_presorted.clear();
+}
+
 void CScoreImport::ReadDatabaseRows(const CDbTable& data, const CPlayerNames& names, bool primary)
 {
+    m_nIndexedBoards = -1;
     int matchSection = m_nSection;
     bool firstRow = true;
     for (int r = 0; r < data.RowCount(); ++r) {
@@ -527,9 +675,10 @@ void CScoreImport::ReadDatabaseRows(const CDbTable& data, const CPlayerNames& na
         // A board number below 1 names no board (and must not make one).
         if (record.m_nBoard < 1)
             continue;
-        CPBNGame* game = m_doc.FindOrAddBoard(record.m_nBoard, primary, QChar(), nullptr);
+        CPBNGame* game = FindOrAddBoard(record.m_nBoard, primary);
         if (!game)
             continue;
+        RestoreWrittenOrder(*game);
         EnsureStandardTable(*game);
         if (!primary && m_nSection == 0 && firstRow) {
             m_nSection = record.m_nSection;
@@ -708,6 +857,7 @@ bool CScoreImport::Import(const QString& path)
     if (m_bChanged) {
         if (m_pRecapCandidate && !(m_pRecapCandidate->m_dwFlags & QVF_RECAP)) {
             const int index = m_doc.IndexOfGame(m_pRecapCandidate);
+            m_presorted.erase(m_pRecapCandidate);
             if (index >= 0)
                 m_doc.RemoveGameAt(index);
             m_pRecapCandidate = nullptr;
@@ -724,6 +874,7 @@ bool CScoreImport::Import(const QString& path)
     if (m_bChanged)
         m_doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
     m_doc.SortAllScoreTables();
+    FinishPresortedTables();
 
     bool anyRows = false;
     for (const auto& game : m_doc.m_games)

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CDbTable;
 class CPBNGame;
@@ -52,8 +55,7 @@ public:
     // checked), names from PlayerNumbers when primary.
     void ImportDatabaseTables(const CDbTable& receivedData, const CDbTable* playerNumbers, bool primary);
 
-    // Row writers of the two sources.
-    void AddReportScoreRow(CPBNGame& game, const QString (&fields)[8], int section);
+    // The row writer of the database.
     void FillScoreRowFromReceivedData(int row, CPBNGame& game, const CReceivedDataRecord& record);
 
     // What the import found.
@@ -71,19 +73,42 @@ private:
     // Gives a board's ScoreTable the standard column set (dropping its rows)
     // when it has another.
     void EnsureStandardTable(CPBNGame& game);
+    // The first board with the number, added at the end when there is none
+    // and create is set.
+    CPBNGame* FindOrAddBoard(int number, bool create);
     void FlushBlock();
+    // A table a report block stored sorted gets back the order its rows were
+    // written in, before anything else changes it.
+    void RestoreWrittenOrder(CPBNGame& game);
+    // After the sort of every table: the boards whose tables the blocks'
+    // sorting changed are marked modified, as that sort marks a board whose
+    // table it changes.
+    void FinishPresortedTables();
     void FinishRecap();
 
     CQuorvelDoc& m_doc;
     std::uint32_t m_appFlags;
     CPBNGame* m_pRecapCandidate = nullptr;
+    // The boards by number, as FindOrAddBoard finds them, for the board list
+    // of m_nIndexedBoards boards (-1: not made).
+    std::unordered_map<int, CPBNGame*> m_boardIndex;
+    int m_nIndexedBoards = -1;
+    // The tables report blocks stored sorted: for each row in its place, the
+    // row it was; and whether the sorting changed the cells.
+    struct CPresortedTable {
+        std::vector<int> order;
+        bool changed = false;
+    };
+    std::unordered_map<CPBNGame*, CPresortedTable> m_presorted;
 
     // Report state.
     int m_nHeaderState = 0;
     int m_nHeaderCount = 0;
     bool m_bInsideBlock = false;
     CPBNGame* m_pBlockGame = nullptr;
-    QStringList m_blockLines;       // the score lines of the open block
+    // The score lines of the open block: where each is in m_blockText.
+    std::vector<std::pair<qsizetype, qsizetype>> m_blockLines;
+    QString m_blockText;
     qsizetype m_nBlockIndent = -1;  // where the open block's headings start
     qsizetype m_nLastIndent = -1;   // the column the last block was cut from
     QString m_strRecap;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -32,18 +33,19 @@ bool IsDigit(QChar ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-// A cell's text: "-" is the empty mark.
-QString CellText(const CPBNTokenList& tokens, std::size_t index)
+// A cell's text: "-" is the empty mark. Read without making token objects;
+// valid until the list changes.
+QStringView CellText(const CPBNTokenList& tokens, std::size_t index)
 {
     if (index >= tokens.size())
-        return QString();
-    const QString& text = tokens[index]->m_strText;
-    return text == QLatin1String("-") ? QString() : text;
+        return {};
+    const QStringView text = tokens.TextAt(index);
+    return text == u"-" ? QStringView() : text;
 }
 
-QStringView Cell(std::span<const QString> row, int column)
+QStringView Cell(std::span<const QStringView> row, int column)
 {
-    return column >= 0 && std::size_t(column) < row.size() ? QStringView(row[std::size_t(column)]) : QStringView();
+    return column >= 0 && std::size_t(column) < row.size() ? row[std::size_t(column)] : QStringView();
 }
 
 // A decimal number at the start of a text (blanks around it allowed), with
@@ -115,12 +117,38 @@ int RowCount(const CPBNGame& game, int columns)
     return tokens / columns + (tokens % columns != 0);
 }
 
-// The cells of one row, empty for missing cells and the empty mark.
-void ReadRow(const CPBNTokenList& tokens, int row, int columns, std::vector<QString>& cells)
+// The known columns a row's sort key and the analysis read.
+constexpr int kKeyColumns[] = {STC_SECTION, STC_PAIRID_NS, STC_SCORE_NS, STC_SCORE_EW, STC_MP_NS};
+
+// The cells of one row that the sort key and the analysis read, empty for
+// missing cells and the empty mark; the other cells are left empty.
+void ReadKeyCells(const CPBNTokenList& tokens, int row, const CScoreTableColumns& columns,
+                  std::vector<QStringView>& cells)
 {
-    cells.resize(std::size_t(columns));
-    for (int c = 0; c < columns; ++c)
-        cells[std::size_t(c)] = CellText(tokens, std::size_t(row) * std::size_t(columns) + std::size_t(c));
+    const int n = columns.Count();
+    if (cells.size() != std::size_t(n)) {
+        cells.clear();
+        cells.resize(std::size_t(n));
+    }
+    for (const int known : kKeyColumns) {
+        const int c = columns[known];
+        if (c >= 0)
+            cells[std::size_t(c)] = CellText(tokens, std::size_t(row) * std::size_t(n) + std::size_t(c));
+    }
+}
+
+// True when every cell of the table is there and already stored as the
+// sort writes it (trimmed, not empty).
+bool CellsAreClean(const CPBNTokenList& tokens, std::size_t cells)
+{
+    if (tokens.size() != cells)
+        return false;
+    for (std::size_t k = 0; k < cells; ++k) {
+        const QStringView text = tokens.TextAt(k);
+        if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+            return false;
+    }
+    return true;
 }
 
 // Makes a cell's text trimmed, an empty text written as "-".
@@ -133,13 +161,37 @@ void TrimCell(CPBNToken& token)
         text = QStringLiteral("-");
 }
 
-// A copy of a cell's token (a new one for a missing cell), trimmed.
+// A copy of a cell's token (a new one for a missing cell), trimmed. A cell
+// that holds only its text is copied as text, so that a list read compact
+// stays compact.
 void AppendCell(CPBNTokenList& out, const CPBNTokenList& tokens, std::size_t index)
 {
+    if (index >= tokens.size()) {
+        out.AppendText(QStringLiteral("-"));
+        return;
+    }
+    if (tokens.IsPlainAt(index)) {
+        const QStringView text = tokens.TextAt(index).trimmed();
+        AppendTokenText(out, text.isEmpty() ? QStringView(u"-") : text);
+        return;
+    }
     CPBNToken& token = out.emplace_back();
-    if (index < tokens.size())
-        token = *tokens[index];
+    token = *tokens[index];
     TrimCell(token);
+}
+
+// Token k of a and of b are equal as CPBNToken compares them; tokens that
+// hold only their text compare by it, without making token objects.
+bool SameToken(const CPBNTokenList& a, const CPBNTokenList& b, std::size_t k)
+{
+    const bool plainA = a.IsPlainAt(k);
+    const bool plainB = b.IsPlainAt(k);
+    if (plainA && plainB)
+        return a.TextAt(k) == b.TextAt(k);
+    CPBNToken textOnly;
+    const CPBNToken& x = plainA ? (textOnly.m_strText = a.TextStringAt(k), textOnly) : *a[k];
+    const CPBNToken& y = plainB ? (textOnly.m_strText = b.TextStringAt(k), textOnly) : *b[k];
+    return x == y;
 }
 
 // The same, taking the cell's token from a list that will drop it.
@@ -200,7 +252,207 @@ char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell)
 
 // ---- Row order --------------------------------------------------------------
 
+// ---- Editing many cells ---------------------------------------------------
+
+CScoreTableCells::CScoreTableCells(CPBNGame& game)
+{
+    m_table.Attach(&game, TAG_SCORETABLE);
+    m_nColumns = std::max(1, static_cast<int>(m_table.m_columns.size()));
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
+    if (!tag)
+        return;
+    const CPBNTokenList& tokens = tag->m_tokens;
+    for (std::size_t k = 0; k < tokens.size() && !m_bInPlace; ++k)
+        m_bInPlace = !tokens.IsPlainAt(k);
+    if (m_bInPlace)
+        return;
+    m_cells.reserve(tokens.size());
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const QStringView text = tokens.TextAt(k);
+        m_cells.push_back({m_text.size(), std::size_t(text.size())});
+        m_text.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    }
+}
+
+QStringView CScoreTableCells::Text(CSpan span) const
+{
+    return QStringView(m_text.data() + span.offset, qsizetype(span.length));
+}
+
+int CScoreTableCells::RowCount() const
+{
+    const std::size_t count = m_bInPlace ? std::size_t(m_table.m_pGame->GetTokenCount(TAG_SCORETABLE)) : m_cells.size();
+    return static_cast<int>((count + std::size_t(m_nColumns) - 1) / std::size_t(m_nColumns));
+}
+
+int CScoreTableCells::CellIndex(int row, int column) const
+{
+    if (row < 0 || column < 0 || column >= m_nColumns)
+        return -1;
+    const long long index = static_cast<long long>(row) * m_nColumns + column;
+    return index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+QStringView CScoreTableCells::GetCell(int row, int column) const
+{
+    const int index = CellIndex(row, column);
+    if (index < 0)
+        return {};
+    QStringView text;
+    if (m_bInPlace) {
+        const CPBNTag* tag = std::as_const(*m_table.m_pGame).GetTagRecord(TAG_SCORETABLE);
+        if (!tag || std::size_t(index) >= tag->m_tokens.size())
+            return {};
+        text = tag->m_tokens.TextAt(std::size_t(index));
+    } else {
+        if (std::size_t(index) >= m_cells.size())
+            return {};
+        text = Text(m_cells[std::size_t(index)]);
+    }
+    return text == u"-" ? QStringView() : text;
+}
+
+void CScoreTableCells::SetCell(int row, int column, QStringView text)
+{
+    if (m_bInPlace) {
+        m_table.SetCell(row, column, text.toString());
+        return;
+    }
+    const int index = CellIndex(row, column);
+    if (index < 0)
+        return;
+    text = text.trimmed();
+    if (text.isEmpty())
+        text = u"-";
+    // A cell's own text read back must not move under the append below.
+    std::u16string copy;
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    if (!text.isEmpty() && chars >= m_text.data() && chars < m_text.data() + m_text.size()) {
+        copy.assign(chars, std::size_t(text.size()));
+        text = QStringView(copy.data(), qsizetype(copy.size()));
+    }
+    // The fill of the cells before a new one and a cell written "-" share
+    // one "-" in the buffer.
+    if (std::size_t(index) >= m_cells.size() || text == u"-") {
+        if (m_nDash == std::u16string::npos) {
+            m_nDash = m_text.size();
+            m_text += u'-';
+        }
+        const std::size_t dash = m_nDash;
+        if (std::size_t(index) >= m_cells.size())
+            m_cells.resize(std::size_t(index) + 1, CSpan{dash, 1});
+        if (text == u"-") {
+            m_cells[std::size_t(index)] = {dash, 1};
+            m_bChanged = true;
+            return;
+        }
+    }
+    m_cells[std::size_t(index)] = {m_text.size(), std::size_t(text.size())};
+    m_text.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    m_bChanged = true;
+}
+
+void CScoreTableCells::Commit()
+{
+    if (m_bInPlace || !m_bChanged)
+        return;
+    CPBNTokenList tokens;
+    for (const CSpan& cell : m_cells) {
+        AppendTokenText(tokens, Text(cell));
+        // Room for every cell once the list holds one (an empty list would
+        // make room as token objects).
+        if (tokens.size() == 1)
+            tokens.reserve(m_cells.size());
+    }
+    m_table.m_pGame->GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(tokens);
+    m_bChanged = false;
+}
+
+void CScoreTableCells::Reserve(std::size_t cells, std::size_t characters)
+{
+    if (m_bInPlace)
+        return;
+    m_cells.reserve(m_cells.size() + cells);
+    m_text.reserve(m_text.size() + characters);
+}
+
+bool CScoreTableCells::SortRows(std::uint32_t options, std::vector<int>& order)
+{
+    order.clear();
+    if (m_bInPlace || m_table.m_pGame->GetTagValue(TAG_SCORETABLE) != ScoreTableColumnSpec())
+        return false;
+    const CScoreSortContext context{CScoreTableColumns(ScoreTableColumnSpec()), options & kSortBits, false};
+    const CScoreTableColumns& columns = context.columns;
+    const std::size_t n = std::size_t(m_nColumns);
+    if (columns.Count() != m_nColumns || m_cells.size() % n != 0)
+        return false;
+    const int rows = static_cast<int>(m_cells.size() / n);
+    std::vector<CScoreRowKey> keys;
+    keys.reserve(std::size_t(rows));
+    std::vector<QStringView> cells(n);
+    for (int r = 0; r < rows; ++r) {
+        for (const int known : kKeyColumns) {
+            const int c = columns[known];
+            if (c >= 0)
+                cells[std::size_t(c)] = GetCell(r, c);
+        }
+        keys.push_back(ScoreTableRowKey(context, cells));
+    }
+    order.resize(std::size_t(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return ScoreTableRowCompare(context, keys[std::size_t(x)], keys[std::size_t(y)]) < 0;
+    });
+    if (std::is_sorted(order.begin(), order.end()))
+        return false;
+    std::vector<CSpan> sorted(m_cells.size());
+    bool changed = false;
+    for (int r = 0; r < rows; ++r) {
+        const std::size_t from = std::size_t(order[std::size_t(r)]) * n;
+        const std::size_t to = std::size_t(r) * n;
+        std::copy_n(m_cells.begin() + std::ptrdiff_t(from), n, sorted.begin() + std::ptrdiff_t(to));
+        for (std::size_t c = 0; !changed && from != to && c < n; ++c)
+            changed = Text(m_cells[from + c]) != Text(m_cells[to + c]);
+    }
+    m_cells = std::move(sorted);
+    m_bChanged = true;
+    return changed;
+}
+
+void CScoreTableCells::UnsortRows(const std::vector<int>& order)
+{
+    const std::size_t n = std::size_t(m_nColumns);
+    if (m_bInPlace || order.size() * n != m_cells.size())
+        return;
+    std::vector<CSpan> original(m_cells.size());
+    for (std::size_t r = 0; r < order.size(); ++r)
+        std::copy_n(m_cells.begin() + std::ptrdiff_t(r * n), n,
+                    original.begin() + std::ptrdiff_t(std::size_t(order[r]) * n));
+    m_cells = std::move(original);
+    m_bChanged = true;
+}
+
+void AppendTokenText(CPBNTokenList& tokens, QStringView text)
+{
+    // A compact list copies the text into its own store, so the string
+    // handed over may borrow the characters. A token object would keep the
+    // borrowed string: it gets a copy of its own.
+    const QString borrowed = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
+    tokens.AppendText(borrowed);
+    if (!tokens.IsCompact()) {
+        CPBNToken* last = tokens.back();
+        if (last->m_strText.constData() == borrowed.constData())
+            last->m_strText = text.toString();
+    }
+}
+
 CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QString> row)
+{
+    std::vector<QStringView> views(row.begin(), row.end());
+    return ScoreTableRowKey(context, views);
+}
+
+CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QStringView> row)
 {
     const CScoreTableColumns& columns = context.columns;
     CScoreRowKey key;
@@ -259,12 +511,33 @@ int ScoreTableRowCompare(const CScoreSortContext& context, const CScoreRowKey& a
     return QStringView(a.pairText).compare(QStringView(b.pairText), Qt::CaseSensitive);
 }
 
-bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t options, bool acrossField)
+namespace {
+
+// The columns of one specification after another, read again only when the
+// specification changes: the boards of a document mostly share one.
+class CColumnsCache
+{
+public:
+    const CScoreTableColumns& Get(const QString& spec)
+    {
+        if (!m_columns || spec != m_spec) {
+            m_columns.emplace(spec);
+            m_spec = spec;
+        }
+        return *m_columns;
+    }
+
+private:
+    QString m_spec;
+    std::optional<CScoreTableColumns> m_columns;
+};
+
+bool SortRows(CPBNGame& game, const CScoreTableColumns& tableColumns, std::uint32_t options, bool acrossField)
 {
     const CPBNTag* existing = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
     if (!existing || existing->m_tokens.empty())
         return false;
-    CScoreSortContext context{CScoreTableColumns(spec), options & kSortBits, acrossField};
+    const CScoreSortContext context{tableColumns, options & kSortBits, acrossField};
     const CScoreTableColumns& columns = context.columns;
     if (columns[STC_SCORE_NS] < 0 || columns[STC_SCORE_EW] < 0 || columns[STC_MP_NS] < 0 || columns[STC_PAIRID_NS] < 0)
         return false;
@@ -274,9 +547,9 @@ bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t optio
     const int rows = RowCount(game, n);
     std::vector<CScoreRowKey> keys;
     keys.reserve(std::size_t(rows));
-    std::vector<QString> cells;
+    std::vector<QStringView> cells;
     for (int r = 0; r < rows; ++r) {
-        ReadRow(tokens, r, n, cells);
+        ReadKeyCells(tokens, r, columns, cells);
         keys.push_back(ScoreTableRowKey(context, cells));
     }
     std::vector<int> order(static_cast<std::size_t>(rows));
@@ -285,20 +558,38 @@ bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t optio
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         return ScoreTableRowCompare(context, keys[std::size_t(x)], keys[std::size_t(y)]) < 0;
     });
+    // Rows already in order whose cells need no trimming: nothing to write.
+    if (std::is_sorted(order.begin(), order.end()) && CellsAreClean(tokens, std::size_t(rows) * std::size_t(n)))
+        return false;
 
     CPBNTokenList sorted;
-    sorted.reserve(std::size_t(rows) * std::size_t(n));
-    for (int r : order)
-        for (int c = 0; c < n; ++c)
+    for (int r : order) {
+        for (int c = 0; c < n; ++c) {
             AppendCell(sorted, tokens, std::size_t(r) * std::size_t(n) + std::size_t(c));
+            // Room for every cell once the list holds one (an empty list
+            // would make room as token objects).
+            if (sorted.size() == 1)
+                sorted.reserve(std::size_t(rows) * std::size_t(n));
+        }
+    }
     bool changed = sorted.size() != tokens.size();
     for (std::size_t k = 0; !changed && k < sorted.size(); ++k)
-        changed = !(*sorted[k] == *tokens[k]);
+        changed = !SameToken(sorted, tokens, k);
     if (!changed)
         return false;
     game.GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(sorted);
     game.m_dwFlags |= QVF_MODIFIED;
     return true;
+}
+
+} // namespace
+
+bool SortScoreTableRows(CPBNGame& game, const QString& spec, std::uint32_t options, bool acrossField)
+{
+    const CPBNTag* existing = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
+    if (!existing || existing->m_tokens.empty())
+        return false;
+    return SortRows(game, CScoreTableColumns(spec), options, acrossField);
 }
 
 // ---- The document's score tables ------------------------------------------
@@ -310,20 +601,21 @@ bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections)
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
     bool haveReference = false;
     char16_t reference = 0;
-    std::vector<QString> cells;
+    std::vector<QStringView> cells;
+    CColumnsCache cache;
     for (int i = 0; i < doc.GetGameCount(); ++i) {
         const CPBNGame& game = *doc.GetGame(i);
         const CPBNTag* tag = game.GetTagRecord(TAG_SCORETABLE);
         if (!tag || tag->m_tokens.empty())
             continue;
-        const CScoreTableColumns columns(specs.value(i));
+        const CScoreTableColumns& columns = cache.Get(specs.value(i));
         const int n = columns.Count();
         const int rows = RowCount(game, n);
         double largestPair = 0;
         double largestMP = 0;
         bool haveMP = false;
         for (int r = 0; r < rows; ++r) {
-            ReadRow(tag->m_tokens, r, n, cells);
+            ReadKeyCells(tag->m_tokens, r, columns, cells);
             const QStringView pair = Cell(cells, columns[STC_PAIRID_NS]);
             const char16_t letter = ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), pair);
             if (!haveReference) {
@@ -360,8 +652,12 @@ void SortAllScoreTables(CQuorvelDoc& doc)
     const bool acrossField = (doc.m_dwOptions & QVO_STSORTMP) || doc.AnalyzeScoreTables(severalSections);
     QStringList specs;
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
-    for (int i = 0; i < doc.GetGameCount(); ++i)
-        SortScoreTableRows(*doc.GetGame(i), specs.value(i), doc.m_dwOptions, acrossField);
+    CColumnsCache columns;
+    for (int i = 0; i < doc.GetGameCount(); ++i) {
+        CPBNGame& game = *doc.GetGame(i);
+        if (game.GetTokenCount(TAG_SCORETABLE) > 0)
+            SortRows(game, columns.Get(specs.value(i)), doc.m_dwOptions, acrossField);
+    }
 }
 
 namespace {
@@ -463,7 +759,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     CBoardIndex boards(doc);
     bool changed = false;
     bool moved = false;
-    std::vector<QString> cells;
+    std::vector<QStringView> cells;
     for (int i = 0; i < boardCount; ++i) {
         const int rows = startRows[std::size_t(i)];
         CPBNGame& game = *doc.GetGame(i);
@@ -479,7 +775,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         {
             const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
             for (int r = 0; r < rows; ++r) {
-                ReadRow(tokens, r, n, cells);
+                ReadKeyCells(tokens, r, columns, cells);
                 letters[std::size_t(r)] =
                     ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), Cell(cells, columns[STC_PAIRID_NS]));
             }

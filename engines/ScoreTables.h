@@ -15,6 +15,8 @@
 // these through the engine services; code inside the engines may call
 // either.
 
+#include "model/PBNTable.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
@@ -22,8 +24,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 class CPBNGame;
+class CPBNTokenList;
 class CQuorvelDoc;
 
 // The column specification of every table the score import writes, and of a
@@ -82,6 +87,67 @@ private:
 // when that is one, else 0.
 char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell);
 
+// ---- Editing many cells ---------------------------------------------------
+
+// The cells of one board's ScoreTable, edited as texts and stored back in one
+// go: an import writes thousands of cells, and a token object for each would
+// cost many times the text. Cells read and write as CPBNTable's do: a cell
+// is stored trimmed, an empty one as "-", which reads as empty; setting a
+// cell past the end makes the cells before it. A table whose tokens carry
+// more than their text (commentary, annotations) is edited in place instead.
+class CScoreTableCells
+{
+public:
+    explicit CScoreTableCells(CPBNGame& game);
+
+    int FindColumn(const QString& name) const { return m_table.FindColumn(name); }
+    // The named columns, at least 1 (a table without columns is one wide).
+    int ColumnCount() const { return m_nColumns; }
+    // The rows, a partial last row counted.
+    int RowCount() const;
+    // The text of a cell, empty for a missing cell and for "-"; valid until
+    // the next change.
+    QStringView GetCell(int row, int column) const;
+    void SetCell(int row, int column, QStringView text);
+    // Stores the edited cells in the board's tokens.
+    void Commit();
+    // Room for that many more cells and characters of text.
+    void Reserve(std::size_t cells, std::size_t characters);
+
+    // Orders the rows as SortScoreTableRows orders a table of the board's
+    // specification under the options, with the rows of each section apart
+    // (whether or not the matchpoints run across the field, rows that tie
+    // are the same ones, so sorting again keeps this order). order gets, for
+    // each row in its new place, the row it was; empty when the table is
+    // left as it is: a specification other than the standard one, a last
+    // row not whole, a table edited in place. True when the cells changed.
+    bool SortRows(std::uint32_t options, std::vector<int>& order);
+    // Puts rows ordered by SortRows back where they were.
+    void UnsortRows(const std::vector<int>& order);
+
+private:
+    struct CSpan {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    int CellIndex(int row, int column) const;
+    QStringView Text(CSpan span) const;
+
+    CPBNTable m_table;          // the columns; the editor of a table kept in place
+    int m_nColumns = 1;
+    bool m_bInPlace = false;
+    bool m_bChanged = false;
+    // The cells' texts, each where it was last written in one buffer: a cell
+    // costs no allocation of its own.
+    std::u16string m_text;
+    std::size_t m_nDash = std::u16string::npos;     // where a "-" is in m_text
+    std::vector<CSpan> m_cells;
+};
+
+// Appends a token that holds only the text, as CPBNTokenList::AppendText
+// does, without making a string of the text for a compact list.
+void AppendTokenText(CPBNTokenList& tokens, QStringView text);
+
 // ---- Row order --------------------------------------------------------------
 
 // What the row order of one table depends on.
@@ -105,6 +171,7 @@ struct CScoreRowKey
 
 // The key of a row of cells (an empty cell is an empty string).
 CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QString> row);
+CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QStringView> row);
 // The order of two rows: negative when a comes first, 0 when they tie.
 int ScoreTableRowCompare(const CScoreSortContext& context, const CScoreRowKey& a, const CScoreRowKey& b);
 

@@ -259,7 +259,7 @@ void CPBNTokenList::AppendText(const QString& text)
         }
         if (store.m_pool.capacity() == 0)
             store.m_pool.reserve(std::max<std::size_t>(64, length));
-        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
         store.m_pool.insert(store.m_pool.end(), chars, chars + length);
         entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset);
     }

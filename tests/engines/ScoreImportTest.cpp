@@ -8,11 +8,14 @@
 #include "document/DialogHost.h"
 #include "document/LayoutFiles.h"
 #include "engines/ScoreDialogs.h"
+#include "engines/ScoreTables.h"
 #include "model/Score.h"
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
 
 #include <QtCore/QElapsedTimer>
+
+#include <span>
 
 #include <sys/stat.h>
 
@@ -164,6 +167,113 @@ TEST_F(ScoreImportTest, NamesInBothCharsetsAndSecondImportMatchesRows)
     const auto before = Rows(board2);
     ASSERT_TRUE(m_doc.ImportScoreData(Path(QStringLiteral("names.txt"))));
     EXPECT_EQ(Rows(m_doc.FindOrAddBoard(2, false, QChar(), nullptr)), before);
+}
+
+// Under every sort option a board's rows end in the order the score-table
+// sort gives the rows as the report lists them (first appearance, last
+// values): a board listed in two sections whose matchpoints run across the
+// field, a later block rewriting a row's matchpoints, a board in order.
+TEST_F(ScoreImportTest, RowsEndAsTheSortOrdersTheListedRows)
+{
+    struct CRow {
+        const char* section;
+        int board;
+        const char *ns, *ew, *mpNS, *mpEW, *pairs;
+    };
+    const CRow blocks[][3] = {
+        {{"A", 3, "420", "", "3", "9", "2-A-B vs 12-C-D"}, {"A", 3, "", "50", "9", "3", "1-E-F vs 11-G-H"},
+         {"A", 3, "420", "", "3", "9", "3-I-J vs 13-K-L"}},
+        {{"B", 3, "", "100", "12", "0", "1-M-N vs 11-O-P"}, {"B", 3, "420", "", "3", "9", "2-Q-R vs 12-S-T"}, {}},
+        {{"A", 3, "450", "", "7", "5", "2-A-B vs 12-C-D"}, {}, {}},
+        {{"A", 5, "500", "", "9", "3", "1-U-V vs 11-W-X"}, {"A", 5, "100", "", "3", "9", "2-Y-Z vs 12-Q-P"}, {}},
+    };
+    // The rows as listed: first appearance, the last values.
+    const QStringList listed[] = {
+        {"A", "2", "12", "", "", "", "", "450", "", "7", "5", "A-B", "C-D"},
+        {"A", "1", "11", "", "", "", "", "", "50", "9", "3", "E-F", "G-H"},
+        {"A", "3", "13", "", "", "", "", "420", "", "3", "9", "I-J", "K-L"},
+        {"B", "1", "11", "", "", "", "", "", "100", "12", "0", "M-N", "O-P"},
+        {"B", "2", "12", "", "", "", "", "420", "", "3", "9", "Q-R", "S-T"},
+    };
+    const QStringList listed5[] = {
+        {"A", "1", "11", "", "", "", "", "500", "", "9", "3", "U-V", "W-X"},
+        {"A", "2", "12", "", "", "", "", "100", "", "3", "9", "Y-Z", "Q-P"},
+    };
+    QByteArray report;
+    for (const auto& block : blocks) {
+        report += QByteArray("                       Section ") + block[0].section + "\n";
+        report += "RESULTS OF BOARD " + QByteArray::number(block[0].board) + "\n   N-S   E-W    N-S    E-W\n";
+        for (const CRow& row : block) {
+            if (row.section)
+                report += ScoreLine(3, row.ns, row.ew, row.mpNS, row.mpEW, row.pairs) + "\n";
+        }
+        report += "------------------------------------------------------------\n";
+    }
+    WriteFile(QStringLiteral("sorted.txt"), report);
+
+    constexpr std::uint32_t kBits = QVO_STSORTPAIR | QVO_STSORTSECTION | QVO_STSORTMP | QVO_STSORTSCORE | QVO_STSORTSXSCORE;
+    for (const std::uint32_t option : {0u, std::uint32_t(QVO_STSORTPAIR), std::uint32_t(QVO_STSORTSECTION),
+                                       std::uint32_t(QVO_STSORTMP), std::uint32_t(QVO_STSORTSCORE),
+                                       std::uint32_t(QVO_STSORTSXSCORE), std::uint32_t(QVO_STSORTPAIR | QVO_STSORTSECTION)}) {
+        SCOPED_TRACE(option);
+        m_doc.OnNewDocument();
+        m_doc.m_dwOptions = (m_doc.m_dwOptions & ~kBits) | option;
+        ASSERT_TRUE(m_doc.ImportScoreData(Path(QStringLiteral("sorted.txt"))));
+
+        CQuorvelDoc expected;
+        expected.OnNewDocument();
+        expected.m_dwOptions = m_doc.m_dwOptions;
+        auto fill = [&](int number, std::span<const QStringList> rows) {
+            CPBNGame* game = expected.FindOrAddBoard(number, true, QChar(), nullptr);
+            game->SetTagValue(TAG_SCORETABLE, ScoreTableColumnSpec(), true);
+            CPBNTable table;
+            table.Attach(game, TAG_SCORETABLE);
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows[r].size(); ++c)
+                    table.SetCell(int(r), c, rows[r][c]);
+        };
+        fill(3, listed);
+        fill(5, listed5);
+        expected.m_dwDocFlags &= ~DF_ST_ANALYZED;
+        expected.SortAllScoreTables();
+        for (const int number : {3, 5}) {
+            SCOPED_TRACE(number);
+            CPBNGame* got = m_doc.FindOrAddBoard(number, false, QChar(), nullptr);
+            CPBNGame* want = expected.FindOrAddBoard(number, false, QChar(), nullptr);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(Rows(got), Rows(want));
+            EXPECT_EQ(got->m_dwFlags & QVF_MODIFIED, want->m_dwFlags & QVF_MODIFIED);
+        }
+    }
+}
+
+// A table the document had holds one pair twice: a later block rewrites the
+// first of them as the rows stood before the import, whatever order an
+// earlier block left them in, and rows that then tie keep that order.
+TEST_F(ScoreImportTest, LaterBlockFindsRowsInTheirOrderBeforeSorting)
+{
+    CPBNGame* board = m_doc.FindOrAddBoard(3, true, QChar(), nullptr);
+    board->SetTagValue(TAG_SCORETABLE, ScoreTableColumnSpec(), true);
+    CPBNTable table;
+    table.Attach(board, TAG_SCORETABLE);
+    const QStringList x = {"A", "4", "14", "", "", "", "", "100", "", "5", "5", "X", "X2"};
+    const QStringList y = {"A", "4", "14", "", "", "", "", "100", "", "7", "3", "Y", "Y2"};
+    for (int c = 0; c < 13; ++c) {
+        table.SetCell(0, c, x[c]);
+        table.SetCell(1, c, y[c]);
+    }
+    const QByteArray block = "RESULTS OF BOARD 3\n   N-S   E-W    N-S    E-W\n";
+    WriteFile(QStringLiteral("again.txt"),
+              "                       Section A\n" + block + ScoreLine(3, "90", "", "9", "1", "1-A-B vs 11-C-D")
+                  + "\n----------\n" + block + ScoreLine(3, "100", "", "7", "3", "4-X vs 14-X2") + "\n----------\n");
+    m_doc.m_dwOptions &= ~std::uint32_t(QVO_STSORTPAIR | QVO_STSORTSECTION | QVO_STSORTMP | QVO_STSORTSCORE
+                                        | QVO_STSORTSXSCORE);
+    ASSERT_TRUE(m_doc.ImportScoreData(Path(QStringLiteral("again.txt"))));
+    QStringList rewritten = x;
+    rewritten[9] = QStringLiteral("7");
+    rewritten[10] = QStringLiteral("3");
+    EXPECT_EQ(Rows(m_doc.FindOrAddBoard(3, false, QChar(), nullptr)),
+              (std::vector<QStringList>{{"A", "1", "11", "", "", "", "", "90", "", "9", "1", "A-B", "C-D"}, rewritten, y}));
 }
 
 TEST_F(ScoreImportTest, UnreadableOrEmptySourcesFailTheImport)
