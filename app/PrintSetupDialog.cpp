@@ -12,8 +12,9 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
-#include <QtWidgets/QLabel>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
 CPrintSetupDialog::CPrintSetupDialog(CAppPrinterHost& host, QWidget* parent) : QDialog(parent), m_host(host)
@@ -21,12 +22,18 @@ CPrintSetupDialog::CPrintSetupDialog(CAppPrinterHost& host, QWidget* parent) : Q
     setWindowTitle(QStringLiteral("Print Setup"));
     m_pPrinters = new QComboBox(this);
     m_pPrinters->addItems(host.Source().GetPrinterNames());
-    m_pPage = new QLabel(this);
+    m_pPapers = new QComboBox(this);
+    m_pPortrait = new QRadioButton(QStringLiteral("P&ortrait"), this);
+    m_pLandscape = new QRadioButton(QStringLiteral("L&andscape"), this);
     m_pPageSetup = new QPushButton(QStringLiteral("&Page Setup..."), this);
 
+    auto* orientation = new QHBoxLayout;
+    orientation->addWidget(m_pPortrait);
+    orientation->addWidget(m_pLandscape);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Name:"), m_pPrinters);
-    form->addRow(QStringLiteral("Paper:"), m_pPage);
+    form->addRow(QStringLiteral("Si&ze:"), m_pPapers);
+    form->addRow(QStringLiteral("Orientation:"), orientation);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pOk = buttons->button(QDialogButtonBox::Ok);
     buttons->addButton(m_pPageSetup, QDialogButtonBox::ActionRole);
@@ -34,16 +41,18 @@ CPrintSetupDialog::CPrintSetupDialog(CAppPrinterHost& host, QWidget* parent) : Q
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_pPageSetup, &QPushButton::clicked, this, [this] { OnPageSetup(); });
-
     // The selected printer first, with the settings it prints with now.
     const int current = m_pPrinters->findText(host.GetPrinterName());
     if (current >= 0)
         m_pPrinters->setCurrentIndex(current);
     OnPrinterChosen(m_pPrinters->currentIndex());
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_pPageSetup, &QPushButton::clicked, this, [this] { OnPageSetup(); });
     connect(m_pPrinters, &QComboBox::currentIndexChanged, this, [this](int index) { OnPrinterChosen(index); });
+    connect(m_pPapers, &QComboBox::currentIndexChanged, this, [this](int index) { OnPaperChosen(index); });
+    connect(m_pLandscape, &QRadioButton::toggled, this, [this] { OnOrientationChosen(); });
 }
 
 CPrintSetupDialog::~CPrintSetupDialog() = default;
@@ -60,13 +69,29 @@ std::unique_ptr<QPrinter> CPrintSetupDialog::TakePrinter()
 
 void CPrintSetupDialog::OnPrinterChosen(int index)
 {
-    m_pPrinter = index >= 0 ? m_host.MakeConfiguredPrinter(m_pPrinters->itemText(index)) : nullptr;
+    const QString name = index >= 0 ? m_pPrinters->itemText(index) : QString();
+    m_pPrinter = index >= 0 ? m_host.MakeConfiguredPrinter(name) : nullptr;
+    m_papers = m_pPrinter ? m_host.Source().GetPapers(name) : QList<QPageSize>();
     ShowPage();
+}
+
+void CPrintSetupDialog::OnPaperChosen(int index)
+{
+    if (m_bShowing || !m_pPrinter || index < 0 || index >= m_papers.size())
+        return;
+    m_pPrinter->setPageSize(m_papers[index]);
+}
+
+void CPrintSetupDialog::OnOrientationChosen()
+{
+    if (m_bShowing || !m_pPrinter)
+        return;
+    m_pPrinter->setPageOrientation(m_pLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void CPrintSetupDialog::OnPageSetup()
 {
-    if (!m_pPrinter)
+    if (!m_pPrinter || m_pPrinter->outputFormat() != QPrinter::NativeFormat)
         return;
     QPageSetupDialog setup(m_pPrinter.get(), this);
     RunModalDialog(setup);
@@ -75,17 +100,33 @@ void CPrintSetupDialog::OnPageSetup()
 
 void CPrintSetupDialog::ShowPage()
 {
+    m_bShowing = true;
     const bool usable = m_pPrinter != nullptr;
-    m_pPageSetup->setEnabled(usable);
     m_pOk->setEnabled(usable);
-    if (!usable) {
-        m_pPage->setText(QStringLiteral("(no printer)"));
-        return;
+    m_pPapers->setEnabled(usable);
+    m_pPortrait->setEnabled(usable);
+    m_pLandscape->setEnabled(usable);
+    // Qt's page setup serves print queues only.
+    m_pPageSetup->setEnabled(usable && m_pPrinter->outputFormat() == QPrinter::NativeFormat);
+    m_pPapers->clear();
+    if (usable) {
+        const QPageLayout page = m_pPrinter->pageLayout();
+        // The device's paper is offered even when the list lacks it.
+        int chosen = -1;
+        for (int i = 0; i < m_papers.size() && chosen < 0; ++i) {
+            if (m_papers[i].isEquivalentTo(page.pageSize()))
+                chosen = i;
+        }
+        if (chosen < 0 && page.pageSize().isValid()) {
+            m_papers.append(page.pageSize());
+            chosen = int(m_papers.size()) - 1;
+        }
+        for (const QPageSize& paper : m_papers)
+            m_pPapers->addItem(paper.name());
+        m_pPapers->setCurrentIndex(chosen);
+        (page.orientation() == QPageLayout::Landscape ? m_pLandscape : m_pPortrait)->setChecked(true);
     }
-    const QPageLayout page = m_pPrinter->pageLayout();
-    m_pPage->setText(page.pageSize().name() + QStringLiteral(", ")
-                     + (page.orientation() == QPageLayout::Landscape ? QStringLiteral("Landscape")
-                                                                      : QStringLiteral("Portrait")));
+    m_bShowing = false;
 }
 
 bool RunPrintSetup(CAppPrinterHost& host, CQuorvelDoc* doc, QWidget* parent)

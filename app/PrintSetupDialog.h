@@ -1,9 +1,12 @@
 #pragma once
-// File > Print Setup: the printer list and, for the chosen printer, Qt's page
-// setup dialog (paper, orientation, margins). The dialog works on a device
-// of its own; only OK hands it to the program's printer. Also Debug > No
+// File > Print Setup: the printer list with the chosen printer's paper and
+// orientation, and for a print queue Qt's page setup dialog (margins and
+// the rest; Qt has none for its PDF output). The dialog works on a device of
+// its own; only OK hands it to the program's printer. Also Debug > No
 // Printer.
 
+#include <QtCore/QList>
+#include <QtGui/QPageSize>
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -11,9 +14,9 @@
 class CAppPrinterHost;
 class CQuorvelDoc;
 class QComboBox;
-class QLabel;
 class QPrinter;
 class QPushButton;
+class QRadioButton;
 
 class CPrintSetupDialog : public QDialog
 {
@@ -22,6 +25,9 @@ public:
     ~CPrintSetupDialog() override;
 
     QComboBox* PrinterList() const { return m_pPrinters; }
+    QComboBox* PaperList() const { return m_pPapers; }
+    QRadioButton* PortraitButton() const { return m_pPortrait; }
+    QRadioButton* LandscapeButton() const { return m_pLandscape; }
     QPushButton* PageSetupButton() const { return m_pPageSetup; }
     QPushButton* OkButton() const { return m_pOk; }
     // The chosen printer's name and device with the settings made here.
@@ -31,15 +37,22 @@ public:
 
 private:
     void OnPrinterChosen(int index);
+    void OnPaperChosen(int index);
+    void OnOrientationChosen();
     void OnPageSetup();
+    // The controls show the device's paper and orientation.
     void ShowPage();
 
     CAppPrinterHost& m_host;
     QComboBox* m_pPrinters = nullptr;
-    QLabel* m_pPage = nullptr;
+    QComboBox* m_pPapers = nullptr;
+    QRadioButton* m_pPortrait = nullptr;
+    QRadioButton* m_pLandscape = nullptr;
     QPushButton* m_pPageSetup = nullptr;
     QPushButton* m_pOk = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    QList<QPageSize> m_papers;              // the chosen printer's papers
+    bool m_bShowing = false;                // the controls are being set
 };
 
 // File > Print Setup. With a document the choice is one undo step ("Print

@@ -57,6 +57,20 @@ std::unique_ptr<QPrinter> CPdfPrinterSource::MakePrinter(const QString& name)
     return printer;
 }
 
+QList<QPageSize> CPdfPrinterSource::GetPapers(const QString& name)
+{
+    if (!m_names.contains(name))
+        return {};
+    if (!m_papers.isEmpty())
+        return m_papers;
+    QList<QPageSize> papers;
+    for (const QPageSize::PageSizeId id :
+         {QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid, QPageSize::A3, QPageSize::A4,
+          QPageSize::A5, QPageSize::B4, QPageSize::B5, QPageSize::JisB4, QPageSize::JisB5})
+        papers.append(QPageSize(id));
+    return papers;
+}
+
 bool CPdfPrinterSource::HasPaper(const QString& name, const QPageSize& size)
 {
     if (!size.isValid() || !m_names.contains(name))
@@ -100,6 +114,14 @@ std::unique_ptr<QPrinter> CSystemPrinterSource::MakePrinter(const QString& name)
     if (info.isNull())
         return nullptr;
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+QList<QPageSize> CSystemPrinterSource::GetPapers(const QString& name)
+{
+    if (!HasQueues())
+        return m_pdf.GetPapers(name);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return info.isNull() ? QList<QPageSize>() : info.supportedPageSizes();
 }
 
 bool CSystemPrinterSource::HasPaper(const QString& name, const QPageSize& size)

@@ -40,6 +40,8 @@ public:
     // A new device for a printer of the list, with the printer's own
     // settings; null for a name that is not (or no longer) there.
     virtual std::unique_ptr<QPrinter> MakePrinter(const QString& name) = 0;
+    // The papers the printer takes, for the user to choose from.
+    virtual QList<QPageSize> GetPapers(const QString& name) = 0;
     // Whether the printer can take paper of this size.
     virtual bool HasPaper(const QString& name, const QPageSize& size) = 0;
 };
@@ -57,6 +59,8 @@ public:
     QStringList GetPrinterNames() override { return m_names; }
     QString GetDefaultPrinterName() override { return m_names.value(0); }
     std::unique_ptr<QPrinter> MakePrinter(const QString& name) override;
+    // The papers listed, or the common sizes when every paper is taken.
+    QList<QPageSize> GetPapers(const QString& name) override;
     bool HasPaper(const QString& name, const QPageSize& size) override;
 
     // What a test changes while the program runs: printers come and go.
@@ -75,6 +79,7 @@ public:
     QStringList GetPrinterNames() override;
     QString GetDefaultPrinterName() override;
     std::unique_ptr<QPrinter> MakePrinter(const QString& name) override;
+    QList<QPageSize> GetPapers(const QString& name) override;
     bool HasPaper(const QString& name, const QPageSize& size) override;
 
 private:

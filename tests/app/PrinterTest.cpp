@@ -14,10 +14,11 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPageLayout>
-#include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -262,8 +263,8 @@ TEST_F(PrinterTest, PrinterLackingTheFilesPaperKeepsTheDocumentsPaper)
     EXPECT_EQ(host->GetPrinterMetrics(), MakeVirtualPrinterMetrics(9, 0, 0, false));
 }
 
-// Print Setup through the dialog runner: OK with another printer and A4
-// chosen in the page setup changes the document's paper as one undo step;
+// Print Setup through the dialog runner: OK with another printer, A4 and
+// landscape chosen changes the document's paper as one undo step;
 // Cancel changes nothing.
 TEST_F(PrinterTest, PrintSetupChangesThePaperAsOneUndoStepAndCancelChangesNothing)
 {
@@ -283,25 +284,25 @@ TEST_F(PrinterTest, PrintSetupChangesThePaperAsOneUndoStepAndCancelChangesNothin
     EXPECT_EQ(host->GetPaperInfo(), (CPaperInfo{1, 0, 0}));
     EXPECT_EQ(SavedPrinter(), QStringLiteral("<absent>"));
 
-    QStringList dialogs;
+    int dialogs = 0;
     {
         const ScopedDialogHook hook([&dialogs](QDialog& dialog) {
-            if (auto* setup = dynamic_cast<CPrintSetupDialog*>(&dialog)) {
-                dialogs.append(QStringLiteral("setup"));
-                EXPECT_EQ(setup->PrinterList()->currentText(), QStringLiteral("Desk"));
-                setup->PrinterList()->setCurrentIndex(setup->PrinterList()->findText(QStringLiteral("Office")));
-                setup->PageSetupButton()->click();
-                return int(QDialog::Accepted);
-            }
-            auto& page = dynamic_cast<QPageSetupDialog&>(dialog);
-            dialogs.append(QStringLiteral("page"));
-            page.printer()->setPageSize(QPageSize(QPageSize::A4));
-            page.printer()->setPageOrientation(QPageLayout::Landscape);
+            ++dialogs;
+            auto& setup = dynamic_cast<CPrintSetupDialog&>(dialog);
+            EXPECT_EQ(setup.PrinterList()->currentText(), QStringLiteral("Desk"));
+            EXPECT_EQ(setup.PaperList()->currentText(), QPageSize(QPageSize::Letter).name());
+            EXPECT_TRUE(setup.PortraitButton()->isChecked());
+            setup.PrinterList()->setCurrentIndex(setup.PrinterList()->findText(QStringLiteral("Office")));
+            // Qt has no page setup dialog for its PDF output: the paper and
+            // orientation are chosen here.
+            EXPECT_FALSE(setup.PageSetupButton()->isEnabled());
+            setup.PaperList()->setCurrentIndex(setup.PaperList()->findText(QPageSize(QPageSize::A4).name()));
+            setup.LandscapeButton()->click();
             return int(QDialog::Accepted);
         });
         EXPECT_TRUE(RunPrintSetup(*host, &doc, nullptr));
     }
-    EXPECT_EQ(dialogs, (QStringList{"setup", "page"}));
+    EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(host->GetPrinterName(), QStringLiteral("Office"));
     EXPECT_EQ(SavedPrinter(), QStringLiteral("Office"));
     EXPECT_EQ(host->GetPaperInfo(), (CPaperInfo{9, 0, 0}));
@@ -369,8 +370,7 @@ TEST_F(PrinterTest, SystemSourceListsQueuesOrThePdfPrinter)
     EXPECT_TRUE(names.contains(source.GetDefaultPrinterName()));
     const std::unique_ptr<QPrinter> printer = source.MakePrinter(source.GetDefaultPrinterName());
     ASSERT_NE(printer, nullptr);
-    if (queues.isEmpty())
-        EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(printer->outputFormat() == QPrinter::PdfFormat, queues.isEmpty());
     EXPECT_EQ(source.MakePrinter(QStringLiteral("no such printer \x01")), nullptr);
 }
 
