@@ -363,7 +363,10 @@ void CQuorvelApp::InstallPrinterCommands(CCommandTable& commands)
             if (m_pPrinterHost)
                 ToggleNoPrinter(*m_pPrinterHost, m_pDocument.get());
         },
-        [](CCmdUI& cmdUI) { cmdUI.SetCheck(g_bNoPrinter ? 1 : 0); });
+        [](CCmdUI& cmdUI) {
+            cmdUI.Enable(true);
+            cmdUI.SetCheck(g_bNoPrinter ? 1 : 0);
+        });
     // View > Refresh: the printer is made again before the view lays out anew.
     commands.SetHandler(
         ID_VIEW_REFRESH,

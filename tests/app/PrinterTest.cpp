@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppPrinterHost.h"
+#include "app/CommandTable.h"
 #include "app/DialogRunner.h"
 #include "app/PrintSetupDialog.h"
 #include "app/Printers.h"
@@ -16,6 +17,7 @@
 #include <QtGui/QPageLayout>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
+#include <QtGui/QAction>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -375,3 +377,60 @@ TEST_F(PrinterTest, SystemSourceListsQueuesOrThePdfPrinter)
 }
 
 } // namespace
+
+// The windowed start puts in the program's printer and its commands; exit
+// takes it away again.
+TEST_F(PrinterTest, WindowedStartInstallsThePrinterAndItsCommands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("trophy.pbn"));
+    ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn")), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        CQuorvelApp app;
+        app.m_dwAppFlags = AF_NO_UI;
+        app.SetWindowed(true);
+        app.SetArguments({file});
+        ASSERT_TRUE(app.InitInstance());
+        CAppPrinterHost* host = app.GetPrinterHost();
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(CAppPrinterHost::Current(), host);
+        EXPECT_TRUE(host->HasPrinter());
+        CCommandTable* commands = CCommandTable::Current();
+        ASSERT_NE(commands, nullptr);
+        CQuorvelDoc* doc = app.GetDocument();
+        const std::size_t undoSteps = doc->m_undo.size();
+
+        // Print Setup runs its dialog; cancelled, it leaves no undo step.
+        int dialogs = 0;
+        {
+            const ScopedDialogHook hook([&dialogs](QDialog& dialog) {
+                dialogs += dynamic_cast<CPrintSetupDialog*>(&dialog) != nullptr;
+                return int(QDialog::Rejected);
+            });
+            EXPECT_TRUE(commands->Execute(57606, ECommandSource::Menu));
+        }
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(doc->m_undo.size(), undoSteps);
+
+        // Debug > No Printer is checked while it is on.
+        QAction* noPrinter = commands->Action(33016);
+        ASSERT_NE(noPrinter, nullptr);
+        EXPECT_TRUE(commands->Execute(33016, ECommandSource::Menu));
+        EXPECT_TRUE(g_bNoPrinter);
+        EXPECT_FALSE(host->HasPrinter());
+        commands->UpdateAction(33016);
+        EXPECT_TRUE(noPrinter->isChecked());
+        EXPECT_TRUE(commands->Execute(33016, ECommandSource::Menu));
+        EXPECT_FALSE(g_bNoPrinter);
+
+        // View > Refresh makes the printer again and stores its name.
+        EXPECT_TRUE(commands->Execute(ID_VIEW_REFRESH, ECommandSource::Menu));
+        EXPECT_EQ(SavedPrinter(), host->GetPrinterName());
+        EXPECT_TRUE(host->HasPrinter());
+
+        app.ExitInstance();
+        EXPECT_EQ(CAppPrinterHost::Current(), nullptr);
+    }
+}
