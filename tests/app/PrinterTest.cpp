@@ -4,6 +4,7 @@
 // Setup through the dialog runner, Debug > No Printer and View > Refresh.
 
 #include "AppTestSupport.h"
+#include "TestProcess.h"
 
 #include "app/AppPrinterHost.h"
 #include "app/CommandTable.h"
@@ -13,7 +14,9 @@
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
 #include <QtGui/QPageLayout>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
@@ -155,6 +158,26 @@ TEST_F(PrinterTest, PdfPrinterMetricsMatchTheVirtualPrinter)
         // Qt paints on the page in whole points: within a few pixels.
         EXPECT_NEAR(printer->width(), c.width, 4);
         EXPECT_NEAR(printer->height(), c.height, 4);
+
+        // The page the printer writes is the paper measured (pdfinfo, in
+        // points).
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        printer->setOutputFileName(pdf);
+        {
+            QPainter painter;
+            ASSERT_TRUE(painter.begin(printer));
+            painter.drawRect(0, 0, 600, 600);
+        }
+        const CToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts")).match(info.out);
+        ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
+        EXPECT_NEAR(size.captured(1).toDouble(), c.width * 72.0 / 600, 0.6);
+        EXPECT_NEAR(size.captured(2).toDouble(), c.height * 72.0 / 600, 0.6);
+        EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages: +1\\n"))));
     }
 }
 
