@@ -2,10 +2,13 @@
 
 #include "app/AppDocumentHost.h"
 #include "app/AppEngineHost.h"
+#include "app/AppPrinterHost.h"
 #include "app/DocManager.h"
 #include "app/CommandTable.h"
 #include "app/EventLog.h"
 #include "app/MainFrame.h"
+#include "app/PrintSetupDialog.h"
+#include "app/Printers.h"
 #include "app/QVApplication.h"
 #include "app/ViewWidget.h"
 #include "document/QuorvelDoc.h"
@@ -73,6 +76,8 @@ CQuorvelApp::CQuorvelApp()
 
 CQuorvelApp::~CQuorvelApp()
 {
+    // ---- Printers ----
+    RemovePrinterHost();
     m_pIdleDriver.reset();
     m_pMainWindow.reset();
     m_pView.reset();
@@ -236,6 +241,8 @@ bool CQuorvelApp::StartUp()
 
 bool CQuorvelApp::StartWindowed(CQVCLI& cli)
 {
+    // ---- Printers: the printer is chosen before the document lays out ----
+    InstallPrinterHost();
     // The document manager with its recent-file list (15 entries).
     EnsureDocManager();
     // The document, the main frame and the board view.
@@ -312,9 +319,64 @@ bool CQuorvelApp::CreateMainWindow()
                 cmdUI.SetText(list->GetMenuText(entry));
         });
 
+    // ---- Printers ----
+    InstallPrinterCommands(commands);
+
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();
     return true;
+}
+
+// ---- Printers ----
+
+void CQuorvelApp::InstallPrinterHost()
+{
+    if (m_pPrinterHost)
+        return;
+    m_pPrinterHost = std::make_unique<CAppPrinterHost>(std::make_unique<CSystemPrinterSource>());
+    m_pPrinterHostScope = std::make_unique<ScopedPrinterHost>(*m_pPrinterHost);
+    m_pPrinterHost->SetStatusHandler([](const QString& text) {
+        if (g_pMainFrame)
+            g_pMainFrame->ShowMessage(text, CMainFrame::MSG_STATUS);
+    });
+    m_pPrinterHost->LoadPrinterSettings();
+    // The printer's device goes before Qt does.
+    m_exitHooks[EXIT_PRINTER_METRICS] = [this] { RemovePrinterHost(); };
+}
+
+void CQuorvelApp::RemovePrinterHost()
+{
+    m_pPrinterHostScope.reset();
+    m_pPrinterHost.reset();
+}
+
+void CQuorvelApp::InstallPrinterCommands(CCommandTable& commands)
+{
+    enum : int { ID_FILE_PRINT_SETUP = 57606, ID_DEBUG_NO_PRINTER = 33016 };
+    commands.SetHandler(ID_FILE_PRINT_SETUP, [this](int) {
+        if (m_pPrinterHost)
+            RunPrintSetup(*m_pPrinterHost, m_pDocument.get(), m_pMainWindow.get());
+    });
+    commands.SetHandler(
+        ID_DEBUG_NO_PRINTER,
+        [this](int) {
+            if (m_pPrinterHost)
+                ToggleNoPrinter(*m_pPrinterHost, m_pDocument.get());
+        },
+        [](CCmdUI& cmdUI) {
+            cmdUI.Enable(true);
+            cmdUI.SetCheck(g_bNoPrinter ? 1 : 0);
+        });
+    // View > Refresh: the printer is made again before the view lays out anew.
+    commands.SetHandler(
+        ID_VIEW_REFRESH,
+        [this](int) {
+            if (m_pPrinterHost)
+                m_pPrinterHost->RefreshPrinter();
+            if (m_pView)
+                m_pView->OnViewRefresh();
+        },
+        [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pView != nullptr); });
 }
 
 void CQuorvelApp::UpdateFrameTitle()
