@@ -12,6 +12,10 @@ class QDialog;
 // its result.
 int RunModalDialog(QDialog& dialog);
 
+// Whether a test hook receives the dialogs (so that a question may be put
+// where no screen shows it).
+bool IsModalDialogHooked();
+
 // Installs a hook for the lifetime of this object; hooks nest.
 class ScopedDialogHook
 {

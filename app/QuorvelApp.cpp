@@ -6,6 +6,7 @@
 #include "app/DocManager.h"
 #include "app/CommandTable.h"
 #include "app/EventLog.h"
+#include "app/FileTypes.h"
 #include "app/MainFrame.h"
 #include "app/PrintSetupDialog.h"
 #include "app/Printers.h"
@@ -188,7 +189,7 @@ bool CQuorvelApp::StartUp()
 
     // Holding the right Shift key during start-up treats the stored version
     // as absent.
-    UpgradeSettings(IsRightShiftDown());
+    const std::uint64_t storedVersion = UpgradeSettings(IsRightShiftDown());
     m_nRecoverySave = CProfile::GetInt(kSettings, QStringLiteral("RecoverySave"), 5000);
     CProfile::WriteInt(kSettings, QStringLiteral("RecoverySave"), m_nRecoverySave);
     if (CProfile::GetInt(kSettings, QStringLiteral("SpellCheck"), 1) != 0)
@@ -206,6 +207,30 @@ bool CQuorvelApp::StartUp()
     CSyslogSink::SetEcho((m_dwAppFlags & AF_NO_UI) != 0 || m_bBatch);
     if (cli.m_bRunEmbedded || cli.m_bRunAutomated)
         m_dwAppFlags |= AF_EMBEDDED;
+
+    // ---- Shell commands: the .pbn file type, DDE, embedding, automation ----
+    if (cli.m_bRunEmbedded || cli.m_bRunAutomated || cli.m_nShellCommand == CCommandLineInfo::FileDDE
+        || cli.m_nShellCommand == CCommandLineInfo::FileDDENoShow) {
+        RefuseShellActivation(cli);
+        m_nExitCode = 1;
+        return false;
+    }
+    // The first start, or the first after a version older than 5.1.3, offers
+    // to take the file type over.
+    if (cli.m_nShellCommand != CCommandLineInfo::AppUnregister && storedVersion < ParseVersion(QStringLiteral("5.1.3")))
+        TakeFileTypeOwnership();
+    if (cli.m_nShellCommand == CCommandLineInfo::AppRegister || cli.m_nShellCommand == CCommandLineInfo::AppUnregister) {
+        if (cli.m_nShellCommand == CCommandLineInfo::AppUnregister) {
+            // The program's default for PBN documents goes; the start is
+            // marked embedded so that no confirmation follows (the uninstaller
+            // runs it).
+            if (!UnregisterFileType())
+                m_nExitCode = 1;
+            cli.m_bRunEmbedded = true;
+        }
+        m_nCopies = 0;
+        return ProcessShellCommand(cli);
+    }
 
     if (!cli.m_shellSwitches.isEmpty()) {
         NotAvailable(cli.m_shellSwitches.front());
@@ -504,6 +529,20 @@ bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
             return false;
         }
         return true;
+    // ---- Shell commands: register and unregister ----
+    case CCommandLineInfo::AppRegister:
+        if (!RegisterFileType())
+            m_nExitCode = 1;
+        return false;
+    case CCommandLineInfo::AppUnregister: {
+        const bool removed = Unregister();
+        // A failure is reported even where the confirmation is not shown.
+        if (!removed || !cli.m_bRunEmbedded)
+            AppMessageBoxId(removed ? IDS_UNREGISTER_OK : IDS_UNREGISTER_FAILED, removed ? MB_OK : MB_ICONERROR);
+        if (!removed)
+            m_nExitCode = 1;
+        return false;
+    }
     default:
         NotAvailable(cli.m_shellSwitches.value(0, QStringLiteral("p")));
         m_nExitCode = 1;

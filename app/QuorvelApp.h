@@ -200,6 +200,19 @@ public:
     // Removes the program's settings as Uninstall / PreservePreferences asks.
     bool Unregister();
 
+    // ---- The .pbn file type on the desktop ----
+
+    // Offers once (Settings / RegPrep) to make the program the user's default
+    // for PBN documents: silently over an older install's entry, after
+    // asking over another program's; never without a user interface.
+    void TakeFileTypeOwnership();
+    // /register: the program's desktop entry becomes the user's default for
+    // PBN documents; false (with a message) when it could not.
+    bool RegisterFileType();
+    // The unregister start: the program's entry leaves the user's defaults;
+    // false (with a message) when a list could not be rewritten.
+    bool UnregisterFileType();
+
     // ---- Messages ---------------------------------------------------------
 
     int AppMessageBox(const QString& text, unsigned type, int helpId = 0);
@@ -279,6 +292,9 @@ private:
     void SetNoUI();
     // Fails a switch whose operation this version does not have yet.
     bool NotAvailable(const QString& name);
+    // DDE, embedding and automation starts: Linux has no such activation,
+    // and a start waiting for it would wait hidden forever.
+    void RefuseShellActivation(const CQVCLI& cli);
     bool RunTitlesCommand(const CQVCLI::CCommand& command);
     // /html: the page of the document, with the options' boilerplate file.
     bool RunHtmlCommand(CQuorvelDoc& doc, const CQVCLI::CCommand& command);

@@ -23,6 +23,9 @@ packages=(
   chromium
   # ---- Main window: the right Shift key read from the X server ----
   libx11-dev
+  # ---- The .pbn file type and the install: the desktop's own tools check
+  # the desktop entry, the MIME entry and the default application ----
+  desktop-file-utils shared-mime-info libglib2.0-bin
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

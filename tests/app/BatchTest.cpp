@@ -212,8 +212,11 @@ TEST_F(StartUpTest, ArgumentsABatchCannotTakeFailItBeforeAnythingRuns)
     const QString out = dir.filePath(QStringLiteral("out.pbn"));
     const Case cases[] = {
         {{"/save", out, "second.pbn", "third.pbn"}, "Command line: unexpected argument \"third.pbn\""},
-        {{"/Embedding", "/save", out}, "Command line: /Embedding is not available yet"},
-        {{"/unregserver"}, "Command line: /unregserver is not available yet"},
+        {{"/Embedding", "/save", out},
+         "Command line: /Embedding is not supported: there is no OLE embedding or automation on Linux."},
+        {{"/save", out, "-DDE"},
+         "Command line: /DDE is not supported: there is no DDE on Linux. Name the document to open on the command "
+         "line instead."},
     };
     for (const Case& c : cases) {
         CQuorvelApp run;

@@ -240,6 +240,15 @@ const CCase kCases[] = {
     // ---- PDF export ----
     {"PdfOfAFile", {"{t}/formats/big-deal.pbn", "/pdf", "{d}/out.pdf"}, 0, {}, {"Section too big", "not available"},
      {"{d}/out.pdf"}, {}},
+    // ---- Shell commands: DDE, embedding and automation are refused ----
+    {"DdeRefused", {"/dde"}, 1, {"Command line: /dde is not supported: there is no DDE on Linux."}, {"not available"},
+     {}, {}},
+    {"EmbeddingRefused", {"/Embedding", "{t}/formats/big-deal.pbn", "/save", "{d}/e.pbn"}, 1,
+     {"Command line: /Embedding is not supported: there is no OLE embedding or automation on Linux."},
+     {"not available"}, {}, {"{d}/e.pbn"}},
+    {"AutomationRefused", {"/automation"}, 1,
+     {"Command line: /automation is not supported: there is no OLE embedding or automation on Linux."},
+     {"not available"}, {}, {}},
     {"PdfIntoAMissingFolder", {"{t}/formats/big-deal.pbn", "/pdf", "{d}/none/out.pdf", "/save", "{d}/after.pbn"}, 1,
      {}, {}, {}, {"{d}/none/out.pdf", "{d}/none", "{d}/after.pbn"}},
 };
@@ -396,9 +405,7 @@ TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
     // Everything else is built: these alone may say so, each by its name.
     const QStringList batch[] = {{"/p", "{t}/formats/big-deal.pbn"},
                                  {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
-                                 {"/dde"},               {"/register"},         {"/regserver"},
-                                 {"/unregister"},        {"/unregserver"},      {"/embedding"},
-                                 {"/automation"}};
+    };
     for (const QStringList& args : batch) {
         CProgramRun run;
         const CRunResult result = run.Run(args);
