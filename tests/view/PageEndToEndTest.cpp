@@ -426,16 +426,14 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
                         const CRect onPaper = screen.xform.MapRect(printer.sections[slot][static_cast<std::size_t>(s)]);
                         if (onScreen.IsEmpty() && onPaper.IsEmpty())
                             continue;
-                        // Each section's height is rounded on the screen
-                        // once: tops and bottoms drift down the board, by up
-                        // to five pixels under the last of nine sections.
-                        // Known: the aim is two.
+                        // However many sections come before it, a section
+                        // lies where the paper has it.
                         EXPECT_LE(std::abs(onScreen.left - onPaper.left), 2) << "slot " << slot << " section " << s;
-                        EXPECT_LE(std::abs(onScreen.top - onPaper.top), 5) << "slot " << slot << " section " << s;
+                        EXPECT_LE(std::abs(onScreen.top - onPaper.top), 2) << "slot " << slot << " section " << s;
                         // Text widths are measured on each device: a right
                         // edge may round one pixel further.
                         EXPECT_LE(std::abs(onScreen.right - onPaper.right), 3) << "slot " << slot << " section " << s;
-                        EXPECT_LE(std::abs(onScreen.bottom - onPaper.bottom), 5) << "slot " << slot << " section " << s;
+                        EXPECT_LE(std::abs(onScreen.bottom - onPaper.bottom), 2) << "slot " << slot << " section " << s;
                     }
                 }
             }
