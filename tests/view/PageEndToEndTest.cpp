@@ -101,6 +101,8 @@ struct CPageResult
     // Per slot: the nine section rectangles (device pixels).
     std::vector<std::array<CRect, 9>> sections;
     std::vector<std::array<CRect, 9>> drawn;
+    // Per slot: the board's own area (its root object).
+    std::vector<CRect> owned;
     std::vector<CRect> allowed;
     CXform2D xform;
     CRect content;
@@ -144,6 +146,7 @@ public:
             }
             result.sections.push_back(rects);
             result.drawn.push_back(drawn);
+            result.owned.push_back(data.m_root.m_rect);
         }
         result.allowed = BoardRects(layout, 2);
         const std::vector<CRect> lines = LineRects(result.ops, 2);
@@ -381,6 +384,15 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
             }
             ExpectInkInside(printer, !conformance);
             ExpectSectionsInked(printer);
+            if (style == 4 || style == 9) {
+                // A score table keeps to its board's column: its board owns
+                // the column and half the gutters beside it.
+                for (std::size_t slot = 0; slot < printer.sections.size(); ++slot) {
+                    const CRect& table = printer.drawn[slot][SECTION_RESULTS];
+                    if (!table.IsEmpty())
+                        EXPECT_LE(table.right, printer.owned[slot].right) << "slot " << slot;
+                }
+            }
             if (flowing) {
                 // What a board draws is what pagination measured for it
                 // (also a board without a deal: its Diagram section stays
