@@ -47,6 +47,11 @@ public:
         // The board's root object: nine children, one per board section.
         CBVObject m_root;
         int m_nBoard = -1;          // index in the document, -1 none
+        // Where the board layout's cursor stood at each of its stops (the
+        // starts and ends of its parts), in device pixels; STOP_NONE where
+        // the layout did not pass.
+        enum : int { STOP_COUNT = 24, STOP_NONE = INT_MIN };
+        std::array<int, STOP_COUNT> m_nStops;
     };
 
     // One page of the pagination: boards per column (up to four columns) and
@@ -159,4 +164,8 @@ public:
     int m_nPageCount = 0;
     // The drawing context's current slot.
     int m_nCurrentSlot = -1;
+    // A screen page's layout of the same page on the printer, measured
+    // first: the screen places each board's parts where the printer does
+    // (see CQuorvelView::LayoutBoard). Null for every other layout.
+    std::unique_ptr<CLayoutContext> m_pReference;
 };

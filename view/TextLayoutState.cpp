@@ -649,6 +649,10 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
             c.m_nOutAdvance = 0;
             continue;
         }
+        // The glyph's width on this output: the layout may have been built
+        // on another device (a printer page laid out first), whose widths
+        // would misplace every glyph here.
+        c.m_nOutWidth = LayoutWidthOf(dc, c, CDrawText::DEV_OUTPUT);
         long long adv = 0;
         if (kind == CDrawText::RENDER_PICTURE) {
             adv = c.m_nOutWidth;

@@ -33,6 +33,36 @@ constexpr int kTwoUpFloorPoints = CFontSpec::MIN_POINTS;
 
 enum : int { SIDE_LEFT = 0, SIDE_TOP = 1, SIDE_RIGHT = 2, SIDE_BOTTOM = 3 };
 
+// The stops of a board's layout: where one of its parts ends and the next
+// begins.
+enum : int {
+    STOP_EVENT,
+    STOP_EVENT_COMMENTARY,
+    STOP_HEADER,
+    STOP_DIAGRAM,
+    STOP_DDA,
+    STOP_DIAGRAM_COMMENTARY,
+    STOP_AUCTION,
+    STOP_AUCTION_COMMENTARY,
+    STOP_CONTRACT,
+    STOP_LEAD,
+    STOP_PLAY,
+    STOP_RESULT_LINE,
+    STOP_SCORE_TABLE,
+    STOP_FLOAT_TOP,
+    STOP_FLOAT_EVENT_COMMENTARY,
+    STOP_FLOAT_DIAGRAM_COMMENTARY,
+    STOP_FLOAT_AUCTION_COMMENTARY,
+    STOP_FINAL_COMMENTARY,
+    STOP_LAST
+};
+static_assert(STOP_LAST <= CQuorvelViewTypes::CBoardData::STOP_COUNT, "a board's stops fit its record");
+
+// How far a screen stop may lie from the printer's before the screen keeps
+// its own: rounding moves a stop by less than a pixel a part; more is a part
+// the screen shows otherwise (a hidden auction of the current board).
+constexpr int kStopTolerance = 12;
+
 // The base font of a drawing context goes back when the layout ends.
 class CRestoreFont
 {
@@ -83,6 +113,26 @@ QString EventValue(CQuorvelDoc& doc, const CPBNGame& game, int index)
         return own.mid(hashes);
     }
     return doc.GetTagValue(TAG_EVENT, index);
+}
+
+// The cursor at a stop of the board: noted in the slot's record and, on the
+// screen, moved onto the place the printer's layout of the same page has
+// for it. Each part's height is rounded to the screen on its own; following
+// the printer keeps those roundings from adding up down the board.
+void StopAt(CLayoutContext& layout, CQuorvelViewTypes::CBoardData& data, int stop, int& y)
+{
+    const CLayoutContext* reference = layout.m_pReference.get();
+    const int slot = layout.m_nCurrentSlot;
+    if (reference && slot >= 0 && slot < reference->GetSlotCount()
+        && reference->GetSlotBoard(slot) == layout.GetSlotBoard(slot)) {
+        const int at = reference->m_slots[static_cast<std::size_t>(slot)]->m_nStops[static_cast<std::size_t>(stop)];
+        if (at != CQuorvelViewTypes::CBoardData::STOP_NONE) {
+            const int mapped = layout.m_xform.MapPoint(CPoint{0, at}).y;
+            if (std::abs(static_cast<long long>(mapped) - y) <= kStopTolerance)
+                y = mapped;
+        }
+    }
+    data.m_nStops[static_cast<std::size_t>(stop)] = y;
 }
 
 } // namespace
@@ -224,6 +274,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     CDrawText& dc = *layout.m_pDrawText;
     CBoardData& data = layout.GetCurrentBoardData();
     data.m_showHide.clear();
+    data.m_nStops.fill(CBoardData::STOP_NONE);
     layout.m_rcBoardExtent = CRect{};
     const CRestoreFont restoreFont(dc);
 
@@ -337,10 +388,12 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         NoteObjectExtent(layout, event);
         y = event.m_rect.bottom;
     }
+    StopAt(layout, data, STOP_EVENT, y);
     CSize size;
     if (!floating) {
         LayoutCommentarySection(size, layout, x, y, SECTION_EVENT_COMMENTARY, 0, 0);
         y += std::max(size.cy, 0);
+        StopAt(layout, data, STOP_EVENT_COMMENTARY, y);
     }
 
     // 6. The Diagram font; in the two-up style as large as lets twelve
@@ -402,6 +455,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             if (header.cy > 0) {
                 NoteObjectExtent(layout, label);
                 y += header.cy;
+                StopAt(layout, data, STOP_HEADER, y);
                 bool besideHeader = true;
                 if (IsSeatHidden(0)) {
                     const int blank = dc.GetTextExtent(u" ", -1, 0).cx;
@@ -438,6 +492,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         diagram.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
         NoteObjectExtent(layout, diagram);
         y = std::max(y, std::max(diagramY + drawn.cy, diagram.m_rect.IsEmpty() ? y : diagram.m_rect.bottom));
+        StopAt(layout, data, STOP_DIAGRAM, y);
         if (twoUp && !measuring) {
             // The set identifier at the bottom-left, the credit line in the
             // right two fifths of the same line.
@@ -462,6 +517,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             diagram.m_rcAlt = kept;
             diagram.m_dwFlags |= CBVObject::BVF_ALTRECT;
             y += std::max(dda.cy, 0);
+            StopAt(layout, data, STOP_DDA, y);
         }
     }
 
@@ -469,6 +525,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     if (!floating) {
         LayoutCommentarySection(size, layout, x, y, SECTION_DIAGRAM_COMMENTARY, 0, 0);
         y += std::max(size.cy, 0);
+        StopAt(layout, data, STOP_DIAGRAM_COMMENTARY, y);
     }
 
     // 10. The Auction section.
@@ -496,11 +553,13 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             y += block.cy;
         }
     }
+    StopAt(layout, data, STOP_AUCTION, y);
 
     // 11. Auction commentary.
     if (!floating) {
         LayoutCommentarySection(size, layout, x, y, SECTION_AUCTION_COMMENTARY, 0, 0);
         y += std::max(size.cy, 0);
+        StopAt(layout, data, STOP_AUCTION_COMMENTARY, y);
     }
 
     // 12. The Play section.
@@ -533,17 +592,20 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             const int width = ReplaceSuitTokens(dc, &play, CPoint{playX, y}, contract, -1, true).cx;
             growPlay(playX, y, CSize{width, dc.GetLineY(1)});
             y += dc.GetLineY(1);
+            StopAt(layout, data, STOP_CONTRACT, y);
         }
         const bool playShown = ShowHideMarker(layout, playX, y, kShowPlay);
         CSize lead;
         LayoutOpeningLead(lead, layout, playX, y);
         growPlay(playX, y, lead);
         y += std::max(lead.cy, 0);
+        StopAt(layout, data, STOP_LEAD, y);
         if (playShown && playedCards > 1) {
             CSize record;
             LayoutPlay(record, true, layout, playX, y, nullptr);
             growPlay(playX, y, record);
             y += std::max(record.cy, 0);
+            StopAt(layout, data, STOP_PLAY, y);
         }
         NoteObjectExtent(layout, play);
     }
@@ -567,6 +629,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
                 dc.SizeObjectToText(results);
                 NoteObjectExtent(layout, results);
                 y = std::max(y, results.m_rect.bottom);
+                StopAt(layout, data, STOP_RESULT_LINE, y);
             }
         }
         if (hasTable) {
@@ -593,6 +656,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
                 results.SetSize(std::max(table.cx, 0), std::max(table.cy, 0));
                 NoteObjectExtent(layout, results);
                 y += std::max(table.cy, 0);
+                StopAt(layout, data, STOP_SCORE_TABLE, y);
             }
         }
     }
@@ -612,10 +676,13 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     if (floating) {
         floatOffset = GetFloatOffset(layout, SECTION_FINAL_COMMENTARY);
         y = floatTop;
+        StopAt(layout, data, STOP_FLOAT_TOP, y);
+        int stop = STOP_FLOAT_EVENT_COMMENTARY;
         for (const int section : {SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY, SECTION_AUCTION_COMMENTARY}) {
             const int remaining = remainingBeside(y);
             LayoutCommentarySection(size, layout, x, y, section, remaining > 0 ? floatOffset.cx : 0, remaining);
             y += std::max(size.cy, 0);
+            StopAt(layout, data, stop++, y);
         }
         indentHeight = remainingBeside(y);
         indentWidth = indentHeight > 0 ? floatOffset.cx : 0;
@@ -624,6 +691,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     // 15. Final commentary.
     LayoutCommentarySection(size, layout, x, y, SECTION_FINAL_COMMENTARY, indentWidth, indentHeight);
     y += std::max(size.cy, 0);
+    StopAt(layout, data, STOP_FINAL_COMMENTARY, y);
 
     // 16. Markers and the board's bounds.
     DrawShowHideMarkers(layout);

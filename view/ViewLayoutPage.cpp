@@ -39,6 +39,26 @@ int Clamp(long long value)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// The printer's layout of a screen page's boards, measured: the screen
+// places each board's parts where this layout puts them, so that rounding
+// every part to the screen on its own does not add up down the board.
+std::unique_ptr<CLayoutContext> PrinterReference(CQuorvelView& view, const CLayoutContext& screen)
+{
+    CQuorvelViewTypes::CPage page;
+    page.m_nColumnCounts = screen.m_nColumnCounts;
+    for (int slot = 0; slot < screen.GetSlotCount(); ++slot)
+        page.m_boards.push_back(screen.GetSlotBoard(slot));
+    auto reference = std::make_unique<CLayoutContext>();
+    reference->m_nPage = screen.m_nPage;
+    reference->m_nPageCount = screen.m_nPageCount;
+    reference->SetPage(&page);
+    const std::unique_ptr<CQVDC> printer = CQVDC::ForPrinter(CPrinterHost::Current().GetPrinterDC());
+    view.PrepareLayout(reference.get(), printer.get(), CDrawText::RENDER_PRINTER);
+    const CReleaseDCs release(*reference);
+    view.LayoutPage(*reference, CQuorvelView::LAYOUT_MEASURE);
+    return reference;
+}
+
 // A rectangle with its right and bottom never left of or above its origin.
 CRect Normalised(CRect rect)
 {
@@ -278,6 +298,12 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
 {
     if (!layout.m_pDrawText)
         PrepareLayout(&layout, nullptr, CDrawText::RENDER_PRINTER);
+    // A page on the screen follows the same page on the printer, laid out
+    // first (before this layout sets up its glyphs and fonts).
+    layout.m_pReference.reset();
+    if (layout.m_pDrawText->m_nRenderKind == CDrawText::RENDER_SCREEN && !(flags & LAYOUT_BOARD_ALONE)
+        && !(m_viewFlags & VF_FULL_SCREEN) && !m_pWindow->IsInPlaceActive() && layout.GetSlotCount() > 0)
+        layout.m_pReference = PrinterReference(*this, layout);
     CDrawText& dt = *layout.m_pDrawText;
     CQVDC* out = dt.GetOutputDC();
     const CRestoreValue<unsigned> savedFlags(m_nLayoutFlags, flags);

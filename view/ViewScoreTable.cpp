@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 using namespace ViewText;
@@ -375,20 +376,88 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     };
     int level = 0;
     QString text;
+    // The text of a cell as drawn: the names cell starts with a blank, as
+    // its header does, so that it never runs into the score before it.
+    auto cellText = [&](int row, const CScoreTableColumn& column) {
+        const int token = FormatScoreTableCell(text, fontSlot, table, row, column, map, level);
+        if (column.m_nColumn == STC_PAIRID_NS && !text.isEmpty())
+            text.prepend(u' ');
+        return token;
+    };
+    auto header = [&](std::size_t c, int line) {
+        const char* h = kColumns[shown[c]].m_pszHeader[line];
+        QString s = h ? QString::fromLatin1(h) : QString();
+        return fixedPitch ? s.toUpper() : s;
+    };
+    // A first-line header spanning its column and the next (Scores, Matchpoints).
+    auto spans = [&](std::size_t c) {
+        return c + 1 < shown.size() && !header(c, 0).isEmpty() && header(c + 1, 0).isEmpty()
+            && !(kColumns[shown[c + 1]].m_nFlags & STCOL_GROUP_START);
+    };
     std::vector<int> widths(shown.size(), 0);
     for (std::size_t c = 0; c < shown.size(); ++c) {
         const CScoreTableColumn& column = kColumns[shown[c]];
         if (column.m_nColumn == STC_PAIRID_NS) {
             // As wide as its widest cell, and never narrower than its header.
-            const QString title = QString::fromLatin1(column.m_pszHeader[0]);
-            int widest = dc.GetTextExtent(fixedPitch ? title.toUpper() : title, -1, headerStyle).cx;
+            int widest = dc.GetTextExtent(header(c, 0), -1, headerStyle).cx;
             for (int row = 0; row < rows; ++row) {
-                FormatScoreTableNames(text, table, map, row, false);
-                widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, -1, false).cx);
+                const int token = cellText(row, column);
+                widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, token, false).cx);
             }
             widths[c] = widest;
         } else {
             widths[c] = widthOf(column.m_nWidth);
+        }
+    }
+
+    // A table wider than the room right of x (its board's column) gives up
+    // the spare width of its fixed columns, each in proportion to what it
+    // can spare: a column keeps its widest text and a blank before the next.
+    const int room = layout.m_ptDeviceBottomRight.x - x;
+    const long long natural = std::accumulate(widths.begin(), widths.end(), 0LL);
+    if (natural > room) {
+        const int gap = std::max(1, dc.GetTextExtent(u" ", -1, 0).cx);
+        std::vector<int> least(widths);
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const CScoreTableColumn& column = kColumns[shown[c]];
+            if (column.m_nColumn == STC_PAIRID_NS)
+                continue;
+            int widest = dc.GetTextExtent(header(c, 1), -1, headerStyle).cx;
+            if (!spans(c))
+                widest = std::max(widest, dc.GetTextExtent(header(c, 0), -1, headerStyle).cx);
+            for (int row = 0; row < rows; ++row) {
+                const int token = cellText(row, column);
+                if (!text.isEmpty())
+                    widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, token, false).cx);
+            }
+            // The blank lies where the column's text does not: left of a
+            // right-aligned text, right of a left-aligned one. A left-aligned
+            // column before a right-aligned one needs none of its own.
+            const bool beforeRight = c + 1 < shown.size() && column.m_nAlign == ST_ALIGN_LEFT
+                && kColumns[shown[c + 1]].m_nAlign == ST_ALIGN_RIGHT;
+            const int gaps = beforeRight ? 0 : 1;
+            least[c] = std::min(widths[c], Clamp(static_cast<long long>(widest) + gaps * gap));
+        }
+        // A spanning header keeps room over its two columns.
+        for (std::size_t c = 0; c + 1 < shown.size(); ++c) {
+            if (!spans(c))
+                continue;
+            const long long need = static_cast<long long>(dc.GetTextExtent(header(c, 0), -1, headerStyle).cx) + gap;
+            const long long missing = need - least[c] - least[c + 1];
+            if (missing > 0)
+                least[c] = Clamp(std::min<long long>(widths[c], least[c] + missing));
+        }
+        long long spare = 0;
+        for (std::size_t c = 0; c < shown.size(); ++c)
+            spare += widths[c] - least[c];
+        const long long excess = std::min(natural - std::max(room, 0), spare);
+        long long given = 0;
+        for (std::size_t c = 0; c < shown.size() && spare > 0; ++c) {
+            const long long own = widths[c] - least[c];
+            // Rounded up, and never more than is left to give.
+            const long long cut = std::min({own, (own * excess + spare - 1) / spare, excess - given});
+            widths[c] = Clamp(widths[c] - cut);
+            given += cut;
         }
     }
     std::vector<int> lefts(shown.size(), x);
@@ -401,11 +470,6 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     const std::uint32_t textColor = out.GetTextColor();
 
     // Two header lines.
-    auto header = [&](std::size_t c, int line) {
-        const char* h = kColumns[shown[c]].m_pszHeader[line];
-        QString s = h ? QString::fromLatin1(h) : QString();
-        return fixedPitch ? s.toUpper() : s;
-    };
     for (int line = 0; line < 2; ++line) {
         const int top = LineTop(dc, y, startLine);
         for (std::size_t c = 0; c < shown.size(); ++c) {
@@ -416,8 +480,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             int hx = AlignedX(lefts[c], widths[c], w, kColumns[shown[c]].m_nAlign);
             // A first-line text over a column pair (Scores, Matchpoints) is
             // centred from its own second-line text to the next column's end.
-            if (line == 0 && c + 1 < shown.size() && header(c + 1, 0).isEmpty()
-                && !(kColumns[shown[c + 1]].m_nFlags & STCOL_GROUP_START)) {
+            if (line == 0 && spans(c)) {
                 const QString second = header(c, 1);
                 const int secondWidth = dc.GetTextExtent(second, -1, headerStyle).cx;
                 const int spanLeft = AlignedX(lefts[c], widths[c], secondWidth, kColumns[shown[c]].m_nAlign);
@@ -443,7 +506,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         out.SetTextColor(shaded ? shadeText : textColor);
         for (std::size_t c = 0; c < shown.size(); ++c) {
             const CScoreTableColumn& column = kColumns[shown[c]];
-            const int token = FormatScoreTableCell(text, fontSlot, table, row, column, map, level);
+            const int token = cellText(row, column);
             if (text.isEmpty())
                 continue;
             const int w = ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, text, token, false).cx;

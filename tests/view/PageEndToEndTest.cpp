@@ -101,6 +101,8 @@ struct CPageResult
     // Per slot: the nine section rectangles (device pixels).
     std::vector<std::array<CRect, 9>> sections;
     std::vector<std::array<CRect, 9>> drawn;
+    // Per slot: the board's own area (its root object).
+    std::vector<CRect> owned;
     std::vector<CRect> allowed;
     CXform2D xform;
     CRect content;
@@ -144,6 +146,7 @@ public:
             }
             result.sections.push_back(rects);
             result.drawn.push_back(drawn);
+            result.owned.push_back(data.m_root.m_rect);
         }
         result.allowed = BoardRects(layout, 2);
         const std::vector<CRect> lines = LineRects(result.ops, 2);
@@ -307,6 +310,27 @@ int CountInk(const QImage& image, int step)
     return ink;
 }
 
+// Whether a board puts anything on its page: it is visible by the
+// publishing rule, and it has more than its labels (number, dealer,
+// vulnerability) or shows them: a partial deal hides its labels outside the
+// hand record, so a board of hidden seats and a vulnerability alone draws
+// nothing there, while one with a single line to show must still ink its page.
+bool DrawsSomething(const CQuorvelDoc& doc, const CPBNGame& game)
+{
+    if (!CQuorvelView::GameHasVisibleContent(doc, game))
+        return false;
+    const int labels = doc.m_nShowBoardLabels;
+    if (labels == 1 || (labels == 2 && (doc.m_nLayoutKind == 18 || !game.IsPartialDeal())))
+        return true;
+    auto has = [&game](int tag) { return !game.GetTagValue(tag).isEmpty(); };
+    bool commentary = false;
+    for (int group = 0; group < 4; ++group)
+        commentary = commentary || !game.GetGroupCommentary(group).trimmed().isEmpty();
+    return (has(TAG_DEAL) && (game.GetVisibleSeats() & 0xF) != 0) || has(TAG_AUCTION) || has(TAG_RESULT)
+        || has(TAG_SCORE) || !game.GetContractValue().isEmpty() || game.CountPlayCards() > 0
+        || game.GetTokenCount(TAG_SCORETABLE) > 0 || commentary;
+}
+
 QString PngFolder()
 {
     QDir dir(QDir::current());
@@ -332,7 +356,6 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
 {
     const QString path = GetParam();
     const QString stem = QFileInfo(path).completeBaseName();
-    const bool conformance = path.contains(QLatin1String("pbn-conformance"));
     CViewDocumentHost host;
     ScopedDocumentHost hostScope(host);
     CQuorvelDoc doc;
@@ -368,19 +391,25 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
             const CQuorvelViewTypes::CPage& page = pages[p];
             const int pageIndex = static_cast<int>(p);
             const CPageResult printer = runner.Record(page, pageIndex, CDrawText::RENDER_PRINTER, metrics.dpiX, 100);
-            // A page of boards without anything to show may stay blank.
+            // A page of boards without anything to draw may stay blank.
             const bool visible = std::any_of(page.m_boards.begin(), page.m_boards.end(), [&doc](int board) {
-                return CQuorvelView::GameHasVisibleContent(doc, *doc.GetGame(board));
+                return DrawsSomething(doc, *doc.GetGame(board));
             });
-            // The conformance files' odd boards (notes of auctions and
-            // plays, boards of stray tags, every seat hidden) may draw nothing
-            // or a few pixels past their sections: their text and blank pages
-            // are checked on the real files only.
-            if (visible && !conformance) {
+            if (visible) {
                 EXPECT_FALSE(IsBlank(printer.ops));
             }
-            ExpectInkInside(printer, !conformance);
+            ExpectInkInside(printer);
             ExpectSectionsInked(printer);
+            if (style == 4 || style == 9) {
+                // A score table keeps to its board's column: its board owns
+                // the column and half the gutters beside it.
+                for (std::size_t slot = 0; slot < printer.sections.size(); ++slot) {
+                    const CRect& table = printer.drawn[slot][SECTION_RESULTS];
+                    if (!table.IsEmpty()) {
+                        EXPECT_LE(table.right, printer.owned[slot].right) << "slot " << slot;
+                    }
+                }
+            }
             if (flowing) {
                 // What a board draws is what pagination measured for it
                 // (also a board without a deal: its Diagram section stays
@@ -413,10 +442,10 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
                     const std::vector<CRect> notes = NoteRects(screen.ops);
                     screenLines.insert(screenLines.end(), notes.begin(), notes.end());
                 }
-                if (visible && !conformance) {
+                if (visible) {
                     EXPECT_FALSE(IsBlank(screen.ops));
                 }
-                ExpectInkInside(screen, !conformance);
+                ExpectInkInside(screen);
                 ExpectSectionsInked(screen);
                 // The same slots and, scaled, the same section rectangles.
                 ASSERT_EQ(screen.sections.size(), printer.sections.size());
@@ -426,16 +455,14 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
                         const CRect onPaper = screen.xform.MapRect(printer.sections[slot][static_cast<std::size_t>(s)]);
                         if (onScreen.IsEmpty() && onPaper.IsEmpty())
                             continue;
-                        // Each section's height is rounded on the screen
-                        // once: tops and bottoms drift down the board, by up
-                        // to five pixels under the last of nine sections.
-                        // Known: the aim is two.
+                        // However many sections come before it, a section
+                        // lies where the paper has it.
                         EXPECT_LE(std::abs(onScreen.left - onPaper.left), 2) << "slot " << slot << " section " << s;
-                        EXPECT_LE(std::abs(onScreen.top - onPaper.top), 5) << "slot " << slot << " section " << s;
+                        EXPECT_LE(std::abs(onScreen.top - onPaper.top), 2) << "slot " << slot << " section " << s;
                         // Text widths are measured on each device: a right
                         // edge may round one pixel further.
                         EXPECT_LE(std::abs(onScreen.right - onPaper.right), 3) << "slot " << slot << " section " << s;
-                        EXPECT_LE(std::abs(onScreen.bottom - onPaper.bottom), 5) << "slot " << slot << " section " << s;
+                        EXPECT_LE(std::abs(onScreen.bottom - onPaper.bottom), 2) << "slot " << slot << " section " << s;
                     }
                 }
             }
@@ -444,13 +471,11 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
             CRect content;
             const QImage image = runner.Paint(page, pageIndex, CDrawText::RENDER_SCREEN, 96, allowed, content);
             allowed.insert(allowed.end(), screenLines.begin(), screenLines.end());
-            if (visible && !conformance) {
+            if (visible) {
                 EXPECT_GT(CountInk(image, 1), 0);
             }
-            if (!conformance) {
-                // A few anti-aliased edge pixels of a glyph may fall just outside.
-                EXPECT_LE(CountStrayPixels(image, content, allowed, 1), 4);
-            }
+            // A few anti-aliased edge pixels of a glyph may fall just outside.
+            EXPECT_LE(CountStrayPixels(image, content, allowed, 1), 4);
             if (p == 0) {
                 EXPECT_TRUE(image.save(QDir(PngFolder()).filePath(QStringLiteral("%1-style%2-p1.png").arg(stem).arg(style))));
             }

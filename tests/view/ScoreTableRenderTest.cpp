@@ -555,3 +555,40 @@ TEST_F(ScoreTableRenderTest, RealFilesDrawInsideTheirFrames)
     }
     EXPECT_GE(inherited, 1);
 }
+
+TEST_F(ScoreTableRenderTest, ANarrowColumnTakesTheSpareWidthOfTheFixedColumns)
+{
+    Open(kTableBoard);
+    Prepare();
+    const int x = 300;
+    const int natural = Layout(x, 200).cx;
+    ASSERT_GT(natural, 0);
+    auto rightEnd = [&](const Op& op, int style) { return Left(op) + dt().GetTextExtent(op.m_strText, -1, style).cx; };
+    const int bold = CDrawText::STYLE_BOLD;
+    for (const int room : {natural + 50, natural - 300}) {
+        SCOPED_TRACE(room);
+        Prepare();
+        lc->m_ptDeviceBottomRight.x = x + room;
+        const CSize size = Layout(x, 200);
+        dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+        EXPECT_EQ(size.cx, std::min(natural, room));
+        // The names cell starts with a blank where the E-W matchpoints of
+        // its row end: the two never read as one number.
+        const std::vector<Op> names = FindTexts(QStringLiteral(" 1-Smith & Jones vs 2-Brown & Green"));
+        ASSERT_EQ(names.size(), 1u);
+        std::vector<Op> ewPoints = FindTexts(QStringLiteral("6"));
+        std::erase_if(ewPoints, [&](const Op& op) { return Baseline(op) != Baseline(names.front()); });
+        ASSERT_EQ(ewPoints.size(), 1u);
+        EXPECT_EQ(Left(names.front()), rightEnd(ewPoints.front(), 0));
+        // Narrowed, every header still ends before the next one starts.
+        const std::vector<QString> headers = {QStringLiteral("Contract"), QStringLiteral("By"), QStringLiteral("Lead"),
+                                              QStringLiteral("Made")};
+        for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
+            const std::vector<Op> a = FindTexts(headers[i]);
+            const std::vector<Op> b = FindTexts(headers[i + 1]);
+            ASSERT_EQ(a.size(), 1u);
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_LT(rightEnd(a.front(), bold), Left(b.front())) << headers[i].toStdString();
+        }
+    }
+}
