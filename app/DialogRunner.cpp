@@ -19,6 +19,11 @@ int RunModalDialog(QDialog& dialog)
     return dialog.exec();
 }
 
+bool HasDialogHook()
+{
+    return static_cast<bool>(CurrentHook());
+}
+
 ScopedDialogHook::ScopedDialogHook(Hook hook) : m_previous(std::move(CurrentHook()))
 {
     CurrentHook() = std::move(hook);

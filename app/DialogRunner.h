@@ -11,6 +11,8 @@ class QDialog;
 // Runs the dialog modally (or hands it to the installed hook) and returns
 // its result.
 int RunModalDialog(QDialog& dialog);
+// Whether a test hook receives the dialogs.
+bool HasDialogHook();
 
 // Installs a hook for the lifetime of this object; hooks nest.
 class ScopedDialogHook

@@ -5,6 +5,7 @@
 #include "app/DocManager.h"
 #include "app/CommandTable.h"
 #include "app/EventLog.h"
+#include "app/Help.h"
 #include "app/MainFrame.h"
 #include "app/QVApplication.h"
 #include "app/ViewWidget.h"
@@ -311,6 +312,9 @@ bool CQuorvelApp::CreateMainWindow()
             if (present)
                 cmdUI.SetText(list->GetMenuText(entry));
         });
+
+    // ---- Help: the help commands, F1 and context help ----
+    InstallHelpCommands(commands, *frame);
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();
