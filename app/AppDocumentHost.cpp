@@ -56,6 +56,11 @@ int CAppReporter::MessageBox(const QString& text, unsigned type)
     return m_app.AppMessageBox(text, type, 0);
 }
 
+int CAppReporter::HelpMessageBox(const QString& text, unsigned type, int helpId)
+{
+    return m_app.AppMessageBox(text, type, helpId);
+}
+
 void CAppReporter::LogEvent(int type, unsigned eventId, const QStringList& strings)
 {
     ReportToEventLog(type, eventId, strings);

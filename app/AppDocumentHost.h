@@ -75,6 +75,7 @@ public:
 
     using CReporter::LogEvent;
     int MessageBox(const QString& text, unsigned type) override;
+    int HelpMessageBox(const QString& text, unsigned type, int helpId) override;
     void LogEvent(int type, unsigned eventId, const QStringList& strings) override;
 
 private:

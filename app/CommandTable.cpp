@@ -628,10 +628,15 @@ void CCommandTable::FillToolBar(QToolBar& toolBar)
         else
             toolBar.addAction(Action(id));
     }
+    // A menu reports every trigger of its actions, a button's too: an action
+    // that stands in a menu runs from there, once.
     connect(&toolBar, &QToolBar::actionTriggered, this, [this](QAction* action) {
         bool ok = false;
         const int id = action->data().toInt(&ok);
-        if (ok && Action(id) == action)
+        const QList<QObject*> holders = action->associatedObjects();
+        const bool inMenu = std::any_of(holders.begin(), holders.end(),
+                                        [](const QObject* holder) { return qobject_cast<const QMenu*>(holder); });
+        if (ok && Action(id) == action && !inMenu)
             Execute(id, ECommandSource::Toolbar);
     });
 }

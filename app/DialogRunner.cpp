@@ -19,7 +19,7 @@ int RunModalDialog(QDialog& dialog)
     return dialog.exec();
 }
 
-bool IsModalDialogHooked()
+bool HasDialogHook()
 {
     return static_cast<bool>(CurrentHook());
 }

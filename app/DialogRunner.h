@@ -11,10 +11,9 @@ class QDialog;
 // Runs the dialog modally (or hands it to the installed hook) and returns
 // its result.
 int RunModalDialog(QDialog& dialog);
-
 // Whether a test hook receives the dialogs (so that a question may be put
 // where no screen shows it).
-bool IsModalDialogHooked();
+bool HasDialogHook();
 
 // Installs a hook for the lifetime of this object; hooks nest.
 class ScopedDialogHook

@@ -538,7 +538,7 @@ void CQuorvelApp::TakeFileTypeOwnership()
     // A start where nobody sees a question (a batch run, no screen) is one
     // without a user interface for it: the offer waits for a start that can
     // make it.
-    if (!CanShowDialogs() && !IsModalDialogHooked())
+    if (!CanShowDialogs() && !HasDialogHook())
         return;
     // The offer is made once.
     CProfile::WriteInt(QStringLiteral("Settings"), regPrep, 1);

@@ -1,6 +1,8 @@
 // Messages, exceptions and the event log.
 
+#include "app/DialogRunner.h"
 #include "app/EventLog.h"
+#include "app/Help.h"
 #include "app/QuorvelApp.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Exceptions.h"
@@ -105,11 +107,13 @@ bool CQuorvelApp::CanShowDialogs() const
     // Dialogs need a screen someone looks at; a batch run never waits for anyone.
     if (m_bBatch || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
+    if (HasDialogHook())
+        return true;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal");
 }
 
-int CQuorvelApp::ShowMessageDialog(const QString& text, unsigned type)
+int CQuorvelApp::ShowMessageDialog(const QString& text, unsigned type, int helpId)
 {
     const CMessageBoxParts parts = SplitMessageBoxType(type);
     QMessageBox box;
@@ -140,7 +144,13 @@ int CQuorvelApp::ShowMessageDialog(const QString& text, unsigned type)
         if (button && id == parts.defaultButton)
             box.setDefaultButton(qobject_cast<QPushButton*>(button));
     }
-    box.exec();
+    // The help topic: the Help button's, and F1's in the box.
+    const unsigned context = PromptHelpContext(helpId);
+    if (type & MB_HELP)
+        AddHelpButton(box, context);
+    else if (context != 0)
+        SetHelpContext(box, context);
+    RunModalDialog(box);
     for (const auto& [button, id] : buttons) {
         if (box.clickedButton() == button)
             return id;
@@ -148,12 +158,12 @@ int CQuorvelApp::ShowMessageDialog(const QString& text, unsigned type)
     return parts.defaultButton;
 }
 
-int CQuorvelApp::AppMessageBox(const QString& text, unsigned type, int /*helpId*/)
+int CQuorvelApp::AppMessageBox(const QString& text, unsigned type, int helpId)
 {
     const CMessageBoxParts parts = SplitMessageBoxType(type);
     if (!(m_dwAppFlags & AF_NO_UI)) {
         if (CanShowDialogs())
-            return ShowMessageDialog(text, type);
+            return ShowMessageDialog(text, type, helpId);
         // Nobody to ask: the message goes to standard error and the default
         // button is taken.
         QString shown = text;

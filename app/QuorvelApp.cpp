@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/EventLog.h"
 #include "app/FileTypes.h"
+#include "app/Help.h"
 #include "app/MainFrame.h"
 #include "app/PrintSetupDialog.h"
 #include "app/Printers.h"
@@ -346,6 +347,9 @@ bool CQuorvelApp::CreateMainWindow()
 
     // ---- Printers ----
     InstallPrinterCommands(commands);
+
+    // ---- Help: the help commands, F1 and context help ----
+    InstallHelpCommands(commands, *frame);
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();

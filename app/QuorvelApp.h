@@ -288,7 +288,7 @@ public:
 
 private:
     bool CanShowDialogs() const;
-    int ShowMessageDialog(const QString& text, unsigned type);
+    int ShowMessageDialog(const QString& text, unsigned type, int helpId);
     void SetNoUI();
     // Fails a switch whose operation this version does not have yet.
     bool NotAvailable(const QString& name);

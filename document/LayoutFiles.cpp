@@ -389,7 +389,11 @@ void CQuorvelDoc::OnSaveLayout()
         const QString text = FormatString("The loaded layout file, %s, contains one or more boards.\r\n\r\n"
                                           "If the layout is re-saved to this file, those boards will be lost.\r\n",
                                           m_strLayoutPath);
-        if (CReporter::Current().MessageBox(text, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+        // Its help is the topic of this command.
+        constexpr int kSaveLayoutWarningHelpId = -98014;
+        if (CReporter::Current().HelpMessageBox(text, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_HELP,
+                                                kSaveLayoutWarningHelpId)
+            != IDOK)
             return;
     }
     SaveLayoutFile(m_strLayoutPath);

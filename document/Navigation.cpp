@@ -241,8 +241,11 @@ void CQuorvelDoc::CheckHandRecords()
     }
     if (ViewHost().IsMainViewVisible())
         FrameHost().ShowFrameMessage(text, 2);
-    else
-        CReporter::Current().MessageBox(text, 0x4000u | MB_ICONWARNING);
+    else {
+        // Its help is the topic of Sort All Boards By Number.
+        constexpr int kMissingHandRecordHelpId = -98057;
+        CReporter::Current().HelpMessageBox(text, MB_HELP | MB_ICONWARNING, kMissingHandRecordHelpId);
+    }
 }
 
 // ---- Navigation ----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <climits>
 #include <filesystem>
@@ -136,6 +137,28 @@ QString GetModuleDirectory()
     if (error || program.empty())
         return QString();
     return QString::fromStdString(program.parent_path().string());
+}
+
+QString GetInstalledDataDirectory(const QString& programDirectory)
+{
+    return QDir::cleanPath(programDirectory + QStringLiteral("/../share/quorvel"));
+}
+
+QString FindProgramData(const QString& programDirectory, QStringView relative)
+{
+    if (programDirectory.isEmpty() || relative.isEmpty())
+        return QString();
+    for (const QString& base : {programDirectory, GetInstalledDataDirectory(programDirectory)}) {
+        const QString path = QDir::cleanPath(base + QLatin1Char('/') + relative.toString());
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+QString GetProgramDataPath(QStringView relative)
+{
+    return FindProgramData(GetModuleDirectory(), relative);
 }
 
 QByteArray Base64Encode(const char* bytes, std::size_t count)

@@ -38,6 +38,16 @@ int FindPathExtension(QStringView path);
 // The folder of the program file; empty when its name cannot be read.
 QString GetModuleDirectory();
 
+// Data shipped with the program (help pages, archives), by its path below the
+// data folder ("help/index.html"): in the build tree it lies beside the
+// program, in an install under share/quorvel beside the program's bin folder.
+// The first place that holds it wins; empty when neither does.
+QString FindProgramData(const QString& programDirectory, QStringView relative);
+// The same below the running program's folder.
+QString GetProgramDataPath(QStringView relative);
+// Where an install keeps the data: share/quorvel beside the program's folder.
+QString GetInstalledDataDirectory(const QString& programDirectory);
+
 // Standard Base64 without line breaks.
 QByteArray Base64Encode(const char* bytes, std::size_t count);
 QByteArray Base64Encode(const QByteArray& bytes);

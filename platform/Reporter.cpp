@@ -46,6 +46,11 @@ QString GetSystemErrorText(int err)
 
 CReporter::~CReporter() = default;
 
+int CReporter::HelpMessageBox(const QString& text, unsigned type, int /*helpId*/)
+{
+    return MessageBox(text, type);
+}
+
 CReporter& CReporter::Current()
 {
     static CStderrReporter fallback;

@@ -25,6 +25,7 @@ enum : unsigned {
     MB_DEFBUTTON2 = 0x100,
     MB_DEFBUTTON3 = 0x200,
     MB_DEFMASK = 0xF00,
+    MB_HELP = 0x4000,           // a Help button that opens the box's help topic
 };
 
 enum : int {
@@ -60,6 +61,9 @@ public:
 
     // Shows a message and returns the button chosen (IDOK, IDYES, ...).
     virtual int MessageBox(const QString& text, unsigned type) = 0;
+    // The same with a help topic, named by its help id, for the Help button
+    // (MB_HELP) and F1; a reporter without help shows it as MessageBox does.
+    virtual int HelpMessageBox(const QString& text, unsigned type, int helpId);
     // Writes an entry to the event log: its type (EVENT_ERROR_TYPE, ...), the
     // identifier as the program numbers its events, and its insertion strings.
     virtual void LogEvent(int type, unsigned eventId, const QStringList& strings) = 0;

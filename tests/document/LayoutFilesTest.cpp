@@ -143,7 +143,8 @@ TEST_F(LayoutFilesTest, SaveWarnsBeforeOverwritingALayoutFileWithBoards)
               QStringLiteral("The loaded layout file, %1, contains one or more boards.\r\n\r\nIf the layout is re-saved "
                              "to this file, those boards will be lost.\r\n")
                   .arg(path));
-    EXPECT_EQ(m_reporter.messages[0].type, unsigned(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
+    EXPECT_EQ(m_reporter.messages[0].type, unsigned(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_HELP));
+    EXPECT_EQ(m_reporter.messages[0].helpId, -98014);
     EXPECT_EQ(ReadWholeFile(path), QByteArray(kBoards));
 
     // OK overwrites; the file then holds no boards and the next save asks nothing.

@@ -408,6 +408,7 @@ TEST_F(NavigationTest, CheckHandRecords)
                 ASSERT_EQ(m_reporter.messages.size(), 1u);
                 EXPECT_EQ(m_reporter.messages[0].text, c.message);
                 EXPECT_EQ(m_reporter.messages[0].type, 0x4030u);
+                EXPECT_EQ(m_reporter.messages[0].helpId, -98057);
                 EXPECT_TRUE(m_host.frameMessages.isEmpty());
             }
         }

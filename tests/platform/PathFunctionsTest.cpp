@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -138,6 +139,39 @@ TEST(PathFunctions, LongPathsAreKeptWholeOrLeftAsTheyWere)
 TEST(PathFunctions, ModuleDirectoryIsTheProgramsFolder)
 {
     EXPECT_EQ(GetModuleDirectory(), QCoreApplication::applicationDirPath());
+}
+
+TEST(PathFunctions, ProgramDataIsFoundBesideTheProgramOrInTheInstall)
+{
+    // prefix/bin holds the program; the build tree keeps data beside it, an
+    // install under prefix/share/quorvel.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("prefix/bin"));
+    const QString share = dir.filePath(QStringLiteral("prefix/share/quorvel"));
+    for (const QString& file : {bin + QStringLiteral("/help/beside.html"), bin + QStringLiteral("/help/both.html"),
+                                share + QStringLiteral("/help/installed.html"), share + QStringLiteral("/help/both.html")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    struct Case
+    {
+        const char* relative;
+        QString found;
+    };
+    const Case cases[] = {
+        {"help/beside.html", bin + QStringLiteral("/help/beside.html")},
+        {"help/installed.html", share + QStringLiteral("/help/installed.html")},
+        {"help/both.html", bin + QStringLiteral("/help/both.html")},      // the build tree first
+        {"help", bin + QStringLiteral("/help")},
+        {"help/missing.html", QString()},
+        {"", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindProgramData(bin, QString::fromLatin1(c.relative)), c.found) << c.relative;
+    EXPECT_EQ(GetInstalledDataDirectory(bin), share);
+    EXPECT_EQ(FindProgramData(QString(), u"help"), QString());
 }
 
 TEST(TextFunctions, NameNumberAndNextOddPrime)

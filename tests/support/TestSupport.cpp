@@ -48,6 +48,13 @@ int CRecordingReporter::MessageBox(const QString& text, unsigned type)
     return answer;
 }
 
+int CRecordingReporter::HelpMessageBox(const QString& text, unsigned type, int helpId)
+{
+    const int answer = MessageBox(text, type);
+    messages.back().helpId = helpId;
+    return answer;
+}
+
 void CRecordingReporter::LogEvent(int type, unsigned eventId, const QStringList& strings)
 {
     events.push_back({eventId, strings.join(u'\n'), type, strings});

@@ -70,6 +70,7 @@ public:
     struct Message {
         QString text;
         unsigned type;
+        int helpId = 0;
     };
     struct Event {
         unsigned id;
@@ -80,6 +81,7 @@ public:
 
     using CReporter::LogEvent;
     int MessageBox(const QString& text, unsigned type) override;
+    int HelpMessageBox(const QString& text, unsigned type, int helpId) override;
     void LogEvent(int type, unsigned eventId, const QStringList& strings) override;
 
     // Answers to give, in order; once used up the default button is taken.

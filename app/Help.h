@@ -1,0 +1,96 @@
+#pragma once
+// The program's help: a folder of XHTML pages shipped with it ("help" beside
+// the program in the build tree, share/quorvel/help when installed), opened
+// in the desktop's browser. Every topic has a number, its context:
+//   - a command's topic is 0x10000 + the command id (Help on a menu item or a
+//     toolbar button in context-help mode),
+//   - a dialog's is 0x20000 + the id of its template (F1 or its Help button),
+//   - a message box's is 0x30000 + the help id it was shown with, counted
+//     modulo 2^32, so that a negative help id names a command's topic
+//     (-98014 is 0x18122, the topic of Format > Layout Files > Save).
+// A context without a page of its own, or whose page is missing, opens the
+// index page. Short texts for the controls of a dialog (What's This) come
+// from topic files in the same folder: lines ".topic <number>" each followed
+// by the text of that control's topic.
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <functional>
+
+class CCommandTable;
+class QMessageBox;
+class QWidget;
+
+enum : unsigned {
+    HELP_BASE_COMMAND = 0x10000,
+    HELP_BASE_DIALOG = 0x20000,
+    HELP_BASE_PROMPT = 0x30000,
+};
+
+constexpr unsigned CommandHelpContext(int commandId)
+{
+    return HELP_BASE_COMMAND + static_cast<unsigned>(commandId);
+}
+constexpr unsigned DialogHelpContext(int templateId)
+{
+    return HELP_BASE_DIALOG + static_cast<unsigned>(templateId);
+}
+// The context of a message box's help id; 0 (no topic) for help id 0.
+constexpr unsigned PromptHelpContext(int helpId)
+{
+    return helpId == 0 ? 0u : HELP_BASE_PROMPT + static_cast<unsigned>(helpId);
+}
+
+// The help folder, empty when neither the build tree nor an install has one.
+QString GetHelpDirectory();
+// The page file of a context ("format.html"), empty when it has none.
+QString HelpPageName(unsigned context);
+// The page of a context in the help folder: the index when the context has
+// no page or its file is missing.
+QUrl HelpPageUrl(unsigned context);
+// Opens the page of a context (0: the index) in the desktop's browser.
+void OpenHelp(unsigned context);
+
+// Gives a window or control its help context (dialogs: DialogHelpContext of
+// their template). F1 in a window other than the main window opens the
+// context of the focus widget or its nearest parent that has one, else the
+// index.
+void SetHelpContext(QWidget& widget, unsigned context);
+// The context of the widget or its nearest parent within its window; 0 when
+// none has one.
+unsigned FindHelpContext(const QWidget* widget);
+
+// Adds a Help button to a message box: it opens the context's page and the
+// box stays open. F1 in the box opens it too.
+void AddHelpButton(QMessageBox& box, unsigned context);
+
+// The text of a control's topic in a topic file of the help folder; empty
+// when the file or the topic is missing.
+QString LoadHelpPopupText(const QString& topicFile, unsigned contextId);
+// Shows that text as a What's This popup: under the middle of the top edge of
+// the control that asked, or at the mouse when there is none. Nothing for
+// context 0 or a missing topic. Returns whether a popup was shown.
+bool ShowHelpPopup(unsigned contextId, const QString& topicFile, QWidget* control);
+
+// The help commands of the main window: Help Topics (57667), Context Help
+// (57669, Shift+F1: the next click on a menu item, a toolbar button or a
+// window opens its topic instead of acting), Help (57670, F1) and Default
+// Help (57671); and F1 in the program's other windows.
+void InstallHelpCommands(CCommandTable& commands, QWidget& mainWindow);
+// Whether context-help mode waits for its click.
+bool IsInContextHelpMode();
+
+// Tests receive the URL of each opened page instead of a browser.
+class ScopedHelpUrlHook
+{
+public:
+    using Hook = std::function<void(const QUrl&)>;
+    explicit ScopedHelpUrlHook(Hook hook);
+    ~ScopedHelpUrlHook();
+    ScopedHelpUrlHook(const ScopedHelpUrlHook&) = delete;
+    ScopedHelpUrlHook& operator=(const ScopedHelpUrlHook&) = delete;
+
+private:
+    Hook m_previous;
+};

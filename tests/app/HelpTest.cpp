@@ -1,0 +1,389 @@
+// Help: every help id the program uses has a page, a context without one
+// opens the index, the help commands and F1 of the main window and of
+// dialogs, context-help mode, the Help button of message boxes and the text
+// popups of dialog controls. No browser starts: the pages' URLs are caught.
+
+#include "TestProcess.h"
+#include "TestSupport.h"
+
+#include "app/AppDocumentHost.h"
+#include "app/CommandTable.h"
+#include "app/DialogRunner.h"
+#include "app/Help.h"
+#include "app/MainFrame.h"
+#include "app/QuorvelApp.h"
+#include "platform/PathFunctions.h"
+#include "platform/Profile.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWhatsThis>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+const QString kSourceHelp = QStringLiteral(QV_SOURCE_DIR "/help");
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Records the URLs of the pages opened.
+class CUrlRecorder
+{
+public:
+    QStringList pages;      // the file name of each page opened
+    QList<QUrl> urls;
+
+private:
+    ScopedHelpUrlHook m_hook{[this](const QUrl& url) {
+        urls.append(url);
+        pages.append(QFileInfo(url.toLocalFile()).fileName());
+    }};
+};
+
+// The help ids written in the program's sources: constants named
+// k...HelpId, the contexts built in code, and string ids whose message box
+// takes its string id as its help id (AppMessageBoxId with two arguments).
+std::set<unsigned> ScanSourceHelpContexts()
+{
+    std::set<unsigned> contexts;
+    std::map<QString, int> stringIds;
+    QStringList texts;
+    for (const char* folder : {"platform", "model", "document", "engines", "view", "publish", "app"}) {
+        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            texts.append(ReadText(it.next()));
+    }
+    const QRegularExpression helpIdConstant(QStringLiteral(R"(\bk\w*HelpId\s*=\s*(-?\d+))"));
+    const QRegularExpression built(QStringLiteral(R"(\b(Prompt|Dialog|Command)HelpContext\((-?\d+)\))"));
+    const QRegularExpression stringId(QStringLiteral(R"(\b(IDS_\w+)\s*=\s*(\d+))"));
+    const QRegularExpression boxById(QStringLiteral(R"(AppMessageBoxId\(\s*(IDS_\w+)\s*,[^,;()]*\))"));
+    for (const QString& text : texts) {
+        for (const QRegularExpressionMatch& m : helpIdConstant.globalMatch(text))
+            contexts.insert(PromptHelpContext(m.captured(1).toInt()));
+        for (const QRegularExpressionMatch& m : built.globalMatch(text)) {
+            const int n = m.captured(2).toInt();
+            contexts.insert(m.captured(1) == QLatin1String("Prompt")   ? PromptHelpContext(n)
+                            : m.captured(1) == QLatin1String("Dialog") ? DialogHelpContext(n)
+                                                                       : CommandHelpContext(n));
+        }
+        for (const QRegularExpressionMatch& m : stringId.globalMatch(text))
+            stringIds[m.captured(1)] = m.captured(2).toInt();
+    }
+    for (const QString& text : texts) {
+        for (const QRegularExpressionMatch& m : boxById.globalMatch(text)) {
+            const auto found = stringIds.find(m.captured(1));
+            if (found != stringIds.end())
+                contexts.insert(PromptHelpContext(found->second));
+        }
+    }
+    return contexts;
+}
+
+class HelpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QFile::remove(CProfile::GetFilePath()); }
+    void TearDown() override
+    {
+        if (IsInContextHelpMode())
+            QWhatsThis::leaveWhatsThisMode();
+        QFile::remove(CProfile::GetFilePath());
+    }
+
+    CUrlRecorder opened;
+};
+
+void Activate(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    (void)QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace
+
+TEST_F(HelpTest, EveryHelpIdOfTheProgramHasAPageThatNamesIt)
+{
+    // Each command: its page holds its item, under its anchor and label.
+    for (const CCommandDef& def : CommandDefs()) {
+        const QString page = HelpPageName(CommandHelpContext(def.id));
+        ASSERT_FALSE(page.isEmpty()) << def.id;
+        const QString text = ReadText(kSourceHelp + QLatin1Char('/') + page);
+        ASSERT_FALSE(text.isEmpty()) << page.toStdString();
+        const QString label = FindMenuItemText(def.menu, def.id, false);
+        EXPECT_TRUE(text.contains(QStringLiteral("<dt id=\"cmd-%1\">%2").arg(def.id).arg(label.toHtmlEscaped())))
+            << def.id << " " << label.toStdString() << " in " << page.toStdString();
+        // A range's later ids share the first one's page.
+        EXPECT_EQ(HelpPageName(CommandHelpContext(def.lastId)), page);
+    }
+
+    // The ids of messages and dialogs written in the sources each reach a
+    // page of their own, not the index.
+    const std::set<unsigned> contexts = ScanSourceHelpContexts();
+    EXPECT_TRUE(contexts.count(PromptHelpContext(-98014)));     // the layout-file Save warning
+    EXPECT_TRUE(contexts.count(PromptHelpContext(-98057)));     // missing hand records
+    EXPECT_TRUE(contexts.count(PromptHelpContext(61191)));      // printing diagnostics
+    for (unsigned context : contexts) {
+        const QString page = HelpPageName(context);
+        EXPECT_FALSE(page.isEmpty()) << std::hex << context;
+        EXPECT_TRUE(QFileInfo::exists(kSourceHelp + QLatin1Char('/') + page)) << std::hex << context;
+    }
+}
+
+TEST_F(HelpTest, PagesAreValidXhtmlAndTheirLinksLeadToPages)
+{
+    const QStringList pages = QDir(kSourceHelp).entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_GE(pages.size(), 10);
+    const QRegularExpression link(QStringLiteral(R"(href="([^"#]*))"));
+    for (const QString& page : pages) {
+        const QString path = kSourceHelp + QLatin1Char('/') + page;
+        EXPECT_EQ(ValidateXhtmlFile(path), QString()) << page.toStdString();
+        for (const QRegularExpressionMatch& m : link.globalMatch(ReadText(path))) {
+            EXPECT_TRUE(QFileInfo::exists(kSourceHelp + QLatin1Char('/') + m.captured(1)))
+                << page.toStdString() << " links " << m.captured(1).toStdString();
+        }
+    }
+    // The index reaches every page.
+    const QString index = ReadText(kSourceHelp + QStringLiteral("/index.html"));
+    for (const QString& page : pages) {
+        if (page != QLatin1String("index.html")) {
+            EXPECT_TRUE(index.contains(QStringLiteral("href=\"%1\"").arg(page))) << page.toStdString();
+        }
+    }
+}
+
+TEST_F(HelpTest, ContextsOpenTheirPageAndAnyOtherTheIndex)
+{
+    // The pages are found beside the program, here the test program.
+    EXPECT_EQ(GetHelpDirectory(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help")));
+    // The program's own build-tree copy is found from its folder.
+    EXPECT_FALSE(FindProgramData(QStringLiteral(QV_QUORVEL_DIR), u"help/index.html").isEmpty());
+
+    struct Case
+    {
+        unsigned context;
+        const char* page;
+    };
+    const Case cases[] = {
+        {CommandHelpContext(ID_FILE_PRINT), "file.html"},
+        {CommandHelpContext(ID_FILE_MRU_FIRST + 3), "file.html"},
+        {CommandHelpContext(33058), "format.html"},
+        {PromptHelpContext(-98014), "format.html"},     // the warning of Save (F10): that command's topic
+        {PromptHelpContext(-98057), "tools.html"},
+        {PromptHelpContext(61191), "printing-diagnostics.html"},
+        {PromptHelpContext(61707), "unregister.html"},
+        {PromptHelpContext(61708), "unregister.html"},
+        {DialogHelpContext(146), "text-window.html"},
+        {CommandHelpContext(33016), "debug.html"},
+        {CommandHelpContext(ID_CONTEXT_HELP), "window.html"},
+        {0, "index.html"},
+        {CommandHelpContext(4242), "index.html"},       // no such command
+        {PromptHelpContext(4242), "index.html"},
+        {DialogHelpContext(9999), "index.html"},
+    };
+    for (const Case& c : cases) {
+        OpenHelp(c.context);
+        ASSERT_FALSE(opened.urls.isEmpty());
+        const QUrl url = opened.urls.takeLast();
+        EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_EQ(url.toLocalFile(), GetHelpDirectory() + QLatin1Char('/') + QLatin1String(c.page)) << std::hex << c.context;
+        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+    }
+}
+
+TEST_F(HelpTest, MessageBoxHelpOpensItsPageAndKeepsTheBox)
+{
+    CQuorvelApp app;
+    app.m_dwAppFlags &= ~AF_NO_UI;
+    CAppReporter reporter(app);
+    CMainFrame frame;
+    InstallHelpCommands(frame.Commands(), frame);
+    int helpButtons = 0;
+    bool visibleAfterHelp = false;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        box.show();
+        QAbstractButton* help = box.button(QMessageBox::Help);
+        if (!help)
+            return int(QDialog::Rejected);
+        ++helpButtons;
+        QTest::mouseClick(help, Qt::LeftButton);
+        visibleAfterHelp = box.isVisible();
+        // F1 in the box opens the same topic.
+        QTest::keyClick(&box, Qt::Key_F1);
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        return box.result();
+    });
+    // The warning before Save (F10) overwrites a layout file with boards.
+    const int answer = reporter.HelpMessageBox(QStringLiteral("The loaded layout file ..."),
+                                               MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2 | MB_HELP, -98014);
+    EXPECT_EQ(helpButtons, 1);
+    EXPECT_TRUE(visibleAfterHelp);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(opened.pages, (QStringList{QStringLiteral("format.html"), QStringLiteral("format.html")}));
+
+    // Without MB_HELP there is no Help button; the box ends as usual.
+    opened.pages.clear();
+    EXPECT_EQ(app.AppMessageBox(QStringLiteral("text"), MB_OK, 61191), IDOK);
+    EXPECT_EQ(helpButtons, 1);
+    EXPECT_TRUE(opened.pages.isEmpty());
+}
+
+TEST_F(HelpTest, F1InADialogOpensItsTopicElseTheIndex)
+{
+    for (const bool withContext : {true, false}) {
+        QDialog dialog;
+        auto* edit = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(edit);
+        if (withContext)
+            SetHelpContext(dialog, DialogHelpContext(146));
+        CMainFrame frame;
+        InstallHelpCommands(frame.Commands(), frame);
+        Activate(dialog);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        EXPECT_EQ(opened.pages, QStringList{QString::fromLatin1(withContext ? "text-window.html" : "index.html")});
+        opened.pages.clear();
+    }
+}
+
+TEST_F(HelpTest, F1InTheMainWindowAndInItsMenus)
+{
+    CMainFrame frame;
+    InstallHelpCommands(frame.Commands(), frame);
+    Activate(frame);
+    // F1 is the Help command; with no topic nearer, the index.
+    QTest::keyClick(&frame, Qt::Key_F1);
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("index.html")});
+    for (int id : {ID_HELP_INDEX, ID_DEFAULT_HELP})
+        EXPECT_TRUE(frame.Commands().Execute(id, ECommandSource::Menu));
+    EXPECT_EQ(opened.pages.size(), 3);
+    EXPECT_EQ(opened.pages.value(2), QStringLiteral("index.html"));
+
+    // F1 on a highlighted menu item: that command's topic, and the command
+    // does not run.
+    opened.pages.clear();
+    int sorted = 0;
+    frame.Commands().SetHandler(33015, [&](int) { ++sorted; });
+    QMenu* tools = nullptr;
+    for (QMenu* menu : frame.Commands().Menus()) {
+        if (menu->title() == QLatin1String("&Tools"))
+            tools = menu;
+    }
+    ASSERT_NE(tools, nullptr);
+    tools->popup(frame.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
+    tools->setActiveAction(frame.Commands().Action(33015));
+    ASSERT_EQ(tools->activeAction(), frame.Commands().Action(33015));
+    QTest::keyClick(tools, Qt::Key_F1);
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("tools.html")});
+    EXPECT_FALSE(tools->isVisible());
+    EXPECT_EQ(sorted, 0);
+}
+
+TEST_F(HelpTest, ContextHelpClickOpensTheCommandsTopicInsteadOfRunningIt)
+{
+    CMainFrame frame;
+    CCommandTable& commands = frame.Commands();
+    InstallHelpCommands(commands, frame);
+    int printed = 0, validated = 0;
+    commands.SetHandler(ID_FILE_PRINT, [&](int) { ++printed; });
+    commands.SetHandler(155, [&](int) { ++validated; });
+    Activate(frame);
+
+    // A toolbar button.
+    QTest::keyClick(&frame, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_TRUE(IsInContextHelpMode());
+    QToolButton* print = nullptr;
+    for (QToolButton* button : frame.MainToolBar()->findChildren<QToolButton*>()) {
+        if (button->defaultAction() == commands.Action(ID_FILE_PRINT))
+            print = button;
+    }
+    ASSERT_NE(print, nullptr);
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_FALSE(IsInContextHelpMode());
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("file.html")});
+    EXPECT_EQ(printed, 0);
+
+    // A menu item.
+    opened.pages.clear();
+    ASSERT_TRUE(commands.Execute(ID_CONTEXT_HELP, ECommandSource::Accelerator));
+    QMenu* board = nullptr;
+    for (QMenu* menu : commands.Menus()) {
+        if (menu->title() == QLatin1String("&Board"))
+            board = menu;
+    }
+    ASSERT_NE(board, nullptr);
+    board->popup(frame.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board));
+    const QRect item = board->actionGeometry(commands.Action(155));
+    ASSERT_TRUE(item.isValid());
+    QTest::mouseClick(board, Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(opened.pages, QStringList{QStringLiteral("board.html")});
+    EXPECT_EQ(validated, 0);
+    EXPECT_FALSE(board->isVisible());
+    EXPECT_FALSE(IsInContextHelpMode());
+
+    // Outside context help the button runs its command again.
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(opened.pages.size(), 1);
+}
+
+TEST_F(HelpTest, HelpPopupTextComesFromTheTopicFile)
+{
+    struct Case
+    {
+        unsigned id;
+        const char* file;
+        const char* start;      // the text starts so; empty: no text
+    };
+    const Case cases[] = {
+        {1152, "find.txt", "Type the text to find."},
+        {1150, "find.txt", "Also searches the sections"},
+        {2, "find.txt", "Closes the Find dialog."},
+        {4242, "find.txt", ""},             // no such topic
+        {0, "find.txt", ""},
+        {1152, "nosuch.txt", ""},
+        {1152, "../help/find.txt", ""},     // only files of the help folder
+    };
+    for (const Case& c : cases) {
+        const QString text = LoadHelpPopupText(QString::fromLatin1(c.file), c.id);
+        if (*c.start) {
+            EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.start))) << c.id << " " << text.toStdString();
+        }
+        EXPECT_EQ(text.isEmpty(), *c.start == '\0') << c.id << c.file;
+        EXPECT_FALSE(text.contains(QLatin1String(".topic")));
+    }
+
+    // Shown as a What's This popup at the control.
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(edit);
+    Activate(dialog);
+    EXPECT_TRUE(ShowHelpPopup(1152, QStringLiteral("find.txt"), edit));
+    EXPECT_FALSE(ShowHelpPopup(4242, QStringLiteral("find.txt"), edit));
+}
