@@ -1,62 +1,10 @@
 #include "engines/DdsBackend.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 
-// libdds sets up its threads and tables (tens of megabytes) as soon as it is
-// loaded, so the program does not link it: the library is opened at the
-// first call that needs the solver, and a run that never analyses never
-// loads it.
-
-namespace {
-
-#ifndef QV_LIBDDS_FILE
-#define QV_LIBDDS_FILE "libdds.so.0"
-#endif
-
-// The solver's entry points, found once.
-struct CDdsLibrary
-{
-    decltype(&::SetMaxThreads) setMaxThreads = nullptr;
-    decltype(&::GetDDSInfo) getDdsInfo = nullptr;
-    decltype(&::SolveBoard) solveBoard = nullptr;
-    decltype(&::CalcDDtable) calcDdTable = nullptr;
-    decltype(&::CalcAllTables) calcAllTables = nullptr;
-
-    bool IsLoaded() const { return setMaxThreads && getDdsInfo && solveBoard && calcDdTable && calcAllTables; }
-};
-
-template <typename Function>
-void Resolve(void* handle, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(handle, name));
-}
-
-// Opens the library the first time; the handle is kept for the process's
-// life (the library's threads outlive any caller). Entries stay null when it
-// cannot be opened.
-const CDdsLibrary& Library()
-{
-    static const CDdsLibrary library = [] {
-        CDdsLibrary result;
-        void* handle = ::dlopen(QV_LIBDDS_FILE, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            handle = ::dlopen("libdds.so", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return result;
-        Resolve(handle, "SetMaxThreads", result.setMaxThreads);
-        Resolve(handle, "GetDDSInfo", result.getDdsInfo);
-        Resolve(handle, "SolveBoard", result.solveBoard);
-        Resolve(handle, "CalcDDtable", result.calcDdTable);
-        Resolve(handle, "CalcAllTables", result.calcAllTables);
-        return result;
-    }();
-    return library;
-}
-
-} // namespace
+// Programs that use the solver link this file, and with it libdds; the
+// others never load the library (and never pay for its set-up).
 
 LibDdsBackend::LibDdsBackend(int maxThreads) : DdsBackend(0), m_nMaxThreads(std::max(0, maxThreads)) {}
 
@@ -68,16 +16,12 @@ LibDdsBackend& LibDdsBackend::Instance(int maxThreads)
 
 int LibDdsBackend::Configure()
 {
-    const CDdsLibrary& library = Library();
-    // Without the library every call fails; one index is enough for that.
-    if (!library.IsLoaded())
-        return 1;
     // Loading the library configures it for the machine already (as
     // SetMaxThreads(0) does); it is set again only for another count.
     if (m_nMaxThreads > 0)
-        library.setMaxThreads(m_nMaxThreads);
+        ::SetMaxThreads(m_nMaxThreads);
     DDSInfo info{};
-    library.getDdsInfo(&info);
+    ::GetDDSInfo(&info);
     return info.noOfThreads;
 }
 
@@ -95,29 +39,20 @@ QString LibDdsBackend::GetVersionText() const
 int LibDdsBackend::DoSolveBoard(const deal& dl, int target, int solutions, int mode, futureTricks* result,
                                 int threadIndex)
 {
-    const CDdsLibrary& library = Library();
-    if (!library.IsLoaded())
-        return RETURN_UNKNOWN_FAULT;
-    return library.solveBoard(dl, target, solutions, mode, result, threadIndex);
+    return ::SolveBoard(dl, target, solutions, mode, result, threadIndex);
 }
 
 int LibDdsBackend::DoCalcDDtable(const ddTableDeal& tableDeal, ddTableResults* result)
 {
-    const CDdsLibrary& library = Library();
-    if (!library.IsLoaded())
-        return RETURN_UNKNOWN_FAULT;
-    return library.calcDdTable(tableDeal, result);
+    return ::CalcDDtable(tableDeal, result);
 }
 
 int LibDdsBackend::DoCalcAllTables(const ddTableDeals& deals, ddTablesRes* result)
 {
-    const CDdsLibrary& library = Library();
-    if (!library.IsLoaded())
-        return RETURN_UNKNOWN_FAULT;
     // The call takes its arguments as writable pointers but only reads the
     // deals; no par (mode -1), every strain.
     auto* input = const_cast<ddTableDeals*>(&deals);
     int filter[DDS_STRAINS] = {0, 0, 0, 0, 0};
     allParResults par;
-    return library.calcAllTables(input, -1, filter, result, &par);
+    return ::CalcAllTables(input, -1, filter, result, &par);
 }
