@@ -364,6 +364,17 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         return;
     if (m_strDerivedContract.isEmpty())
         DeriveContract();
+    // A play state made here only to count the tricks is not kept: the
+    // board is marked parsed and makes it again when it is first asked for.
+    struct CDropMadeState {
+        CPBNGame& board;
+        bool made;
+        ~CDropMadeState()
+        {
+            if (made)
+                board.m_pPlayState.reset();
+        }
+    } dropMadeState{*this, m_pPlayState == nullptr};
     if (!(m_dwState & GS_PLAY_PARSED))
         ReparsePlay();
     int declarer = -1;

@@ -9,8 +9,18 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
+
+// The Play section's tokens as stored, read without making token objects;
+// an empty list for a board that counts no Play tag.
+const CPBNTokenList& PlayTokens(const CPBNGame& board)
+{
+    static const CPBNTokenList none;
+    const CPBNTag* tag = board.GetTagRecord(TAG_PLAY);
+    return tag ? tag->m_tokens : none;
+}
 
 // Seat and column arithmetic: a difference of seats is taken modulo 4 into 0-3.
 int Mod4(int value)
@@ -108,9 +118,10 @@ void CPlayState::RemovePlayedCards()
 {
     if (!m_pBoard)
         return;
-    const int count = m_pBoard->GetTokenCount(TAG_PLAY);
-    for (int i = 0; i < count; ++i) {
-        const int card = PlayedCardCode(m_pBoard->GetToken(TAG_PLAY, i)->m_strText);
+    // The texts are read as stored: a compact section stays compact.
+    const CPBNTokenList& tokens = PlayTokens(*m_pBoard);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const int card = PlayedCardCode(tokens.TextStringAt(i));
         if (card < 0)
             continue;
         for (CCards& hand : m_hands) {
@@ -222,10 +233,13 @@ void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
     bool beyond = false;
     QString beyondText;
 
-    const int count = m_pBoard->GetTokenCount(TAG_PLAY);
+    // The tokens are read as stored: a compact section (plain cards, as
+    // most files and every LIN file give them) makes no token objects.
+    const CPBNTokenList& tokens = PlayTokens(*m_pBoard);
+    const int count = static_cast<int>(std::min<std::size_t>(tokens.size(), INT_MAX));
     for (int i = 0; i < count; ++i) {
-        const CPBNToken& token = *m_pBoard->GetToken(TAG_PLAY, i);
-        const QString& text = token.m_strText;
+        const std::size_t k = static_cast<std::size_t>(i);
+        const QString text = tokens.TextStringAt(k);
         if (IsStopToken(text))
             continue;
         // Thirteen rows are the whole play: nothing beyond them is stored or
@@ -283,7 +297,7 @@ void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
 
         CTrick& trick = m_tricks[row];
         trick.m_cards[column] = card;
-        trick.m_notes[column] = ParseNoteNumber(token.m_strNoteRef);
+        trick.m_notes[column] = tokens.IsPlainAt(k) ? 0 : ParseNoteNumber(tokens[k]->m_strNoteRef);
         m_tokenOfCell[row][column] = i;
         if (++column < 4)
             continue;

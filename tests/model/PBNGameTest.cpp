@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -935,6 +937,45 @@ TEST(PBNGame, EmptyTagsReadAsOneSharedEmptyRecord)
     EXPECT_NE(view.GetTagRecord(TAG_SITE), view.GetTagRecord(TAG_EVENT));
     EXPECT_TRUE(view.GetTagRecord(TAG_EVENT)->m_strValue.isEmpty());
     EXPECT_EQ(game.GetTagValue(TAG_SITE), QStringLiteral("Here"));
+}
+
+// Records made in any order keep their addresses while records of lower and
+// higher indices are made around them, and each index finds its own record.
+TEST(PBNGame, TagRecordsKeepTheirAddressWhateverTheOrderTheyAreMade)
+{
+    CPBNGame game;
+    const std::vector<int> order = {TAG_SCORETABLE, TAG_BOARD, TAG_PLAY, TAG_EVENT, TAG_OPTIMUMSCORE,
+                                    TAG_DEAL,       TAG_NOTE,  TAG_SITE, TAG_RESULT, TAG_AUCTION};
+    std::vector<std::pair<int, const CPBNTag*>> held;
+    for (int i : order) {
+        game.SetTag(i, QStringLiteral("v%1").arg(i));
+        held.emplace_back(i, game.GetTagRecord(i));
+        for (const auto& [index, record] : held) {
+            ASSERT_EQ(std::as_const(game).GetTagRecord(index), record) << i << " " << index;
+            ASSERT_EQ(record->m_strValue, QStringLiteral("v%1").arg(index));
+        }
+    }
+    EXPECT_EQ(game.GetTagCount(), TAG_SCORETABLE + 1);
+    // Tags between them still read as empty and absent.
+    EXPECT_TRUE(game.GetTagValue(TAG_DATE).isEmpty());
+    EXPECT_FALSE(game.IsTagPresent(TAG_HIDDEN));
+    const int other = game.AddOtherTag(QStringLiteral("Stage"), QStringLiteral("Final"));
+    EXPECT_EQ(other, TAG_SCORETABLE + 1);
+    EXPECT_EQ(game.GetTagRecord(other)->m_strName, QStringLiteral("Stage"));
+    // Emptying a tag beyond the others counts it without making a record.
+    game.SetTagValue(other + 3, QString(), false);
+    EXPECT_EQ(game.GetTagCount(), other + 4);
+    EXPECT_TRUE(std::as_const(game).GetTagRecord(other + 3)->m_strValue.isEmpty());
+    EXPECT_EQ(std::as_const(game).GetTagRecord(other + 4), nullptr);
+
+    CPBNGame copy;
+    copy.Copy(game, false);
+    EXPECT_EQ(copy.GetTagCount(), game.GetTagCount());
+    for (const auto& [index, record] : held) {
+        EXPECT_EQ(copy.GetTagValue(index), record->m_strValue) << index;
+        EXPECT_NE(std::as_const(copy).GetTagRecord(index), record);
+    }
+    EXPECT_EQ(copy.GetTagRecord(other)->m_strName, QStringLiteral("Stage"));
 }
 
 // The layouts of a board's fixed texts are made when first asked for; once
