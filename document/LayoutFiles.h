@@ -35,9 +35,9 @@ struct CFileDialogResult
 {
     bool m_bOk = false;
     QString m_strPath;                  // the file chosen (the first of several)
-    QStringList m_paths;                // every file chosen, in order
     unsigned m_nError = 0;
     int m_nFilterIndex = 0;             // the filter in use when it ended, from 0
+    QStringList m_paths;                // every file chosen, in order
 };
 
 // The layout files used last, newest first, kept in a profile section as
