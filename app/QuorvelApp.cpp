@@ -7,7 +7,10 @@
 #include "app/EventLog.h"
 #include "app/MainFrame.h"
 #include "app/QVApplication.h"
+#include "app/QtPrintHost.h"
 #include "app/ViewWidget.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
 #include "engines/GibBidPlay.h"
@@ -30,6 +33,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
+#include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -202,12 +207,17 @@ bool CQuorvelApp::StartUp()
     if (cli.m_bRunEmbedded || cli.m_bRunAutomated)
         m_dwAppFlags |= AF_EMBEDDED;
 
-    if (!cli.m_shellSwitches.isEmpty()) {
+    // ---- Printing: the shell's print and print-to run hidden, as a batch ----
+    const bool shellPrint = cli.m_nShellCommand == CCommandLineInfo::FilePrint
+        || cli.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    if (shellPrint)
+        m_dwAppFlags = (m_dwAppFlags | AF_HIDDEN) & ~std::uint32_t(AF_SPLASH);
+    if (!cli.m_shellSwitches.isEmpty() && !shellPrint) {
         NotAvailable(cli.m_shellSwitches.front());
         m_nExitCode = 1;
         return false;
     }
-    if (!m_bBatch) {
+    if (!m_bBatch && !shellPrint) {
         if (!m_bWindowed) {
             std::fputs("Quorvel needs a display; use batch switches such as /save.\n", stderr);
             m_nExitCode = 1;
@@ -292,6 +302,8 @@ bool CQuorvelApp::CreateMainWindow()
     commands.SetHandler(ID_FILE_MERGE, [this](int) { OnFileMerge(); }, hasDocument);
     commands.SetHandler(ID_FILE_SAVE, [this](int) { OnFileSave(); }, hasDocument);
     commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
+    // ---- Printing: File > Print, Print Preview and the direct print ----
+    InstallPrintCommands(commands, *frame);
     // The recent files: each entry shows as "&n path" and opens its file.
     commands.SetHandler(
         ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,
@@ -442,6 +454,21 @@ bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
             return false;
         }
         return true;
+    // ---- Printing: the shell's print and print-to ----
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        // The program ends after printing; the exit code says whether the
+        // whole job printed, not only whether the file opened.
+        m_dwAppFlags |= AF_HIDDEN;
+        if (cli.m_strFileName.isEmpty()) {
+            AppMessageBox(FormatString(u"Command line: /%s must be followed by a filename or other argument",
+                                       cli.m_shellSwitches.value(0, QStringLiteral("p"))),
+                          MB_ICONERROR);
+            m_nExitCode = 1;
+        } else if (!OpenDocumentFile(cli.m_strFileName) || !RunShellPrint(cli)) {
+            m_nExitCode = 1;
+        }
+        return false;
     default:
         NotAvailable(cli.m_shellSwitches.value(0, QStringLiteral("p")));
         m_nExitCode = 1;
@@ -459,7 +486,84 @@ void CQuorvelApp::EnsureDocument()
         m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
         // ---- XHTML pages: the view's page commands ----
         m_pView->m_htmlCommands = MakeHtmlCommands([this](const QString& url) { OpenUrl(url); });
+        // ---- Printing: the view prints through Qt's printer ----
+        InstallPrintHost();
     }
+}
+
+// ---- Printing: the print host, the shell print and the print commands ----
+
+namespace {
+
+// Qt's PDF file output as the printer, shaped like the printer the document
+// lays out for (no print queue is chosen yet).
+QPrinter* PdfFileOutput(std::unique_ptr<QPrinter>& printer)
+{
+    if (!printer)
+        printer = CQtPrintHost::MakePdfFilePrinter(CPrinterHost::Current().GetPrinterMetrics());
+    else if (printer->printerState() != QPrinter::Active)
+        CQtPrintHost::ApplyPrinterMetrics(*printer, CPrinterHost::Current().GetPrinterMetrics());
+    return printer.get();
+}
+
+} // namespace
+
+void CQuorvelApp::InstallPrintHost()
+{
+    auto printer = std::make_shared<std::unique_ptr<QPrinter>>();
+    auto host = std::make_unique<CQtPrintHost>(*this, [printer]() { return PdfFileOutput(*printer); });
+    host->SetDialogTest([this] { return CanShowDialogs(); });
+    m_pView->SetPrintHost(std::move(host));
+}
+
+CQtPrintHost* CQuorvelApp::GetQtPrintHost() const
+{
+    return m_pView ? dynamic_cast<CQtPrintHost*>(&m_pView->GetPrintHost()) : nullptr;
+}
+
+bool CQuorvelApp::RunShellPrint(const CQVCLI& cli)
+{
+    CQtPrintHost* host = GetQtPrintHost();
+    if (!host || !m_pView)
+        return false;
+    if (cli.m_nShellCommand == CCommandLineInfo::FilePrintTo) {
+        // The printer named on the command line prints this job alone.
+        const QPrinterInfo named = cli.m_strPrinterName.isEmpty() ? QPrinterInfo()
+                                                                  : QPrinterInfo::printerInfo(cli.m_strPrinterName);
+        if (named.isNull()) {
+            AppMessageBox(FormatString(u"The printer \"%s\" was not found.", cli.m_strPrinterName), MB_ICONERROR);
+            return false;
+        }
+        host->UsePrinterForJob(std::make_unique<QPrinter>(named, QPrinter::HighResolution));
+    }
+    const bool printed = m_pView->OnFilePrint(true);
+    host->UsePrinterForJob(nullptr);
+    return printed;
+}
+
+void CQuorvelApp::InstallPrintCommands(CCommandTable& commands, QWidget& frame)
+{
+    if (CQtPrintHost* host = GetQtPrintHost())
+        host->SetParentWidget(&frame);
+    const auto update = [this](CCmdUI& cmdUI) {
+        if (m_pView)
+            m_pView->OnUpdateFilePrint(cmdUI);
+        else
+            cmdUI.Enable(false);
+    };
+    commands.SetHandler(ID_FILE_PRINT, [this](int) {
+        if (m_pView)
+            m_pView->OnFilePrint(false);
+    }, update);
+    commands.SetHandler(ID_FILE_PRINT_DIRECT, [this](int) {
+        if (m_pView)
+            m_pView->OnFilePrint(true);
+    }, update);
+    commands.SetHandler(ID_FILE_PRINT_PREVIEW, [this](int) {
+        CQtPrintHost* host = GetQtPrintHost();
+        if (host && m_pView)
+            host->ShowPrintPreview(*m_pView);
+    }, update);
 }
 
 bool CQuorvelApp::OnFileNew()

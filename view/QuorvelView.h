@@ -484,6 +484,11 @@ public:
     // File > Print (direct: the selected printer, without the dialog): the
     // print loop over the chosen pages. False when nothing was printed.
     bool OnFilePrint(bool direct = false);
+    // ---- Printing: the print loop of a run the caller describes ----
+    // (a preview paints through it with m_bPreview set, so that no dialog is
+    // shown and no printer setting is saved). False when not every page
+    // printed.
+    bool RunPrintJob(CPrintInfo& info);
     // File > Save As PDF: asks for the file, then exports.
     void OnFileSaveAsPdf();
     // Writes the whole document as a PDF file; false on any failure, which
