@@ -457,25 +457,3 @@ bool CQtPrintHost::ShowPrintPreview(CQuorvelView& view)
     m_strPendingText.clear();
     return true;
 }
-
-std::unique_ptr<QPrinter> CQtPrintHost::MakePdfFilePrinter(const CPrinterMetrics& metrics)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    ApplyPrinterMetrics(*printer, metrics);
-    return printer;
-}
-
-void CQtPrintHost::ApplyPrinterMetrics(QPrinter& printer, const CPrinterMetrics& metrics)
-{
-    const int dpiX = metrics.dpiX > 0 ? metrics.dpiX : 600;
-    const int dpiY = metrics.dpiY > 0 ? metrics.dpiY : 600;
-    printer.setResolution(dpiX);
-    const double width = double(metrics.physWidth) / dpiX;
-    const double height = double(metrics.physHeight) / dpiY;
-    const bool landscape = width > height;
-    const QPageSize size(landscape ? QSizeF(height, width) : QSizeF(width, height), QPageSize::Inch);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
-}

@@ -20,7 +20,6 @@ class CQuorvelApp;
 class CQuorvelView;
 class QPrinter;
 class QWidget;
-struct CPrinterMetrics;
 
 // A print job that did not start, or that the printer could not finish.
 class CPrintJobException : public CException
@@ -80,10 +79,6 @@ public:
     // The file a direct print writes to a PDF printer: the document's name
     // with ".pdf" in its folder.
     static QString DirectPdfPath(const QString& documentPath);
-    // Qt's PDF file output measured like the printer metrics: their paper
-    // and resolution, printable to the edge.
-    static std::unique_ptr<QPrinter> MakePdfFilePrinter(const CPrinterMetrics& metrics);
-    static void ApplyPrinterMetrics(QPrinter& printer, const CPrinterMetrics& metrics);
 
 private:
     QPrinter* SelectedPrinter();

@@ -2,10 +2,13 @@
 
 #include "app/AppDocumentHost.h"
 #include "app/AppEngineHost.h"
+#include "app/AppPrinterHost.h"
 #include "app/DocManager.h"
 #include "app/CommandTable.h"
 #include "app/EventLog.h"
 #include "app/MainFrame.h"
+#include "app/PrintSetupDialog.h"
+#include "app/Printers.h"
 #include "app/QVApplication.h"
 #include "app/QtPrintHost.h"
 #include "app/ViewWidget.h"
@@ -34,7 +37,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtPrintSupport/QPrinter>
-#include <QtPrintSupport/QPrinterInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +80,8 @@ CQuorvelApp::CQuorvelApp()
 
 CQuorvelApp::~CQuorvelApp()
 {
+    // ---- Printers ----
+    RemovePrinterHost();
     m_pIdleDriver.reset();
     m_pMainWindow.reset();
     m_pView.reset();
@@ -246,6 +250,8 @@ bool CQuorvelApp::StartUp()
 
 bool CQuorvelApp::StartWindowed(CQVCLI& cli)
 {
+    // ---- Printers: the printer is chosen before the document lays out ----
+    InstallPrinterHost();
     // The document manager with its recent-file list (15 entries).
     EnsureDocManager();
     // The document, the main frame and the board view.
@@ -324,9 +330,61 @@ bool CQuorvelApp::CreateMainWindow()
                 cmdUI.SetText(list->GetMenuText(entry));
         });
 
+    // ---- Printers ----
+    InstallPrinterCommands(commands);
+
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();
     return true;
+}
+
+// ---- Printers ----
+
+void CQuorvelApp::InstallPrinterHost()
+{
+    if (m_pPrinterHost)
+        return;
+    m_pPrinterHost = std::make_unique<CAppPrinterHost>(std::make_unique<CSystemPrinterSource>());
+    m_pPrinterHostScope = std::make_unique<ScopedPrinterHost>(*m_pPrinterHost);
+    m_pPrinterHost->SetStatusHandler([](const QString& text) {
+        if (g_pMainFrame)
+            g_pMainFrame->ShowMessage(text, CMainFrame::MSG_STATUS);
+    });
+    m_pPrinterHost->LoadPrinterSettings();
+    // The printer's device goes before Qt does.
+    m_exitHooks[EXIT_PRINTER_METRICS] = [this] { RemovePrinterHost(); };
+}
+
+void CQuorvelApp::RemovePrinterHost()
+{
+    m_pPrinterHostScope.reset();
+    m_pPrinterHost.reset();
+}
+
+void CQuorvelApp::InstallPrinterCommands(CCommandTable& commands)
+{
+    enum : int { ID_FILE_PRINT_SETUP = 57606, ID_DEBUG_NO_PRINTER = 33016 };
+    commands.SetHandler(ID_FILE_PRINT_SETUP, [this](int) {
+        if (m_pPrinterHost)
+            RunPrintSetup(*m_pPrinterHost, m_pDocument.get(), m_pMainWindow.get());
+    });
+    commands.SetHandler(
+        ID_DEBUG_NO_PRINTER,
+        [this](int) {
+            if (m_pPrinterHost)
+                ToggleNoPrinter(*m_pPrinterHost, m_pDocument.get());
+        },
+        [](CCmdUI& cmdUI) { cmdUI.SetCheck(g_bNoPrinter ? 1 : 0); });
+    // View > Refresh: the printer is made again before the view lays out anew.
+    commands.SetHandler(
+        ID_VIEW_REFRESH,
+        [this](int) {
+            if (m_pPrinterHost)
+                m_pPrinterHost->RefreshPrinter();
+            if (m_pView)
+                m_pView->OnViewRefresh();
+        },
+        [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pView != nullptr); });
 }
 
 void CQuorvelApp::UpdateFrameTitle()
@@ -460,6 +518,8 @@ bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
         // The program ends after printing; the exit code says whether the
         // whole job printed, not only whether the file opened.
         m_dwAppFlags |= AF_HIDDEN;
+        // The saved printer is chosen before the document lays out for it.
+        InstallPrinterHost();
         if (cli.m_strFileName.isEmpty()) {
             AppMessageBox(FormatString(u"Command line: /%s must be followed by a filename or other argument",
                                        cli.m_shellSwitches.value(0, QStringLiteral("p"))),
@@ -493,25 +553,16 @@ void CQuorvelApp::EnsureDocument()
 
 // ---- Printing: the print host, the shell print and the print commands ----
 
-namespace {
-
-// Qt's PDF file output as the printer, shaped like the printer the document
-// lays out for (no print queue is chosen yet).
-QPrinter* PdfFileOutput(std::unique_ptr<QPrinter>& printer)
-{
-    if (!printer)
-        printer = CQtPrintHost::MakePdfFilePrinter(CPrinterHost::Current().GetPrinterMetrics());
-    else if (printer->printerState() != QPrinter::Active)
-        CQtPrintHost::ApplyPrinterMetrics(*printer, CPrinterHost::Current().GetPrinterMetrics());
-    return printer.get();
-}
-
-} // namespace
-
 void CQuorvelApp::InstallPrintHost()
 {
-    auto printer = std::make_shared<std::unique_ptr<QPrinter>>();
-    auto host = std::make_unique<CQtPrintHost>(*this, [printer]() { return PdfFileOutput(*printer); });
+    // The program's printer prints; batch runs have none (they measure on
+    // the virtual printer and export PDF only).
+    auto host = std::make_unique<CQtPrintHost>(
+        *this, [this]() -> QPrinter* { return m_pPrinterHost ? m_pPrinterHost->GetQPrinter() : nullptr; });
+    host->SetSettingsSaver([this] {
+        if (m_pPrinterHost)
+            m_pPrinterHost->SavePrinterSettings();
+    });
     host->SetDialogTest([this] { return CanShowDialogs(); });
     m_pView->SetPrintHost(std::move(host));
 }
@@ -528,13 +579,14 @@ bool CQuorvelApp::RunShellPrint(const CQVCLI& cli)
         return false;
     if (cli.m_nShellCommand == CCommandLineInfo::FilePrintTo) {
         // The printer named on the command line prints this job alone.
-        const QPrinterInfo named = cli.m_strPrinterName.isEmpty() ? QPrinterInfo()
-                                                                  : QPrinterInfo::printerInfo(cli.m_strPrinterName);
-        if (named.isNull()) {
+        std::unique_ptr<QPrinter> named;
+        if (m_pPrinterHost && !cli.m_strPrinterName.isEmpty())
+            named = m_pPrinterHost->MakeConfiguredPrinter(cli.m_strPrinterName);
+        if (!named) {
             AppMessageBox(FormatString(u"The printer \"%s\" was not found.", cli.m_strPrinterName), MB_ICONERROR);
             return false;
         }
-        host->UsePrinterForJob(std::make_unique<QPrinter>(named, QPrinter::HighResolution));
+        host->UsePrinterForJob(std::move(named));
     }
     const bool printed = m_pView->OnFilePrint(true);
     host->UsePrinterForJob(nullptr);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+class CAppPrinterHost;
 class CPlayAnalysis;
 class CCommandTable;
 class CQtPrintHost;
@@ -35,6 +36,10 @@ class CQuorvelView;
 class CDocumentHost;
 class CReporter;
 class ScopedDocumentHost;
+template <class Role>
+class TScopedHostRole;
+class CPrinterHost;
+class CCommandTable;
 class ScopedReporter;
 
 // Application flags (m_dwAppFlags).
@@ -320,6 +325,17 @@ private:
     std::unique_ptr<CEngineHost> m_pEngineHost;
     std::unique_ptr<ScopedEngineHost> m_pEngineHostScope;
     std::unique_ptr<CPlayAnalysis> m_pPlayAnalysis;
+
+    // ---- Printers: the program's printer and its commands (windowed starts) ----
+public:
+    // The printer of the windowed program; null in batch runs.
+    CAppPrinterHost* GetPrinterHost() const { return m_pPrinterHost.get(); }
+private:
+    void InstallPrinterHost();
+    void RemovePrinterHost();
+    void InstallPrinterCommands(CCommandTable& commands);
+    std::unique_ptr<CAppPrinterHost> m_pPrinterHost;
+    std::unique_ptr<TScopedHostRole<CPrinterHost>> m_pPrinterHostScope;
 };
 
 // The application.

@@ -9,7 +9,9 @@
 
 #include "BenchGenerator.h"
 
+#include "app/AppPrinterHost.h"
 #include "app/DialogRunner.h"
+#include "app/Printers.h"
 #include "app/QtPrintHost.h"
 #include "app/QuorvelApp.h"
 #include "document/DocumentHost.h"
@@ -61,6 +63,13 @@ int main(int argc, char** argv)
     ScopedReporter reporterScope(reporter);
     CDocumentHost host;
     ScopedDocumentHost hostScope(host);
+    // The app's object without a user interface: no diagnostics window.
+    CQuorvelApp app;
+    app.m_dwAppFlags = AF_NO_UI;
+    // Qt's PDF file output is the printer, as on a machine without queues.
+    CAppPrinterHost printer(std::make_unique<CPdfPrinterSource>());
+    ScopedPrinterHost printerScope(printer);
+    printer.LoadPrinterSettings();
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("bench.pbn"));
     {
@@ -75,11 +84,7 @@ int main(int argc, char** argv)
         return 2;
     view.OnInitialUpdate();
 
-    // The app's object without a user interface: no diagnostics window.
-    CQuorvelApp app;
-    app.m_dwAppFlags = AF_NO_UI;
-    std::unique_ptr<QPrinter> printer = CQtPrintHost::MakePdfFilePrinter(CPrinterHost::Current().GetPrinterMetrics());
-    auto owned = std::make_unique<CQtPrintHost>(app, [&printer] { return printer.get(); });
+    auto owned = std::make_unique<CQtPrintHost>(app, [&printer] { return printer.GetQPrinter(); });
     CQtPrintHost& printHost = *owned;
     view.SetPrintHost(std::move(owned));
 

@@ -8,6 +8,8 @@
 #include "PrintTestSupport.h"
 
 #include "app/AppDocumentHost.h"
+#include "app/AppPrinterHost.h"
+#include "app/Printers.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/DialogRunner.h"
@@ -149,8 +151,10 @@ protected:
         CAppTest::SetUp();
         app.m_dwAppFlags = 0;
         ASSERT_TRUE(dir.isValid());
-        printer = CQtPrintHost::MakePdfFilePrinter(CPrinterHost::Current().GetPrinterMetrics());
-        auto qtHost = std::make_unique<CQtPrintHost>(app, [this] { return printer.get(); });
+        printerHost.LoadPrinterSettings();
+        printer = printerHost.GetQPrinter();
+        ASSERT_NE(printer, nullptr);
+        auto qtHost = std::make_unique<CQtPrintHost>(app, [this] { return printerHost.GetQPrinter(); });
         printHost = qtHost.get();
         printHost->SetSettingsSaver([this] { ++settingsSaved; });
         view.SetPrintHost(std::move(qtHost));
@@ -177,8 +181,11 @@ protected:
     ScopedReporter reporterScope{reporter};
     QTemporaryDir dir;
     CQuorvelDoc doc;
+    // The printer: Qt's PDF file output, as on a machine without print queues.
+    CAppPrinterHost printerHost{std::make_unique<CPdfPrinterSource>()};
+    ScopedPrinterHost printerScope{printerHost};
     CQuorvelView view{doc};
-    std::unique_ptr<QPrinter> printer;
+    QPrinter* printer = nullptr;
     CQtPrintHost* printHost = nullptr;
     int settingsSaved = 0;
 };
@@ -249,10 +256,10 @@ TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.copies << " copies, collate " << c.collate);
-        printer = CQtPrintHost::MakePdfFilePrinter(CPrinterHost::Current().GetPrinterMetrics());
+        printer->setCopyCount(1);
         printer->setCollateCopies(false);
         app.m_nCopies = c.copies;
-        app.m_dwAppFlags = c.collate ? AF_COLLATE : 0;
+        app.m_dwAppFlags = c.collate ? std::uint32_t(AF_COLLATE) : 0u;
         const QString pdf = dir.filePath(QStringLiteral("big-deal.pdf"));
         QFile::remove(pdf);
         int dialogs = 0;
@@ -294,8 +301,9 @@ TEST_F(Printing, APrintJobThatFailsIsReportedAndLeavesNoFile)
         SCOPED_TRACE(c.name);
         sink.entries.clear();
         doc.SetPathName(c.document);
-        if (c.folderInPlace)
+        if (c.folderInPlace) {
             ASSERT_TRUE(QDir().mkpath(inPlace));
+        }
         g_bNoPrinter = c.noPrinter;
         const QStringList before = FolderEntries(dir.path());
         const bool printed = view.OnFilePrint(true);
@@ -406,7 +414,7 @@ TEST_F(Printing, DiagnosticsFillTheTextViewerOrTheLog)
     view.OnInitialUpdate();
     for (const bool noUI : {false, true}) {
         SCOPED_TRACE(noUI ? "no user interface" : "interactive");
-        app.m_dwAppFlags = noUI ? AF_NO_UI : 0;
+        app.m_dwAppFlags = noUI ? std::uint32_t(AF_NO_UI) : 0u;
         sink.entries.clear();
         QStringList lines;
         QString caption;
@@ -432,8 +440,9 @@ TEST_F(Printing, DiagnosticsFillTheTextViewerOrTheLog)
             EXPECT_EQ(lines[0], QStringLiteral("Some of the output exceeded its allocated space:"));
             EXPECT_EQ(lines[1], QString());
             for (int i = 2; i < lines.size(); ++i) {
-                if (!lines[i].isEmpty())
+                if (!lines[i].isEmpty()) {
                     EXPECT_TRUE(lines[i].startsWith(QStringLiteral("Section too big: Board 1 ("))) << lines[i].toStdString();
+                }
             }
         }
     }
