@@ -1,5 +1,6 @@
 #include "app/QtPrintHost.h"
 
+#include "app/AppPrinterHost.h"
 #include "app/DialogRunner.h"
 #include "app/QuorvelApp.h"
 #include "app/TextDialog.h"
@@ -249,6 +250,9 @@ QString CQtPrintHost::DirectPdfPath(const QString& documentPath)
 
 void CQtPrintHost::SetPrinterColor(bool color)
 {
+    // The program's printer keeps the switch for the devices it makes.
+    if (CAppPrinterHost* selected = CAppPrinterHost::Current(); selected && !m_bPreviewing && !m_pJobOverride)
+        selected->SetPrinterColor(color);
     if (QPrinter* printer = m_bPreviewing ? m_pJobPrinter : SelectedPrinter())
         printer->setColorMode(color ? QPrinter::Color : QPrinter::GrayScale);
 }
