@@ -1,4 +1,5 @@
 #include "app/AppDocumentHost.h"
+#include "app/TextDialog.h"
 
 #include "app/EventLog.h"
 #include "app/QuorvelApp.h"
@@ -283,4 +284,12 @@ void CAppDocumentHost::UpdateCommandStates()
 {
     if (g_pMainFrame)
         g_pMainFrame->OnIdleUpdate();
+}
+
+// ---- Printing: the text viewer of reports and logs ----
+
+void CAppDocumentHost::ShowTextDialog(const QString& title, const QString& text)
+{
+    if (HasWidgets())
+        RunTextDialog(m_app.GetMainWindow(), title, text);
 }

@@ -61,6 +61,9 @@ public:
     // The toolbar and menus follow the program's state at once.
     void UpdateCommandStates() override;
 
+    // ---- Printing: the text viewer of reports and logs ----
+    void ShowTextDialog(const QString& title, const QString& text) override;
+
 private:
     CQuorvelApp& m_app;
     CDpi m_screenDpi;

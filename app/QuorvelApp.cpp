@@ -12,7 +12,11 @@
 #include "app/PrintSetupDialog.h"
 #include "app/Printers.h"
 #include "app/QVApplication.h"
+#include "app/QtPrintHost.h"
+#include "app/TextDialog.h"
 #include "app/ViewWidget.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
 #include "engines/GibBidPlay.h"
@@ -35,6 +39,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
+#include <QtPrintSupport/QPrinter>
 
 #include <cerrno>
 #include <cstdio>
@@ -233,12 +238,17 @@ bool CQuorvelApp::StartUp()
         return ProcessShellCommand(cli);
     }
 
-    if (!cli.m_shellSwitches.isEmpty()) {
+    // ---- Printing: the shell's print and print-to run hidden, as a batch ----
+    const bool shellPrint = cli.m_nShellCommand == CCommandLineInfo::FilePrint
+        || cli.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    if (shellPrint)
+        m_dwAppFlags = (m_dwAppFlags | AF_HIDDEN) & ~std::uint32_t(AF_SPLASH);
+    if (!cli.m_shellSwitches.isEmpty() && !shellPrint) {
         NotAvailable(cli.m_shellSwitches.front());
         m_nExitCode = 1;
         return false;
     }
-    if (!m_bBatch) {
+    if (!m_bBatch && !shellPrint) {
         if (!m_bWindowed) {
             std::fputs("Quorvel needs a display; use batch switches such as /save.\n", stderr);
             m_nExitCode = 1;
@@ -325,6 +335,8 @@ bool CQuorvelApp::CreateMainWindow()
     commands.SetHandler(ID_FILE_MERGE, [this](int) { OnFileMerge(); }, hasDocument);
     commands.SetHandler(ID_FILE_SAVE, [this](int) { OnFileSave(); }, hasDocument);
     commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
+    // ---- Printing: File > Print, Print Preview and the direct print ----
+    InstallPrintCommands(commands, *frame);
     // The recent files: each entry shows as "&n path" and opens its file.
     commands.SetHandler(
         ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,
@@ -350,6 +362,8 @@ bool CQuorvelApp::CreateMainWindow()
 
     // ---- Help: the help commands, F1 and context help ----
     InstallHelpCommands(commands, *frame);
+    // The text windows' Help and F1 open their page too.
+    CTextDialog::SetHelpHandler([](int context) { OpenHelp(static_cast<unsigned>(context)); });
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();
@@ -547,6 +561,23 @@ bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
             m_nExitCode = 1;
         return false;
     }
+    // ---- Printing: the shell's print and print-to ----
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        // The program ends after printing; the exit code says whether the
+        // whole job printed, not only whether the file opened.
+        m_dwAppFlags |= AF_HIDDEN;
+        // The saved printer is chosen before the document lays out for it.
+        InstallPrinterHost();
+        if (cli.m_strFileName.isEmpty()) {
+            AppMessageBox(FormatString(u"Command line: /%s must be followed by a filename or other argument",
+                                       cli.m_shellSwitches.value(0, QStringLiteral("p"))),
+                          MB_ICONERROR);
+            m_nExitCode = 1;
+        } else if (!OpenDocumentFile(cli.m_strFileName) || !RunShellPrint(cli)) {
+            m_nExitCode = 1;
+        }
+        return false;
     default:
         NotAvailable(cli.m_shellSwitches.value(0, QStringLiteral("p")));
         m_nExitCode = 1;
@@ -564,7 +595,76 @@ void CQuorvelApp::EnsureDocument()
         m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
         // ---- XHTML pages: the view's page commands ----
         m_pView->m_htmlCommands = MakeHtmlCommands([this](const QString& url) { OpenUrl(url); });
+        // ---- Printing: the view prints through Qt's printer ----
+        InstallPrintHost();
     }
+}
+
+// ---- Printing: the print host, the shell print and the print commands ----
+
+void CQuorvelApp::InstallPrintHost()
+{
+    // The program's printer prints; batch runs have none (they measure on
+    // the virtual printer and export PDF only).
+    auto host = std::make_unique<CQtPrintHost>(
+        *this, [this]() -> QPrinter* { return m_pPrinterHost ? m_pPrinterHost->GetQPrinter() : nullptr; });
+    host->SetSettingsSaver([this] {
+        if (m_pPrinterHost)
+            m_pPrinterHost->SavePrinterSettings();
+    });
+    host->SetDialogTest([this] { return CanShowDialogs(); });
+    m_pView->SetPrintHost(std::move(host));
+}
+
+CQtPrintHost* CQuorvelApp::GetQtPrintHost() const
+{
+    return m_pView ? dynamic_cast<CQtPrintHost*>(&m_pView->GetPrintHost()) : nullptr;
+}
+
+bool CQuorvelApp::RunShellPrint(const CQVCLI& cli)
+{
+    CQtPrintHost* host = GetQtPrintHost();
+    if (!host || !m_pView)
+        return false;
+    if (cli.m_nShellCommand == CCommandLineInfo::FilePrintTo) {
+        // The printer named on the command line prints this job alone.
+        std::unique_ptr<QPrinter> named;
+        if (m_pPrinterHost && !cli.m_strPrinterName.isEmpty())
+            named = m_pPrinterHost->MakeConfiguredPrinter(cli.m_strPrinterName);
+        if (!named) {
+            AppMessageBox(FormatString(u"The printer \"%s\" was not found.", cli.m_strPrinterName), MB_ICONERROR);
+            return false;
+        }
+        host->UsePrinterForJob(std::move(named));
+    }
+    const bool printed = m_pView->OnFilePrint(true);
+    host->UsePrinterForJob(nullptr);
+    return printed;
+}
+
+void CQuorvelApp::InstallPrintCommands(CCommandTable& commands, QWidget& frame)
+{
+    if (CQtPrintHost* host = GetQtPrintHost())
+        host->SetParentWidget(&frame);
+    const auto update = [this](CCmdUI& cmdUI) {
+        if (m_pView)
+            m_pView->OnUpdateFilePrint(cmdUI);
+        else
+            cmdUI.Enable(false);
+    };
+    commands.SetHandler(ID_FILE_PRINT, [this](int) {
+        if (m_pView)
+            m_pView->OnFilePrint(false);
+    }, update);
+    commands.SetHandler(ID_FILE_PRINT_DIRECT, [this](int) {
+        if (m_pView)
+            m_pView->OnFilePrint(true);
+    }, update);
+    commands.SetHandler(ID_FILE_PRINT_PREVIEW, [this](int) {
+        CQtPrintHost* host = GetQtPrintHost();
+        if (host && m_pView)
+            host->ShowPrintPreview(*m_pView);
+    }, update);
 }
 
 bool CQuorvelApp::OnFileNew()

@@ -25,6 +25,8 @@
 
 class CAppPrinterHost;
 class CPlayAnalysis;
+class CCommandTable;
+class CQtPrintHost;
 class CQVDocManager;
 class CViewWidget;
 class QObject;
@@ -319,6 +321,13 @@ private:
     bool m_bVersionRead = false;
     // Makes the document and its view when they do not exist yet.
     void EnsureDocument();
+    // ---- Printing: the view's printer, the shell print, the print commands ----
+    void InstallPrintHost();
+    CQtPrintHost* GetQtPrintHost() const;
+    // Prints the open document on the selected printer (print-to: the named
+    // one) without asking; false when the job failed (reported).
+    bool RunShellPrint(const CQVCLI& cli);
+    void InstallPrintCommands(CCommandTable& commands, QWidget& frame);
 
     std::unique_ptr<CQuorvelDoc> m_pDocument;
     std::unique_ptr<CQuorvelView> m_pView;

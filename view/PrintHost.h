@@ -66,6 +66,9 @@ public:
     virtual void StartPage() {}
     virtual void EndPage() {}
     virtual void EndDoc() {}
+    // Ends a document whose run failed: what the printer can still drop is
+    // dropped (the base host ends it as usual).
+    virtual void AbortDoc() { EndDoc(); }
     // Whether someone sits at a screen. Without one the diagnostics are a
     // warning through the reporter instead of a text window.
     virtual bool IsInteractive() { return false; }

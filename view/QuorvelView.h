@@ -461,7 +461,7 @@ public:
     // Commands of the File and Debug menus that printing answers.
     enum : int {
         ID_FILE_PRINT = 57607,
-        ID_FILE_PRINT_DIRECT = 57606,
+        ID_FILE_PRINT_DIRECT = 57608,
         ID_FILE_PRINT_PREVIEW = 57609,
         ID_FILE_SAVE_AS_PDF = 32980,
         ID_DEBUG_NO_PDF_EMBED = 32982,
@@ -484,6 +484,11 @@ public:
     // File > Print (direct: the selected printer, without the dialog): the
     // print loop over the chosen pages. False when nothing was printed.
     bool OnFilePrint(bool direct = false);
+    // ---- Printing: the print loop of a run the caller describes ----
+    // (a preview paints through it with m_bPreview set, so that no dialog is
+    // shown and no printer setting is saved). False when not every page
+    // printed.
+    bool RunPrintJob(CPrintInfo& info);
     // File > Save As PDF: asks for the file, then exports.
     void OnFileSaveAsPdf();
     // Writes the whole document as a PDF file; false on any failure, which

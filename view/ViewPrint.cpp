@@ -223,6 +223,11 @@ bool CQuorvelView::OnFilePrint(bool direct)
 {
     CPrintInfo info;
     info.m_bDirect = direct;
+    return RunPrintJob(info);
+}
+
+bool CQuorvelView::RunPrintJob(CPrintInfo& info)
+{
     if (!OnPreparePrinting(info))
         return false;
     CPrintHost& host = *m_pPrintHost;
@@ -257,8 +262,20 @@ bool CQuorvelView::OnFilePrint(bool direct)
         m_pPrintInfo = nullptr;
         m_nOutputMode = OUTPUT_SCREEN;
     }
-    if (started)
-        host.EndDoc();
+    // Ending the document is where a printer reports a job it could not
+    // take: that is a failed print too.
+    if (started) {
+        try {
+            if (ok)
+                host.EndDoc();
+            else
+                host.AbortDoc();
+        } catch (const std::exception& e) {
+            if (ok)
+                host.ReportException(e);
+            ok = false;
+        }
+    }
     return ok;
 }
 

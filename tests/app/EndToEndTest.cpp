@@ -223,7 +223,9 @@ const CCase kCases[] = {
     {"NoSwitches", {}, 1, {"Quorvel needs a display; use batch switches such as /save."}, {}, {}, {}},
     {"DocumentWithoutSwitches", {"{t}/formats/big-deal.pbn"}, 1,
      {"Quorvel needs a display; use batch switches such as /save."}, {}, {}, {}},
-    {"PrintSwitch", {"/p", "{t}/formats/big-deal.pbn"}, 1, {"Command line: /p is not available yet"}, {}, {}, {}},
+    // ---- Printing: print-to names a printer that does not exist ----
+    {"PrintSwitch", {"/pt", "{t}/formats/big-deal.pbn", "NoSuchPrinter"}, 1,
+     {"The printer \"NoSuchPrinter\" was not found."}, {"not available"}, {}, {}},
     // Qt's own options are the user's arguments like any other: Qt never
     // sees them (an X11 platform without a display would abort the run).
     {"QtOptionsAreArguments", {"-platform", "xcb", "/save", "{d}/x.pbn"}, 1,
@@ -295,6 +297,53 @@ TEST(EndToEndRuns, AnUnreachableXDisplayIsNoDisplay)
     EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Quorvel needs a display; use batch switches such as /save.")))
         << result.err.toStdString();
+}
+
+// ---- Printing: the shell print ----
+// Without a print queue the shell print writes the document's name with
+// ".pdf" beside it; a job that fails ends with exit code 1 and writes nothing.
+TEST(EndToEndRuns, TheShellPrintWritesBesideTheFileOrFails)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        int exitCode;
+        const char* errHas;
+        bool pdf;
+    };
+    const Case cases[] = {
+        {"printed", "exec \"$QUORVEL\" /p \"$D/deal.pbn\"", 0, "", true},
+        {"printed with copies", "exec \"$QUORVEL\" /p \"$D/deal.pbn\" /copies 2 /collate", 0, "", true},
+        {"no printer", "NOPRINTER=1 exec \"$QUORVEL\" /p \"$D/deal.pbn\"", 1, "There is no printer to print on.",
+         false},
+        {"a folder in the PDF's place", "mkdir \"$D/deal.pdf\" && exec \"$QUORVEL\" /p \"$D/deal.pbn\"", 1,
+         "Cannot write {d}/deal.pdf", false},
+        {"a file that does not open", "exec \"$QUORVEL\" /p \"$D/none.pbn\"", 1, "", false},
+        {"no file", "exec \"$QUORVEL\" /p", 1, "/p must be followed by a filename", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgramRun run;
+        ASSERT_TRUE(QFile::copy(run.Path(QStringLiteral("{t}/formats/big-deal.pbn")), run.Path(QStringLiteral("{d}/deal.pbn"))));
+        const CRunResult result = run.RunScript(c.script);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(run.Path(QString::fromLatin1(c.errHas)))) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QStringLiteral("Sanitizer"))) << result.err.toStdString();
+        const QString pdf = run.Path(QStringLiteral("{d}/deal.pdf"));
+        EXPECT_EQ(QFileInfo(pdf).isFile(), c.pdf);
+        if (c.pdf) {
+            const CToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+            EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+            EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.out.toStdString();
+            EXPECT_TRUE(info.out.contains(QStringLiteral("612 x 792 pts"))) << info.out.toStdString();
+            const CToolRun text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            EXPECT_TRUE(text.out.contains(QStringLiteral("Board 1"))) << text.out.toStdString();
+        }
+        // No partly written file is left beside the document.
+        const QStringList hidden = QDir(run.Path(QStringLiteral("{d}"))).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : hidden)
+            EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+    }
 }
 
 TEST(EndToEndRuns, ANewDocumentIsSavedWithOneBoardAndTheVersionIsRecorded)
@@ -397,22 +446,6 @@ TEST(EndToEndRuns, SplitScoreTableSectionsAndSave)
         EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 0)->m_strText, QLatin1String(expected[i][1])) << i;
         EXPECT_EQ(game.GetToken(TAG_SCORETABLE, 13)->m_strText, QLatin1String(expected[i][1])) << i;
         EXPECT_EQ(game.GetTagValue(TAG_DEAL), doc.GetGame(0)->GetTagValue(TAG_DEAL)) << i;
-    }
-}
-
-TEST(EndToEndRuns, SwitchesNotBuiltYetFailByName)
-{
-    // Everything else is built: these alone may say so, each by its name.
-    const QStringList batch[] = {{"/p", "{t}/formats/big-deal.pbn"},
-                                 {"/pt", "{t}/formats/big-deal.pbn", "printer", "driver", "port"},
-    };
-    for (const QStringList& args : batch) {
-        CProgramRun run;
-        const CRunResult result = run.Run(args);
-        EXPECT_EQ(result.exitCode, 1) << args.join(u' ').toStdString();
-        const QString expected = QStringLiteral("Command line: %1 is not available yet").arg(args.front());
-        EXPECT_TRUE(result.err.contains(expected)) << expected.toStdString() << "\n" << result.err.toStdString();
-        EXPECT_EQ(result.err.count(QStringLiteral("not available")), 1) << result.err.toStdString();
     }
 }
 
