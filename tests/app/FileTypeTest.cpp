@@ -221,12 +221,20 @@ TEST_F(FileTypeTest, AListTooLargeToReadIsLeftAlone)
     const QByteArray huge = "[Default Applications]\n" + QByteArray(2 << 20, '#') + "\n";
     WriteBytes(UserListPath(), huge);
     int asked = 0;
-    const ScopedDialogHook hook([&](QDialog&) {
-        ++asked;
+    QStringList errors;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (box && box->button(QMessageBox::No))
+            ++asked;
+        else if (box)
+            errors.append(box->text());
         return int(QMessageBox::Yes);
     });
     app.TakeFileTypeOwnership();
     EXPECT_EQ(asked, 1);
+    // The failure is told, once.
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("is too large to read")) << errors.front().toStdString();
     EXPECT_EQ(ReadBytes(UserListPath()), huge);
     EXPECT_EQ(DefaultDesktopId(PbnMimeType()), "otherbridge.desktop");
     QString error;
