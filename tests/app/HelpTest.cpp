@@ -3,6 +3,7 @@
 // dialogs, context-help mode, the Help button of message boxes and the text
 // popups of dialog controls. No browser starts: the pages' URLs are caught.
 
+#include "ActivateWindow.h"
 #include "TestProcess.h"
 #include "TestSupport.h"
 
@@ -114,14 +115,6 @@ protected:
 
     CUrlRecorder opened;
 };
-
-void Activate(QWidget& window)
-{
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    (void)QTest::qWaitForWindowActive(&window);
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // menu, stored accelerators and the question before a modified document
 // closes.
 
+#include "ActivateWindow.h"
 #include "TestSupport.h"
 
 #include "app/DialogRunner.h"
@@ -34,14 +35,6 @@ protected:
     void SetUp() override { QFile::remove(CProfile::GetFilePath()); }
     void TearDown() override { QFile::remove(CProfile::GetFilePath()); }
 };
-
-void Activate(QWidget& window)
-{
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    (void)QTest::qWaitForWindowActive(&window);
-}
 
 } // namespace
 
