@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -33,12 +34,21 @@ bool IsDigit(QChar ch)
 }
 
 // A cell's text: "-" is the empty mark.
+// Read through the list's texts, so that a compact list stays compact.
 QString CellText(const CPBNTokenList& tokens, std::size_t index)
 {
-    if (index >= tokens.size())
+    if (index >= tokens.size() || tokens.TextAt(index) == u"-")
         return QString();
-    const QString& text = tokens[index]->m_strText;
-    return text == QLatin1String("-") ? QString() : text;
+    return tokens.TextStringAt(index);
+}
+
+// The same as a view into the list, valid until the list changes.
+QStringView CellView(const CPBNTokenList& tokens, std::size_t index)
+{
+    if (index >= tokens.size())
+        return QStringView();
+    const QStringView text = tokens.TextAt(index);
+    return text == u"-" ? QStringView() : text;
 }
 
 QStringView Cell(std::span<const QString> row, int column)
@@ -142,14 +152,58 @@ void AppendCell(CPBNTokenList& out, const CPBNTokenList& tokens, std::size_t ind
     TrimCell(token);
 }
 
-// The same, taking the cell's token from a list that will drop it.
+// True when cell k is text alone, trimmed and not empty: it goes over as
+// it stands.
+bool IsTrimmedPlainCell(const CPBNTokenList& tokens, std::size_t k)
+{
+    if (!tokens.IsPlainAt(k))
+        return false;
+    const QStringView text = tokens.TextAt(k);
+    return !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+}
+
+// The same, taking the cell's token from a list that will drop it. A cell
+// that is text alone goes over as text, so that neither list is turned into
+// token objects (the split moves millions of cells).
 void MoveCell(CPBNTokenList& out, CPBNTokenList& tokens, std::size_t index)
 {
+    if (index >= tokens.size()) {
+        out.AppendText(QStringLiteral("-"));
+        return;
+    }
+    if (tokens.IsPlainAt(index)) {
+        const QStringView text = tokens.TextAt(index);
+        if (text.isEmpty())
+            out.AppendText(QStringLiteral("-"));
+        else if (text.front().isSpace() || text.back().isSpace())
+            out.AppendText(text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed().toString());
+        else
+            out.AppendText(tokens.TextStringAt(index));
+        return;
+    }
     CPBNToken& token = out.emplace_back();
-    if (index < tokens.size())
-        token = std::move(*tokens[index]);
+    token = std::move(*tokens[index]);
     TrimCell(token);
 }
+
+// The columns of a specification, parsed again only when the specification
+// differs from the last one asked for (boards nearly always share one).
+class CColumnsCache
+{
+public:
+    const CScoreTableColumns& Get(const QString& spec)
+    {
+        if (!m_columns || spec != m_spec) {
+            m_columns.emplace(spec);
+            m_spec = spec;
+        }
+        return *m_columns;
+    }
+
+private:
+    QString m_spec;
+    std::optional<CScoreTableColumns> m_columns;
+};
 
 } // namespace
 
@@ -456,14 +510,23 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
     // Only the rows present at the start move: rows a board receives are
     // never visited again.
+    CColumnsCache columnsCache;
     std::vector<int> startRows(static_cast<std::size_t>(boardCount), 0);
     for (int i = 0; i < boardCount; ++i)
-        startRows[std::size_t(i)] = RowCount(*doc.GetGame(i), CScoreTableColumns(specs.value(i)).Count());
+        startRows[std::size_t(i)] = RowCount(*doc.GetGame(i), columnsCache.Get(specs.value(i)).Count());
 
     CBoardIndex boards(doc);
     bool changed = false;
     bool moved = false;
-    std::vector<QString> cells;
+    // The rows of one board that go to each other board, in the order the
+    // targets were first found.
+    struct CRowMove
+    {
+        int target;
+        std::vector<int> rows;
+    };
+    std::vector<CRowMove> moves;
+    std::vector<std::size_t> cellIndices;
     for (int i = 0; i < boardCount; ++i) {
         const int rows = startRows[std::size_t(i)];
         CPBNGame& game = *doc.GetGame(i);
@@ -472,17 +535,18 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         if (rows == 0 || !ReadSplitBoardNumber(game.GetTagValue(TAG_BOARD), number))
             continue;
         const QString spec = specs.value(i);
-        const CScoreTableColumns columns(spec);
+        const CScoreTableColumns columns = columnsCache.Get(spec);
         const int n = columns.Count();
 
         std::vector<char16_t> letters(static_cast<std::size_t>(rows));
         {
             const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            for (int r = 0; r < rows; ++r) {
-                ReadRow(tokens, r, n, cells);
-                letters[std::size_t(r)] =
-                    ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), Cell(cells, columns[STC_PAIRID_NS]));
-            }
+            const auto cell = [&](int r, int column) {
+                return column >= 0 && column < n ? CellView(tokens, std::size_t(r) * std::size_t(n) + std::size_t(column))
+                                                 : QStringView();
+            };
+            for (int r = 0; r < rows; ++r)
+                letters[std::size_t(r)] = ScoreRowSectionLetter(cell(r, columns[STC_SECTION]), cell(r, columns[STC_PAIRID_NS]));
         }
         const char16_t first = letters.front();
         if (!first)
@@ -495,6 +559,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
 
         std::vector<bool> gone(static_cast<std::size_t>(rows), false);
         bool boardChanged = false;
+        moves.clear();
         for (int r = 1; r < rows; ++r) {
             const char16_t letter = letters[std::size_t(r)];
             if (letter == first)
@@ -522,31 +587,53 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
                         copy->m_tokens = source.m_tokens;
                 }
             }
-            // The row's cells move (the row leaves this board below); the
-            // row starts a row of its own there.
-            CPBNTokenList& from = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            CPBNTokenList& into = to.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            while (into.size() % std::size_t(n) != 0)
-                into.emplace_back().m_strText = QStringLiteral("-");
-            for (int c = 0; c < n; ++c)
-                MoveCell(into, from, std::size_t(r) * std::size_t(n) + std::size_t(c));
-            to.m_dwFlags |= QVF_MODIFIED;
-            doc.InvalidateGameLayout(to);
+            // The row's cells move (the row leaves this board below).
+            auto group = std::find_if(moves.begin(), moves.end(), [&](const CRowMove& m) { return m.target == target; });
+            if (group == moves.end())
+                group = moves.insert(moves.end(), CRowMove{target, {}});
+            group->rows.push_back(r);
             gone[std::size_t(r)] = true;
             boardChanged = true;
         }
+        CPBNTokenList& from = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
+        for (const CRowMove& move : moves) {
+            CPBNGame& to = *doc.GetGame(move.target);
+            CPBNTokenList& into = to.GetTagRecord(TAG_SCORETABLE)->m_tokens;
+            // The rows start a row of their own there.
+            while (into.size() % std::size_t(n) != 0)
+                into.AppendText(QStringLiteral("-"));
+            cellIndices.clear();
+            bool asTheyAre = true;
+            for (int r : move.rows) {
+                for (int c = 0; c < n; ++c) {
+                    const std::size_t k = std::size_t(r) * std::size_t(n) + std::size_t(c);
+                    asTheyAre = asTheyAre && k < from.size() && IsTrimmedPlainCell(from, k);
+                    cellIndices.push_back(k);
+                }
+            }
+            if (asTheyAre) {
+                into.AppendFrom(from, cellIndices);
+            } else {
+                for (const std::size_t k : cellIndices)
+                    MoveCell(into, from, k);
+            }
+            to.m_dwFlags |= QVF_MODIFIED;
+            doc.InvalidateGameLayout(to);
+        }
         if (!boardChanged)
             continue;
-        // The rows that left go; the rest move to a list of their size. The
-        // old list's memory goes back for the next boards' rows (tables are
-        // large, and memory used again costs far less than new memory).
+        // The rows that left go, each run of them in one step from the last
+        // one back; the list keeps its form (a compact list stays compact).
         CPBNTokenList& tokens = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-        CPBNTokenList old = std::move(tokens);
-        tokens = CPBNTokenList();
-        for (std::size_t k = 0; k < old.size(); ++k) {
-            const std::size_t row = k / std::size_t(n);
-            if (row >= gone.size() || !gone[row])
-                tokens.emplace_back() = std::move(*old[k]);
+        for (int r = rows; r > 0;) {
+            if (!gone[std::size_t(r - 1)]) {
+                --r;
+                continue;
+            }
+            const int last = r;
+            while (r > 0 && gone[std::size_t(r - 1)])
+                --r;
+            tokens.erase(std::size_t(r) * std::size_t(n), std::size_t(last) * std::size_t(n));
         }
         game.m_dwFlags |= QVF_MODIFIED;
         doc.InvalidateGameLayout(game);
