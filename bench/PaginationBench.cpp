@@ -5,12 +5,16 @@
 // - after one board's edit, against that board's MeasureGame plus the
 //   all-valid pass;
 // - per board at 10,000 boards against 1,000 (no quadratic lookups).
-// Usage: pagination_bench [boards...] (default 1000 10000).
+// With --scores every board also has a 30-row score table from three
+// sections (the score-table document of the split benchmark).
+// Usage: pagination_bench [--scores] [boards...] (default 1000 10000).
 
 #include "BenchGenerator.h"
+#include "ScoreTableDocument.h"
 
 #include "document/DocumentHost.h"
 #include "document/QuorvelDoc.h"
+#include "engines/Engines.h"
 #include "model/PBNGame.h"
 #include "platform/Reporter.h"
 #include "view/DrawText.h"
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sched.h>
 #include <vector>
 
@@ -53,7 +58,7 @@ public:
         std::fprintf(stderr, "%s\n", qUtf8Printable(text));
         return 1;
     }
-    void LogEvent(unsigned, const QString&) override {}
+    void LogEvent(int, unsigned, const QStringList&) override {}
 };
 
 struct CRow
@@ -111,9 +116,16 @@ int main(int argc, char** argv)
     CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
     sched_setaffinity(0, sizeof one, &one);
 
+    CEngines engines;
+    ScopedEngineServices enginesScope(engines);
+    bool scores = false;
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::max(1, std::atoi(argv[i])));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scores") == 0)
+            scores = true;
+        else
+            sizes.push_back(std::max(1, std::atoi(argv[i])));
+    }
     if (sizes.empty())
         sizes = {1000, 10000};
 
@@ -122,7 +134,10 @@ int main(int argc, char** argv)
                 "cold s", "valid s", "edit s", "measure1 s", "cold/open", "valid/cold", "edit/(m+v)", "us/board");
     for (int boards : sizes) {
         const QString path = dir.filePath(QStringLiteral("bench%1.pbn").arg(boards));
-        {
+        if (scores) {
+            if (!WriteScoreTableDocument(path, boards, 3, 3))
+                return 2;
+        } else {
             const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())

@@ -194,12 +194,37 @@ bool SameToken(const CPBNTokenList& a, const CPBNTokenList& b, std::size_t k)
     return x == y;
 }
 
-// The same, taking the cell's token from a list that will drop it.
+// True when cell k is text alone, trimmed and not empty: it goes over as
+// it stands.
+bool IsTrimmedPlainCell(const CPBNTokenList& tokens, std::size_t k)
+{
+    if (!tokens.IsPlainAt(k))
+        return false;
+    const QStringView text = tokens.TextAt(k);
+    return !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
+}
+
+// AppendCell's twin for a list that will drop the cell. A cell
+// that is text alone goes over as text, so that neither list is turned into
+// token objects (the split moves millions of cells).
 void MoveCell(CPBNTokenList& out, CPBNTokenList& tokens, std::size_t index)
 {
+    if (index >= tokens.size()) {
+        out.AppendText(QStringLiteral("-"));
+        return;
+    }
+    if (tokens.IsPlainAt(index)) {
+        const QStringView text = tokens.TextAt(index);
+        if (text.isEmpty())
+            out.AppendText(QStringLiteral("-"));
+        else if (text.front().isSpace() || text.back().isSpace())
+            out.AppendText(text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed().toString());
+        else
+            out.AppendText(tokens.TextStringAt(index));
+        return;
+    }
     CPBNToken& token = out.emplace_back();
-    if (index < tokens.size())
-        token = std::move(*tokens[index]);
+    token = std::move(*tokens[index]);
     TrimCell(token);
 }
 
@@ -752,14 +777,23 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
     // Only the rows present at the start move: rows a board receives are
     // never visited again.
+    CColumnsCache columnsCache;
     std::vector<int> startRows(static_cast<std::size_t>(boardCount), 0);
     for (int i = 0; i < boardCount; ++i)
-        startRows[std::size_t(i)] = RowCount(*doc.GetGame(i), CScoreTableColumns(specs.value(i)).Count());
+        startRows[std::size_t(i)] = RowCount(*doc.GetGame(i), columnsCache.Get(specs.value(i)).Count());
 
     CBoardIndex boards(doc);
     bool changed = false;
     bool moved = false;
-    std::vector<QStringView> cells;
+    // The rows of one board that go to each other board, in the order the
+    // targets were first found.
+    struct CRowMove
+    {
+        int target;
+        std::vector<int> rows;
+    };
+    std::vector<CRowMove> moves;
+    std::vector<std::size_t> cellIndices;
     for (int i = 0; i < boardCount; ++i) {
         const int rows = startRows[std::size_t(i)];
         CPBNGame& game = *doc.GetGame(i);
@@ -768,17 +802,18 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         if (rows == 0 || !ReadSplitBoardNumber(game.GetTagValue(TAG_BOARD), number))
             continue;
         const QString spec = specs.value(i);
-        const CScoreTableColumns columns(spec);
+        const CScoreTableColumns columns = columnsCache.Get(spec);
         const int n = columns.Count();
 
         std::vector<char16_t> letters(static_cast<std::size_t>(rows));
         {
             const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            for (int r = 0; r < rows; ++r) {
-                ReadKeyCells(tokens, r, columns, cells);
-                letters[std::size_t(r)] =
-                    ScoreRowSectionLetter(Cell(cells, columns[STC_SECTION]), Cell(cells, columns[STC_PAIRID_NS]));
-            }
+            const auto cell = [&](int r, int column) {
+                return column >= 0 && column < n ? CellText(tokens, std::size_t(r) * std::size_t(n) + std::size_t(column))
+                                                 : QStringView();
+            };
+            for (int r = 0; r < rows; ++r)
+                letters[std::size_t(r)] = ScoreRowSectionLetter(cell(r, columns[STC_SECTION]), cell(r, columns[STC_PAIRID_NS]));
         }
         const char16_t first = letters.front();
         if (!first)
@@ -791,6 +826,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
 
         std::vector<bool> gone(static_cast<std::size_t>(rows), false);
         bool boardChanged = false;
+        moves.clear();
         for (int r = 1; r < rows; ++r) {
             const char16_t letter = letters[std::size_t(r)];
             if (letter == first)
@@ -818,31 +854,53 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
                         copy->m_tokens = source.m_tokens;
                 }
             }
-            // The row's cells move (the row leaves this board below); the
-            // row starts a row of its own there.
-            CPBNTokenList& from = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            CPBNTokenList& into = to.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-            while (into.size() % std::size_t(n) != 0)
-                into.emplace_back().m_strText = QStringLiteral("-");
-            for (int c = 0; c < n; ++c)
-                MoveCell(into, from, std::size_t(r) * std::size_t(n) + std::size_t(c));
-            to.m_dwFlags |= QVF_MODIFIED;
-            doc.InvalidateGameLayout(to);
+            // The row's cells move (the row leaves this board below).
+            auto group = std::find_if(moves.begin(), moves.end(), [&](const CRowMove& m) { return m.target == target; });
+            if (group == moves.end())
+                group = moves.insert(moves.end(), CRowMove{target, {}});
+            group->rows.push_back(r);
             gone[std::size_t(r)] = true;
             boardChanged = true;
         }
+        CPBNTokenList& from = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
+        for (const CRowMove& move : moves) {
+            CPBNGame& to = *doc.GetGame(move.target);
+            CPBNTokenList& into = to.GetTagRecord(TAG_SCORETABLE)->m_tokens;
+            // The rows start a row of their own there.
+            while (into.size() % std::size_t(n) != 0)
+                into.AppendText(QStringLiteral("-"));
+            cellIndices.clear();
+            bool asTheyAre = true;
+            for (int r : move.rows) {
+                for (int c = 0; c < n; ++c) {
+                    const std::size_t k = std::size_t(r) * std::size_t(n) + std::size_t(c);
+                    asTheyAre = asTheyAre && k < from.size() && IsTrimmedPlainCell(from, k);
+                    cellIndices.push_back(k);
+                }
+            }
+            if (asTheyAre) {
+                into.AppendFrom(from, cellIndices);
+            } else {
+                for (const std::size_t k : cellIndices)
+                    MoveCell(into, from, k);
+            }
+            to.m_dwFlags |= QVF_MODIFIED;
+            doc.InvalidateGameLayout(to);
+        }
         if (!boardChanged)
             continue;
-        // The rows that left go; the rest move to a list of their size. The
-        // old list's memory goes back for the next boards' rows (tables are
-        // large, and memory used again costs far less than new memory).
+        // The rows that left go, each run of them in one step from the last
+        // one back; the list keeps its form (a compact list stays compact).
         CPBNTokenList& tokens = game.GetTagRecord(TAG_SCORETABLE)->m_tokens;
-        CPBNTokenList old = std::move(tokens);
-        tokens = CPBNTokenList();
-        for (std::size_t k = 0; k < old.size(); ++k) {
-            const std::size_t row = k / std::size_t(n);
-            if (row >= gone.size() || !gone[row])
-                tokens.emplace_back() = std::move(*old[k]);
+        for (int r = rows; r > 0;) {
+            if (!gone[std::size_t(r - 1)]) {
+                --r;
+                continue;
+            }
+            const int last = r;
+            while (r > 0 && gone[std::size_t(r - 1)])
+                --r;
+            tokens.erase(std::size_t(r) * std::size_t(n), std::size_t(last) * std::size_t(n));
         }
         game.m_dwFlags |= QVF_MODIFIED;
         doc.InvalidateGameLayout(game);

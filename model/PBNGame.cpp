@@ -295,6 +295,58 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
         m_pStore.reset();
 }
 
+void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::size_t> indices)
+{
+    if (indices.empty())
+        return;
+    if (&other == this) {
+        const CPBNTokenList copy(other);
+        AppendFrom(copy, indices);
+        return;
+    }
+    std::size_t chars = 0;
+    if (other.IsCompact()) {
+        for (const std::size_t k : indices) {
+            const std::uint32_t entry = other.m_pStore->m_entries[k];
+            if (entry & kPooled)
+                chars += (entry >> 21) & kMaxPooledLength;
+        }
+    }
+    const std::size_t poolSize = m_pStore ? m_pStore->m_pool.size() : 0;
+    if (!other.IsCompact() || !IsCompact() || poolSize + chars > kMaxPoolSize) {
+        reserve(size() + indices.size());
+        for (const std::size_t k : indices) {
+            if (other.IsCompact())
+                AppendText(other.TextStringAt(k));
+            else
+                emplace_back() = *other[k];
+        }
+        return;
+    }
+    if (!m_pStore)
+        m_pStore = std::make_unique<CStore>();
+    CStore& store = *m_pStore;
+    const CStore& from = *other.m_pStore;
+    // Room grows at least twofold, so that appending row by row stays linear.
+    if (store.m_entries.capacity() < store.m_entries.size() + indices.size())
+        store.m_entries.reserve(std::max(store.m_entries.size() + indices.size(), 2 * store.m_entries.capacity()));
+    if (store.m_pool.capacity() < poolSize + chars)
+        store.m_pool.reserve(std::max(poolSize + chars, 2 * store.m_pool.capacity()));
+    for (const std::size_t k : indices) {
+        std::uint32_t entry = from.m_entries[k];
+        if (entry & kPooled) {
+            const std::size_t length = (entry >> 21) & kMaxPooledLength;
+            const std::size_t offset = entry & kMaxPoolSize;
+            const std::size_t at = store.m_pool.size();
+            store.m_pool.insert(store.m_pool.end(), from.m_pool.begin() + std::ptrdiff_t(offset),
+                                from.m_pool.begin() + std::ptrdiff_t(offset + length));
+            entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(at);
+        }
+        store.m_entries.push_back(entry);
+    }
+    store.m_nSize = store.m_entries.size();
+}
+
 QStringView CPBNTokenList::TextAt(std::size_t k) const
 {
     if (!IsCompact())

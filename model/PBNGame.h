@@ -231,6 +231,11 @@ public:
     void AppendText(const QString& text);
     // Removes the tokens [first, last); the later ones move down.
     void erase(std::size_t first, std::size_t last);
+    // Appends copies of other's tokens at the given indices (each below
+    // other.size()), in their order, making room once. Between two compact
+    // lists the entries and texts are copied as they are: no token object
+    // and no string is made.
+    void AppendFrom(const CPBNTokenList& other, std::span<const std::size_t> indices);
 
     // The text of token k (k < size()); the view is valid until the list
     // changes. TextStringAt gives it as a string, shared for a common text.

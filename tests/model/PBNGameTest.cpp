@@ -1130,3 +1130,72 @@ TEST(PBNTokenList, HandlesAndTextsSurviveGrowthPastThePool)
     compact.AppendText(QStringLiteral("again"));
     EXPECT_EQ(compact.TextAt(0).toString(), QStringLiteral("again"));
 }
+
+// Appending tokens of another list by index copies their texts in the
+// given order whatever form either list has; between two compact lists
+// both stay compact, and an append past the pool's limit still keeps every
+// text.
+TEST(PBNTokenList, AppendFromCopiesTextsInEitherForm)
+{
+    const auto fill = [](CPBNTokenList& list, std::initializer_list<const char16_t*> texts, bool objects) {
+        for (const char16_t* text : texts)
+            list.AppendText(QString::fromUtf16(text));
+        if (objects && list.size() > 0)
+            list[0]->m_strCommentary = QStringLiteral("note");
+    };
+    const struct {
+        const char* name;
+        bool sourceObjects;
+        bool targetObjects;
+    } cases[] = {
+        {"compact into compact", false, false},
+        {"compact into objects", false, true},
+        {"objects into compact", true, false},
+        {"objects into objects", true, true},
+    };
+    const std::size_t picks[] = {4, 0, 2, 2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBNTokenList source;
+        fill(source, {u"A", u"Berg - Dahl", u"-", u"\u00d8st & Co", u"420"}, c.sourceObjects);
+        CPBNTokenList target;
+        fill(target, {u"x", u"SA"}, c.targetObjects);
+        target.AppendFrom(source, picks);
+        ASSERT_EQ(target.size(), 6u);
+        const QStringList expected = {QStringLiteral("x"), QStringLiteral("SA"), QStringLiteral("420"),
+                                      QStringLiteral("A"), QStringLiteral("-"), QStringLiteral("-")};
+        for (std::size_t k = 0; k < target.size(); ++k)
+            EXPECT_EQ(target.TextAt(k).toString(), expected[qsizetype(k)]) << k;
+        EXPECT_EQ(target.IsCompact(), !c.sourceObjects && !c.targetObjects);
+        EXPECT_EQ(source.IsCompact(), !c.sourceObjects);
+        // The source is unchanged; a token's other parts go with it.
+        EXPECT_EQ(source.TextAt(3).toString(), QString::fromUtf16(u"\u00d8st & Co"));
+        if (c.sourceObjects) {
+            EXPECT_EQ(target[3]->m_strCommentary, QStringLiteral("note"));
+        }
+    }
+
+    // A list appended to itself; and past the pool's limit.
+    CPBNTokenList self;
+    fill(self, {u"one", u"two"}, false);
+    const std::size_t both[] = {1, 0};
+    self.AppendFrom(self, both);
+    ASSERT_EQ(self.size(), 4u);
+    EXPECT_EQ(self.TextAt(2).toString(), QStringLiteral("two"));
+    EXPECT_EQ(self.TextAt(3).toString(), QStringLiteral("one"));
+
+    const QString chunk(1000, QLatin1Char('c'));
+    CPBNTokenList big;
+    for (int k = 0; k < 1500; ++k)
+        big.AppendText(chunk + QString::number(k % 10));
+    ASSERT_TRUE(big.IsCompact());
+    std::vector<std::size_t> all(big.size());
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = k;
+    CPBNTokenList grown = big;
+    grown.AppendFrom(big, all);
+    ASSERT_EQ(grown.size(), 3000u);
+    EXPECT_FALSE(grown.IsCompact());
+    for (std::size_t k = 0; k < grown.size(); k += 97)
+        EXPECT_EQ(grown.TextAt(k).toString(), chunk + QString::number(int(k % 1500) % 10)) << k;
+}
