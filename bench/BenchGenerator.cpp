@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -197,6 +198,23 @@ QByteArray GenerateDocument(int boards, std::uint64_t seed)
         AppendBoard(out, random, b);
     }
     return out;
+}
+
+bool WriteGeneratedDocument(const QString& path, int boards, double* bytes)
+{
+    const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    if (bytes)
+        *bytes = double(text.size());
+    return true;
+}
+
+int CQuietReporter::MessageBox(const QString& text, unsigned type)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    return DefaultMessageBoxAnswer(type);
 }
 
 long StatusKb(const char* field)

@@ -8,11 +8,29 @@
 // commentary (about 2 kB per board). The same seed gives the same bytes on
 // every machine.
 
+#include "platform/Reporter.h"
+
 #include <QtCore/QByteArray>
+#include <QtCore/QString>
 
 #include <cstdint>
 
 QByteArray GenerateDocument(int boards, std::uint64_t seed);
+
+// Writes the generated document of `boards` boards to path, with the seed
+// every benchmark uses for that size; its size in bytes goes to *bytes when
+// given. False when the file cannot be written.
+bool WriteGeneratedDocument(const QString& path, int boards, double* bytes = nullptr);
+
+// The benchmarks' reporter: messages go to standard error and take the
+// default button, events are dropped.
+class CQuietReporter : public CReporter
+{
+public:
+    using CReporter::LogEvent;
+    int MessageBox(const QString& text, unsigned type) override;
+    void LogEvent(int, unsigned, const QStringList&) override {}
+};
 
 // Resident set sizes in kB from /proc/self/status: "VmRSS" now, "VmHWM"
 // peak; -1 when unreadable.

@@ -95,13 +95,8 @@ int RunOneSize(int boards, long baselineKb)
     const QString path = dir.filePath(QStringLiteral("bench.pbn"));
     CFigures f;
     f.boards = boards;
-    {
-        const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return 2;
-        f.bytes = double(text.size());
-    }
+    if (!WriteGeneratedDocument(path, boards, &f.bytes))
+        return 2;
     // The generator's memory is gone; the peak starts again from here.
     f.peakReset = ResetPeakRss();
     const int runs = boards <= 1000 ? 10 : boards <= 10000 ? 4 : 2;

@@ -42,17 +42,6 @@ double Best(int runs, F&& run)
     return best;
 }
 
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString& text, unsigned) override
-    {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-        return 1;
-    }
-    void LogEvent(int, unsigned, const QStringList&) override {}
-};
-
 QByteArray Bytes(const CTextStore& store)
 {
     QByteArray bytes = store.GetBuffer();

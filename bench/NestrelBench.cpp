@@ -233,11 +233,8 @@ int main(int argc, char** argv)
     if (!option("--boards").isEmpty())
         sizes = {option("--boards").toInt()};
 
-    if (!option("--write").isEmpty() && sizes.size() == 1) {
-        const QByteArray text = GenerateDocument(sizes.front(), 20240601u + std::uint64_t(sizes.front()));
-        QFile file(option("--write"));
-        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? 0 : 2;
-    }
+    if (!option("--write").isEmpty() && sizes.size() == 1)
+        return WriteGeneratedDocument(option("--write"), sizes.front()) ? 0 : 2;
 
     QTemporaryDir dir;
     std::vector<CSize> results;
@@ -245,13 +242,8 @@ int main(int argc, char** argv)
         CSize size;
         size.boards = boards;
         const QString path = dir.filePath(QStringLiteral("bench-%1.pbn").arg(boards));
-        {
-            const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-                return 2;
-            size.bytes = double(text.size());
-        }
+        if (!WriteGeneratedDocument(path, boards, &size.bytes))
+            return 2;
         const int runs = boards <= 10000 ? 5 : 3;
         // Alternating sides, so that neither gets a quieter machine.
         CSide reference;

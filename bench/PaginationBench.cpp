@@ -50,17 +50,6 @@ double Best(int runs, F&& run)
     return best;
 }
 
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString& text, unsigned) override
-    {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-        return 1;
-    }
-    void LogEvent(int, unsigned, const QStringList&) override {}
-};
-
 struct CRow
 {
     int boards;
@@ -137,11 +126,8 @@ int main(int argc, char** argv)
         if (scores) {
             if (!WriteScoreTableDocument(path, boards, 3, 3))
                 return 2;
-        } else {
-            const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-                return 2;
+        } else if (!WriteGeneratedDocument(path, boards)) {
+            return 2;
         }
         for (int style : {9, 60}) {
             const CRow r = RunOne(path, boards, style);

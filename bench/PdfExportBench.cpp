@@ -50,13 +50,6 @@ double Seconds(F&& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString&, unsigned) override { return 1; }
-    void LogEvent(int, unsigned, const QStringList&) override {}
-};
-
 // What a page draws, kept for Qt's writer to draw again.
 struct COp
 {
@@ -184,12 +177,8 @@ int main(int argc, char** argv)
     ScopedDocumentHost hostScope(host);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("bench.pbn"));
-    {
-        const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-        QFile file(source);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return 2;
-    }
+    if (!WriteGeneratedDocument(source, boards))
+        return 2;
     CQuorvelDoc doc;
     CQuorvelView view(doc);
     if (!doc.OnOpenDocument(source))

@@ -43,13 +43,6 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString&, unsigned) override { return 1; }
-    void LogEvent(int, unsigned, const QStringList&) override {}
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,12 +65,8 @@ int main(int argc, char** argv)
     printer.LoadPrinterSettings();
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("bench.pbn"));
-    {
-        const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-        QFile file(source);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return 2;
-    }
+    if (!WriteGeneratedDocument(source, boards))
+        return 2;
     CQuorvelDoc doc;
     CQuorvelView view(doc);
     if (!doc.OnOpenDocument(source))

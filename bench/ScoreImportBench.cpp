@@ -10,6 +10,8 @@
 //
 // Usage: scoreimport_bench [--runs n] [--database path.bws]
 
+#include "BenchGenerator.h"
+
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
 #include "engines/ScoreImport.h"
@@ -31,13 +33,6 @@
 #endif
 
 namespace {
-
-class CQuietReporter : public CReporter
-{
-public:
-    int MessageBox(const QString&, unsigned type) override { return DefaultMessageBoxAnswer(type); }
-    void LogEvent(int, unsigned, const QStringList&) override {}
-};
 
 double Best(int runs, const std::function<void()>& setup, const std::function<void()>& action)
 {

@@ -14,11 +14,8 @@ bool WriteScoreTableDocument(const QString& path, int boards, int sections, int 
     constexpr int kRows = 30;
     sections = std::clamp(sections, 1, 26);
     rowsPerPair = std::max(rowsPerPair, 1);
-    const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    if (!WriteGeneratedDocument(path, boards))
         return false;
-    file.close();
     CQuorvelDoc doc;
     if (!doc.OnOpenDocument(path) || doc.GetGameCount() != boards)
         return false;

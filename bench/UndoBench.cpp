@@ -121,14 +121,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.pbn"));
     double fileBytes = 0;
-    {
-        // The seed of document_bench's run of the same size.
-        const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return 2;
-        fileBytes = double(text.size());
-    }
+    // The seed of document_bench's run of the same size.
+    if (!WriteGeneratedDocument(path, boards, &fileBytes))
+        return 2;
 
     CStderrReporter reporter;
     ScopedReporter scope(reporter);
