@@ -74,7 +74,7 @@ void CQuorvelDoc::OnSplitScoreSections()
     SetCurrentBoard(newIndex, 4);
     snapshot.SetBoardIndex(m_nCurGame);
     PushUndo(snapshot);
-    RefillBoardCombo();
+    // The split has filled the board selector again.
     SetModifiedFlag();
     ViewHost().UpdateAllViews(*this, 0);
 }

@@ -250,9 +250,12 @@ void CQuorvelDoc::WriteDocumentSafe(CTextStore& store, const QString* recoverySt
 
 void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
 {
-    // One reservation, from the size of the text last loaded plus 10 %.
+    // One reservation, from the size of the text last loaded plus 10 %, in
+    // the store's bytes: two a character in UTF-16 (an undo snapshot), so
+    // that a snapshot of a large document is not copied as its buffer grows.
     const qint64 loaded = m_nLoadedLength;
-    const qint64 reserve = loaded > kReserveThreshold ? loaded + loaded / 10 : kMinReserve;
+    const qint64 characters = loaded > kReserveThreshold ? loaded + loaded / 10 : kMinReserve;
+    const qint64 reserve = store.GetCodePage() == CP_UTF16LE ? 2 * characters : characters;
     store.OpenMemory(int(std::min<qint64>(reserve, INT_MAX / 2)));
 
     WriteHeader(store, false, recoveryState, -1);

@@ -8,6 +8,7 @@
 
 #include "document/QuorvelDoc.h"
 
+#include <bitset>
 #include <utility>
 
 namespace {
@@ -99,15 +100,21 @@ bool IsKeptTag(int tag)
     return IsInheritingTag(tag) && tag != TAG_QVFLAGS;
 }
 
-// Whether any board leaves the tag to an earlier one or carries it on.
-bool AnyBoardInherits(const std::vector<std::unique_ptr<CPBNGame>>& games, int tag)
+// The kept tags that some board leaves to an earlier one or carries on,
+// found in one pass over the boards.
+std::bitset<TAG_KNOWN_COUNT> InheritedKeptTags(const std::vector<std::unique_ptr<CPBNGame>>& games)
 {
+    std::bitset<TAG_KNOWN_COUNT> found;
     for (const auto& game : games) {
-        const QString value = game->GetTagValue(tag);
-        if (value == QLatin1String("#") || IsDoubleHash(value))
-            return true;
+        for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
+            if (found[std::size_t(tag)] || !IsKeptTag(tag))
+                continue;
+            const CPBNTag* record = std::as_const(*game).GetTagRecord(tag);
+            if (record && (record->m_strValue == QLatin1String("#") || IsDoubleHash(record->m_strValue)))
+                found.set(std::size_t(tag));
+        }
     }
-    return false;
+    return found;
 }
 
 // Sets a board's own value. An empty value before Result is the same as no
@@ -129,9 +136,10 @@ CInheritedValues::CInheritedValues(const std::vector<std::unique_ptr<CPBNGame>>&
 {
     for (std::size_t i = 0; i < games.size(); ++i)
         m_index.emplace(games[i].get(), i);
+    const std::bitset<TAG_KNOWN_COUNT> inherited = InheritedKeptTags(games);
     for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
         // A tag that no board inherits keeps its values wherever the boards go.
-        if (!IsKeptTag(tag) || !AnyBoardInherits(games, tag))
+        if (!inherited[std::size_t(tag)])
             continue;
         CTagValues values{tag, {}};
         values.boards.reserve(games.size());
@@ -218,10 +226,15 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
         otherName = record->m_strName;
     }
 
+    // A board that gives the tag a value other than "#" has that value,
+    // whatever the boards before it give: no walk from the first board.
+    QString value;
+    if (HasTagValue(*m_games[boardIndex], tag, value) && value != QLatin1String("#"))
+        return WithoutLeadingHashes(value);
+
     const int first = IsInheritingTag(tag) ? 0 : boardIndex;
     QString result;
     bool doubleHash = false;
-    QString value;
     for (int i = first; i <= boardIndex; ++i) {
         const CPBNGame& game = *m_games[i];
         const int index = tag >= TAG_KNOWN_COUNT && i != boardIndex ? FindOtherTag(game, otherName) : tag;

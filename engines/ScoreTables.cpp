@@ -910,9 +910,10 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     if (!changed)
         return false;
     doc.m_dwDocFlags &= ~std::uint32_t(DF_ST_ANALYSIS);
-    if (moved)
-        doc.SortBoards(newIndex);
-    else
-        newIndex = doc.m_nCurGame;
+    // The board selector is filled again once: by the sort when it moved
+    // boards, else here.
+    newIndex = doc.m_nCurGame;
+    if (!moved || !doc.SortBoards(newIndex))
+        doc.RefillBoardCombo();
     return true;
 }

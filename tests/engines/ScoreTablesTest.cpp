@@ -349,6 +349,35 @@ TEST_F(ScoreTablesTest, SplitGivesEachSectionItsBoardAsOneUndoStep)
     EXPECT_EQ(Text(), after);
 }
 
+// The board selector is filled once, with the boards as the split leaves
+// them, whether the split sorted the boards, added one in order or only set
+// a Section.
+TEST_F(ScoreTablesTest, SplitFillsTheBoardSelectorOnce)
+{
+    const struct {
+        const char* name;
+        QStringList boards;
+        int count;
+    } cases[] = {
+        {"sorted", {ScoreBoard("2", "", {Row("A", "1", "420", "-", "1"), Row("B", "1", "-", "50", "0")}),
+                    ScoreBoard("3", "", {Row("A", "1", "100", "-", "1")})}, 3},
+        {"added in order", {ScoreBoard("1", "", {Row("A", "1", "420", "-", "1"), Row("B", "1", "-", "50", "0")})}, 2},
+        {"section only", {ScoreBoard("1", "", {Row("A", "1", "420", "-", "1"), Row("A", "2", "-", "50", "0")})}, 1},
+    };
+    for (const auto& c : cases) {
+        Load(c.boards);
+        const int fills = m_host.selectorFills;
+        m_doc.OnSplitScoreSections();
+        ASSERT_EQ(m_doc.GetGameCount(), c.count) << c.name;
+        EXPECT_EQ(m_host.selectorFills - fills, 1) << c.name;
+        QStringList labels;
+        m_doc.GetBoardLabels(labels);
+        EXPECT_EQ(m_host.selectorLabels, labels) << c.name;
+        EXPECT_EQ(m_host.selectorCurrent, m_doc.m_nCurGame) << c.name;
+        EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_SECTION), QStringLiteral("A")) << c.name;
+    }
+}
+
 TEST_F(ScoreTablesTest, SplitRowsWithoutALetterOtherSpecificationsAndBoardsWithoutANumber)
 {
     // A row without a section letter goes to the first board with the number.
