@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -236,7 +237,18 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
     if (lf.m_bNoAntialias)
         key += QStringLiteral(" NonAntiAliased");
     const CDpi dpi = DeviceDpi(device);
-    key += QStringLiteral(" %1pt %2dpi").arg(lf.m_nHeight / 10.0, 0, 'f', 1).arg(dpi.y);
+    // " 10.5pt 600dpi": the height in tenths of a point, written without a
+    // floating-point conversion (every text block asks for its fonts again).
+    const int tenths = lf.m_nHeight;
+    key += u' ';
+    if (tenths < 0)
+        key += u'-';
+    key += QString::number(std::abs(tenths / 10));
+    key += u'.';
+    key += QChar(u'0' + std::abs(tenths % 10));
+    key += QLatin1StringView("pt ");
+    key += QString::number(dpi.y);
+    key += QLatin1StringView("dpi");
 
     match = ResolveFontFace(lf.m_strFace, lf.m_nWeight, lf.m_bItalic);
     if ((style & STYLE_SYMBOL) && !match.m_bResolved) {

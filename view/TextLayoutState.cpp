@@ -191,6 +191,9 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
         ComputeLineMetrics(*dc);
     m_chars.clear();
     m_lineOffsets.clear();
+    // About one record a character of markup, and the end's: room for them
+    // at once rather than each time the list doubles.
+    m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
     CTextSelection sel;
     sel.m_nSection = m_layout.m_nKind;
     InsertText(markup, sel, dc, hardNewlines);

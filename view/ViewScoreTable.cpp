@@ -504,7 +504,9 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         if (drawing && shaded)
             out.FillSolidRect(CRect{x, top, right, bottom}, shadeBack);
         out.SetTextColor(shaded ? shadeText : textColor);
-        for (std::size_t c = 0; c < shown.size(); ++c) {
+        // Measuring needs the rows' lines only: their cells are formatted
+        // and placed when drawn.
+        for (std::size_t c = 0; drawing && c < shown.size(); ++c) {
             const CScoreTableColumn& column = kColumns[shown[c]];
             const int token = cellText(row, column);
             if (text.isEmpty())
