@@ -213,14 +213,23 @@ public:
         const int found = Find(pairNS, sectionText);
         const bool added = found < 0;
         const int row = added ? m_table.RowCount() : found;
-        // A new row is made whole at once, so the next row starts where it should.
-        if (added)
-            m_table.SetCell(row, m_table.ColumnCount() - 1, QStringView());
-        m_table.SetCell(row, m_cSection, sectionText);
-        for (int f = 0; f < 8; ++f) {
-            if (m_fieldColumns[f] < 0)
-                continue;
-            m_table.SetCell(row, m_fieldColumns[f], f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f]);
+        if (added) {
+            // A new row is written whole at once, so the next row starts
+            // where it should.
+            m_row.assign(std::size_t(m_table.ColumnCount()), QStringView());
+            m_row[std::size_t(m_cSection)] = sectionText;
+            for (int f = 0; f < 8; ++f) {
+                if (m_fieldColumns[f] >= 0)
+                    m_row[std::size_t(m_fieldColumns[f])] = f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f];
+            }
+            m_table.AppendRow(m_row);
+        } else {
+            m_table.SetCell(row, m_cSection, sectionText);
+            for (int f = 0; f < 8; ++f) {
+                if (m_fieldColumns[f] < 0)
+                    continue;
+                m_table.SetCell(row, m_fieldColumns[f], f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f]);
+            }
         }
         // The cells are stored trimmed: a key read with blanks around the
         // pair may now read otherwise.
@@ -312,6 +321,7 @@ private:
     int m_fieldColumns[8] = {};
     std::vector<int> m_slots;
     std::size_t m_nIndexed = 0;
+    std::vector<QStringView> m_row;     // a new row's cells
 };
 
 QString FindFileIgnoringCase(const QString& path)

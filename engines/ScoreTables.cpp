@@ -416,6 +416,42 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
     m_bChanged = true;
 }
 
+void CScoreTableCells::AppendRow(std::span<const QStringView> cells)
+{
+    const int row = RowCount();
+    const std::size_t n = std::size_t(m_nColumns);
+    const std::size_t start = std::size_t(row) * n;
+    if (m_bInPlace || cells.size() != n || start + n > std::size_t(INT_MAX)) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            SetCell(row, int(c), cells[c]);
+        return;
+    }
+    if (m_nDash == std::u16string::npos) {
+        m_nDash = m_text.size();
+        m_text += u'-';
+    }
+    // The cells missing from a partial last row, then the row.
+    m_cells.resize(start, CSpan{m_nDash, 1});
+    for (QStringView text : cells) {
+        text = Trim(text);
+        if (text.isEmpty() || IsDash(text)) {
+            m_cells.push_back({m_nDash, 1});
+            continue;
+        }
+        // A cell's own text read back must not move under the append.
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        if (chars >= m_text.data() && chars < m_text.data() + m_text.size()) {
+            const std::u16string copy(chars, std::size_t(text.size()));
+            m_cells.push_back({m_text.size(), copy.size()});
+            m_text += copy;
+            continue;
+        }
+        m_cells.push_back({m_text.size(), std::size_t(text.size())});
+        m_text.append(chars, std::size_t(text.size()));
+    }
+    m_bChanged = true;
+}
+
 void CScoreTableCells::Commit()
 {
     if (m_bInPlace || !m_bChanged)

@@ -125,6 +125,9 @@ public:
     // the next change.
     QStringView GetCell(int row, int column) const;
     void SetCell(int row, int column, QStringView text);
+    // Writes a new row after the last (one text per column), as SetCell of
+    // each cell of row RowCount() in turn would.
+    void AppendRow(std::span<const QStringView> cells);
     // Stores the edited cells in the board's tokens.
     void Commit();
     // Room for that many more cells and characters of text.
