@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #ifndef QV_TESTDATA_DEFAULT
@@ -34,16 +35,31 @@
 
 namespace {
 
-double Best(int runs, const std::function<void()>& setup, const std::function<void()>& action)
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The best wall-clock time of the runs; cpu, when given, gets the best
+// processor time of this process (steadier than the wall clock on a busy
+// machine, but blind to other processes).
+double Best(int runs, const std::function<void()>& setup, const std::function<void()>& action, double* cpu = nullptr)
 {
     double best = 1e9;
+    double bestCpu = 1e9;
     for (int i = 0; i < runs; ++i) {
         setup();
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         action();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
+        bestCpu = std::min(bestCpu, ProcessCpuSeconds() - cpuStart);
     }
+    if (cpu)
+        *cpu = bestCpu;
     return best;
 }
 
@@ -118,9 +134,12 @@ int main(int argc, char** argv)
         file.write(BigReport(1000, 40));
     }
     bool reportImported = false;
-    const double importReport = Best(runs, fresh, [&] { reportImported = doc->ImportScoreData(report); });
+    double importReportCpu = 0;
+    const double importReport = Best(
+        runs, fresh, [&] { reportImported = doc->ImportScoreData(report); }, &importReportCpu);
     const int reportBoards = doc->GetGameCount();
     qint64 lines = 0;
+    double bareCpu = 0;
     const double bare = Best(runs, [] {}, [&] {
         QFile file(report);
         file.open(QIODevice::ReadOnly);
@@ -129,7 +148,7 @@ int main(int argc, char** argv)
             const QByteArray line = file.readLine();
             lines += !line.isEmpty();
         }
-    });
+    }, &bareCpu);
 
     std::printf("database import:  %.4f s (%d boards, %s)\n", importDb, dbBoards, imported ? "ok" : "FAILED");
     std::printf("mdb-export x2:    %.4f s\n", exportDb);
@@ -137,5 +156,7 @@ int main(int argc, char** argv)
     std::printf("report import:    %.4f s (%d boards, %s)\n", importReport, reportBoards, reportImported ? "ok" : "FAILED");
     std::printf("bare line read:   %.4f s (%lld lines)\n", bare, static_cast<long long>(lines));
     std::printf("ratio:            %.2f (target <= 3)\n", importReport / bare);
+    std::printf("processor time:   %.4f s import, %.4f s bare read, ratio %.2f\n", importReportCpu, bareCpu,
+                importReportCpu / bareCpu);
     return imported && reportImported ? 0 : 1;
 }

@@ -62,6 +62,28 @@ QStringView TrimTrailing(QStringView text)
     return text.first(n);
 }
 
+// The text without blanks around it, as QStringView::trimmed gives it, made
+// inline: every field of every score line is trimmed.
+QStringView Trim(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSpace())
+        ++begin;
+    while (end > begin && text[end - 1].isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Where a character is first in a text, -1 when it is not there.
+qsizetype FindChar(QStringView text, char16_t c)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
 qsizetype LeadingBlanks(QStringView text)
 {
     qsizetype i = 0;
@@ -143,25 +165,33 @@ QString ProcessUserName()
     return QSysInfo::machineHostName() + u'\\' + user;
 }
 
+} // namespace
+
 // The rows a report block writes into its board's ScoreTable: a line's row
 // is the first one with its pair and section, else a new one at the end.
 // The table is read and stored back once per block; rows are found by an
-// index of their pair and section.
-class CReportRows
+// index of their pair and section. One of these serves every block of a
+// report, so that the room it makes is made once.
+class CScoreImport::CReportRows
 {
 public:
-    // A table an earlier block left sorted gets its rows back in the order
-    // they were written first (order as SortRows gave it).
-    CReportRows(CPBNGame& game, const std::vector<int>* order) : m_table(game)
+    // Starts on a block's board. A table an earlier block left sorted gets
+    // its rows back in the order they were written first (order as SortRows
+    // gave it).
+    void Load(CPBNGame& game, const std::vector<int>* order)
     {
+        m_table.Load(game);
         if (order)
             m_table.UnsortRows(*order);
-        m_cSection = m_table.FindColumn(QStringLiteral("Section"));
-        m_cPairNS = m_table.FindColumn(QStringLiteral("PairId_NS"));
-        static const char* const kNames[8] = {"Score_NS", "Score_EW", "MP_NS", "MP_EW",
-                                              "PairId_NS", "Names_NS", "PairId_EW", "Names_EW"};
+        static const QString kSection = QStringLiteral("Section");
+        static const QString kNames[8] = {
+            QStringLiteral("Score_NS"), QStringLiteral("Score_EW"),  QStringLiteral("MP_NS"),
+            QStringLiteral("MP_EW"),    QStringLiteral("PairId_NS"), QStringLiteral("Names_NS"),
+            QStringLiteral("PairId_EW"), QStringLiteral("Names_EW")};
+        m_cSection = m_table.FindColumn(kSection);
+        m_cPairNS = m_table.FindColumn(kNames[4]);
         for (int f = 0; f < 8; ++f)
-            m_fieldColumns[f] = m_table.FindColumn(QString::fromLatin1(kNames[f]));
+            m_fieldColumns[f] = m_table.FindColumn(kNames[f]);
         Reindex();
     }
 
@@ -180,36 +210,41 @@ public:
         const QStringView sectionText = letter ? QStringView(&letter, 1) : QStringView();
         const QStringView pairNS = WithoutLeadingCapitals(pairField);
 
-        SetKey(m_key, pairNS, sectionText);
-        const auto found = m_firstRow.constFind(m_key);
-        const bool added = found == m_firstRow.cend();
-        const int row = added ? m_table.RowCount() : *found;
-        // A new row is made whole at once, so the next row starts where it should.
-        if (added)
-            m_table.SetCell(row, m_table.ColumnCount() - 1, QStringView());
-        m_table.SetCell(row, m_cSection, sectionText);
-        for (int f = 0; f < 8; ++f) {
-            if (m_fieldColumns[f] < 0)
-                continue;
-            m_table.SetCell(row, m_fieldColumns[f], f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f]);
+        const int found = Find(pairNS, sectionText);
+        const bool added = found < 0;
+        const int row = added ? m_table.RowCount() : found;
+        if (added) {
+            // A new row is written whole at once, so the next row starts
+            // where it should.
+            m_row.assign(std::size_t(m_table.ColumnCount()), QStringView());
+            m_row[std::size_t(m_cSection)] = sectionText;
+            for (int f = 0; f < 8; ++f) {
+                if (m_fieldColumns[f] >= 0)
+                    m_row[std::size_t(m_fieldColumns[f])] = f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f];
+            }
+            m_table.AppendRow(m_row);
+        } else {
+            m_table.SetCell(row, m_cSection, sectionText);
+            for (int f = 0; f < 8; ++f) {
+                if (m_fieldColumns[f] < 0)
+                    continue;
+                m_table.SetCell(row, m_fieldColumns[f], f == 4 || f == 6 ? WithoutLeadingCapitals(fields[f]) : fields[f]);
+            }
         }
         // The cells are stored trimmed: a key read with blanks around the
         // pair may now read otherwise.
-        SetKey(m_stored, m_table.GetCell(row, m_cPairNS), m_table.GetCell(row, m_cSection));
-        if (added) {
-            if (!m_firstRow.contains(m_stored))
-                m_firstRow.insert(m_stored, row);
-        } else if (m_stored != m_key) {
+        if (added)
+            Insert(row);
+        else if (m_table.GetCell(row, m_cPairNS) != pairNS || m_table.GetCell(row, m_cSection) != sectionText)
             Reindex();
-        }
         return true;
     }
 
-    // Stores the rows, sorted as the document's options sort them (order
-    // and the return as CScoreTableCells::SortRows gives them).
-    bool Commit(std::uint32_t options, std::vector<int>& order)
+    // Stores the rows, sorted as the document's options sort them (order,
+    // settled and the return as CScoreTableCells::SortRows gives them).
+    bool Commit(std::uint32_t options, std::vector<int>& order, bool& settled)
     {
-        const bool changed = m_table.SortRows(options, order);
+        const bool changed = m_table.SortRows(options, order, settled);
         m_table.Commit();
         return changed;
     }
@@ -221,39 +256,73 @@ public:
     }
 
 private:
-    // The index key of a row; made in a string kept from row to row, so
-    // that looking a row up allocates nothing.
-    static void SetKey(QString& key, QStringView pair, QStringView section)
+    // The index: open addressing over the rows, a key being the PairId_NS
+    // and Section cells of its first row; -1 marks a free slot.
+    static std::size_t KeyHash(QStringView pair, QStringView section)
     {
-        key.truncate(0);
-        key += pair;
-        key += QChar(0);
-        key += section;
+        return std::size_t(qHash(pair, qHash(section, 0)));
+    }
+
+    int Find(QStringView pair, QStringView section) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = KeyHash(pair, section) & mask;; i = (i + 1) & mask) {
+            const int row = m_slots[i];
+            if (row < 0)
+                return -1;
+            if (m_table.GetCell(row, m_cPairNS) == pair && m_table.GetCell(row, m_cSection) == section)
+                return row;
+        }
+    }
+
+    // Indexes a row under its cells unless an earlier row has the same key.
+    void Insert(int row)
+    {
+        if ((m_nIndexed + 1) * 2 > m_slots.size()) {
+            Reindex();
+            return;
+        }
+        const QStringView pair = m_table.GetCell(row, m_cPairNS);
+        const QStringView section = m_table.GetCell(row, m_cSection);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = KeyHash(pair, section) & mask;; i = (i + 1) & mask) {
+            const int other = m_slots[i];
+            if (other < 0) {
+                m_slots[i] = row;
+                ++m_nIndexed;
+                return;
+            }
+            if (m_table.GetCell(other, m_cPairNS) == pair && m_table.GetCell(other, m_cSection) == section)
+                return;
+        }
     }
 
     void Reindex()
     {
-        m_firstRow.clear();
-        if (m_cSection < 0 || m_cPairNS < 0)
+        m_nIndexed = 0;
+        if (m_cSection < 0 || m_cPairNS < 0) {
+            m_slots.clear();
             return;
-        const int rows = m_table.RowCount();
-        for (int r = 0; r < rows; ++r) {
-            SetKey(m_key, m_table.GetCell(r, m_cPairNS), m_table.GetCell(r, m_cSection));
-            if (!m_firstRow.contains(m_key))
-                m_firstRow.insert(m_key, r);
         }
+        const int rows = m_table.RowCount();
+        std::size_t size = 64;
+        while (size < 2 * std::size_t(rows) + 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+        for (int r = 0; r < rows; ++r)
+            Insert(r);
     }
 
     CScoreTableCells m_table;
     int m_cSection = -1;
     int m_cPairNS = -1;
     int m_fieldColumns[8] = {};
-    QHash<QString, int> m_firstRow;
-    QString m_key;
-    QString m_stored;
+    std::vector<int> m_slots;
+    std::size_t m_nIndexed = 0;
+    std::vector<QStringView> m_row;     // a new row's cells
 };
-
-} // namespace
 
 QString FindFileIgnoringCase(const QString& path)
 {
@@ -272,6 +341,8 @@ QString FindFileIgnoringCase(const QString& path)
 CScoreImport::CScoreImport(CQuorvelDoc& doc, std::uint32_t appFlags) : m_doc(doc), m_appFlags(appFlags)
 {
 }
+
+CScoreImport::~CScoreImport() = default;
 
 // ---- The report ------------------------------------------------------------------
 
@@ -397,13 +468,16 @@ void CScoreImport::ReadReportLine(QStringView rawLine)
     if (m_bInsideBlock) {
         if (rest.isEmpty())
             return;
-        if (rest.startsWith(u"----------")) {
+        // The first character tells which of the words below a line may
+        // start with: score lines, nearly every line, are not searched.
+        const QChar first = rest.front();
+        if (first == u'-' && rest.startsWith(u"----------")) {
             FlushBlock();
             return;
         }
-        if (rest.startsWith(u"SCORES "))
+        if (first == u'S' && rest.startsWith(u"SCORES "))
             return;
-        if (rest.startsWith(u"N-S ")) {
+        if (first == u'N' && rest.startsWith(u"N-S ")) {
             const QStringView after = rest.sliced(4);
             // "E-W" may end the line: its trailing blanks were cut above.
             const QStringView ew = after.sliced(LeadingBlanks(after));
@@ -483,10 +557,13 @@ void CScoreImport::FlushBlock()
     if (indent >= 0)
         m_nLastIndent = indent;
     m_nBlockIndent = -1;
-    std::optional<CReportRows> rows;
+    CReportRows* rows = nullptr;
     if (m_pBlockGame) {
+        if (!m_pRows)
+            m_pRows = std::make_unique<CReportRows>();
+        rows = m_pRows.get();
         const auto sorted = m_presorted.find(m_pBlockGame);
-        rows.emplace(*m_pBlockGame, sorted != m_presorted.end() ? &sorted->second.order : nullptr);
+        rows->Load(*m_pBlockGame, sorted != m_presorted.end() ? &sorted->second.order : nullptr);
         if (sorted != m_presorted.end())
             m_presorted.erase(sorted);
         rows->Reserve(m_blockLines.size(), std::size_t(m_blockText.size()));
@@ -499,23 +576,23 @@ void CScoreImport::FlushBlock()
         const int widths[4] = {6, 6, 7, 7};
         for (int f = 0; f < 4; ++f) {
             const qsizetype take = std::min<qsizetype>(widths[f], line.size() - pos);
-            fields[f] = line.sliced(pos, take).trimmed();
+            fields[f] = Trim(line.sliced(pos, take));
             pos += take;
         }
         auto upTo = [&](QStringView separator) {
             const QStringView rest = line.sliced(pos);
-            const qsizetype at = rest.indexOf(separator);
+            const qsizetype at = separator.size() == 1 ? FindChar(rest, separator[0].unicode()) : rest.indexOf(separator);
             if (at < 0) {
                 pos = line.size();
-                return rest.trimmed();
+                return Trim(rest);
             }
             pos += at + separator.size();
-            return rest.first(at).trimmed();
+            return Trim(rest.first(at));
         };
         fields[4] = upTo(u"-");
         fields[5] = upTo(u" vs ");
         fields[6] = upTo(u"-");
-        fields[7] = line.sliced(pos).trimmed();
+        fields[7] = Trim(line.sliced(pos));
         if (fields[0] == u"PA") {
             fields[0] = u"Pass";
             fields[1] = {};
@@ -527,7 +604,7 @@ void CScoreImport::FlushBlock()
         // The rows go in already in the order the import's sort of every
         // table gives them, so that the sort has nothing to write.
         CPresortedTable presorted;
-        presorted.changed = rows->Commit(m_doc.m_dwOptions, presorted.order);
+        presorted.changed = rows->Commit(m_doc.m_dwOptions, presorted.order, presorted.settled);
         if (!presorted.order.empty())
             m_presorted.insert_or_assign(m_pBlockGame, std::move(presorted));
     }
@@ -870,10 +947,15 @@ bool CScoreImport::Import(const QString& path)
     }
 
     // Every table in the document's order, by an analysis of the tables as
-    // they are now (the cached one may be from before the import).
+    // they are now (the cached one may be from before the import). A table
+    // a block left in that order whatever the analysis finds is not read
+    // again.
     if (m_bChanged)
         m_doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
-    m_doc.SortAllScoreTables();
+    SortAllScoreTables(m_doc, [this](const CPBNGame& game) {
+        const auto found = m_presorted.find(const_cast<CPBNGame*>(&game));
+        return found != m_presorted.end() && found->second.settled;
+    });
     FinishPresortedTables();
 
     bool anyRows = false;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ public:
     static constexpr qsizetype kMaxLineLength = 64 * 1024;
 
     CScoreImport(CQuorvelDoc& doc, std::uint32_t appFlags);
+    ~CScoreImport();
 
     // The whole import of a report or a database (by its extension). False
     // when the named source cannot be read or nothing was imported.
@@ -66,6 +68,8 @@ public:
     CSessionInfo m_session;
 
 private:
+    class CReportRows;
+
     bool HasUserInterface() const { return !(m_appFlags & IMPORT_AF_NO_UI); }
     bool OpenReport(const QString& path, int& fd, QString& error);
     void ReadDatabase(const QString& path, bool primary, bool& namedSourceRead);
@@ -94,14 +98,17 @@ private:
     std::unordered_map<int, CPBNGame*> m_boardIndex;
     int m_nIndexedBoards = -1;
     // The tables report blocks stored sorted: for each row in its place, the
-    // row it was; and whether the sorting changed the cells.
+    // row it was; whether the sorting changed the cells; whether the table
+    // is in the final order whatever the analysis finds.
     struct CPresortedTable {
         std::vector<int> order;
         bool changed = false;
+        bool settled = false;
     };
     std::unordered_map<CPBNGame*, CPresortedTable> m_presorted;
 
     // Report state.
+    std::unique_ptr<CReportRows> m_pRows;
     int m_nHeaderState = 0;
     int m_nHeaderCount = 0;
     bool m_bInsideBlock = false;

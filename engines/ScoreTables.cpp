@@ -5,6 +5,7 @@
 #include "model/PBNTable.h"
 
 #include <algorithm>
+#include <functional>
 #include <climits>
 #include <map>
 #include <numeric>
@@ -33,6 +34,25 @@ bool IsDigit(QChar ch)
     return ch >= u'0' && ch <= u'9';
 }
 
+// The text without blanks around it, as QStringView::trimmed gives it, made
+// inline: cells are trimmed by the million.
+QStringView Trim(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSpace())
+        ++begin;
+    while (end > begin && text[end - 1].isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// True for the empty mark "-" (compared inline: cells are read by the million).
+bool IsDash(QStringView text)
+{
+    return text.size() == 1 && text.front() == u'-';
+}
+
 // A cell's text: "-" is the empty mark. Read without making token objects;
 // valid until the list changes.
 QStringView CellText(const CPBNTokenList& tokens, std::size_t index)
@@ -40,7 +60,7 @@ QStringView CellText(const CPBNTokenList& tokens, std::size_t index)
     if (index >= tokens.size())
         return {};
     const QStringView text = tokens.TextAt(index);
-    return text == u"-" ? QStringView() : text;
+    return IsDash(text) ? QStringView() : text;
 }
 
 QStringView Cell(std::span<const QStringView> row, int column)
@@ -53,7 +73,7 @@ QStringView Cell(std::span<const QStringView> row, int column)
 // the text does not begin with one. Large values saturate.
 bool ReadDecimal(QStringView text, double& value)
 {
-    text = text.trimmed();
+    text = Trim(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -84,7 +104,8 @@ bool ReadDecimal(QStringView text, double& value)
 // has no value.
 bool ReadScore(QStringView text, double& value)
 {
-    if (text.trimmed().compare(QLatin1String("Pass"), Qt::CaseInsensitive) == 0) {
+    const QStringView trimmed = Trim(text);
+    if (trimmed.size() == 4 && trimmed.compare(QLatin1String("Pass"), Qt::CaseInsensitive) == 0) {
         value = 0;
         return true;
     }
@@ -94,7 +115,7 @@ bool ReadScore(QStringView text, double& value)
 // A pair id without its leading upper-case letters (a section prefix).
 QStringView PairText(QStringView pair)
 {
-    pair = pair.trimmed();
+    pair = Trim(pair);
     qsizetype i = 0;
     while (i < pair.size() && IsUpperLetter(pair[i]))
         ++i;
@@ -109,6 +130,10 @@ long long PairNumber(QStringView pairText)
         number = std::min(kPairLimit, number * 10 + (pairText[i].unicode() - u'0'));
     return number;
 }
+
+// A row's key; with borrowPair its pair text is a view of the row's cell,
+// valid only while the cell is.
+CScoreRowKey MakeRowKey(const CScoreSortContext& context, std::span<const QStringView> row, bool borrowPair);
 
 // The rows of a table at the start: token count over column count, rounded up.
 int RowCount(const CPBNGame& game, int columns)
@@ -279,9 +304,22 @@ char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell)
 
 // ---- Editing many cells ---------------------------------------------------
 
-CScoreTableCells::CScoreTableCells(CPBNGame& game)
+void CScoreTableCells::Load(CPBNGame& game)
 {
-    m_table.Attach(&game, TAG_SCORETABLE);
+    m_bInPlace = false;
+    m_bChanged = false;
+    m_text.clear();
+    m_nDash = std::u16string::npos;
+    m_cells.clear();
+    // The columns are read again only when the specification differs from
+    // the last table's.
+    const QString spec = game.GetTagValue(TAG_SCORETABLE);
+    if (m_table.m_pGame && spec == m_strSpec) {
+        m_table.m_pGame = &game;
+    } else {
+        m_table.Attach(&game, TAG_SCORETABLE);
+        m_strSpec = spec;
+    }
     m_nColumns = std::max(1, static_cast<int>(m_table.m_columns.size()));
     const CPBNTag* tag = std::as_const(game).GetTagRecord(TAG_SCORETABLE);
     if (!tag)
@@ -334,7 +372,7 @@ QStringView CScoreTableCells::GetCell(int row, int column) const
             return {};
         text = Text(m_cells[std::size_t(index)]);
     }
-    return text == u"-" ? QStringView() : text;
+    return IsDash(text) ? QStringView() : text;
 }
 
 void CScoreTableCells::SetCell(int row, int column, QStringView text)
@@ -346,7 +384,7 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
     const int index = CellIndex(row, column);
     if (index < 0)
         return;
-    text = text.trimmed();
+    text = Trim(text);
     if (text.isEmpty())
         text = u"-";
     // A cell's own text read back must not move under the append below.
@@ -358,7 +396,8 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
     }
     // The fill of the cells before a new one and a cell written "-" share
     // one "-" in the buffer.
-    if (std::size_t(index) >= m_cells.size() || text == u"-") {
+    const bool isDash = IsDash(text);
+    if (std::size_t(index) >= m_cells.size() || isDash) {
         if (m_nDash == std::u16string::npos) {
             m_nDash = m_text.size();
             m_text += u'-';
@@ -366,7 +405,7 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
         const std::size_t dash = m_nDash;
         if (std::size_t(index) >= m_cells.size())
             m_cells.resize(std::size_t(index) + 1, CSpan{dash, 1});
-        if (text == u"-") {
+        if (isDash) {
             m_cells[std::size_t(index)] = {dash, 1};
             m_bChanged = true;
             return;
@@ -374,6 +413,42 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
     }
     m_cells[std::size_t(index)] = {m_text.size(), std::size_t(text.size())};
     m_text.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    m_bChanged = true;
+}
+
+void CScoreTableCells::AppendRow(std::span<const QStringView> cells)
+{
+    const int row = RowCount();
+    const std::size_t n = std::size_t(m_nColumns);
+    const std::size_t start = std::size_t(row) * n;
+    if (m_bInPlace || cells.size() != n || start + n > std::size_t(INT_MAX)) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            SetCell(row, int(c), cells[c]);
+        return;
+    }
+    if (m_nDash == std::u16string::npos) {
+        m_nDash = m_text.size();
+        m_text += u'-';
+    }
+    // The cells missing from a partial last row, then the row.
+    m_cells.resize(start, CSpan{m_nDash, 1});
+    for (QStringView text : cells) {
+        text = Trim(text);
+        if (text.isEmpty() || IsDash(text)) {
+            m_cells.push_back({m_nDash, 1});
+            continue;
+        }
+        // A cell's own text read back must not move under the append.
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        if (chars >= m_text.data() && chars < m_text.data() + m_text.size()) {
+            const std::u16string copy(chars, std::size_t(text.size()));
+            m_cells.push_back({m_text.size(), copy.size()});
+            m_text += copy;
+            continue;
+        }
+        m_cells.push_back({m_text.size(), std::size_t(text.size())});
+        m_text.append(chars, std::size_t(text.size()));
+    }
     m_bChanged = true;
 }
 
@@ -401,27 +476,42 @@ void CScoreTableCells::Reserve(std::size_t cells, std::size_t characters)
     m_text.reserve(m_text.size() + characters);
 }
 
-bool CScoreTableCells::SortRows(std::uint32_t options, std::vector<int>& order)
+bool CScoreTableCells::SortRows(std::uint32_t options, std::vector<int>& order, bool& settled)
 {
     order.clear();
-    if (m_bInPlace || m_table.m_pGame->GetTagValue(TAG_SCORETABLE) != ScoreTableColumnSpec())
+    settled = false;
+    // The standard specification's columns, worked out once.
+    static const QString standardSpec = ScoreTableColumnSpec();
+    static const CScoreTableColumns standardColumns(standardSpec);
+    if (m_bInPlace || m_table.m_pGame->GetTagValue(TAG_SCORETABLE) != standardSpec)
         return false;
-    const CScoreSortContext context{CScoreTableColumns(ScoreTableColumnSpec()), options & kSortBits, false};
+    const CScoreSortContext context{standardColumns, options & kSortBits, false};
     const CScoreTableColumns& columns = context.columns;
     const std::size_t n = std::size_t(m_nColumns);
     if (columns.Count() != m_nColumns || m_cells.size() % n != 0)
         return false;
     const int rows = static_cast<int>(m_cells.size() / n);
-    std::vector<CScoreRowKey> keys;
-    keys.reserve(std::size_t(rows));
-    std::vector<QStringView> cells(n);
+    std::vector<CScoreRowKey>& keys = m_keys;
+    keys.clear();
+    std::vector<QStringView>& cells = m_keyCells;
+    cells.assign(n, QStringView());
     for (int r = 0; r < rows; ++r) {
         for (const int known : kKeyColumns) {
             const int c = columns[known];
             if (c >= 0)
                 cells[std::size_t(c)] = GetCell(r, c);
         }
-        keys.push_back(ScoreTableRowKey(context, cells));
+        keys.push_back(MakeRowKey(context, cells, true));
+    }
+    // Rows of one section key order the same whether or not the sections
+    // are kept apart; cells stored as the sort writes them need no
+    // rewriting.
+    settled = std::all_of(keys.begin(), keys.end(), [&](const CScoreRowKey& key) {
+        return key.section == keys.front().section;
+    });
+    for (std::size_t k = 0; settled && k < m_cells.size(); ++k) {
+        const QStringView text = Text(m_cells[k]);
+        settled = !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
     }
     order.resize(std::size_t(rows));
     std::iota(order.begin(), order.end(), 0);
@@ -430,7 +520,8 @@ bool CScoreTableCells::SortRows(std::uint32_t options, std::vector<int>& order)
     });
     if (std::is_sorted(order.begin(), order.end()))
         return false;
-    std::vector<CSpan> sorted(m_cells.size());
+    std::vector<CSpan>& sorted = m_sorted;
+    sorted.resize(m_cells.size());
     bool changed = false;
     for (int r = 0; r < rows; ++r) {
         const std::size_t from = std::size_t(order[std::size_t(r)]) * n;
@@ -439,7 +530,7 @@ bool CScoreTableCells::SortRows(std::uint32_t options, std::vector<int>& order)
         for (std::size_t c = 0; !changed && from != to && c < n; ++c)
             changed = Text(m_cells[from + c]) != Text(m_cells[to + c]);
     }
-    m_cells = std::move(sorted);
+    m_cells.swap(sorted);
     m_bChanged = true;
     return changed;
 }
@@ -449,11 +540,12 @@ void CScoreTableCells::UnsortRows(const std::vector<int>& order)
     const std::size_t n = std::size_t(m_nColumns);
     if (m_bInPlace || order.size() * n != m_cells.size())
         return;
-    std::vector<CSpan> original(m_cells.size());
+    std::vector<CSpan>& original = m_sorted;
+    original.resize(m_cells.size());
     for (std::size_t r = 0; r < order.size(); ++r)
         std::copy_n(m_cells.begin() + std::ptrdiff_t(r * n), n,
                     original.begin() + std::ptrdiff_t(std::size_t(order[r]) * n));
-    m_cells = std::move(original);
+    m_cells.swap(original);
     m_bChanged = true;
 }
 
@@ -479,6 +571,13 @@ CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const 
 
 CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QStringView> row)
 {
+    return MakeRowKey(context, row, false);
+}
+
+namespace {
+
+CScoreRowKey MakeRowKey(const CScoreSortContext& context, std::span<const QStringView> row, bool borrowPair)
+{
     const CScoreTableColumns& columns = context.columns;
     CScoreRowKey key;
     const QStringView pair = Cell(row, columns[STC_PAIRID_NS]);
@@ -491,7 +590,8 @@ CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const 
         key.section = pair.front().unicode();
     }
     const QStringView pairText = PairText(pair);
-    key.pairText = pairText.toString();
+    key.pairText = borrowPair ? QString::fromRawData(reinterpret_cast<const QChar*>(pairText.data()), pairText.size())
+                              : pairText.toString();
     key.pairNumber = PairNumber(pairText);
 
     // One value per row. By matchpoints: the rows with an MP_NS first, by
@@ -515,6 +615,8 @@ CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const 
     }
     return key;
 }
+
+} // namespace
 
 int ScoreTableRowCompare(const CScoreSortContext& context, const CScoreRowKey& a, const CScoreRowKey& b)
 {
@@ -671,17 +773,26 @@ void SortScoreTable(CQuorvelDoc& doc, CPBNGame& game, bool acrossField)
     SortScoreTableRows(game, spec, doc.m_dwOptions, acrossField);
 }
 
-void SortAllScoreTables(CQuorvelDoc& doc)
+void SortAllScoreTables(CQuorvelDoc& doc, const std::function<bool(const CPBNGame&)>& inOrder)
 {
-    bool severalSections = false;
-    const bool acrossField = (doc.m_dwOptions & QVO_STSORTMP) || doc.AnalyzeScoreTables(severalSections);
+    // The analysis is read only when a table is to be sorted.
+    std::optional<bool> acrossField;
+    auto analysis = [&] {
+        if (!acrossField) {
+            bool severalSections = false;
+            acrossField = (doc.m_dwOptions & QVO_STSORTMP) || doc.AnalyzeScoreTables(severalSections);
+        }
+        return *acrossField;
+    };
+    if (!inOrder)
+        analysis();
     QStringList specs;
     doc.GetTagValuesAllBoards(specs, TAG_SCORETABLE);
     CColumnsCache columns;
     for (int i = 0; i < doc.GetGameCount(); ++i) {
         CPBNGame& game = *doc.GetGame(i);
-        if (game.GetTokenCount(TAG_SCORETABLE) > 0)
-            SortRows(game, columns.Get(specs.value(i)), doc.m_dwOptions, acrossField);
+        if (game.GetTokenCount(TAG_SCORETABLE) > 0 && !(inOrder && inOrder(game)))
+            SortRows(game, columns.Get(specs.value(i)), doc.m_dwOptions, analysis());
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,6 +88,17 @@ private:
 // when that is one, else 0.
 char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell);
 
+// One row's sort key, made once per row so that the order is a strict weak
+// order whatever the cells hold.
+struct CScoreRowKey
+{
+    char16_t section = 0;       // the first character of the section key, 0 none
+    int group = 0;              // 0 rows with a value, 1 rows sorting after them
+    double value = 0;           // the MP_NS or the NS score, larger first
+    long long pairNumber = 0;   // PairId_NS without its leading letters, as a number
+    QString pairText;           // PairId_NS without its leading letters
+};
+
 // ---- Editing many cells ---------------------------------------------------
 
 // The cells of one board's ScoreTable, edited as texts and stored back in one
@@ -98,7 +110,11 @@ char16_t ScoreRowSectionLetter(QStringView sectionCell, QStringView pairNsCell);
 class CScoreTableCells
 {
 public:
-    explicit CScoreTableCells(CPBNGame& game);
+    CScoreTableCells() = default;
+    explicit CScoreTableCells(CPBNGame& game) { Load(game); }
+    // Edits the board's table from here on (the cells of the last one not
+    // committed are dropped); the room made for one table serves the next.
+    void Load(CPBNGame& game);
 
     int FindColumn(const QString& name) const { return m_table.FindColumn(name); }
     // The named columns, at least 1 (a table without columns is one wide).
@@ -109,6 +125,9 @@ public:
     // the next change.
     QStringView GetCell(int row, int column) const;
     void SetCell(int row, int column, QStringView text);
+    // Writes a new row after the last (one text per column), as SetCell of
+    // each cell of row RowCount() in turn would.
+    void AppendRow(std::span<const QStringView> cells);
     // Stores the edited cells in the board's tokens.
     void Commit();
     // Room for that many more cells and characters of text.
@@ -121,7 +140,10 @@ public:
     // each row in its new place, the row it was; empty when the table is
     // left as it is: a specification other than the standard one, a last
     // row not whole, a table edited in place. True when the cells changed.
-    bool SortRows(std::uint32_t options, std::vector<int>& order);
+    // settled: the rows are in the order SortAllScoreTables gives them under
+    // the same options whatever the analysis finds, and no cell needs
+    // rewriting (one section key, every cell trimmed and not empty).
+    bool SortRows(std::uint32_t options, std::vector<int>& order, bool& settled);
     // Puts rows ordered by SortRows back where they were.
     void UnsortRows(const std::vector<int>& order);
 
@@ -134,6 +156,7 @@ private:
     QStringView Text(CSpan span) const;
 
     CPBNTable m_table;          // the columns; the editor of a table kept in place
+    QString m_strSpec;          // the specification m_table's columns come from
     int m_nColumns = 1;
     bool m_bInPlace = false;
     bool m_bChanged = false;
@@ -142,6 +165,10 @@ private:
     std::u16string m_text;
     std::size_t m_nDash = std::u16string::npos;     // where a "-" is in m_text
     std::vector<CSpan> m_cells;
+    // The sort's room, kept from table to table.
+    std::vector<CScoreRowKey> m_keys;
+    std::vector<QStringView> m_keyCells;
+    std::vector<CSpan> m_sorted;
 };
 
 // Appends a token that holds only the text, as CPBNTokenList::AppendText
@@ -158,16 +185,6 @@ struct CScoreSortContext
     bool acrossField = false;       // the matchpoints run across the field
 };
 
-// One row's sort key, made once per row so that the order is a strict weak
-// order whatever the cells hold.
-struct CScoreRowKey
-{
-    char16_t section = 0;       // the first character of the section key, 0 none
-    int group = 0;              // 0 rows with a value, 1 rows sorting after them
-    double value = 0;           // the MP_NS or the NS score, larger first
-    long long pairNumber = 0;   // PairId_NS without its leading letters, as a number
-    QString pairText;           // PairId_NS without its leading letters
-};
 
 // The key of a row of cells (an empty cell is an empty string).
 CScoreRowKey ScoreTableRowKey(const CScoreSortContext& context, std::span<const QString> row);
@@ -190,8 +207,10 @@ bool ComputeScoreTableAnalysis(CQuorvelDoc& doc, bool& severalSections);
 // Orders one board's table by the document's options.
 void SortScoreTable(CQuorvelDoc& doc, CPBNGame& game, bool acrossField);
 // Orders every board's table: across the field when STSortMP is set, else
-// as the document's (cached) analysis finds.
-void SortAllScoreTables(CQuorvelDoc& doc);
+// as the document's (cached) analysis finds. The tables inOrder tells are
+// already in that order are left alone (and when it is given, the analysis
+// is read only for a table that is sorted).
+void SortAllScoreTables(CQuorvelDoc& doc, const std::function<bool(const CPBNGame&)>& inOrder = {});
 // Moves each row of another section to the board with the same number and
 // that Section (made when there is none); true when the document changed,
 // with the current board's new index.

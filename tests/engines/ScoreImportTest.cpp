@@ -276,6 +276,49 @@ TEST_F(ScoreImportTest, LaterBlockFindsRowsInTheirOrderBeforeSorting)
               (std::vector<QStringList>{{"A", "1", "11", "", "", "", "", "90", "", "9", "1", "A-B", "C-D"}, rewritten, y}));
 }
 
+// A table the document had, of one section, with cells stored untrimmed or
+// empty: after a block writes into it, the import leaves it as sorting every
+// table again would, cells trimmed and written "-" when empty, and the board
+// marked modified.
+TEST_F(ScoreImportTest, KeptTableWithUnevenCellsEndsAsTheSortWritesIt)
+{
+    const char* const kept[] = {" 14 ", ""};
+    WriteFile(QStringLiteral("kept.txt"), "                       Section A\nRESULTS OF BOARD 3\n   N-S   E-W    N-S    E-W\n"
+                                              + ScoreLine(3, "90", "", "9", "1", "1-A-B vs 11-C-D")
+                                              + "\n----------\n");
+    for (const char* cell : kept) {
+        SCOPED_TRACE(cell);
+        m_doc.OnNewDocument();
+        CPBNGame* board = m_doc.FindOrAddBoard(3, true, QChar(), nullptr);
+        board->SetTagValue(TAG_SCORETABLE, ScoreTableColumnSpec(), true);
+        CPBNTokenList& tokens = board->GetTagRecord(TAG_SCORETABLE)->m_tokens;
+        const QStringList row = {"A", "4", cell, "-", "-", "-", "-", "100", "-", "5", "5", "X", "Y"};
+        for (const QString& text : row)
+            tokens.AppendText(text);
+        ASSERT_TRUE(m_doc.ImportScoreData(Path(QStringLiteral("kept.txt"))));
+
+        CPBNGame* got = m_doc.FindOrAddBoard(3, false, QChar(), nullptr);
+        ASSERT_NE(got, nullptr);
+        const CPBNTokenList& stored = got->GetTagRecord(TAG_SCORETABLE)->m_tokens;
+        ASSERT_EQ(stored.size(), 26u);
+        QStringList texts;
+        for (std::size_t k = 0; k < stored.size(); ++k)
+            texts.append(stored.TextAt(k).toString());
+        for (const QString& text : texts)
+            EXPECT_TRUE(!text.isEmpty() && text == text.trimmed()) << text.toStdString();
+        EXPECT_TRUE(got->m_dwFlags & QVF_MODIFIED);
+        // Sorting every table again changes nothing.
+        got->m_dwFlags &= ~std::uint32_t(QVF_MODIFIED);
+        m_doc.m_dwDocFlags &= ~DF_ST_ANALYZED;
+        m_doc.SortAllScoreTables();
+        QStringList again;
+        for (std::size_t k = 0; k < stored.size(); ++k)
+            again.append(got->GetTagRecord(TAG_SCORETABLE)->m_tokens.TextAt(k).toString());
+        EXPECT_EQ(again, texts);
+        EXPECT_FALSE(got->m_dwFlags & QVF_MODIFIED);
+    }
+}
+
 TEST_F(ScoreImportTest, UnreadableOrEmptySourcesFailTheImport)
 {
     // Missing, a folder, a FIFO (which must not hang), and a report without
