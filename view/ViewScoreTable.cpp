@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -361,19 +362,35 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     if (shown.empty())
         return;
 
-    // Widths: characters of "x" in the header style on the reference device
-    // plus one screen pixel, on the output device (with the zoom on screen).
-    const CQVDC* reference = dc.GetReferenceDC();
+    // The table is sized, wrapped and cut in layout units, measured on the
+    // reference device at 100 %, so that the screen at any zoom shows the
+    // bands and cells the paper prints; only drawing uses the output device.
+    CQVDC* reference = dc.GetReferenceDC();
     const int referenceDpi = reference ? reference->GetDpiX() : out.GetDpiX();
-    const int unit = dc.GetCharWidth(u'x', headerStyle, reference ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT);
-    const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
-    auto widthOf = [&](int chars) {
-        const long long ref = static_cast<long long>(chars) * unit + pixel;
-        long long w = reference ? dc.ReferenceToOutputX(Clamp(ref)) : ref;
+    const bool converted = reference && (referenceDpi != out.GetDpiX() || zoom != 1.0);
+    std::unique_ptr<CDrawText> referenceText;
+    CDrawText* fit = &dc;
+    if (converted) {
+        referenceText = std::make_unique<CDrawText>();
+        referenceText->SetOutputDC(reference, false);
+        referenceText->SetPipFont(&dc.GetPipFont());
+        referenceText->SetFontSpec(dc.GetFontSpec());
+        referenceText->m_nRenderKind = CDrawText::RENDER_PRINTER;
+        fit = referenceText.get();
+    }
+    // Layout units to the output device (with the zoom on the screen).
+    auto toOutput = [&](long long value) {
+        if (!converted)
+            return Clamp(value);
+        long long w = dc.ReferenceToOutputX(Clamp(value));
         if (screen)
             w = std::llround(static_cast<double>(w) * zoom);
         return Clamp(w);
     };
+    // Widths: characters of "x" in the header style plus one screen pixel.
+    const int unit = fit->GetCharWidth(u'x', headerStyle, CDrawText::DEV_OUTPUT);
+    const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
+    auto widthOf = [&](int chars) { return Clamp(static_cast<long long>(chars) * unit + pixel); };
     int level = 0;
     QString text;
     // The text of a cell as drawn: the names cell starts with a blank, as
@@ -399,10 +416,10 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         const CScoreTableColumn& column = kColumns[shown[c]];
         if (column.m_nColumn == STC_PAIRID_NS) {
             // As wide as its widest cell, and never narrower than its header.
-            int widest = dc.GetTextExtent(header(c, 0), -1, headerStyle).cx;
+            int widest = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
             for (int row = 0; row < rows; ++row) {
                 const int token = cellText(row, column);
-                widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, token, false).cx);
+                widest = std::max(widest, ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx);
             }
             widths[c] = widest;
         } else {
@@ -415,8 +432,12 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     const bool border = (m_doc.m_dwOptions & QVO_STBORDER) != 0;
     const int frameSide = MulDiv(4, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
     const int frameBelow = MulDiv(1, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
-    const int room = Clamp(std::max(0LL, static_cast<long long>(layout.m_ptDeviceBottomRight.x) - x
-                                              - (border ? frameSide : 0)));
+    const int columnRight = layout.m_ptDeviceBottomRight.x;
+    const long long roomOutput = std::max(0LL, static_cast<long long>(columnRight) - x);
+    const long long roomLayout = converted
+        ? static_cast<long long>(std::floor(dc.OutputToReferenceX(Clamp(roomOutput)) / zoom))
+        : roomOutput;
+    const int room = Clamp(std::max(0LL, roomLayout - (border ? MulDiv(4, referenceDpi, std::max(m_nScreenDpiX, 1)) : 0)));
     auto isGroupStart = [&](std::size_t c) {
         return c == 0 || (kColumns[shown[c]].m_nFlags & STCOL_GROUP_START) != 0;
     };
@@ -437,24 +458,24 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     std::vector<CBand> bands{CBand{0, shown.size(), false}};
     const long long natural = std::accumulate(widths.begin(), widths.end(), 0LL);
     if (natural > room) {
-        const int gap = std::max(1, dc.GetTextExtent(u" ", -1, 0).cx);
+        const int gap = std::max(1, fit->GetTextExtent(u" ", -1, 0).cx);
         std::vector<int> least(widths);
         for (std::size_t c = 0; c < shown.size(); ++c) {
             const CScoreTableColumn& column = kColumns[shown[c]];
             if (column.m_nColumn == STC_PAIRID_NS) {
                 // The names may be cut: they need their header, or half
                 // the room, to share a band with other columns.
-                const int headerWidth = dc.GetTextExtent(header(c, 0), -1, headerStyle).cx;
+                const int headerWidth = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
                 least[c] = std::min(widths[c], std::max(headerWidth, room / 2));
                 continue;
             }
-            int widest = dc.GetTextExtent(header(c, 1), -1, headerStyle).cx;
+            int widest = fit->GetTextExtent(header(c, 1), -1, headerStyle).cx;
             if (!spans(c))
-                widest = std::max(widest, dc.GetTextExtent(header(c, 0), -1, headerStyle).cx);
+                widest = std::max(widest, fit->GetTextExtent(header(c, 0), -1, headerStyle).cx);
             for (int row = 0; row < rows; ++row) {
                 const int token = cellText(row, column);
                 if (!text.isEmpty())
-                    widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, token, false).cx);
+                    widest = std::max(widest, ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx);
             }
             // The blank lies where the column's text does not: left of a
             // right-aligned text, right of a left-aligned one. A left-aligned
@@ -468,7 +489,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         for (std::size_t c = 0; c + 1 < shown.size(); ++c) {
             if (!spans(c))
                 continue;
-            const long long need = static_cast<long long>(dc.GetTextExtent(header(c, 0), -1, headerStyle).cx) + gap;
+            const long long need = static_cast<long long>(fit->GetTextExtent(header(c, 0), -1, headerStyle).cx) + gap;
             const long long missing = need - least[c] - least[c + 1];
             if (missing > 0)
                 least[c] = Clamp(std::min<long long>(widths[c], least[c] + missing));
@@ -529,10 +550,17 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             }
         }
     }
+    // The columns on the output device: each edge converted from its
+    // offset in the band, so that rounding does not add up.
+    const std::vector<int> fitWidths = widths;
     std::vector<int> lefts(shown.size(), x);
     for (const CBand& band : bands) {
-        for (std::size_t c = band.m_nFirst + 1; c < band.m_nEnd; ++c)
-            lefts[c] = Clamp(static_cast<long long>(lefts[c - 1]) + widths[c - 1]);
+        long long offset = 0;
+        for (std::size_t c = band.m_nFirst; c < band.m_nEnd; ++c) {
+            lefts[c] = Clamp(static_cast<long long>(x) + toOutput(offset));
+            offset += fitWidths[c];
+            widths[c] = Clamp(static_cast<long long>(x) + toOutput(offset) - lefts[c]);
+        }
     }
     auto bandRight = [&](const CBand& band) {
         return Clamp(static_cast<long long>(lefts[band.m_nEnd - 1]) + widths[band.m_nEnd - 1]);
@@ -589,6 +617,10 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
                 // A text over a column pair may reach back over its own
                 // column's left part; nothing goes past the band's ends.
                 const int boxLeft = spanned ? x : lefts[c];
+                if (band.m_bCut) {
+                    const int fitBox = spanned ? fitWidths[c] + fitWidths[c + 1] : fitWidths[c];
+                    cutToWidth(h, fitBox, [&](QStringView t) { return fit->GetTextExtent(t, -1, headerStyle).cx; });
+                }
                 const int w = band.m_bCut ? cutToWidth(h, boxRight - lefts[c], measureHeader) : measureHeader(h);
                 if (h.isEmpty())
                     continue;
@@ -624,9 +656,17 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
                 auto measureCell = [&](QStringView s) {
                     return ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, s.toString(), token, false).cx;
                 };
-                // A cut band's texts end at their column's end; otherwise
-                // only the band's own right end limits a text.
-                const int limit = band.m_bCut ? widths[c] : bandEnd - lefts[c];
+                // A cut band's texts end at their column's end; otherwise a
+                // text measured a little wider on this device than in layout
+                // units may run on to the column's edge, never past it.
+                if (band.m_bCut) {
+                    cutToWidth(text, fitWidths[c], [&](QStringView t) {
+                        return ReplaceSuitTokens(*fit, nullptr, CPoint{lefts[c], top}, t.toString(), token, false).cx;
+                    });
+                }
+                const int limit = band.m_bCut
+                    ? widths[c]
+                    : std::max(bandEnd, columnRight - (border ? frameSide : 0)) - lefts[c];
                 const int w = cutToWidth(text, limit, measureCell);
                 if (text.isEmpty())
                     continue;
@@ -647,7 +687,10 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             pen.m_nWidth = scaledPen ? std::max(1, static_cast<int>(std::floor(out.GetDpiY() / 96.0 * zoom + 0.5))) : 1;
             const CPen previousPen = out.SelectPen(pen);
             const CBrush previousBrush = out.SelectBrush(CBrush{});
-            out.Rectangle(CRect{x - frameSide, bandTop, bandEnd + frameSide, bandBottom + frameBelow});
+            // At a small zoom the frame's side may be wider than what the
+            // paper keeps for it: it stops at the column's edge.
+            const int frameRight = std::max(bandEnd, std::min(bandEnd + frameSide, columnRight));
+            out.Rectangle(CRect{x - frameSide, bandTop, frameRight, bandBottom + frameBelow});
             out.SelectBrush(previousBrush);
             out.SelectPen(previousPen);
         }

@@ -702,6 +702,29 @@ TEST_F(ScoreTableRenderTest, TablesOnPagesKeepToTheirColumns)
                     }
                 }
             }
+            // The screen, at any zoom, wraps and sizes each table as the
+            // paper does.
+            for (const int zoom : {75, 150}) {
+                CQVDC screenDC(std::make_unique<CRecordingBackend>(96, 96));
+                CLayoutContext screen;
+                screen.m_nPage = static_cast<int>(p);
+                screen.SetPage(&pages[p]);
+                view->m_nZoom = zoom;
+                view->PrepareLayout(&screen, &screenDC, CDrawText::RENDER_SCREEN);
+                view->LayoutPage(screen, 0);
+                view->m_nZoom = 100;
+                ASSERT_EQ(screen.GetSlotCount(), layout.GetSlotCount());
+                for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
+                    const CBVObject& paper = layout.GetSlotData(slot)->m_root.GetChild(SECTION_RESULTS);
+                    const CBVObject& shown = screen.GetSlotData(slot)->m_root.GetChild(SECTION_RESULTS);
+                    const CRect onPaper = screen.m_xform.MapRect(
+                        (paper.m_dwFlags & CBVObject::BVF_ALTRECT) ? paper.m_rcAlt : paper.m_rect);
+                    const CRect onScreen = (shown.m_dwFlags & CBVObject::BVF_ALTRECT) ? shown.m_rcAlt : shown.m_rect;
+                    EXPECT_LE(std::abs(onScreen.Height() - onPaper.Height()), 2) << "zoom " << zoom << " slot " << slot;
+                    EXPECT_LE(std::abs(onScreen.Width() - onPaper.Width()), 3) << "zoom " << zoom << " slot " << slot;
+                }
+                screen.m_pDrawText->ReleaseDCs();
+            }
             layout.m_pDrawText->ReleaseDCs();
         }
         // Every row of every table is there.
