@@ -624,16 +624,22 @@ TEST_F(ScoreTableRenderTest, TablesOnPagesKeepToTheirColumns)
         int style;
         int points;        // the Commentary font's size
         int sideMargins;   // thousandths of an inch
+        bool floating = false;
     };
     const Case cases[] = {
         {2, 12, 1000}, {4, 12, 1000}, {9, 12, 1000}, {10, 12, 1000}, {11, 12, 1000},
         {9, 24, 1000}, {11, 8, 500},  {1, 12, 3500}, {1, 40, 1000},
+        // Floating beside sections that leave it no room.
+        {9, 12, 1000, true},
     };
     const CPrinterMetrics metrics = host.GetPrinterMetrics();
     const int dpi = metrics.dpiX;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "style " << c.style << ", " << c.points << " pt, margins " << c.sideMargins);
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", " << c.points << " pt, margins " << c.sideMargins
+                                        << (c.floating ? ", floating" : ""));
         doc.m_nLayoutKind = c.style;
+        doc.m_dwOptions = c.floating ? (doc.m_dwOptions | QVO_FLOAT) & ~std::uint32_t(QVO_CENTER)
+                                     : (doc.m_dwOptions | QVO_CENTER) & ~std::uint32_t(QVO_FLOAT);
         doc.m_fonts[CFontSpec::SLOT_COMMENTARY].Set(QString(), c.points, 0, 0);
         doc.m_rcMargins.left = doc.m_rcMargins.right = c.sideMargins;
         doc.ClearCachedLayoutSizes();
