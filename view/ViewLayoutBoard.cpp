@@ -634,7 +634,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         }
         if (hasTable) {
             int tableX = x;
-            if (centre) {
+            auto measureTable = [&]() {
                 CSize table;
                 dc.PushOutput(false);
                 try {
@@ -644,10 +644,18 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
                     throw;
                 }
                 dc.PopOutput();
-                tableX = x + std::max(0, (deviceWidth - table.cx) / 2);
+                return table;
+            };
+            if (centre) {
+                tableX = x + std::max(0, (deviceWidth - measureTable().cx) / 2);
             } else if (floating) {
                 const CSize offset = GetFloatOffset(layout, SECTION_RESULTS);
-                tableX = x + dc.ReferenceToOutputX(static_cast<int>(std::floor(offset.cx * (kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0) + 0.5)));
+                const int floated = x + dc.ReferenceToOutputX(static_cast<int>(std::floor(offset.cx * (kind == CDrawText::RENDER_SCREEN ? dc.GetZoom() : 1.0) + 0.5)));
+                // Beside the fixed sections only when the table fits there as
+                // it fits the board's whole width; a table squeezed into what
+                // is left would be cut to nothing.
+                if (static_cast<long long>(floated) + measureTable().cx <= layout.m_ptDeviceBottomRight.x)
+                    tableX = floated;
             }
             results.Init(&root, tableX, y, CBVObject::ID_RESULTS, "Results", 0);
             if (shown) {

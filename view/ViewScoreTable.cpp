@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -361,19 +362,35 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     if (shown.empty())
         return;
 
-    // Widths: characters of "x" in the header style on the reference device
-    // plus one screen pixel, on the output device (with the zoom on screen).
-    const CQVDC* reference = dc.GetReferenceDC();
+    // The table is sized, wrapped and cut in layout units, measured on the
+    // reference device at 100 %, so that the screen at any zoom shows the
+    // bands and cells the paper prints; only drawing uses the output device.
+    CQVDC* reference = dc.GetReferenceDC();
     const int referenceDpi = reference ? reference->GetDpiX() : out.GetDpiX();
-    const int unit = dc.GetCharWidth(u'x', headerStyle, reference ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT);
-    const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
-    auto widthOf = [&](int chars) {
-        const long long ref = static_cast<long long>(chars) * unit + pixel;
-        long long w = reference ? dc.ReferenceToOutputX(Clamp(ref)) : ref;
+    const bool converted = reference && (referenceDpi != out.GetDpiX() || zoom != 1.0);
+    std::unique_ptr<CDrawText> referenceText;
+    CDrawText* fit = &dc;
+    if (converted) {
+        referenceText = std::make_unique<CDrawText>();
+        referenceText->SetOutputDC(reference, false);
+        referenceText->SetPipFont(&dc.GetPipFont());
+        referenceText->SetFontSpec(dc.GetFontSpec());
+        referenceText->m_nRenderKind = CDrawText::RENDER_PRINTER;
+        fit = referenceText.get();
+    }
+    // Layout units to the output device (with the zoom on the screen).
+    auto toOutput = [&](long long value) {
+        if (!converted)
+            return Clamp(value);
+        long long w = dc.ReferenceToOutputX(Clamp(value));
         if (screen)
             w = std::llround(static_cast<double>(w) * zoom);
         return Clamp(w);
     };
+    // Widths: characters of "x" in the header style plus one screen pixel.
+    const int unit = fit->GetCharWidth(u'x', headerStyle, CDrawText::DEV_OUTPUT);
+    const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
+    auto widthOf = [&](int chars) { return Clamp(static_cast<long long>(chars) * unit + pixel); };
     int level = 0;
     QString text;
     // The text of a cell as drawn: the names cell starts with a blank, as
@@ -399,10 +416,10 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         const CScoreTableColumn& column = kColumns[shown[c]];
         if (column.m_nColumn == STC_PAIRID_NS) {
             // As wide as its widest cell, and never narrower than its header.
-            int widest = dc.GetTextExtent(header(c, 0), -1, headerStyle).cx;
+            int widest = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
             for (int row = 0; row < rows; ++row) {
                 const int token = cellText(row, column);
-                widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, token, false).cx);
+                widest = std::max(widest, ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx);
             }
             widths[c] = widest;
         } else {
@@ -410,25 +427,55 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         }
     }
 
-    // A table wider than the room right of x (its board's column) gives up
-    // the spare width of its fixed columns, each in proportion to what it
-    // can spare: a column keeps its widest text and a blank before the next.
-    const int room = layout.m_ptDeviceBottomRight.x - x;
+    // The frame reaches a little past the table on both sides; on the right
+    // it stays inside the board's column too.
+    const bool border = (m_doc.m_dwOptions & QVO_STBORDER) != 0;
+    const int frameSide = MulDiv(4, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
+    const int frameBelow = MulDiv(1, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
+    const int columnRight = layout.m_ptDeviceBottomRight.x;
+    const long long roomOutput = std::max(0LL, static_cast<long long>(columnRight) - x);
+    const long long roomLayout = converted
+        ? static_cast<long long>(std::floor(dc.OutputToReferenceX(Clamp(roomOutput)) / zoom))
+        : roomOutput;
+    const int room = Clamp(std::max(0LL, roomLayout - (border ? MulDiv(4, referenceDpi, std::max(m_nScreenDpiX, 1)) : 0)));
+    auto isGroupStart = [&](std::size_t c) {
+        return c == 0 || (kColumns[shown[c]].m_nFlags & STCOL_GROUP_START) != 0;
+    };
+
+    // A table wider than the room right of x (its board's column) first
+    // gives up the spare width of its fixed columns, each in proportion to
+    // what it can spare: a column keeps its widest text and a blank before
+    // the next. When even that is too wide, the column groups wrap into
+    // bands drawn one below the other, each with its own header lines and
+    // every row; a band that still does not fit cuts its texts at its
+    // columns' ends.
+    struct CBand
+    {
+        std::size_t m_nFirst = 0;
+        std::size_t m_nEnd = 0;
+        bool m_bCut = false;
+    };
+    std::vector<CBand> bands{CBand{0, shown.size(), false}};
     const long long natural = std::accumulate(widths.begin(), widths.end(), 0LL);
     if (natural > room) {
-        const int gap = std::max(1, dc.GetTextExtent(u" ", -1, 0).cx);
+        const int gap = std::max(1, fit->GetTextExtent(u" ", -1, 0).cx);
         std::vector<int> least(widths);
         for (std::size_t c = 0; c < shown.size(); ++c) {
             const CScoreTableColumn& column = kColumns[shown[c]];
-            if (column.m_nColumn == STC_PAIRID_NS)
+            if (column.m_nColumn == STC_PAIRID_NS) {
+                // The names may be cut: they need their header, or half
+                // the room, to share a band with other columns.
+                const int headerWidth = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
+                least[c] = std::min(widths[c], std::max(headerWidth, room / 2));
                 continue;
-            int widest = dc.GetTextExtent(header(c, 1), -1, headerStyle).cx;
+            }
+            int widest = fit->GetTextExtent(header(c, 1), -1, headerStyle).cx;
             if (!spans(c))
-                widest = std::max(widest, dc.GetTextExtent(header(c, 0), -1, headerStyle).cx);
+                widest = std::max(widest, fit->GetTextExtent(header(c, 0), -1, headerStyle).cx);
             for (int row = 0; row < rows; ++row) {
                 const int token = cellText(row, column);
                 if (!text.isEmpty())
-                    widest = std::max(widest, ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, text, token, false).cx);
+                    widest = std::max(widest, ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx);
             }
             // The blank lies where the column's text does not: left of a
             // right-aligned text, right of a left-aligned one. A left-aligned
@@ -442,98 +489,215 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         for (std::size_t c = 0; c + 1 < shown.size(); ++c) {
             if (!spans(c))
                 continue;
-            const long long need = static_cast<long long>(dc.GetTextExtent(header(c, 0), -1, headerStyle).cx) + gap;
+            const long long need = static_cast<long long>(fit->GetTextExtent(header(c, 0), -1, headerStyle).cx) + gap;
             const long long missing = need - least[c] - least[c + 1];
             if (missing > 0)
                 least[c] = Clamp(std::min<long long>(widths[c], least[c] + missing));
         }
-        long long spare = 0;
-        for (std::size_t c = 0; c < shown.size(); ++c)
-            spare += widths[c] - least[c];
-        const long long excess = std::min(natural - std::max(room, 0), spare);
-        long long given = 0;
-        for (std::size_t c = 0; c < shown.size() && spare > 0; ++c) {
-            const long long own = widths[c] - least[c];
-            // Rounded up, and never more than is left to give.
-            const long long cut = std::min({own, (own * excess + spare - 1) / spare, excess - given});
-            widths[c] = Clamp(widths[c] - cut);
-            given += cut;
+        // Whole groups go into a band while their least widths fit.
+        const long long leastTotal = std::accumulate(least.begin(), least.end(), 0LL);
+        if (leastTotal > room) {
+            bands.clear();
+            long long used = 0;
+            for (std::size_t c = 0; c < shown.size();) {
+                std::size_t end = c + 1;
+                while (end < shown.size() && !isGroupStart(end))
+                    ++end;
+                long long need = 0;
+                for (std::size_t i = c; i < end; ++i)
+                    need += least[i];
+                if (bands.empty() || used + need > room) {
+                    bands.push_back(CBand{c, end, false});
+                    used = need;
+                } else {
+                    bands.back().m_nEnd = end;
+                    used += need;
+                }
+                c = end;
+            }
+        }
+        for (CBand& band : bands) {
+            long long bandWidth = 0;
+            long long spare = 0;
+            for (std::size_t c = band.m_nFirst; c < band.m_nEnd; ++c) {
+                bandWidth += widths[c];
+                spare += widths[c] - least[c];
+            }
+            const long long excess = std::min(bandWidth - room, spare);
+            long long given = 0;
+            for (std::size_t c = band.m_nFirst; c < band.m_nEnd && spare > 0 && excess > 0; ++c) {
+                const long long own = widths[c] - least[c];
+                // Rounded up, and never more than is left to give.
+                const long long cut = std::min({own, (own * excess + spare - 1) / spare, excess - given});
+                widths[c] = Clamp(widths[c] - cut);
+                given += cut;
+                bandWidth -= cut;
+            }
+            if (bandWidth <= room)
+                continue;
+            // Still too wide (a group alone wider than the room): the names
+            // give up what they must first, then every column in proportion.
+            band.m_bCut = true;
+            const std::size_t last = band.m_nEnd - 1;
+            if (kColumns[shown[last]].m_nColumn == STC_PAIRID_NS) {
+                const long long cut = std::min<long long>(widths[last], bandWidth - room);
+                widths[last] = Clamp(widths[last] - cut);
+                bandWidth -= cut;
+            }
+            if (bandWidth > room) {
+                for (std::size_t c = band.m_nFirst; c < band.m_nEnd; ++c)
+                    widths[c] = Clamp(static_cast<long long>(widths[c]) * room / bandWidth);
+            }
         }
     }
+    // The columns on the output device: each edge converted from its
+    // offset in the band, so that rounding does not add up.
+    const std::vector<int> fitWidths = widths;
     std::vector<int> lefts(shown.size(), x);
-    for (std::size_t c = 1; c < shown.size(); ++c)
-        lefts[c] = Clamp(static_cast<long long>(lefts[c - 1]) + widths[c - 1]);
-    const int right = Clamp(static_cast<long long>(lefts.back()) + widths.back());
+    for (const CBand& band : bands) {
+        long long offset = 0;
+        for (std::size_t c = band.m_nFirst; c < band.m_nEnd; ++c) {
+            lefts[c] = Clamp(static_cast<long long>(x) + toOutput(offset));
+            offset += fitWidths[c];
+            widths[c] = Clamp(static_cast<long long>(x) + toOutput(offset) - lefts[c]);
+        }
+    }
+    auto bandRight = [&](const CBand& band) {
+        return Clamp(static_cast<long long>(lefts[band.m_nEnd - 1]) + widths[band.m_nEnd - 1]);
+    };
+
+    // The longest beginning of a text that fits a width: a text is cut at
+    // a whole character, never in the middle of a glyph or a surrogate pair.
+    auto cutToWidth = [](QString& s, int limit, const auto& measure) {
+        int w = measure(s);
+        if (w <= limit)
+            return w;
+        qsizetype fits = 0;
+        qsizetype over = s.size();
+        while (over - fits > 1) {
+            const qsizetype mid = fits + (over - fits) / 2;
+            if (measure(QStringView(s).left(mid)) <= limit)
+                fits = mid;
+            else
+                over = mid;
+        }
+        if (fits > 0 && s[fits - 1].isHighSurrogate())
+            --fits;
+        s.truncate(fits);
+        return fits > 0 ? measure(s) : 0;
+    };
+    auto measureHeader = [&](QStringView s) { return dc.GetTextExtent(s, -1, headerStyle).cx; };
 
     const int startLine = dc.m_nLine;
     const CScopedOutput output(dc, true, false);
     const std::uint32_t textColor = out.GetTextColor();
-
-    // Two header lines.
-    for (int line = 0; line < 2; ++line) {
-        const int top = LineTop(dc, y, startLine);
-        for (std::size_t c = 0; c < shown.size(); ++c) {
-            const QString h = header(c, line);
-            if (h.isEmpty())
-                continue;
-            const int w = dc.GetTextExtent(h, -1, headerStyle).cx;
-            int hx = AlignedX(lefts[c], widths[c], w, kColumns[shown[c]].m_nAlign);
-            // A first-line text over a column pair (Scores, Matchpoints) is
-            // centred from its own second-line text to the next column's end.
-            if (line == 0 && spans(c)) {
-                const QString second = header(c, 1);
-                const int secondWidth = dc.GetTextExtent(second, -1, headerStyle).cx;
-                const int spanLeft = AlignedX(lefts[c], widths[c], secondWidth, kColumns[shown[c]].m_nAlign);
-                const int spanRight = lefts[c + 1] + widths[c + 1];
-                hx = w <= spanRight - spanLeft ? spanLeft + (spanRight - spanLeft - w) / 2 : spanRight - w;
-            }
-            dc.TextOut(hx, top, h, -1, headerStyle);
-        }
-        dc.AdvanceLines(1);
-    }
-
-    // The rows, every other one shaded from the first.
     const bool shade = (m_doc.m_dwOptions & QVO_STSHADE) != 0;
     const std::uint32_t shadeBack = CAppServices::Current().GetColor(COLOR_SCORE_SHADE_BACK);
     const std::uint32_t shadeText = CAppServices::Current().GetColor(COLOR_SCORE_SHADE_TEXT);
     CBVObject drawn;     // the suit-token drawing draws only for an object
-    for (int row = 0; row < rows; ++row) {
-        const int top = LineTop(dc, y, startLine);
-        const int bottom = Clamp(static_cast<long long>(y) + dc.GetLineY(dc.m_nLine + 1) - dc.GetLineY(startLine));
-        const bool shaded = shade && row % 2 == 0;
-        if (drawing && shaded)
-            out.FillSolidRect(CRect{x, top, right, bottom}, shadeBack);
-        out.SetTextColor(shaded ? shadeText : textColor);
-        // Measuring needs the rows' lines only: their cells are formatted
-        // and placed when drawn.
-        for (std::size_t c = 0; drawing && c < shown.size(); ++c) {
-            const CScoreTableColumn& column = kColumns[shown[c]];
-            const int token = cellText(row, column);
-            if (text.isEmpty())
-                continue;
-            const int w = ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, text, token, false).cx;
-            const int cx = AlignedX(lefts[c], widths[c], w, column.m_nAlign);
-            ReplaceSuitTokens(dc, drawing ? &drawn : nullptr, CPoint{cx, top}, text, token, false);
-        }
-        dc.AdvanceLines(1);
-    }
-    out.SetTextColor(textColor);
-    const int bottom = LineTop(dc, y, startLine);
+    int right = x;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const CBand& band = bands[b];
+        const int bandEnd = bandRight(band);
+        right = std::max(right, bandEnd);
+        // A blank line between two bands of a wrapped table.
+        if (b > 0)
+            dc.AdvanceLines(1);
+        const int bandTop = LineTop(dc, y, startLine);
 
-    // The frame, a little wider than the table and a pixel lower.
-    if (drawing && (m_doc.m_dwOptions & QVO_STBORDER)) {
-        const bool scaledPen = screen || dc.m_nRenderKind == CDrawText::RENDER_PICTURE;
-        CPen pen;
-        pen.m_color = 0;
-        pen.m_nWidth = scaledPen ? std::max(1, static_cast<int>(std::floor(out.GetDpiY() / 96.0 * zoom + 0.5))) : 1;
-        const int side = MulDiv(4, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
-        const int below = MulDiv(1, out.GetDpiX(), std::max(m_nScreenDpiX, 1));
-        const CPen previousPen = out.SelectPen(pen);
-        const CBrush previousBrush = out.SelectBrush(CBrush{});
-        out.Rectangle(CRect{x - side, y, right + side, bottom + below});
-        out.SelectBrush(previousBrush);
-        out.SelectPen(previousPen);
+        // Two header lines.
+        for (int line = 0; line < 2; ++line) {
+            const int top = LineTop(dc, y, startLine);
+            for (std::size_t c = band.m_nFirst; c < band.m_nEnd; ++c) {
+                QString h = header(c, line);
+                if (h.isEmpty())
+                    continue;
+                const bool spanned = line == 0 && spans(c) && c + 1 < band.m_nEnd;
+                const int boxRight = spanned ? lefts[c + 1] + widths[c + 1] : lefts[c] + widths[c];
+                // A text over a column pair may reach back over its own
+                // column's left part; nothing goes past the band's ends.
+                const int boxLeft = spanned ? x : lefts[c];
+                if (band.m_bCut) {
+                    const int fitBox = spanned ? fitWidths[c] + fitWidths[c + 1] : fitWidths[c];
+                    cutToWidth(h, fitBox, [&](QStringView t) { return fit->GetTextExtent(t, -1, headerStyle).cx; });
+                }
+                const int w = band.m_bCut ? cutToWidth(h, boxRight - lefts[c], measureHeader) : measureHeader(h);
+                if (h.isEmpty())
+                    continue;
+                int hx = AlignedX(lefts[c], widths[c], w, kColumns[shown[c]].m_nAlign);
+                // A first-line text over a column pair (Scores, Matchpoints) is
+                // centred from its own second-line text to the next column's end.
+                if (spanned) {
+                    const QString second = header(c, 1);
+                    const int secondWidth = measureHeader(second);
+                    const int spanLeft = AlignedX(lefts[c], widths[c], secondWidth, kColumns[shown[c]].m_nAlign);
+                    const int spanRight = boxRight;
+                    hx = w <= spanRight - spanLeft ? spanLeft + (spanRight - spanLeft - w) / 2 : spanRight - w;
+                }
+                hx = std::clamp(hx, std::min(boxLeft, boxRight), std::max(boxLeft, boxRight - w));
+                dc.TextOut(hx, top, h, -1, headerStyle);
+            }
+            dc.AdvanceLines(1);
+        }
+
+        // The rows, every other one shaded from the first.
+        for (int row = 0; row < rows; ++row) {
+            const int top = LineTop(dc, y, startLine);
+            const int bottom = Clamp(static_cast<long long>(y) + dc.GetLineY(dc.m_nLine + 1) - dc.GetLineY(startLine));
+            const bool shaded = shade && row % 2 == 0;
+            if (drawing && shaded)
+                out.FillSolidRect(CRect{x, top, bandEnd, bottom}, shadeBack);
+            out.SetTextColor(shaded ? shadeText : textColor);
+            // Measuring needs the rows' lines only: their cells are formatted
+            // and placed when drawn.
+            for (std::size_t c = band.m_nFirst; drawing && c < band.m_nEnd; ++c) {
+                const CScoreTableColumn& column = kColumns[shown[c]];
+                const int token = cellText(row, column);
+                if (text.isEmpty())
+                    continue;
+                auto measureCell = [&](QStringView s) {
+                    return ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, s.toString(), token, false).cx;
+                };
+                // A cut band's texts end at their column's end; otherwise a
+                // text measured a little wider on this device than in layout
+                // units may run on to the column's edge, never past it.
+                if (band.m_bCut) {
+                    cutToWidth(text, fitWidths[c], [&](QStringView t) {
+                        return ReplaceSuitTokens(*fit, nullptr, CPoint{lefts[c], top}, t.toString(), token, false).cx;
+                    });
+                }
+                const int limit = band.m_bCut
+                    ? widths[c]
+                    : std::max(bandEnd, columnRight - (border ? frameSide : 0)) - lefts[c];
+                const int w = cutToWidth(text, limit, measureCell);
+                if (text.isEmpty())
+                    continue;
+                const int cx = std::max(band.m_bCut ? lefts[c] : x, AlignedX(lefts[c], widths[c], w, column.m_nAlign));
+                if (drawing)
+                    ReplaceSuitTokens(dc, &drawn, CPoint{cx, top}, text, token, false);
+            }
+            dc.AdvanceLines(1);
+        }
+        out.SetTextColor(textColor);
+        const int bandBottom = LineTop(dc, y, startLine);
+
+        // The frame, a little wider than the band and a pixel lower.
+        if (drawing && border) {
+            const bool scaledPen = screen || dc.m_nRenderKind == CDrawText::RENDER_PICTURE;
+            CPen pen;
+            pen.m_color = 0;
+            pen.m_nWidth = scaledPen ? std::max(1, static_cast<int>(std::floor(out.GetDpiY() / 96.0 * zoom + 0.5))) : 1;
+            const CPen previousPen = out.SelectPen(pen);
+            const CBrush previousBrush = out.SelectBrush(CBrush{});
+            // At a small zoom the frame's side may be wider than what the
+            // paper keeps for it: it stops at the column's edge.
+            const int frameRight = std::max(bandEnd, std::min(bandEnd + frameSide, columnRight));
+            out.Rectangle(CRect{x - frameSide, bandTop, frameRight, bandBottom + frameBelow});
+            out.SelectBrush(previousBrush);
+            out.SelectPen(previousPen);
+        }
     }
+    const int bottom = LineTop(dc, y, startLine);
     size = CSize{right - x, bottom - y};
 }
 

@@ -7,6 +7,7 @@
 #include "document/AppServices.h"
 #include "document/DocumentHost.h"
 #include "document/FontSpec.h"
+#include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "engines/ScoreTables.h"
 #include "model/PBNGame.h"
@@ -571,7 +572,12 @@ TEST_F(ScoreTableRenderTest, ANarrowColumnTakesTheSpareWidthOfTheFixedColumns)
         lc->m_ptDeviceBottomRight.x = x + room;
         const CSize size = Layout(x, 200);
         dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
-        EXPECT_EQ(size.cx, std::min(natural, room));
+        // The frame, 4 screen pixels past the table, ends inside the room.
+        const int side = MulDiv(4, 600, 96);
+        EXPECT_EQ(size.cx, std::min(natural, room - side));
+        const std::vector<Op> frames = Ops(Op::Rectangle);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_LE(frames.front().m_rect.right, x + room);
         // The names cell starts with a blank where the E-W matchpoints of
         // its row end: the two never read as one number.
         const std::vector<Op> names = FindTexts(QStringLiteral(" 1-Smith & Jones vs 2-Brown & Green"));
@@ -590,5 +596,146 @@ TEST_F(ScoreTableRenderTest, ANarrowColumnTakesTheSpareWidthOfTheFixedColumns)
             ASSERT_EQ(b.size(), 1u);
             EXPECT_LT(rightEnd(a.front(), bold), Left(b.front())) << headers[i].toStdString();
         }
+    }
+}
+
+// Score tables on pages: in every style with more than one column, with a
+// large font and on a narrow page, no part of a table (text, shading,
+// frame) reaches past its board's column, and every row is still drawn.
+TEST_F(ScoreTableRenderTest, TablesOnPagesKeepToTheirColumns)
+{
+    // Long names make the names cell the widest part of the table.
+    QByteArray pbn;
+    for (int board = 1; board <= 4; ++board) {
+        pbn += "[Board \"" + QByteArray::number(board) + "\"]\n[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+            "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n"
+            "[ScoreTable \"" + kSpec + "\"]\n"
+            "A 11 12 4S  N HT 8  -    100  2  6 \"Alexandra Montgomery-Smythe & Bartholomew Fitzgerald\" \"Brown & Green\"\n"
+            "A 13 14 6NTX S SA 10 -   1100 8  0 - \"Maximiliana Oppenheimer & Konstantin Wolkenstein\"\n"
+            "A 15 16 Pass - -  -  Pass -    4  4 - -\n"
+            "A 17 18 3NT E SA 9  -    400  0  8 - -\n"
+            "A 19 20 2H  W D2 8  1430 -   6  2 - -\n\n";
+    }
+    Open(pbn);
+    const QStringList scores = {QStringLiteral("100"), QStringLiteral("1100"), QStringLiteral("400"),
+                                QStringLiteral("1430")};
+    struct Case
+    {
+        int style;
+        int points;        // the Commentary font's size
+        int sideMargins;   // thousandths of an inch
+        bool floating = false;
+    };
+    const Case cases[] = {
+        {2, 12, 1000}, {4, 12, 1000}, {9, 12, 1000}, {10, 12, 1000}, {11, 12, 1000},
+        {9, 24, 1000}, {11, 8, 500},  {1, 12, 3500}, {1, 40, 1000},
+        // Floating beside sections that leave it no room.
+        {9, 12, 1000, true},
+    };
+    const CPrinterMetrics metrics = host.GetPrinterMetrics();
+    const int dpi = metrics.dpiX;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", " << c.points << " pt, margins " << c.sideMargins
+                                        << (c.floating ? ", floating" : ""));
+        doc.m_nLayoutKind = c.style;
+        doc.m_dwOptions = c.floating ? (doc.m_dwOptions | QVO_FLOAT) & ~std::uint32_t(QVO_CENTER)
+                                     : (doc.m_dwOptions | QVO_CENTER) & ~std::uint32_t(QVO_FLOAT);
+        doc.m_fonts[CFontSpec::SLOT_COMMENTARY].Set(QString(), c.points, 0, 0);
+        doc.m_rcMargins.left = doc.m_rcMargins.right = c.sideMargins;
+        doc.ClearCachedLayoutSizes();
+        view->OnUpdate(nullptr, 0, 0);
+        const std::vector<CQuorvelViewTypes::CPage> pages = view->GetPageList().m_pages;
+        ASSERT_FALSE(pages.empty());
+
+        // The table's texts are measured in its own font, bold or not.
+        CDrawText meter;
+        meter.SetOutputDC(new CQVDC(std::make_unique<CRecordingBackend>(dpi, dpi)), true);
+        meter.SetReferenceDC(CQVDC::ForMeasuring(dpi, dpi));
+        meter.SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+        const QString face = meter.CreateFont(0, CDrawText::DEV_OUTPUT)->m_pFace->GetFile()->GetFamilyName();
+        const QStringList headers = {QStringLiteral("Contract"), QStringLiteral("By"),  QStringLiteral("Lead"),
+                                     QStringLiteral("Made"),     QStringLiteral("Scores"), QStringLiteral("N-S"),
+                                     QStringLiteral("E-W"),      QStringLiteral("Matchpoints"), QStringLiteral(" Pairs")};
+        auto textRight = [&](const Op& op) {
+            // Headers (whole or cut) are bold; a suit symbol is at most an em.
+            const bool header = std::any_of(headers.begin(), headers.end(),
+                                            [&op](const QString& h) { return h.startsWith(op.m_strText); });
+            const int width = op.m_strFace == face
+                ? meter.GetTextExtent(op.m_strText, -1, header ? CDrawText::STYLE_BOLD : 0).cx
+                : op.m_nEm;
+            return op.m_positions.front().x + width;
+        };
+
+        std::map<QString, int> drawnScores;
+        int tables = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+            CRecordingBackend* recorder = backend.get();
+            CQVDC dc(std::move(backend));
+            CLayoutContext layout;
+            layout.m_nPage = static_cast<int>(p);
+            layout.SetPage(&pages[p]);
+            view->PrepareLayout(&layout, &dc, CDrawText::RENDER_PRINTER);
+            view->LayoutPage(layout, 0);
+            const CRect content = layout.m_rcContentDevice;
+            const int gapX = MulDiv(doc.m_nGutterWidth, dpi, 1000);
+            for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
+                const CBVObject& root = layout.GetSlotData(slot)->m_root;
+                const CBVObject& results = root.GetChild(SECTION_RESULTS);
+                const CRect table = (results.m_dwFlags & CBVObject::BVF_ALTRECT) ? results.m_rcAlt : results.m_rect;
+                if (table.IsEmpty())
+                    continue;
+                ++tables;
+                // The board owns its column and half of each gutter beside it.
+                const CRect& owned = root.m_rect;
+                const int columnRight = c.style == 1 || owned.right >= content.right ? content.right
+                                                                                     : owned.right - gapX / 2;
+                // A board taller than its quarter page runs on under the
+                // next board (and is clipped there on paper).
+                auto inTable = [&](CPoint point) {
+                    return point.y > table.top && point.y <= std::min(table.bottom + 1, owned.bottom)
+                        && point.x >= owned.left && point.x < owned.right;
+                };
+                for (const Op& op : recorder->m_ops) {
+                    if (op.m_kind == Op::Text && !op.m_positions.empty() && inTable(op.m_positions.front())) {
+                        EXPECT_LE(textRight(op), columnRight) << "\"" << op.m_strText.toStdString() << "\"";
+                        EXPECT_GE(op.m_positions.front().x, table.left) << "\"" << op.m_strText.toStdString() << "\"";
+                        if (scores.contains(op.m_strText))
+                            ++drawnScores[op.m_strText];
+                    } else if ((op.m_kind == Op::Fill || op.m_kind == Op::Rectangle)
+                               && inTable(CPoint{op.m_rect.left + op.m_rect.Width() / 2, op.m_rect.top + 1})) {
+                        EXPECT_LE(op.m_rect.right + op.m_pen.m_nWidth / 2, columnRight);
+                    }
+                }
+            }
+            // The screen, at any zoom, wraps and sizes each table as the
+            // paper does.
+            for (const int zoom : {75, 150}) {
+                CQVDC screenDC(std::make_unique<CRecordingBackend>(96, 96));
+                CLayoutContext screen;
+                screen.m_nPage = static_cast<int>(p);
+                screen.SetPage(&pages[p]);
+                view->m_nZoom = zoom;
+                view->PrepareLayout(&screen, &screenDC, CDrawText::RENDER_SCREEN);
+                view->LayoutPage(screen, 0);
+                view->m_nZoom = 100;
+                ASSERT_EQ(screen.GetSlotCount(), layout.GetSlotCount());
+                for (int slot = 0; slot < layout.GetSlotCount(); ++slot) {
+                    const CBVObject& paper = layout.GetSlotData(slot)->m_root.GetChild(SECTION_RESULTS);
+                    const CBVObject& shown = screen.GetSlotData(slot)->m_root.GetChild(SECTION_RESULTS);
+                    const CRect onPaper = screen.m_xform.MapRect(
+                        (paper.m_dwFlags & CBVObject::BVF_ALTRECT) ? paper.m_rcAlt : paper.m_rect);
+                    const CRect onScreen = (shown.m_dwFlags & CBVObject::BVF_ALTRECT) ? shown.m_rcAlt : shown.m_rect;
+                    EXPECT_LE(std::abs(onScreen.Height() - onPaper.Height()), 2) << "zoom " << zoom << " slot " << slot;
+                    EXPECT_LE(std::abs(onScreen.Width() - onPaper.Width()), 3) << "zoom " << zoom << " slot " << slot;
+                }
+                screen.m_pDrawText->ReleaseDCs();
+            }
+            layout.m_pDrawText->ReleaseDCs();
+        }
+        // Every row of every table is there.
+        EXPECT_EQ(tables, 4);
+        for (const QString& score : scores)
+            EXPECT_EQ(drawnScores[score], 4) << score.toStdString();
     }
 }

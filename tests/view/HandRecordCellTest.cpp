@@ -1,0 +1,224 @@
+// The hand record, four boards across and five down: on the screen at 96 dpi
+// and on letter and A4 paper at the printer's resolution, every text a board
+// draws (board number, dealer, vulnerability, hands, points, double-dummy
+// lines) keeps its ink inside the board's cell, and no two lines of a cell
+// touch. Ink boxes come from the glyph outlines of the drawn faces.
+
+#include "TestSupport.h"
+
+#include "document/DocumentHost.h"
+#include "document/PageLayoutCommands.h"
+#include "document/PrinterHost.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "platform/FontService.h"
+#include "view/DrawText.h"
+#include "view/QVDC.h"
+#include "view/QuorvelView.h"
+#include "view/ViewDocumentHost.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QRawFont>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+using Op = CRecordingBackend::COp;
+
+// A face file at a pixel size, kept for the whole run.
+const QRawFont& RawFont(const QString& family, int weight, int em)
+{
+    static std::map<std::tuple<QString, int, int>, std::unique_ptr<QRawFont>> fonts;
+    auto& font = fonts[{family, weight, em}];
+    if (!font) {
+        const CFontMatch match = ResolveFontFace(family, weight, false);
+        font = std::make_unique<QRawFont>(match.m_strPath, std::max(em, 1), QFont::PreferNoHinting);
+    }
+    return *font;
+}
+
+// The ink of each glyph of a drawn text: its outline box at its position.
+// The recording keeps the face's family only: the regular face whose glyph
+// numbers match the drawn ones is used, else both the regular and the bold
+// face count, so that a box is never too small.
+std::vector<QRectF> GlyphBoxes(const Op& op)
+{
+    std::vector<QRectF> boxes;
+    if (op.m_positions.empty() || op.m_positions.size() != static_cast<std::size_t>(op.m_strText.size()))
+        return boxes;
+    std::vector<int> weights;
+    for (const int weight : {400, 700}) {
+        const QRawFont& raw = RawFont(op.m_strFace, weight, op.m_nEm);
+        if (raw.isValid() && raw.glyphIndexesForString(op.m_strText) == QList<quint32>(op.m_glyphs.begin(), op.m_glyphs.end())) {
+            weights = {weight};
+            break;
+        }
+        weights.push_back(weight);
+    }
+    for (std::size_t i = 0; i < op.m_positions.size(); ++i) {
+        const QChar ch = op.m_strText[static_cast<qsizetype>(i)];
+        QRectF box;
+        for (const int weight : weights) {
+            const QRawFont& raw = RawFont(op.m_strFace, weight, op.m_nEm);
+            const QList<quint32> found = raw.glyphIndexesForString(QString(ch));
+            const quint32 glyph = !found.isEmpty() && found.front() != 0 ? found.front()
+                : i < op.m_glyphs.size() ? op.m_glyphs[i] : 0;
+            QRectF g = raw.boundingRect(glyph);
+            if (g.isEmpty() || ch.isSpace())
+                continue;
+            g.translate(op.m_positions[i].x, op.m_positions[i].y);
+            box = box.isNull() ? g : box.united(g);
+        }
+        if (!box.isNull())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+QRectF Union(const std::vector<QRectF>& boxes)
+{
+    QRectF all;
+    for (const QRectF& b : boxes)
+        all = all.isNull() ? b : all.united(b);
+    return all;
+}
+
+QRectF ToRectF(const CRect& r)
+{
+    return QRectF(r.left, r.top, r.Width(), r.Height());
+}
+
+struct CSheet
+{
+    int paper;            // printer paper code: 1 letter, 9 A4
+    int kind;             // render kind
+    int zoom;
+};
+
+class HandRecordCellTest : public ::testing::Test
+{
+protected:
+    HandRecordCellTest() { doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS); }
+
+    // Lays out a page on the recording backend and checks every cell.
+    void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet)
+    {
+        const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        CRecordingBackend* recorder = backend.get();
+        CQVDC dc(std::move(backend));
+        CLayoutContext layout;
+        layout.m_nPage = pageIndex;
+        layout.SetPage(&page);
+        view.m_nZoom = sheet.zoom;
+        view.PrepareLayout(&layout, &dc, sheet.kind);
+        view.LayoutPage(layout, 0);
+        const CRect content = layout.m_rcPageContent;
+        const int boards = static_cast<int>(page.m_boards.size());
+        std::vector<QRectF> cells;
+        for (int cell = 0; cell < 20; ++cell) {
+            const int w = content.Width() / 4;
+            const int h = content.Height() / 5;
+            const CRect r{content.left + cell % 4 * w, content.top + cell / 4 * h, content.left + cell % 4 * w + w,
+                          content.top + cell / 4 * h + h};
+            cells.push_back(ToRectF(layout.m_xform.MapRect(r)));
+        }
+        // Each text by the cell its first glyph stands in.
+        std::vector<std::vector<std::pair<const Op*, std::vector<QRectF>>>> inCell(cells.size());
+        for (const Op& op : recorder->m_ops) {
+            if (op.m_kind != Op::Text || op.m_positions.empty())
+                continue;
+            const QPointF origin(op.m_positions.front().x, op.m_positions.front().y - 0.5);
+            for (int cell = 2; cell < boards + 2 && cell < 20; ++cell) {
+                const QRectF& r = cells[static_cast<std::size_t>(cell)];
+                if (origin.x() >= r.left() && origin.x() < r.right() && origin.y() >= r.top() && origin.y() < r.bottom()) {
+                    inCell[static_cast<std::size_t>(cell)].emplace_back(&op, GlyphBoxes(op));
+                    break;
+                }
+            }
+        }
+        for (int cell = 2; cell < boards + 2 && cell < 20; ++cell) {
+            SCOPED_TRACE(testing::Message() << "cell " << cell);
+            const QRectF& bounds = cells[static_cast<std::size_t>(cell)];
+            const auto& texts = inCell[static_cast<std::size_t>(cell)];
+            EXPECT_FALSE(texts.empty());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto& [op, glyphs] = texts[i];
+                const QRectF ink = Union(glyphs);
+                EXPECT_TRUE(bounds.contains(ink))
+                    << "\"" << op->m_strText.toStdString() << "\" ink " << ink.left() << "," << ink.top() << "-"
+                    << ink.right() << "," << ink.bottom() << " cell " << bounds.left() << "," << bounds.top() << "-"
+                    << bounds.right() << "," << bounds.bottom();
+                // The lines of a hand and of the double-dummy block (texts
+                // of one size) never touch: capitals, digits and suit
+                // symbols stay apart. A tail below the baseline (Q, ";")
+                // may reach into the next line: the fixed line height is
+                // less than the font's own. Glyph boxes are whole pixels,
+                // so one pixel row may be shared.
+                for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                    const auto& [other, otherGlyphs] = texts[j];
+                    if (other->m_positions.front().y == op->m_positions.front().y || other->m_nEm != op->m_nEm)
+                        continue;
+                    const int overshoot = std::max(1, op->m_nEm / 50);
+                    for (std::size_t a = 0; a < glyphs.size(); ++a) {
+                        QRectF upper = glyphs[a];
+                        upper.setBottom(std::min<qreal>(upper.bottom(), op->m_positions.front().y + overshoot));
+                        for (std::size_t b = 0; b < otherGlyphs.size(); ++b) {
+                            QRectF lower = otherGlyphs[b];
+                            lower.setBottom(std::min<qreal>(lower.bottom(), other->m_positions.front().y + overshoot));
+                            const QRectF overlap = upper.intersected(lower);
+                            EXPECT_TRUE(overlap.width() <= 1 || overlap.height() <= 1)
+                                << "\"" << op->m_strText.toStdString() << "\"[" << a << "] and \""
+                                << other->m_strText.toStdString() << "\"[" << b << "] overlap " << overlap.width()
+                                << " x " << overlap.height() << " at " << overlap.left() << "," << overlap.top();
+                        }
+                    }
+                }
+            }
+        }
+        layout.m_pDrawText->ReleaseDCs();
+    }
+
+    CViewDocumentHost host;
+    ScopedDocumentHost scope{host};
+    CQuorvelDoc doc;
+    CQuorvelView view{doc};
+};
+
+TEST_F(HandRecordCellTest, TextsStayInTheirCellsAndLinesNeverTouch)
+{
+    const CSheet sheets[] = {
+        {1, CDrawText::RENDER_PRINTER, 100},
+        {9, CDrawText::RENDER_PRINTER, 100},
+        {1, CDrawText::RENDER_SCREEN, 100},
+        {9, CDrawText::RENDER_SCREEN, 100},
+        {1, CDrawText::RENDER_SCREEN, 150},
+        {9, CDrawText::RENDER_SCREEN, 75},
+        {9, CDrawText::RENDER_SCREEN, 200},
+        {1, CDrawText::RENDER_SCREEN, 125},
+    };
+    for (const QString& name : {QStringLiteral("Hazlemere_Trophy.pbn"), QStringLiteral("Wed_Individual.pbn")}) {
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/") + name)));
+        doc.m_nLayoutKind = 18;
+        for (const CSheet& sheet : sheets) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " paper " << sheet.paper << " kind " << sheet.kind
+                                            << " zoom " << sheet.zoom);
+            host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
+            doc.ClearCachedLayoutSizes();
+            view.OnUpdate(nullptr, 0, 0);
+            const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+            ASSERT_FALSE(pages.empty());
+            for (std::size_t p = 0; p < pages.size() && p < 2; ++p) {
+                SCOPED_TRACE(testing::Message() << "page " << p);
+                CheckPage(pages[p], static_cast<int>(p), sheet);
+            }
+        }
+    }
+}
+
+} // namespace
