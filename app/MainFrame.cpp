@@ -240,6 +240,10 @@ void CMainFrame::CreateToolBar()
     m_pSelector = new QComboBox(m_pToolBar);
     m_pSelector->setObjectName(QStringLiteral("BoardSelector"));
     m_pSelector->setFixedWidth(SELECTOR_WIDTH);
+    // Its width is fixed: the size hints need not measure every label, which
+    // took a noticeable time at each start with thousands of boards.
+    m_pSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_pSelector->setMinimumContentsLength(SELECTOR_MIN_CHARS);
     m_pSelector->setToolTip(QStringLiteral("Select Board"));
     m_pSelector->setProperty("commandId", ID_BOARD_SELECTOR);
     m_pToolBar->insertWidget(placeholder, m_pSelector);

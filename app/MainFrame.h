@@ -95,7 +95,7 @@ public:
     enum : int { PANE_MESSAGE = 0, PANE_BLANK = 1, PANE_MOD = 2, PANE_CAP = 3, PANE_NUM = 4, PANE_SCRL = 5, PANE_COUNT = 6 };
     // ShowMessage modes.
     enum : int { MSG_STATUS = 1, MSG_BALLOON = 2, MSG_STATUS_OR_BALLOON = 3, MSG_BOTH = 4 };
-    enum : int { BALLOON_DELAY_MS = 5000, PANE_WIDTH = 240, SELECTOR_WIDTH = 96 };
+    enum : int { BALLOON_DELAY_MS = 5000, PANE_WIDTH = 240, SELECTOR_WIDTH = 96, SELECTOR_MIN_CHARS = 8 };
 
     // document gives the document of the moment (null when none).
     explicit CMainFrame(std::function<CQuorvelDoc*()> document = {});

@@ -192,6 +192,23 @@ TEST_F(MainFrameTest, FirstStartIsAsWideAsThePrinterPageAndLaterStartsComeBack)
     EXPECT_EQ(again.geometry(), QRect(40, 30, 500, 400));
 }
 
+// The selector's size hints do not depend on its labels: a start with
+// thousands of boards measures none of them, and a long label does not
+// widen the toolbar.
+TEST_F(MainFrameTest, SelectorSizeHintsIgnoreTheLabels)
+{
+    CMainFrame few([] { return nullptr; });
+    few.FillBoardSelector({QStringLiteral("1")}, 0);
+    CMainFrame many([] { return nullptr; });
+    QStringList labels;
+    for (int i = 0; i < 2000; ++i)
+        labels.append(QStringLiteral("Board %1 of a rather long session name").arg(i));
+    many.FillBoardSelector(labels, 1999);
+    EXPECT_EQ(many.BoardSelector()->sizeHint(), few.BoardSelector()->sizeHint());
+    EXPECT_EQ(many.BoardSelector()->minimumSizeHint(), few.BoardSelector()->minimumSizeHint());
+    EXPECT_EQ(many.BoardSelector()->width(), 96);
+}
+
 TEST_F(MainFrameTest, ToolbarBoardSelectorAndStatusPanes)
 {
     CQuorvelDoc doc;
