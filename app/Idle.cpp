@@ -202,6 +202,13 @@ int CQuorvelApp::ExitInstance()
     m_pMainWindow.reset();
     m_pViewWidget = nullptr;
     m_pView.reset();
+    if (m_bLeaveDocumentAtExit && m_pDocument) {
+        // Freeing a large document object by object takes a good part of a
+        // batch run; the process ends without it. Its temporary file is the
+        // one trace it would leave.
+        m_pDocument->RemoveEngineTempFile();
+        static_cast<void>(m_pDocument.release());
+    }
     m_pDocument.reset();
     RemoveServices();
     return m_nExitCode;

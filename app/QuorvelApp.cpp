@@ -41,8 +41,12 @@
 #include <QtWidgets/QMainWindow>
 #include <QtPrintSupport/QPrinter>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 bool g_bNoPrinter = false;
 CQuorvelApp theApp;
@@ -269,7 +273,6 @@ bool CQuorvelApp::StartUp()
     if (!ProcessShellCommand(cli))
         return false;
     m_dwAppFlags |= AF_HIDDEN;
-    GetMonospaceFont();
     return RunBatch(cli);
 }
 
@@ -923,6 +926,23 @@ bool CQuorvelApp::RunPageTextCommand(const CQVCLI::CCommand& command)
     return true;
 }
 
+// ---- Batch exit ----
+// Ends the process with the exit code once the standard streams are flushed.
+// Sanitized builds still look for leaks first: what is left on purpose is
+// reachable and not reported.
+namespace {
+
+[[noreturn]] void EndBatchProcess(int exitCode)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(exitCode);
+}
+
+} // namespace
+
 int RunQuorvel(int argc, char** argv)
 {
     // File names are bytes: one that is not valid UTF-8 must still name its
@@ -963,5 +983,13 @@ int RunQuorvel(int argc, char** argv)
     theApp.SetArguments(args);
     if (theApp.InitInstance())
         application.exec();
+    // ---- Batch exit ----
+    // A batch run's outputs are written and committed by now: the process
+    // ends without freeing what it holds or running the libraries' exit code
+    // (the solver library alone returns its tables piece by piece).
+    if (theApp.IsBatch()) {
+        theApp.SetLeaveDocumentAtExit(true);
+        EndBatchProcess(theApp.ExitInstance());
+    }
     return theApp.ExitInstance();
 }

@@ -153,6 +153,9 @@ public:
     void CloseSplash();
     // Whether this start is a batch run (a switch of the command table given).
     bool IsBatch() const { return m_bBatch; }
+    // ExitInstance leaves the document in memory (its temporary file removed)
+    // because the process ends right after it.
+    void SetLeaveDocumentAtExit(bool leave) { m_bLeaveDocumentAtExit = leave; }
 
     // ---- Main window ------------------------------------------------------
 
@@ -307,6 +310,7 @@ private:
     QStringList m_args;
     bool m_bBatch = false;
     bool m_bWindowed = false;
+    bool m_bLeaveDocumentAtExit = false;
     // The windowed start: the main window with the view's widget, the idle
     // processing of the main loop.
     bool StartWindowed(CQVCLI& cli);

@@ -36,6 +36,13 @@ QString CQuorvelDoc::GetEngineTempFile(int* error)
     return m_strEngineTempFile;
 }
 
+void CQuorvelDoc::RemoveEngineTempFile()
+{
+    if (!m_strEngineTempFile.isEmpty())
+        QFile::remove(m_strEngineTempFile);
+    m_strEngineTempFile.clear();
+}
+
 void CQuorvelDoc::CreateTempHtmlFile(QFile& file, QString& path)
 {
     // The title without its extension, made safe as one file name.

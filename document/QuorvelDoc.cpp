@@ -85,8 +85,7 @@ CQuorvelDoc::~CQuorvelDoc()
     m_pCurGame = nullptr;
     if (g_pDoc == this)
         g_pDoc = nullptr;
-    if (!m_strEngineTempFile.isEmpty())
-        QFile::remove(m_strEngineTempFile);
+    RemoveEngineTempFile();
 }
 
 void CQuorvelDoc::ReadProfileSettings()

@@ -793,6 +793,8 @@ public:
     // The document's engine input file ("QVM"), made on first use and
     // deleted with the document; empty when it cannot be made.
     QString GetEngineTempFile(int* error = nullptr);
+    // Deletes that file when one was made.
+    void RemoveEngineTempFile();
     QString m_strEngineTempFile;
     // ---- Temporary page files (Display in Web Browser) ----
     // Creates a new file in the temporary folder named after the document's

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <QtCore/QStringDecoder>
 
@@ -292,6 +293,76 @@ QString DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added)
     return text;
 }
 
+// True when any byte of the word equals the ASCII byte: the bytes that
+// equal it become zero, and the borrow of a zero byte sets its top bit.
+bool HasByte(std::uint64_t word, unsigned char byte)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t x = word ^ (ones * byte);
+    return ((x - ones) & ~x & (ones * 0x80)) != 0;
+}
+
+// Well-formed UTF-8 (or plain ASCII) decoded in one forward pass, line ends
+// made CR LF on the way; added is the number of lone line ends. Runs of
+// eight ASCII bytes without a line end are widened a word at a time. Null
+// when a byte belongs to no well-formed sequence: the caller then reads the
+// bytes the slow way. census counts the sequences met.
+std::optional<QString> DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& census)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString text(n + added, Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = start;
+    qsizetype i = 0;
+    census = CUtf8Census();
+    while (i < n) {
+        while (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ull) || HasByte(word, '\n') || HasByte(word, '\r'))
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = p[i + k];
+            out += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            if (b == '\r' || b == '\n') {
+                *out++ = u'\r';
+                *out++ = u'\n';
+                i += b == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+            } else {
+                *out++ = b;
+                ++i;
+            }
+            continue;
+        }
+        const int length = Utf8SequenceLength(p + i, n - i);
+        if (length == 0)
+            return std::nullopt;
+        char32_t ch = b & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            ch = (ch << 6) | (p[i + k] & 0x3F);
+        if (ch >= 0x10000) {
+            *out++ = QChar::highSurrogate(ch);
+            *out++ = QChar::lowSurrogate(ch);
+        } else {
+            *out++ = char16_t(ch);
+        }
+        ++census.sequences;
+        i += length;
+    }
+    text.resize(out - start);
+    // UTF-8 with many multi-byte characters leaves room unused.
+    if (text.capacity() - text.size() > text.size() / 8)
+        text.squeeze();
+    return text;
+}
+
 } // namespace
 
 int ChooseFileCodePage(QByteArrayView bytes)
@@ -383,6 +454,22 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
 
     CUtf8Census census;
     census.strayBytes = -1;     // no census taken
+    if (normalizeLineEnds && SniffContentTypeCharset(bytes) != CP_ACP) {
+        // Unless a label names an 8-bit charset, bytes that are all
+        // well-formed UTF-8 read as UTF-8; all-ASCII bytes read the same in
+        // either code page. The check and the decoding are one pass; a stray
+        // byte sends the bytes the way below.
+        QByteArrayView utf8 = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
+        // A second byte-order mark at the start is dropped, as QString::fromUtf8 drops it.
+        if (HasUtf8Bom(bytes) && HasUtf8Bom(utf8))
+            utf8 = utf8.sliced(3);
+        if (std::optional<QString> text = DecodeUtf8OnePass(utf8, CountLoneLineEnds(utf8), census)) {
+            if (text->size() > INT_MAX)
+                ThrowArchiveException(CArchiveException::genericException, path);
+            return *std::move(text);
+        }
+        census.strayBytes = -1;
+    }
     const int codePage = ChooseCodePage(bytes, &census);
     QString text;
     if (normalizeLineEnds) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -198,8 +199,18 @@ TEST(LoadTextCharset, OnePassDecodingEqualsDecodeThenNormalise)
         "% PBN 2.1\n% Charset: ISO-8859-1\n\xC3\xA9\n",           // labelled 8-bit
         "\xF0\x9F\x82\xA1\n\xF0\x9F\x82\xA1",                   // beyond U+FFFF
         QByteArray(3000, 'x') + "\r" + QByteArray(5000, '\n'),
+        "1234567\r\n89abcdef\r" "0123456\n",                     // CR LF across eight bytes
+        "% Content-Type: text/plain; charset=UTF-8\nall ascii\n",
+        QByteArray("nul\0bytes\0\0\0\0\0\0\0\0\n", 18),
+        "cut short \xE2\x82",                                     // a sequence cut at the end
+        "surrogate \xED\xA0\x80 overlong \xC0\xAF\n",
     };
-    for (const QByteArray& bytes : cases) {
+    std::vector<QByteArray> all(std::begin(cases), std::end(cases));
+    // Sequences and line ends at every place in and across eight-byte words.
+    for (int k = 0; k < 10; ++k)
+        all.push_back(QByteArray(k, 'a') + "\xC3\xA9\r\n\xE2\x82\xAC" + QByteArray(k, 'b') + "\r\xF0\x9F\x82\xA1\n"
+                      + QByteArray(16 - k, 'c'));
+    for (const QByteArray& bytes : all) {
         const CExactBytes exact(bytes);
         int strayOnePass = -1;
         int strayTwoPass = -1;
