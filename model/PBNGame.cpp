@@ -6,6 +6,7 @@
 #include <utility>
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <limits>
 
 const char* const g_pbnTagNames[TAG_KNOWN_COUNT] = {
@@ -417,10 +418,10 @@ void CPBNGame::Clear()
     m_measured[0].m_bValid = 0;
     m_measured[1].m_bValid = 0;
     m_pComment.reset();
-    // The fixed tags are counted from the start; their records are made
-    // when something is stored in them.
-    // The fixed tags are counted (GetTagCount) without slots of their own.
-    m_tags.clear();
+    // The fixed tags are counted (GetTagCount) without records of their own;
+    // a record is made when something is stored in its tag.
+    m_tagSlots.clear();
+    m_nTagCount = 0;
     m_dwFlags = QVF_DEFAULT;
     m_nPrintWarnStamp = 0;
     m_nDerivedDeclarer = -1;
@@ -454,12 +455,11 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
         comment->m_dwFlags = source.m_pComment->m_dwFlags;
     }
 
-    m_tags.clear();
-    m_tags.resize(source.m_tags.size());
-    for (std::size_t i = 0; i < source.m_tags.size(); ++i) {
-        const CPBNTag* from = source.m_tags[i].get();
-        if (!from)
-            continue;
+    m_tagSlots.clear();
+    m_tagSlots.reserve(source.m_tagSlots.size());
+    m_nTagCount = source.m_nTagCount;
+    for (const CTagSlot& slot : source.m_tagSlots) {
+        const CPBNTag* from = slot.m_pTag.get();
         auto tag = std::make_unique<CPBNTag>();
         tag->m_strName = from->m_strName;
         tag->m_strValue = from->m_strValue;
@@ -469,7 +469,7 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
         tag->m_notes.reserve(from->m_notes.size());
         for (const auto& note : from->m_notes)
             tag->m_notes.push_back(CopyNote(*note, this));
-        m_tags[i] = std::move(tag);
+        m_tagSlots.push_back(CTagSlot{slot.m_nIndex, std::move(tag)});
     }
 
     if (resolveInherited) {
@@ -522,13 +522,15 @@ CPBNTag* CPBNGame::TagForWrite(int i)
 {
     if (i < 0)
         return nullptr;
-    const auto index = static_cast<std::size_t>(i);
-    if (index >= m_tags.size())
-        m_tags.resize(index + 1);
-    std::unique_ptr<CPBNTag>& tag = m_tags[index];
-    if (!tag)
-        tag = std::make_unique<CPBNTag>();
-    return tag.get();
+    m_nTagCount = std::max(m_nTagCount, i + 1);
+    // Tags mostly arrive in index order: the search starts from the end.
+    auto at = m_tagSlots.end();
+    while (at != m_tagSlots.begin() && std::prev(at)->m_nIndex >= i)
+        --at;
+    if (at != m_tagSlots.end() && at->m_nIndex == i)
+        return at->m_pTag.get();
+    // The slots grow from one: a board of a single tag keeps a single slot.
+    return m_tagSlots.insert(at, CTagSlot{i, std::make_unique<CPBNTag>()})->m_pTag.get();
 }
 
 QString CPBNGame::GetTagValue(int i) const
@@ -562,8 +564,7 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
         return;
     // Emptying a tag that has no record counts the tag and makes no record.
     if (text.isEmpty() && !markPresent) {
-        if (i >= GetTagCount())
-            m_tags.resize(static_cast<std::size_t>(i) + 1);
+        m_nTagCount = std::max(m_nTagCount, i + 1);
         if (!ExistingTag(i))
             return;
     }
@@ -596,7 +597,7 @@ int CPBNGame::AddOtherTag(const QString& name, const QString& value)
 {
     const int index = std::max(GetTagCount(), static_cast<int>(TAG_KNOWN_COUNT));
     SetTagValue(index, value, true);
-    m_tags[static_cast<std::size_t>(index)]->m_strName = name;
+    TagForWrite(index)->m_strName = name;
     return index;
 }
 
@@ -712,11 +713,11 @@ int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked
     add(&commentary[1]);
     for (int seat : {3, 0, 1, 2})
         add(&names[seat]);
-    if (CPBNTag* auction = m_tags.size() > TAG_AUCTION ? m_tags[TAG_AUCTION].get() : nullptr)
+    if (CPBNTag* auction = ExistingTag(TAG_AUCTION))
         for (auto& note : auction->m_notes)
             add(&note->m_layout);
     add(&commentary[2]);
-    if (CPBNTag* play = m_tags.size() > TAG_PLAY ? m_tags[TAG_PLAY].get() : nullptr)
+    if (CPBNTag* play = ExistingTag(TAG_PLAY))
         for (auto& note : play->m_notes)
             add(&note->m_layout);
     add(&commentary[3]);

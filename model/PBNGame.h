@@ -334,7 +334,7 @@ public:
     // Tag records: index -1 is the board comment; null beyond the tags. A
     // tag that holds nothing has no record of its own: the read-only form
     // gives a shared empty record for it, the writable form makes its record.
-    int GetTagCount() const { return std::max(static_cast<int>(m_tags.size()), static_cast<int>(TAG_FIXED_COUNT)); }
+    int GetTagCount() const { return std::max(m_nTagCount, static_cast<int>(TAG_FIXED_COUNT)); }
     CPBNTag* GetTagRecord(int i);
     const CPBNTag* GetTagRecord(int i) const;
 
@@ -636,7 +636,13 @@ private:
     {
         if (i == TAG_COMMENT)
             return m_pComment.get();
-        return i >= 0 && static_cast<std::size_t>(i) < m_tags.size() ? m_tags[static_cast<std::size_t>(i)].get() : nullptr;
+        if (i < 0 || i >= m_nTagCount)
+            return nullptr;
+        for (const CTagSlot& slot : m_tagSlots) {
+            if (slot.m_nIndex >= i)
+                return slot.m_nIndex == i ? slot.m_pTag.get() : nullptr;
+        }
+        return nullptr;
     }
     void AttachLayouts();
     CPBNToken* LastToken(int i);
@@ -646,8 +652,17 @@ private:
     // The board comment (only its commentary and flags are used), made when
     // something is stored in it.
     std::unique_ptr<CPBNTag> m_pComment;
-    // Null (or beyond the end) for a tag that holds nothing.
-    std::vector<std::unique_ptr<CPBNTag>> m_tags;
+    // The records of the tags that hold something, by tag index ascending:
+    // a board keeps only the handful it uses, whatever their indices. A
+    // record stays at its address until the board is cleared; only the
+    // slots that point to it move.
+    struct CTagSlot {
+        int m_nIndex = 0;
+        std::unique_ptr<CPBNTag> m_pTag;
+    };
+    std::vector<CTagSlot> m_tagSlots;
+    // The tags counted: one past the highest index stored or emptied.
+    int m_nTagCount = 0;
 };
 
 // Optimum score texts (PBNGamePar.cpp).

@@ -978,6 +978,39 @@ TEST(PBNGame, TagRecordsKeepTheirAddressWhateverTheOrderTheyAreMade)
     EXPECT_EQ(copy.GetTagRecord(other)->m_strName, QStringLiteral("Stage"));
 }
 
+// A board of many tags: handles held from the first record on stay valid
+// while hundreds of records are made after, before and between them.
+TEST(PBNGame, TagHandlesSurviveGrowthOfManyRecords)
+{
+    CPBNGame game;
+    std::vector<std::pair<int, CPBNTag*>> held;
+    const auto hold = [&](int index) {
+        CPBNTag* record = game.GetTagRecord(index);
+        ASSERT_NE(record, nullptr);
+        record->m_strValue = QStringLiteral("v%1").arg(index);
+        record->m_strCommentary = QStringLiteral("c%1").arg(index);
+        held.emplace_back(index, record);
+    };
+    // The highest first, so that every later record goes in below it.
+    game.AddOtherTag(QStringLiteral("Last"), QString());
+    for (int i = 0; i < 400; ++i)
+        game.AddOtherTag(QStringLiteral("T%1").arg(i), QString());
+    hold(game.GetTagCount() - 1);
+    for (int i = TAG_KNOWN_COUNT + 399; i >= TAG_KNOWN_COUNT; i -= 2)
+        hold(i);
+    for (int i = 0; i < TAG_KNOWN_COUNT; ++i)
+        hold(i);
+    for (const auto& [index, record] : held) {
+        ASSERT_EQ(game.GetTagRecord(index), record) << index;
+        EXPECT_EQ(record->m_strValue, QStringLiteral("v%1").arg(index));
+        EXPECT_EQ(game.GetCommentary(index), QStringLiteral("c%1").arg(index));
+    }
+    EXPECT_EQ(game.GetTagCount(), TAG_KNOWN_COUNT + 401);
+    // Clearing a tag's contents keeps its record where it is.
+    game.ClearTags({TAG_DEAL, -1}, false);
+    EXPECT_EQ(game.GetTagRecord(TAG_DEAL), held[held.size() - TAG_KNOWN_COUNT + TAG_DEAL].second);
+}
+
 // The layouts of a board's fixed texts are made when first asked for; once
 // made they keep their place through Clear, which attaches them again, and
 // emptying every token of a section leaves a list that can grow again.
