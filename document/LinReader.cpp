@@ -108,6 +108,16 @@ QString StoredValue(QStringView text)
     return EscapeTagValue(text);
 }
 
+// The same for a value read whole: one that holds nothing to escape (nearly
+// every value) is kept as it is, without a second copy.
+QString StoredValue(const QString& text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar ch) {
+        return ch == u'\\' || ch == u'"' || ch == u'\r' || ch == u'\n';
+    });
+    return plain ? text : EscapeTagValue(text);
+}
+
 // LIN gives the hands South, West, North, East; dealer digits 1 to 4 name
 // the same seats.
 constexpr int kLinSeats[4] = {2, 3, 0, 1};
@@ -115,23 +125,14 @@ constexpr int kLinSeats[4] = {2, 3, 0, 1};
 // Players' tags in the order of the LIN name slots.
 constexpr int kLinNameTags[4] = {TAG_SOUTH, TAG_WEST, TAG_NORTH, TAG_EAST};
 
-// The text with a closing bar, so that its last value ends. A text that ends
-// in a bar already keeps it alone: a second one would make a doubled bar, a
-// bar inside the last value.
-QString ClosedText(QStringView text)
-{
-    QString closed = text.toString();
-    if (!closed.endsWith(u'|'))
-        closed += QLatin1Char('|');
-    return closed;
-}
-
 class CLinReader
 {
 public:
     CLinReader(CQuorvelDoc& doc, QStringView text)
-        : m_doc(doc), m_text(text), m_strFields(ClosedText(text)), m_lex(CLex::modeFields, m_strFields)
+        : m_doc(doc), m_text(text), m_lex(CLex::modeFields, text)
     {
+        // The lexer reads the caller's text in place: the end of the text
+        // ends the last value as a closing bar would.
         m_lex.AddDelimiter(QLatin1Char('|'));
     }
 
@@ -181,8 +182,7 @@ private:
     bool AttachSuffix(int tag, QStringView suffix);
 
     CQuorvelDoc& m_doc;
-    QStringView m_text;             // the caller's text, for the boards' offsets
-    QString m_strFields;            // the text as the lexer reads it: ClosedText
+    QStringView m_text;             // the caller's text, read in place
     CLex m_lex;
 
     // The reading state.
@@ -530,7 +530,11 @@ void CLinReader::ReadNames(qsizetype lineStart)
     m_bNamesTaken = true;
     m_lex.AddDelimiter(QLatin1Char(','));
     for (QString& name : m_names) {
-        name = StoredValue(ReadValue());
+        // The same players sit at board after board: an unchanged name
+        // keeps the text the boards before share.
+        QString value = StoredValue(ReadValue());
+        if (value != name)
+            name = std::move(value);
         if (m_lex.LastDelimiter() != u',')
             break;
     }

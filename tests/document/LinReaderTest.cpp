@@ -450,6 +450,37 @@ TEST_F(LinReaderTest, MalformedInputNeverStopsTheReader)
     }
 }
 
+// The reader reads the caller's text in place: a text that stops inside a
+// value (no closing bar, or a line end after the last one) gives the boards
+// that the same text with a closing bar gives, and reads nothing past its end
+// (the text is placed at the end of its memory).
+TEST_F(LinReaderTest, TheEndOfTheTextEndsTheLastValue)
+{
+    const auto written = [this](const QString& lin) {
+        Read(lin);
+        CTextStore store;
+        m_doc.WriteDocumentSafe(store);
+        return std::pair(m_doc.GetGameCount(), store.GetBuffer());
+    };
+    const QString deal = QString::fromLatin1(kDeal);
+    const QString cases[] = {
+        QStringLiteral("qx|o1|") + deal + QStringLiteral("sv|b|mb|1S|mb|p|mb|p|mb|p|pc|D2"),
+        QStringLiteral("qx|o1|") + deal + QStringLiteral("pn|Ann,Bob,Cy"),
+        QStringLiteral("qx|o1|") + deal + QStringLiteral("mn|Final:Jo"),
+        QStringLiteral("qx|o1|") + deal + QStringLiteral("mn|Final"),
+        QStringLiteral("qx|o2|") + deal + QStringLiteral("ah|Board 7"),
+        QStringLiteral("qx|o2|") + deal + QStringLiteral("mb|2H|an|weak"),
+        QStringLiteral("qx|o1|") + deal + QStringLiteral("md|1S2H,S3,S4,SA"),
+        QStringLiteral("qx|o1|") + deal + QStringLiteral("pg||\r\n"),
+    };
+    for (const QString& lin : cases) {
+        const auto [count, bytes] = written(lin);
+        const auto [closedCount, closedBytes] = written(lin + QLatin1Char('|'));
+        EXPECT_EQ(count, closedCount) << lin.toStdString();
+        EXPECT_EQ(bytes, closedBytes) << lin.toStdString();
+    }
+}
+
 // Records of the outside file without their "qx" board ids, as a hand viewer
 // writes one board: names, then the deal, then "ah|Board n|". Two of them in
 // one file: each board keeps its own players and takes its number from "ah".
