@@ -218,22 +218,26 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
         otherName = record->m_strName;
     }
 
+    // Walking back from the board: its own value is in force unless it is
+    // "#", which repeats the value in force on the board before it. A board
+    // without a value has the value before it only while that comes from a
+    // "##" value, else none. The walk stops at the first value that decides.
     const int first = IsInheritingTag(tag) ? 0 : boardIndex;
-    QString result;
-    bool doubleHash = false;
+    bool afterEmpty = false;    // a board without a value lies between
     QString value;
-    for (int i = first; i <= boardIndex; ++i) {
+    for (int i = boardIndex; i >= first; --i) {
         const CPBNGame& game = *m_games[i];
         const int index = tag >= TAG_KNOWN_COUNT && i != boardIndex ? FindOtherTag(game, otherName) : tag;
-        if (HasTagValue(game, index, value)) {
-            doubleHash = IsDoubleHash(value);
-            if (value != QLatin1String("#"))
-                result = value;
-        } else if (!doubleHash) {
-            result.clear();
+        if (!HasTagValue(game, index, value)) {
+            afterEmpty = true;
+            continue;
         }
+        if (afterEmpty && !IsDoubleHash(value))
+            return QString();
+        if (value != QLatin1String("#"))
+            return WithoutLeadingHashes(value);
     }
-    return WithoutLeadingHashes(result);
+    return QString();
 }
 
 // The board labels ask for known tags; an other tag is taken by its index.
