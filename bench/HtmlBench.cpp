@@ -24,20 +24,29 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+// The processor time of this thread, page faults included: on a shared
+// machine the wall clock also counts the time spent waiting for a core.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 template <typename F>
 double Best(int runs, F&& run)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, ThreadSeconds() - start);
     }
     return best;
 }
@@ -67,14 +76,18 @@ CResult Measure(const QString& path, int boards)
     view.OnInitialUpdate();
     CHtmlDocument writer(view);
 
-    QByteArray page;
+    // The page is read back after the timing: copying it out is no part of
+    // the writer's work (the trivial writer's store is not read either).
+    CTextStore written;
     result.page = Best(3, [&] {
         CTextStore store;
         store.SetCodePage(65001);
         store.OpenMemory();
         writer.WriteHtmlDocument(store, nullptr, nullptr, 0);
-        page = Bytes(store);
+        written = store;
     });
+    const QByteArray page = Bytes(written);
+    written = CTextStore();
     result.bytes = page.size();
 
     // The same text in the same pieces a writer hands over: one write per

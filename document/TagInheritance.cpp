@@ -8,7 +8,6 @@
 
 #include "document/QuorvelDoc.h"
 
-#include <bitset>
 #include <utility>
 
 namespace {
@@ -100,21 +99,15 @@ bool IsKeptTag(int tag)
     return IsInheritingTag(tag) && tag != TAG_QVFLAGS;
 }
 
-// The kept tags that some board leaves to an earlier one or carries on,
-// found in one pass over the boards.
-std::bitset<TAG_KNOWN_COUNT> InheritedKeptTags(const std::vector<std::unique_ptr<CPBNGame>>& games)
+// Whether any board leaves the tag to an earlier one or carries it on.
+bool AnyBoardInherits(const std::vector<std::unique_ptr<CPBNGame>>& games, int tag)
 {
-    std::bitset<TAG_KNOWN_COUNT> found;
     for (const auto& game : games) {
-        for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
-            if (found[std::size_t(tag)] || !IsKeptTag(tag))
-                continue;
-            const CPBNTag* record = std::as_const(*game).GetTagRecord(tag);
-            if (record && (record->m_strValue == QLatin1String("#") || IsDoubleHash(record->m_strValue)))
-                found.set(std::size_t(tag));
-        }
+        const QString value = game->GetTagValue(tag);
+        if (value == QLatin1String("#") || IsDoubleHash(value))
+            return true;
     }
-    return found;
+    return false;
 }
 
 // Sets a board's own value. An empty value before Result is the same as no
@@ -136,10 +129,9 @@ CInheritedValues::CInheritedValues(const std::vector<std::unique_ptr<CPBNGame>>&
 {
     for (std::size_t i = 0; i < games.size(); ++i)
         m_index.emplace(games[i].get(), i);
-    const std::bitset<TAG_KNOWN_COUNT> inherited = InheritedKeptTags(games);
     for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
         // A tag that no board inherits keeps its values wherever the boards go.
-        if (!inherited[std::size_t(tag)])
+        if (!IsKeptTag(tag) || !AnyBoardInherits(games, tag))
             continue;
         CTagValues values{tag, {}};
         values.boards.reserve(games.size());
@@ -226,27 +218,26 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
         otherName = record->m_strName;
     }
 
-    // A board that gives the tag a value other than "#" has that value,
-    // whatever the boards before it give: no walk from the first board.
-    QString value;
-    if (HasTagValue(*m_games[boardIndex], tag, value) && value != QLatin1String("#"))
-        return WithoutLeadingHashes(value);
-
+    // Walking back from the board: its own value is in force unless it is
+    // "#", which repeats the value in force on the board before it. A board
+    // without a value has the value before it only while that comes from a
+    // "##" value, else none. The walk stops at the first value that decides.
     const int first = IsInheritingTag(tag) ? 0 : boardIndex;
-    QString result;
-    bool doubleHash = false;
-    for (int i = first; i <= boardIndex; ++i) {
+    bool afterEmpty = false;    // a board without a value lies between
+    QString value;
+    for (int i = boardIndex; i >= first; --i) {
         const CPBNGame& game = *m_games[i];
         const int index = tag >= TAG_KNOWN_COUNT && i != boardIndex ? FindOtherTag(game, otherName) : tag;
-        if (HasTagValue(game, index, value)) {
-            doubleHash = IsDoubleHash(value);
-            if (value != QLatin1String("#"))
-                result = value;
-        } else if (!doubleHash) {
-            result.clear();
+        if (!HasTagValue(game, index, value)) {
+            afterEmpty = true;
+            continue;
         }
+        if (afterEmpty && !IsDoubleHash(value))
+            return QString();
+        if (value != QLatin1String("#"))
+            return WithoutLeadingHashes(value);
     }
-    return WithoutLeadingHashes(result);
+    return QString();
 }
 
 // The board labels ask for known tags; an other tag is taken by its index.

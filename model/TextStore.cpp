@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -152,8 +153,10 @@ int LastErrorOr(int fallback)
     return errno != 0 ? errno : fallback;
 }
 
-// A growing memory buffer with a position, like a memory file: the buffer
-// grows in 1024-byte steps; length is how much of it holds output.
+// A growing memory buffer with a position, like a memory file. The buffer
+// grows geometrically (at least doubling, in whole 1024-byte steps), so that
+// a long output is reallocated a few dozen times rather than once per step;
+// length is how much of it holds output.
 struct CMemoryFile
 {
     QByteArray buffer;
@@ -163,19 +166,30 @@ struct CMemoryFile
     void Write(const char* bytes, qint64 count)
     {
         const qint64 end = position + count;
-        if (end > buffer.size()) {
-            const qint64 size = (end + kMemoryGrowStep - 1) / kMemoryGrowStep * kMemoryGrowStep;
-            if (size > INT_MAX)
-                throw std::bad_alloc();
-            buffer.resize(qsizetype(size));
-            if (buffer.size() != size)
-                throw std::bad_alloc();
-        }
+        if (end > buffer.size())
+            Grow(end);
         if (count > 0)
             std::memcpy(buffer.data() + position, bytes, size_t(count));
         position = end;
         if (end > length)
             length = end;
+    }
+
+    void Grow(qint64 end)
+    {
+        qint64 size = std::max<qint64>(end, 2 * qint64(buffer.size()));
+        size = (size + kMemoryGrowStep - 1) / kMemoryGrowStep * kMemoryGrowStep;
+        if (size > INT_MAX) {
+            // Past the largest buffer: exactly what is needed, if that fits.
+            size = (end + kMemoryGrowStep - 1) / kMemoryGrowStep * kMemoryGrowStep;
+            if (size > INT_MAX)
+                size = end;
+            if (size > INT_MAX)
+                throw std::bad_alloc();
+        }
+        buffer.resize(qsizetype(size));
+        if (buffer.size() != size)
+            throw std::bad_alloc();
     }
 };
 
@@ -530,6 +544,8 @@ void CTextStore::Close()
     QByteArray bytes = std::move(s.memory->buffer);
     const qint64 length = s.memory->length;
     bytes.truncate(qsizetype(length));
+    // The spare room of the last growth is given back (in place).
+    bytes.squeeze();
     s.memory.reset();
     s.detached = std::move(bytes);
     s.byteCount = int(length);

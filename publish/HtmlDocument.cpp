@@ -458,6 +458,7 @@ bool CHtmlDocument::WriteHtmlDocument(CTextStore& store, QFile* boilerplate, con
 {
     CQuorvelDoc& doc = Doc();
     CCurrentBoardGuard current(m_view);
+    const CHtmlText::CPageScope page(m_board.GetText());
     try {
         const CHtmlOptions& options = *doc.m_pHtmlOptions;
         const int kind = doc.m_nLayoutKind;

@@ -462,33 +462,43 @@ void CHtmlTables::WriteHtmlScoreTable(CTextStore& store) const
     }
     store.Write(out);
 
+    // What does not change from row to row is made once: the row start tags
+    // and each column's cell start tag. A row goes to the store in one write.
     const int rows = CQuorvelView::GetScoreTableRowCount(table);
     const bool shade = styleOK && (doc.m_dwOptions & QVO_STSHADE);
     CAppServices& app = CAppServices::Current();
+    const QString plainRow = QStringLiteral("<tr>");
+    const QString shadedRow = shade ? QStringLiteral("<tr style=\"background-color: %1; color: %2\">")
+                                          .arg(CssColor(app.GetColor(COLOR_SCORE_SHADE_BACK)),
+                                               CssColor(app.GetColor(COLOR_SCORE_SHADE_TEXT)))
+                                    : plainRow;
+    std::vector<QString> cellStarts;
+    cellStarts.reserve(shown.size());
+    for (const int index : shown) {
+        const CScoreColumn& column = columns[index];
+        QString start = QStringLiteral("<td");
+        const QString align = AlignName(column.m_nAlign);
+        if (!align.isEmpty())
+            start += QStringLiteral(" align=\"%1\"").arg(align);
+        if (styleOK && column.m_nColumn == STC_PAIRID_NS)
+            start += QStringLiteral(" style=\"padding-left: 4px\"");
+        start += u'>';
+        cellStarts.push_back(start);
+    }
     QString text;
     int level = 0;
     for (int row = 0; row < rows; ++row) {
-        out = QStringLiteral("<tr");
-        if (shade && row % 2 == 0)
-            out += QStringLiteral(" style=\"background-color: %1; color: %2\"")
-                       .arg(CssColor(app.GetColor(COLOR_SCORE_SHADE_BACK)), CssColor(app.GetColor(COLOR_SCORE_SHADE_TEXT)));
-        out += u'>';
-        store.Write(out);
-        for (const int index : shown) {
-            const CScoreColumn& column = columns[index];
-            out = QStringLiteral("<td");
-            const QString align = AlignName(column.m_nAlign);
-            if (!align.isEmpty())
-                out += QStringLiteral(" align=\"%1\"").arg(align);
-            if (styleOK && column.m_nColumn == STC_PAIRID_NS)
-                out += QStringLiteral(" style=\"padding-left: 4px\"");
-            out += u'>';
-            store.Write(out);
-            const int position = view.FormatScoreTableCell(text, CFontSpec::SLOT_COMMENTARY, table, row, column, map, level);
-            m_text.WriteHtmlSuitText(store, text, position, CFontSpec::SLOT_COMMENTARY, 0);
-            store.Write(QStringLiteral("</td>"));
+        out.clear();
+        out += row % 2 == 0 ? shadedRow : plainRow;
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            out += cellStarts[c];
+            const int position =
+                view.FormatScoreTableCell(text, CFontSpec::SLOT_COMMENTARY, table, row, columns[shown[c]], map, level);
+            m_text.AppendHtmlSuitText(out, text, position, CFontSpec::SLOT_COMMENTARY, 0);
+            out += u"</td>";
         }
-        store.Write(QStringLiteral("</tr>\r\n"));
+        out += u"</tr>\r\n";
+        store.Write(out);
     }
     store.Write(QStringLiteral("</table>\r\n"));
 }

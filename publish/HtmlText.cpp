@@ -80,6 +80,16 @@ char16_t XmlSafeChar(char16_t ch)
 
 namespace {
 
+// Whether a text holds a digit that can be a bid's level.
+bool HasLevelDigit(QStringView text)
+{
+    for (const QChar ch : text) {
+        if (ch >= u'0' && ch <= u'7')
+            return true;
+    }
+    return false;
+}
+
 // Appends one document character (and its low surrogate) at text[i];
 // returns the index of the last character used.
 qsizetype AppendDocChar(QString& out, QStringView text, qsizetype i, bool attribute)
@@ -311,7 +321,14 @@ void CHtmlText::WriteHtmlCell(CTextStore& store, int flags, int span) const
         out += u" nowrap=\"nowrap\"";
     if (span != 1)
         out += QStringLiteral(" colspan=\"%1\"").arg(span);
-    const QString font = CssFontSpec(CFontSpec::SLOT_DIAGRAM, -1, 400, false, false);
+    QString font;
+    if (!m_bPage) {
+        font = CssFontSpec(CFontSpec::SLOT_DIAGRAM, -1, 400, false, false);
+    } else {
+        if (!m_cellFont)
+            m_cellFont = CssFontSpec(CFontSpec::SLOT_DIAGRAM, -1, 400, false, false);
+        font = *m_cellFont;
+    }
     if (!font.isEmpty() || House()) {
         out += u" style=\"";
         out += font;
@@ -482,14 +499,22 @@ bool CHtmlText::RankOrGlyphFollows(QStringView text) const
 
 void CHtmlText::WriteHtmlSuitText(CTextStore& store, QStringView text, int position, int slot, int flags) const
 {
+    QString out;
+    AppendHtmlSuitText(out, text, position, slot, flags);
+    store.Write(out);
+}
+
+void CHtmlText::AppendHtmlSuitText(QString& out, QStringView text, int position, int slot, int flags) const
+{
     const bool given = position >= 0;
     int p = position;
+    // A notrump word follows a level digit: a text without one (most score
+    // cells, every name) has none, and the word is not looked up for it.
     if (!given)
-        p = FindNotrumpToken(text, -1);
+        p = HasLevelDigit(text) ? FindNotrumpToken(text, -1) : -1;
     const QString separator = (flags & HTS_PLAINBLANK) || GetDocument().m_nBidCardSpacing == 4
         ? QStringLiteral(" ")
         : SeparatorOf(MapSlot(slot));
-    QString out;
     qsizetype i = 0;
     if (p > 0 && p <= text.size()) {
         qsizetype before = p;
@@ -519,7 +544,6 @@ void CHtmlText::WriteHtmlSuitText(CTextStore& store, QStringView text, int posit
     }
     for (; i < text.size(); ++i)
         i = AppendViewChar(out, text, i);
-    store.Write(out);
 }
 
 void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style,

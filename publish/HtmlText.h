@@ -16,6 +16,7 @@
 #include <QtCore/QStringView>
 
 #include <cstdint>
+#include <optional>
 
 class CHtmlOptions;
 class CQuorvelDoc;
@@ -102,6 +103,21 @@ public:
     int GetHtmlFontPixels() const;
 
     void WriteHtmlCell(CTextStore& store, int flags, int span) const;
+
+    // While a page is written the document's fonts and options stay as they
+    // are: the font style of the diagram cells is then made once, not once
+    // per cell. The scope ends with the page.
+    class CPageScope
+    {
+    public:
+        explicit CPageScope(const CHtmlText& text) : m_text(text) { m_text.m_cellFont.reset(); m_text.m_bPage = true; }
+        ~CPageScope() { m_text.m_bPage = false; m_text.m_cellFont.reset(); }
+        CPageScope(const CPageScope&) = delete;
+        CPageScope& operator=(const CPageScope&) = delete;
+
+    private:
+        const CHtmlText& m_text;
+    };
     void WriteHtmlBoxTable(CTextStore& store, bool withCell) const;
 
     // The colour a suit is written in ("red", "#rrggbb"), empty for none.
@@ -112,6 +128,8 @@ public:
     // A bid, contract or holding with its suit symbol at position (-1: the
     // notrump word searched).
     void WriteHtmlSuitText(CTextStore& store, QStringView text, int position, int slot, int flags) const;
+    // The same XHTML appended to out.
+    void AppendHtmlSuitText(QString& out, QStringView text, int position, int slot, int flags) const;
     // Commentary text as XHTML (HTT_ modes); style and className may be empty.
     void WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style = QString(),
                        const QString& className = QString()) const;
@@ -137,4 +155,6 @@ private:
 
     CQuorvelView& m_view;
     mutable int m_nScreenPixels = 0;    // cached font pixels
+    mutable bool m_bPage = false;       // inside a CPageScope
+    mutable std::optional<QString> m_cellFont;  // the diagram cells' font, within a page
 };

@@ -272,3 +272,44 @@ TEST_F(TagInheritanceTest, KeptValuesSurviveAnyOrderAndASave)
         }
     }
 }
+
+// Every run of three boards over the kinds of value a board can give: the
+// value in force on each board is the one a walk from the first board
+// arrives at ("#" repeats the value before it; a board without a value keeps
+// only a "##" value in force).
+TEST_F(TagInheritanceTest, ValueInForceMatchesAWalkFromTheFirstBoard)
+{
+    const char* const kinds[] = {nullptr, "", "#", "##A", "B", "###C", "##"};
+    constexpr int kKinds = 7;
+    constexpr int kBoards = 3;
+    for (int tag : {TAG_EVENT, TAG_ROOM}) {
+        int combination[kBoards] = {};
+        for (int n = 0; n < kKinds * kKinds * kKinds; ++n) {
+            for (int b = 0, rest = n; b < kBoards; ++b, rest /= kKinds)
+                combination[b] = rest % kKinds;
+            m_doc.DeleteContents();
+            QStringList expected;
+            QString result;
+            bool covering = false;
+            for (int b = 0; b < kBoards; ++b) {
+                const char* kind = kinds[combination[b]];
+                CPBNGame* game = m_doc.NewGame();
+                if (kind)
+                    game->SetTagValue(tag, QString::fromUtf8(kind), true);
+                if (game->IsTagPresent(tag)) {
+                    const QString value = game->GetTagValue(tag);
+                    covering = value.startsWith(QLatin1String("##"));
+                    if (value != QLatin1String("#"))
+                        result = value;
+                } else if (!covering) {
+                    result.clear();
+                }
+                qsizetype hashes = 0;
+                while (hashes < result.size() && result[hashes] == u'#')
+                    ++hashes;
+                expected.append(result.mid(hashes));
+            }
+            ASSERT_EQ(Resolved(tag), expected) << "tag " << tag << " combination " << n;
+        }
+    }
+}
