@@ -62,19 +62,6 @@ QStringView TrimTrailing(QStringView text)
     return text.first(n);
 }
 
-// The text without blanks around it, as QStringView::trimmed gives it, made
-// inline: every field of every score line is trimmed.
-QStringView Trim(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].isSpace())
-        ++begin;
-    while (end > begin && text[end - 1].isSpace())
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // Where a character is first in a text, -1 when it is not there.
 qsizetype FindChar(QStringView text, char16_t c)
 {
@@ -576,7 +563,7 @@ void CScoreImport::FlushBlock()
         const int widths[4] = {6, 6, 7, 7};
         for (int f = 0; f < 4; ++f) {
             const qsizetype take = std::min<qsizetype>(widths[f], line.size() - pos);
-            fields[f] = Trim(line.sliced(pos, take));
+            fields[f] = TrimScoreText(line.sliced(pos, take));
             pos += take;
         }
         auto upTo = [&](QStringView separator) {
@@ -584,15 +571,15 @@ void CScoreImport::FlushBlock()
             const qsizetype at = separator.size() == 1 ? FindChar(rest, separator[0].unicode()) : rest.indexOf(separator);
             if (at < 0) {
                 pos = line.size();
-                return Trim(rest);
+                return TrimScoreText(rest);
             }
             pos += at + separator.size();
-            return Trim(rest.first(at));
+            return TrimScoreText(rest.first(at));
         };
         fields[4] = upTo(u"-");
         fields[5] = upTo(u" vs ");
         fields[6] = upTo(u"-");
-        fields[7] = Trim(line.sliced(pos));
+        fields[7] = TrimScoreText(line.sliced(pos));
         if (fields[0] == u"PA") {
             fields[0] = u"Pass";
             fields[1] = {};

@@ -34,19 +34,6 @@ bool IsDigit(QChar ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-// The text without blanks around it, as QStringView::trimmed gives it, made
-// inline: cells are trimmed by the million.
-QStringView Trim(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].isSpace())
-        ++begin;
-    while (end > begin && text[end - 1].isSpace())
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // True for the empty mark "-" (compared inline: cells are read by the million).
 bool IsDash(QStringView text)
 {
@@ -73,7 +60,7 @@ QStringView Cell(std::span<const QStringView> row, int column)
 // the text does not begin with one. Large values saturate.
 bool ReadDecimal(QStringView text, double& value)
 {
-    text = Trim(text);
+    text = TrimScoreText(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -104,7 +91,7 @@ bool ReadDecimal(QStringView text, double& value)
 // has no value.
 bool ReadScore(QStringView text, double& value)
 {
-    const QStringView trimmed = Trim(text);
+    const QStringView trimmed = TrimScoreText(text);
     if (trimmed.size() == 4 && trimmed.compare(QLatin1String("Pass"), Qt::CaseInsensitive) == 0) {
         value = 0;
         return true;
@@ -115,7 +102,7 @@ bool ReadScore(QStringView text, double& value)
 // A pair id without its leading upper-case letters (a section prefix).
 QStringView PairText(QStringView pair)
 {
-    pair = Trim(pair);
+    pair = TrimScoreText(pair);
     qsizetype i = 0;
     while (i < pair.size() && IsUpperLetter(pair[i]))
         ++i;
@@ -384,7 +371,7 @@ void CScoreTableCells::SetCell(int row, int column, QStringView text)
     const int index = CellIndex(row, column);
     if (index < 0)
         return;
-    text = Trim(text);
+    text = TrimScoreText(text);
     if (text.isEmpty())
         text = u"-";
     // A cell's own text read back must not move under the append below.
@@ -433,7 +420,7 @@ void CScoreTableCells::AppendRow(std::span<const QStringView> cells)
     // The cells missing from a partial last row, then the row.
     m_cells.resize(start, CSpan{m_nDash, 1});
     for (QStringView text : cells) {
-        text = Trim(text);
+        text = TrimScoreText(text);
         if (text.isEmpty() || IsDash(text)) {
             m_cells.push_back({m_nDash, 1});
             continue;

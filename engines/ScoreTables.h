@@ -56,6 +56,19 @@ enum : int {
     STC_COUNT = 13,     // also the index of any other name
 };
 
+// The text without blanks around it, as QStringView::trimmed gives it,
+// written out inline: score cells and report fields are trimmed by the million.
+inline QStringView TrimScoreText(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSpace())
+        ++begin;
+    while (end > begin && text[end - 1].isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 // The standard specification as a string.
 QString ScoreTableColumnSpec();
 
