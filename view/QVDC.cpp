@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPaintDevice>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -137,46 +138,60 @@ void CPainterBackend::DrawImage(const QImage& image, const CRect& rect)
 void CRecordingBackend::DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
                                    const std::vector<CPoint>& positions, std::uint32_t color, QStringView text)
 {
-    COp op{COp::Text};
+    COp& op = Add(COp::Text);
     op.m_strText = text.toString();
     op.m_strFace = face.GetFile()->GetFamilyName();
     op.m_nEm = face.GetEm();
     op.m_glyphs = glyphs;
     op.m_positions = positions;
     op.m_color = color;
-    m_ops.push_back(std::move(op));
 }
 
 void CRecordingBackend::FillRect(const CRect& rect, std::uint32_t color)
 {
-    COp op{COp::Fill};
+    COp& op = Add(COp::Fill);
     op.m_rect = rect;
     op.m_color = color;
-    m_ops.push_back(std::move(op));
 }
 
 void CRecordingBackend::DrawLine(CPoint from, CPoint to, const CPen& pen)
 {
-    COp op{COp::Line};
+    COp& op = Add(COp::Line);
     op.m_rect = CRect{from.x, from.y, to.x, to.y};
     op.m_pen = pen;
-    m_ops.push_back(std::move(op));
 }
 
 void CRecordingBackend::DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush)
 {
-    COp op{COp::Rectangle};
+    COp& op = Add(COp::Rectangle);
     op.m_rect = rect;
     op.m_pen = pen;
     op.m_brush = brush;
-    m_ops.push_back(std::move(op));
 }
 
 void CRecordingBackend::DrawImage(const QImage& /*image*/, const CRect& rect)
 {
-    COp op{COp::Image};
+    COp& op = Add(COp::Image);
     op.m_rect = rect;
-    m_ops.push_back(std::move(op));
+}
+
+void CRecordingBackend::SetClipRegion(const QRegion* region)
+{
+    if (!region) {
+        m_clip.reset();
+        return;
+    }
+    const QRect r = region->boundingRect();
+    m_clip = r.isEmpty() ? CRect{} : CRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+CRecordingBackend::COp& CRecordingBackend::Add(COp::Kind kind)
+{
+    COp& op = m_ops.emplace_back();
+    op.m_kind = kind;
+    op.m_bClipped = m_clip.has_value();
+    op.m_clip = m_clip.value_or(CRect{});
+    return op;
 }
 
 // ---- The facade ---------------------------------------------------------------------
@@ -259,10 +274,47 @@ bool CQVDC::RestoreDC(int level)
     }
     if (level <= 0 || level > static_cast<int>(m_saved.size()))
         return false;
+    const bool clipChanged = m_state.m_clip != m_saved[static_cast<std::size_t>(level - 1)].m_clip;
     m_state = m_saved[static_cast<std::size_t>(level - 1)];
     m_saved.resize(static_cast<std::size_t>(level - 1));
     m_nSaveLevel = static_cast<int>(m_saved.size());
+    // A PDF page's clip went back with its "Q"; a device's is set again.
+    if (clipChanged && !m_pPdf)
+        m_pBackend->SetClipRegion(m_state.m_clip ? &*m_state.m_clip : nullptr);
     return true;
+}
+
+void CQVDC::SetClipRegion(const QRegion* region)
+{
+    if (region)
+        m_state.m_clip = *region;
+    else
+        m_state.m_clip.reset();
+    m_pBackend->SetClipRegion(region);
+}
+
+void CQVDC::IntersectClipRect(const CRect& rect)
+{
+    const CRect clip{rect.left, rect.top, std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
+    if (m_pPdf) {
+        // From the rectangle's bottom-left corner on the page, upwards.
+        FlushPdfPath();
+        const CPoint corner = m_xformPdf.MapPoint(CPoint{clip.left, clip.bottom});
+        QByteArray out;
+        AppendInt(out, corner.x);
+        out += ' ';
+        AppendInt(out, corner.y);
+        out += ' ';
+        AppendInt(out, clip.Width());
+        out += ' ';
+        AppendInt(out, clip.Height());
+        out += " re W n\n";
+        PdfWrite(out);
+        return;
+    }
+    const QRegion bounds(clip.left, clip.top, clip.Width(), clip.Height());
+    const QRegion region = m_state.m_clip ? m_state.m_clip->intersected(bounds) : bounds;
+    SetClipRegion(&region);
 }
 
 CSize CQVDC::GetTextExtent(QStringView text)

@@ -15,6 +15,7 @@
 #include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtGui/QGlyphRun>
+#include <QtGui/QRegion>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
@@ -136,6 +137,10 @@ public:
         std::uint32_t m_color = 0;
         CPen m_pen;
         CBrush m_brush;
+        // The bounds of the clip in force when the call was made; an empty
+        // rectangle with m_bClipped false when drawing was not limited.
+        CRect m_clip;
+        bool m_bClipped = false;
     };
     using CMeasuringBackend::CMeasuringBackend;
     void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
@@ -144,8 +149,13 @@ public:
     void DrawLine(CPoint from, CPoint to, const CPen& pen) override;
     void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) override;
     void DrawImage(const QImage& image, const CRect& rect) override;
+    void SetClipRegion(const QRegion* region) override;
 
     std::vector<COp> m_ops;
+
+private:
+    COp& Add(COp::Kind kind);
+    std::optional<CRect> m_clip;
 };
 
 class CQVDC
@@ -197,8 +207,12 @@ public:
     void LineTo(int x, int y);
     void Rectangle(const CRect& rect);
     void DrawImage(const QString& name, const QImage& image, const CRect& rect);
-    // Clipping of the device (null: none).
-    void SetClipRegion(const QRegion* region) { m_pBackend->SetClipRegion(region); }
+    // Clipping of the device (null: none). The clip is part of the drawing
+    // state: RestoreDC gives back the clip in force at the matching SaveDC.
+    void SetClipRegion(const QRegion* region);
+    // Limits drawing further to a rectangle, within the clip in force (PDF:
+    // a clipping path, undone by the matching restore).
+    void IntersectClipRect(const CRect& rect);
     // Text drawn in this colour whatever colour is selected (the selection
     // highlight); none gives the selected colour back.
     void SetTextColorOverride(std::optional<std::uint32_t> color) { m_forcedTextColor = color; }
@@ -222,6 +236,7 @@ private:
         CPen m_pen;
         CBrush m_brush;
         CPoint m_current;
+        std::optional<QRegion> m_clip;
     };
 
     // Positions of the characters of a text drawn from x at baseline y.

@@ -76,25 +76,6 @@ int TextWidth(CDrawText& dc, QStringView text, int style = 0)
     return text.isEmpty() ? 0 : dc.GetTextExtent(text, -1, style).cx;
 }
 
-// Limits a printed page's drawing to a device rectangle (PDF: a clipping
-// path); the caller's saved output state takes it back.
-void ClipPrintedOutput(CQVDC& out, const CRect& rect)
-{
-    const CRect clip = Normalised(rect);
-    if (CPDFDoc* pdf = out.GetPdf()) {
-        const CPrinterMetrics m = CPrinterHost::Current().GetPrinterMetrics();
-        out.FlushPdfPath();
-        QByteArray ops;
-        ops += QByteArray::number(clip.left) + ' '
-            + QByteArray::number(static_cast<long long>(m.physHeight) - clip.bottom) + ' '
-            + QByteArray::number(clip.Width()) + ' ' + QByteArray::number(clip.Height()) + " re W n\n";
-        pdf->WriteContent(ops);
-        return;
-    }
-    const QRegion region(clip.left, clip.top, clip.Width(), clip.Height());
-    out.SetClipRegion(&region);
-}
-
 } // namespace
 
 // ---- Small pieces ----
@@ -211,7 +192,7 @@ void CQuorvelView::LayoutTitleBox(CLayoutContext& layout, bool statisticsAtTitle
     COutputSave save(&out);
     const bool clipped = dc.m_nRenderKind == CDrawText::RENDER_PRINTER;
     if (clipped)
-        ClipPrintedOutput(out, device);
+        out.IntersectClipRect(Normalised(device));
     const CScopedFont restoreFont(dc);
     const CRect savedLayout = layout.m_rcLayout;
     const CRect savedAvailable = layout.m_rcAvailable;
@@ -321,8 +302,6 @@ void CQuorvelView::LayoutTitleBox(CLayoutContext& layout, bool statisticsAtTitle
     DrawCreditLine(layout, left, right - pageWidth, baseline, false);
 
     save.Restore();
-    if (clipped && !out.GetPdf())
-        out.SetClipRegion(nullptr);
 }
 
 // ---- Statistics box and final text ----

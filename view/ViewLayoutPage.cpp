@@ -11,13 +11,10 @@
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "platform/Profile.h"
-#include "publish/pdf/PDFDoc.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/ViewBorrow.h"
 
-#include <QtCore/QByteArray>
-#include <QtGui/QRegion>
 
 #include <algorithm>
 #include <climits>
@@ -67,19 +64,54 @@ CRect Normalised(CRect rect)
     return rect;
 }
 
-void ClipToRect(CQVDC& dc, const CRect& rect, int pdfPageHeight)
+// Where the board of a page's slot may draw, in device pixels: its slot and
+// the gutters beside it, never another board's slot. A slot at the content's
+// left, top or right edge reaches the paper's edge on that side; a board ends
+// above the next board of its column, or at the content's bottom (the footer
+// lies below it). The page's clip limits (the half-page and cell limits)
+// narrow the right and bottom further. rect is the slot in layout units,
+// height the board's measured height.
+CRect SlotClip(const CLayoutContext& layout, int style, int slot, const CRect& rect, int height, int gapX, int gapY,
+               const CRect& paper)
 {
-    const CRect clip = Normalised(rect);
-    if (CPDFDoc* pdf = dc.GetPdf()) {
-        dc.FlushPdfPath();
-        QByteArray out;
-        out += QByteArray::number(clip.left) + ' ' + QByteArray::number(static_cast<long long>(pdfPageHeight) - clip.bottom)
-            + ' ' + QByteArray::number(clip.Width()) + ' ' + QByteArray::number(clip.Height()) + " re W n\n";
-        pdf->WriteContent(out);
-        return;
+    const CRect& page = layout.m_rcPageContent;
+    CRect area = rect;
+    int sideGapX = gapX;
+    int sideGapY = gapY;
+    if (style == 18) {
+        // The whole grid cell, padding included; cells have no gutters.
+        const int cell = slot + 2;
+        const int cellW = page.Width() / 4;
+        const int cellH = page.Height() / 5;
+        area.left = page.left + (cell % 4) * cellW;
+        area.top = page.top + (cell / 4) * cellH;
+        area.right = area.left + cellW;
+        area.bottom = area.top + cellH;
+        sideGapX = 0;
+        sideGapY = 0;
     }
-    const QRegion region(clip.left, clip.top, clip.Width(), clip.Height());
-    dc.SetClipRegion(&region);
+    long long bottom = style == 18 ? area.bottom : page.bottom;
+    if (IsFlowing(style) && height > 0 && !layout.IsLastInColumn(slot, style))
+        bottom = static_cast<long long>(rect.top) + height + gapY;
+    else if (style == 20 && !(slot & 1))
+        bottom = static_cast<long long>(rect.bottom) + gapY;
+    const CRect units{Clamp(static_cast<long long>(area.left) - sideGapX), Clamp(static_cast<long long>(area.top) - sideGapY),
+                      Clamp(static_cast<long long>(area.right) + sideGapX), Clamp(std::max<long long>(bottom, area.top))};
+    CRect clip = layout.m_xform.MapRect(units);
+    if (area.left <= page.left)
+        clip.left = paper.left;
+    if (area.top <= page.top)
+        clip.top = paper.top;
+    // No slot of the same width fits beside it: the last column.
+    if (static_cast<long long>(area.right) + sideGapX + area.Width() > page.right)
+        clip.right = paper.right;
+    clip.right = std::min(clip.right, layout.m_nClipRight);
+    clip.bottom = std::min(clip.bottom, layout.m_nClipBottom);
+    clip.left = std::max(clip.left, paper.left);
+    clip.top = std::max(clip.top, paper.top);
+    clip.right = std::min(clip.right, paper.right);
+    clip.bottom = std::min(clip.bottom, paper.bottom);
+    return Normalised(clip);
 }
 
 } // namespace
@@ -634,19 +666,26 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
                 break;
             }
             rect = Normalised(rect);
+            const int h = MeasureBoard(board, style == 60).cy;
 
-            // Each board is clipped to its slot on paper.
+            // Each board is clipped to its slot, on paper and on the screen
+            // alike: what overflows is cut at the next board's slot, the
+            // paper's edge and the page content's bottom, above the footer.
             COutputSave slotSave(out);
-            if (kind == CDrawText::RENDER_PRINTER && out && !measuring) {
-                CRect clip = physicalPage ? CRect{0, 0, metrics.physWidth, metrics.physHeight} : layout.m_rcDevicePage;
-                clip.right = std::min(clip.right, layout.m_nClipRight);
-                clip.bottom = std::min(clip.bottom, layout.m_nClipBottom);
-                ClipToRect(*out, clip, metrics.physHeight);
+            if (out && !measuring) {
+                CRect paper = layout.m_rcDevicePage;
+                if (kind == CDrawText::RENDER_SCREEN) {
+                    // The page's outline keeps its right and bottom pixel.
+                    paper.right = std::max(paper.left, paper.right - 1);
+                    paper.bottom = std::max(paper.top, paper.bottom - 1);
+                }
+                // The whole page first (a PDF page's clip starts from it),
+                // then the slot.
+                out->IntersectClipRect(paper);
+                out->IntersectClipRect(SlotClip(layout, style, slot, rect, h, gapX, gapY, paper));
             }
             layout.SetRects(&rect, &rect);
             LayoutBoard(layout);
-            const int h = MeasureBoard(board, style == 60).cy;
-
             if (style == 2 || style == 4 || (style >= 8 && style <= 11)) {
                 // The board's hit area owns its share of the gutters.
                 CRect hit = rect;
@@ -665,13 +704,7 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
                 data.m_root.m_rect = layout.m_xform.MapRect(Normalised(hit));
                 data.m_root.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
             }
-            if (kind != CDrawText::RENDER_PRINTER || !out || measuring) {
-                slotSave.Restore();
-            } else {
-                slotSave.Restore();
-                if (!out->GetPdf())
-                    out->SetClipRegion(nullptr);
-            }
+            slotSave.Restore();
 
             if (IsFlowing(style)) {
                 running.top = Clamp(static_cast<long long>(running.top) + h);

@@ -8,6 +8,7 @@
 // The first page of each file and style at 96 dpi, and one first page per
 // file at 600 dpi, are written as PNGs under the build folder.
 
+#include "GlyphInk.h"
 #include "TestSupport.h"
 
 #include "document/DocumentHost.h"
@@ -106,6 +107,10 @@ struct CPageResult
     std::vector<CRect> allowed;
     CXform2D xform;
     CRect content;
+    // The page content in layout units, the paper and the footer (device).
+    CRect contentUnits;
+    CRect paper;
+    CRect footer;
 };
 
 class PageRunner
@@ -153,6 +158,9 @@ public:
         result.allowed.insert(result.allowed.end(), lines.begin(), lines.end());
         result.xform = layout.m_xform;
         result.content = layout.m_rcContentDevice;
+        result.contentUnits = layout.m_rcPageContent;
+        result.paper = layout.m_rcDevicePage;
+        result.footer = layout.m_pageFooter.m_rect;
         layout.m_pDrawText->ReleaseDCs();
         return result;
     }
@@ -502,5 +510,187 @@ INSTANTIATE_TEST_SUITE_P(TestData, PageEndToEnd, ::testing::ValuesIn(EndToEndFil
                              name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
                              return name.toStdString();
                          });
+
+
+// ---- Boards keep to their slots ----
+
+// Each slot's own rectangle on the device, from the page's geometry: the
+// halves and quarters of the fixed styles, the columns of the flowing ones
+// (a board as tall as it measured, the last of a column down to the
+// content's bottom). Gutters belong to no slot.
+std::vector<CRect> SlotCores(const CQuorvelDoc& doc, CQuorvelView& view, const CQuorvelViewTypes::CPage& page,
+                             const CPageResult& result)
+{
+    const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+    const CRect& c = result.contentUnits;
+    const int gapX = MulDiv(doc.m_nGutterWidth, metrics.dpiX, 1000);
+    const int gapY = MulDiv(doc.m_nGutterHeight, metrics.dpiY, 1000);
+    const int cx = (c.left + c.right) / 2;
+    const int cy = (c.top + c.bottom) / 2;
+    const int style = doc.m_nLayoutKind;
+    std::vector<CRect> cores;
+    if (style >= 8 && style <= 11) {
+        const int columns = style - 7;
+        const int width = (c.Width() - (columns - 1) * gapX) / columns;
+        std::size_t slot = 0;
+        for (int column = 0; column < columns; ++column) {
+            const int x = c.left + column * (width + gapX);
+            int top = c.top;
+            const int count = page.m_nColumnCounts[static_cast<std::size_t>(column)];
+            for (int i = 0; i < count && slot < page.m_boards.size(); ++i, ++slot) {
+                const int h = view.MeasureBoard(page.m_boards[slot], false).cy;
+                cores.push_back(CRect{x, top, x + width, i + 1 == count ? c.bottom : top + h});
+                top += h + (h > 0 ? gapY : 0);
+            }
+        }
+    } else {
+        for (std::size_t slot = 0; slot < page.m_boards.size(); ++slot) {
+            CRect r = c;
+            if (style == 2 || style == 4) {
+                if (slot & 1)
+                    r.left = cx + gapX - gapX / 2;
+                else
+                    r.right = cx - gapX / 2;
+            }
+            if ((style == 4 && (slot & 2)) || (style == 20 && (slot & 1)))
+                r.top = cy - gapY / 2 + gapY;
+            else if (style == 4 || style == 20)
+                r.bottom = cy - gapY / 2;
+            cores.push_back(r);
+        }
+    }
+    for (CRect& r : cores)
+        r = result.xform.MapRect(r);
+    return cores;
+}
+
+// The ink of a recorded call as boxes, each cut to the clip it was drawn in;
+// only texts and filled boxes count (lines are gutters and frames).
+std::vector<QRectF> ClippedInk(const CRecordingBackend::COp& op)
+{
+    std::vector<QRectF> boxes;
+    if (op.m_kind == CRecordingBackend::COp::Text)
+        boxes = GlyphBoxes(op);
+    else if (op.m_kind == CRecordingBackend::COp::Fill && op.m_color != kWhite && op.m_color != kWorkspace)
+        boxes.push_back(ToRectF(op.m_rect));
+    std::vector<QRectF> inked;
+    for (QRectF box : boxes) {
+        if (op.m_bClipped)
+            box = box.intersected(ToRectF(op.m_clip));
+        if (box.width() > 0.5 && box.height() > 0.5)
+            inked.push_back(box);
+    }
+    return inked;
+}
+
+bool Overlaps(const QRectF& a, const QRectF& b)
+{
+    const QRectF both = a.intersected(b);
+    return both.width() > 0.5 && both.height() > 0.5;
+}
+
+struct CSlotCase
+{
+    const char* label;
+    int style;
+    int kind;
+    int zoom;
+    bool pdf;           // a PDF export: the physical page
+    bool tall;          // the first board's commentary is longer than a page
+    const char* side;   // the overflow a printed page reports, or null
+};
+
+class PageSlotTest : public ::testing::TestWithParam<CSlotCase>
+{
+};
+
+// A board that runs past its slot (East's hand in a narrow column, a band
+// below a page's bottom) draws clipped: never over another board's slot, off
+// the paper or below the page content into the footer; paper reports it.
+TEST_P(PageSlotTest, ABoardDrawsOnlyInItsSlot)
+{
+    const CSlotCase& c = GetParam();
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"))));
+    if (c.tall) {
+        QString text;
+        for (int i = 0; i < 500; ++i)
+            text += QStringLiteral("The defence goes on and on, trick %1. ").arg(i);
+        CPBNGame& first = *doc.GetGame(0);
+        first.SetCommentary(first.FindCommentaryTag(3), text, false);
+    }
+    doc.m_nLayoutKind = c.style;
+    doc.ClearCachedLayoutSizes();
+    view.OnUpdate(nullptr, 0, 0);
+    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    ASSERT_FALSE(pages.empty());
+    ++view.m_nPrintRun;
+    view.GetPageList().m_diags.clear();
+    if (c.pdf)
+        view.m_viewFlags |= VF_PDF_EXPORT;
+    PageRunner runner(doc, view);
+    const int dpi = c.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
+    int boardInk = 0;
+    for (std::size_t p = 0; p < pages.size() && p < 4; ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p);
+        const CPageResult result = runner.Record(pages[p], static_cast<int>(p), c.kind, dpi, c.zoom);
+        const std::vector<CRect> cores = SlotCores(doc, view, pages[p], result);
+        const QRectF paper = ToRectF(result.paper);
+        const QRectF footer = ToRectF(Inflate(result.footer, 2));
+        for (const auto& op : result.ops) {
+            const std::vector<QRectF> ink = ClippedInk(op);
+            if (ink.empty())
+                continue;
+            // The slot the call starts in owns it.
+            int owner = -1;
+            const QPointF start = ink.front().center();
+            for (std::size_t s = 0; s < cores.size() && owner < 0; ++s) {
+                if (ToRectF(cores[s]).contains(start))
+                    owner = static_cast<int>(s);
+            }
+            if (owner >= 0)
+                ++boardInk;
+            for (const QRectF& box : ink) {
+                const std::string what = op.m_strText.toStdString() + " at " + std::to_string(box.left()) + ","
+                    + std::to_string(box.top()) + "-" + std::to_string(box.right()) + "," + std::to_string(box.bottom());
+                for (std::size_t s = 0; s < cores.size(); ++s) {
+                    if (static_cast<int>(s) != owner && owner >= 0) {
+                        EXPECT_FALSE(Overlaps(box, ToRectF(cores[s]))) << what << " of slot " << owner << " in slot " << s;
+                    }
+                }
+                EXPECT_TRUE(paper.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) << what << " off the paper";
+                if (box.bottom() > result.content.bottom + 1) {
+                    EXPECT_TRUE(footer.contains(box)) << what << " below the page content";
+                }
+            }
+        }
+    }
+    EXPECT_GT(boardInk, 0);
+    view.m_viewFlags &= ~VF_PDF_EXPORT;
+    // Paper keeps the diagnostic of what was cut; the screen has none.
+    const auto& diags = view.GetPageList().m_diags;
+    const bool reported = std::any_of(diags.begin(), diags.end(), [&c](const CQuorvelViewTypes::CPrintDiag& d) {
+        return c.side && d.m_strSide == QLatin1String(c.side);
+    });
+    EXPECT_EQ(reported, c.side != nullptr && c.kind == CDrawText::RENDER_PRINTER);
+}
+
+const CSlotCase kSlotCases[] = {
+    {"four_columns_printer", 11, CDrawText::RENDER_PRINTER, 100, false, false, "right"},
+    {"four_columns_pdf", 11, CDrawText::RENDER_PRINTER, 100, true, false, "right"},
+    {"four_columns_screen", 11, CDrawText::RENDER_SCREEN, 100, false, false, nullptr},
+    {"four_columns_screen_zoomed", 11, CDrawText::RENDER_SCREEN, 150, false, false, nullptr},
+    {"quarters_screen", 4, CDrawText::RENDER_SCREEN, 100, false, false, nullptr},
+    {"tall_in_columns_printer", 9, CDrawText::RENDER_PRINTER, 100, false, true, "bottom"},
+    {"tall_in_columns_screen", 9, CDrawText::RENDER_SCREEN, 100, false, true, nullptr},
+    {"tall_alone_pdf", 1, CDrawText::RENDER_PRINTER, 100, true, true, "bottom"},
+    {"tall_in_a_quarter_printer", 4, CDrawText::RENDER_PRINTER, 100, false, true, "bottom"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Slots, PageSlotTest, ::testing::ValuesIn(kSlotCases),
+                         [](const ::testing::TestParamInfo<CSlotCase>& param) { return std::string(param.param.label); });
 
 } // namespace
