@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace diagram {
 
@@ -148,5 +151,83 @@ private:
     CQVDC& m_dc;
     int m_nLevel;
 };
+
+
+// Where the ink of the suit lines of a diagram's four hands lies, as they
+// were laid out (device pixels): what the hand record's figures keep clear
+// of. A line's cards are drawn from its top on the base font's baseline, so
+// their ink runs from a little below the top (capitals and suit symbols) to
+// the font's descent below the baseline (tails), whatever the line's height.
+inline void AddHandLines(const CBVObject& diagram, const CTextMetrics& font, std::vector<CRect>& lines)
+{
+    for (int seat = 0; seat < 4 && seat < diagram.GetChildCount(); ++seat) {
+        const CBVObject& hand = diagram.GetChild(seat);
+        for (int suit = 0; suit < 4 && suit < hand.GetChildCount(); ++suit) {
+            const CRect& r = hand.GetChild(suit).m_rect;
+            if (r.Width() > 0 && r.Height() > 0)
+                lines.push_back(CRect{r.left, r.top + font.tmAscent / 6, r.right, r.top + std::max(font.tmHeight, r.Height())});
+        }
+    }
+}
+
+// Where a box of a size goes inside an area so that it keeps a clearance
+// from every obstacle: the place nearest the preferred one, looking up and
+// down in steps (a vertical move counts twice a horizontal one). The
+// preferred place when no place in the area is clear. Boxes and obstacles
+// are device pixels; the search is bounded by the area and the step.
+inline CPoint FindClearPlace(const CRect& area, CSize size, CPoint preferred, const std::vector<CRect>& obstacles,
+                             int clearance, int step)
+{
+    const long long w = std::max(size.cx, 0);
+    const long long h = std::max(size.cy, 0);
+    const long long c = std::max(clearance, 0);
+    auto blockedAt = [&](long long x, long long y) {
+        for (const CRect& o : obstacles) {
+            if (x < o.right + c && o.left - c < x + w && y < o.bottom + c && o.top - c < y + h)
+                return true;
+        }
+        return false;
+    };
+    if (!blockedAt(preferred.x, preferred.y))
+        return preferred;
+    const long long minX = area.left;
+    const long long maxX = std::max<long long>(minX, area.right - w);
+    const long long minY = area.top;
+    const long long maxY = std::max<long long>(minY, area.bottom - h);
+    const long long stride = std::max(step, 1);
+    std::optional<CPoint> best;
+    long long bestCost = 0;
+    auto consider = [&](long long x, long long y) {
+        x = std::clamp(x, minX, maxX);
+        if (blockedAt(x, y))
+            return;
+        const long long cost = std::llabs(x - preferred.x) + 2 * std::llabs(y - preferred.y);
+        if (!best || cost < bestCost) {
+            best = CPoint{static_cast<int>(x), static_cast<int>(y)};
+            bestCost = cost;
+        }
+    };
+    // The rows tried: steps up and down from the preferred one (at most a
+    // few dozen), the area's edges and just above and below each obstacle;
+    // each row at the preferred x and beside every obstacle.
+    std::vector<long long> ys{minY, maxY};
+    const long long rows = std::min<long long>((maxY - minY) / stride + 2, 64);
+    for (long long k = 0; k < 2 * rows; ++k)
+        ys.push_back(static_cast<long long>(preferred.y) + (k + 1) / 2 * stride * (k % 2 ? 1 : -1));
+    for (const CRect& o : obstacles) {
+        ys.push_back(o.bottom + c);
+        ys.push_back(o.top - c - h);
+    }
+    for (const long long y : ys) {
+        if (y < minY || y > maxY)
+            continue;
+        consider(preferred.x, y);
+        for (const CRect& o : obstacles) {
+            consider(o.right + c, y);
+            consider(o.left - c - w, y);
+        }
+    }
+    return best.value_or(preferred);
+}
 
 } // namespace diagram

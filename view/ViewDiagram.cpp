@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 using namespace diagram;
 
@@ -153,8 +154,13 @@ CAuctionEnd WalkAuction(const CPBNGame& game)
 // hand-record font at 0.8 x the base size, bold: North centred on the first
 // line, West ending and East starting sideGap from the centre on the next,
 // South centred on the line after.
+// The high-card points of each shown seat around centerX: North's on top,
+// West's and East's on the next line either side, South's below. With
+// obstacles (the hand record's suit lines), each figure keeps a clearance
+// from them and from the figures before it, moving to the nearest clear
+// place inside the area when its own place is taken.
 void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, int visible, int centerX, int top,
-                        int sideGap)
+                        int sideGap, std::vector<CRect> obstacles = {}, const CRect& area = CRect{}, int clearance = 0)
 {
     CCards hands[4];
     if (!game.GetHands(hands))
@@ -171,19 +177,33 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
     const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
     auto text = [&](int seat) { return QString::number(HighCardPoints(hands[seat])); };
     auto width = [&](const QString& t) { return dc.GetTextExtent(t, -1, 0).cx; };
+    // Digits stand on the baseline and reach about four fifths of the
+    // ascent: that band is what must stay clear.
+    const int inkTop = tm.tmAscent / 5;
+    auto place = [&](const QString& t, int x, int y) {
+        if (!obstacles.empty()) {
+            const CSize ink{width(t), std::max(1, tm.tmAscent - inkTop)};
+            const CPoint at = FindClearPlace(area, ink, CPoint{x, y + inkTop}, obstacles, clearance,
+                                             std::max(1, lineHeight / 4));
+            obstacles.push_back(CRect{at.x, at.y, at.x + ink.cx, at.y + ink.cy});
+            x = at.x;
+            y = at.y - inkTop;
+        }
+        dc.TextOut(x, y, t, -1, 0);
+    };
     if (visible & kNorth) {
         const QString t = text(0);
-        dc.TextOut(centerX - width(t) / 2, top, t, -1, 0);
+        place(t, centerX - width(t) / 2, top);
     }
     if (visible & kWest) {
         const QString t = text(3);
-        dc.TextOut(centerX - sideGap - width(t), top + lineHeight, t, -1, 0);
+        place(t, centerX - sideGap - width(t), top + lineHeight);
     }
     if (visible & kEast)
-        dc.TextOut(centerX + sideGap, top + lineHeight, text(1), -1, 0);
+        place(text(1), centerX + sideGap, top + lineHeight);
     if (visible & kSouth) {
         const QString t = text(2);
-        dc.TextOut(centerX - width(t) / 2, top + 2 * lineHeight, t, -1, 0);
+        place(t, centerX - width(t) / 2, top + 2 * lineHeight);
     }
 }
 
@@ -500,9 +520,22 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             // High-card points around the middle of the band.
             const int centerX = handRecord ? x + areaWidth / 2 : x + westBlock + middleBlock / 2;
             if (draw && !dc.m_bSuppressOutput && game->IsDealValid() && (handRecord || (m_doc.m_dwOptions & QVO_SHOWHCP))
-                && visible != 0 && (showLabels || (visible & kWest)) && !single)
-                DrawHighCardPoints(m_doc, dc, *game, visible, centerX,
-                                   lineY(band) + scale.ToOutput(scale.m_nHeight * 3 / 4), gap);
+                && visible != 0 && (showLabels || (visible & kWest)) && !single) {
+                const int figuresTop = lineY(band) + scale.ToOutput(scale.m_nHeight * 3 / 4);
+                if (handRecord) {
+                    // The cell is narrow: long suits of West and East reach
+                    // the middle of the band. The figures keep clear of every
+                    // suit line, within the band and the cell's width.
+                    std::vector<CRect> suitLines;
+                    dc.UpdateMetrics();
+                    AddHandLines(diagram, dc.GetOutputMetrics(), suitLines);
+                    const CRect bandArea{left, lineY(band), right, lineY(band + 4)};
+                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(suitLines), bandArea,
+                                       std::max(2, gap / 3));
+                } else {
+                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap);
+                }
+            }
 
             // The card table.
             if (showTable && !handRecord) {

@@ -450,8 +450,11 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     const int diagramTop = y;
     if (ShowHideMarker(layout, x, y, kShowDiagram)) {
         int diagramY = y;
+        const int headerY = y;
         if (!curtain) {
-            LayoutBoardHeader(header, true, layout, x, y, label, -1);
+            // The hand record's header is drawn after the diagram, so that
+            // its board number can keep clear of the hands.
+            LayoutBoardHeader(header, !handRecord, layout, x, y, label, -1);
             if (header.cy > 0) {
                 NoteObjectExtent(layout, label);
                 y += header.cy;
@@ -472,6 +475,12 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         if (cloaked) {
             const QString notice = QStringLiteral(" [View%1Cloaked is checked]").arg(QChar(0x2192));
             dc.TextOut(diagramX, diagramY + drawn.cy / 2, notice, -1, 0);
+        }
+        if (handRecord) {
+            CSize drawnHeader;
+            LayoutBoardHeader(drawnHeader, true, layout, x, headerY, label, -1);
+            if (drawnHeader.cy > 0)
+                NoteObjectExtent(layout, label);
         }
         CRect bounds = diagram.GetChildrenBounds(false);
         if (drawn.cx > 0 || drawn.cy > 0) {

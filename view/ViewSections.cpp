@@ -14,12 +14,14 @@
 #include "model/PBNGame.h"
 #include "model/TextHelpers.h"
 #include "model/Translate.h"
+#include "view/DiagramSupport.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/TextLayoutState.h"
 #include "view/ViewTextHelpers.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace ViewText;
 
@@ -197,20 +199,51 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
         big.SetFaceName(handRecord.GetFaceName());
         const int baseLine = dc.GetLineY(1) - dc.GetLineY(0);
         const int eighths = dc.GetCharWidth(-1, 0, CDrawText::DEV_OUTPUT);
+        dc.UpdateMetrics();
+        const CTextMetrics baseMetrics = dc.GetOutputMetrics();
         dc.SetFontSpec(&big);
         const CSize extent = dc.GetTextExtent(number, -1, 0);
         if (style == 18) {
-            const int nx = right - eighths - extent.cx;
-            const int ny = y + baseLine;
-            DrawPart(dc, nx, ny, number, 0);
-            Cover(header, nx, ny, extent.cx, extent.cy);
+            int nx = right - eighths - extent.cx;
+            int ny = y + baseLine;
             small = ScaledFont(base, 80, 0);
             dc.SetFontSpec(&small);
             const int ascent = dc.GetOutputMetrics().tmAscent;
             const CSize d = dc.GetTextExtent(dealer, -1, 0);
+            const CSize v = dc.GetTextExtent(vulnerability, -1, 0);
+            // The number keeps clear of the dealer, the vulnerability and
+            // the hands' suit lines once the diagram has laid them out (a
+            // long suit of North reaches the cell's right edge): it moves
+            // to the nearest clear place in the cell's top rows.
+            std::vector<CRect> taken;
+            if (const CBVObject* diagramObject = header.GetParent())
+                diagram::AddHandLines(*diagramObject, baseMetrics, taken);
+            if (!taken.empty() && !number.isEmpty()) {
+                if (!dealer.isEmpty())
+                    taken.push_back(CRect{x, y, x + d.cx, y + d.cy});
+                if (!vulnerability.isEmpty())
+                    taken.push_back(CRect{x, y + ascent, x + v.cx, y + ascent + v.cy});
+                dc.SetFontSpec(&big);
+                dc.UpdateMetrics();
+                // Digits stand on the baseline and reach about four fifths
+                // of the ascent.
+                const int bigAscent = dc.GetOutputMetrics().tmAscent;
+                const int inkTop = bigAscent / 5;
+                const CSize ink{extent.cx, std::max(1, bigAscent - inkTop)};
+                // Up to the cell's right edge when the usual margin has no room.
+                const CRect area{x, y, right, y + 5 * baseLine};
+                const int clearance = std::max(2, baseLine / 24);
+                const CPoint at = diagram::FindClearPlace(area, ink, CPoint{nx, ny + inkTop}, taken, clearance,
+                                                          std::max(1, baseLine / 4));
+                nx = at.x;
+                ny = at.y - inkTop;
+            }
+            dc.SetFontSpec(&big);
+            DrawPart(dc, nx, ny, number, 0);
+            Cover(header, nx, ny, extent.cx, extent.cy);
+            dc.SetFontSpec(&small);
             DrawPart(dc, x, y, dealer, 0);
             Cover(header, x, y, d.cx, dealer.isEmpty() ? 0 : d.cy);
-            const CSize v = dc.GetTextExtent(vulnerability, -1, 0);
             DrawPart(dc, x, y + ascent, vulnerability, 0);
             Cover(header, x, y + ascent, v.cx, vulnerability.isEmpty() ? 0 : v.cy);
         } else {

@@ -44,7 +44,7 @@ protected:
     HandRecordCellTest() { doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS); }
 
     // Lays out a page on the recording backend and checks every cell.
-    void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet)
+    void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet, bool inkInCells = true)
     {
         const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
         auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
@@ -88,7 +88,7 @@ protected:
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const auto& [op, glyphs] = texts[i];
                 const QRectF ink = UnionOf(glyphs);
-                EXPECT_TRUE(bounds.contains(ink))
+                EXPECT_TRUE(!inkInCells || bounds.contains(ink))
                     << "\"" << op->m_strText.toStdString() << "\" ink " << ink.left() << "," << ink.top() << "-"
                     << ink.right() << "," << ink.bottom() << " cell " << bounds.left() << "," << bounds.top() << "-"
                     << bounds.right() << "," << bounds.bottom();
@@ -119,7 +119,50 @@ protected:
                 }
             }
         }
+        for (int cell = 2; cell < boards + 2 && cell < 20; ++cell) {
+            SCOPED_TRACE(testing::Message() << "cell " << cell);
+            CheckClearance(inCell[static_cast<std::size_t>(cell)]);
+        }
         layout.m_pDrawText->ReleaseDCs();
+    }
+
+    // The figures of a cell (the board number above the hands' size, the
+    // high-card points below it: texts of digits alone) keep at least a
+    // pixel clear of the hands' cards and of one another.
+    static void CheckClearance(const std::vector<std::pair<const Op*, std::vector<QRectF>>>& texts)
+    {
+        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+        static const QRegularExpression cards(QStringLiteral("[AKQJ\\x{2660}-\\x{2667}]"));
+        std::map<int, int> handSizes;
+        for (const auto& [op, glyphs] : texts) {
+            if (op->m_strText.contains(cards))
+                ++handSizes[op->m_nEm];
+        }
+        if (handSizes.empty())
+            return;
+        const int handEm = std::max_element(handSizes.begin(), handSizes.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto& [figure, figureGlyphs] = texts[i];
+            if (figure->m_nEm == handEm || !digits.match(figure->m_strText.trimmed()).hasMatch())
+                continue;
+            const QRectF ink = UnionOf(figureGlyphs);
+            for (std::size_t j = 0; j < texts.size(); ++j) {
+                const auto& [other, otherGlyphs] = texts[j];
+                const bool hand = other->m_nEm == handEm;
+                const bool otherFigure = j != i && other->m_nEm != handEm && digits.match(other->m_strText.trimmed()).hasMatch();
+                if (!hand && !otherFigure)
+                    continue;
+                for (const QRectF& glyph : otherGlyphs) {
+                    const QRectF touch = ink.adjusted(-1, -1, 1, 1).intersected(glyph);
+                    EXPECT_FALSE(touch.width() > 0 && touch.height() > 0)
+                        << "\"" << figure->m_strText.toStdString() << "\" ink " << ink.left() << "," << ink.top() << "-"
+                        << ink.right() << "," << ink.bottom() << " touches \"" << other->m_strText.toStdString()
+                        << "\" at " << glyph.left() << "," << glyph.top() << "-" << glyph.right() << "," << glyph.bottom();
+                }
+            }
+        }
     }
 
     CViewDocumentHost host;
@@ -156,6 +199,56 @@ TEST_F(HandRecordCellTest, TextsStayInTheirCellsAndLinesNeverTouch)
                 CheckPage(pages[p], static_cast<int>(p), sheet);
             }
         }
+    }
+}
+
+TEST_F(HandRecordCellTest, FiguresKeepClearOfLongSuits)
+{
+    // Each seat holds a whole suit, so that every suit line of West, East
+    // and North is thirteen cards long on one board or another; every hand
+    // has ten points; the board numbers have two digits.
+    const char* const whole = "AKQJT98765432";
+    auto hand = [whole](int suit) {
+        QStringList suits(4);
+        suits[suit] = QString::fromLatin1(whole);
+        return suits.join(u'.');
+    };
+    struct CBoard
+    {
+        const char* number;
+        int north, east, south, west;
+    };
+    const CBoard boards[] = {{"18", 0, 2, 3, 1}, {"19", 1, 3, 0, 2}, {"10", 2, 0, 1, 3}, {"11", 3, 1, 2, 0}};
+    doc.OnNewDocument();
+    doc.DeleteContents();
+    for (const CBoard& b : boards) {
+        CPBNGame* game = doc.NewGame();
+        game->SetTagValue(TAG_BOARD, QString::fromLatin1(b.number), true);
+        game->SetTagValue(TAG_DEALER, QStringLiteral("W"), true);
+        game->SetTagValue(TAG_VULNERABLE, QStringLiteral("All"), true);
+        game->SetTagValue(TAG_DEAL, QStringLiteral("N:") + hand(b.north) + u' ' + hand(b.east) + u' ' + hand(b.south) + u' '
+                              + hand(b.west), true);
+    }
+    doc.m_nLayoutKind = 18;
+    const CSheet sheets[] = {
+        {1, CDrawText::RENDER_PRINTER, 100},
+        {9, CDrawText::RENDER_PRINTER, 100},
+        {1, CDrawText::RENDER_SCREEN, 100},
+        {9, CDrawText::RENDER_SCREEN, 100},
+        {1, CDrawText::RENDER_SCREEN, 150},
+        {9, CDrawText::RENDER_SCREEN, 75},
+    };
+    for (const CSheet& sheet : sheets) {
+        SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind << " zoom " << sheet.zoom);
+        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
+        doc.ClearCachedLayoutSizes();
+        view.OnUpdate(nullptr, 0, 0);
+        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].m_boards.size(), std::size(boards));
+        // A thirteen-card suit of North or South is wider than its place in
+        // the cell: only the figures are checked here.
+        CheckPage(pages[0], 0, sheet, false);
     }
 }
 
