@@ -9,6 +9,7 @@
 // file at 600 dpi, are written as PNGs under the build folder.
 
 #include "GlyphInk.h"
+#include "PrintTestSupport.h"
 #include "TestSupport.h"
 
 #include "document/DocumentHost.h"
@@ -23,6 +24,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
@@ -692,5 +694,63 @@ const CSlotCase kSlotCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Slots, PageSlotTest, ::testing::ValuesIn(kSlotCases),
                          [](const ::testing::TestParamInfo<CSlotCase>& param) { return std::string(param.param.label); });
+
+
+// The Save As PDF export cuts each board where the recorded printer page
+// does: every slot's clip of the first page is a clipping path of the PDF
+// (read back through qpdf's uncompressed form).
+TEST(PageSlotPdfTest, APdfPageClipsEachSlotAsThePrinterDoes)
+{
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"))));
+    doc.m_nLayoutKind = 11;
+    view.OnInitialUpdate();
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+    const QString plain = folder.filePath(QStringLiteral("plain.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    ASSERT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, plain})
+                  .exitCode,
+              0);
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromLatin1(file.readAll());
+    QStringList clips;
+    static const QRegularExpression clip(QStringLiteral("(-?\\d+) (-?\\d+) (\\d+) (\\d+) re W n"));
+    for (auto match = clip.globalMatch(content); match.hasNext();)
+        clips.append(match.next().captured(0));
+
+    // The same page recorded for the printer during an export.
+    view.m_viewFlags |= VF_PDF_EXPORT;
+    doc.ClearCachedLayoutSizes();
+    view.OnUpdate(nullptr, 0, 0);
+    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    ASSERT_FALSE(pages.empty());
+    PageRunner runner(doc, view);
+    const CPrinterMetrics metrics = host.GetPrinterMetrics();
+    const CPageResult printer = runner.Record(pages[0], 0, CDrawText::RENDER_PRINTER, metrics.dpiX, 100);
+    view.m_viewFlags &= ~VF_PDF_EXPORT;
+    QStringList slotClips;
+    for (const auto& op : printer.ops) {
+        if (op.m_kind != CRecordingBackend::COp::Text || !op.m_bClipped)
+            continue;
+        const CRect& r = op.m_clip;
+        const QString text = QStringLiteral("%1 %2 %3 %4 re W n")
+                                 .arg(r.left)
+                                 .arg(metrics.physHeight - r.bottom)
+                                 .arg(r.Width())
+                                 .arg(r.Height());
+        if (!slotClips.contains(text))
+            slotClips.append(text);
+    }
+    // Four columns, each cut at the next one's left edge.
+    EXPECT_EQ(slotClips.size(), 4);
+    for (const QString& text : slotClips)
+        EXPECT_TRUE(clips.contains(text)) << text.toStdString();
+}
 
 } // namespace
