@@ -243,6 +243,11 @@ bool CAppDocumentHost::FindBoardSelector()
     return g_pMainFrame && g_pMainFrame->FindBoardSelector();
 }
 
+bool CAppDocumentHost::ShowsSourceText()
+{
+    return g_pMainFrame != nullptr;
+}
+
 void CAppDocumentHost::FillBoardSelector(const QStringList& labels, int current)
 {
     if (g_pMainFrame)

@@ -52,6 +52,8 @@ public:
     // The toolbar's board selector.
     bool FindBoardSelector() override;
     void FillBoardSelector(const QStringList& labels, int current) override;
+    // The source windows belong to the main frame: a batch run has none.
+    bool ShowsSourceText() override;
     void SelectBoardInSelector(int index) override;
     // Status bar (kind 2 a notice, 3 the current board's contract) and balloon.
     void ShowFrameMessage(const QString& text, int kind) override;

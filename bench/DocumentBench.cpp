@@ -32,17 +32,21 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <sched.h>
+#include <time.h>
 #include <vector>
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::duration d)
+// Processor time of this process: the machine may be shared, and time spent
+// waiting for the core is not the program's.
+double ProcessSeconds()
 {
-    return std::chrono::duration<double>(d).count();
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The first run (cold: the heap still has to grow) and the best of all runs.
@@ -57,9 +61,9 @@ CTiming Time(int runs, F&& run)
 {
     CTiming timing;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ProcessSeconds();
         run();
-        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        const double seconds = ProcessSeconds() - start;
         if (i == 0)
             timing.first = seconds;
         timing.best = std::min(timing.best, seconds);

@@ -8,7 +8,8 @@
 #   peer read:   the npm "pbn" stream parser, every object consumed
 #   peer write:  the same, every object written out as a JSON line
 #   floor:       reading the file and counting its line ends (memchr speed)
-# and prints the medians, the ratios and the peak RSS (/usr/bin/time -v).
+# and prints the medians of the processor times, the ratios and the peak RSS
+# (/usr/bin/time -v).
 # Then, ours only: the LIN import of 3,400 copies of the club LIN file and a
 # file of one million [Board]-only lines, as peak RSS over the file size and
 # per board (above a one-board file's RSS).
@@ -87,7 +88,9 @@ make_input() {
 make_input "$work/tags-only.pbn" "$testdata/pbn-real/Hazlemere_Trophy.pbn" "$testdata/pbn-real/Wed_Individual.pbn"
 make_input "$work/real.pbn" "$testdata"/pbn-real/*.pbn
 
-# Seconds and peak RSS (kB) of one command, bound to the core.
+# Processor seconds (user and system: the machine may be shared, so time
+# spent waiting for the core is not counted) and peak RSS (kB) of one
+# command, bound to the core.
 measure() {
     local log=$work/time.log
     /usr/bin/time -v -o "$log" taskset -c "$cpu" "$@" >/dev/null 2>"$work/stderr.log" || {
@@ -95,17 +98,11 @@ measure() {
         cat "$work/stderr.log" >&2
         exit 1
     }
-    local wall rss
-    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log")
+    local user sys rss
+    user=$(sed -n 's/.*User time (seconds): //p' "$log")
+    sys=$(sed -n 's/.*System time (seconds): //p' "$log")
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
-    python3 - "$wall" "$rss" <<'EOF'
-import sys
-parts = sys.argv[1].split(':')
-seconds = 0.0
-for p in parts:
-    seconds = seconds * 60 + float(p)
-print(f"{seconds:.3f} {sys.argv[2]}")
-EOF
+    awk -v u="$user" -v s="$sys" -v r="$rss" 'BEGIN { printf "%.3f %s\n", u + s, r }'
 }
 
 median() {
@@ -137,10 +134,10 @@ for name in tags-only real; do
         peer_w+=("$t")
         floor+=("$(taskset -c "$cpu" python3 -c '
 import sys, time
-start = time.perf_counter()
+start = time.process_time()
 with open(sys.argv[1], "rb") as f:
     lines = f.read().count(b"\n")
-print(f"{time.perf_counter() - start:.4f}")' "$in")")
+print(f"{time.process_time() - start:.4f}")' "$in")")
     done
     mr=$(printf '%s\n' "${ours_r[@]}" | median)
     ms=$(printf '%s\n' "${ours_s[@]}" | median)

@@ -748,6 +748,7 @@ void SetGibLogging(bool on)
 
 QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
 {
+    EnsureBoardLabels();
     const CScopedWaitCursor wait(FrameHost(), GetGameCount() > 100);
 
     // Written as UTF-16 so that offsets are characters; the first attempt

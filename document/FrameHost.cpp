@@ -15,6 +15,11 @@ void CFrameHost::SelectBoardInSelector(int /*index*/)
 {
 }
 
+bool CFrameHost::ShowsSourceText()
+{
+    return true;
+}
+
 void CFrameHost::SetSourceText(const QString& /*text*/, const std::vector<int>& /*offsets*/,
                                const QStringList& /*labels*/, const QString& /*path*/)
 {

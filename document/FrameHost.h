@@ -34,6 +34,9 @@ public:
 
     // Source windows: show the loaded text with each board's first-line
     // offset and label, and refresh the visible one after a change.
+    // ShowsSourceText is false for a frame without source windows: the
+    // loaded text is then not handed over and no label is made for it.
+    virtual bool ShowsSourceText();
     virtual void SetSourceText(const QString& text, const std::vector<int>& offsets,
                                const QStringList& labels, const QString& path);
     virtual void ClearSourceWindows();

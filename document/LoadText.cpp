@@ -155,16 +155,25 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
     if (!m_games.empty())
         SetCurrentBoard(0, SCB_SELECT, HINT_LOADED);
 
+    // The labels go with the text only to a frame that has source windows.
+    const bool source = FrameHost().ShowsSourceText();
+    if (source)
+        EnsureBoardLabels();
     m_gameData.resize(m_games.size());
+    for (std::size_t i = 0; i < m_games.size(); ++i) {
+        m_gameData[i].m_nOffset = m_games[i]->m_nSourceOffset;
+        if (source)
+            m_gameData[i].m_strLabel = m_games[i]->m_strLabel;
+    }
+    if (!source)
+        return;
     std::vector<int> offsets;
     QStringList labels;
     offsets.reserve(m_games.size());
     labels.reserve(static_cast<qsizetype>(m_games.size()));
-    for (std::size_t i = 0; i < m_games.size(); ++i) {
-        m_gameData[i].m_nOffset = m_games[i]->m_nSourceOffset;
-        m_gameData[i].m_strLabel = m_games[i]->m_strLabel;
-        offsets.push_back(m_gameData[i].m_nOffset);
-        labels.append(m_gameData[i].m_strLabel);
+    for (const CGameData& data : m_gameData) {
+        offsets.push_back(data.m_nOffset);
+        labels.append(data.m_strLabel);
     }
     FrameHost().SetSourceText(m_strLoadedText, offsets, labels, path);
 }

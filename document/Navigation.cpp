@@ -180,10 +180,22 @@ void CQuorvelDoc::BuildBoardLabels(bool anchorNames, bool readDebugSetting)
             game.m_strLabel = display;
         }
     }
+    if (!anchorNames)
+        m_bBoardLabelsStale = false;
+}
+
+void CQuorvelDoc::EnsureBoardLabels()
+{
+    // The Debug setting was read when the boards last changed.
+    if (m_bBoardLabelsStale)
+        BuildBoardLabels(false, false);
 }
 
 void CQuorvelDoc::GetBoardLabel(QString& out, int index) const
 {
+    // Building the labels changes no board's content: a document is never
+    // a const object, only seen through a const reference here.
+    const_cast<CQuorvelDoc*>(this)->EnsureBoardLabels();
     if (const CPBNGame* game = GetGame(index))
         out = game->m_strLabel;
 }

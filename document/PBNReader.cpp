@@ -103,11 +103,35 @@ QString UnescapeBullets(const QString& text)
 }
 
 // The common text (cards, calls, table cells) that equals the token, so
-// that storing it needs no string of its own; null for any other text.
+// that storing it needs no string of its own; null for any other text. Only
+// texts of one to four ASCII characters can be common; their answers are
+// kept in a small table indexed by the text itself, as a file repeats the
+// same few cells and calls again and again.
 const QString* FindCommonTokenText(QStringView text)
 {
-    const int index = CommonTokenIndex(text);
-    return index >= 0 ? &CommonTokenText(index) : nullptr;
+    const qsizetype length = text.size();
+    if (length == 0 || length > 4)
+        return nullptr;
+    std::uint32_t key = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch >= 0x80 || ch == 0)
+            return nullptr;
+        key = key << 7 | ch;
+    }
+    key = key << 3 | std::uint32_t(length);
+    struct CEntry
+    {
+        std::uint32_t key = 0;  // 0: empty (a key holds its non-zero length)
+        int index = -1;
+    };
+    static thread_local std::array<CEntry, 1024> cache;
+    CEntry& entry = cache[(key * 2654435761u) >> 22];
+    if (entry.key != key) {
+        entry.key = key;
+        entry.index = CommonTokenIndex(text);
+    }
+    return entry.index >= 0 ? &CommonTokenText(entry.index) : nullptr;
 }
 
 // A call or card as stored: upper-cased, with the spelled-out passes and
@@ -269,6 +293,7 @@ void CPBNReader::EnsureGame(int* insertAt, qsizetype start)
         return;
     m_state.m_pGame = m_doc.NewGame(insertAt);
     m_state.m_bBoardTagSeen = false;
+    m_state.m_bCommentarySeen = false;
     m_state.m_nLastTag = -1;
     m_state.m_nNoteTarget = -1;
     // The first board begins at its first token; a later one right after
@@ -512,6 +537,7 @@ void CPBNReader::AttachCommentary()
 {
     bool lineComment = false;
     const QString text = CommentaryText(lineComment);
+    m_state.m_bCommentarySeen = true;
     int tag = m_state.m_nLastTag;
     // A note has no commentary of its own: what follows it stays with the
     // tag the note belongs to, where it is written back.
@@ -527,6 +553,7 @@ void CPBNReader::AttachSectionCommentary(int tag)
     CPBNGame* game = m_state.m_pGame;
     if (!game)
         return;
+    m_state.m_bCommentarySeen = true;
     if (tag >= 0 && game->GetTokenCount(tag) > 0) {
         game->AppendTokenCommentary(tag, text, lineComment);
         return;
@@ -806,7 +833,8 @@ void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* stat
     }
 
     // 3. Without stored flags, each commentary section that has text shows.
-    if (!gaveFlags) {
+    // A board the reader attached no commentary to has none to look for.
+    if (!gaveFlags && (!state || state->m_bCommentarySeen)) {
         static constexpr std::uint32_t kGroupBits[4] = {QVF_SHOW_EVENT_COMMENTARY, QVF_SHOW_DIAGRAM_COMMENTARY,
                                                         QVF_SHOW_AUCTION_COMMENTARY, QVF_SHOW_FINAL_COMMENTARY};
         for (int group = 0; group < 4; ++group)

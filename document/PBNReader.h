@@ -46,6 +46,7 @@ struct CPBNReaderState
     int m_nBoards = 0;              // boards read
     qsizetype m_nBoardStart = 0;    // where the board being read begins in the text
     bool m_bBoardTagSeen = false;   // the board being read has had its Board tag
+    bool m_bCommentarySeen = false; // commentary was attached to the board being read
 
     // QVFlags "##": inheritance active for the rest of the read, and the
     // flags of the board before.

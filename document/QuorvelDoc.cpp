@@ -523,18 +523,23 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
 
 void CQuorvelDoc::RefillBoardCombo()
 {
+    // Without a selector to fill (a secondary document, a batch run) the
+    // labels are built when something reads them; the Debug setting they
+    // follow is read now, as it would be for the selector.
+    const bool selector = !IsSecondary() && FrameHost().FindBoardSelector();
+    if (!selector) {
+        m_nIndexByPosition = CProfile::GetInt(QStringLiteral("Debug"), QStringLiteral("IndexByPosition"), 0);
+        m_bBoardLabelsStale = true;
+        if (!IsSecondary())
+            m_dwDocFlags |= DF_NO_SELECTOR;
+        return;
+    }
     // Many boards take a moment: show the wait cursor until done.
     const CScopedWaitCursor wait(FrameHost(), GetGameCount() > 100);
     QStringList labels;
     GetBoardLabels(labels);
-    if (IsSecondary())
-        return;
-    if (FrameHost().FindBoardSelector()) {
-        FrameHost().FillBoardSelector(labels, m_nCurGame);
-        m_dwDocFlags &= ~DF_NO_SELECTOR;
-    } else {
-        m_dwDocFlags |= DF_NO_SELECTOR;
-    }
+    FrameHost().FillBoardSelector(labels, m_nCurGame);
+    m_dwDocFlags &= ~DF_NO_SELECTOR;
 }
 
 void CQuorvelDoc::SetSelection(const CTextSelection& selection)

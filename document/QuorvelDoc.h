@@ -383,6 +383,10 @@ public:
     };
     // Rebuilds the display labels (anchorNames false) or the anchor names.
     void BuildBoardLabels(bool anchorNames, bool readDebugSetting);
+    // Builds the display labels when the boards changed since they were last
+    // built: without a board selector to fill (a batch run, a secondary
+    // document) they are made only when something reads them.
+    void EnsureBoardLabels();
     // The display label of a board; out stays as it was out of range.
     void GetBoardLabel(QString& out, int index) const;
     // Rebuilds the display labels and copies them, one per board.
@@ -406,6 +410,7 @@ public:
     void OnGoToBoard(int id);
 
     int m_nIndexByPosition = 0;         // Debug / IndexByPosition as last read: labels "# n"
+    bool m_bBoardLabelsStale = false;   // the display labels are older than the boards
 
     // ---- Rotate and exchange hands (RotateCommands.cpp) --------------------
 

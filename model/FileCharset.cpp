@@ -2,13 +2,19 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include <QtCore/QStringDecoder>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -263,6 +269,7 @@ void NormalizeInPlace(char16_t* buffer, qsizetype length, qsizetype added)
 QString DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added)
 {
     QString text(bytes.size() + added, Qt::Uninitialized);
+    PreferLargePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
     QStringDecoder decoder(QStringDecoder::Latin1);
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
@@ -281,6 +288,7 @@ QString DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added)
 QString DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added)
 {
     QString text(bytes.size() + added + 2, Qt::Uninitialized);
+    PreferLargePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     // A second byte-order mark at the start is dropped, as QString::fromUtf8 drops it.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
@@ -293,40 +301,90 @@ QString DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added)
     return text;
 }
 
-// True when any byte of the word equals the ASCII byte: the bytes that
-// equal it become zero, and the borrow of a zero byte sets its top bit.
-bool HasByte(std::uint64_t word, unsigned char byte)
+// The bytes of a word (in memory order) that end a plain ASCII run: 0x80
+// and above, CR and LF, each marked by the top bit of its byte. A byte of
+// x ^ c is zero exactly where the byte equals c; the test for a zero byte
+// carries nothing from one byte into the next, so every mark is exact.
+std::uint64_t RunEndBytes(std::uint64_t word)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
-    const std::uint64_t x = word ^ (ones * byte);
-    return ((x - ones) & ~x & (ones * 0x80)) != 0;
+    constexpr std::uint64_t low7 = ones * 0x7F;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+    return (word | zeroBytes(word ^ (ones * '\n')) | zeroBytes(word ^ (ones * '\r'))) & (ones * 0x80);
+}
+
+// The index of the first marked byte of a non-zero RunEndBytes result.
+int FirstMarkedByte(std::uint64_t marks)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return std::countr_zero(marks) / 8;
+    else
+        return std::countl_zero(marks) / 8;
+}
+
+// Widens the plain ASCII run (no CR, LF or byte of 0x80 and above) that
+// starts at i into out, and returns where it ends. Sixteen bytes are looked
+// at and widened at a time where the processor has the instructions for it,
+// else eight are looked at a time. Sixteen units are stored at once, also
+// past the run's end (what follows is written over them): out has room for
+// them while sixteen bytes remain, as no byte gives more than one unit
+// beyond the lone line ends counted into the text's size.
+qsizetype WidenAsciiRun(const unsigned char* p, qsizetype i, qsizetype n, char16_t*& out)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (n - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i ends = _mm_or_si128(bytes, _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (marks != 0) {
+            const int k = std::countr_zero(marks);
+            out += k;
+            return i + k;
+        }
+        out += 16;
+        i += 16;
+    }
+#endif
+    qsizetype end = i;
+    for (; n - end >= 8; end += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + end, sizeof word);
+        if (const std::uint64_t marks = RunEndBytes(word)) {
+            end += FirstMarkedByte(marks);
+            break;
+        }
+    }
+    if (n - end < 8) {
+        while (end < n && p[end] < 0x80 && p[end] != '\r' && p[end] != '\n')
+            ++end;
+    }
+    for (; i < end; ++i)
+        *out++ = p[i];
+    return end;
 }
 
 // Well-formed UTF-8 (or plain ASCII) decoded in one forward pass, line ends
-// made CR LF on the way; added is the number of lone line ends. Runs of
-// eight ASCII bytes without a line end are widened a word at a time. Null
-// when a byte belongs to no well-formed sequence: the caller then reads the
-// bytes the slow way. census counts the sequences met.
+// made CR LF on the way; added is the number of lone line ends. Plain ASCII
+// runs are found a word at a time and widened in one loop. Null when a byte
+// belongs to no well-formed sequence: the caller then reads the bytes the
+// slow way. census counts the sequences met.
 std::optional<QString> DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& census)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     QString text(n + added, Qt::Uninitialized);
+    PreferLargePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     char16_t* const start = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = start;
     qsizetype i = 0;
     census = CUtf8Census();
     while (i < n) {
-        while (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ull) || HasByte(word, '\n') || HasByte(word, '\r'))
-                break;
-            for (int k = 0; k < 8; ++k)
-                out[k] = p[i + k];
-            out += 8;
-            i += 8;
-        }
+        i = WidenAsciiRun(p, i, n, out);
         if (i >= n)
             break;
         const unsigned char b = p[i];

@@ -9,7 +9,7 @@
 namespace {
 
 // The token buffer grows in steps of 256 characters, and by half its size once
-// it is large, so that one very long comment costs linear time, not quadratic.
+// it is large, so that one very long field costs linear time, not quadratic.
 constexpr qsizetype kBufferStep = 256;
 
 bool IsHighSurrogate(char16_t ch)
@@ -27,26 +27,39 @@ bool IsDigit(char16_t ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-// The ASCII word characters under the strict and the relaxed rule, as
-// tables: strict words are letters, digits, '_' and '-'; relaxed ones every
-// printable character except "[]{};\"%".
-using CAsciiTable = std::array<bool, 0x80>;
-constexpr CAsciiTable MakeAsciiTable(bool relaxed)
+// The classes of the ASCII characters, as one table: white space, word
+// characters under the strict rule (letters, digits, '_' and '-') and under
+// the relaxed one (every printable character except "[]{};\"%").
+enum : unsigned char {
+    kClassSpace = 1,
+    kClassStrictWord = 2,
+    kClassRelaxedWord = 4,
+};
+using CAsciiClasses = std::array<unsigned char, 0x80>;
+constexpr CAsciiClasses MakeAsciiClasses()
 {
-    CAsciiTable table{};
+    CAsciiClasses table{};
     for (char16_t ch = 0; ch < 0x80; ++ch) {
-        if (relaxed) {
-            table[ch] = ch >= 33 && ch <= 126 && ch != u'[' && ch != u']' && ch != u'{' && ch != u'}'
-                && ch != u';' && ch != u'"' && ch != u'%';
-        } else {
-            table[ch] = ch == u'_' || ch == u'-' || (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'z')
-                || (ch >= u'A' && ch <= u'Z');
-        }
+        unsigned char bits = 0;
+        if (ch == 0x20 || (ch >= 0x09 && ch <= 0x0D))
+            bits |= kClassSpace;
+        if (ch == u'_' || ch == u'-' || (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'z')
+            || (ch >= u'A' && ch <= u'Z'))
+            bits |= kClassStrictWord;
+        if (ch >= 33 && ch <= 126 && ch != u'[' && ch != u']' && ch != u'{' && ch != u'}' && ch != u';'
+            && ch != u'"' && ch != u'%')
+            bits |= kClassRelaxedWord;
+        table[ch] = bits;
     }
     return table;
 }
-constexpr CAsciiTable kStrictAscii = MakeAsciiTable(false);
-constexpr CAsciiTable kRelaxedAscii = MakeAsciiTable(true);
+constexpr CAsciiClasses kAsciiClasses = MakeAsciiClasses();
+
+// White space: ASCII from the table, the rest from CLex::IsSpace.
+inline bool IsSpaceUnit(char16_t ch)
+{
+    return ch < 0x80 ? (kAsciiClasses[ch] & kClassSpace) != 0 : CLex::IsSpace(ch);
+}
 
 int SaturatingAdd(int a, int b)
 {
@@ -96,6 +109,7 @@ void CLex::Reset(QStringView text, int mode)
         m_pBuffer = std::make_unique<char16_t[]>(kBufferStep);
         m_nCapacity = kBufferStep;
     }
+    m_pToken = m_pBuffer.get();
     m_nTokenLen = 0;
     m_pBuffer[0] = 0;
 }
@@ -107,52 +121,56 @@ void CLex::SetPosition(qsizetype pos)
 
 // A line feed was passed; the line count and line start follow at the start of
 // the next call.
-void CLex::PassLineFeed(qsizetype after)
+inline void CLex::PassLineFeed(qsizetype after)
 {
     m_nPendingLineStart = after;
     if (m_nPendingLines < INT_MAX)
         ++m_nPendingLines;
 }
 
+// Makes the buffer hold at least length characters and a terminator. It
+// grows in steps, so that one very long field costs linear time; what it
+// held is kept.
+void CLex::Reserve(qsizetype length) const
+{
+    if (length < m_nCapacity)
+        return;
+    qsizetype capacity = m_nCapacity;
+    while (capacity <= length)
+        capacity += std::max(kBufferStep, capacity / 2 / kBufferStep * kBufferStep);
+    auto buffer = std::make_unique<char16_t[]>(capacity);
+    std::memcpy(buffer.get(), m_pBuffer.get(), m_nCapacity * sizeof(char16_t));
+    m_pBuffer = std::move(buffer);
+    m_nCapacity = capacity;
+}
+
+// A field character: the field is built in the buffer.
 void CLex::Append(char16_t ch)
 {
-    if (m_nTokenLen >= m_nCapacity - 1) {
-        const qsizetype grow = std::max(kBufferStep, m_nCapacity / 2 / kBufferStep * kBufferStep);
-        const qsizetype capacity = m_nCapacity + grow;
-        auto buffer = std::make_unique<char16_t[]>(capacity);
-        std::memcpy(buffer.get(), m_pBuffer.get(), m_nTokenLen * sizeof(char16_t));
-        m_pBuffer = std::move(buffer);
-        m_nCapacity = capacity;
-    }
+    Reserve(m_nTokenLen + 1);
+    m_pToken = m_pBuffer.get();
     m_pBuffer[m_nTokenLen++] = ch;
 }
 
-void CLex::AppendRange(qsizetype from, qsizetype to)
+inline void CLex::Terminate()
 {
-    const qsizetype count = to - from;
-    if (count <= 0)
-        return;
-    // Grown as Append grows it, so that the capacity steps stay the same.
-    while (m_nTokenLen + count >= m_nCapacity) {
-        const qsizetype grow = std::max(kBufferStep, m_nCapacity / 2 / kBufferStep * kBufferStep);
-        const qsizetype capacity = m_nCapacity + grow;
-        auto buffer = std::make_unique<char16_t[]>(capacity);
-        std::memcpy(buffer.get(), m_pBuffer.get(), m_nTokenLen * sizeof(char16_t));
-        m_pBuffer = std::move(buffer);
-        m_nCapacity = capacity;
-    }
-    std::memcpy(m_pBuffer.get() + m_nTokenLen, m_pTextStart + from, count * sizeof(char16_t));
-    m_nTokenLen += count;
+    if (m_pToken == m_pBuffer.get())
+        m_pBuffer[m_nTokenLen] = 0;
 }
 
-void CLex::Terminate()
+const char16_t* CLex::TokenBuffer() const
 {
-    m_pBuffer[m_nTokenLen] = 0;
+    if (m_pToken != m_pBuffer.get()) {
+        Reserve(m_nTokenLen);
+        std::memcpy(m_pBuffer.get(), m_pToken, m_nTokenLen * sizeof(char16_t));
+        m_pBuffer[m_nTokenLen] = 0;
+    }
+    return m_pBuffer.get();
 }
 
 // Characters are UTF-16 units, except that a surrogate pair is taken as the one
 // character it encodes.
-qsizetype CLex::CharLength(qsizetype i) const
+inline qsizetype CLex::CharLength(qsizetype i) const
 {
     if (IsHighSurrogate(At(i)) && i + 1 < m_nTextLen && IsLowSurrogate(At(i + 1)))
         return 2;
@@ -166,19 +184,19 @@ qsizetype CLex::CharLength(qsizetype i) const
 bool CLex::IsWordChar(char32_t ch, bool relaxed)
 {
     if (ch < 0x80)
-        return (relaxed ? kRelaxedAscii : kStrictAscii)[ch];
+        return (kAsciiClasses[ch] & (relaxed ? kClassRelaxedWord : kClassStrictWord)) != 0;
     if (relaxed)
         return QChar::isPrint(ch) && !QChar::isSpace(ch);
     return QChar::isLetterOrNumber(ch);
 }
 
-bool CLex::IsWordCharAt(qsizetype i, qsizetype& length) const
+inline bool CLex::IsWordCharAt(qsizetype i, qsizetype& length) const
 {
     // ASCII, the common case, from a table.
     const char16_t unit = At(i);
     if (unit < 0x80) {
         length = 1;
-        return (m_bRelaxedWords ? kRelaxedAscii : kStrictAscii)[unit];
+        return (kAsciiClasses[unit] & (m_bRelaxedWords ? kClassRelaxedWord : kClassStrictWord)) != 0;
     }
     length = CharLength(i);
     const char16_t ch = At(i);
@@ -188,8 +206,9 @@ bool CLex::IsWordCharAt(qsizetype i, qsizetype& length) const
 
 int CLex::GetToken(bool doubledDelimiter)
 {
+    m_pToken = m_pBuffer.get();
     m_nTokenLen = 0;
-    Terminate();
+    m_pBuffer[0] = 0;
     m_chLastDelimiter = QChar();
     m_bUnclosed = false;
     m_nTokenStart = m_nPos;
@@ -200,7 +219,7 @@ int CLex::GetToken(bool doubledDelimiter)
         m_nPendingLines = 0;
     }
 
-    while (m_nPos < m_nTextLen && IsSpace(At(m_nPos))) {
+    while (m_nPos < m_nTextLen && IsSpaceUnit(At(m_nPos))) {
         if (At(m_nPos++) != u'\n')
             continue;
         PassLineFeed(m_nPos);
@@ -221,7 +240,12 @@ int CLex::GetToken(bool doubledDelimiter)
     } else {
         const char16_t ch = At(m_nPos);
         qsizetype length = 0;
-        if (ch == u'"') {
+        // Most tokens are words: an ASCII word character (never one of the
+        // delimiters below) is told from the table at once.
+        const unsigned char wordClass = m_bRelaxedWords ? kClassRelaxedWord : kClassStrictWord;
+        if (ch < 0x80 && (kAsciiClasses[ch] & wordClass)) {
+            ReadWord();
+        } else if (ch == u'"') {
             ReadDelimited(u'"');
         } else if (ch == u';') {
             ReadLineComment();
@@ -230,11 +254,7 @@ int CLex::GetToken(bool doubledDelimiter)
             ReadDelimited(u'}');
             m_nKind = kindComment;
         } else if (IsWordCharAt(m_nPos, length)) {
-            const qsizetype start = m_nPos;
-            do
-                m_nPos += length;
-            while (m_nPos < m_nTextLen && IsWordCharAt(m_nPos, length));
-            AppendRange(start, m_nPos);
+            ReadWord();
         } else {
             ReadSpecial();
             m_nKind = kindSpecial;
@@ -242,6 +262,25 @@ int CLex::GetToken(bool doubledDelimiter)
     }
     Terminate();
     return m_nKind;
+}
+
+// A word from its first character, which is a word character. ASCII runs
+// are classified from the table; anything else one character at a time.
+void CLex::ReadWord()
+{
+    const unsigned char wordClass = m_bRelaxedWords ? kClassRelaxedWord : kClassStrictWord;
+    const qsizetype start = m_nPos;
+    qsizetype length = 0;
+    for (;;) {
+        while (m_nPos < m_nTextLen && At(m_nPos) < 0x80 && (kAsciiClasses[At(m_nPos)] & wordClass))
+            ++m_nPos;
+        if (m_nPos < m_nTextLen && At(m_nPos) >= 0x80 && IsWordCharAt(m_nPos, length)) {
+            m_nPos += length;
+            continue;
+        }
+        break;
+    }
+    SetTokenRange(start, m_nPos);
 }
 
 // A string or '{}' comment from its opening delimiter to the closing one. A
@@ -253,38 +292,29 @@ int CLex::GetToken(bool doubledDelimiter)
 void CLex::ReadDelimited(char16_t close)
 {
     const bool string = close == u'"';
-    const auto endsString = [this, string](qsizetype i) {
-        return string && (At(i) == u'\r' || At(i) == u'\n');
-    };
     m_bUnclosed = true;
-    ++m_nPos;
+    const qsizetype start = ++m_nPos;
     while (m_nPos < m_nTextLen) {
-        // A run of characters with no meaning here goes in at once.
-        const qsizetype runStart = m_nPos;
-        while (m_nPos < m_nTextLen) {
-            const char16_t c = At(m_nPos);
-            if (c == close || c == u'\\' || c == u'\n' || endsString(m_nPos))
-                break;
-            ++m_nPos;
-        }
-        AppendRange(runStart, m_nPos);
-        if (m_nPos >= m_nTextLen || endsString(m_nPos))
-            return;
-        char16_t ch = At(m_nPos++);
+        char16_t ch = At(m_nPos);
         if (ch == close) {
+            SetTokenRange(start, m_nPos++);
             m_bUnclosed = false;
             return;
         }
+        if (string && (ch == u'\r' || ch == u'\n'))
+            break;
+        ++m_nPos;
         if (ch == u'\\') {
-            Append(ch);
-            if (m_nPos >= m_nTextLen || endsString(m_nPos))
-                return;
+            // The escaped character is kept whatever it is, except the line
+            // end that ends a string.
+            if (m_nPos >= m_nTextLen || (string && (At(m_nPos) == u'\r' || At(m_nPos) == u'\n')))
+                break;
             ch = At(m_nPos++);
         }
         if (ch == u'\n')
             PassLineFeed(m_nPos);
-        Append(ch);
     }
+    SetTokenRange(start, m_nPos);
 }
 
 // A ';' comment: the rest of the line. The line feed is consumed but not kept
@@ -296,7 +326,7 @@ void CLex::ReadLineComment()
     const qsizetype start = ++m_nPos;
     while (m_nPos < m_nTextLen && At(m_nPos) != u'\n')
         ++m_nPos;
-    AppendRange(start, m_nPos);
+    SetTokenRange(start, m_nPos);
     if (m_nPos < m_nTextLen)
         PassLineFeed(++m_nPos);
     m_nTokensOnLine = 0;
@@ -344,9 +374,9 @@ void CLex::ReadSpecial()
             ++m_nPos;
         break;
     case u'=': {
-        while (m_nPos < m_nTextLen && At(m_nPos) != u'=' && !IsSpace(At(m_nPos)))
+        while (m_nPos < m_nTextLen && At(m_nPos) != u'=' && !IsSpaceUnit(At(m_nPos)))
             ++m_nPos;
-        AppendRange(start, m_nPos);
+        SetTokenRange(start, m_nPos);
         // A closing '=' or blank is dropped; a line feed stays for the
         // blank-line rule.
         if (m_nPos < m_nTextLen && At(m_nPos) != u'\n')
@@ -357,13 +387,13 @@ void CLex::ReadSpecial()
         // The escaped character. White space is never escaped: a line end
         // still ends its line (a CR never becomes part of a token), and a
         // lone '^' reads back as written.
-        if (m_nPos < m_nTextLen && !IsSpace(At(m_nPos)))
+        if (m_nPos < m_nTextLen && !IsSpaceUnit(At(m_nPos)))
             m_nPos += CharLength(m_nPos);
         break;
     default:
         break;
     }
-    AppendRange(start, m_nPos);
+    SetTokenRange(start, m_nPos);
 }
 
 void CLex::AddDelimiter(QChar ch)
@@ -394,7 +424,7 @@ bool CLex::IsRestOfLineBlank() const
         const char16_t ch = At(i);
         if (ch == u'\r' || ch == u'\n')
             return true;
-        if (!IsSpace(ch))
+        if (!IsSpaceUnit(ch))
             return false;
     }
     return true;
@@ -475,7 +505,7 @@ QString CLex::GetQuotedString() const
 QChar CLex::GetChar()
 {
     m_nTokenStart = m_nPos;
-    while (m_nPos < m_nTextLen && IsSpace(At(m_nPos))) {
+    while (m_nPos < m_nTextLen && IsSpaceUnit(At(m_nPos))) {
         if (At(m_nPos++) == u'\n')
             PassLineFeed(m_nPos);
     }

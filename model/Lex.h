@@ -3,8 +3,9 @@
 // the PBN lexical rules (words, quoted strings, ';' and '{}' comments, the
 // empty line that ends a board, the special tokens of tags, sections, notes
 // and annotations); in any other mode it splits the text into fields at a set
-// of delimiter characters. It scans the caller's text in place and fills one
-// reused token buffer, so reading a token allocates nothing.
+// of delimiter characters. It scans the caller's text in place: a PBN token is
+// a view into the text, a field (which drops line ends) is built in one reused
+// buffer, so reading a token allocates nothing and copies nothing in PBN mode.
 //
 // The text is a pointer and an explicit length: no terminator is needed and a
 // NUL inside the text is an ordinary character. The caller keeps the text alive
@@ -84,10 +85,11 @@ public:
     // The last token: its text (escapes of strings and comments kept), kind and
     // where its first character (or the opening delimiter of a string or
     // comment) stands in the text.
-    QStringView Token() const { return QStringView(m_pBuffer.get(), m_nTokenLen); }
+    QStringView Token() const { return QStringView(m_pToken, m_nTokenLen); }
     QString TokenString() const { return Token().toString(); }
-    // The token text with a terminating NUL.
-    const char16_t* TokenBuffer() const { return m_pBuffer.get(); }
+    // The token text with a terminating NUL (a PBN token is copied into the
+    // buffer for it, on demand).
+    const char16_t* TokenBuffer() const;
     qsizetype TokenLength() const { return m_nTokenLen; }
     int Kind() const { return m_nKind; }
     // The last token is a string or a '{}' comment whose closing delimiter
@@ -130,8 +132,15 @@ private:
     char16_t At(qsizetype i) const { return m_pTextStart[i]; }
     void PassLineFeed(qsizetype after);
     void Append(char16_t ch);
-    void AppendRange(qsizetype from, qsizetype to);
+    void Reserve(qsizetype length) const;
+    // The token is the text from from to to.
+    void SetTokenRange(qsizetype from, qsizetype to)
+    {
+        m_pToken = m_pTextStart + from;
+        m_nTokenLen = to - from;
+    }
     void Terminate();
+    void ReadWord();
     qsizetype CharLength(qsizetype i) const;
     bool IsWordCharAt(qsizetype i, qsizetype& length) const;
     void ReadDelimited(char16_t close);
@@ -154,7 +163,10 @@ private:
     bool m_bRelaxedWords = false;
     bool m_bUnclosed = false;
     QString m_strDelimiters;
-    std::unique_ptr<char16_t[]> m_pBuffer;
+    // A field is built in the buffer; a PBN token's text is copied there only
+    // when TokenBuffer asks for it terminated.
+    mutable std::unique_ptr<char16_t[]> m_pBuffer;
+    mutable qsizetype m_nCapacity = 0;
+    const char16_t* m_pToken = nullptr;     // the token: into the text or the buffer
     qsizetype m_nTokenLen = 0;
-    qsizetype m_nCapacity = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +151,23 @@ QString CFileTooLargeException::GetErrorMessage() const
         .arg(m_strFileName, LimitText(m_nLimit));
 }
 
+void PreferLargePages(void* data, qsizetype size)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(1) << 21;
+    if (!data || size < qsizetype(2 * kLargePage))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = (start + std::uintptr_t(size)) & ~(kLargePage - 1);
+#ifdef MADV_HUGEPAGE
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)first;
+    (void)last;
+#endif
+}
+
 QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
 {
     QByteArray bytes;
@@ -158,8 +177,10 @@ QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
             throw CFileTooLargeException(name, limit);
         // A regular file may still grow while it is read: the loop below
         // bounds what it takes either way.
-        if (size > 0)
+        if (size > 0) {
             bytes.reserve(static_cast<qsizetype>(size) + 1);
+            PreferLargePages(bytes.data(), bytes.capacity());
+        }
     }
     // One byte beyond the limit tells a file of exactly the limit from a
     // larger one.

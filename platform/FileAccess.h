@@ -43,3 +43,10 @@ public:
 // name; a read error is CFileException (hardIO) naming name. A regular file
 // larger than limit fails before anything is read.
 QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit);
+
+// A fresh block of many megabytes about to be written from its start to its
+// end (a file's bytes, its decoded text): asks the system for large pages
+// over the part of it that they can cover, so that filling it takes one page
+// fault for each 2 MB rather than for each 4 KB. Only a hint; smaller blocks
+// and systems that do not take it are left as they are.
+void PreferLargePages(void* data, qsizetype size);

@@ -50,13 +50,17 @@ public:
         sourceOffsets = offsets;
         sourceLabels = labels;
         sourcePath = path;
+        ++sourceCalls;
     }
+    bool ShowsSourceText() override { return showsSource; }
     void BuildRankStrings() override { ++rankBuilds; }
 
     QString sourceText;
     std::vector<int> sourceOffsets;
     QStringList sourceLabels;
     QString sourcePath;
+    int sourceCalls = 0;
+    bool showsSource = true;
     int rankBuilds = 0;
 };
 
@@ -210,6 +214,11 @@ TEST(LoadTextCharset, OnePassDecodingEqualsDecodeThenNormalise)
     for (int k = 0; k < 10; ++k)
         all.push_back(QByteArray(k, 'a') + "\xC3\xA9\r\n\xE2\x82\xAC" + QByteArray(k, 'b') + "\r\xF0\x9F\x82\xA1\n"
                       + QByteArray(16 - k, 'c'));
+    // A line end or a sequence at every place of a sixteen-byte block, after
+    // and before long plain runs.
+    for (const char* mark : {"\r", "\n", "\r\n", "\xC3\xA9", "\xF0\x9F\x82\xA1", "\xE9"})
+        for (int k = 0; k < 34; ++k)
+            all.push_back(QByteArray(k, 'a') + mark + QByteArray(40 - k, 'b') + mark + QByteArray(k % 17, 'c'));
     for (const QByteArray& bytes : all) {
         const CExactBytes exact(bytes);
         int strayOnePass = -1;
@@ -299,6 +308,31 @@ TEST_F(LoadTextTest, LoadsPbnAndHandsTheTextToTheSourceWindow)
     EXPECT_EQ(m_host.sourceOffsets, (std::vector<int>{m_doc.m_gameData[0].m_nOffset, m_doc.m_gameData[1].m_nOffset}));
     EXPECT_EQ(m_host.sourcePath, path);
     EXPECT_TRUE(m_reporter.messages.empty());
+}
+
+// A frame without source windows (a batch run) is given no text, and no
+// label is made while loading; the board offsets are kept all the same and
+// the labels come when something reads them.
+TEST_F(LoadTextTest, FrameWithoutSourceWindowsGetsNoTextAndLabelsOnDemand)
+{
+    m_host.showsSource = false;
+    m_host.hasSelector = false;
+    const QString path = WriteFile(QStringLiteral("two.pbn"), "% PBN 2.1\n[Board \"3\"]\n\n[Board \"9\"]\n");
+    Load(path);
+    ASSERT_EQ(m_doc.GetGameCount(), 2);
+    EXPECT_EQ(m_host.sourceCalls, 0);
+    ASSERT_EQ(m_doc.m_gameData.size(), 2u);
+    EXPECT_EQ(m_doc.m_gameData[1].m_nOffset, m_doc.m_strLoadedText.indexOf(u"\r\n\r\n") + 4);
+    EXPECT_TRUE(m_doc.GetGame(1)->m_strLabel.isEmpty());
+    QString label;
+    m_doc.GetBoardLabel(label, 1);
+    EXPECT_EQ(label, QStringLiteral("9"));
+
+    m_doc.DeleteContents();
+    m_host.showsSource = true;
+    Load(path);
+    EXPECT_EQ(m_host.sourceCalls, 1);
+    EXPECT_EQ(m_host.sourceLabels, (QStringList{QStringLiteral("3"), QStringLiteral("9")}));
 }
 
 // A stray byte in a UTF-8 file is reported with the parse alerts, and the

@@ -347,6 +347,41 @@ TEST_F(NavigationTest, RefillBoardComboFillsTheSelector)
     EXPECT_TRUE(m_doc.m_dwDocFlags & DF_NO_SELECTOR);
 }
 
+// Without a selector to fill, the labels are made when something reads them,
+// and follow every change of the boards made before the read.
+TEST_F(NavigationTest, LabelsWithoutASelectorAreMadeWhenRead)
+{
+    m_host.hasSelector = false;
+    ReadBoards({{"1"}, {"1"}, {}});
+    EXPECT_TRUE(m_doc.m_dwDocFlags & DF_NO_SELECTOR);
+    EXPECT_TRUE(m_doc.GetGame(0)->m_strLabel.isEmpty());
+
+    QString label;
+    m_doc.GetBoardLabel(label, 1);
+    EXPECT_EQ(label, QStringLiteral("1 (2)"));
+
+    m_doc.GetGame(2)->SetTagValue(TAG_BOARD, QStringLiteral("7"), false);
+    m_doc.RefillBoardCombo();
+    m_doc.GetBoardLabel(label, 2);
+    EXPECT_EQ(label, QStringLiteral("7"));
+
+    m_doc.GetGame(0)->SetTagValue(TAG_BOARD, QStringLiteral("4"), false);
+    m_doc.RefillBoardCombo();
+    std::vector<CGameData> data;
+    m_doc.GetNewPbnText(data);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[0].m_strLabel, QStringLiteral("4"));
+    EXPECT_EQ(data[1].m_strLabel, QStringLiteral("1"));
+
+    // The Debug setting in force at the change decides the labels.
+    ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("Debug"), QStringLiteral("IndexByPosition"), 1));
+    m_doc.RefillBoardCombo();
+    ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("Debug"), QStringLiteral("IndexByPosition"), 0));
+    m_doc.GetBoardLabel(label, 2);
+    EXPECT_EQ(label, QStringLiteral("# 3"));
+    EXPECT_TRUE(m_host.selectorLabels.isEmpty());
+}
+
 TEST_F(NavigationTest, RefillingManyBoardsShowsTheWaitCursor)
 {
     for (int boards : {100, 101}) {
