@@ -56,6 +56,12 @@ int ParseNoteNumber(QStringView text, qsizetype* digitCount)
     return value;
 }
 
+const QString& CRareText::EmptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
 bool CPBNToken::operator==(const CPBNToken& other) const
 {
     return m_strText == other.m_strText && m_strCommentary == other.m_strCommentary
@@ -384,7 +390,62 @@ CPBNGame::CPBNGame()
     Clear();
 }
 
-CPBNGame::~CPBNGame() = default;
+CPBNGame::~CPBNGame()
+{
+    FreeTags();
+}
+
+void CPBNGame::FreeTags()
+{
+    CTagBlock* block = m_pTags;
+    m_pTags = nullptr;
+    while (block) {
+        CTagBlock* next = block->m_pNext;
+        std::destroy_n(block->Tags(), block->m_nUsed);
+        block->~CTagBlock();
+        ::operator delete(static_cast<void*>(block));
+        block = next;
+    }
+}
+
+void CPBNGame::SetTagCount(int count)
+{
+    if (!m_pTags) {
+        if (count <= 0)
+            return;
+        // The first block also holds the count of a board whose tags were
+        // emptied before any was stored.
+        m_pTags = new (::operator new(sizeof(CTagBlock) + sizeof(CPBNTag))) CTagBlock;
+        m_pTags->m_nCapacity = 1;
+    }
+    m_pTags->m_nTagCount = std::max(m_pTags->m_nTagCount, count);
+}
+
+CPBNTag* CPBNGame::AddTagRecord(int i)
+{
+    if (!m_pTags) {
+        m_pTags = new (::operator new(sizeof(CTagBlock) + sizeof(CPBNTag))) CTagBlock;
+        m_pTags->m_nCapacity = 1;
+    }
+    SetTagCount(i + 1);
+    CTagBlock* last = m_pTags;
+    while (last->m_pNext)
+        last = last->m_pNext;
+    if (last->m_nUsed == last->m_nCapacity) {
+        const std::uint16_t capacity = last->m_nCapacity == 1 ? 3
+            : last->m_nCapacity == 3 ? 4 : std::uint16_t(std::min(2 * last->m_nCapacity, 1024));
+        CTagBlock* block = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
+        block->m_nCapacity = capacity;
+        last->m_pNext = block;
+        last = block;
+    }
+    CPBNTag* tag = new (last->Tags() + last->m_nUsed) CPBNTag;
+    ++last->m_nUsed;
+    tag->m_nTagIndex = i;
+    last->m_nLowest = std::min(last->m_nLowest, i);
+    last->m_nHighest = std::max(last->m_nHighest, i);
+    return tag;
+}
 
 void CPBNGame::MakeLayouts()
 {
@@ -417,11 +478,9 @@ void CPBNGame::Clear()
     m_dwState = 0;
     m_measured[0].m_bValid = 0;
     m_measured[1].m_bValid = 0;
-    m_pComment.reset();
     // The fixed tags are counted (GetTagCount) without records of their own;
     // a record is made when something is stored in its tag.
-    m_tagSlots.clear();
-    m_nTagCount = 0;
+    FreeTags();
     m_dwFlags = QVF_DEFAULT;
     m_nPrintWarnStamp = 0;
     m_nDerivedDeclarer = -1;
@@ -449,28 +508,29 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
     if (&source == this)
         return;
     Clear();
-    if (source.m_pComment) {
-        CPBNTag* comment = GetTagRecord(TAG_COMMENT);
-        comment->m_strCommentary = source.m_pComment->m_strCommentary;
-        comment->m_dwFlags = source.m_pComment->m_dwFlags;
+    for (const CTagBlock* block = source.m_pTags; block; block = block->m_pNext) {
+        const CPBNTag* tags = const_cast<CTagBlock*>(block)->Tags();
+        for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
+            const CPBNTag* from = &tags[k];
+            CPBNTag* tag = AddTagRecord(from->m_nTagIndex);
+            if (from->m_nTagIndex == TAG_COMMENT) {
+                // Only its commentary and flags are used.
+                tag->m_strCommentary = from->m_strCommentary;
+                tag->m_dwFlags = from->m_dwFlags;
+                continue;
+            }
+            tag->m_strName = from->m_strName;
+            tag->m_strValue = from->m_strValue;
+            tag->m_strCommentary = from->m_strCommentary;
+            tag->m_dwFlags = from->m_dwFlags;
+            tag->m_tokens = from->m_tokens;
+            tag->m_notes.reserve(from->m_notes.size());
+            for (const auto& note : from->m_notes)
+                tag->m_notes.push_back(CopyNote(*note, this));
+        }
     }
-
-    m_tagSlots.clear();
-    m_tagSlots.reserve(source.m_tagSlots.size());
-    m_nTagCount = source.m_nTagCount;
-    for (const CTagSlot& slot : source.m_tagSlots) {
-        const CPBNTag* from = slot.m_pTag.get();
-        auto tag = std::make_unique<CPBNTag>();
-        tag->m_strName = from->m_strName;
-        tag->m_strValue = from->m_strValue;
-        tag->m_strCommentary = from->m_strCommentary;
-        tag->m_dwFlags = from->m_dwFlags;
-        tag->m_tokens = from->m_tokens;
-        tag->m_notes.reserve(from->m_notes.size());
-        for (const auto& note : from->m_notes)
-            tag->m_notes.push_back(CopyNote(*note, this));
-        m_tagSlots.push_back(CTagSlot{slot.m_nIndex, std::move(tag)});
-    }
+    if (source.m_pTags)
+        SetTagCount(source.m_pTags->m_nTagCount);
 
     if (resolveInherited) {
         // Only the known tags: other tags sit at different indices on
@@ -497,9 +557,8 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
 CPBNTag* CPBNGame::GetTagRecord(int i)
 {
     if (i == TAG_COMMENT) {
-        if (!m_pComment)
-            m_pComment = std::make_unique<CPBNTag>();
-        return m_pComment.get();
+        CPBNTag* comment = ExistingTag(TAG_COMMENT);
+        return comment ? comment : AddTagRecord(TAG_COMMENT);
     }
     if (i < 0 || i >= GetTagCount())
         return nullptr;
@@ -522,15 +581,9 @@ CPBNTag* CPBNGame::TagForWrite(int i)
 {
     if (i < 0)
         return nullptr;
-    m_nTagCount = std::max(m_nTagCount, i + 1);
-    // Tags mostly arrive in index order: the search starts from the end.
-    auto at = m_tagSlots.end();
-    while (at != m_tagSlots.begin() && std::prev(at)->m_nIndex >= i)
-        --at;
-    if (at != m_tagSlots.end() && at->m_nIndex == i)
-        return at->m_pTag.get();
-    // The slots grow from one: a board of a single tag keeps a single slot.
-    return m_tagSlots.insert(at, CTagSlot{i, std::make_unique<CPBNTag>()})->m_pTag.get();
+    if (CPBNTag* tag = ExistingTag(i))
+        return tag;
+    return AddTagRecord(i);
 }
 
 QString CPBNGame::GetTagValue(int i) const
@@ -564,7 +617,7 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
         return;
     // Emptying a tag that has no record counts the tag and makes no record.
     if (text.isEmpty() && !markPresent) {
-        m_nTagCount = std::max(m_nTagCount, i + 1);
+        SetTagCount(i + 1);
         if (!ExistingTag(i))
             return;
     }
@@ -595,9 +648,15 @@ void CPBNGame::SetTag(int i, const QString& text)
 
 int CPBNGame::AddOtherTag(const QString& name, const QString& value)
 {
+    // A new index beyond every tag: its record is made here, without a search.
     const int index = std::max(GetTagCount(), static_cast<int>(TAG_KNOWN_COUNT));
-    SetTagValue(index, value, true);
-    TagForWrite(index)->m_strName = name;
+    CPBNTag* tag = AddTagRecord(index);
+    if (!value.isEmpty()) {
+        tag->m_strValue = value;
+        m_dwFlags |= QVF_MODIFIED;
+    }
+    tag->m_dwFlags |= TF_PRESENT;
+    tag->m_strName = name;
     return index;
 }
 

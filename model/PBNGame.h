@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -154,6 +155,59 @@ std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineCommen
 // escapes it, and a backslash at the very end would escape the closing one.
 bool FitsInBraces(QStringView text);
 
+// A text that most records leave empty (the commentary of a tag or token, the
+// name of a tag other than the known ones, a token's suffix and note reference): one pointer, and the text on the heap
+// only when there is some. Reads as a const QString&.
+class CRareText
+{
+public:
+    CRareText() = default;
+    explicit CRareText(const QString& text) { *this = text; }
+    CRareText(const CRareText& other) { *this = other.Text(); }
+    CRareText(CRareText&&) noexcept = default;
+    CRareText& operator=(const CRareText& other)
+    {
+        if (&other != this)
+            *this = other.Text();
+        return *this;
+    }
+    CRareText& operator=(CRareText&&) noexcept = default;
+    CRareText& operator=(const QString& text)
+    {
+        if (text.isEmpty())
+            m_pText.reset();
+        else if (m_pText)
+            *m_pText = text;
+        else
+            m_pText = std::make_unique<QString>(text);
+        return *this;
+    }
+    CRareText& operator+=(const QString& text)
+    {
+        if (m_pText)
+            *m_pText += text;
+        else
+            *this = text;
+        return *this;
+    }
+
+    const QString& Text() const { return m_pText ? *m_pText : EmptyText(); }
+    operator const QString&() const { return Text(); }
+    operator QStringView() const { return Text(); }
+    bool isEmpty() const { return !m_pText || m_pText->isEmpty(); }
+    qsizetype size() const { return m_pText ? m_pText->size() : 0; }
+    void clear() { m_pText.reset(); }
+
+    friend bool operator==(const CRareText& a, const CRareText& b) { return a.Text() == b.Text(); }
+    friend bool operator==(const CRareText& a, const QString& b) { return a.Text() == b; }
+    friend bool operator==(const CRareText& a, QStringView b) { return a.Text() == b; }
+    friend bool operator==(const CRareText& a, const char16_t* b) { return a.Text() == QStringView(b); }
+
+private:
+    static const QString& EmptyText();
+    std::unique_ptr<QString> m_pText;
+};
+
 // One token of a section (a call or card) or one cell of a table.
 class CPBNToken
 {
@@ -168,12 +222,13 @@ public:
     QString FormatNags(unsigned flags);
 
     QString m_strText;
-    QString m_strSuffix;        // "!", "?", "!!", "??", "!?" or "?!" as read after the token
-    QString m_strCommentary;
+    CRareText m_strSuffix;      // "!", "?", "!!", "??", "!?" or "?!" as read after the token
+    CRareText m_strCommentary;
     std::uint32_t m_dwFlags = 0;
-    QString m_strNoteRef;       // the n of a "=n=" reference, empty when none
+    CRareText m_strNoteRef;     // the n of a "=n=" reference, empty when none
     std::vector<std::int32_t> m_nags;
 };
+static_assert(sizeof(CPBNToken) <= 80);
 
 // One note of a section, with the layout that shows it.
 class CNote
@@ -304,23 +359,70 @@ private:
     std::unique_ptr<CStore> m_pStore;
 };
 
-// One tag of a board.
+// The notes of a tag: a list of owned notes that costs one pointer while it
+// is empty, as nearly every tag's is. A note keeps its address while notes
+// are added after it.
+class CNoteList
+{
+public:
+    using Entry = std::unique_ptr<CNote>;
+
+    std::size_t size() const { return m_pNotes ? m_pNotes->size() : 0; }
+    bool empty() const { return size() == 0; }
+    void clear() { m_pNotes.reset(); }
+    void reserve(std::size_t n)
+    {
+        if (n > 0)
+            Notes().reserve(n);
+    }
+    void push_back(Entry note) { Notes().push_back(std::move(note)); }
+    Entry& back() { return m_pNotes->back(); }
+    const Entry& back() const { return m_pNotes->back(); }
+    Entry& operator[](std::size_t k) { return (*m_pNotes)[k]; }
+    const Entry& operator[](std::size_t k) const { return (*m_pNotes)[k]; }
+    Entry* begin() { return m_pNotes ? m_pNotes->data() : nullptr; }
+    Entry* end() { return m_pNotes ? m_pNotes->data() + m_pNotes->size() : nullptr; }
+    const Entry* begin() const { return m_pNotes ? m_pNotes->data() : nullptr; }
+    const Entry* end() const { return m_pNotes ? m_pNotes->data() + m_pNotes->size() : nullptr; }
+
+private:
+    std::vector<Entry>& Notes()
+    {
+        if (!m_pNotes)
+            m_pNotes = std::make_unique<std::vector<Entry>>();
+        return *m_pNotes;
+    }
+    std::unique_ptr<std::vector<Entry>> m_pNotes;
+};
+
+// One tag of a board. A board keeps its records by value in blocks of its
+// own (CPBNGame), so a record is made without an allocation of its own and
+// stays at its address until the board is cleared.
 class CPBNTag
 {
 public:
-    QString m_strName;          // only for other tags (index 45 and up)
+    CRareText m_strName;        // only for other tags (index 45 and up)
     QString m_strValue;
-    QString m_strCommentary;
+    CRareText m_strCommentary;
     std::uint32_t m_dwFlags = 0;
+
+private:
+    // Beside the flags, where the record has room for it.
+    friend class CPBNGame;
+    int m_nTagIndex = TAG_NONE;     // the index of the tag the record belongs to
+
+public:
     CPBNTokenList m_tokens;
-    std::vector<std::unique_ptr<CNote>> m_notes;
+    CNoteList m_notes;
 };
+
+static_assert(sizeof(CPBNTag) <= 64);
 
 class CPBNGame
 {
 public:
     CPBNGame();
-    virtual ~CPBNGame();
+    ~CPBNGame();
     CPBNGame(const CPBNGame&) = delete;
     CPBNGame& operator=(const CPBNGame&) = delete;
 
@@ -334,7 +436,10 @@ public:
     // Tag records: index -1 is the board comment; null beyond the tags. A
     // tag that holds nothing has no record of its own: the read-only form
     // gives a shared empty record for it, the writable form makes its record.
-    int GetTagCount() const { return std::max(m_nTagCount, static_cast<int>(TAG_FIXED_COUNT)); }
+    int GetTagCount() const
+    {
+        return std::max(m_pTags ? m_pTags->m_nTagCount : 0, static_cast<int>(TAG_FIXED_COUNT));
+    }
     CPBNTag* GetTagRecord(int i);
     const CPBNTag* GetTagRecord(int i) const;
 
@@ -634,35 +739,47 @@ private:
     // The record of tag i when it has one (-1: the board comment), else null.
     CPBNTag* ExistingTag(int i)
     {
-        if (i == TAG_COMMENT)
-            return m_pComment.get();
-        if (i < 0 || i >= m_nTagCount)
+        if (i < TAG_COMMENT || (i >= 0 && i >= GetTagCount()))
             return nullptr;
-        for (const CTagSlot& slot : m_tagSlots) {
-            if (slot.m_nIndex >= i)
-                return slot.m_nIndex == i ? slot.m_pTag.get() : nullptr;
+        for (CTagBlock* block = m_pTags; block; block = block->m_pNext) {
+            if (i < block->m_nLowest || i > block->m_nHighest)
+                continue;
+            CPBNTag* tags = block->Tags();
+            for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
+                if (tags[k].m_nTagIndex == i)
+                    return &tags[k];
+            }
         }
         return nullptr;
     }
+    // Makes a record for tag i (which has none) in the board's blocks.
+    CPBNTag* AddTagRecord(int i);
+    void FreeTags();
     void AttachLayouts();
     CPBNToken* LastToken(int i);
     void MarkPlayChanged(int i);
     bool CollapseClosingPasses(CPBNTag& auction, std::size_t start);
 
-    // The board comment (only its commentary and flags are used), made when
-    // something is stored in it.
-    std::unique_ptr<CPBNTag> m_pComment;
-    // The records of the tags that hold something, by tag index ascending:
-    // a board keeps only the handful it uses, whatever their indices. A
-    // record stays at its address until the board is cleared; only the
-    // slots that point to it move.
-    struct CTagSlot {
-        int m_nIndex = 0;
-        std::unique_ptr<CPBNTag> m_pTag;
+    // The records of the tags that hold something, and of the board comment
+    // (only its commentary and flags are used) once something is stored in
+    // it, by value in blocks in the order they were made: a board keeps only
+    // the handful it uses, whatever their indices. Blocks are chained and
+    // never move, so a record stays at its address until the board is
+    // cleared. The first block holds 1 record, the next 3, then 4, and each
+    // further one twice as many as the one before (up to 1024): a board of a
+    // single tag makes one small allocation, one of 8 tags three.
+    struct CTagBlock {
+        CTagBlock* m_pNext = nullptr;
+        std::uint16_t m_nUsed = 0;
+        std::uint16_t m_nCapacity = 0;
+        int m_nTagCount = 0;        // first block: one past the highest tag index stored or emptied
+        int m_nLowest = INT_MAX;    // the lowest and highest tag index in the block, so that a
+        int m_nHighest = INT_MIN;   // search passes over blocks that cannot hold a tag
+        CPBNTag* Tags() { return reinterpret_cast<CPBNTag*>(this + 1); }
     };
-    std::vector<CTagSlot> m_tagSlots;
-    // The tags counted: one past the highest index stored or emptied.
-    int m_nTagCount = 0;
+    static_assert(sizeof(CTagBlock) == 24 && sizeof(CTagBlock) % alignof(CPBNTag) == 0);
+    void SetTagCount(int count);
+    CTagBlock* m_pTags = nullptr;
 };
 
 // Optimum score texts (PBNGamePar.cpp).

@@ -222,7 +222,7 @@ QString CPlainTextWriter::FormatTextToken(int section, int tokenIndex, int hint)
         CPBNToken copy = *token;
         text += copy.FormatNags(2);
         if (!token->m_strNoteRef.isEmpty())
-            text += QStringLiteral("(%1)").arg(token->m_strNoteRef);
+            text += QStringLiteral("(%1)").arg(token->m_strNoteRef.Text());
         text += copy.FormatNags(1);
     }
     return text;

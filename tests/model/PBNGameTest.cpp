@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <functional>
 #include <utility>
@@ -1009,6 +1010,128 @@ TEST(PBNGame, TagHandlesSurviveGrowthOfManyRecords)
     // Clearing a tag's contents keeps its record where it is.
     game.ClearTags({TAG_DEAL, -1}, false);
     EXPECT_EQ(game.GetTagRecord(TAG_DEAL), held[held.size() - TAG_KNOWN_COUNT + TAG_DEAL].second);
+}
+
+// Records are kept in blocks of growing size, the largest holding 1024: a
+// board of thousands of tags spans several full-size blocks, and records of
+// low indices made late sit in the last ones. Handles held from the start
+// (the board comment's too) stay valid, each index finds its own record
+// wherever it sits, and a copy holds the same tags in records of its own.
+TEST(PBNGame, TagHandlesSurviveGrowthAcrossFullSizeBlocks)
+{
+    CPBNGame game;
+    CPBNTag* first = game.GetTagRecord(TAG_BOARD);
+    first->m_strValue = QStringLiteral("7");
+    constexpr int kOthers = 2600;
+    for (int k = 0; k < kOthers; ++k)
+        ASSERT_EQ(game.AddOtherTag(QStringLiteral("T%1").arg(k), QString::number(k)), TAG_KNOWN_COUNT + k);
+    CPBNTag* comment = game.GetTagRecord(TAG_COMMENT);
+    comment->m_strCommentary = QStringLiteral("board comment");
+    // Low indices after thousands of high ones.
+    for (int i : {TAG_SCORETABLE, TAG_EVENT, TAG_DEAL, TAG_NOTE})
+        game.SetTag(i, QStringLiteral("v%1").arg(i));
+    CPBNTag* late = game.GetTagRecord(TAG_EVENT);
+    for (int k = 0; k < 1200; ++k)
+        game.AddOtherTag(QStringLiteral("U%1").arg(k), QString());
+
+    EXPECT_EQ(game.GetTagRecord(TAG_BOARD), first);
+    EXPECT_EQ(game.GetTagRecord(TAG_COMMENT), comment);
+    EXPECT_EQ(game.GetTagRecord(TAG_EVENT), late);
+    EXPECT_EQ(first->m_strValue, QStringLiteral("7"));
+    EXPECT_EQ(game.GetCommentary(TAG_COMMENT), QStringLiteral("board comment"));
+    EXPECT_EQ(game.GetTagCount(), TAG_KNOWN_COUNT + kOthers + 1200);
+    for (int i : {TAG_SCORETABLE, TAG_EVENT, TAG_DEAL, TAG_NOTE})
+        EXPECT_EQ(game.GetTagValue(i), QStringLiteral("v%1").arg(i)) << i;
+    for (int i : {TAG_SITE, TAG_CONTRACT, TAG_PAIRNS})
+        EXPECT_FALSE(game.IsTagPresent(i)) << i;
+    for (int k = 0; k < kOthers; k += 97) {
+        ASSERT_EQ(game.GetTagValue(TAG_KNOWN_COUNT + k), QString::number(k)) << k;
+        EXPECT_EQ(std::as_const(game).GetTagRecord(TAG_KNOWN_COUNT + k)->m_strName, QStringLiteral("T%1").arg(k));
+    }
+    EXPECT_EQ(std::as_const(game).GetTagRecord(game.GetTagCount() - 1)->m_strName, QStringLiteral("U1199"));
+
+    CPBNGame copy;
+    copy.Copy(game, false);
+    EXPECT_EQ(copy.GetTagCount(), game.GetTagCount());
+    EXPECT_EQ(copy.GetCommentary(TAG_COMMENT), QStringLiteral("board comment"));
+    EXPECT_NE(copy.GetTagRecord(TAG_COMMENT), comment);
+    for (int i = TAG_COMMENT; i < game.GetTagCount(); i += 13) {
+        const CPBNTag* from = std::as_const(game).GetTagRecord(i);
+        const CPBNTag* to = std::as_const(copy).GetTagRecord(i);
+        ASSERT_EQ(to->m_strValue, from->m_strValue) << i;
+        ASSERT_EQ(to->m_strName, from->m_strName) << i;
+    }
+    // Clearing drops every record; the board reads as new and grows again.
+    game.Clear();
+    EXPECT_EQ(game.GetTagCount(), TAG_FIXED_COUNT);
+    EXPECT_TRUE(game.GetCommentary(TAG_COMMENT).isEmpty());
+    EXPECT_TRUE(game.GetTagValue(TAG_BOARD).isEmpty());
+    game.SetTag(TAG_BOARD, QStringLiteral("8"));
+    EXPECT_EQ(game.GetTagValue(TAG_BOARD), QStringLiteral("8"));
+}
+
+// A new board whose first change empties a tag counts the tag without a
+// record of its own, as a board with records does.
+TEST(PBNGame, EmptyingATagOfANewBoardCountsIt)
+{
+    const struct {
+        int index;
+        int count;
+    } cases[] = {
+        {TAG_RESULT, TAG_FIXED_COUNT},
+        {TAG_AUCTION, TAG_AUCTION + 1},
+        {TAG_KNOWN_COUNT + 5, TAG_KNOWN_COUNT + 6},
+    };
+    for (const auto& c : cases) {
+        CPBNGame game;
+        game.SetTagValue(c.index, QString(), false);
+        EXPECT_EQ(game.GetTagCount(), c.count) << c.index;
+        EXPECT_TRUE(std::as_const(game).GetTagRecord(c.index)->m_strValue.isEmpty()) << c.index;
+        EXPECT_FALSE(game.IsTagPresent(c.index)) << c.index;
+        EXPECT_EQ(std::as_const(game).GetTagRecord(c.index), std::as_const(game).GetTagRecord(TAG_EVENT));
+        // The first record made afterwards joins the count.
+        game.SetTag(TAG_BOARD, QStringLiteral("1"));
+        EXPECT_EQ(game.GetTagCount(), c.count) << c.index;
+        EXPECT_EQ(game.GetTagValue(TAG_BOARD), QStringLiteral("1"));
+    }
+}
+
+// The texts most tokens and tags leave empty are held apart: a copied token
+// or tag owns its own texts, and emptying a text, or giving it one, reads
+// back as a plain string would.
+TEST(PBNGame, RarelyFilledTextsCopyAndEmptyLikeStrings)
+{
+    CPBNToken token;
+    token.m_strText = QStringLiteral("2D");
+    token.m_strSuffix = QStringLiteral("!");
+    token.m_strCommentary = QStringLiteral("relay");
+    token.m_strNoteRef = QStringLiteral("1");
+    CPBNToken copy = token;
+    EXPECT_TRUE(copy == token);
+    copy.m_strCommentary += QStringLiteral(" asking");
+    copy.m_strNoteRef = QString();
+    EXPECT_EQ(token.m_strCommentary, QStringLiteral("relay"));
+    EXPECT_EQ(token.m_strNoteRef, QStringLiteral("1"));
+    EXPECT_EQ(copy.m_strCommentary, QStringLiteral("relay asking"));
+    EXPECT_TRUE(copy.m_strNoteRef.isEmpty());
+    EXPECT_FALSE(copy == token);
+    std::array<CPBNToken, 4> row;
+    row[1] = token;
+    token.m_strSuffix.clear();
+    EXPECT_EQ(row[1].m_strSuffix, QStringLiteral("!"));
+    EXPECT_TRUE(token.m_strSuffix.isEmpty());
+    EXPECT_EQ(QString(token.m_strSuffix), QString());
+
+    CPBNGame game;
+    game.SetCommentary(TAG_DEAL, QStringLiteral("one"), false);
+    game.AppendCommentary(TAG_DEAL, QStringLiteral("two"), false);
+    const QString joined = game.GetCommentary(TAG_DEAL);
+    EXPECT_TRUE(joined.startsWith(QStringLiteral("one")) && joined.endsWith(QStringLiteral("two"))) << joined.toStdString();
+    CPBNGame other;
+    other.Copy(game, false);
+    game.SetCommentary(TAG_DEAL, QString(), false);
+    EXPECT_TRUE(game.GetCommentary(TAG_DEAL).isEmpty());
+    EXPECT_EQ(other.GetCommentary(TAG_DEAL), joined);
 }
 
 // The layouts of a board's fixed texts are made when first asked for; once
