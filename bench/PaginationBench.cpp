@@ -8,8 +8,8 @@
 // Times are processor time.
 // With --scores every board also has a 30-row score table from three
 // sections (the score-table document of the split benchmark).
-// Usage: pagination_bench [--scores] [--style n] [boards...] (default 1000
-// 10000, styles 9 and 60).
+// Usage: pagination_bench [--scores] [--layout n] [boards...] (default 1000
+// 10000, styles 9 and 60; --layout picks a style, Qt takes --style).
 
 #include "BenchGenerator.h"
 #include "ScoreTableDocument.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scores") == 0)
             scores = true;
-        else if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
             styles.push_back(std::atoi(argv[++i]));
         else
             sizes.push_back(std::max(1, std::atoi(argv[i])));
