@@ -100,14 +100,14 @@ CRow RunOne(const QString& path, int boards, int style)
         view.Paginate();
     });
     row.pages = static_cast<int>(view.GetPageList().m_pages.size());
-    row.valid = Best(5, [&] { view.Paginate(); });
+    row.valid = Best(20, [&] { view.Paginate(); });
     const int edited = boards / 2;
     CPBNGame& game = *doc->GetGame(edited);
-    row.edit = Best(5, [&] {
+    row.edit = Best(20, [&] {
         game.m_measured[0].m_bValid = 0;
         view.Paginate();
     });
-    row.measureOne = Best(5, [&] { view.MeasureGame(game, CDrawText::RENDER_PRINTER, edited); });
+    row.measureOne = Best(20, [&] { view.MeasureGame(game, CDrawText::RENDER_PRINTER, edited); });
     return row;
 }
 
