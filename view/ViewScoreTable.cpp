@@ -179,6 +179,7 @@ void FormatNamesFrom(const CQuorvelView& view, QString& text, const CCellReader&
 int FormatCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellReader& cells, int row,
                    const CQuorvelView::CScoreTableColumn& column, int& level)
 {
+    // Emptied, keeping its room for the cell's text.
     text.resize(0);
     // The level belongs to the row: it comes from this row's own Contract
     // cell, never from the row drawn before (a row without a contract has
@@ -211,8 +212,7 @@ int FormatCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellR
         text = view.FormatResultNumber(fontSlot, cell, level);
         break;
     default:
-        text.resize(0);
-        text += cell;
+        text += cell;   // into the room the text already has
         break;
     }
     return suitPos;
