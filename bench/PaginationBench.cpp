@@ -82,7 +82,10 @@ CRow RunOne(const QString& path, int boards, int style)
     ScopedReporter reporterScope(reporter);
     std::unique_ptr<CQuorvelDoc> doc;
     // Only the reading is timed: the document read before is freed and the
-    // new one made outside the timing.
+    // new one made outside the timing. A first, untimed reading lets every
+    // timed one find the process's heap grown, as the second style's do.
+    doc = std::make_unique<CQuorvelDoc>();
+    doc->OnOpenDocument(path);
     row.open = 1e300;
     for (int run = 0; run < 5; ++run) {
         doc.reset();
