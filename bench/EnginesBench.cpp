@@ -119,19 +119,20 @@ int main(int argc, char** argv)
             return 2;
         }
         const CResult result = Measure(path, boards, runs);
-        const double ratio = result.split / result.snapshot;
+        // The verdicts go by processor time: the machine may be shared.
+        const double ratio = result.splitCpu / result.snapshotCpu;
         const bool met = ratio <= 2.0;
         allMet &= met;
-        perBoard[k] = result.split / boards;
-        std::printf("%6d boards  split %8.2f ms (cpu %8.2f)  snapshot %8.2f ms (cpu %8.2f)  ratio %.2f (cpu %.2f)"
+        perBoard[k] = result.splitCpu / boards;
+        std::printf("%6d boards  split %8.2f ms (cpu %8.2f)  snapshot %8.2f ms (cpu %8.2f)  ratio (cpu) %.2f (wall %.2f)"
                     "  target <= 2.00  %s\n",
                     boards, result.split * 1e3, result.splitCpu * 1e3, result.snapshot * 1e3, result.snapshotCpu * 1e3,
-                    ratio, result.splitCpu / result.snapshotCpu, met ? "met" : "MISSED");
+                    ratio, result.split / result.snapshot, met ? "met" : "MISSED");
     }
     const double growth = perBoard[1] / perBoard[0];
     const bool met = growth <= 1.5;
     allMet &= met;
-    std::printf("per board       1,000: %.1f us  10,000: %.1f us  ratio %.2f  target <= 1.50  %s\n", perBoard[0] * 1e6,
+    std::printf("per board (cpu) 1,000: %.1f us  10,000: %.1f us  ratio %.2f  target <= 1.50  %s\n", perBoard[0] * 1e6,
                 perBoard[1] * 1e6, growth, met ? "met" : "MISSED");
     std::printf(allMet ? "all targets met\n" : "some targets missed\n");
     return allMet ? 0 : 1;

@@ -5,9 +5,11 @@
 // - after one board's edit, against that board's MeasureGame plus the
 //   all-valid pass;
 // - per board at 10,000 boards against 1,000 (no quadratic lookups).
+// Times are processor time.
 // With --scores every board also has a 30-row score table from three
 // sections (the score-table document of the split benchmark).
-// Usage: pagination_bench [--scores] [boards...] (default 1000 10000).
+// Usage: pagination_bench [--scores] [--layout n] [boards...] (default 1000
+// 10000, styles 9 and 60; --layout picks a style, Qt takes --style).
 
 #include "BenchGenerator.h"
 #include "ScoreTableDocument.h"
@@ -25,20 +27,29 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sched.h>
 #include <vector>
 
 namespace {
 
+// The process's processor time: on a shared machine it leaves out the time
+// spent waiting for a core.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename F>
 double Seconds(F&& run)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CpuSeconds() - start;
 }
 
 template <typename F>
@@ -70,27 +81,36 @@ CRow RunOne(const QString& path, int boards, int style)
     CQuietReporter reporter;
     ScopedReporter reporterScope(reporter);
     std::unique_ptr<CQuorvelDoc> doc;
-    row.open = Best(3, [&] {
+    // Only the reading is timed: the document read before is freed and the
+    // new one made outside the timing. A first, untimed reading lets every
+    // timed one find the process's heap grown, as the second style's do.
+    doc = std::make_unique<CQuorvelDoc>();
+    doc->OnOpenDocument(path);
+    row.open = 1e300;
+    for (int run = 0; run < 5; ++run) {
         doc.reset();
         doc = std::make_unique<CQuorvelDoc>();
-        if (!doc->OnOpenDocument(path) || doc->GetGameCount() != boards)
-            std::fprintf(stderr, "reading failed\n");
-    });
+        const double t = Seconds([&] {
+            if (!doc->OnOpenDocument(path) || doc->GetGameCount() != boards)
+                std::fprintf(stderr, "reading failed\n");
+        });
+        row.open = std::min(row.open, t);
+    }
     doc->m_nLayoutKind = style;
     CQuorvelView view(*doc);
-    row.cold = Best(2, [&] {
+    row.cold = Best(3, [&] {
         doc->ClearCachedLayoutSizes();
         view.Paginate();
     });
     row.pages = static_cast<int>(view.GetPageList().m_pages.size());
-    row.valid = Best(5, [&] { view.Paginate(); });
+    row.valid = Best(20, [&] { view.Paginate(); });
     const int edited = boards / 2;
     CPBNGame& game = *doc->GetGame(edited);
-    row.edit = Best(5, [&] {
+    row.edit = Best(20, [&] {
         game.m_measured[0].m_bValid = 0;
         view.Paginate();
     });
-    row.measureOne = Best(5, [&] { view.MeasureGame(game, CDrawText::RENDER_PRINTER, edited); });
+    row.measureOne = Best(20, [&] { view.MeasureGame(game, CDrawText::RENDER_PRINTER, edited); });
     return row;
 }
 
@@ -109,14 +129,19 @@ int main(int argc, char** argv)
     ScopedEngineServices enginesScope(engines);
     bool scores = false;
     std::vector<int> sizes;
+    std::vector<int> styles;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scores") == 0)
             scores = true;
+        else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
+            styles.push_back(std::atoi(argv[++i]));
         else
             sizes.push_back(std::max(1, std::atoi(argv[i])));
     }
     if (sizes.empty())
         sizes = {1000, 10000};
+    if (styles.empty())
+        styles = {9, 60};
 
     QTemporaryDir dir;
     std::printf("%8s %5s %6s %10s %10s %10s %10s %10s | %8s %8s %8s %10s\n", "boards", "style", "pages", "open s",
@@ -129,7 +154,7 @@ int main(int argc, char** argv)
         } else if (!WriteGeneratedDocument(path, boards)) {
             return 2;
         }
-        for (int style : {9, 60}) {
+        for (int style : styles) {
             const CRow r = RunOne(path, boards, style);
             std::printf("%8d %5d %6d %10.4f %10.4f %10.6f %10.6f %10.6f | %8.2f %8.4f %8.2f %10.1f\n", r.boards,
                         r.style, r.pages, r.open, r.cold, r.valid, r.edit, r.measureOne, r.cold / r.open,

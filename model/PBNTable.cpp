@@ -197,9 +197,19 @@ bool CPBNTable::ColumnHasData(int column) const
     const int n = ColumnCount();
     const int count = m_pGame->GetTokenCount(m_nTag);
     const int rows = count / n + (count % n != 0);
-    for (int row = 0; row < rows; ++row)
-        if (!GetCell(row, column).isEmpty())
+    const CPBNTag* tag = m_nTag >= 0 ? std::as_const(*m_pGame).GetTagRecord(m_nTag) : nullptr;
+    if (!tag)
+        return false;
+    // The cells are read in place, as GetCell reads them, without making
+    // their strings.
+    for (int row = 0; row < rows; ++row) {
+        const int index = TokenIndex(row, column);
+        if (index < 0 || static_cast<std::size_t>(index) >= tag->m_tokens.size())
+            continue;
+        const QStringView text = tag->m_tokens.TextAt(std::size_t(index));
+        if (!text.isEmpty() && text != u"-")
             return true;
+    }
     return false;
 }
 

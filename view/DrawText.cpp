@@ -32,6 +32,39 @@ QHash<QString, std::shared_ptr<CFontFace>>& FaceCache()
     return *cache;
 }
 
+// The faces made before, by what made them: a context finds the face of a
+// font it asks for without writing out the face cache's key or matching the
+// face again. Emptied with the face cache.
+struct CMadeFontKey
+{
+    QString m_strFace;
+    int m_nHeight = 0;
+    int m_nWeight = 0;
+    int m_nDpi = 0;
+    int m_nStyle = 0;
+    bool m_bItalic = false;
+    bool m_bNoAntialias = false;
+    bool operator==(const CMadeFontKey&) const = default;
+};
+
+size_t qHash(const CMadeFontKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.m_strFace, key.m_nHeight, key.m_nWeight, key.m_nDpi, key.m_nStyle, key.m_bItalic,
+                      key.m_bNoAntialias);
+}
+
+struct CMadeFont
+{
+    std::shared_ptr<CFontFace> m_pFace;
+    bool m_bPipSubstituted = false;
+};
+
+QHash<CMadeFontKey, CMadeFont>& MadeFonts()
+{
+    static auto* made = new QHash<CMadeFontKey, CMadeFont>;
+    return *made;
+}
+
 bool IsSpecialSpace(char16_t ch)
 {
     return ch == 0x00A0 || ch == 0x2009 || ch == 0x200A || ch == 0x202F || ch == 0x2060;
@@ -50,6 +83,7 @@ CDrawText::~CDrawText()
 
 void CDrawText::FreeFontFaceCache()
 {
+    MadeFonts().clear();
     FaceCache().clear();
     CFontFileMetrics::FreeCache();
 }
@@ -222,6 +256,16 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
     if (style & STYLE_SUPERSCRIPT)
         lf.m_nHeight = lf.m_nHeight * 7 / 10;
     lf.m_bNoAntialias = m_bNonAntialiased;
+    const CDpi dpi = DeviceDpi(device);
+    // The styles that change the font beyond its face, weight and slant.
+    const int madeStyle = style & (STYLE_SYMBOL | STYLE_UNDERLINE | STYLE_SUPERSCRIPT);
+    const CMadeFontKey madeKey{lf.m_strFace, lf.m_nHeight, lf.m_nWeight, dpi.y, madeStyle, lf.m_bItalic,
+                               lf.m_bNoAntialias};
+    if (const auto made = MadeFonts().constFind(madeKey); made != MadeFonts().cend()) {
+        entry.m_pFace = made->m_pFace;
+        entry.m_nFlags |= FONT_CREATED | (made->m_bPipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
+        return &entry;
+    }
     // The key names the font made, whatever set its weight and slant, so
     // that a bold base font never shares the faces of a regular one.
     if (lf.m_nWeight >= 700)
@@ -236,7 +280,6 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
         key += QStringLiteral(" Superscript");
     if (lf.m_bNoAntialias)
         key += QStringLiteral(" NonAntiAliased");
-    const CDpi dpi = DeviceDpi(device);
     // " 10.5pt 600dpi": the height in tenths of a point, written without a
     // floating-point conversion (every text block asks for its fonts again).
     const int tenths = lf.m_nHeight;
@@ -250,17 +293,24 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
     key += QString::number(dpi.y);
     key += QLatin1StringView("dpi");
 
-    match = ResolveFontFace(lf.m_strFace, lf.m_nWeight, lf.m_bItalic);
-    if ((style & STYLE_SYMBOL) && !match.m_bResolved) {
-        // No pip face installed (no "Cards" face ships with Linux): the suit
-        // symbols of DejaVu Sans stand in, silently.
-        pipSubstituted = true;
-        match = ResolveFontFace(QString::fromUtf16(kPipFallbackFace), lf.m_nWeight, lf.m_bItalic);
-        key += QStringLiteral(" Pips");
-    }
-
     auto& cache = FaceCache();
-    std::shared_ptr<CFontFace> face = cache.value(key);
+    std::shared_ptr<CFontFace> face;
+    // A face made before is found by its key alone: the match is needed
+    // only to make one (fonts are asked for again after every change of the
+    // base font). The pip face's key depends on the match.
+    if (!(style & STYLE_SYMBOL))
+        face = cache.value(key);
+    if (!face) {
+        match = ResolveFontFace(lf.m_strFace, lf.m_nWeight, lf.m_bItalic);
+        if ((style & STYLE_SYMBOL) && !match.m_bResolved) {
+            // No pip face installed (no "Cards" face ships with Linux): the
+            // suit symbols of DejaVu Sans stand in, silently.
+            pipSubstituted = true;
+            match = ResolveFontFace(QString::fromUtf16(kPipFallbackFace), lf.m_nWeight, lf.m_bItalic);
+            key += QStringLiteral(" Pips");
+        }
+        face = cache.value(key);
+    }
     if (!face) {
         auto made = std::make_shared<CFontFace>();
         QString error;
@@ -283,6 +333,7 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
         face = std::move(made);
         cache.insert(key, face);
     }
+    MadeFonts().insert(madeKey, CMadeFont{face, pipSubstituted});
     entry.m_pFace = std::move(face);
     entry.m_nFlags |= FONT_CREATED | (pipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
     return &entry;

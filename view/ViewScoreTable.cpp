@@ -18,11 +18,14 @@
 #include "view/TextLayoutState.h"
 #include "view/ViewTextHelpers.h"
 
+#include <QtCore/QHash>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 using namespace ViewText;
@@ -85,14 +88,42 @@ int ContractLevel(QStringView contract)
     return contract[0].unicode() - u'0';
 }
 
-// The known column's cell of a row; empty when the table lacks the column.
-QString Cell(const CPBNTable& table, const CQuorvelView::CScoreColumnMap& map, int row, int column)
+// The cells of a table, read in place: a cell's text is read from the tag's
+// token list without making a string, so formatting a cell copies only what
+// it keeps. The views are valid while the tokens stay as they are.
+class CCellReader
 {
-    if (column < 0 || column >= STC_COUNT)
-        return QString();
-    const int pos = map.m_nPos[static_cast<std::size_t>(column)];
-    return pos < 0 ? QString() : table.GetCell(row, pos).trimmed();
-}
+public:
+    CCellReader(const CPBNTable& table, const CQuorvelView::CScoreColumnMap& map)
+        : m_map(map), m_nColumns(std::max(1, static_cast<int>(table.m_columns.size())))
+    {
+        const CPBNTag* tag = table.m_pGame && table.m_nTag >= 0
+            ? std::as_const(*table.m_pGame).GetTagRecord(table.m_nTag)
+            : nullptr;
+        m_pTokens = tag ? &tag->m_tokens : nullptr;
+    }
+
+    // The known column's cell of a row, trimmed; empty when the table lacks
+    // the column or the cell, and for "-".
+    QStringView Cell(int row, int column) const
+    {
+        if (!m_pTokens || row < 0 || column < 0 || column >= STC_COUNT)
+            return {};
+        const int pos = m_map.m_nPos[static_cast<std::size_t>(column)];
+        if (pos < 0 || pos >= m_nColumns)
+            return {};
+        const long long index = static_cast<long long>(row) * m_nColumns + pos;
+        if (index > INT_MAX || static_cast<std::size_t>(index) >= m_pTokens->size())
+            return {};
+        const QStringView text = m_pTokens->TextAt(static_cast<std::size_t>(index));
+        return text == u"-" ? QStringView() : text.trimmed();
+    }
+
+private:
+    const CQuorvelView::CScoreColumnMap& m_map;
+    const CPBNTokenList* m_pTokens = nullptr;
+    int m_nColumns = 1;
+};
 
 // Where a text of a width starts in a column at x of a width.
 int AlignedX(int x, int columnWidth, int textWidth, int align)
@@ -110,6 +141,81 @@ int AlignedX(int x, int columnWidth, int textWidth, int align)
 int Clamp(long long value)
 {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN / 4, INT_MAX / 4));
+}
+
+// The names cell of a row: pair numbers and names of both sides.
+void FormatNamesFrom(const CQuorvelView& view, QString& text, const CCellReader& cells, int row, bool leadingBlank)
+{
+    const QStringView section = cells.Cell(row, STC_SECTION);
+    const bool sectionLetter = view.m_bScoreSections && !section.isEmpty() && IsLetter(section[0]);
+    // The text is rebuilt in the room it has.
+    text.resize(0);
+    if (leadingBlank)
+        text += u' ';
+    const qsizetype start = text.size();
+    // A side: its pair number (after the Section letter when the tables
+    // span several sections), then its names after a hyphen.
+    auto side = [&](int pairColumn, int namesColumn) {
+        const QStringView number = cells.Cell(row, pairColumn);
+        if (!number.isEmpty() && sectionLetter && !IsLetter(number[0]))
+            text += section;
+        text += number;
+        const QStringView names = cells.Cell(row, namesColumn);
+        if (!names.isEmpty()) {
+            text += u'-';
+            text += names;
+        }
+    };
+    side(STC_PAIRID_NS, STC_NAMES_NS);
+    if (text.size() > start)
+        text += QLatin1String(" vs ");
+    side(STC_PAIRID_EW, STC_NAMES_EW);
+    if (text.size() == start)
+        text.clear();
+}
+
+// The text of one cell of a displayed column; returns the position of its
+// suit letter (-1: none). level is the row's contract level.
+int FormatCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellReader& cells, int row,
+                   const CQuorvelView::CScoreTableColumn& column, int& level)
+{
+    // Emptied, keeping its room for the cell's text.
+    text.resize(0);
+    // The level belongs to the row: it comes from this row's own Contract
+    // cell, never from the row drawn before (a row without a contract has
+    // no declarer and no result number).
+    level = ContractLevel(cells.Cell(row, STC_CONTRACT));
+    const QStringView cell = cells.Cell(row, column.m_nColumn);
+    int suitPos = -1;
+    switch (column.m_nColumn) {
+    case STC_PAIRID_NS:
+        FormatNamesFrom(view, text, cells, row, false);
+        break;
+    case STC_CONTRACT:
+        view.FormatCall(text, &suitPos, cell, QStringView(), true);
+        break;
+    case STC_DECLARER:
+        if (level > 0 && !cell.isEmpty()) {
+            const int seat = cell.size() == 1 ? SeatIndexFromChar(cell[0]) : -1;
+            text = seat >= 0 ? SeatName(seat).left(1) : cell.toString();
+        }
+        break;
+    case STC_LEAD: {
+        bool noSuit = true;
+        text = view.FormatCardText(cell, &noSuit);
+        suitPos = text.isEmpty() || noSuit ? -1 : 0;
+        if (text.isEmpty())
+            text = cell.toString();
+        break;
+    }
+    case STC_RESULT:
+        text = view.FormatResultNumber(fontSlot, cell, level);
+        break;
+    default:
+        text += cell;   // into the room the text already has
+        break;
+    }
+    return suitPos;
 }
 
 } // namespace
@@ -181,29 +287,7 @@ bool CQuorvelView::LoadScoreTable(CPBNTable& table, CScoreColumnMap& map)
 void CQuorvelView::FormatScoreTableNames(QString& text, const CPBNTable& table, const CScoreColumnMap& map, int row,
                                          bool leadingBlank)
 {
-    text.clear();
-    const QString section = Cell(table, map, row, STC_SECTION);
-    auto pairNumber = [&](int column) {
-        QString number = Cell(table, map, row, column);
-        if (!number.isEmpty() && m_bScoreSections && !IsLetter(number[0]) && !section.isEmpty()
-            && IsLetter(section[0]))
-            number.prepend(section);
-        return number;
-    };
-    auto side = [&](int pairColumn, int namesColumn) {
-        QString part = pairNumber(pairColumn);
-        const QString names = Cell(table, map, row, namesColumn);
-        if (!names.isEmpty())
-            part += u'-' + names;
-        return part;
-    };
-    QString result = side(STC_PAIRID_NS, STC_NAMES_NS);
-    if (!result.isEmpty())
-        result += QStringLiteral(" vs ");
-    result += side(STC_PAIRID_EW, STC_NAMES_EW);
-    if (leadingBlank && !result.isEmpty())
-        result.prepend(u' ');
-    text = result;
+    FormatNamesFrom(*this, text, CCellReader(table, map), row, leadingBlank);
 }
 
 QString CQuorvelView::FormatResultNumber(int fontSlot, QStringView tricks, int level)
@@ -221,42 +305,7 @@ QString CQuorvelView::FormatResultNumber(int fontSlot, QStringView tricks, int l
 int CQuorvelView::FormatScoreTableCell(QString& text, int fontSlot, const CPBNTable& table, int row,
                                        const CScoreTableColumn& column, const CScoreColumnMap& map, int& level)
 {
-    text.clear();
-    // The level belongs to the row: it comes from this row's own Contract
-    // cell, never from the row drawn before (a row without a contract has
-    // no declarer and no result number).
-    level = ContractLevel(Cell(table, map, row, STC_CONTRACT));
-    const QString cell = Cell(table, map, row, column.m_nColumn);
-    int suitPos = -1;
-    switch (column.m_nColumn) {
-    case STC_PAIRID_NS:
-        FormatScoreTableNames(text, table, map, row, false);
-        break;
-    case STC_CONTRACT:
-        FormatCall(text, &suitPos, cell, QStringView(), true);
-        break;
-    case STC_DECLARER:
-        if (level > 0 && !cell.isEmpty()) {
-            const int seat = cell.size() == 1 ? SeatIndexFromChar(cell[0]) : -1;
-            text = seat >= 0 ? SeatName(seat).left(1) : cell;
-        }
-        break;
-    case STC_LEAD: {
-        bool noSuit = true;
-        text = FormatCardText(cell, &noSuit);
-        suitPos = text.isEmpty() || noSuit ? -1 : 0;
-        if (text.isEmpty())
-            text = cell;
-        break;
-    }
-    case STC_RESULT:
-        text = FormatResultNumber(fontSlot, cell, level);
-        break;
-    default:
-        text = cell;
-        break;
-    }
-    return suitPos;
+    return FormatCellFrom(*this, text, fontSlot, CCellReader(table, map), row, column, level);
 }
 
 // ---- The results line ----
@@ -395,11 +444,25 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     QString text;
     // The text of a cell as drawn: the names cell starts with a blank, as
     // its header does, so that it never runs into the score before it.
+    const CCellReader cells(table, map);
     auto cellText = [&](int row, const CScoreTableColumn& column) {
-        const int token = FormatScoreTableCell(text, fontSlot, table, row, column, map, level);
-        if (column.m_nColumn == STC_PAIRID_NS && !text.isEmpty())
-            text.prepend(u' ');
-        return token;
+        if (column.m_nColumn == STC_PAIRID_NS) {
+            FormatNamesFrom(*this, text, cells, row, true);
+            return -1;
+        }
+        return FormatCellFrom(*this, text, fontSlot, cells, row, column, level);
+    };
+    // The widths of cell texts on the reference device, each text measured
+    // once: a table repeats most of its cells (contracts, leads, scores).
+    QHash<std::pair<QString, int>, int> fitWidthOf;
+    auto fitWidth = [&](int token) {
+        const auto key = std::make_pair(text, token);
+        const auto found = fitWidthOf.constFind(key);
+        if (found != fitWidthOf.constEnd())
+            return *found;
+        const int w = ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx;
+        fitWidthOf.insert(key, w);
+        return w;
     };
     auto header = [&](std::size_t c, int line) {
         const char* h = kColumns[shown[c]].m_pszHeader[line];
@@ -419,7 +482,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             int widest = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
             for (int row = 0; row < rows; ++row) {
                 const int token = cellText(row, column);
-                widest = std::max(widest, ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx);
+                widest = std::max(widest, fitWidth(token));
             }
             widths[c] = widest;
         } else {
@@ -472,10 +535,18 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             int widest = fit->GetTextExtent(header(c, 1), -1, headerStyle).cx;
             if (!spans(c))
                 widest = std::max(widest, fit->GetTextExtent(header(c, 0), -1, headerStyle).cx);
+            // A cell's text comes from its own cell and the row's contract
+            // level alone: cells alike are formatted and measured once.
+            QHash<std::pair<QStringView, int>, int> alike;
             for (int row = 0; row < rows; ++row) {
-                const int token = cellText(row, column);
-                if (!text.isEmpty())
-                    widest = std::max(widest, ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx);
+                const auto key = std::make_pair(cells.Cell(row, column.m_nColumn),
+                                                ContractLevel(cells.Cell(row, STC_CONTRACT)));
+                auto found = alike.constFind(key);
+                if (found == alike.constEnd()) {
+                    const int token = cellText(row, column);
+                    found = alike.insert(key, text.isEmpty() ? -1 : fitWidth(token));
+                }
+                widest = std::max(widest, *found);
             }
             // The blank lies where the column's text does not: left of a
             // right-aligned text, right of a left-aligned one. A left-aligned

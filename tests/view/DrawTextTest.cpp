@@ -14,6 +14,9 @@
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 class CCountingReporter : public CReporter
@@ -313,4 +316,52 @@ TEST(DrawTextTest, EmptyingTheFaceCacheLeavesContextsTheirFaces)
     // After a reset the faces are made again, equal to the first ones.
     c.dt.ResetFonts();
     EXPECT_EQ(c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx, before);
+}
+
+// Contexts made one after another find the faces made before them: each
+// style and size must find a face made for it, never one of another style,
+// and measure alike in every context.
+TEST(DrawTextTest, FacesFoundAgainAreTheFacesOfTheirOwnStyle)
+{
+    constexpr int kStyles[] = {0,
+                               CDrawText::STYLE_BOLD,
+                               CDrawText::STYLE_ITALIC,
+                               CDrawText::STYLE_BOLD | CDrawText::STYLE_ITALIC,
+                               CDrawText::STYLE_UNDERLINE,
+                               CDrawText::STYLE_SUPERSCRIPT,
+                               CDrawText::STYLE_SYMBOL};
+    struct CCase
+    {
+        const char* face;
+        int tenths;
+        int dpi;
+    };
+    const CCase cases[] = {{"Times New Roman", 120, 600}, {"Times New Roman", 100, 600}, {"Arial", 120, 96}};
+    std::vector<int> widths;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2)
+            CDrawText::FreeFontFaceCache();
+        std::size_t n = 0;
+        for (const CCase& k : cases) {
+            CContext c(QString::fromLatin1(k.face), k.tenths, k.dpi);
+            for (int style : kStyles) {
+                const CDrawText::CFontEntry* entry = c.dt.CreateFont(style, CDrawText::DEV_OUTPUT);
+                ASSERT_NE(entry, nullptr) << k.face << " style " << style;
+                const CLogFont& lf = entry->m_pFace->GetLogFont();
+                const bool symbol = (style & CDrawText::STYLE_SYMBOL) != 0;
+                EXPECT_EQ(lf.m_bUnderline, (style & CDrawText::STYLE_UNDERLINE) != 0) << k.face << " style " << style;
+                EXPECT_EQ(lf.m_bItalic, (style & CDrawText::STYLE_ITALIC) != 0) << k.face << " style " << style;
+                EXPECT_EQ(lf.m_nWeight, (style & CDrawText::STYLE_BOLD) ? 700 : 400) << k.face << " style " << style;
+                EXPECT_EQ(lf.m_nHeight, (style & CDrawText::STYLE_SUPERSCRIPT) ? k.tenths * 7 / 10 : k.tenths)
+                    << k.face << " style " << style;
+                EXPECT_EQ(symbol, lf.m_strFace != QString::fromLatin1(k.face)) << k.face << " style " << style;
+                const int width = c.dt.GetTextExtent(u"Schiphol 10", -1, style).cx;
+                if (pass == 0)
+                    widths.push_back(width);
+                else
+                    EXPECT_EQ(width, widths[n]) << k.face << " style " << style << " pass " << pass;
+                ++n;
+            }
+        }
+    }
 }
