@@ -221,11 +221,22 @@ QString CQuorvelView::FormatResultNumber(int fontSlot, QStringView tricks, int l
 int CQuorvelView::FormatScoreTableCell(QString& text, int fontSlot, const CPBNTable& table, int row,
                                        const CScoreTableColumn& column, const CScoreColumnMap& map, int& level)
 {
-    text.clear();
+    level = GetScoreTableRowLevel(table, map, row);
+    return FormatScoreTableRowCell(text, fontSlot, table, row, column, map, level);
+}
+
+int CQuorvelView::GetScoreTableRowLevel(const CPBNTable& table, const CScoreColumnMap& map, int row)
+{
     // The level belongs to the row: it comes from this row's own Contract
     // cell, never from the row drawn before (a row without a contract has
     // no declarer and no result number).
-    level = ContractLevel(Cell(table, map, row, STC_CONTRACT));
+    return ContractLevel(Cell(table, map, row, STC_CONTRACT));
+}
+
+int CQuorvelView::FormatScoreTableRowCell(QString& text, int fontSlot, const CPBNTable& table, int row,
+                                          const CScoreTableColumn& column, const CScoreColumnMap& map, int level)
+{
+    text.clear();
     const QString cell = Cell(table, map, row, column.m_nColumn);
     int suitPos = -1;
     switch (column.m_nColumn) {
