@@ -443,14 +443,12 @@ void CScoreTableCells::Commit()
 {
     if (m_bInPlace || !m_bChanged)
         return;
+    m_cellViews.clear();
+    m_cellViews.reserve(m_cells.size());
+    for (const CSpan& cell : m_cells)
+        m_cellViews.push_back(Text(cell));
     CPBNTokenList tokens;
-    for (const CSpan& cell : m_cells) {
-        AppendTokenText(tokens, Text(cell));
-        // Room for every cell once the list holds one (an empty list would
-        // make room as token objects).
-        if (tokens.size() == 1)
-            tokens.reserve(m_cells.size());
-    }
+    tokens.AppendTexts(m_cellViews);
     m_table.m_pGame->GetTagRecord(TAG_SCORETABLE)->m_tokens = std::move(tokens);
     m_bChanged = false;
 }

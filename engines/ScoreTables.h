@@ -178,6 +178,7 @@ private:
     std::u16string m_text;
     std::size_t m_nDash = std::u16string::npos;     // where a "-" is in m_text
     std::vector<CSpan> m_cells;
+    std::vector<QStringView> m_cellViews;           // the cells' texts as Commit stores them
     // The sort's room, kept from table to table.
     std::vector<CScoreRowKey> m_keys;
     std::vector<QStringView> m_keyCells;

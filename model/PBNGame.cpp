@@ -71,12 +71,16 @@ bool CPBNToken::operator==(const CPBNToken& other) const
 
 namespace {
 
-// The common texts and, sorted, their keys: up to four ASCII characters
-// packed with the length, so that a text is found by a binary search.
+// The common texts and their keys (up to four ASCII characters packed with
+// the length) in an open-addressed table, so that a text is found in a probe
+// or two: every cell of a table read or written is looked up.
 struct CCommonTexts
 {
+    static constexpr int kSlotBits = 9;
     std::vector<QString> texts;
-    std::vector<std::pair<std::uint64_t, int>> keys;
+    std::vector<std::pair<std::uint64_t, int>> table;   // key 0: free
+
+    static std::size_t Slot(std::uint64_t key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)); }
 };
 
 // The key of a text of one to four ASCII characters; 0 for any other text.
@@ -112,9 +116,17 @@ const CCommonTexts& CommonTexts()
             add(QString::fromUtf16(text));
         for (int tricks = 0; tricks <= 13; ++tricks)
             add(QString::number(tricks));
-        for (std::size_t i = 0; i < result.texts.size(); ++i)
-            result.keys.emplace_back(CommonKey(result.texts[i]), int(i));
-        std::sort(result.keys.begin(), result.keys.end());
+        const std::size_t mask = (std::size_t(1) << CCommonTexts::kSlotBits) - 1;
+        result.table.assign(mask + 1, {0, -1});
+        for (std::size_t i = 0; i < result.texts.size(); ++i) {
+            const std::uint64_t key = CommonKey(result.texts[i]);
+            std::size_t slot = CCommonTexts::Slot(key);
+            // The first of equal texts keeps its index.
+            while (result.table[slot].first != 0 && result.table[slot].first != key)
+                slot = (slot + 1) & mask;
+            if (result.table[slot].first == 0)
+                result.table[slot] = {key, int(i)};
+        }
         return result;
     }();
     return common;
@@ -127,9 +139,14 @@ int CommonTokenIndex(QStringView text)
     const std::uint64_t key = CommonKey(text);
     if (key == 0)
         return -1;
-    const auto& keys = CommonTexts().keys;
-    const auto found = std::lower_bound(keys.begin(), keys.end(), std::pair<std::uint64_t, int>(key, -1));
-    return found != keys.end() && found->first == key ? found->second : -1;
+    const auto& table = CommonTexts().table;
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t slot = CCommonTexts::Slot(key);; slot = (slot + 1) & mask) {
+        if (table[slot].first == key)
+            return table[slot].second;
+        if (table[slot].first == 0)
+            return -1;
+    }
 }
 
 const QString& CommonTokenText(int index)
@@ -275,6 +292,60 @@ void CPBNTokenList::AppendText(const QString& text)
         store.m_entries.reserve(8);
     store.m_entries.push_back(entry);
     ++store.m_nSize;
+}
+
+void CPBNTokenList::AppendTexts(std::span<const QStringView> texts)
+{
+    if (texts.empty())
+        return;
+    // A list of token objects, or a text too long for an entry: the texts
+    // go in one by one, each token with a string of its own.
+    auto oneByOne = [&] {
+        reserve(size() + texts.size());
+        for (const QStringView text : texts)
+            AppendText(text.toString());
+    };
+    if (!IsCompact())
+        return oneByOne();
+    if (!m_pStore)
+        m_pStore = std::make_unique<CStore>();
+    CStore& store = *m_pStore;
+    // Room grows at least twofold, so that appending in steps stays linear;
+    // a new list gets the exact room.
+    auto makeRoom = [](auto& vector, std::size_t needed) {
+        if (vector.capacity() < needed)
+            vector.reserve(std::max(needed, 2 * vector.capacity()));
+    };
+    const std::size_t first = store.m_entries.size();
+    makeRoom(store.m_entries, first + texts.size());
+    // The entries first (a pooled one with its length alone), so that the
+    // pool grows once.
+    std::size_t chars = 0;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const QStringView text = texts[k];
+        const int common = CommonTokenIndex(text);
+        if (common >= 0) {
+            store.m_entries.push_back(std::uint32_t(common));
+            continue;
+        }
+        const std::size_t length = std::size_t(text.size());
+        if (length > kMaxPooledLength || store.m_pool.size() + chars + length > kMaxPoolSize) {
+            store.m_entries.resize(first);
+            return oneByOne();
+        }
+        chars += length;
+        store.m_entries.push_back(kPooled | std::uint32_t(length) << 21);
+    }
+    makeRoom(store.m_pool, store.m_pool.size() + chars);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        std::uint32_t& entry = store.m_entries[first + k];
+        if (!(entry & kPooled))
+            continue;
+        const char16_t* from = texts[k].utf16();
+        entry |= std::uint32_t(store.m_pool.size());
+        store.m_pool.insert(store.m_pool.end(), from, from + texts[k].size());
+    }
+    store.m_nSize = store.m_entries.size();
 }
 
 void CPBNTokenList::erase(std::size_t first, std::size_t last)

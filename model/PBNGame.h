@@ -284,6 +284,9 @@ public:
     CPBNToken& emplace_back();
     // Appends a token that holds only the text (kept compact when it can be).
     void AppendText(const QString& text);
+    // Appends tokens that hold only the texts, as AppendText of each in turn
+    // would, making room for them once.
+    void AppendTexts(std::span<const QStringView> texts);
     // Removes the tokens [first, last); the later ones move down.
     void erase(std::size_t first, std::size_t last);
     // Appends copies of other's tokens at the given indices (each below

@@ -835,13 +835,11 @@ QString CHtmlBoard::GetSectionText(int section)
     const CCommentaryRow* row = CommentaryRow(section);
     if (!game || !row)
         return QString();
-    // Nothing to lay out for an empty commentary.
+    // Nothing to parse for an empty commentary.
     if (game->GetGroupCommentary(row->group).isEmpty())
         return QString();
-    CTextLayout& layout = game->CommentaryLayouts()[static_cast<std::size_t>(row->group)];
-    m_view.RefreshCommentaryField(layout);
     const bool pre = game->IsCommentaryForced(section);
-    return CTextLayoutState::Of(layout).GetText(0, -1, pre ? CTextLayoutState::GT_NOESCAPEN : 0);
+    return m_view.GetCommentaryMarkup(*game, section, pre ? CTextLayoutState::GT_NOESCAPEN : 0);
 }
 
 bool CHtmlBoard::WriteHtmlCommentary(CTextStore& store, int section)

@@ -463,7 +463,8 @@ void CHtmlTables::WriteHtmlScoreTable(CTextStore& store) const
     store.Write(out);
 
     // What does not change from row to row is made once: the row start tags
-    // and each column's cell start tag. A row goes to the store in one write.
+    // and each column's cell start tag. Rows go to the store a few thousand
+    // characters at a time.
     const int rows = CQuorvelView::GetScoreTableRowCount(table);
     const bool shade = styleOK && (doc.m_dwOptions & QVO_STSHADE);
     CAppServices& app = CAppServices::Current();
@@ -486,21 +487,25 @@ void CHtmlTables::WriteHtmlScoreTable(CTextStore& store) const
         cellStarts.push_back(start);
     }
     QString text;
-    int level = 0;
+    out.clear();
     for (int row = 0; row < rows; ++row) {
-        out.clear();
+        if (out.size() > 4096) {
+            store.Write(out);
+            out.clear();
+        }
         out += row % 2 == 0 ? shadedRow : plainRow;
+        const int level = CQuorvelView::GetScoreTableRowLevel(table, map, row);
         for (std::size_t c = 0; c < shown.size(); ++c) {
             out += cellStarts[c];
-            const int position =
-                view.FormatScoreTableCell(text, CFontSpec::SLOT_COMMENTARY, table, row, columns[shown[c]], map, level);
+            const int position = view.FormatScoreTableRowCell(text, CFontSpec::SLOT_COMMENTARY, table, row,
+                                                              columns[shown[c]], map, level);
             m_text.AppendHtmlSuitText(out, text, position, CFontSpec::SLOT_COMMENTARY, 0);
             out += u"</td>";
         }
         out += u"</tr>\r\n";
-        store.Write(out);
     }
-    store.Write(QStringLiteral("</table>\r\n"));
+    out += u"</table>\r\n";
+    store.Write(out);
 }
 
 void CHtmlTables::WriteHtmlScoreTablePre(CTextStore& store) const
@@ -540,12 +545,12 @@ void CHtmlTables::WriteHtmlScoreTablePre(CTextStore& store) const
 
     const int rows = CQuorvelView::GetScoreTableRowCount(table);
     QString text;
-    int level = 0;
     for (int row = 0; row < rows; ++row) {
+        const int level = CQuorvelView::GetScoreTableRowLevel(table, map, row);
         for (const int index : shown) {
             const CScoreColumn& column = columns[index];
             int position =
-                view.FormatScoreTableCell(text, CFontSpec::SLOT_FIXEDPITCH, table, row, column, map, level);
+                view.FormatScoreTableRowCell(text, CFontSpec::SLOT_FIXEDPITCH, table, row, column, map, level);
             const int align = column.m_nAlign & 3;
             const QString padded = m_text.PadHtmlText(text, column.m_nWidth, align);
             // Blanks put in front move the suit letter along.

@@ -9,6 +9,7 @@
 #include "document/QuorvelDoc.h"
 #include "model/Cards.h"
 #include "model/TextStore.h"
+#include "model/Translate.h"
 #include "view/QuorvelView.h"
 #include "view/SuitTokens.h"
 
@@ -383,6 +384,13 @@ QString CHtmlText::SeparatorOf(int slot) const
     return m_view.GetGlyphs(std::clamp(slot, 0, CFontSpec::SLOT_COUNT - 1)).m_strSeparator;
 }
 
+const QString& CHtmlText::NotrumpWord() const
+{
+    if (!m_bPage || !m_notrump)
+        m_notrump = CTranslate::GetTranslate().GetPhrase(CTranslate::PHRASE_NOTRUMP);
+    return *m_notrump;
+}
+
 const QString& CHtmlText::NbspOf(int slot) const
 {
     return m_view.GetGlyphs(std::clamp(slot, 0, CFontSpec::SLOT_COUNT - 1)).m_strNbsp;
@@ -511,7 +519,7 @@ void CHtmlText::AppendHtmlSuitText(QString& out, QStringView text, int position,
     // A notrump word follows a level digit: a text without one (most score
     // cells, every name) has none, and the word is not looked up for it.
     if (!given)
-        p = HasLevelDigit(text) ? FindNotrumpToken(text, -1) : -1;
+        p = HasLevelDigit(text) ? FindNotrumpToken(text, -1, NotrumpWord()) : -1;
     const QString separator = (flags & HTS_PLAINBLANK) || GetDocument().m_nBidCardSpacing == 4
         ? QStringLiteral(" ")
         : SeparatorOf(MapSlot(slot));
@@ -558,6 +566,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         ? QString()
         : SeparatorOf(MapSlot(slot));
     const bool links = !(mode & HTT_NOLINKS) && !(GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !attribute;
+    const QString notrump = separator.isEmpty() ? QString() : NotrumpWord();
 
     QString out;
     out.reserve(text.size() + 64);
@@ -656,7 +665,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                 linkEnd = i + length;
             }
         }
-        if (!separator.isEmpty() && i > 0 && FindNotrumpToken(text, i) == 0)
+        if (!separator.isEmpty() && i > 0 && FindNotrumpToken(text, i, notrump) == 0)
             out += separator;
         if (ch == u'\\') {
             if (i + 1 >= n)

@@ -104,14 +104,15 @@ public:
 
     void WriteHtmlCell(CTextStore& store, int flags, int span) const;
 
-    // While a page is written the document's fonts and options stay as they
-    // are: the font style of the diagram cells is then made once, not once
-    // per cell. The scope ends with the page.
+    // While a page is written the document's fonts, options and translation
+    // stay as they are: the font style of the diagram cells and the notrump
+    // word are then made once, not once per cell. The scope ends with the
+    // page.
     class CPageScope
     {
     public:
-        explicit CPageScope(const CHtmlText& text) : m_text(text) { m_text.m_cellFont.reset(); m_text.m_bPage = true; }
-        ~CPageScope() { m_text.m_bPage = false; m_text.m_cellFont.reset(); }
+        explicit CPageScope(const CHtmlText& text) : m_text(text) { m_text.ResetPageCache(); m_text.m_bPage = true; }
+        ~CPageScope() { m_text.m_bPage = false; m_text.ResetPageCache(); }
         CPageScope(const CPageScope&) = delete;
         CPageScope& operator=(const CPageScope&) = delete;
 
@@ -152,9 +153,17 @@ private:
     // the index of the last character used.
     qsizetype AppendViewChar(QString& out, QStringView text, qsizetype i) const;
     const QString& NbspOf(int slot) const;
+    // The translated notrump word (empty for the built-in "NT").
+    const QString& NotrumpWord() const;
+    void ResetPageCache() const
+    {
+        m_cellFont.reset();
+        m_notrump.reset();
+    }
 
     CQuorvelView& m_view;
     mutable int m_nScreenPixels = 0;    // cached font pixels
     mutable bool m_bPage = false;       // inside a CPageScope
     mutable std::optional<QString> m_cellFont;  // the diagram cells' font, within a page
+    mutable std::optional<QString> m_notrump;   // the notrump word, within a page
 };

@@ -321,6 +321,11 @@ public:
     // from the row's own Contract cell.
     int FormatScoreTableCell(QString& text, int fontSlot, const CPBNTable& table, int row,
                              const CScoreTableColumn& column, const CScoreColumnMap& map, int& level);
+    // The same in two steps for a writer of whole rows: the row's level once,
+    // then each cell against it.
+    static int GetScoreTableRowLevel(const CPBNTable& table, const CScoreColumnMap& map, int row);
+    int FormatScoreTableRowCell(QString& text, int fontSlot, const CPBNTable& table, int row,
+                                const CScoreTableColumn& column, const CScoreColumnMap& map, int level);
     void LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y);
     void LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y);
     // Whether the names cells put the Section letter before pair numbers:
@@ -417,6 +422,10 @@ public:
     // printer; and its plain text as the view shows it.
     void RefreshCommentaryField(CTextLayout& text);
     QString GetCommentaryPlainText(CPBNGame& game, int group);
+    // A commentary section's text in its stored markup form, balanced and
+    // normalised as a layout of it gives it back (GetText with the flags),
+    // parsed without being measured: the board's own layout is left alone.
+    QString GetCommentaryMarkup(CPBNGame& game, int section, int flags);
     // A layout's text with one character per record (positions are record
     // indices), laid out first when it has no records. Null for a tag field
     // (Event, a player's name) that was never laid out: its stored value

@@ -9,9 +9,14 @@ int FindNotrumpToken(QStringView text, int position)
 
 int FindNotrumpToken(QStringView text, int position, const CTranslate& translate)
 {
-    QString word = translate.GetPhrase(CTranslate::PHRASE_NOTRUMP);
+    const QString word = translate.GetPhrase(CTranslate::PHRASE_NOTRUMP);
+    return FindNotrumpToken(text, position, QStringView(word));
+}
+
+int FindNotrumpToken(QStringView text, int position, QStringView word)
+{
     if (word.isEmpty())
-        word = QStringLiteral("NT");
+        word = u"NT";
     qsizetype offset = 0;
     if (position >= 0) {
         if (position >= text.size() || !text.sliced(position).startsWith(word))

@@ -16,3 +16,6 @@ class CTranslate;
 // position lies outside the text.
 int FindNotrumpToken(QStringView text, int position);
 int FindNotrumpToken(QStringView text, int position, const CTranslate& translate);
+// The same with the word given (empty: "NT"), for callers that look for it
+// in many texts while the translation stays as it is.
+int FindNotrumpToken(QStringView text, int position, QStringView word);

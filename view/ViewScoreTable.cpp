@@ -176,15 +176,11 @@ void FormatNamesFrom(const CQuorvelView& view, QString& text, const CCellReader&
 
 // The text of one cell of a displayed column; returns the position of its
 // suit letter (-1: none). level is the row's contract level.
-int FormatCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellReader& cells, int row,
-                   const CQuorvelView::CScoreTableColumn& column, int& level)
+int FormatRowCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellReader& cells, int row,
+                      const CQuorvelView::CScoreTableColumn& column, int level)
 {
     // Emptied, keeping its room for the cell's text.
     text.resize(0);
-    // The level belongs to the row: it comes from this row's own Contract
-    // cell, never from the row drawn before (a row without a contract has
-    // no declarer and no result number).
-    level = ContractLevel(cells.Cell(row, STC_CONTRACT));
     const QStringView cell = cells.Cell(row, column.m_nColumn);
     int suitPos = -1;
     switch (column.m_nColumn) {
@@ -216,6 +212,16 @@ int FormatCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellR
         break;
     }
     return suitPos;
+}
+
+// The same, with the level taken from the row itself: it belongs to the row,
+// from this row's own Contract cell, never from the row drawn before (a row
+// without a contract has no declarer and no result number).
+int FormatCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCellReader& cells, int row,
+                   const CQuorvelView::CScoreTableColumn& column, int& level)
+{
+    level = ContractLevel(cells.Cell(row, STC_CONTRACT));
+    return FormatRowCellFrom(view, text, fontSlot, cells, row, column, level);
 }
 
 } // namespace
@@ -306,6 +312,17 @@ int CQuorvelView::FormatScoreTableCell(QString& text, int fontSlot, const CPBNTa
                                        const CScoreTableColumn& column, const CScoreColumnMap& map, int& level)
 {
     return FormatCellFrom(*this, text, fontSlot, CCellReader(table, map), row, column, level);
+}
+
+int CQuorvelView::GetScoreTableRowLevel(const CPBNTable& table, const CScoreColumnMap& map, int row)
+{
+    return ContractLevel(CCellReader(table, map).Cell(row, STC_CONTRACT));
+}
+
+int CQuorvelView::FormatScoreTableRowCell(QString& text, int fontSlot, const CPBNTable& table, int row,
+                                          const CScoreTableColumn& column, const CScoreColumnMap& map, int level)
+{
+    return FormatRowCellFrom(*this, text, fontSlot, CCellReader(table, map), row, column, level);
 }
 
 // ---- The results line ----

@@ -70,6 +70,16 @@ int SectionOfBit(unsigned bit)
     return -1;
 }
 
+// The markup a commentary group is laid out from: its stored text less one
+// leading line end.
+QString CommentaryMarkup(const CPBNGame& game, int group)
+{
+    QString text = game.GetGroupCommentary(group);
+    if (text.startsWith(QLatin1String("\r\n")))
+        text.remove(0, 2);
+    return text;
+}
+
 // A section is preformatted when its bit is set on the board or PreAll is on.
 bool IsPreformatted(const CPBNGame* game, int section)
 {
@@ -425,9 +435,7 @@ void CQuorvelView::LayoutCommentary(CLayoutContext& layout, int x, int section, 
     if (!game || !IsSection(section) || kSections[section].group < 0)
         return;
     const int group = kSections[section].group;
-    QString text = game->GetGroupCommentary(group);
-    if (text.startsWith(QLatin1String("\r\n")))
-        text.remove(0, 2);
+    const QString text = CommentaryMarkup(*game, group);
     CTextLayout& commentary = game->CommentaryLayouts()[static_cast<std::size_t>(group)];
     LayoutTextBlock(&layout, x, commentary, CFontSpec::SLOT_COMMENTARY, text, section, 0, indentWidth,
                     indentHeight);
@@ -616,6 +624,24 @@ QString CQuorvelView::GetLayoutPlainText(CTextLayout& text)
     }
     const CTextLayoutState& state = CTextLayoutState::Of(text);
     return state.m_chars.empty() ? QString() : state.GetPlainText();
+}
+
+QString CQuorvelView::GetCommentaryMarkup(CPBNGame& game, int section, int flags)
+{
+    if (!IsSection(section) || kSections[section].group < 0)
+        return QString();
+    const QString markup = CommentaryMarkup(game, kSections[section].group);
+    // The records a layout holds come from the markup and the preformatted
+    // switch alone; measuring only places them. A scratch layout parsed
+    // without a device gives the same text back at a fraction of the cost.
+    const bool preformatted = IsPreformatted(&game, section);
+    CTextLayout scratch;
+    scratch.m_pGame = &game;
+    scratch.m_nKind = section;
+    CTextLayoutState& state = CTextLayoutState::Of(scratch);
+    state.m_env.m_bPreformatted = preformatted;
+    state.SetText(nullptr, markup, 0, preformatted, 0, 0);
+    return state.GetText(0, -1, flags);
 }
 
 QString CQuorvelView::GetCommentaryPlainText(CPBNGame& game, int group)

@@ -1238,6 +1238,23 @@ TEST(PBNTokenList, CommonTextsAreShared)
     EXPECT_EQ(CommonTokenIndex(u""), -1);
     for (const char16_t* text : {u"C2", u"SA", u"7NT", u"Pass", u"AP", u"XX", u"N", u"NS", u"0", u"13", u"+", u"*"})
         EXPECT_EQ(CommonTokenText(CommonTokenIndex(text)), QString::fromUtf16(text));
+    // Every card, bid and score-table cell, and texts near them that are not
+    // common.
+    QStringList common;
+    for (QChar suit : QStringView(u"SHDC"))
+        for (QChar rank : QStringView(u"23456789TJQKA"))
+            common << QString(suit) + rank;
+    for (QChar level : QStringView(u"1234567"))
+        for (const char16_t* strain : {u"C", u"D", u"H", u"S", u"NT"})
+            common << QString(level) + QString::fromUtf16(strain);
+    for (const char16_t* text : {u"X", u"-", u"E", u"W", u"EW", u"C", u"D", u"H", u"S"})
+        common << QString::fromUtf16(text);
+    for (int tricks = 0; tricks <= 13; ++tricks)
+        common << QString::number(tricks);
+    for (const QString& text : common)
+        EXPECT_EQ(CommonTokenText(CommonTokenIndex(text)), text) << text.toStdString();
+    for (const char16_t* text : {u"14", u"8NT", u"S1", u"PASS", u"XXX", u"NTT", u"N S", u"Se", u"\u00c5"})
+        EXPECT_EQ(CommonTokenIndex(text), -1) << QString::fromUtf16(text).toStdString();
 
     CPBNTokenList list;
     list.AppendText(QStringLiteral("NT"));
@@ -1285,6 +1302,74 @@ TEST(PBNTokenList, HandlesAndTextsSurviveGrowthPastThePool)
     EXPECT_TRUE(compact.empty());
     compact.AppendText(QStringLiteral("again"));
     EXPECT_EQ(compact.TextAt(0).toString(), QStringLiteral("again"));
+}
+
+// Appending texts in one call gives the list AppendText of each in turn
+// gives, whatever form the list had and whatever the texts are: common,
+// pooled, empty, the longest pooled text, one too long for an entry, past
+// the pool's limit. The list keeps copies: the caller's buffer may go.
+TEST(PBNTokenList, AppendTextsEqualsAppendingOneByOne)
+{
+    const QString longest(1023, QLatin1Char('l'));
+    const QString tooLong(1024, QLatin1Char('t'));
+    const QString chunk(1000, QLatin1Char('c'));
+    QStringList pastThePool;
+    for (int k = 0; k < 2200; ++k)
+        pastThePool << chunk + QString::number(k);
+    const struct {
+        const char* name;
+        QStringList texts;
+    } batches[] = {
+        {"common and pooled", {QStringLiteral("SA"), QStringLiteral("Berg - Dahl"), QStringLiteral("-"),
+                               QString(), QStringLiteral("420"), QString::fromUtf16(u"\u00d8st & Co"), QStringLiteral("7NT")}},
+        {"longest pooled", {QStringLiteral("x"), longest, QStringLiteral("13")}},
+        {"too long for an entry", {QStringLiteral("x"), tooLong, QStringLiteral("pooled")}},
+        {"past the pool", pastThePool},
+    };
+    const struct {
+        const char* name;
+        std::initializer_list<const char16_t*> before;
+        bool objects;
+    } targets[] = {
+        {"empty", {}, false},
+        {"compact", {u"first", u"HK"}, false},
+        {"objects", {u"first", u"HK"}, true},
+    };
+    for (const auto& batch : batches) {
+        for (const auto& target : targets) {
+            SCOPED_TRACE(std::string(batch.name) + " into " + target.name);
+            CPBNTokenList expected;
+            CPBNTokenList list;
+            for (const char16_t* text : target.before) {
+                expected.AppendText(QString::fromUtf16(text));
+                list.AppendText(QString::fromUtf16(text));
+            }
+            if (target.objects) {
+                expected[0]->m_strCommentary = QStringLiteral("note");
+                list[0]->m_strCommentary = QStringLiteral("note");
+            }
+            {
+                // The texts live in a buffer of their own that goes away.
+                std::vector<QString> buffer(batch.texts.begin(), batch.texts.end());
+                std::vector<QStringView> views(buffer.begin(), buffer.end());
+                for (const QString& text : buffer)
+                    expected.AppendText(text);
+                list.AppendTexts(views);
+                for (QString& text : buffer)
+                    text.fill(QLatin1Char('?'));
+            }
+            ASSERT_EQ(list.size(), expected.size());
+            EXPECT_EQ(list.IsCompact(), expected.IsCompact());
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                ASSERT_EQ(list.TextAt(k).toString(), expected.TextAt(k).toString()) << k;
+                EXPECT_EQ(list.IsPlainAt(k), expected.IsPlainAt(k)) << k;
+            }
+            // Appending to it afterwards still works.
+            list.AppendText(QStringLiteral("after"));
+            EXPECT_EQ(list.TextAt(list.size() - 1).toString(), QStringLiteral("after"));
+            EXPECT_EQ(list.TextAt(0).toString(), expected.TextAt(0).toString());
+        }
+    }
 }
 
 // Appending tokens of another list by index copies their texts in the

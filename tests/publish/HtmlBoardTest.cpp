@@ -13,6 +13,7 @@
 #include "model/TextStore.h"
 #include "publish/HtmlBoard.h"
 #include "view/QuorvelView.h"
+#include "view/TextLayoutState.h"
 #include "view/ViewDocumentHost.h"
 
 #include <QtCore/QDir>
@@ -371,6 +372,30 @@ TEST_F(HtmlBoardTest, HostileCommentarySections)
             EXPECT_EQ(ValidateXhtmlBody(html), QString()) << section << " " << pre;
         }
     }
+}
+
+// A commentary is written from its stored text: a field laid out earlier
+// (here one the view keeps for another printer and never lays out again)
+// neither holds back a changed text nor is laid out for the page.
+TEST_F(HtmlBoardTest, CommentaryIsWrittenFromItsStoredText)
+{
+    Select(1);
+    CPBNGame& game = Game(1);
+    game.m_dwFlags |= QVF_SHOW_FINAL_COMMENTARY;
+    const int tag = game.FindCommentaryTag(3);
+    game.SetCommentary(tag, QStringLiteral("The first text"), false);
+    CTextLayout& field = game.CommentaryLayouts()[3];
+    view->RefreshCommentaryField(field);
+    CTextLayoutState& state = CTextLayoutState::Of(field);
+    ASSERT_FALSE(state.m_chars.empty());
+    state.m_strPrinterName = QStringLiteral("1");
+    game.SetCommentary(tag, QStringLiteral("The <b>second</b> text \\S"), false);
+    const std::size_t records = state.m_chars.size();
+    const QString html = CaptureStore([&](CTextStore& s) { EXPECT_TRUE(board->WriteHtmlCommentary(s, 8)); });
+    EXPECT_TRUE(html.contains(u"The <b>second</b> text ")) << html.toStdString();
+    EXPECT_FALSE(html.contains(u"first")) << html.toStdString();
+    EXPECT_EQ(state.m_chars.size(), records);
+    EXPECT_EQ(state.m_strPrinterName, QStringLiteral("1"));
 }
 
 // The outside files, every board in every layout kind.

@@ -11,6 +11,7 @@
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "model/TextStore.h"
+#include "model/Translate.h"
 #include "publish/HtmlTables.h"
 #include "publish/HtmlText.h"
 #include "view/QuorvelView.h"
@@ -21,6 +22,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <functional>
 
@@ -252,6 +255,43 @@ TEST_F(HtmlTextTest, SuitTextsAndSeparators)
     // Document text in a suit text is escaped once.
     EXPECT_EQ(Suit(u"a&b<c>\u0001", -1), QStringLiteral("a&amp;b&lt;c&gt; "));
     EXPECT_EQ(Suit(u"H-", 0), QStringLiteral("&hearts;-"));
+}
+
+// The notrump word is the translated one, in suit texts and commentary, in a
+// page and outside one; a translation changed between pages is the next
+// page's word.
+TEST_F(HtmlTextTest, TranslatedNotrumpWordInAndAcrossPages)
+{
+    Options().m_nFlags = HTO_MARKER;
+    doc.m_nBidCardSpacing = 3;
+    Prepare();
+    CTranslate& translate = CTranslate::GetTranslate();
+    struct CRestore {
+        ~CRestore() { CTranslate::GetTranslate().ClearTranslations(); }
+    } restore;
+    const struct {
+        const char16_t* word;   // the translation, empty for none
+        bool page;
+    } cases[] = {
+        {u"", false}, {u"SA", false}, {u"SA", true}, {u"", true}, {u"ST", true},
+    };
+    for (const auto& c : cases) {
+        const QString word = QString::fromUtf16(c.word);
+        const QString shown = word.isEmpty() ? QStringLiteral("NT") : word;
+        SCOPED_TRACE(shown.toStdString() + (c.page ? " page" : ""));
+        translate.ClearTranslations();
+        if (!word.isEmpty())
+            translate.SetTranslation(CTranslate::BuiltInPhrase(CTranslate::PHRASE_NOTRUMP), word);
+        std::optional<CHtmlText::CPageScope> page;
+        if (c.page)
+            page.emplace(*html);
+        // The separator goes before the word only where it is the notrump word.
+        EXPECT_EQ(Suit(QStringLiteral("3") + shown, -1), QStringLiteral("3&nbsp;") + shown);
+        EXPECT_EQ(Suit(u"3NT", -1), word.isEmpty() ? QStringLiteral("3&nbsp;NT") : QStringLiteral("3NT"));
+        EXPECT_EQ(Text(QStringLiteral("then 3") + shown + QStringLiteral(" or 3NT"), HTT_NOLINEEND),
+                  QStringLiteral("then 3&nbsp;") + shown
+                      + (word.isEmpty() ? QStringLiteral(" or 3&nbsp;NT") : QStringLiteral(" or 3NT")));
+    }
 }
 
 // Commentary: paragraphs, separators, links, escaping, balanced b/i/u tags,

@@ -856,6 +856,52 @@ TEST_F(TextRenderersTest, DeepFinesseExportWritesTheCommentaryAsLaidOut)
     EXPECT_EQ(doc.m_pCurGame, doc.GetGame(doc.m_nCurGame));
 }
 
+// A commentary's stored markup form read without measuring is the text its
+// laid-out field gives back, for every commentary section, flowing and
+// preformatted, whatever the markup holds.
+TEST_F(TextRenderersTest, CommentaryMarkupWithoutMeasuringReadsAsTheLayout)
+{
+    Open(kAuctionBoard);
+    CPBNGame& game = *doc.m_pCurGame;
+    const QString texts[] = {
+        QStringLiteral("\r\nAfter \\S4 the defence was <b>hopeless</b>: declarer drew trumps, ran the diamonds "
+                       "and conceded a club at the end, making eleven tricks in all."),
+        QStringLiteral("line one\r\nline two\r\n\r\nnew paragraph\\n forced \\nbreak\nLF only\r\n"),
+        QStringLiteral("<i>italic never closed <u>and nested</b> <B>tags</x> \\"),
+        QStringLiteral("raw < and > and & with \\< and \\\\ and } and \\} \x01 control"),
+        QStringLiteral("1NT by West; 3\\H made; \\CAKQx and \\DT9 after 2\\S"),
+        QString(300, QLatin1Char('w')) + QStringLiteral(" ") + QString(100, QLatin1Char('v')),
+    };
+    const struct {
+        int section;
+        int group;
+        std::uint32_t preBit;
+    } sections[] = {
+        {SECTION_EVENT_COMMENTARY, 0, QVF_PRE_EVENT_COMMENTARY},
+        {SECTION_DIAGRAM_COMMENTARY, 1, QVF_PRE_DIAGRAM_COMMENTARY},
+        {SECTION_AUCTION_COMMENTARY, 2, QVF_PRE_AUCTION_COMMENTARY},
+        {SECTION_FINAL_COMMENTARY, 3, QVF_PRE_FINAL_COMMENTARY},
+    };
+    for (const QString& text : texts) {
+        for (const auto& s : sections) {
+            for (const bool pre : {false, true}) {
+                SCOPED_TRACE(text.left(24).toStdString() + " section " + std::to_string(s.section)
+                             + (pre ? " pre" : ""));
+                game.m_dwFlags = pre ? game.m_dwFlags | s.preBit : game.m_dwFlags & ~s.preBit;
+                game.SetCommentary(game.FindCommentaryTag(s.group), text, false);
+                const int flags = pre ? CTextLayoutState::GT_NOESCAPEN : 0;
+                const QString scratch = view->GetCommentaryMarkup(game, s.section, flags);
+                CTextLayout& layout = game.CommentaryLayouts()[static_cast<std::size_t>(s.group)];
+                layout.m_nLaidOut = 0;
+                view->RefreshCommentaryField(layout);
+                EXPECT_EQ(scratch, CTextLayoutState::Of(layout).GetText(0, -1, flags));
+                game.SetCommentary(game.FindCommentaryTag(s.group), QString(), false);
+            }
+        }
+    }
+    EXPECT_TRUE(view->GetCommentaryMarkup(game, SECTION_AUCTION, 0).isEmpty());
+}
+
 // Schiphol's board header, auction, play and commentary drawn by QPainter
 // (kept as a PNG beside the test): ink in every section, none outside them.
 TEST_F(TextRenderersTest, SchipholSectionsDrawnWithInkOnlyWhereLaidOut)
