@@ -500,11 +500,15 @@ CPBNTag* CPBNGame::AddTagRecord(int i)
     }
     SetTagCount(i + 1);
     CTagBlock* last = m_pTags;
-    while (last->m_pNext)
+    int total = last->m_nCapacity;
+    while (last->m_pNext) {
         last = last->m_pNext;
+        total += last->m_nCapacity;
+    }
     if (last->m_nUsed == last->m_nCapacity) {
-        const std::uint16_t capacity = last->m_nCapacity == 1 ? 3
-            : last->m_nCapacity == 3 ? 4 : std::uint16_t(std::min(2 * last->m_nCapacity, 1024));
+        // Growing by half keeps the room left unused small: a tag added on
+        // saving (QVFlags) to a board whose blocks are full costs 4 records.
+        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 2, 4, 1024));
         CTagBlock* block = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
         block->m_nCapacity = capacity;
         last->m_pNext = block;

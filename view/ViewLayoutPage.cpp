@@ -15,7 +15,6 @@
 #include "view/QVDC.h"
 #include "view/ViewBorrow.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -75,9 +75,9 @@ QString TokenLine(const CPBNToken& token, bool normalise)
     for (std::int32_t nag : sorted)
         nags << QString::number(nag);
     return QStringLiteral("  token '%1' comment '%2' flags %3 note '%4' nags %5")
-        .arg(token.m_strText, token.m_strCommentary)
+        .arg(token.m_strText, token.m_strCommentary.Text())
         .arg(token.m_dwFlags & TF_LINE_COMMENT)
-        .arg(token.m_strNoteRef, nags.join(u','));
+        .arg(token.m_strNoteRef.Text(), nags.join(u','));
 }
 
 bool HasAnything(const CPBNTag& tag)
