@@ -5,6 +5,7 @@
 #include "platform/Reporter.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -27,13 +28,26 @@ char16_t ToUpperAscii(char16_t ch)
     return ch >= u'a' && ch <= u'z' ? char16_t(ch - (u'a' - u'A')) : ch;
 }
 
-// The index of ch in an ASCII letter table, or -1.
-int IndexIn(const char* table, char16_t ch)
+// Each ASCII character's index in a letter table, or -1: the tables are
+// looked up once per character, not searched.
+using CLetterIndex = std::array<signed char, 0x80>;
+constexpr CLetterIndex MakeLetterIndex(const char* letters)
 {
-    if (ch == 0 || ch > 0x7F)
-        return -1;
-    const char* hit = std::strchr(table, static_cast<char>(ch));
-    return hit ? static_cast<int>(hit - table) : -1;
+    CLetterIndex index{};
+    for (auto& entry : index)
+        entry = -1;
+    for (int i = 0; letters[i] != 0; ++i)
+        index[static_cast<unsigned char>(letters[i])] = static_cast<signed char>(i);
+    return index;
+}
+constexpr CLetterIndex kRankIndex = MakeLetterIndex(kRankLetters);
+constexpr CLetterIndex kSuitIndex = MakeLetterIndex(kSuitLetters);
+constexpr CLetterIndex kSeatIndex = MakeLetterIndex(kSeatLetters);
+
+// The index of ch in an ASCII letter table, or -1.
+int IndexIn(const CLetterIndex& index, char16_t ch)
+{
+    return ch < 0x80 ? index[ch] : -1;
 }
 
 int ClampToInt(long long value)
@@ -49,17 +63,17 @@ int RankFromChar(char16_t ch)
         return CARD_UNKNOWN;
     if (ch == u'x')
         return CARD_SPOT;
-    return IndexIn(kRankLetters, ToUpperAscii(ch));
+    return IndexIn(kRankIndex, ToUpperAscii(ch));
 }
 
 int SuitIndexFromChar(char16_t ch)
 {
-    return IndexIn(kSuitLetters, ToUpperAscii(ch));
+    return IndexIn(kSuitIndex, ToUpperAscii(ch));
 }
 
 int SeatIndexFromChar(char16_t ch)
 {
-    return IndexIn(kSeatLetters, ToUpperAscii(ch));
+    return IndexIn(kSeatIndex, ToUpperAscii(ch));
 }
 
 int ParseCardCode(QStringView text)
@@ -216,7 +230,7 @@ bool CCards::Parse(QString& text, int flags)
             ch = ToUpperAscii(ch);
             text[i] = QChar(ch);
         }
-        const int rank = IndexIn(kRankLetters, ch);
+        const int rank = IndexIn(kRankIndex, ch);
         if (rank < 0) {
             // A character outside the BMP is reported whole, not as half a pair.
             if (QChar::isHighSurrogate(ch) && i + 1 < length && text.at(i + 1).isLowSurrogate()) {

@@ -216,6 +216,12 @@ public:
     QString m_strBreakChars = QStringLiteral(" -");
     int m_nMaxLines = 0;
 
+    // The double-dummy block's text and the inputs it was made from (the
+    // table, vulnerability and glyph texts), kept so that laying the block out
+    // again does not work out the par once more while they are unchanged.
+    QString m_strParKey;
+    QString m_strParText;
+
     int m_nMisspelled = 0;
 
 private:

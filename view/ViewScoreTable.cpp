@@ -11,6 +11,7 @@
 #include "engines/ScoreTables.h"
 #include "model/Cards.h"
 #include "model/PBNGame.h"
+#include "model/PBNGameHost.h"
 #include "model/PBNTable.h"
 #include "model/Translate.h"
 #include "view/DrawText.h"
@@ -791,6 +792,36 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
 
 // ---- The double-dummy block ----
 
+namespace {
+
+// The board's par text, made again only when what it is made from changes: a
+// table given as DoubleDummyTricks, the vulnerability and the host's glyph
+// texts. A table read from OptimumResultTable is not kept.
+QString ParTextOf(const CPBNGame& game, CTextLayoutState& state)
+{
+    const QString tricks = game.GetTagValue(TAG_DOUBLEDUMMYTRICKS);
+    if (tricks.trimmed().isEmpty()) {
+        state.m_strParKey.clear();
+        state.m_strParText.clear();
+        return game.GetParText();
+    }
+    CPBNGameHost* host = CPBNGameHost::Current();
+    QString key = tricks;
+    key += QChar(0);
+    key += game.GetTagValue(TAG_VULNERABLE);
+    key += QChar(0);
+    key += host ? host->GetMinusText() : QString(QChar(0x2212));
+    key += QChar(0);
+    key += host ? host->GetNonBreakingSpaceText() : QString(QChar(0x00A0));
+    if (key != state.m_strParKey) {
+        state.m_strParText = game.GetParText();
+        state.m_strParKey = std::move(key);
+    }
+    return state.m_strParText;
+}
+
+}  // namespace
+
 void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y)
 {
     size = CSize{};
@@ -815,7 +846,7 @@ void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout
 
     CTextLayout& text = game->DiagramLayout();
     CTextLayoutState& state = CTextLayoutState::Of(text);
-    const QString markup = game->GetParText();
+    const QString markup = ParTextOf(*game, state);
     if (markup.isEmpty()) {
         // Nothing to show: the old layout goes.
         state.Clear();

@@ -332,6 +332,31 @@ TEST_F(PBNReaderTest, AuctionPlayAndTableTokens)
     EXPECT_EQ(TokenTexts(game, TAG_SCORETABLE), (QStringList{"Smith - Jones", "3/4", "pass"}));
 }
 
+// Short cells are looked up among the common texts through a small table
+// that many different cells share: each cell keeps its own text, the common
+// ones as well as those that meet them in the table, in two boards read one
+// after the other.
+TEST_F(PBNReaderTest, ShortCellsKeepTheirTexts)
+{
+    QStringList cells;
+    for (char first = 'A'; first <= 'Z'; ++first)
+        for (char second = 'a'; second <= 'z'; ++second)
+            cells << QString(QLatin1Char(first)) + QLatin1Char(second);
+    for (int n = 0; n < 600; ++n)
+        cells << QString::number(n * 7 % 1000) + QLatin1Char('x');
+    for (const char* common : {"S2", "7NT", "13", "NS", "Pass", "-", "X", "XX", "0", "E", "AP"})
+        cells << QString::fromLatin1(common);
+    // Common texts again, after every other cell has had its turn.
+    cells << QStringLiteral("S2") << QStringLiteral("13") << QStringLiteral("Pass");
+
+    QString board = QStringLiteral("[ScoreTable \"Cell\\4\"]\r\n") + cells.join(QStringLiteral("\r\n"))
+        + QStringLiteral("\r\n\r\n");
+    m_texts.push_back(board + board);
+    ASSERT_EQ(m_doc.ReadPbn(m_texts.back(), nullptr, PBN_READ_FILE), 2);
+    EXPECT_EQ(TokenTexts(Game(0), TAG_SCORETABLE), cells);
+    EXPECT_EQ(TokenTexts(Game(1), TAG_SCORETABLE), cells);
+}
+
 TEST_F(PBNReaderTest, MalformedAnnotationsAlert)
 {
     SetAlerts(true);

@@ -498,6 +498,46 @@ TEST_F(ScoreTableRenderTest, DdaBlockWrapsAndIsCutAtThreeLinesInTheHandRecord)
     EXPECT_EQ(size.cy, 0);
 }
 
+// Laid out again after an edit of what the par is made from, the block shows
+// the board's new par text, never the one of its earlier layout.
+TEST_F(ScoreTableRenderTest, DdaBlockFollowsEditsOfItsInputs)
+{
+    struct Case {
+        const char* name;
+        int tag;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"vulnerability", TAG_VULNERABLE, "All"},
+        {"vulnerability back", TAG_VULNERABLE, "None"},
+        {"other table", TAG_DOUBLEDUMMYTRICKS, "5555555555555555cccc"},
+        {"padded table", TAG_DOUBLEDUMMYTRICKS, " 9a87b5689a7b68a9b7c8 "},
+        {"incomplete table", TAG_DOUBLEDUMMYTRICKS, "9a87b"},
+    };
+    const QByteArray pbn = R"([Board "1"]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[DoubleDummyTricks "9a87b5689a7b68a9b7c8"]
+)";
+    Open(pbn);
+    CSize size;
+    Prepare();
+    view->LayoutDdaTable(size, false, *lc, 100, 100);
+    QString before = doc.m_pCurGame->DiagramLayout().m_strText;
+    ASSERT_FALSE(before.isEmpty());
+    for (const Case& c : cases) {
+        doc.m_pCurGame->SetTagValue(c.tag, QString::fromLatin1(c.value), true);
+        const QString expected = doc.m_pCurGame->GetParText();
+        view->LayoutDdaTable(size, false, *lc, 100, 100);
+        EXPECT_EQ(doc.m_pCurGame->DiagramLayout().m_strText, expected) << c.name;
+        EXPECT_EQ(size.cy == 0, expected.isEmpty()) << c.name;
+        if (c.tag == TAG_VULNERABLE)
+            EXPECT_NE(expected, before) << c.name;
+        before = expected;
+    }
+}
+
 // Files other programs wrote: every score table of ruter71.pbn draws its
 // rows inside its frame, with every other row shaded; correct_20.pbn's
 // board with "#" shows the inherited columns under their order marks.
