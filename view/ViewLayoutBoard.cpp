@@ -56,7 +56,7 @@ enum : int {
     STOP_FINAL_COMMENTARY,
     STOP_LAST
 };
-static_assert(STOP_LAST <= CQuorvelViewTypes::CBoardData::STOP_COUNT, "a board's stops fit its record");
+static_assert(static_cast<int>(STOP_LAST) <= static_cast<int>(CQuorvelViewTypes::CBoardData::STOP_COUNT), "a board's stops fit its record");
 
 // How far a screen stop may lie from the printer's before the screen keeps
 // its own: rounding moves a stop by less than a pixel a part; more is a part
