@@ -63,6 +63,21 @@ CRect Normalised(CRect rect)
     return rect;
 }
 
+// The hand record's grid cell of a slot: the page's content is four cells
+// across and five down, and the first two cells hold the title box.
+CRect HandRecordCell(const CRect& page, int slot)
+{
+    const int cell = slot + 2;
+    const int cellW = page.Width() / 4;
+    const int cellH = page.Height() / 5;
+    CRect rect;
+    rect.left = page.left + (cell % 4) * cellW;
+    rect.top = page.top + (cell / 4) * cellH;
+    rect.right = rect.left + cellW;
+    rect.bottom = rect.top + cellH;
+    return rect;
+}
+
 // Where the board of a page's slot may draw, in device pixels: its slot and
 // the gutters beside it, never another board's slot. A slot at the content's
 // left, top or right edge reaches the paper's edge on that side; a board ends
@@ -79,13 +94,7 @@ CRect SlotClip(const CLayoutContext& layout, int style, int slot, const CRect& r
     int sideGapY = gapY;
     if (style == 18) {
         // The whole grid cell, padding included; cells have no gutters.
-        const int cell = slot + 2;
-        const int cellW = page.Width() / 4;
-        const int cellH = page.Height() / 5;
-        area.left = page.left + (cell % 4) * cellW;
-        area.top = page.top + (cell / 4) * cellH;
-        area.right = area.left + cellW;
-        area.bottom = area.top + cellH;
+        area = HandRecordCell(page, slot);
         sideGapX = 0;
         sideGapY = 0;
     }
@@ -635,13 +644,8 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
                 }
                 break;
             case 18: {
-                const int cell = slot + 2;
-                const int cellW = page.Width() / 4;
-                const int cellH = page.Height() / 5;
-                rect.left = page.left + (cell % 4) * cellW;
-                rect.top = page.top + (cell / 4) * cellH;
-                rect.right = rect.left + cellW;
-                rect.bottom = rect.top + cellH;
+                rect = HandRecordCell(page, slot);
+                const int cellH = rect.Height();
                 const CRect device = layout.m_xform.MapRect(rect);
                 layout.m_nClipRight = device.right;
                 layout.m_nClipBottom = device.bottom;
