@@ -180,12 +180,15 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
     // Digits stand on the baseline and reach about four fifths of the
     // ascent: that band is what must stay clear.
     const int inkTop = tm.tmAscent / 5;
+    const int blank = std::max(0, width(QStringLiteral(" ")) - clearance);
     auto place = [&](const QString& t, int x, int y) {
         if (!obstacles.empty()) {
             const CSize ink{width(t), std::max(1, tm.tmAscent - inkTop)};
             const CPoint at = FindClearPlace(area, ink, CPoint{x, y + inkTop}, obstacles, clearance,
                                              std::max(1, lineHeight / 4));
-            obstacles.push_back(CRect{at.x, at.y, at.x + ink.cx, at.y + ink.cy});
+            // A placed figure keeps the next one a blank's width away, so two
+            // figures side by side never read as one number ("8 10", not "810").
+            obstacles.push_back(CRect{at.x - blank, at.y, at.x + ink.cx + blank, at.y + ink.cy});
             x = at.x;
             y = at.y - inkTop;
         }

@@ -128,7 +128,8 @@ protected:
 
     // The figures of a cell (the board number above the hands' size, the
     // high-card points below it: texts of digits alone) keep at least a
-    // pixel clear of the hands' cards and of one another.
+    // pixel clear of the hands' cards, and a blank's room clear of one another
+    // (so that two figures side by side never read as one number).
     static void CheckClearance(const std::vector<std::pair<const Op*, std::vector<QRectF>>>& texts)
     {
         static const QRegularExpression digits(QStringLiteral("^\\d+$"));
@@ -154,8 +155,9 @@ protected:
                 const bool otherFigure = j != i && other->m_nEm != handEm && digits.match(other->m_strText.trimmed()).hasMatch();
                 if (!hand && !otherFigure)
                     continue;
+                const qreal room = otherFigure ? std::max<qreal>(1, ink.height() / 4) : 1;
                 for (const QRectF& glyph : otherGlyphs) {
-                    const QRectF touch = ink.adjusted(-1, -1, 1, 1).intersected(glyph);
+                    const QRectF touch = ink.adjusted(-room, -1, room, 1).intersected(glyph);
                     EXPECT_FALSE(touch.width() > 0 && touch.height() > 0)
                         << "\"" << figure->m_strText.toStdString() << "\" ink " << ink.left() << "," << ink.top() << "-"
                         << ink.right() << "," << ink.bottom() << " touches \"" << other->m_strText.toStdString()
