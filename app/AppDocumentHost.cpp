@@ -248,6 +248,11 @@ bool CAppDocumentHost::ShowsSourceText()
     return g_pMainFrame != nullptr;
 }
 
+bool CAppDocumentHost::KeepsLoadedText()
+{
+    return g_pMainFrame != nullptr;
+}
+
 void CAppDocumentHost::FillBoardSelector(const QStringList& labels, int current)
 {
     if (g_pMainFrame)

@@ -54,6 +54,8 @@ public:
     void FillBoardSelector(const QStringList& labels, int current) override;
     // The source windows belong to the main frame: a batch run has none.
     bool ShowsSourceText() override;
+    // Nothing but the source windows shows the loaded text.
+    bool KeepsLoadedText() override;
     void SelectBoardInSelector(int index) override;
     // Status bar (kind 2 a notice, 3 the current board's contract) and balloon.
     void ShowFrameMessage(const QString& text, int kind) override;

@@ -25,6 +25,11 @@ void CFrameHost::SetSourceText(const QString& /*text*/, const std::vector<int>& 
 {
 }
 
+bool CFrameHost::KeepsLoadedText()
+{
+    return true;
+}
+
 void CFrameHost::ClearSourceWindows()
 {
 }

@@ -39,6 +39,10 @@ public:
     virtual bool ShowsSourceText();
     virtual void SetSourceText(const QString& text, const std::vector<int>& offsets,
                                const QStringList& labels, const QString& path);
+    // KeepsLoadedText is false for a frame that never shows the loaded text
+    // (a batch run's): the document then reads a file a piece at a time and
+    // keeps only the text's length.
+    virtual bool KeepsLoadedText();
     virtual void ClearSourceWindows();
     virtual void RefreshSourceWindows();
 

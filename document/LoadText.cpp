@@ -52,18 +52,28 @@ EFileFormat RecognizeFileFormat(QStringView text, const QString& path)
     return EFileFormat::unknown;
 }
 
-void CQuorvelDoc::ReadFileText(QFile& file, const QString& path, QString& text, bool normalizeLineEnds,
-                               int* strayBytes)
+namespace {
+
+// A file's bytes, opening it by path when it is not open; a file with a
+// position is read from its start, whatever was read of it.
+QByteArray ReadFileBytes(QFile& file, const QString& path, qint64 maxSize)
 {
     if (!file.isOpen() && !OpenFileForReading(file, path)) {
         const int err = errno;
         throw err != 0 ? CFileException::FromErrno(err, path)
                        : CFileException(CFileException::genericException, 0, path);
     }
-    // A file with a position is read from its start, whatever was read of it.
     if (!file.isSequential() && file.pos() != 0 && !file.seek(0))
         throw CFileException(CFileException::badSeek, 0, path);
-    const QByteArray bytes = ReadWholeFile(file, path, kMaxFileSize);
+    return ReadWholeFile(file, path, maxSize);
+}
+
+} // namespace
+
+void CQuorvelDoc::ReadFileText(QFile& file, const QString& path, QString& text, bool normalizeLineEnds,
+                               int* strayBytes)
+{
+    const QByteArray bytes = ReadFileBytes(file, path, kMaxFileSize);
     text = DecodeFileText(bytes, path, normalizeLineEnds, strayBytes);
 }
 
@@ -87,6 +97,11 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
     // ends made while it is decoded.
     const QString suffix = QFileInfo(path).suffix();
     const bool mayBeRecords = ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
+    if (!mayBeRecords && !FrameHost().KeepsLoadedText()) {
+        // The bytes go as soon as the text has been read from them.
+        LoadTextPieces(ReadFileBytes(file, path, kMaxFileSize), path);
+        return;
+    }
     ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (strayBytes > 0)
@@ -145,12 +160,39 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
         m_dwDocFlags |= DF_NOT_PBN;
         ReadDlm();
     }
+    FinishLoad(format == EFileFormat::pbn, path);
+}
+
+void CQuorvelDoc::LoadTextPieces(QByteArrayView bytes, const QString& path)
+{
+    CFileTextPieces pieces(bytes, path, m_nLoadPieceBytes);
+    // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
+    if (pieces.StrayBytes() > 0)
+        ReportParseError();
+    if (RecognizeFileFormat(pieces.Start(), path) != EFileFormat::pbn || IsSecondary()) {
+        // Only the PBN reader of a file reads a piece at a time: the other
+        // readers get the whole text, which goes once they are done.
+        LoadDecodedText(DecodeFileText(bytes, path), path, false);
+        m_strLoadedText = QString();
+        return;
+    }
+    m_strLoadedText = QString();
+    m_nLoadedLength = 0;
+    QString first;
+    pieces.Next(first);
+    ReadPbnPieces(std::move(first), pieces);
+    m_nLoadedLength = static_cast<int>(std::min<qsizetype>(pieces.Length(), INT_MAX));
+    FinishLoad(true, path);
+}
+
+void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
+{
     if (IsSecondary())
         return;
 
     ViewHost().BuildRankStrings();
     // The PBN reader fills the board selector itself.
-    if (format != EFileFormat::pbn)
+    if (!pbn)
         RefillBoardCombo();
     if (!m_games.empty())
         SetCurrentBoard(0, SCB_SELECT, HINT_LOADED);

@@ -4,6 +4,7 @@
 #include "document/QuorvelDoc.h"
 #include "document/ScanText.h"
 #include "model/DDA.h"
+#include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
 #include "platform/Reporter.h"
@@ -168,6 +169,15 @@ public:
     }
 
     int Read(int* insertAt, int* boardsFollow);
+    // Reads a text given a piece at a time: the lexer reads the first piece
+    // when this is called, the rest come from pieces (held for as long as
+    // the lexer reads them). Every piece ends where the reader stands
+    // between boards, so the pieces read as the whole text would.
+    int ReadPieces(CFileTextPieces& pieces)
+    {
+        m_pPieces = &pieces;
+        return Read(nullptr, nullptr);
+    }
     // Reads a section; its first token has been read already when firstRead.
     // A token that ends the section stays the lexer's token; with giveBack
     // the lexer is moved back to read it again.
@@ -216,6 +226,22 @@ private:
     void AttachSectionCommentary(int tag);
     void StoreSectionToken(int tag, int kind);
     void ApplyEndOfRead(bool readToEnd);
+    // Moves the lexer to the next piece; false when there is none.
+    bool NextPiece()
+    {
+        if (!m_pPieces)
+            return false;
+        const qsizetype length = m_lex.Text().size();
+        QString piece;
+        if (!m_pPieces->Next(piece)) {
+            m_pPieces = nullptr;
+            return false;
+        }
+        m_nPieceStart += length;
+        m_strPiece = std::move(piece);
+        m_lex.Reset(m_strPiece, CLex::modePbn);
+        return true;
+    }
 
     CQuorvelDoc& m_doc;
     CLex& m_lex;
@@ -223,6 +249,9 @@ private:
     CPBNReaderState& m_state;
     bool m_bPending = false;    // the lexer's token is still to be handled
     bool m_bStop = false;       // a stream's board has ended: nothing more is read
+    CFileTextPieces* m_pPieces = nullptr;   // the pieces still to read, when read a piece at a time
+    QString m_strPiece;         // the piece the lexer reads
+    qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
     std::array<QString, TAG_KNOWN_COUNT> m_lastValues;  // the last value read for each known tag
 };
 
@@ -236,6 +265,9 @@ int CPBNReader::Read(int* insertAt, int* boardsFollow)
             m_bPending = false;
         else
             kind = m_lex.GetToken();
+        // The end of a piece: the next one, if any, goes on from here.
+        if (kind == CLex::kindEnd && NextPiece())
+            continue;
 
         if (m_state.m_bInHeader && kind != CLex::kindEmptyLine && !(kind == CLex::kindSpecial && TokenIs(u"%"))) {
             m_state.m_bInHeader = false;
@@ -299,7 +331,7 @@ void CPBNReader::EnsureGame(int* insertAt, qsizetype start)
     // The first board begins at its first token; a later one right after
     // the blank line that ended the board before.
     if (m_state.m_nBoardStart < 0)
-        m_state.m_nBoardStart = start;
+        m_state.m_nBoardStart = m_nPieceStart + start;
 }
 
 void CPBNReader::FinishGame()
@@ -310,7 +342,7 @@ void CPBNReader::FinishGame()
     m_doc.ParseGameFlags(game, m_nMode, &m_state);
     if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM)
         game.m_nSourceOffset = static_cast<int>(std::clamp<qsizetype>(m_state.m_nBoardStart, 0, INT_MAX));
-    m_state.m_nBoardStart = m_lex.Position();
+    m_state.m_nBoardStart = m_nPieceStart + m_lex.Position();
     m_state.m_pGame = nullptr;
     m_state.m_nLastTag = -1;
     m_state.m_nNoteTarget = -1;
@@ -369,7 +401,7 @@ void CPBNReader::ReadTag(int* insertAt)
             m_bStop = true;
             return;
         }
-        m_state.m_nBoardStart = start;
+        m_state.m_nBoardStart = m_nPieceStart + start;
     }
 
     EnsureGame(insertAt, start);
@@ -758,6 +790,14 @@ int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsF
     CPBNReaderState state;
     CPBNReader reader(*this, lex, mode, state);
     return reader.Read(insertAt, boardsFollow);
+}
+
+int CQuorvelDoc::ReadPbnPieces(QString first, CFileTextPieces& pieces)
+{
+    CLex lex(CLex::modePbn, first);
+    CPBNReaderState state;
+    CPBNReader reader(*this, lex, PBN_READ_FILE, state);
+    return reader.ReadPieces(pieces);
 }
 
 int CQuorvelDoc::ReadSectionTokens(int tag, CPBNGame* game, CLex& lex, int mode)

@@ -330,12 +330,13 @@ bool CQuorvelDoc::SaveFile(const QString& path)
         CTextStore memory;
         memory.OpenMemory();
         WriteDocumentSafe(memory);
-        QByteArray bytes = memory.GetBuffer();
+        // The store's buffer is shared, not copied: the bytes are read
+        // through a view, so that a large document is never held twice.
+        const QByteArray buffer = memory.GetBuffer();
+        QByteArrayView bytes(buffer);
         // The memory store ends in its terminator; the file does not.
-        qsizetype length = bytes.size();
-        while (length > 0 && bytes[length - 1] == '\0')
-            --length;
-        bytes.truncate(length);
+        while (!bytes.isEmpty() && bytes.back() == '\0')
+            bytes.chop(1);
 
         // The file store writes beside the file and replaces it only when
         // everything was written.

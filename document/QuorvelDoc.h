@@ -26,6 +26,7 @@
 #include "model/TextSelection.h"
 #include "model/TextStore.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
@@ -39,6 +40,7 @@
 class QFile;
 class QFileDevice;
 class QMimeData;
+class CFileTextPieces;
 class CLex;
 class CRecoveryState;
 struct CPBNReaderState;
@@ -616,11 +618,28 @@ public:
     // LoadText after the file was read: keeps the text as the loaded text,
     // recognises its format (content, then the path's extension) and reads it.
     void LoadDecodedText(QString text, const QString& path, bool oleStream = false);
+    // The bytes of a file read a piece at a time into a document whose frame
+    // keeps no loaded text (a batch run): PBN files go to the reader piece by
+    // piece, other formats are decoded whole and the text is let go after
+    // reading. The loaded length is the text's all the same.
+    void LoadTextPieces(QByteArrayView bytes, const QString& path);
+    // The bytes of a piece of text: about 1 MB, so that pieces stay small
+    // beside the boards read from them.
+    static constexpr qsizetype kLoadPieceBytes = qsizetype(1) << 20;
+    qsizetype m_nLoadPieceBytes = kLoadPieceBytes;
+    // The steps of a load after the reader: the board selector, the current
+    // board, the board offsets and labels, and the source windows' text.
+    void FinishLoad(bool pbn, const QString& path);
 
     // Reads PBN text into boards: appended, or inserted at *insertAt (which
     // is advanced per board). In mode 6, *boardsFollow tells whether anything
     // follows the header. Returns the number of boards read.
     int ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow = nullptr);
+    // Reads a file's PBN text a piece at a time (mode 0, boards appended):
+    // first is the first piece, the rest come from pieces. The boards'
+    // offsets count from the start of the whole text, which is never held.
+    // Returns the number of boards read.
+    int ReadPbnPieces(QString first, CFileTextPieces& pieces);
     // Reads the tokens of the section of a tag up to a blank line, the next
     // "[" or the end; returns the lexer's last token kind.
     int ReadSectionTokens(int tag, CPBNGame* game, CLex& lex, int mode);

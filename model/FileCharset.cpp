@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -560,4 +561,153 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
     if (text.size() > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, path);
     return text;
+}
+
+namespace {
+
+// A piece ends before the "[" at i when it starts the line after a blank
+// line: one of blanks, tabs and CRs only, which a PBN lexer passes over as
+// it passes over an empty line.
+bool IsPieceCut(const char* p, qsizetype from, qsizetype i)
+{
+    if (i < 2 || p[i - 1] != '\n')
+        return false;
+    for (qsizetype k = i - 2; k >= from; --k) {
+        if (p[k] == '\n')
+            return true;
+        if (p[k] != ' ' && p[k] != '\t' && p[k] != '\r')
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+CFileTextPieces::CFileTextPieces(QByteArrayView bytes, const QString& path, qsizetype pieceBytes)
+    : m_strPath(path), m_nPieceBytes(std::max<qsizetype>(pieceBytes, 1))
+{
+    // The same refusals and the same choice of decoding as DecodeFileText.
+    if (bytes.size() > INT_MAX || LooksLikeUtf16(bytes))
+        ThrowArchiveException(CArchiveException::genericException, path);
+    if (bytes.isEmpty())
+        return;
+
+    CUtf8Census census;
+    census.strayBytes = -1;
+    if (SniffContentTypeCharset(bytes) != CP_ACP) {
+        QByteArrayView utf8 = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
+        if (HasUtf8Bom(bytes) && HasUtf8Bom(utf8))
+            utf8 = utf8.sliced(3);
+        census = CountUtf8(utf8);
+        if (census.strayBytes == 0) {
+            m_bytes = utf8;
+            m_decoding = EDecoding::utf8OnePass;
+            return;
+        }
+        census.strayBytes = -1;
+    }
+    const int codePage = ChooseCodePage(bytes, &census);
+    if (codePage != CP_UTF8) {
+        m_bytes = bytes;
+        m_decoding = EDecoding::cp1252;
+        return;
+    }
+    m_bytes = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
+    if (census.strayBytes < 0)
+        census = CountUtf8(m_bytes);
+    m_decoding = census.strayBytes == 0 ? EDecoding::utf8 : EDecoding::utf8Stray;
+    m_nStrayBytes = static_cast<int>(std::min<qsizetype>(census.strayBytes, INT_MAX));
+}
+
+QString CFileTextPieces::Decode(QByteArrayView piece) const
+{
+    QString text;
+    if (piece.isEmpty())
+        return text;
+    switch (m_decoding) {
+    case EDecoding::utf8OnePass: {
+        // The bytes hold no stray byte, so the one-pass decoder never gives up.
+        CUtf8Census census;
+        std::optional<QString> decoded = DecodeUtf8OnePass(piece, CountLoneLineEnds(piece), census);
+        text = decoded ? *std::move(decoded) : DecodeUtf8Normalized(piece, CountLoneLineEnds(piece));
+        break;
+    }
+    case EDecoding::utf8:
+        text = DecodeUtf8Normalized(piece, CountLoneLineEnds(piece));
+        break;
+    case EDecoding::utf8Stray:
+        text = NormalizeLineEnds(DecodeUtf8(piece));
+        break;
+    case EDecoding::cp1252:
+        text = DecodeCp1252Normalized(piece, CountLoneLineEnds(piece));
+        break;
+    }
+    // A reader drops a U+FEFF at the start of the text.
+    if (piece.data() == m_bytes.data() && text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QString CFileTextPieces::Start() const
+{
+    // The first line when it ends within the first 4 KB; else up to the
+    // last ASCII byte there, after which no character is cut in two (and a
+    // CR at the end reads as a line end either way).
+    const QByteArrayView head = m_bytes.first(std::min<qsizetype>(m_bytes.size(), 4096));
+    qsizetype end = head.indexOf('\n') + 1;
+    if (end == 0) {
+        end = head.size();
+        if (end < m_bytes.size())
+            while (end > 0 && static_cast<unsigned char>(head[end - 1]) >= 0x80)
+                --end;
+    }
+    return Decode(head.first(end));
+}
+
+bool CFileTextPieces::Next(QString& text)
+{
+    text = QString();
+    if (m_nPos >= m_bytes.size())
+        return false;
+    const qsizetype end = NextCut(m_nPos);
+    text = Decode(m_bytes.sliced(m_nPos, end - m_nPos));
+    m_nPos = end;
+    // The loaded length is an int: a longer text is refused, not cut.
+    m_nLength += text.size();
+    if (m_nLength > INT_MAX)
+        ThrowArchiveException(CArchiveException::genericException, m_strPath);
+    return true;
+}
+
+qsizetype CFileTextPieces::NextCut(qsizetype from) const
+{
+    const char* p = m_bytes.data();
+    const qsizetype n = m_bytes.size();
+    if (m_nPieceBytes >= n - from)
+        return n;
+    const qsizetype limit = from + m_nPieceBytes;
+    qsizetype i = from;
+    for (;;) {
+        // Outside comments up to the next "{": a cut at or after the limit.
+        const void* brace = std::memchr(p + i, '{', std::size_t(n - i));
+        const qsizetype open = brace ? static_cast<const char*>(brace) - p : n;
+        for (qsizetype k = std::max(i, limit); k < open; ++k) {
+            const void* bracket = std::memchr(p + k, '[', std::size_t(open - k));
+            if (!bracket)
+                break;
+            k = static_cast<const char*>(bracket) - p;
+            if (IsPieceCut(p, from, k))
+                return k;
+        }
+        if (open >= n)
+            return n;
+        // The comment runs to the first "}" that no backslash escapes, as
+        // the lexer reads it; one left open runs to the end.
+        qsizetype j = open + 1;
+        while (j < n && p[j] != '}')
+            j += p[j] == '\\' ? 2 : 1;
+        if (j >= n)
+            return n;
+        i = j + 1;
+    }
 }

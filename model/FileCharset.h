@@ -65,3 +65,42 @@ QString NormalizeLineEnds(QString text);
 // when given, counts the bytes of a UTF-8 text read as 8-bit characters.
 QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalizeLineEnds = true,
                        int* strayBytes = nullptr);
+
+// A file's text decoded a piece at a time: the pieces joined are the text
+// DecodeFileText gives with CR LF line ends (less the U+FEFF that a reader
+// drops at its start), and it refuses the same bytes, when the object is
+// made. So that a large file is never held whole as UTF-16, the bytes are
+// cut only where a PBN reader stands between two boards, whatever it has
+// read before: at a "[" that starts the line after a blank line, outside
+// any "{}" comment. Line ends and comment braces are ASCII in both code
+// pages, so the cuts are found in the bytes. A piece holds at least about
+// pieceBytes bytes (but the last), and runs on to the next cut after them.
+class CFileTextPieces
+{
+public:
+    CFileTextPieces(QByteArrayView bytes, const QString& path, qsizetype pieceBytes);
+
+    // The bytes of a UTF-8 text read as 8-bit characters.
+    int StrayBytes() const { return m_nStrayBytes; }
+    // The start of the text, at least its first line when that is short,
+    // as the whole text starts: enough to recognise the file's format.
+    QString Start() const;
+    // The next piece into text; false (text emptied) after the last one.
+    // Throws CArchiveException once the text grows longer than INT_MAX.
+    bool Next(QString& text);
+    // The characters of the pieces given so far.
+    qsizetype Length() const { return m_nLength; }
+
+private:
+    enum class EDecoding { utf8OnePass, utf8, utf8Stray, cp1252 };
+    qsizetype NextCut(qsizetype from) const;
+    QString Decode(QByteArrayView piece) const;
+
+    QString m_strPath;
+    QByteArrayView m_bytes;     // what is decoded, byte-order marks left out
+    qsizetype m_nPos = 0;       // where the next piece starts in m_bytes
+    qsizetype m_nLength = 0;    // the characters of the pieces given so far
+    qsizetype m_nPieceBytes;
+    EDecoding m_decoding = EDecoding::cp1252;
+    int m_nStrayBytes = 0;
+};

@@ -1,12 +1,16 @@
 #include "FakeDocumentHost.h"
+#include "FixedWriterClock.h"
 #include "TestSupport.h"
 
 #include "document/LoadText.h"
 #include "document/QuorvelDoc.h"
 #include "model/FileCharset.h"
+#include "model/PBNGame.h"
+#include "model/TextStore.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -53,6 +57,7 @@ public:
         ++sourceCalls;
     }
     bool ShowsSourceText() override { return showsSource; }
+    bool KeepsLoadedText() override { return keepsText; }
     void BuildRankStrings() override { ++rankBuilds; }
 
     QString sourceText;
@@ -61,6 +66,7 @@ public:
     QString sourcePath;
     int sourceCalls = 0;
     bool showsSource = true;
+    bool keepsText = true;
     int rankBuilds = 0;
 };
 
@@ -229,6 +235,142 @@ TEST(LoadTextCharset, OnePassDecodingEqualsDecodeThenNormalise)
         EXPECT_EQ(onePass, twoPass) << bytes.left(40).toHex().constData();
         EXPECT_EQ(onePass.size(), twoPass.size());
         EXPECT_EQ(strayOnePass, strayTwoPass);
+    }
+}
+
+// A text decoded a piece at a time joins up to the whole text, with the
+// same stray bytes, whatever the piece size; the pieces are cut only before
+// a "[" that starts the line after a blank line, outside "{}" comments.
+TEST(LoadTextCharset, PiecesJoinUpToTheWholeText)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray cases[] = {
+        "[A \"1\"]\n\n[B \"2\"]\r\n\r\n[C \"3\"]\n",
+        bom + "% PBN\n\n[A \"Ren\xC3\xA9\"]\n\n[B \"\xE2\x82\xAC\"]\n",
+        bom + bom + bom + "[A]\n\n[B]",
+        "% Content-Type: text/x-pbn; charset=ISO-8859-1\n\n[A \"\xC3\xA9\"]\n\n[B \"\xE9\"]\n",
+        "[A \"Caf\xC3\xA9 \x96\"]\n\n[B \"\xC3\xB8\"]\n\n[C \"\xE9\"]",      // mostly UTF-8
+        "[A \"\xE9\"]\r\r[B]\n\n\n[C \"\x80\"]\r\n\n[D]",                     // Windows-1252
+        "[A]\n{x\n\n[B]\n}\n\n[C]\n{y\\}\n\n[D]}\n\n[E]\n{open\n\n[F]\n",
+    };
+    for (const QByteArray& bytes : cases) {
+        const CExactBytes exact(bytes);
+        int strays = 0;
+        QString whole = DecodeFileText(exact.View(), QStringLiteral("test.pbn"), true, &strays);
+        if (whole.startsWith(QChar(0xFEFF)))
+            whole.remove(0, 1);
+        for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(9), qsizetype(1) << 20}) {
+            CFileTextPieces pieces(exact.View(), QStringLiteral("test.pbn"), pieceBytes);
+            EXPECT_EQ(pieces.StrayBytes(), strays) << bytes.toHex().constData();
+            EXPECT_TRUE(whole.startsWith(pieces.Start())) << bytes.toHex().constData();
+            EXPECT_TRUE(pieces.Start().contains(u'\n') || pieces.Start() == whole);
+            QString joined;
+            QString piece;
+            while (pieces.Next(piece)) {
+                EXPECT_TRUE(joined.isEmpty() || piece.startsWith(u'[')) << piece;
+                joined += piece;
+            }
+            EXPECT_EQ(joined, whole) << bytes.toHex().constData() << " in pieces of " << pieceBytes;
+            EXPECT_EQ(pieces.Length(), whole.size());
+        }
+    }
+
+    // Where the smallest pieces end: after an empty line or one of blanks,
+    // never inside a comment (an escaped brace does not close it, an open
+    // one runs to the end) and never after a line that holds anything else.
+    const CExactBytes text("[A]\n{x\n\n[B]\n}\n\n[C]\n{y\\}\n\n[D]}\n\n[E]\n\t \r\n[F]\n-\n[G]\n{open\n\n[H]\n");
+    CFileTextPieces pieces(text.View(), QStringLiteral("test.pbn"), 1);
+    QStringList starts;
+    for (QString piece; pieces.Next(piece);)
+        starts.append(piece.left(3));
+    EXPECT_EQ(starts, (QStringList{QStringLiteral("[A]"), QStringLiteral("[C]"), QStringLiteral("[E]"),
+                                   QStringLiteral("[F]")}));
+}
+
+// A frame that keeps no loaded text (a batch run's) has each file read a
+// piece at a time. The boards, their offsets in the text, the parse alerts,
+// the kept header lines and the saved document are those of a read of the
+// whole text, with pieces as small as they can be.
+TEST(LoadTextPieces, ReadsAsTheWholeText)
+{
+    QStringList paths;
+    for (const char* folder : {"pbn-real", "pbn-conformance"}) {
+        const QDir dir(TestDataPath(QString::fromLatin1(folder)));
+        for (const QString& name : dir.entryList({QStringLiteral("*.pbn")}, QDir::Files, QDir::Name))
+            paths.append(dir.filePath(name));
+    }
+    ASSERT_GE(paths.size(), 12);
+    paths.append(TestDataPath(QStringLiteral("formats/big-deal.pbn")));
+    paths.append(TestDataPath(QStringLiteral("lin/club-boards.lin")));
+
+    // Files made for the places where pieces are cut.
+    QTemporaryDir dir;
+    const std::pair<const char*, QByteArray> made[] = {
+        {"comments.pbn", "% PBN 2.1\n%Content-Type: text/x-pbn; charset=UTF-8\n\n[Event \"\xC3\xA9\"]\n[Board \"1\"]\n"
+                         "{note\n\n[Board \"x\"]\n}\n\n[Board \"2\"]\n{a \\} b\n\n[Board \"y\"]}\n\n"
+                         "[Board \"3\"]\n;line\n\n[Board \"4\"]\n[Auction \"N\"]\n1S Pass\n\n[Board \"5\"]\n"},
+        {"directives.pbn", "%BoardsPerPage 4\n\n[Board \"1\"]\n%Unknown line\n\n[Board \"2\"]\n  % stray\n\n"
+                           "[Board \"3\"]\n[Board \"4\"]\n\n\n\n[Board \"5\"]\n[Deal \"N:AKQJ.T98.765.432 - - -\"]\n"},
+        {"broken.pbn", "[Board \"1\"\n\n[Board \"2\"]\n[West \"open\n\n[Board \"3\"]\n[Play \"W\"]\nSA ?\n\n"
+                       "[Board \"4\"]\n[OptimumResultTable \"Declarer;Denomination\\2R;Result\\2R\"]\nN S 9\n\n[Board"},
+        {"latin.pbn", "[Event \"Caf\xE9\"]\r\n[Board \"1\"]\r\n\r\n[Event \"Caf\xE9\"]\r\n[Board \"2\"]\r\n"},
+        {"stray.pbn", "[West \"Ren\xC3\xA9\"]\n\n[North \"Jos\xE9\"]\n\n[East \"\xC3\x98ystein\"]\n"},
+    };
+    for (const auto& [name, bytes] : made) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        paths.append(path);
+    }
+
+    const CFixedWriterClock clock;
+    struct CRead
+    {
+        int games = 0;
+        std::vector<int> offsets;
+        int loadedLength = 0;
+        std::size_t alerts = 0;
+        QStringList headerLines;
+        QByteArray saved;
+        bool textKept = false;
+    };
+    const auto read = [](const QString& path, bool keepsText) {
+        CRecordingReporter reporter;
+        CSourceRecordingHost host;
+        host.keepsText = keepsText;
+        host.showsSource = false;
+        CQuorvelDoc doc;
+        doc.m_dwDocFlags |= DF_PARSE_ALERTS;
+        doc.m_nLoadPieceBytes = 1;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        doc.LoadText(file);
+        CRead result;
+        result.games = doc.GetGameCount();
+        for (int i = 0; i < doc.GetGameCount(); ++i)
+            result.offsets.push_back(doc.GetGame(i)->m_nSourceOffset);
+        result.loadedLength = doc.m_nLoadedLength;
+        result.alerts = reporter.messages.size();
+        result.headerLines = doc.m_unknownHeaderLines;
+        CTextStore store;
+        doc.WriteDocumentSafe(store);
+        result.saved = store.GetBuffer();
+        result.textKept = !doc.m_strLoadedText.isEmpty();
+        return result;
+    };
+    for (const QString& path : paths) {
+        const CRead whole = read(path, true);
+        const CRead pieces = read(path, false);
+        EXPECT_GT(whole.games, 0) << path.toStdString();
+        EXPECT_EQ(pieces.games, whole.games) << path.toStdString();
+        EXPECT_EQ(pieces.offsets, whole.offsets) << path.toStdString();
+        EXPECT_EQ(pieces.loadedLength, whole.loadedLength) << path.toStdString();
+        EXPECT_EQ(pieces.alerts, whole.alerts) << path.toStdString();
+        EXPECT_EQ(pieces.headerLines, whole.headerLines) << path.toStdString();
+        EXPECT_EQ(pieces.saved, whole.saved) << path.toStdString();
+        EXPECT_TRUE(whole.textKept);
+        EXPECT_FALSE(pieces.textKept) << path.toStdString();
     }
 }
 
