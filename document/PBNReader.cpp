@@ -20,17 +20,43 @@
 namespace {
 
 // The known tags' names as UTF-16, so that a name read from a file is
-// compared as it stands, in whatever alphabet it is written.
+// compared as it stands, in whatever alphabet it is written. A name is
+// compared only with the known names of its length and first and last
+// characters, found through a small hash table.
+struct CKnownTagNames
+{
+    static constexpr std::size_t kSlots = 256;
+    static std::size_t Slot(QStringView text)
+    {
+        const std::size_t last = text.back().unicode();
+        return (std::size_t(text.size()) * 31 + text.front().unicode() * 7 + last) % kSlots;
+    }
+    std::array<QString, TAG_KNOWN_COUNT> names;
+    std::array<signed char, kSlots> first;          // the first name of each slot, -1: none
+    std::array<signed char, TAG_KNOWN_COUNT> next;  // the next name of the same slot
+};
+
 int FindKnownTag(QStringView name)
 {
-    static const std::array<QString, TAG_KNOWN_COUNT> names = [] {
-        std::array<QString, TAG_KNOWN_COUNT> result;
-        for (int i = 0; i < TAG_KNOWN_COUNT; ++i)
-            result[static_cast<std::size_t>(i)] = QString::fromLatin1(g_pbnTagNames[i]);
+    using CNames = CKnownTagNames;
+    static const CNames table = [] {
+        CNames result;
+        result.first.fill(-1);
+        // Chained in descending order, so that each chain lists its names in
+        // ascending index order.
+        for (int i = TAG_KNOWN_COUNT - 1; i >= 0; --i) {
+            const auto k = static_cast<std::size_t>(i);
+            result.names[k] = QString::fromLatin1(g_pbnTagNames[i]);
+            const std::size_t slot = CNames::Slot(result.names[k]);
+            result.next[k] = result.first[slot];
+            result.first[slot] = static_cast<signed char>(i);
+        }
         return result;
     }();
-    for (int i = 0; i < TAG_KNOWN_COUNT; ++i)
-        if (name == names[static_cast<std::size_t>(i)])
+    if (name.isEmpty())
+        return -1;
+    for (int i = table.first[CNames::Slot(name)]; i >= 0; i = table.next[static_cast<std::size_t>(i)])
+        if (name == table.names[static_cast<std::size_t>(i)])
             return i;
     return -1;
 }
@@ -103,21 +129,21 @@ QString UnescapeBullets(const QString& text)
     return result;
 }
 
-// The common text (cards, calls, table cells) that equals the token, so
-// that storing it needs no string of its own; null for any other text. Only
-// texts of one to four ASCII characters can be common; their answers are
-// kept in a small table indexed by the text itself, as a file repeats the
-// same few cells and calls again and again.
-const QString* FindCommonTokenText(QStringView text)
+// The index of the common text (cards, calls, table cells) that equals the
+// token (CommonTokenIndex), so that storing it needs no string of its own;
+// -1 for any other text. Only texts of one to four ASCII characters can be
+// common; their answers are kept in a small table indexed by the text
+// itself, as a file repeats the same few cells and calls again and again.
+int FindCommonTokenIndex(QStringView text)
 {
     const qsizetype length = text.size();
     if (length == 0 || length > 4)
-        return nullptr;
+        return -1;
     std::uint32_t key = 0;
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t ch = text[i].unicode();
         if (ch >= 0x80 || ch == 0)
-            return nullptr;
+            return -1;
         key = key << 7 | ch;
     }
     key = key << 3 | std::uint32_t(length);
@@ -132,31 +158,31 @@ const QString* FindCommonTokenText(QStringView text)
         entry.key = key;
         entry.index = CommonTokenIndex(text);
     }
-    return entry.index >= 0 ? &CommonTokenText(entry.index) : nullptr;
+    return entry.index;
 }
 
 // A call or card as stored: upper-cased, with the spelled-out passes and
 // doubles in their short form. Only plain ASCII words of up to four
-// characters are looked up; null for anything else.
-const QString* FindCommonCallOrCard(QStringView token)
+// characters are looked up; -1 for anything else.
+int FindCommonCallOrCard(QStringView token)
 {
     if (token.isEmpty() || token.size() > 4)
-        return nullptr;
+        return -1;
     char16_t upper[4];
     for (qsizetype i = 0; i < token.size(); ++i) {
         const char16_t ch = token[i].unicode();
         if (ch >= 0x80)
-            return nullptr;
+            return -1;
         upper[i] = ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch;
     }
     const QStringView text(upper, token.size());
     if (text == u"PASS" || text == u"P")
-        return FindCommonTokenText(u"Pass");
+        return FindCommonTokenIndex(u"Pass");
     if (text == u"DBL")
-        return FindCommonTokenText(u"X");
+        return FindCommonTokenIndex(u"X");
     if (text == u"RDBL")
-        return FindCommonTokenText(u"XX");
-    return FindCommonTokenText(text);
+        return FindCommonTokenIndex(u"XX");
+    return FindCommonTokenIndex(text);
 }
 
 // Walks one text with a PBN lexer and stores what it reads into the document.
@@ -194,7 +220,8 @@ private:
         m_doc.ReportParseError();
     }
 
-    bool TokenIs(const char16_t* text) const { return m_lex.Token() == QStringView(text); }
+    // The token is the one character ch.
+    bool TokenIs(char16_t ch) const { return m_lex.TokenLength() == 1 && m_lex.Token()[0] == ch; }
     bool IsStringToken() const
     {
         return m_lex.Kind() == CLex::kindToken && m_lex.Text()[m_lex.TokenStart()] == u'"';
@@ -202,11 +229,11 @@ private:
     bool IsStructural(int kind) const
     {
         return kind == CLex::kindEnd || kind == CLex::kindEmptyLine || kind == CLex::kindComment
-            || (kind == CLex::kindSpecial && (TokenIs(u"[") || IsDirectiveMark()));
+            || (kind == CLex::kindSpecial && (TokenIs(u'[') || IsDirectiveMark()));
     }
     bool AtLineStart(qsizetype pos) const { return pos == 0 || m_lex.Text()[pos - 1] == u'\n'; }
     // Only a "%" in the first column starts a directive or escape line.
-    bool IsDirectiveMark() const { return TokenIs(u"%") && AtLineStart(m_lex.TokenStart()); }
+    bool IsDirectiveMark() const { return TokenIs(u'%') && AtLineStart(m_lex.TokenStart()); }
     // The end of the line that holds pos: its LF, or the end of the text.
     qsizetype LineEndAfter(qsizetype pos) const
     {
@@ -225,6 +252,15 @@ private:
     void AttachCommentary();
     void AttachSectionCommentary(int tag);
     void StoreSectionToken(int tag, int kind);
+    CPBNTag* SectionRecord(int tag)
+    {
+        if (m_pRecordGame != m_state.m_pGame || m_nRecordTag != tag) {
+            m_pRecordGame = m_state.m_pGame;
+            m_nRecordTag = tag;
+            m_pRecord = m_pRecordGame->GetTagRecord(tag);
+        }
+        return m_pRecord;
+    }
     void ApplyEndOfRead(bool readToEnd);
     // Moves the lexer to the next piece; false when there is none.
     bool NextPiece()
@@ -253,6 +289,11 @@ private:
     QString m_strPiece;         // the piece the lexer reads
     qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
     std::array<QString, TAG_KNOWN_COUNT> m_lastValues;  // the last value read for each known tag
+    // The record that takes the tokens of the section being read: looked up
+    // with its first token, as a section of no tokens makes none.
+    CPBNGame* m_pRecordGame = nullptr;
+    int m_nRecordTag = TAG_NONE;
+    CPBNTag* m_pRecord = nullptr;
 };
 
 int CPBNReader::Read(int* insertAt, int* boardsFollow)
@@ -269,7 +310,7 @@ int CPBNReader::Read(int* insertAt, int* boardsFollow)
         if (kind == CLex::kindEnd && NextPiece())
             continue;
 
-        if (m_state.m_bInHeader && kind != CLex::kindEmptyLine && !(kind == CLex::kindSpecial && TokenIs(u"%"))) {
+        if (m_state.m_bInHeader && kind != CLex::kindEmptyLine && !(kind == CLex::kindSpecial && TokenIs(u'%'))) {
             m_state.m_bInHeader = false;
             if (m_nMode == PBN_READ_LAYOUT) {
                 if (boardsFollow)
@@ -291,13 +332,13 @@ int CPBNReader::Read(int* insertAt, int* boardsFollow)
             AttachCommentary();
             continue;
         }
-        if (kind == CLex::kindSpecial && TokenIs(u"[")) {
+        if (kind == CLex::kindSpecial && TokenIs(u'[')) {
             ReadTag(insertAt);
             if (m_bStop)
                 break;
             continue;
         }
-        if (kind == CLex::kindSpecial && TokenIs(u"%") && !m_state.m_pGame && !IsDirectiveMark()) {
+        if (kind == CLex::kindSpecial && TokenIs(u'%') && !m_state.m_pGame && !IsDirectiveMark()) {
             KeepMisplacedDirective();
             continue;
         }
@@ -435,7 +476,7 @@ void CPBNReader::ReadTag(int* insertAt)
 
     from = m_lex.Position();
     kind = m_lex.GetToken();
-    if (kind != CLex::kindSpecial || !TokenIs(u"]")) {
+    if (kind != CLex::kindSpecial || !TokenIs(u']')) {
         Error(true);
         SkipRestOfTag(kind, from);
     }
@@ -470,7 +511,7 @@ QString CPBNReader::UnclosedTagValue()
 void CPBNReader::SkipRestOfTag(int kind, qsizetype from)
 {
     const QStringView text = m_lex.Text();
-    while (!(kind == CLex::kindSpecial && TokenIs(u"]"))) {
+    while (!(kind == CLex::kindSpecial && TokenIs(u']'))) {
         const qsizetype start = std::min(m_lex.TokenStart(), text.size());
         bool laterLine = false;
         for (; from < start && !laterLine; ++from)
@@ -611,6 +652,7 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
     }
     if (!m_state.m_pGame || tag < 0)
         Error(true);    // tokens with no tag to hold them are dropped
+    m_pRecordGame = nullptr;
 
     int kind = m_lex.Kind();
     for (bool first = firstRead;; first = false) {
@@ -648,19 +690,20 @@ void CPBNReader::StoreSectionToken(int tag, int kind)
         return;
     const bool callsOrCards = tag == TAG_AUCTION || tag == TAG_PLAY;
     // Most tokens are a card, a call or a common cell: those are stored
-    // without a string of their own.
-    if (kind != CLex::kindSpecial) {
+    // without a string of their own, and any other cell of a table as it
+    // stands in the text.
+    if (kind != CLex::kindSpecial || !callsOrCards) {
         const QStringView token = m_lex.Token();
-        if (const QString* common = callsOrCards ? FindCommonCallOrCard(token) : FindCommonTokenText(token)) {
-            game->AddToken(tag, *common);
+        const int common = kind == CLex::kindSpecial ? CommonTokenIndex(token)
+            : callsOrCards                           ? FindCommonCallOrCard(token)
+                                                     : FindCommonTokenIndex(token);
+        if (common >= 0 || !callsOrCards) {
+            if (CPBNTag* record = SectionRecord(tag))
+                game->AppendToken(*record, token, common);
             return;
         }
     }
     QString text = m_lex.TokenString();
-    if (!callsOrCards) {
-        game->AddToken(tag, text);
-        return;
-    }
 
     // The lexer's copy is not shared, so it is upper-cased in place.
     if (!text.startsWith(u'='))

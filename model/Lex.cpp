@@ -34,6 +34,8 @@ enum : unsigned char {
     kClassSpace = 1,
     kClassStrictWord = 2,
     kClassRelaxedWord = 4,
+    kClassStringStop = 8,       // what a string's scan stops at: '"', '\\', CR, LF
+    kClassCommentStop = 16,     // what a '{}' comment's scan stops at: '}', '\\', LF
 };
 using CAsciiClasses = std::array<unsigned char, 0x80>;
 constexpr CAsciiClasses MakeAsciiClasses()
@@ -49,6 +51,10 @@ constexpr CAsciiClasses MakeAsciiClasses()
         if (ch >= 33 && ch <= 126 && ch != u'[' && ch != u']' && ch != u'{' && ch != u'}' && ch != u';'
             && ch != u'"' && ch != u'%')
             bits |= kClassRelaxedWord;
+        if (ch == u'"' || ch == u'\\' || ch == u'\r' || ch == u'\n')
+            bits |= kClassStringStop;
+        if (ch == u'}' || ch == u'\\' || ch == u'\n')
+            bits |= kClassCommentStop;
         table[ch] = bits;
     }
     return table;
@@ -219,15 +225,21 @@ int CLex::GetToken(bool doubledDelimiter)
         m_nPendingLines = 0;
     }
 
-    while (m_nPos < m_nTextLen && IsSpaceUnit(At(m_nPos))) {
-        if (At(m_nPos++) != u'\n')
+    const char16_t* const text = m_pTextStart;
+    const qsizetype end = m_nTextLen;
+    qsizetype pos = m_nPos;
+    while (pos < end && IsSpaceUnit(text[pos])) {
+        if (text[pos++] != u'\n')
             continue;
-        PassLineFeed(m_nPos);
-        if (m_nMode == modePbn && m_nTokensOnLine == 0)
+        PassLineFeed(pos);
+        if (m_nMode == modePbn && m_nTokensOnLine == 0) {
+            m_nPos = pos;
             return m_nKind = kindEmptyLine;
+        }
         m_nTokensOnLine = 0;
     }
-    if (m_nPos >= m_nTextLen)
+    m_nPos = pos;
+    if (pos >= end)
         return m_nKind = kindEnd;
 
     if (m_nTokensOnLine < INT_MAX)
@@ -269,18 +281,22 @@ int CLex::GetToken(bool doubledDelimiter)
 void CLex::ReadWord()
 {
     const unsigned char wordClass = m_bRelaxedWords ? kClassRelaxedWord : kClassStrictWord;
+    const char16_t* const text = m_pTextStart;
+    const qsizetype end = m_nTextLen;
     const qsizetype start = m_nPos;
+    qsizetype pos = start;
     qsizetype length = 0;
     for (;;) {
-        while (m_nPos < m_nTextLen && At(m_nPos) < 0x80 && (kAsciiClasses[At(m_nPos)] & wordClass))
-            ++m_nPos;
-        if (m_nPos < m_nTextLen && At(m_nPos) >= 0x80 && IsWordCharAt(m_nPos, length)) {
-            m_nPos += length;
+        while (pos < end && text[pos] < 0x80 && (kAsciiClasses[text[pos]] & wordClass))
+            ++pos;
+        if (pos < end && text[pos] >= 0x80 && IsWordCharAt(pos, length)) {
+            pos += length;
             continue;
         }
         break;
     }
-    SetTokenRange(start, m_nPos);
+    m_nPos = pos;
+    SetTokenRange(start, pos);
 }
 
 // A string or '{}' comment from its opening delimiter to the closing one. A
@@ -292,29 +308,40 @@ void CLex::ReadWord()
 void CLex::ReadDelimited(char16_t close)
 {
     const bool string = close == u'"';
+    // Characters that need no decision are passed over in a tight loop.
+    const unsigned char stop = string ? kClassStringStop : kClassCommentStop;
+    const char16_t* const text = m_pTextStart;
+    const qsizetype end = m_nTextLen;
     m_bUnclosed = true;
-    const qsizetype start = ++m_nPos;
-    while (m_nPos < m_nTextLen) {
-        char16_t ch = At(m_nPos);
+    const qsizetype start = m_nPos + 1;
+    qsizetype pos = start;
+    while (pos < end) {
+        char16_t ch = text[pos];
+        if (ch >= 0x80 || !(kAsciiClasses[ch] & stop)) {
+            ++pos;
+            continue;
+        }
         if (ch == close) {
-            SetTokenRange(start, m_nPos++);
+            SetTokenRange(start, pos);
+            m_nPos = pos + 1;
             m_bUnclosed = false;
             return;
         }
         if (string && (ch == u'\r' || ch == u'\n'))
             break;
-        ++m_nPos;
+        ++pos;
         if (ch == u'\\') {
             // The escaped character is kept whatever it is, except the line
             // end that ends a string.
-            if (m_nPos >= m_nTextLen || (string && (At(m_nPos) == u'\r' || At(m_nPos) == u'\n')))
+            if (pos >= end || (string && (text[pos] == u'\r' || text[pos] == u'\n')))
                 break;
-            ch = At(m_nPos++);
+            ch = text[pos++];
         }
         if (ch == u'\n')
-            PassLineFeed(m_nPos);
+            PassLineFeed(pos);
     }
-    SetTokenRange(start, m_nPos);
+    m_nPos = pos;
+    SetTokenRange(start, pos);
 }
 
 // A ';' comment: the rest of the line. The line feed is consumed but not kept

@@ -263,8 +263,18 @@ CPBNToken& CPBNTokenList::emplace_back()
 void CPBNTokenList::AppendText(const QString& text)
 {
     const int common = CommonTokenIndex(text);
-    if (!IsCompact()) {
+    if (!IsCompact() || (common < 0 && std::size_t(text.size()) > kMaxPooledLength)) {
+        // A token object shares the string.
         emplace_back().m_strText = common >= 0 ? CommonTokenText(common) : text;
+        return;
+    }
+    AppendText(QStringView(text), common);
+}
+
+void CPBNTokenList::AppendText(QStringView text, int common)
+{
+    if (!IsCompact()) {
+        emplace_back().m_strText = common >= 0 ? CommonTokenText(common) : text.toString();
         return;
     }
     if (!m_pStore)
@@ -278,12 +288,12 @@ void CPBNTokenList::AppendText(const QString& text)
         const std::size_t offset = store.m_pool.size();
         if (length > kMaxPooledLength || offset + length > kMaxPoolSize) {
             // Too long for an entry: the list keeps its tokens as objects.
-            emplace_back().m_strText = text;
+            emplace_back().m_strText = text.toString();
             return;
         }
         if (store.m_pool.capacity() == 0)
             store.m_pool.reserve(std::max<std::size_t>(64, length));
-        const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* chars = text.utf16();
         store.m_pool.insert(store.m_pool.end(), chars, chars + length);
         entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset);
     }

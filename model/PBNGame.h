@@ -284,6 +284,10 @@ public:
     CPBNToken& emplace_back();
     // Appends a token that holds only the text (kept compact when it can be).
     void AppendText(const QString& text);
+    // The same for a text whose CommonTokenIndex the caller has found:
+    // common is that index, or -1 when the text is not a common one. A
+    // common text is stored by its index and the view is not read.
+    void AppendText(QStringView text, int common);
     // Appends tokens that hold only the texts, as AppendText of each in turn
     // would, making room for them once.
     void AppendTexts(std::span<const QStringView> texts);
@@ -474,6 +478,11 @@ public:
 
     // Tokens of sections and tables.
     int AddToken(int i, const QString& text);
+    // Appends a token as AddToken does, to the record of a tag that the
+    // caller got from GetTagRecord and keeps while it reads the tag's tokens
+    // (a record never moves); common is the text's CommonTokenIndex, or -1
+    // when it is not a common text.
+    void AppendToken(CPBNTag& record, QStringView text, int common);
     int GetLastTokenIndex(int i) const;
     int GetTokenCount(int i) const;
     CPBNToken* GetToken(int i, int j, bool grow);

@@ -175,6 +175,12 @@ int CPBNGame::AddToken(int i, const QString& text)
     return static_cast<int>(tag->m_tokens.size()) - 1;
 }
 
+void CPBNGame::AppendToken(CPBNTag& record, QStringView text, int common)
+{
+    record.m_tokens.AppendText(text, common);
+    MarkPlayChanged(record.m_nTagIndex);
+}
+
 int CPBNGame::GetLastTokenIndex(int i) const
 {
     return GetTokenCount(i) - 1;
