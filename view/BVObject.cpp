@@ -75,7 +75,8 @@ CRect CBVObject::GetChildrenBounds(bool forHitTest, bool preAll) const
     CRect bounds{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     bool any = false;
     const CPBNGame* owner = forHitTest ? GetOwner() : nullptr;
-    for (const auto& child : m_children) {
+    for (int i = 0; i < m_nChildCount; ++i) {
+        const CBVObject* child = m_children[static_cast<std::size_t>(i)].get();
         CRect rect = forHitTest && (child->m_dwFlags & BVF_ALTRECT) ? child->m_rcAlt : child->m_rect;
         if (forHitTest && (child->m_dwFlags & BVF_SECTION) && !rect.IsEmpty()) {
             const unsigned bit = SectionDisplayBit(child->m_nId);
@@ -101,11 +102,11 @@ CBVObject* CBVObject::HitTest(CPoint point)
 {
     if (!(m_dwFlags & BVF_HITTEST) || !m_rect.Contains(point))
         return nullptr;
-    if (m_children.empty())
+    if (m_nChildCount == 0)
         return this;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& child : m_children) {
-            CBVObject* hit = child->HitTest(point);
+        for (int i = 0; i < m_nChildCount; ++i) {
+            CBVObject* hit = m_children[static_cast<std::size_t>(i)]->HitTest(point);
             if (hit && (pass == 1 || !(hit->m_dwFlags & BVF_SECTION)))
                 return hit;
         }
@@ -140,9 +141,9 @@ int CBVObject::GetIndexInParent() const
     if (!m_pParent)
         return -1;
     const auto& siblings = m_pParent->m_children;
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == this)
-            return static_cast<int>(i);
+    for (int i = 0; i < m_pParent->m_nChildCount; ++i) {
+        if (siblings[static_cast<std::size_t>(i)].get() == this)
+            return i;
     }
     return -1;
 }
@@ -152,16 +153,40 @@ void CBVObject::InitChild(CBVObject& child)
     child.Init(this, 0, 0, ID_INHERIT, "", 0);
 }
 
+void CBVObject::Reset()
+{
+    m_pszType = "";
+    if (!m_strLabel.isNull())
+        m_strLabel = QString();
+    m_nLabelFlags = 0;
+    if (!m_strText.isNull())
+        m_strText = QString();
+    m_rect = CRect{};
+    m_rcAlt = CRect{};
+    m_dwFlags = BVF_POSITION | BVF_SIZE;
+    m_nId = ID_INHERIT;
+    m_nItemIndex = -1;
+    m_pOwner = nullptr;
+    m_pParent = nullptr;
+    m_nChildCount = 0;
+}
+
 CBVObject& CBVObject::AddChild()
 {
-    m_children.push_back(std::make_unique<CBVObject>());
-    InitChild(*m_children.back());
-    return *m_children.back();
+    const std::size_t index = static_cast<std::size_t>(m_nChildCount);
+    if (index < m_children.size())
+        m_children[index]->Reset();
+    else
+        m_children.push_back(std::make_unique<CBVObject>());
+    ++m_nChildCount;
+    CBVObject& child = *m_children[index];
+    InitChild(child);
+    return child;
 }
 
 void CBVObject::SetChildCount(int count)
 {
-    m_children.clear();
+    m_nChildCount = 0;
     m_children.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         AddChild();

@@ -4,7 +4,10 @@
 // pieces inside them, with identifiers the mouse code switches on.
 //
 // Children are held through pointers, so a child's address (and every
-// parent pointer into it) stays valid while its siblings are added.
+// parent pointer into it) stays valid while its siblings are added. A board
+// is laid out again and again, and its renderers set up the same children
+// each time: the objects of dropped children are kept and handed out again,
+// as fresh objects, so that a layout does not allocate its tree anew.
 
 #include "view/Geometry.h"
 
@@ -85,7 +88,7 @@ public:
     // Appends a fresh child (parent this, (0, 0), id -1, no name, no children).
     CBVObject& AddChild();
     void SetChildCount(int count);
-    int GetChildCount() const { return static_cast<int>(m_children.size()); }
+    int GetChildCount() const { return m_nChildCount; }
     // Child i; an index out of range is a program error (it throws).
     CBVObject& GetChild(int index);
     const CBVObject& GetChild(int index) const;
@@ -102,11 +105,17 @@ public:
     int m_nItemIndex = -1;
     CPBNGame* m_pOwner = nullptr;
 
+    // Back to the state of a default-made object; the objects of its
+    // children stay for reuse.
+    void Reset();
+
 private:
     void InitChild(CBVObject& child);
 
     CBVObject* m_pParent = nullptr;
+    // The first m_nChildCount are the children; the rest are kept objects.
     std::vector<std::unique_ptr<CBVObject>> m_children;
+    int m_nChildCount = 0;
 };
 
 // The display bit of section id 0-8 in a board's display flags; 0 for a

@@ -10,6 +10,7 @@
 
 #include <QtCore/QHash>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -140,9 +141,11 @@ void CDrawText::ReleaseDCs()
 
 void CDrawText::ResetFonts()
 {
-    for (auto& device : m_fonts) {
-        for (CFontEntry& entry : device)
-            entry = CFontEntry{};
+    // Only the entries asked for since the last reset hold anything.
+    for (int device = 0; device < 2; ++device) {
+        for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1)
+            m_fonts[device][std::countr_zero(made)] = CFontEntry{};
+        m_nFontsAsked[device] = 0;
     }
     m_bMetricsValid = false;
 }
@@ -168,6 +171,7 @@ void CDrawText::SetZoom(double zoom)
     if (!std::isfinite(zoom) || zoom <= 0 || zoom == m_dZoom)
         return;
     m_dZoom = zoom;
+    m_nZoomPercent = static_cast<int>(std::floor(m_dZoom * 100 + 0.5));
     ResetFonts();
 }
 
@@ -192,10 +196,8 @@ CDpi CDrawText::DeviceDpi(int device) const
     return CPrinterHost::Current().GetScreenDPI();
 }
 
-void CDrawText::UpdateMetrics()
+void CDrawText::ComputeMetrics()
 {
-    if (m_bMetricsValid)
-        return;
     m_dpiOutput = DeviceDpi(DEV_OUTPUT);
     if (!m_pReference)
         m_pReference = m_pOutput;
@@ -218,7 +220,7 @@ void CDrawText::UpdateMetrics()
     }
 }
 
-const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
+const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
 {
     if ((device != DEV_OUTPUT && device != DEV_REFERENCE) || style < 0 || style >= STYLE_COUNT)
         throw std::invalid_argument("CDrawText::CreateFont: device or style out of range");
@@ -226,6 +228,7 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
     if (!Device(device))
         throw std::invalid_argument("CDrawText::CreateFont: device not attached");
     CFontEntry& entry = m_fonts[device][style];
+    m_nFontsAsked[device] |= std::uint32_t(1) << style;
     if (entry.m_nFlags & FONT_FAILED)
         return nullptr;
     if (entry.m_nFlags & FONT_CREATED)
@@ -339,21 +342,6 @@ const CDrawText::CFontEntry* CDrawText::CreateFont(int style, int device)
     return &entry;
 }
 
-void CDrawText::GetLineMetrics(int& height, int& numerator, int& denominator)
-{
-    UpdateMetrics();
-    height = m_nFixedLineHeight != 0 ? m_nFixedLineHeight : m_tmReference.tmHeight + m_tmReference.tmExternalLeading;
-    if (!m_pOutput && !m_pReference) {
-        numerator = 1;
-        denominator = 1;
-    } else {
-        numerator = m_dpiOutput.y;
-        denominator = m_dpiReference.y;
-    }
-    numerator *= static_cast<int>(std::floor(m_dZoom * 100 + 0.5));
-    denominator *= 100;
-}
-
 int CDrawText::GetLineY(int n)
 {
     int height = 0;
@@ -361,7 +349,11 @@ int CDrawText::GetLineY(int n)
     int denominator = 1;
     GetLineMetrics(height, numerator, denominator);
     const long long lines = static_cast<long long>(n) * height;
-    return MulDiv(static_cast<int>(std::clamp<long long>(lines, INT_MIN, INT_MAX)), numerator, denominator);
+    const int value = static_cast<int>(std::clamp<long long>(lines, INT_MIN, INT_MAX));
+    // Output and reference alike (a printer page at 100 %): no scaling.
+    if (numerator == denominator && denominator != 0)
+        return value;
+    return MulDiv(value, numerator, denominator);
 }
 
 int CDrawText::AdvanceLines(int n)
@@ -473,10 +465,16 @@ CSize CDrawText::GetTextExtent(QStringView text, int length, int style)
     const CFontEntry* entry = CreateFont(style, DEV_OUTPUT);
     if (!entry)
         return m_pOutput->GetTextExtent(text);
-    std::shared_ptr<CFontFace> previous = m_pOutput->SelectFont(entry->m_pFace);
-    const CSize extent = m_pOutput->GetTextExtent(text);
-    m_pOutput->SelectFont(std::move(previous));
-    return extent;
+    // What the output measures with the face selected (the face's advances
+    // and its height), without selecting it there and back: card and call
+    // texts are measured a piece at a time.
+    CFontFace* face = entry->m_pFace.get();
+    if (!face)
+        return CSize{};
+    int width = 0;
+    for (const QChar ch : text)
+        width += face->GetCharWidth(ch.unicode());
+    return CSize{width, face->GetTextMetrics().tmHeight};
 }
 
 int CDrawText::ScaleByFontSize(int percent, int device)

@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,7 +63,11 @@ public:
     // Leaves baseline mode, lets go of both devices and empties the output stack.
     void ReleaseDCs();
     void ResetFonts();
-    void UpdateMetrics();
+    void UpdateMetrics()
+    {
+        if (!m_bMetricsValid)
+            ComputeMetrics();
+    }
     // The base font (not owned unless owned is set); returns the previous one.
     CFontSpec* SetFontSpec(CFontSpec* spec, bool owned = false);
     CFontSpec* GetFontSpec() const { return m_pBase; }
@@ -84,10 +89,31 @@ public:
     // cannot be made (reported once until the fonts are reset). A device
     // that is not attached, a style of 32 or more or a missing base font
     // throw std::invalid_argument.
-    const CFontEntry* CreateFont(int style, int device);
+    const CFontEntry* CreateFont(int style, int device)
+    {
+        // A font made before is answered at once: a text asks for its font
+        // once a character.
+        if (m_bMetricsValid && (device == DEV_OUTPUT || device == DEV_REFERENCE) && style >= 0 && style < STYLE_COUNT
+            && (m_fonts[device][style].m_nFlags & FONT_CREATED) && Device(device))
+            return &m_fonts[device][style];
+        return MakeFont(style, device);
+    }
 
     // ---- Line grid ----
-    void GetLineMetrics(int& height, int& numerator, int& denominator);
+    void GetLineMetrics(int& height, int& numerator, int& denominator)
+    {
+        UpdateMetrics();
+        height = m_nFixedLineHeight != 0 ? m_nFixedLineHeight : m_tmReference.tmHeight + m_tmReference.tmExternalLeading;
+        if (!m_pOutput && !m_pReference) {
+            numerator = 1;
+            denominator = 1;
+        } else {
+            numerator = m_dpiOutput.y;
+            denominator = m_dpiReference.y;
+        }
+        numerator *= m_nZoomPercent;
+        denominator *= 100;
+    }
     int GetLineY(int n);
     int AdvanceLines(int n);
     void PushOutput(bool draw);
@@ -142,6 +168,8 @@ private:
     };
 
     CDpi DeviceDpi(int device) const;
+    void ComputeMetrics();
+    const CFontEntry* MakeFont(int style, int device);
     CQVDC* Device(int device) const { return device == DEV_OUTPUT ? m_pOutput : m_pReference; }
     std::uint32_t SuitColor(int suit) const;
     // The character a pip glyph is drawn and measured as in a font entry.
@@ -149,6 +177,7 @@ private:
 
     bool m_bMetricsValid = false;
     double m_dZoom = 1.0;
+    int m_nZoomPercent = 100;       // the zoom in whole percent, rounded
     bool m_bOwnsOutput = false;
     bool m_bOwnsBase = false;
     CFontSpec* m_pBase = nullptr;
@@ -162,6 +191,7 @@ private:
     bool m_bNonAntialiased = false;
     bool m_bGrayscale = false;
     CFontEntry m_fonts[2][STYLE_COUNT];
+    std::uint32_t m_nFontsAsked[2] = {0, 0};   // per device, a bit for each style asked for
     CDpi m_dpiOutput;
     CDpi m_dpiReference;
     CQVDC* m_pOutput = nullptr;

@@ -47,10 +47,8 @@ bool CFontFace::Build(QString* /*error*/)
     return true;
 }
 
-int CFontFace::GetCharWidth(char32_t ch)
+int CFontFace::GetOtherWidth(char32_t ch)
 {
-    if (ch >= 32 && ch < 256)
-        return m_widths[ch - 32];
     if (auto it = m_otherWidths.find(ch); it != m_otherWidths.end())
         return it->second;
     const int width = ScaleFontUnits(m_pFile->CharAdvance(ch), m_nEm, m_pFile->GetUnitsPerEm());

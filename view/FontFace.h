@@ -75,7 +75,12 @@ public:
 
     // The advance of a character in device pixels; an uncovered one has the
     // width of the file's missing-glyph box.
-    int GetCharWidth(char32_t ch);
+    int GetCharWidth(char32_t ch)
+    {
+        if (ch >= 32 && ch < 256)
+            return m_widths[ch - 32];
+        return GetOtherWidth(ch);
+    }
     bool Covers(char32_t ch) const
     {
         return ch <= 0xFFFF && (m_coverage[ch >> 3] & (1u << (ch & 7))) != 0;
@@ -100,6 +105,7 @@ public:
 
 private:
     bool Build(QString* error);
+    int GetOtherWidth(char32_t ch);
 
     CLogFont m_lf;
     CFontMatch m_match;

@@ -14,6 +14,52 @@ CQuorvelViewTypes::CBoardData::CBoardData()
 
 CQuorvelViewTypes::CBoardData::~CBoardData() = default;
 
+void CQuorvelViewTypes::CBoardData::Reset()
+{
+    m_showHide.clear();
+    m_root.Reset();
+    m_root.Init(nullptr, 0, 0, CBVObject::ID_INHERIT, "Board", SECTION_COUNT);
+    m_nBoard = -1;
+    m_nStops.fill(STOP_NONE);
+}
+
+namespace {
+
+// The board records of layouts that ended, kept for the next layouts of
+// the thread: pagination lays every board out alone in a layout of its own,
+// and a record taken from here comes with the objects of a board's tree
+// already made.
+constexpr std::size_t kKeptBoardRecords = 16;
+
+std::vector<std::unique_ptr<CQuorvelViewTypes::CBoardData>>& KeptBoardRecords()
+{
+    thread_local std::vector<std::unique_ptr<CQuorvelViewTypes::CBoardData>> kept;
+    return kept;
+}
+
+std::unique_ptr<CQuorvelViewTypes::CBoardData> NewBoardRecord()
+{
+    auto& kept = KeptBoardRecords();
+    if (kept.empty())
+        return std::make_unique<CQuorvelViewTypes::CBoardData>();
+    std::unique_ptr<CQuorvelViewTypes::CBoardData> data = std::move(kept.back());
+    kept.pop_back();
+    data->Reset();
+    return data;
+}
+
+void KeepBoardRecords(std::vector<std::unique_ptr<CQuorvelViewTypes::CBoardData>>& records)
+{
+    auto& kept = KeptBoardRecords();
+    for (auto& data : records) {
+        if (data && kept.size() < kKeptBoardRecords)
+            kept.push_back(std::move(data));
+    }
+    records.clear();
+}
+
+} // namespace
+
 CPBNGame* CQuorvelViewTypes::CPrintDiag::GetBoard(const CQuorvelDoc& doc) const
 {
     return doc.GetGame(m_nBoard);
@@ -49,7 +95,7 @@ CLayoutContext::~CLayoutContext()
     // The drawing context goes first: it may hold the devices the slots'
     // objects were measured on.
     m_pDrawText.reset();
-    m_slots.clear();
+    KeepBoardRecords(m_slots);
 }
 
 void CLayoutContext::SetPage(const CPage* page)
@@ -58,10 +104,10 @@ void CLayoutContext::SetPage(const CPage* page)
     long long total = 0;
     for (int count : m_nColumnCounts)
         total += std::max(count, 0);
-    m_slots.clear();
+    KeepBoardRecords(m_slots);
     m_slots.reserve(static_cast<std::size_t>(total));
     for (long long i = 0; i < total; ++i) {
-        auto data = std::make_unique<CBoardData>();
+        auto data = NewBoardRecord();
         if (page && i < static_cast<long long>(page->m_boards.size()))
             data->m_nBoard = page->m_boards[static_cast<std::size_t>(i)];
         m_slots.push_back(std::move(data));

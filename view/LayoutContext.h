@@ -43,6 +43,10 @@ public:
         CBoardData(const CBoardData&) = delete;
         CBoardData& operator=(const CBoardData&) = delete;
 
+        // Back to the state of a new record (the objects of the board's
+        // tree are kept for reuse).
+        void Reset();
+
         std::vector<CShowHide> m_showHide;
         // The board's root object: nine children, one per board section.
         CBVObject m_root;

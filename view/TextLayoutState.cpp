@@ -73,6 +73,25 @@ struct CScale
     }
 };
 
+// Whether a text is the decimal form of a number (as QString::number
+// writes it), without making that form.
+bool IsNumberText(QStringView text, int value)
+{
+    char16_t digits[12];
+    int at = 12;
+    long long v = value;
+    const bool negative = v < 0;
+    if (negative)
+        v = -v;
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative)
+        digits[--at] = u'-';
+    return text == QStringView(digits + at, 12 - at);
+}
+
 // ParseTextTag: after the "<" at pos; on success sets or clears the tag's
 // bit, moves pos to the ">" and returns true.
 bool ParseTextTag(QStringView markup, qsizetype& pos, std::uint16_t& format)
@@ -229,11 +248,20 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
         symbolFont = dc->CreateFont(CDrawText::STYLE_SYMBOL, device) != nullptr;
     }
 
+    // The records after the caret wait aside while the new ones are
+    // appended: every look back stays before the caret, and no record is
+    // moved once a character.
+    std::vector<CChar> tail(m_chars.begin() + caret, m_chars.end());
+    m_chars.erase(m_chars.begin() + caret, m_chars.end());
+
     auto charAt = [this](int i) -> char16_t {
         return i >= 0 && i < static_cast<int>(m_chars.size()) ? m_chars[i].m_ch : char16_t(0);
     };
     auto insert = [&](char16_t ch, std::uint16_t fmt, std::uint16_t flags) {
-        InsertRecord(caret, ch, fmt, flags);
+        CChar& c = m_chars.emplace_back();
+        c.m_ch = ch;
+        c.m_nFormat = fmt;
+        c.m_nFlags = flags;
         ++caret;
     };
 
@@ -313,7 +341,7 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
                 ch = u' ';
             std::uint16_t flags = 0;
             const QString& nt = m_env.m_strNotrump;
-            if (!m_bFixedCells && !nt.isEmpty() && markup.sliced(i).startsWith(nt) &&
+            if (!m_bFixedCells && !nt.isEmpty() && markup[i] == nt.front() && markup.sliced(i).startsWith(nt) &&
                 (i + nt.size() >= n || !IsAlnum(markup[i + nt.size()].unicode()))) {
                 int p = caret - 1;
                 if (p >= 0 && m_chars[p].m_ch == u' ')
@@ -331,6 +359,7 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
         m_chars[caret - 1].m_ch = 10;
         m_chars[caret - 1].m_nFlags = CF_BREAK;
     }
+    m_chars.insert(m_chars.end(), tail.begin(), tail.end());
     if (m_chars.empty() || m_chars.back().m_ch != 0 || !(m_chars.back().m_nFlags & CF_BREAK))
         InsertRecord(caret, 0, 0, CF_BREAK);
     sel.m_nAnchor = sel.m_nCaret = caret;
@@ -374,7 +403,7 @@ bool CTextLayoutState::IsLayoutValid(CDrawText& dc) const
         spec->GetWeight() != m_nFontWeight || spec->GetStyle() != m_nFontStyle)
         return false;
     const CScale scale(dc);
-    return m_strPrinterName == QString::number(scale.refDpi);
+    return IsNumberText(m_strPrinterName, scale.refDpi);
 }
 
 // ---------------------------------------------------------------- measuring
@@ -499,6 +528,34 @@ void CTextLayoutState::Reflow(CDrawText& dc)
         if (!(m_bVisibleLinesOnly && blankish))
             m_nLastLine = std::max(m_nLastLine, c.m_nLine);
     };
+    // The widths of the characters met before in this pass: a text uses few
+    // characters, many times each. A surrogate half is measured with its
+    // neighbour, never from here.
+    struct CWidths
+    {
+        char16_t ch = 0;
+        std::uint16_t style = 0xFFFF;
+        int out = 0;
+        int reference = 0;
+    };
+    std::array<CWidths, 64> known{};
+    auto widthsOf = [&](const CChar& c, int& out, int& reference) {
+        if (QChar::isSurrogate(c.m_ch)) {
+            out = LayoutWidthOf(dc, c, CDrawText::DEV_OUTPUT);
+            reference = LayoutWidthOf(dc, c, CDrawText::DEV_REFERENCE);
+            return;
+        }
+        const std::uint16_t style = c.m_nFormat & 0x0F;
+        CWidths& k = known[c.m_ch & 63];
+        if (k.style != style || k.ch != c.m_ch) {
+            k.ch = c.m_ch;
+            k.style = style;
+            k.out = LayoutWidthOf(dc, c, CDrawText::DEV_OUTPUT);
+            k.reference = LayoutWidthOf(dc, c, CDrawText::DEV_REFERENCE);
+        }
+        out = k.out;
+        reference = k.reference;
+    };
     auto newLine = [&](int offset) {
         ++line;
         if (static_cast<int>(m_lineOffsets.size()) <= line)
@@ -525,8 +582,9 @@ void CTextLayoutState::Reflow(CDrawText& dc)
         }
         if (c.m_nFlags & CF_BREAK)
             continue;
-        c.m_nOutWidth = LayoutWidthOf(dc, c, CDrawText::DEV_OUTPUT);
-        long long w = LayoutWidthOf(dc, c, CDrawText::DEV_REFERENCE);
+        int referenceWidth = 0;
+        widthsOf(c, c.m_nOutWidth, referenceWidth);
+        long long w = referenceWidth;
         if (spacing && (c.m_nFlags & CF_STRAIN) && j > 0) {
             m_chars[jj - 1].m_nLayoutAdvance += spacingWidth;
             m_chars[jj - 1].m_nFlags |= CF_GAP;
@@ -814,8 +872,10 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
 
     QString run;
     std::vector<int> advances;
-    run.reserve(128);
-    advances.reserve(128);
+    if (drawing) {
+        run.reserve(128);
+        advances.reserve(128);
+    }
     long long runX = 0;
     long long runY = 0;
     int runStyle = -1;
@@ -847,22 +907,25 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
             penX += adv;
             continue;
         }
-        int style = 0;
-        const char16_t shown = DrawnChar(dc, c, style);
-        std::uint32_t color = baseColor;
-        if (suitColors && (c.m_nFormat & FMT_SYMBOL) && IsSuitCode(c.m_ch))
-            color = CAppServices::Current().GetColor(COLOR_SPADE + SuitOfCode(c.m_ch));
-        if (style != runStyle || color != runColor) {
-            flush();
-            runStyle = style;
-            runColor = color;
+        // Measuring needs only the advances: the runs are for the output.
+        if (drawing) {
+            int style = 0;
+            const char16_t shown = DrawnChar(dc, c, style);
+            std::uint32_t color = baseColor;
+            if (suitColors && (c.m_nFormat & FMT_SYMBOL) && IsSuitCode(c.m_ch))
+                color = CAppServices::Current().GetColor(COLOR_SPADE + SuitOfCode(c.m_ch));
+            if (style != runStyle || color != runColor) {
+                flush();
+                runStyle = style;
+                runColor = color;
+            }
+            if (run.isEmpty()) {
+                runX = penX;
+                runY = lineY(line);
+            }
+            run.append(QChar(shown));
+            advances.push_back(adv);
         }
-        if (run.isEmpty()) {
-            runX = penX;
-            runY = lineY(line);
-        }
-        run.append(QChar(shown));
-        advances.push_back(adv);
         if (c.m_ch != u' ')
             maxRight = std::max(maxRight, penX + adv - x);
         penX += adv;

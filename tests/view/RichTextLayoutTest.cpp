@@ -148,6 +148,33 @@ TEST(RichTextLayout, BidAndHoldingSpacingIsDerived)
     EXPECT_EQ(l.state.m_chars[0].m_nLayoutAdvance, c.dt.GetCharWidth(u'2', 0, CDrawText::DEV_REFERENCE));
 }
 
+// Characters that one pass measures many times, in several formats and
+// some sharing a place in the pass's table of known widths ('a' and '!',
+// '`' and ' '): every record has its own character's width, on the
+// reference and on an output of another resolution.
+TEST(RichTextLayout, EveryRecordHasItsOwnCharactersWidth)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.5);
+    CLayout l;
+    l.state.SetText(&c.dt, u"a!a !<b>a!a</b>`<i>a` !</i><b><i>!a</i></b> a\\S\\SA", 0, false, 0, 0);
+    ASSERT_GT(l.state.m_chars.size(), 20u);
+    std::map<std::pair<char16_t, int>, int> widths;
+    for (const auto& r : l.state.m_chars) {
+        if (r.m_nFlags & S::CF_BREAK)
+            continue;
+        int style = r.m_nFormat & 0x0F;
+        char16_t shown = r.m_ch;
+        if ((r.m_nFormat & S::FMT_SYMBOL) && S::IsSuitCode(r.m_ch))
+            shown = c.dt.GetPipFont().GetGlyph(S::SuitOfCode(r.m_ch)).unicode();
+        EXPECT_EQ(r.m_nLayoutAdvance, c.dt.GetCharWidth(shown, style, CDrawText::DEV_REFERENCE)) << char(r.m_ch);
+        EXPECT_EQ(r.m_nOutWidth, c.dt.GetCharWidth(shown, style, CDrawText::DEV_OUTPUT)) << char(r.m_ch);
+        widths[{r.m_ch, style}] = r.m_nLayoutAdvance;
+    }
+    // The formats measure apart: a bold 'a' is not a plain one.
+    EXPECT_NE((widths[{u'a', 0}]), (widths[{u'a', S::FMT_BOLD}]));
+    EXPECT_NE((widths[{u'a', 0}]), (widths[{u'!', 0}]));
+}
+
 TEST(RichTextLayout, LongWordsMaxLinesAndSurrogates)
 {
     CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_PRINTER, 600, 1.0, 600);
@@ -408,6 +435,35 @@ QString HtmlText(QString html)
 }
 
 } // namespace
+
+// Text typed inside a layout: the records before and after the caret stay,
+// the new ones see the records before them (a strain after a level).
+TEST(RichTextEditing, TypedTextGoesBetweenTheRecords)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0, 2000);
+    CLayout l;
+    l.state.SetText(&c.dt, u"South bid 3 and <b>made</b> it", 0, false, 0, 0);
+    const int end = static_cast<int>(l.state.m_chars.size());
+    CTextSelection sel;
+    sel.m_nAnchor = sel.m_nCaret = 12;     // after "3 "
+    l.state.InsertText(u"NT\\nthen", sel, &c.dt, false);
+    EXPECT_EQ(sel.m_nCaret, 19);
+    EXPECT_EQ(static_cast<int>(l.state.m_chars.size()), end + 7);
+    constexpr int kPlain = S::GT_NOWRAP | S::GT_NOTAGS | S::GT_NOESCAPEN;
+    EXPECT_EQ(l.state.GetText(0, -1, kPlain), QStringLiteral("South bid 3 NT\r\nthenand made it"));
+    EXPECT_TRUE(l.state.m_chars[12].m_nFlags & S::CF_STRAIN);
+    EXPECT_TRUE(l.state.m_chars[14].m_nFlags & S::CF_BREAK);
+    EXPECT_EQ(l.state.m_chars[15].m_nLine, l.state.m_chars[14].m_nLine + 1);
+    EXPECT_TRUE(l.state.m_chars[23].m_nFormat & S::FMT_BOLD);
+    EXPECT_EQ(l.state.m_chars.back().m_ch, 0);
+    EXPECT_TRUE(l.state.m_chars.back().m_nFlags & S::CF_BREAK);
+    // A selection is replaced; the end marker is never part of it.
+    sel.m_nAnchor = 0;
+    sel.m_nCaret = static_cast<int>(l.state.m_chars.size());
+    l.state.InsertText(u"x", sel, &c.dt, false);
+    EXPECT_EQ(l.state.m_chars.size(), 2u);
+    EXPECT_EQ(l.state.GetText(0, -1, kPlain), QStringLiteral("x"));
+}
 
 TEST(RichTextRtf, UnrtfReadsTextFormatsAndSuits)
 {
