@@ -183,7 +183,11 @@ QString CQuorvelView::FormatNoteText(const QString& note)
     const int number = ParseNoteNumber(note, &digits);
     if (number <= 0 || digits >= note.size() || note[digits] != u':')
         return note;
-    return QStringLiteral("    %1. %2").arg(number).arg(note.mid(digits + 1).trimmed());
+    QString text = QStringLiteral("    ");
+    text += QString::number(number);
+    text += QLatin1StringView(". ");
+    text += QStringView(note).sliced(digits + 1).trimmed();
+    return text;
 }
 
 // ---- Cells ----

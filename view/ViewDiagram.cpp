@@ -560,10 +560,10 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             }
         }
 
-        // The seat to play.
-        const int seat = GetSeatToPlay(layout);
-        if (seat >= 0 && seat <= 3 && (visible & (1 << seat)) && !game->IsSeatHidden(seat) && draw
-            && !dc.m_bSuppressOutput && dc.GetOutputDC()) {
+        // The seat to play, looked for only when its mark can be drawn.
+        const bool markDrawn = draw && !dc.m_bSuppressOutput && dc.GetOutputDC();
+        const int seat = markDrawn ? GetSeatToPlay(layout) : -1;
+        if (seat >= 0 && seat <= 3 && (visible & (1 << seat)) && !game->IsSeatHidden(seat)) {
             CBVObject& hand = HandObject(diagram, seat);
             CRect rect = single ? hand.GetChild(singleSuit).m_rect : hand.m_rect;
             if (!rect.IsEmpty()) {

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -114,21 +113,56 @@ QChar SeatInitial(int seat)
     return builtIn[seat];
 }
 
-// The row's number and its leader's initial: "3. W".
-QString RowLabel(const CTrickIterator& trick)
+// The row's number and its leader's initial, "3. W", written into a
+// buffer of the caller's.
+QStringView RowLabel(const CTrickIterator& trick, char16_t (&label)[16])
 {
-    const int number = RowStart(trick) / 4 + 1;
-    char16_t label[16];
+    // The number is positive and small: at most 2^31 / 4 + 1.
+    int number = RowStart(trick) / 4 + 1;
+    char16_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
     int length = 0;
-    char digits[12];
-    const int count = std::snprintf(digits, sizeof digits, "%d", number);
-    for (int i = 0; i < count; ++i)
-        label[length++] = static_cast<char16_t>(digits[i]);
+    while (count > 0)
+        label[length++] = digits[--count];
     label[length++] = u'.';
     label[length++] = u' ';
     label[length++] = SeatInitial(trick.m_nLeader).unicode();
-    return QString(reinterpret_cast<const QChar*>(label), length);
+    return QStringView(label, length);
 }
+
+// The widths of short texts in the base font while nothing is drawn: a text
+// is as wide as its characters together, and each character is measured
+// once.
+class CTextWidths
+{
+public:
+    explicit CTextWidths(CDrawText& dc) : m_dc(dc) { std::fill(std::begin(m_nChar), std::end(m_nChar), -1); }
+
+    int Width(QStringView text)
+    {
+        int width = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t ch = text[i].unicode();
+            if (ch >= 128) {
+                width += m_dc.GetTextExtent(text.sliced(i, 1), -1, 0).cx;
+                continue;
+            }
+            int& known = m_nChar[ch];
+            if (known < 0)
+                known = m_dc.GetTextExtent(text.sliced(i, 1), -1, 0).cx;
+            width += known;
+        }
+        return width;
+    }
+
+private:
+    CDrawText& m_dc;
+    int m_nChar[128];
+};
 
 // Whether the Play section holds more than one card ("+" counting as one
 // too), looking no further than the second.
@@ -324,7 +358,8 @@ void CQuorvelView::LayoutTrickRow(bool draw, CTrickIterator& trick)
     const int rowStart = RowStart(trick);
 
     const CScopedOutput output(dc, draw, true);
-    const int labelWidth = DrawPart(dc, x, y, RowLabel(trick), 0);
+    char16_t label[16];
+    const int labelWidth = DrawPart(dc, x, y, RowLabel(trick, label), 0);
     trick.m_nColumnWidths[0] = std::max(trick.m_nColumnWidths[0], labelWidth);
     const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
 
@@ -376,6 +411,8 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
         measure.m_pViewObject = nullptr;
         const CScopedOutput quiet(dc, false, true);
         CCardWidths cardWidths(dc, UsesSuitColors(dc), m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strSeparator);
+        CTextWidths labelWidths(dc);
+        char16_t label[16];
         const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
         // The cell routine's single suit, found when a first card asks for it.
         auto omitFor = [game](int omitSuit) {
@@ -392,7 +429,7 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
             for (int& value : measure.m_nRowValues)
                 value = 0;
             row.m_nRowStart = RowStart(measure);
-            const int labelWidth = dc.GetTextExtent(RowLabel(measure), -1, 0).cx;
+            const int labelWidth = labelWidths.Width(RowLabel(measure, label));
             measure.m_nColumnWidths[0] = std::max(measure.m_nColumnWidths[0], labelWidth);
             CRowCell cells[4];
             row.m_nCells = RowCells(measure, cells);
