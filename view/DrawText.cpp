@@ -9,10 +9,12 @@
 #include "platform/Reporter.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QVarLengthArray>
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -660,58 +662,185 @@ int CDrawText::ReferenceToOutputY(int value)
     return MulDiv(value, DeviceDpi(DEV_OUTPUT).y, DeviceDpi(DEV_REFERENCE).y);
 }
 
-void CDrawText::MakeCardObjects(QStringView text, int xOffset, CBVObject& parent, bool singleChars)
+namespace {
+
+// A one-character card token as a string that needs no allocation: the
+// ranks and placeholders are shared literals, anything else is made.
+QString CardCharText(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'2': return QStringLiteral("2");
+    case u'3': return QStringLiteral("3");
+    case u'4': return QStringLiteral("4");
+    case u'5': return QStringLiteral("5");
+    case u'6': return QStringLiteral("6");
+    case u'7': return QStringLiteral("7");
+    case u'8': return QStringLiteral("8");
+    case u'9': return QStringLiteral("9");
+    case u'T': return QStringLiteral("T");
+    case u'J': return QStringLiteral("J");
+    case u'Q': return QStringLiteral("Q");
+    case u'K': return QStringLiteral("K");
+    case u'A': return QStringLiteral("A");
+    case u't': return QStringLiteral("t");
+    case u'j': return QStringLiteral("j");
+    case u'q': return QStringLiteral("q");
+    case u'k': return QStringLiteral("k");
+    case u'a': return QStringLiteral("a");
+    case u'x': return QStringLiteral("x");
+    case u'?': return QStringLiteral("?");
+    default: return QString(ch);
+    }
+}
+
+// The phrase of a court card (0 jack - 3 ace) in a table: the built-in
+// texts are made once, not for every card.
+QString CourtPhrase(const CTranslate& translate, int court)
+{
+    const int phrase = CTranslate::PHRASE_JACK + court;
+    QString translation = translate.GetTranslation(phrase);
+    if (!translation.isEmpty())
+        return translation;
+    static const QString* const builtIn = new QString[4]{
+        CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 1),
+        CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 2), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 3)};
+    return builtIn[court];
+}
+
+// Where the card that starts at i ends: at the next blank, or after one
+// character ("10" counting as one) in the one-character form.
+qsizetype CardEnd(QStringView text, qsizetype i, bool singleChars)
+{
+    qsizetype end = i + 1;
+    if (singleChars) {
+        if (text[i] == u'1' && end < text.size() && text[end] == u'0')
+            ++end;
+    } else {
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+    }
+    return end;
+}
+
+// A card as written.
+QString CardRaw(QStringView card)
+{
+    return card.size() == 1 ? CardCharText(card[0]) : card.toString();
+}
+
+// A card as shown: a single character in capitals, the court cards as
+// their phrases; "?", "x" and longer cards as written.
+QString CardShown(const QString& raw, const CTranslate& translate)
 {
     static constexpr char kRanks[] = "23456789TJQKA";
-    parent.SetChildCount(0);
-    QString display;
-    std::vector<int> starts;
-    std::vector<int> ends;
+    if (raw.size() != 1)
+        return raw;
+    const char16_t code = raw[0].unicode();
+    if (code == u'?' || code == u'x' || code == 0)
+        return raw;
+    const QString shown =
+        code < 128 ? CardCharText(QChar(code >= u'a' && code <= u'z' ? code - u'a' + u'A' : code)) : raw.toUpper();
+    const char* rank = shown[0].unicode() < 128 ? std::strchr(kRanks, shown[0].toLatin1()) : nullptr;
+    const int index = rank && *rank ? static_cast<int>(rank - kRanks) : -1;
+    return index >= 9 && index <= 12 ? CourtPhrase(translate, index - 9) : shown;
+}
+
+// A text put together in a buffer on the stack and made once.
+class CTextBuffer
+{
+public:
+    void Append(QChar ch) { m_chars.append(ch); }
+    void Append(const QString& text) { m_chars.append(text.constData(), text.size()); }
+    int Size() const { return static_cast<int>(m_chars.size()); }
+    QString Text() const { return m_chars.isEmpty() ? QString() : QString(m_chars.constData(), m_chars.size()); }
+
+private:
+    QVarLengthArray<QChar, 64> m_chars;
+};
+
+} // namespace
+
+QString CDrawText::CardDisplayText(QStringView text, bool singleChars) const
+{
     const CTranslate& translate = m_pTranslate ? *m_pTranslate : CTranslate::GetTranslate();
-    qsizetype i = 0;
-    while (i < text.size()) {
+    CTextBuffer display;
+    for (qsizetype i = 0; i < text.size();) {
         if (text[i].isSpace()) {
-            display += text[i];
-            ++i;
+            display.Append(text[i++]);
             continue;
         }
-        qsizetype end = i + 1;
-        if (singleChars) {
-            if (text[i] == u'1' && end < text.size() && text[end] == u'0')
-                ++end;
+        const qsizetype end = CardEnd(text, i, singleChars);
+        display.Append(CardShown(CardRaw(text.sliced(i, end - i)), translate));
+        i = end;
+    }
+    return display.Text();
+}
+
+void CDrawText::MakeCardObjects(QStringView text, int xOffset, CBVObject& parent, bool singleChars)
+{
+    const CTranslate& translate = m_pTranslate ? *m_pTranslate : CTranslate::GetTranslate();
+    int count = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            ++i;
         } else {
-            while (end < text.size() && !text[end].isSpace())
-                ++end;
+            i = CardEnd(text, i, singleChars);
+            ++count;
         }
-        const QString raw = text.mid(i, end - i).toString();
-        QString shown = raw;
-        if (raw.size() == 1 && raw[0] != u'?' && raw[0] != u'x' && raw[0] != QChar(0)) {
-            shown = raw.toUpper();
-            const char* rank = shown[0].unicode() < 128 ? std::strchr(kRanks, shown[0].toLatin1()) : nullptr;
-            const int index = rank && *rank ? static_cast<int>(rank - kRanks) : -1;
-            if (index >= 9 && index <= 12)
-                shown = translate.GetPhrase(CTranslate::PHRASE_JACK + index - 9);
+    }
+    parent.SetChildCount(count);
+
+    // Each card's place in the display text.
+    struct CSpan
+    {
+        int start;
+        int end;
+    };
+    QVarLengthArray<CSpan, 32> spans;
+    CTextBuffer buffer;
+    int card = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            buffer.Append(text[i++]);
+            continue;
         }
-        starts.push_back(static_cast<int>(display.size()));
-        display += shown;
-        ends.push_back(static_cast<int>(display.size()));
-        CBVObject& child = parent.AddChild();
-        child.m_strLabel = raw;
+        const qsizetype end = CardEnd(text, i, singleChars);
+        CBVObject& child = parent.GetChild(card++);
+        child.m_strLabel = CardRaw(text.sliced(i, end - i));
+        const QString shown = CardShown(child.m_strLabel, translate);
+        const int start = buffer.Size();
+        buffer.Append(shown);
+        spans.push_back(CSpan{start, buffer.Size()});
         child.SetText(shown);
         i = end;
     }
+    const QString display = buffer.Text();
     parent.m_strLabel = display;
     if (display.isEmpty()) {
         parent.m_rect.SetEmptyAt(parent.m_rect.left, parent.m_rect.top);
         return;
     }
-    const int height = GetTextExtent(display, -1, 0).cy;
+    // A card's left and right are the widths of the display text before its
+    // start and its end, in the base font as the output measures it: with a
+    // font, one pass over the text adds them up.
+    const CFontEntry* entry = m_pOutput ? CreateFont(0, DEV_OUTPUT) : nullptr;
+    CFontFace* face = entry ? entry->m_pFace.get() : nullptr;
+    const int height = face ? face->GetTextMetrics().tmHeight : GetTextExtent(display, -1, 0).cy;
     const int base = parent.m_rect.left + xOffset;
+    int measured = 0;       // characters of the display text added up
+    int width = 0;
+    auto widthTo = [&](int n) {
+        if (!face)
+            return GetTextExtent(display, n, 0).cx;
+        for (; measured < n; ++measured)
+            width += face->GetCharWidth(display[measured].unicode());
+        return width;
+    };
     for (int c = 0; c < parent.GetChildCount(); ++c) {
         CBVObject& child = parent.GetChild(c);
-        const std::size_t k = static_cast<std::size_t>(c);
-        const int left = base + GetTextExtent(display, starts[k], 0).cx;
-        const int right = base + GetTextExtent(display, ends[k], 0).cx;
+        const CSpan span = spans[c];
+        const int left = base + widthTo(span.start);
+        const int right = base + widthTo(span.end);
         child.m_rect = CRect{left, parent.m_rect.top, right, parent.m_rect.top + height};
         child.m_rcAlt = child.m_rect;   // the exact text rectangle
         child.m_nId = CBVObject::ID_CARD;

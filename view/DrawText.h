@@ -143,6 +143,9 @@ public:
     // the output device); the caller divides by 100.
     int ScaleByFontSize(int percent, int device);
     void MakeCardObjects(QStringView text, int xOffset, CBVObject& parent, bool singleChars);
+    // The text MakeCardObjects gives the parent as its label, without the
+    // objects (for measuring).
+    QString CardDisplayText(QStringView text, bool singleChars) const;
 
     // Empties the process-wide face cache. Faces still held by a context
     // stay alive until it lets go of them.

@@ -16,6 +16,8 @@
 #include "view/TextLayoutState.h"
 #include "view/ViewTextHelpers.h"
 
+#include <QtCore/QVarLengthArray>
+
 #include <algorithm>
 #include <utility>
 
@@ -66,6 +68,26 @@ int DrawRaised(CDrawText& dc, int x, int y, QStringView text)
     out.SetTextAlign(align);
     out.SelectFont(std::move(previous));
     return width;
+}
+
+// The text a play token shows in its cell: "-" for none or an empty token,
+// "?" for "+" (the rest of the play is not known).
+QString CardCellText(const CPBNToken* item)
+{
+    if (!item || item->m_strText.isEmpty())
+        return QStringLiteral("-");
+    if (item->m_strText == u"+")
+        return QStringLiteral("?");
+    return item->m_strText;
+}
+
+// The text an auction token shows in its cell: as a play token's, with "AP"
+// as the all-pass phrase.
+QString CallCellText(const CPBNToken* item)
+{
+    if (item && Is(item->m_strText, "ap"))
+        return Phrase(CTranslate::PHRASE_ALL_PASS);
+    return CardCellText(item);
 }
 
 } // namespace
@@ -161,7 +183,11 @@ QString CQuorvelView::FormatNoteText(const QString& note)
     const int number = ParseNoteNumber(note, &digits);
     if (number <= 0 || digits >= note.size() || note[digits] != u':')
         return note;
-    return QStringLiteral("    %1. %2").arg(number).arg(note.mid(digits + 1).trimmed());
+    QString text = QStringLiteral("    ");
+    text += QString::number(number);
+    text += QLatin1StringView(". ");
+    text += QStringView(note).sliced(digits + 1).trimmed();
+    return text;
 }
 
 // ---- Cells ----
@@ -222,13 +248,7 @@ void CQuorvelView::LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layo
         return;
     CDrawText& dc = *dcp;
     CPBNToken* item = game && token >= 0 ? game->GetToken(tag, token, false) : nullptr;
-    QString text = item ? item->m_strText : QStringLiteral("-");
-    if (text.isEmpty())
-        text = QStringLiteral("-");
-    else if (text == u"+")
-        text = QStringLiteral("?");
-    else if (tag == TAG_AUCTION && Is(text, "ap"))
-        text = Phrase(CTranslate::PHRASE_ALL_PASS);
+    const QString text = tag == TAG_AUCTION ? CallCellText(item) : CardCellText(item);
     if (tag == TAG_PLAY && game) {
         if (!(game->m_dwState & GS_SINGLE_SUIT))
             game->UpdateSingleSuit();
@@ -251,16 +271,8 @@ void CQuorvelView::LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layo
     }
     width = cx - x;
     size = CSize{width, CurrentLineHeight(dc)};
-    if (draw && parent) {
-        CBVObject& child = parent->AddChild();
-        const bool play = tag == TAG_PLAY;
-        child.m_pszType = play ? "PlayCard" : "Call";
-        child.m_nId = play ? CBVObject::ID_PLAY_CARD : CBVObject::ID_CALL;
-        child.m_nItemIndex = token;
-        child.MoveTo(x, y);
-        child.SetSize(size.cx, size.cy);
-        child.m_dwFlags |= CBVObject::BVF_HITTEST;
-    }
+    if (draw && parent)
+        AddCellObject(*parent, tag == TAG_PLAY, token, x, y, size);
 }
 
 // ---- The auction block ----
@@ -299,17 +311,45 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
     const int calls = game->GetTokenCount(TAG_AUCTION);
     int widths[4];
+    // A text's width is the sum of its characters' widths: a name and the
+    // two blanks after it are measured apart.
+    const int nameBlanks = anyName ? dc.GetTextExtent(u"  ", -1, CDrawText::STYLE_ITALIC).cx : 0;
     for (int c = 0; c < 4; ++c) {
         widths[c] = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
         if (!names[c].isEmpty())
-            widths[c] = std::max(widths[c], dc.GetTextExtent(names[c] + QStringLiteral("  "), -1, CDrawText::STYLE_ITALIC).cx);
+            widths[c] = std::max(widths[c], dc.GetTextExtent(names[c], -1, CDrawText::STYLE_ITALIC).cx + nameBlanks);
     }
-    for (int k = 0; k < calls; ++k) {
-        const int c = (firstColumn + k) & 3;
-        CSize cell;
-        int w = 0;
-        LayoutCallOrCard(cell, false, layout, x, y, TAG_AUCTION, k, w, nullptr, -1);
-        widths[c] = std::max(widths[c], w + (c < 3 ? blanks : 0));
+    // Each call measured once: the same text ("Pass" most of all) is drawn
+    // the same width while the font stays, and a drawing pass that draws
+    // nothing (pagination) takes the widths as measured.
+    QVarLengthArray<int, 64> callWidths(calls);
+    {
+        QVarLengthArray<std::pair<QString, int>, 16> textWidths;
+        for (int k = 0; k < calls; ++k) {
+            const int c = (firstColumn + k) & 3;
+            const CPBNToken* item = game->GetToken(TAG_AUCTION, k, false);
+            int w = 0;
+            if (item && (!item->m_nags.empty() || !item->m_strNoteRef.isEmpty())) {
+                CSize cell;
+                LayoutCallOrCard(cell, false, layout, x, y, TAG_AUCTION, k, w, nullptr, -1);
+            } else {
+                const QString text = CallCellText(item);
+                const auto known = std::find_if(textWidths.cbegin(), textWidths.cend(),
+                                                 [&](const std::pair<QString, int>& entry) { return entry.first == text; });
+                if (known != textWidths.cend()) {
+                    w = known->second;
+                } else {
+                    const CScopedOutput quiet(dc, false, true);
+                    dc.MoveTo(x, y);
+                    CSize cell;
+                    DrawCallText(cell, true, dc, text);
+                    w = cell.cx;
+                    textWidths.push_back({text, w});
+                }
+            }
+            callWidths[k] = w;
+            widths[c] = std::max(widths[c], w + (c < 3 ? blanks : 0));
+        }
     }
     int columnX[4];
     columnX[0] = x;
@@ -361,11 +401,18 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
         callsObject.SetChildCount(0);
         int column = firstColumn;
         bool rowDone = false;
+        const bool quiet = dc.m_bSuppressOutput;
         for (int k = 0; k < calls; ++k) {
-            CSize cell;
             int w = 0;
-            LayoutCallOrCard(cell, draw, layout, columnX[column], LineTop(dc, y, startLine), TAG_AUCTION, k, w,
-                             &callsObject, -1);
+            const int callTop = LineTop(dc, y, startLine);
+            if (quiet) {
+                w = callWidths[k];
+                if (draw)
+                    AddCellObject(callsObject, false, k, columnX[column], callTop, CSize{w, CurrentLineHeight(dc)});
+            } else {
+                CSize cell;
+                LayoutCallOrCard(cell, draw, layout, columnX[column], callTop, TAG_AUCTION, k, w, &callsObject, -1);
+            }
             right = std::max(right, columnX[column] + w);
             rowDone = column == 3;
             if (rowDone) {

@@ -246,11 +246,15 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     CPBNGame* game = CurrentGame(m_doc);
     if (!dc || !game || seat < 0 || seat > 3)
         return;
-    // Measuring alone leaves the board's objects as they are.
+    // Measuring alone leaves the board's objects as they are; it needs no
+    // card objects either, only each line's text on a row of its own.
+    const bool measureOnly = !setRects && !draw;
     std::optional<CScratchDiagram> scratch;
-    if (!setRects)
+    if (!setRects && !measureOnly)
         scratch.emplace();
-    CBVObject& hand = HandObject(setRects ? DiagramObject(layout) : scratch->m_diagram, seat);
+    CBVObject measureHand;
+    CBVObject measureRow;
+    CBVObject& hand = measureOnly ? measureHand : HandObject(setRects ? DiagramObject(layout) : scratch->m_diagram, seat);
     const COutputScope outputScope(*dc, draw);
     const CLineScale scale(*dc);
     const bool handRecord = m_doc.m_nLayoutKind == 18;
@@ -264,7 +268,7 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     int widest = 0;
     int lines = 0;
     auto layOutSuit = [&](int s, int rowY) {
-        CBVObject& row = hand.GetChild(s);
+        CBVObject& row = measureOnly ? measureRow : hand.GetChild(s);
         row.m_pszType = "Suit";
         row.m_nId = CBVObject::ID_INHERIT;
         row.m_rect.SetEmptyAt(x, rowY);
@@ -278,6 +282,8 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
                 // A void: the Diagram font's dash, which is no card.
                 row.SetChildCount(0);
                 row.m_strLabel = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
+            } else if (measureOnly) {
+                row.m_strLabel = dc->CardDisplayText(cards, handRecord);
             } else {
                 dc->MakeCardObjects(cards, gap, row, handRecord);
             }
@@ -302,7 +308,7 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
         // One suit, without its symbol; East and West keep four lines with
         // the suit in their middle.
         const bool side = seat == 1 || seat == 3;
-        for (int s = 0; s < 4; ++s) {
+        for (int s = 0; s < 4 && !measureOnly; ++s) {
             if (s == suit)
                 continue;
             CBVObject& other = hand.GetChild(s);
@@ -335,15 +341,19 @@ void CQuorvelView::LayoutSuitRow(CSize& size, bool draw, bool setRects, CLayoutC
     const CBaselineScope baseline(*dc, true);
     const QString& text = suitObject.m_strLabel;
     int width = 0;
-    if (symbolGap != 0) {
+    // Measuring takes the line's width from the reference device alone.
+    const bool drawing = !dc->m_bSuppressOutput;
+    if (symbolGap != 0 && drawing) {
         dc->MoveTo(x, y);
         dc->DrawSuitSymbol(suit, OutputUsesColor(*this, *dc));
     }
     CPBNGame* game = CurrentGame(m_doc);
-    const bool individually = suitObject.GetChildCount() > 0 && game
+    const bool individually = drawing && suitObject.GetChildCount() > 0 && game
         && (IsNextToPlayShown(dc) || (game->m_dwFlags & kShowPlayInProgress));
     CQVDC* output = dc->GetOutputDC();
-    if (individually && output && !dc->m_bSuppressOutput) {
+    if (!drawing) {
+        // Nothing to draw.
+    } else if (individually && output) {
         const std::uint32_t previous = output->GetTextColor();
         try {
             for (int c = 0; c < suitObject.GetChildCount(); ++c) {
@@ -550,10 +560,10 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             }
         }
 
-        // The seat to play.
-        const int seat = GetSeatToPlay(layout);
-        if (seat >= 0 && seat <= 3 && (visible & (1 << seat)) && !game->IsSeatHidden(seat) && draw
-            && !dc.m_bSuppressOutput && dc.GetOutputDC()) {
+        // The seat to play, looked for only when its mark can be drawn.
+        const bool markDrawn = draw && !dc.m_bSuppressOutput && dc.GetOutputDC();
+        const int seat = markDrawn ? GetSeatToPlay(layout) : -1;
+        if (seat >= 0 && seat <= 3 && (visible & (1 << seat)) && !game->IsSeatHidden(seat)) {
             CBVObject& hand = HandObject(diagram, seat);
             CRect rect = single ? hand.GetChild(singleSuit).m_rect : hand.m_rect;
             if (!rect.IsEmpty()) {

@@ -65,29 +65,39 @@ void CQuorvelView::SetupGlyphStrings(CLayoutContext* layout)
     }
     m_nGlyphMode = mode;
     const bool handRecord = m_doc.m_nLayoutKind == 18;
+    // The glyphs are shared literals: every page layout sets them again.
+    const QString emDash = QStringLiteral("\u2014");
+    const QString separator = SeparatorText(m_doc.m_nBidCardSpacing, mode);
+    // Each document font in turn is the base font while its face is asked
+    // whether it has the dash; the drawing context's own comes back after.
+    const bool probe = drawText && drawText->GetOutputDC();
+    CFontSpec* previous = nullptr;
     for (int i = 0; i < 6; ++i) {
         const int font = i == CFontSpec::SLOT_DIAGRAM && handRecord ? CFontSpec::SLOT_HANDRECORD : i;
-        if (drawText && drawText->GetOutputDC()) {
-            CFontSpec* previous = drawText->SetFontSpec(&m_doc.m_fonts[static_cast<std::size_t>(font)]);
+        if (probe) {
+            CFontSpec* before = drawText->SetFontSpec(&m_doc.m_fonts[static_cast<std::size_t>(font)]);
+            if (i == 0)
+                previous = before;
             const CDrawText::CFontEntry* entry = drawText->CreateFont(0, CDrawText::DEV_OUTPUT);
             m_strFontDash[static_cast<std::size_t>(i)] = entry && entry->m_pFace->Covers(kEmDash)
-                ? QString(QChar(kEmDash))
+                ? emDash
                 : QStringLiteral("--");
-            drawText->SetFontSpec(previous);
         }
         CGlyphs& glyphs = m_glyphs[static_cast<std::size_t>(i)];
         const QString dash = mode == 0 ? m_strFontDash[static_cast<std::size_t>(i)]
             : mode == 3                ? QStringLiteral("&mdash;")
-                                       : QString(QChar(kEmDash));
+                                       : emDash;
         glyphs.m_strDash[0] = glyphs.m_strDash[1] = dash;
-        glyphs.m_strNbsp = mode == 3 ? QStringLiteral("&nbsp;") : QString(QChar(0x00A0));
+        glyphs.m_strNbsp = mode == 3 ? QStringLiteral("&nbsp;") : QStringLiteral("\u00A0");
         glyphs.m_strMinus = mode == 2 ? QStringLiteral("-")
             : mode == 3               ? QStringLiteral("&minus;")
-                                      : QString(QChar(0x2212));
-        glyphs.m_strTimes = mode == 3 ? QStringLiteral("&times;") : QString(QChar(0x00D7));
-        glyphs.m_strSeparator = SeparatorText(m_doc.m_nBidCardSpacing, mode);
-        m_strFontSeparator[static_cast<std::size_t>(i)] = glyphs.m_strSeparator;
+                                      : QStringLiteral("\u2212");
+        glyphs.m_strTimes = mode == 3 ? QStringLiteral("&times;") : QStringLiteral("\u00D7");
+        glyphs.m_strSeparator = separator;
+        m_strFontSeparator[static_cast<std::size_t>(i)] = separator;
     }
+    if (probe)
+        drawText->SetFontSpec(previous);
 }
 
 const CQuorvelView::CGlyphs& CQuorvelView::GetGlyphs(int font) const

@@ -17,6 +17,8 @@
 #include "view/ViewTextHelpers.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 using namespace ViewText;
@@ -34,6 +36,20 @@ int DrawPart(CDrawText& dc, int x, int y, QStringView text, int style)
     return dc.GetTextExtent(text, -1, style).cx;
 }
 
+// The phrase of a court card (0 jack - 3 ace): the translation, else the
+// built-in text, made once rather than for every card.
+QString CourtPhrase(int court)
+{
+    const int phrase = CTranslate::PHRASE_JACK + court;
+    QString translation = CTranslate::GetTranslate().GetTranslation(phrase);
+    if (!translation.isEmpty())
+        return translation;
+    static const QString* const builtIn = new QString[4]{
+        CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 1),
+        CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 2), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 3)};
+    return builtIn[court];
+}
+
 // The rank as shown: "10" for T, the translated J, Q, K and A, "-" for none.
 QString RankText(QStringView rank)
 {
@@ -45,7 +61,18 @@ QString RankText(QStringView rank)
             return QStringLiteral("10");
         const int face = static_cast<int>(QStringView(u"JQKA").indexOf(r));
         if (face >= 0)
-            return Phrase(CTranslate::PHRASE_JACK + face);
+            return CourtPhrase(face);
+        switch (rank[0].unicode()) {
+        case u'2': return QStringLiteral("2");
+        case u'3': return QStringLiteral("3");
+        case u'4': return QStringLiteral("4");
+        case u'5': return QStringLiteral("5");
+        case u'6': return QStringLiteral("6");
+        case u'7': return QStringLiteral("7");
+        case u'8': return QStringLiteral("8");
+        case u'9': return QStringLiteral("9");
+        default: break;
+        }
     }
     return rank.toString();
 }
@@ -57,6 +84,223 @@ int SeatOffset(int seat, int first)
         return -1;
     return ((seat - first) % 4 + 4) % 4;
 }
+
+// The index of the first Play token of the row just read: rows start at a
+// multiple of four.
+int RowStart(const CTrickIterator& trick)
+{
+    return trick.m_nTokenIndex > 0 ? (trick.m_nTokenIndex - 1) / 4 * 4 : 0;
+}
+
+// The first letter of a seat's translated name (N, E, S, W); a blank for
+// an unknown seat or an empty name.
+QChar SeatInitial(int seat)
+{
+    if (seat < 0 || seat > 3)
+        return QChar(u' ');
+    const int phrase = CTranslate::PHRASE_NORTH + seat;
+    const QString translation = CTranslate::GetTranslate().GetTranslation(phrase);
+    if (!translation.isEmpty())
+        return translation[0];
+    static const QChar* const builtIn = [] {
+        auto* initials = new QChar[4];
+        for (int s = 0; s < 4; ++s) {
+            const QString name = CTranslate::BuiltInPhrase(CTranslate::PHRASE_NORTH + s);
+            initials[s] = name.isEmpty() ? QChar(u' ') : name[0];
+        }
+        return initials;
+    }();
+    return builtIn[seat];
+}
+
+// The row's number and its leader's initial, "3. W", written into a
+// buffer of the caller's.
+QStringView RowLabel(const CTrickIterator& trick, char16_t (&label)[16])
+{
+    // The number is positive and small: at most 2^31 / 4 + 1.
+    int number = RowStart(trick) / 4 + 1;
+    char16_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    int length = 0;
+    while (count > 0)
+        label[length++] = digits[--count];
+    label[length++] = u'.';
+    label[length++] = u' ';
+    label[length++] = SeatInitial(trick.m_nLeader).unicode();
+    return QStringView(label, length);
+}
+
+// The widths of short texts in the base font while nothing is drawn: a text
+// is as wide as its characters together, and each character is measured
+// once.
+class CTextWidths
+{
+public:
+    explicit CTextWidths(CDrawText& dc) : m_dc(dc) { std::fill(std::begin(m_nChar), std::end(m_nChar), -1); }
+
+    int Width(QStringView text)
+    {
+        int width = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t ch = text[i].unicode();
+            if (ch >= 128) {
+                width += m_dc.GetTextExtent(text.sliced(i, 1), -1, 0).cx;
+                continue;
+            }
+            int& known = m_nChar[ch];
+            if (known < 0)
+                known = m_dc.GetTextExtent(text.sliced(i, 1), -1, 0).cx;
+            width += known;
+        }
+        return width;
+    }
+
+private:
+    CDrawText& m_dc;
+    int m_nChar[128];
+};
+
+// Whether the Play section holds more than one card ("+" counting as one
+// too), looking no further than the second.
+bool HasTwoPlayCards(const CPBNGame& game)
+{
+    const CPBNTag* play = game.GetTagRecord(TAG_PLAY);
+    if (!play)
+        return false;
+    int cards = 0;
+    for (std::size_t k = 0; k < play->m_tokens.size(); ++k) {
+        const QStringView text = play->m_tokens.TextAt(k);
+        if ((text == u"+" || IsPlayCardText(text)) && ++cards > 1)
+            return true;
+    }
+    return false;
+}
+
+// One card of a row in display order: its token's column and the suit its
+// symbol is left out for.
+struct CRowCell
+{
+    int m_nColumn = 0;
+    int m_nOmitSuit = -1;
+    const CPBNToken* m_pToken = nullptr;
+};
+
+// The cards of the row just read, in display order. By position the row
+// starts with the leader's card and a card that follows the suit led goes
+// without its symbol; by seat every card stands in its seat's column. An
+// unknown leader keeps the tokens' order. The row ends with the section, and
+// by position after a "+" (what follows it is not known).
+int RowCells(const CTrickIterator& trick, CRowCell (&cells)[4])
+{
+    const bool bySeat = trick.m_bPBNPlay;
+    const int leaderColumn = bySeat ? 0 : std::max(SeatOffset(trick.m_nLeader, trick.m_nFirstSeat), 0);
+    int ledSuit = -1;
+    int count = 0;
+    for (int p = 0; p < 4; ++p) {
+        const int column = (leaderColumn + p) & 3;
+        const CPBNToken* token = trick.m_pTokens[column];
+        if (!token)
+            break;
+        const QString& text = token->m_strText;
+        int omit = -1;
+        if (!bySeat) {
+            const int suit = text.isEmpty() ? -1 : SuitIndexFromChar(text[0]);
+            if (p == 0)
+                ledSuit = IsPlayCardText(text) ? suit : -1;
+            else if (ledSuit >= 0 && suit == ledSuit)
+                omit = ledSuit;
+        }
+        cells[count++] = CRowCell{column, omit, token};
+        if (!bySeat && text == u"+")
+            break;
+    }
+    return count;
+}
+
+// The widths that make up card texts in one drawing context's font while
+// nothing is drawn: each suit symbol, the separator after a symbol and each
+// one-character rank, measured once the way LayoutCardText measures them,
+// and added up for every card of a play record.
+class CCardWidths
+{
+public:
+    CCardWidths(CDrawText& dc, bool suitColors, const QString& separator)
+        : m_dc(dc), m_bSuitColors(suitColors), m_strSeparator(separator)
+    {
+        std::fill(std::begin(m_nSymbol), std::end(m_nSymbol), -1);
+        std::fill(std::begin(m_nRank), std::end(m_nRank), -1);
+    }
+
+    int Card(QStringView card, int omitSuit)
+    {
+        const int suit = card.isEmpty() ? -1 : SuitIndexFromChar(card[0]);
+        if (suit < 0)
+            return m_dc.GetTextExtent(card.isEmpty() ? QStringView(u"-") : card, -1, 0).cx;
+        const QStringView rank = card.sliced(1);
+        int width = 0;
+        if (suit != omitSuit) {
+            width += Symbol(suit);
+            if (!rank.isEmpty())
+                width += Separator();
+        }
+        return width + Rank(rank);
+    }
+
+private:
+    int Symbol(int suit)
+    {
+        int& width = m_nSymbol[suit];
+        if (width < 0)
+            width = m_dc.DrawSuitSymbol(suit, m_bSuitColors).cx;
+        return width;
+    }
+
+    int Separator()
+    {
+        if (m_nSeparator < 0)
+            m_nSeparator = m_dc.DrawPlacedText(false, m_strSeparator);
+        return m_nSeparator;
+    }
+
+    int Rank(QStringView rank)
+    {
+        // "-" stands for no rank as for an empty one.
+        const char16_t key = rank.isEmpty() ? u'-' : rank.size() == 1 ? rank[0].unicode() : 0;
+        if (key == 0 || key >= 128)
+            return RankWidth(rank);
+        int& width = m_nRank[key];
+        if (width < 0)
+            width = RankWidth(rank);
+        return width;
+    }
+
+    int RankWidth(QStringView rank)
+    {
+        const QString text = RankText(rank);
+        return text.isEmpty() ? 0 : m_dc.GetTextExtent(text, -1, 0).cx;
+    }
+
+    CDrawText& m_dc;
+    bool m_bSuitColors;
+    const QString& m_strSeparator;
+    int m_nSymbol[4];
+    int m_nSeparator = -1;
+    int m_nRank[128];
+};
+
+// A row of the play record as measured: its first token and, in display
+// order, each card's column and width.
+struct CMeasuredRow
+{
+    int m_nRowStart = 0;
+    int m_nCells = 0;
+    int m_nColumn[4] = {};
+    int m_nWidth[4] = {};
+};
 
 } // namespace
 
@@ -111,46 +355,25 @@ void CQuorvelView::LayoutTrickRow(bool draw, CTrickIterator& trick)
     const int y = trick.m_nDrawValues[1];
     for (int& value : trick.m_nRowValues)
         value = 0;
-    // The row's tokens start at a multiple of four in the Play section.
-    const int rowStart = trick.m_nTokenIndex > 0 ? (trick.m_nTokenIndex - 1) / 4 * 4 : 0;
-    const int number = rowStart / 4 + 1;
-    const QString leaderName = SeatName(trick.m_nLeader);
-    const QString label = QStringLiteral("%1. %2").arg(number).arg(leaderName.isEmpty() ? QChar(u' ') : leaderName[0]);
+    const int rowStart = RowStart(trick);
 
     const CScopedOutput output(dc, draw, true);
-    const int labelWidth = DrawPart(dc, x, y, label, 0);
+    char16_t label[16];
+    const int labelWidth = DrawPart(dc, x, y, RowLabel(trick, label), 0);
     trick.m_nColumnWidths[0] = std::max(trick.m_nColumnWidths[0], labelWidth);
     const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
 
-    // By position the row starts with the leader's card; by seat every card
-    // stands in its seat's column. An unknown leader keeps the tokens' order.
-    const bool bySeat = trick.m_bPBNPlay;
-    const int leaderColumn = bySeat ? 0 : std::max(SeatOffset(trick.m_nLeader, trick.m_nFirstSeat), 0);
-    int ledSuit = -1;
+    CRowCell cells[4];
+    const int count = RowCells(trick, cells);
     int cx = x + trick.m_nColumnWidths[0];
-    for (int p = 0; p < 4; ++p) {
-        const int column = (leaderColumn + p) & 3;
-        const CPBNToken* token = trick.m_pTokens[column];
-        if (!token)
-            break;      // the section ends inside this row
-        const QString text = token->m_strText;
-        int omit = -1;
-        if (!bySeat) {
-            const int suit = text.isEmpty() ? -1 : SuitIndexFromChar(text[0]);
-            if (p == 0)
-                ledSuit = IsPlayCardText(text) ? suit : -1;
-            else if (ledSuit >= 0 && suit == ledSuit)
-                omit = ledSuit;
-        }
+    for (int p = 0; p < count; ++p) {
         CSize cell;
         int w = 0;
-        LayoutCallOrCard(cell, draw, *layout, cx, y, TAG_PLAY, rowStart + column, w, trick.m_pViewObject, omit);
+        LayoutCallOrCard(cell, draw, *layout, cx, y, TAG_PLAY, rowStart + cells[p].m_nColumn, w, trick.m_pViewObject,
+                         cells[p].m_nOmitSuit);
         trick.m_nRowValues[p] = w;
         trick.m_nColumnWidths[1 + p] = std::max(trick.m_nColumnWidths[1 + p], w + blanks);
         cx += trick.m_nColumnWidths[1 + p];
-        // By position a "+" ends the row: what follows it is not known.
-        if (!bySeat && text == u"+")
-            break;
     }
 }
 
@@ -178,18 +401,57 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
         if (columnWidths)
             trick.m_nColumnWidths[c] = std::max(trick.m_nColumnWidths[c], columnWidths[c]);
     }
-    // The widths of every row first, so that the columns line up.
+    // The widths of every row first, so that the columns line up. Nothing is
+    // drawn here: each card is measured once, and a drawing pass that draws
+    // nothing either (pagination) takes the rows as measured.
+    std::array<CMeasuredRow, kMaxTricks> measured;
+    int measuredRows = 0;
     {
         CTrickIterator measure = trick;
         measure.m_pViewObject = nullptr;
+        const CScopedOutput quiet(dc, false, true);
+        CCardWidths cardWidths(dc, UsesSuitColors(dc), m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strSeparator);
+        CTextWidths labelWidths(dc);
+        char16_t label[16];
+        const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
+        // The cell routine's single suit, found when a first card asks for it.
+        auto omitFor = [game](int omitSuit) {
+            if (!(game->m_dwState & GS_SINGLE_SUIT))
+                game->UpdateSingleSuit();
+            return game->m_nSingleSuit >= 0 && game->m_nSingleSuit <= 3 ? game->m_nSingleSuit : omitSuit;
+        };
         for (int t = 0; t < kMaxTricks; ++t) {
             const int cards = measure.ReadTrick();
             if (cards == 0 && measure.m_nTokenIndex >= game->GetTokenCount(TAG_PLAY))
                 break;
             measure.ResolveTrick();
-            measure.m_nDrawValues[0] = x;
-            measure.m_nDrawValues[1] = y;
-            LayoutTrickRow(false, measure);
+            CMeasuredRow& row = measured[static_cast<std::size_t>(measuredRows++)];
+            for (int& value : measure.m_nRowValues)
+                value = 0;
+            row.m_nRowStart = RowStart(measure);
+            const int labelWidth = labelWidths.Width(RowLabel(measure, label));
+            measure.m_nColumnWidths[0] = std::max(measure.m_nColumnWidths[0], labelWidth);
+            CRowCell cells[4];
+            row.m_nCells = RowCells(measure, cells);
+            for (int p = 0; p < row.m_nCells; ++p) {
+                const CPBNToken& token = *cells[p].m_pToken;
+                int w = 0;
+                if (!token.m_nags.empty() || !token.m_strNoteRef.isEmpty()) {
+                    CSize cell;
+                    LayoutCallOrCard(cell, false, layout, x, y, TAG_PLAY, row.m_nRowStart + cells[p].m_nColumn, w,
+                                     nullptr, cells[p].m_nOmitSuit);
+                } else {
+                    const QString& text = token.m_strText;
+                    const QStringView shown = text.isEmpty() ? QStringView(u"-")
+                        : text == u"+"                       ? QStringView(u"?")
+                                                             : QStringView(text);
+                    w = cardWidths.Card(shown, omitFor(cells[p].m_nOmitSuit));
+                }
+                row.m_nColumn[p] = cells[p].m_nColumn;
+                row.m_nWidth[p] = w;
+                measure.m_nRowValues[p] = w;
+                measure.m_nColumnWidths[1 + p] = std::max(measure.m_nColumnWidths[1 + p], w + blanks);
+            }
         }
         for (int c = 0; c < 5; ++c)
             trick.m_nColumnWidths[c] = measure.m_nColumnWidths[c];
@@ -213,8 +475,26 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
     }
     dc.AdvanceLines(1);
 
+    if (dc.m_bSuppressOutput) {
+        // Nothing is drawn: the rows as measured, with the cards' objects.
+        for (int t = 0; t < measuredRows; ++t) {
+            const CMeasuredRow& row = measured[static_cast<std::size_t>(t)];
+            top = LineTop(dc, y, startLine);
+            const int height = draw && row.m_nCells > 0 ? CurrentLineHeight(dc) : 0;
+            int cardX = x + trick.m_nColumnWidths[0];
+            for (int p = 0; p < row.m_nCells; ++p) {
+                const int w = row.m_nWidth[p];
+                if (draw)
+                    AddCellObject(rows, true, row.m_nRowStart + row.m_nColumn[p], cardX, top, CSize{w, height});
+                if (w > 0)
+                    right = std::max(right, cardX + w);
+                cardX += trick.m_nColumnWidths[1 + p];
+            }
+            dc.AdvanceLines(1);
+        }
+    }
     const bool drawing = draw && !dc.m_bSuppressOutput && dc.GetOutputDC();
-    for (int t = 0; t < kMaxTricks; ++t) {
+    for (int t = 0; t < kMaxTricks && !dc.m_bSuppressOutput; ++t) {
         const int cards = trick.ReadTrick();
         if (cards == 0 && trick.m_nTokenIndex >= game->GetTokenCount(TAG_PLAY))
             break;
@@ -277,7 +557,7 @@ void CQuorvelView::LayoutOpeningLead(CSize& size, CLayoutContext& layout, int x,
     const CPBNToken* lead = std::as_const(*game).GetToken(TAG_PLAY, 0);
     if (!lead || lead->m_strText == u"-")
         return;
-    if ((game->m_dwFlags & QVF_SHOW_PLAY) && game->CountPlayCards() > 1)
+    if ((game->m_dwFlags & QVF_SHOW_PLAY) && HasTwoPlayCards(*game))
         return;
     CDrawText& dc = *dcp;
     CBVObject* section = ViewText::SectionObject(layout, SECTION_PLAY);

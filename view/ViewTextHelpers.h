@@ -39,6 +39,19 @@ inline CBVObject* SectionObject(CLayoutContext& layout, int section)
     return &data->m_root.GetChild(section);
 }
 
+// The hit object of a call (play false) or a played card laid out at
+// (x, y): what the cell routine of the auction and the play record makes.
+inline void AddCellObject(CBVObject& parent, bool play, int token, int x, int y, CSize size)
+{
+    CBVObject& child = parent.AddChild();
+    child.m_pszType = play ? "PlayCard" : "Call";
+    child.m_nId = play ? CBVObject::ID_PLAY_CARD : CBVObject::ID_CALL;
+    child.m_nItemIndex = token;
+    child.MoveTo(x, y);
+    child.SetSize(size.cx, size.cy);
+    child.m_dwFlags |= CBVObject::BVF_HITTEST;
+}
+
 // The top of the drawing context's current line in a block that started at
 // y on line startLine.
 inline int LineTop(CDrawText& dc, int y, int startLine)
