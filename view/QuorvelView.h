@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CCmdUI;
 class CDrawText;
@@ -326,7 +327,22 @@ public:
     static int GetScoreTableRowLevel(const CPBNTable& table, const CScoreColumnMap& map, int row);
     int FormatScoreTableRowCell(QString& text, int fontSlot, const CPBNTable& table, int row,
                                 const CScoreTableColumn& column, const CScoreColumnMap& map, int level);
-    void LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y);
+    // A score table's column widths in layout units, which do not depend on
+    // where the table goes. A layout given them empty fills them; a later
+    // layout of the same board's table on the same drawing context takes
+    // them instead of measuring the cells again. The caller keeps them only
+    // while the table, its options and its fonts stay as they are (the
+    // measuring and the placing of one board's table).
+    struct CScoreTableWidths
+    {
+        const CPBNGame* m_pGame = nullptr;
+        const CDrawText* m_pDrawText = nullptr;
+        int m_nRows = -1;
+        int m_nFontSlot = -1;
+        std::vector<int> m_natural;     // each shown column as wide as it asks
+        std::vector<int> m_least;       // the least each keeps, once worked out
+    };
+    void LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y, CScoreTableWidths* widths = nullptr);
     void LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y);
     // Whether the names cells put the Section letter before pair numbers:
     // the document's score tables span several sections.
@@ -593,10 +609,18 @@ private:
     void DrawPage(CQVDC& dc);
     // Clears the current board's measured sizes.
     void ClearMeasuredSizes(CPBNGame& game);
+    // Binds a table to the current board's ScoreTable and finds the known
+    // columns, as LoadScoreTable does, without looking which hold data.
+    bool BindScoreTable(CPBNTable& table, CScoreColumnMap& map);
 
     CQuorvelDoc& m_doc;
     std::unique_ptr<CViewWindow> m_pWindow;
     int m_nPageFirstBoard = -1;     // first board of the page last shown
     std::unique_ptr<CPageList> m_pPageList;
     std::unique_ptr<CLayoutContext> m_pLayout;
+    // The score-table column specification bound last, with its columns and
+    // the known columns' places: boards mostly share one, then read once.
+    QString m_strScoreSpec;
+    std::shared_ptr<const CPBNTable> m_pScoreSpecTable;
+    std::array<int, 13> m_nScoreSpecPos{};
 };

@@ -643,11 +643,14 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         }
         if (hasTable) {
             int tableX = x;
+            // The table's column widths are measured once, for placing it and
+            // for laying it out.
+            CScoreTableWidths tableWidths;
             auto measureTable = [&]() {
                 CSize table;
                 dc.PushOutput(false);
                 try {
-                    LayoutScoreTable(table, layout, x, y);
+                    LayoutScoreTable(table, layout, x, y, &tableWidths);
                 } catch (...) {
                     dc.PopOutput();
                     throw;
@@ -669,7 +672,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             results.Init(&root, tableX, y, CBVObject::ID_RESULTS, "Results", 0);
             if (shown) {
                 CSize table;
-                LayoutScoreTable(table, layout, tableX, y);
+                LayoutScoreTable(table, layout, tableX, y, &tableWidths);
                 results.SetSize(std::max(table.cx, 0), std::max(table.cy, 0));
                 NoteObjectExtent(layout, results);
                 y += std::max(table.cy, 0);

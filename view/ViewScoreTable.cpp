@@ -19,8 +19,6 @@
 #include "view/TextLayoutState.h"
 #include "view/ViewTextHelpers.h"
 
-#include <QtCore/QHash>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -117,13 +115,50 @@ public:
         if (index > INT_MAX || static_cast<std::size_t>(index) >= m_pTokens->size())
             return {};
         const QStringView text = m_pTokens->TextAt(static_cast<std::size_t>(index));
-        return text == u"-" ? QStringView() : text.trimmed();
+        if (text.size() == 1 && text[0] == u'-')
+            return {};
+        // Cells rarely have blanks around them: trimmed only when they do.
+        return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace()) ? text.trimmed() : text;
     }
 
 private:
     const CQuorvelView::CScoreColumnMap& m_map;
     const CPBNTokenList* m_pTokens = nullptr;
     int m_nColumns = 1;
+};
+
+// The widths of texts drawn without a suit symbol, as the suit-token
+// drawing measures them: a text is as wide as its characters' advances
+// together, so each character is measured once and a text then costs a sum.
+// A text with a surrogate pair is measured whole.
+class CAdvanceWidths
+{
+public:
+    explicit CAdvanceWidths(CDrawText& dc) : m_dc(dc) { m_latin1.fill(kUnknown); }
+
+    int operator()(QStringView text)
+    {
+        long long total = 0;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c >= m_latin1.size()) {
+                if (ch.isSurrogate())
+                    return m_dc.DrawPlacedText(false, text);
+                total += m_dc.DrawPlacedText(false, QStringView(&c, 1));
+                continue;
+            }
+            int& width = m_latin1[c];
+            if (width == kUnknown)
+                width = m_dc.DrawPlacedText(false, QStringView(&c, 1));
+            total += width;
+        }
+        return static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
+    }
+
+private:
+    static constexpr int kUnknown = INT_MIN;
+    CDrawText& m_dc;
+    std::array<int, 256> m_latin1;
 };
 
 // Where a text of a width starts in a column at x of a width.
@@ -144,35 +179,60 @@ int Clamp(long long value)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN / 4, INT_MAX / 4));
 }
 
-// The names cell of a row: pair numbers and names of both sides.
-void FormatNamesFrom(const CQuorvelView& view, QString& text, const CCellReader& cells, int row, bool leadingBlank)
+// The names cell of a row, piece by piece: the pair number (after the
+// Section letter when the tables span several sections) and the names after
+// a hyphen of each side, " vs " between them. False, and nothing put, when
+// neither side has either.
+template <typename Put>
+bool PutNames(const CQuorvelView& view, const CCellReader& cells, int row, bool leadingBlank, Put&& put)
 {
     const QStringView section = cells.Cell(row, STC_SECTION);
     const bool sectionLetter = view.m_bScoreSections && !section.isEmpty() && IsLetter(section[0]);
+    const QStringView numbers[2] = {cells.Cell(row, STC_PAIRID_NS), cells.Cell(row, STC_PAIRID_EW)};
+    const QStringView names[2] = {cells.Cell(row, STC_NAMES_NS), cells.Cell(row, STC_NAMES_EW)};
+    const bool north = !numbers[0].isEmpty() || !names[0].isEmpty();
+    if (!north && numbers[1].isEmpty() && names[1].isEmpty())
+        return false;
+    if (leadingBlank)
+        put(u" ");
+    for (int side = 0; side < 2; ++side) {
+        if (side == 1 && north)
+            put(u" vs ");
+        const QStringView number = numbers[side];
+        if (!number.isEmpty() && sectionLetter && !IsLetter(number[0]))
+            put(section);
+        put(number);
+        if (!names[side].isEmpty()) {
+            put(u"-");
+            put(names[side]);
+        }
+    }
+    return true;
+}
+
+// The names cell of a row as text.
+void FormatNamesFrom(const CQuorvelView& view, QString& text, const CCellReader& cells, int row, bool leadingBlank)
+{
     // The text is rebuilt in the room it has.
     text.resize(0);
-    if (leadingBlank)
-        text += u' ';
-    const qsizetype start = text.size();
-    // A side: its pair number (after the Section letter when the tables
-    // span several sections), then its names after a hyphen.
-    auto side = [&](int pairColumn, int namesColumn) {
-        const QStringView number = cells.Cell(row, pairColumn);
-        if (!number.isEmpty() && sectionLetter && !IsLetter(number[0]))
-            text += section;
-        text += number;
-        const QStringView names = cells.Cell(row, namesColumn);
-        if (!names.isEmpty()) {
-            text += u'-';
-            text += names;
-        }
-    };
-    side(STC_PAIRID_NS, STC_NAMES_NS);
-    if (text.size() > start)
-        text += QLatin1String(" vs ");
-    side(STC_PAIRID_EW, STC_NAMES_EW);
-    if (text.size() == start)
+    if (!PutNames(view, cells, row, leadingBlank, [&text](QStringView piece) { text += piece; }))
         text.clear();
+}
+
+// Whether a column shows its cells as they stand: no other cell and no
+// formatting changes them, and they have no suit symbol.
+bool ShownAsIs(int column)
+{
+    switch (column) {
+    case STC_PAIRID_NS:
+    case STC_CONTRACT:
+    case STC_DECLARER:
+    case STC_LEAD:
+    case STC_RESULT:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // The text of one cell of a displayed column; returns the position of its
@@ -183,6 +243,10 @@ int FormatRowCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCe
     // Emptied, keeping its room for the cell's text.
     text.resize(0);
     const QStringView cell = cells.Cell(row, column.m_nColumn);
+    if (ShownAsIs(column.m_nColumn)) {
+        text += cell;   // into the room the text already has
+        return -1;
+    }
     int suitPos = -1;
     switch (column.m_nColumn) {
     case STC_PAIRID_NS:
@@ -209,7 +273,6 @@ int FormatRowCellFrom(CQuorvelView& view, QString& text, int fontSlot, const CCe
         text = view.FormatResultNumber(fontSlot, cell, level);
         break;
     default:
-        text += cell;   // into the room the text already has
         break;
     }
     return suitPos;
@@ -269,26 +332,43 @@ int CQuorvelView::GetScoreTableRowCount(const CPBNTable& table)
     return count / columns + (count % columns != 0);
 }
 
-bool CQuorvelView::LoadScoreTable(CPBNTable& table, CScoreColumnMap& map)
+bool CQuorvelView::BindScoreTable(CPBNTable& table, CScoreColumnMap& map)
 {
     map.m_nPos.fill(-1);
     map.m_bHasData.fill(false);
     CPBNGame* game = m_doc.m_pCurGame;
-    if (!table.Attach(game, TAG_SCORETABLE))
+    table.m_pGame = game;
+    table.m_nTag = TAG_SCORETABLE;
+    table.m_columns.clear();
+    if (!game || game->GetTokenCount(TAG_SCORETABLE) <= 0)
         return false;
     // A board whose specification is "#" has the columns of the board
     // before it; the stored text stays as it is.
     const int index = m_doc.IndexOfGame(game);
     const QString spec = index >= 0 ? m_doc.GetTagValue(TAG_SCORETABLE, index) : game->GetTagValue(TAG_SCORETABLE);
-    table.m_columns.clear();
-    table.ParseColumns(spec);
-    const CScoreTableColumns columns(spec);
+    if (!m_pScoreSpecTable || spec != m_strScoreSpec) {
+        auto parsed = std::make_shared<CPBNTable>();
+        parsed->ParseColumns(spec);
+        const CScoreTableColumns columns(spec);
+        for (int known = 0; known < STC_COUNT; ++known)
+            m_nScoreSpecPos[static_cast<std::size_t>(known)] = columns[known];
+        m_pScoreSpecTable = std::move(parsed);
+        m_strScoreSpec = spec;
+    }
+    table.m_columns = m_pScoreSpecTable->m_columns;
+    map.m_nPos = m_nScoreSpecPos;
+    return GetScoreTableRowCount(table) > 0;
+}
+
+bool CQuorvelView::LoadScoreTable(CPBNTable& table, CScoreColumnMap& map)
+{
+    if (!BindScoreTable(table, map))
+        return false;
     for (int known = 0; known < STC_COUNT; ++known) {
-        const int pos = columns[known];
-        map.m_nPos[static_cast<std::size_t>(known)] = pos;
+        const int pos = map.m_nPos[static_cast<std::size_t>(known)];
         map.m_bHasData[static_cast<std::size_t>(known)] = pos >= 0 && table.ColumnHasData(pos);
     }
-    return GetScoreTableRowCount(table) > 0;
+    return true;
 }
 
 void CQuorvelView::FormatScoreTableNames(QString& text, const CPBNTable& table, const CScoreColumnMap& map, int row,
@@ -392,7 +472,7 @@ void CQuorvelView::FormatResultLine(QString& text)
 
 // ---- The score table ----
 
-void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y)
+void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, int y, CScoreTableWidths* keptWidths)
 {
     size = CSize{};
     CDrawText* dcp = layout.m_pDrawText.get();
@@ -400,7 +480,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         return;
     CPBNTable table;
     CScoreColumnMap map;
-    if (!LoadScoreTable(table, map))
+    if (!BindScoreTable(table, map))
         return;
     const int rows = GetScoreTableRowCount(table);
     bool several = false;
@@ -454,10 +534,6 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             w = std::llround(static_cast<double>(w) * zoom);
         return Clamp(w);
     };
-    // Widths: characters of "x" in the header style plus one screen pixel.
-    const int unit = fit->GetCharWidth(u'x', headerStyle, CDrawText::DEV_OUTPUT);
-    const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
-    auto widthOf = [&](int chars) { return Clamp(static_cast<long long>(chars) * unit + pixel); };
     int level = 0;
     QString text;
     // The text of a cell as drawn: the names cell starts with a blank, as
@@ -470,43 +546,67 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         }
         return FormatCellFrom(*this, text, fontSlot, cells, row, column, level);
     };
-    // The widths of cell texts on the reference device, each text measured
-    // once: a table repeats most of its cells (contracts, leads, scores).
-    QHash<std::pair<QString, int>, int> fitWidthOf;
+    // The width of the text on the reference device.
+    CAdvanceWidths plainWidth(*fit);
     auto fitWidth = [&](int token) {
-        const auto key = std::make_pair(text, token);
-        const auto found = fitWidthOf.constFind(key);
-        if (found != fitWidthOf.constEnd())
-            return *found;
-        const int w = ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx;
-        fitWidthOf.insert(key, w);
-        return w;
+        return token < 0 ? plainWidth(text) : ReplaceSuitTokens(*fit, nullptr, CPoint{x, y}, text, token, false).cx;
     };
-    auto header = [&](std::size_t c, int line) {
-        const char* h = kColumns[shown[c]].m_pszHeader[line];
-        QString s = h ? QString::fromLatin1(h) : QString();
-        return fixedPitch ? s.toUpper() : s;
+    // The header lines' texts, and their widths on the reference device as
+    // they are asked for.
+    std::vector<std::array<QString, 2>> headers(shown.size());
+    std::vector<std::array<int, 2>> headerFitWidths(shown.size(), {INT_MIN, INT_MIN});
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        for (int line = 0; line < 2; ++line) {
+            const char* h = kColumns[shown[c]].m_pszHeader[line];
+            const QString s = h ? QString::fromLatin1(h) : QString();
+            headers[c][static_cast<std::size_t>(line)] = fixedPitch ? s.toUpper() : s;
+        }
+    }
+    auto header = [&](std::size_t c, int line) -> const QString& {
+        return headers[c][static_cast<std::size_t>(line)];
+    };
+    auto headerFitWidth = [&](std::size_t c, int line) {
+        int& width = headerFitWidths[c][static_cast<std::size_t>(line)];
+        if (width == INT_MIN)
+            width = fit->GetTextExtent(header(c, line), -1, headerStyle).cx;
+        return width;
     };
     // A first-line header spanning its column and the next (Scores, Matchpoints).
     auto spans = [&](std::size_t c) {
         return c + 1 < shown.size() && !header(c, 0).isEmpty() && header(c + 1, 0).isEmpty()
             && !(kColumns[shown[c + 1]].m_nFlags & STCOL_GROUP_START);
     };
-    std::vector<int> widths(shown.size(), 0);
-    for (std::size_t c = 0; c < shown.size(); ++c) {
-        const CScoreTableColumn& column = kColumns[shown[c]];
-        if (column.m_nColumn == STC_PAIRID_NS) {
-            // As wide as its widest cell, and never narrower than its header.
-            int widest = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
-            for (int row = 0; row < rows; ++row) {
-                const int token = cellText(row, column);
-                widest = std::max(widest, fitWidth(token));
+
+    // The widths the columns ask for, unless the caller has them from the
+    // layout before.
+    CScoreTableWidths ownWidths;
+    CScoreTableWidths& kept = keptWidths ? *keptWidths : ownWidths;
+    if (kept.m_pGame != m_doc.m_pCurGame || kept.m_pDrawText != &dc || kept.m_nRows != rows
+        || kept.m_nFontSlot != fontSlot || kept.m_natural.size() != shown.size()) {
+        // Characters of "x" in the header style plus one screen pixel.
+        const int unit = fit->GetCharWidth(u'x', headerStyle, CDrawText::DEV_OUTPUT);
+        const int pixel = std::max(1, MulDiv(1, referenceDpi, std::max(m_nScreenDpiX, 1)));
+        std::vector<int> natural(shown.size(), 0);
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const CScoreTableColumn& column = kColumns[shown[c]];
+            if (column.m_nColumn == STC_PAIRID_NS) {
+                // As wide as its widest cell, and never narrower than its
+                // header. A names cell has no suit symbol: it is as wide as
+                // its pieces.
+                int widest = headerFitWidth(c, 0);
+                for (int row = 0; row < rows; ++row) {
+                    long long width = 0;
+                    PutNames(*this, cells, row, true, [&](QStringView piece) { width += plainWidth(piece); });
+                    widest = static_cast<int>(std::clamp<long long>(width, widest, INT_MAX));
+                }
+                natural[c] = widest;
+            } else {
+                natural[c] = Clamp(static_cast<long long>(column.m_nWidth) * unit + pixel);
             }
-            widths[c] = widest;
-        } else {
-            widths[c] = widthOf(column.m_nWidth);
         }
+        kept = CScoreTableWidths{m_doc.m_pCurGame, &dc, rows, fontSlot, std::move(natural), {}};
     }
+    std::vector<int> widths = kept.m_natural;
 
     // The frame reaches a little past the table on both sides; on the right
     // it stays inside the board's column too.
@@ -538,33 +638,57 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     };
     std::vector<CBand> bands{CBand{0, shown.size(), false}};
     const long long natural = std::accumulate(widths.begin(), widths.end(), 0LL);
-    if (natural > room) {
+    if (natural > room && kept.m_least.size() != shown.size()) {
+        // The least widths, kept for the next layout; the names column's
+        // entry is its header's width, its least depending on the room.
         const int gap = std::max(1, fit->GetTextExtent(u" ", -1, 0).cx);
         std::vector<int> least(widths);
+        // Each row's contract level, which the cells of its row are read against.
+        std::vector<int> levels(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row)
+            levels[static_cast<std::size_t>(row)] = ContractLevel(cells.Cell(row, STC_CONTRACT));
+        struct CAlike
+        {
+            QStringView m_cell;
+            int m_nLevel;
+            int m_nWidth;
+        };
+        std::vector<CAlike> alike;
         for (std::size_t c = 0; c < shown.size(); ++c) {
             const CScoreTableColumn& column = kColumns[shown[c]];
             if (column.m_nColumn == STC_PAIRID_NS) {
-                // The names may be cut: they need their header, or half
-                // the room, to share a band with other columns.
-                const int headerWidth = fit->GetTextExtent(header(c, 0), -1, headerStyle).cx;
-                least[c] = std::min(widths[c], std::max(headerWidth, room / 2));
+                least[c] = headerFitWidth(c, 0);
                 continue;
             }
-            int widest = fit->GetTextExtent(header(c, 1), -1, headerStyle).cx;
+            int widest = headerFitWidth(c, 1);
             if (!spans(c))
-                widest = std::max(widest, fit->GetTextExtent(header(c, 0), -1, headerStyle).cx);
-            // A cell's text comes from its own cell and the row's contract
-            // level alone: cells alike are formatted and measured once.
-            QHash<std::pair<QStringView, int>, int> alike;
-            for (int row = 0; row < rows; ++row) {
-                const auto key = std::make_pair(cells.Cell(row, column.m_nColumn),
-                                                ContractLevel(cells.Cell(row, STC_CONTRACT)));
-                auto found = alike.constFind(key);
-                if (found == alike.constEnd()) {
-                    const int token = cellText(row, column);
-                    found = alike.insert(key, text.isEmpty() ? -1 : fitWidth(token));
+                widest = std::max(widest, headerFitWidth(c, 0));
+            if (ShownAsIs(column.m_nColumn)) {
+                for (int row = 0; row < rows; ++row)
+                    widest = std::max(widest, plainWidth(cells.Cell(row, column.m_nColumn)));
+            } else {
+                // A cell's text comes from its own cell and the row's
+                // contract level alone: cells alike are formatted and
+                // measured once. A column holds few different ones; past
+                // that many, a cell not among the first is measured anew.
+                constexpr std::size_t kAlikeKept = 32;
+                alike.clear();
+                for (int row = 0; row < rows; ++row) {
+                    const QStringView cell = cells.Cell(row, column.m_nColumn);
+                    const int rowLevel = levels[static_cast<std::size_t>(row)];
+                    auto found = std::find_if(alike.begin(), alike.end(), [&](const CAlike& a) {
+                        return a.m_nLevel == rowLevel && a.m_cell == cell;
+                    });
+                    if (found != alike.end()) {
+                        widest = std::max(widest, found->m_nWidth);
+                        continue;
+                    }
+                    const int token = FormatRowCellFrom(*this, text, fontSlot, cells, row, column, rowLevel);
+                    const int width = text.isEmpty() ? -1 : fitWidth(token);
+                    if (alike.size() < kAlikeKept)
+                        alike.push_back(CAlike{cell, rowLevel, width});
+                    widest = std::max(widest, width);
                 }
-                widest = std::max(widest, *found);
             }
             // The blank lies where the column's text does not: left of a
             // right-aligned text, right of a left-aligned one. A left-aligned
@@ -574,14 +698,24 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             const int gaps = beforeRight ? 0 : 1;
             least[c] = std::min(widths[c], Clamp(static_cast<long long>(widest) + gaps * gap));
         }
-        // A spanning header keeps room over its two columns.
+        // A spanning header keeps room over its two columns (never the names).
         for (std::size_t c = 0; c + 1 < shown.size(); ++c) {
             if (!spans(c))
                 continue;
-            const long long need = static_cast<long long>(fit->GetTextExtent(header(c, 0), -1, headerStyle).cx) + gap;
+            const long long need = static_cast<long long>(headerFitWidth(c, 0)) + gap;
             const long long missing = need - least[c] - least[c + 1];
             if (missing > 0)
                 least[c] = Clamp(std::min<long long>(widths[c], least[c] + missing));
+        }
+        kept.m_least = std::move(least);
+    }
+    if (natural > room) {
+        std::vector<int> least = kept.m_least;
+        // The names may be cut: they need their header, or half the room,
+        // to share a band with other columns.
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            if (kColumns[shown[c]].m_nColumn == STC_PAIRID_NS)
+                least[c] = std::min(widths[c], std::max(least[c], room / 2));
         }
         // Whole groups go into a band while their least widths fit.
         const long long leastTotal = std::accumulate(least.begin(), least.end(), 0LL);
@@ -684,6 +818,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     const std::uint32_t shadeBack = CAppServices::Current().GetColor(COLOR_SCORE_SHADE_BACK);
     const std::uint32_t shadeText = CAppServices::Current().GetColor(COLOR_SCORE_SHADE_TEXT);
     CBVObject drawn;     // the suit-token drawing draws only for an object
+    CAdvanceWidths outputWidth(dc);
     int right = x;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const CBand& band = bands[b];
@@ -692,6 +827,12 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         // A blank line between two bands of a wrapped table.
         if (b > 0)
             dc.AdvanceLines(1);
+        if (!drawing) {
+            // Measuring needs the band's lines only: two header lines and
+            // the rows.
+            dc.AdvanceLines(Clamp(2LL + rows));
+            continue;
+        }
         const int bandTop = LineTop(dc, y, startLine);
 
         // Two header lines.
@@ -734,25 +875,26 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             const int top = LineTop(dc, y, startLine);
             const int bottom = Clamp(static_cast<long long>(y) + dc.GetLineY(dc.m_nLine + 1) - dc.GetLineY(startLine));
             const bool shaded = shade && row % 2 == 0;
-            if (drawing && shaded)
+            if (shaded)
                 out.FillSolidRect(CRect{x, top, bandEnd, bottom}, shadeBack);
             out.SetTextColor(shaded ? shadeText : textColor);
-            // Measuring needs the rows' lines only: their cells are formatted
-            // and placed when drawn.
-            for (std::size_t c = band.m_nFirst; drawing && c < band.m_nEnd; ++c) {
+            for (std::size_t c = band.m_nFirst; c < band.m_nEnd; ++c) {
                 const CScoreTableColumn& column = kColumns[shown[c]];
                 const int token = cellText(row, column);
                 if (text.isEmpty())
                     continue;
                 auto measureCell = [&](QStringView s) {
-                    return ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, s.toString(), token, false).cx;
+                    return token < 0 ? outputWidth(s)
+                                     : ReplaceSuitTokens(dc, nullptr, CPoint{lefts[c], top}, s.toString(), token, false).cx;
                 };
                 // A cut band's texts end at their column's end; otherwise a
                 // text measured a little wider on this device than in layout
                 // units may run on to the column's edge, never past it.
                 if (band.m_bCut) {
                     cutToWidth(text, fitWidths[c], [&](QStringView t) {
-                        return ReplaceSuitTokens(*fit, nullptr, CPoint{lefts[c], top}, t.toString(), token, false).cx;
+                        return token < 0
+                            ? plainWidth(t)
+                            : ReplaceSuitTokens(*fit, nullptr, CPoint{lefts[c], top}, t.toString(), token, false).cx;
                     });
                 }
                 const int limit = band.m_bCut
@@ -762,8 +904,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
                 if (text.isEmpty())
                     continue;
                 const int cx = std::max(band.m_bCut ? lefts[c] : x, AlignedX(lefts[c], widths[c], w, column.m_nAlign));
-                if (drawing)
-                    ReplaceSuitTokens(dc, &drawn, CPoint{cx, top}, text, token, false);
+                ReplaceSuitTokens(dc, &drawn, CPoint{cx, top}, text, token, false);
             }
             dc.AdvanceLines(1);
         }
@@ -771,7 +912,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         const int bandBottom = LineTop(dc, y, startLine);
 
         // The frame, a little wider than the band and a pixel lower.
-        if (drawing && border) {
+        if (border) {
             const bool scaledPen = screen || dc.m_nRenderKind == CDrawText::RENDER_PICTURE;
             CPen pen;
             pen.m_color = 0;
