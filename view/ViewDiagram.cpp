@@ -210,6 +210,27 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
     }
 }
 
+// A copy of a base font a whole number of points smaller; nobody is told.
+CFontSpec SmallerFont(const CFontSpec& base, int points)
+{
+    CFontSpec font = base;
+    font.SetOwner(nullptr);
+    font.Set(QString(), std::max(points, 1), 0, font.GetStyle());
+    return font;
+}
+
+// Moves an object and everything in it up by dy: a hand drawn lower for
+// its baseline keeps the rectangles of its lines.
+void RaiseObject(CBVObject& object, int dy)
+{
+    object.m_rect.top -= dy;
+    object.m_rect.bottom -= dy;
+    object.m_rcAlt.top -= dy;
+    object.m_rcAlt.bottom -= dy;
+    for (int c = 0; c < object.GetChildCount(); ++c)
+        RaiseObject(object.GetChild(c), dy);
+}
+
 } // namespace
 
 // ---- Hands ----
@@ -488,10 +509,64 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                 else if (!showLabels)
                     northX = left;
             }
+            // The hand record's cell is narrow: a hand whose longest suit
+            // line does not fit its room is drawn whole in a smaller font,
+            // never cut at the cell's edge. North and South reach the
+            // cell's right edge less a gap; West and East share their rows.
+            int westRoom = 0;
+            int eastRoom = 0;
+            int westWidth = -1;
+            int eastWidth = -1;
+            const int northRoom = handRecord ? std::max(0, right - gap - northX) : 0;
+            int eastX = x + westBlock + middleBlock;
+            if (handRecord) {
+                westWidth = (visible & kWest) ? measureHand(3).cx : 0;
+                eastWidth = (visible & kEast) ? measureHand(1).cx : 0;
+                const int both = std::max(0, right - x - 2 * gap);
+                eastX = std::min(x + areaWidth * 2 / 3, right - eastWidth - gap);
+                if (westWidth > 0 && eastWidth > 0 && static_cast<long long>(westWidth) + eastWidth > both) {
+                    // Both cannot keep their size: the narrower hand keeps
+                    // its own up to half the row, the wider one shrinks to
+                    // the rest.
+                    const int narrower = std::min({westWidth, eastWidth, both / 2});
+                    eastX = x + gap + (westWidth <= eastWidth ? narrower : both - narrower);
+                } else if (westWidth > 0) {
+                    eastX = std::max(eastX, x + westWidth + gap);
+                }
+                westRoom = std::max(0, ((visible & kEast) ? eastX - gap : right - gap) - x);
+                eastRoom = std::max(0, right - gap - eastX);
+            }
+            auto layOutHand = [&](CSize& hand, int handX, int handY, int seat, int room, int known = -1) {
+                CFontSpec* base = dc.GetFontSpec();
+                const int width = room > 0 && base ? (known >= 0 ? known : measureHand(seat).cx) : 0;
+                if (width <= room) {
+                    LayoutHandSuits(hand, draw, true, singleSuit, layout, handX, handY, seat);
+                    return;
+                }
+                dc.UpdateMetrics();
+                const int ascent = dc.GetOutputMetrics().tmAscent;
+                // Cards narrow with the font; the symbol's room does not:
+                // start near the size that fits and step down to it.
+                const int basePoints = std::max(1, (base->GetSize() + 5) / 10);
+                int points = static_cast<int>(static_cast<long long>(basePoints) * room / std::max(width, 1));
+                points = std::clamp(points + 1, std::min(CFontSpec::MIN_POINTS, basePoints), std::max(basePoints - 1, 1));
+                CFontSpec smaller = SmallerFont(*base, points);
+                const CFontSpecScope scope(dc, &smaller);
+                while (points > CFontSpec::MIN_POINTS && measureHand(seat).cx > room) {
+                    smaller = SmallerFont(*base, --points);
+                    dc.SetFontSpec(&smaller);
+                }
+                dc.UpdateMetrics();
+                // The smaller cards stand on the lines' usual baseline; the
+                // hand's objects keep the lines' places.
+                const int lower = std::max(0, ascent - dc.GetOutputMetrics().tmAscent);
+                LayoutHandSuits(hand, draw, true, singleSuit, layout, handX, handY + lower, seat);
+                RaiseObject(HandObject(diagram, seat), lower);
+            };
             int lines = 0;
             if (visible & kNorth) {
                 CSize north;
-                LayoutHandSuits(north, draw, true, singleSuit, layout, northX, lineY(0), 0);
+                layOutHand(north, northX, lineY(0), 0, northRoom);
                 note(northX, lineY(0), north);
                 lines += single ? 1 : 4;
             } else if (handRecord) {
@@ -502,17 +577,12 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             dc.m_nLine = band;
             if (visible & kWest) {
                 CSize west;
-                LayoutHandSuits(west, draw, true, singleSuit, layout, x, lineY(band), 3);
+                layOutHand(west, x, lineY(band), 3, westRoom, westWidth);
                 note(x, lineY(band), west);
             }
             if (visible & kEast) {
-                int eastX = x + westBlock + middleBlock;
-                if (handRecord) {
-                    eastX = x + areaWidth * 2 / 3;
-                    eastX = std::min(eastX, right - measureHand(1).cx - gap);
-                }
                 CSize east;
-                LayoutHandSuits(east, draw, true, singleSuit, layout, eastX, lineY(band), 1);
+                layOutHand(east, eastX, lineY(band), 1, eastRoom, eastWidth);
                 note(eastX, lineY(band), east);
             }
             if (showTable || handRecord)
@@ -524,7 +594,7 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             dc.m_nLine = lines;
             if (visible & kSouth) {
                 CSize south;
-                LayoutHandSuits(south, draw, true, singleSuit, layout, northX, lineY(lines), 2);
+                layOutHand(south, northX, lineY(lines), 2, northRoom);
                 note(northX, lineY(lines), south);
                 lines += single ? 1 : 4;
             }

@@ -254,4 +254,73 @@ TEST_F(HandRecordCellTest, FiguresKeepClearOfLongSuits)
     }
 }
 
+TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
+{
+    // Thirteen-card suits in every seat, and a long West beside a short
+    // East: no card is cut at the cell's edge and the hands sharing a row
+    // never run into one another.
+    const char* const deals[] = {
+        "N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432",
+        "N:.AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432 AKQJT98765432...",
+        "N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
+        "N:...AKQJT98765432 AKQJT9876.AKQJ.. .765432.AKQJT98. 5432.T98.76.5432",
+    };
+    doc.OnNewDocument();
+    doc.DeleteContents();
+    int number = 1;
+    for (const char* deal : deals) {
+        CPBNGame* game = doc.NewGame();
+        game->SetTagValue(TAG_BOARD, QString::number(number++), true);
+        game->SetTagValue(TAG_DEALER, QStringLiteral("N"), true);
+        game->SetTagValue(TAG_VULNERABLE, QStringLiteral("None"), true);
+        game->SetTagValue(TAG_DEAL, QString::fromLatin1(deal), true);
+    }
+    doc.m_nLayoutKind = 18;
+    const CSheet sheets[] = {
+        {1, CDrawText::RENDER_PRINTER, 100},
+        {9, CDrawText::RENDER_PRINTER, 100},
+        {1, CDrawText::RENDER_SCREEN, 100},
+        {9, CDrawText::RENDER_SCREEN, 150},
+    };
+    for (const CSheet& sheet : sheets) {
+        SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind << " zoom " << sheet.zoom);
+        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
+        doc.ClearCachedLayoutSizes();
+        view.OnUpdate(nullptr, 0, 0);
+        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        ASSERT_EQ(pages.size(), 1u);
+        CheckPage(pages[0], 0, sheet);
+
+        // The texts of one baseline (West's and East's lines of a row)
+        // keep apart.
+        const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        CRecordingBackend* recorder = backend.get();
+        CQVDC dc(std::move(backend));
+        CLayoutContext layout;
+        layout.SetPage(&pages[0]);
+        view.m_nZoom = sheet.zoom;
+        view.PrepareLayout(&layout, &dc, sheet.kind);
+        view.LayoutPage(layout, 0);
+        std::vector<std::pair<const Op*, QRectF>> texts;
+        for (const Op& op : recorder->m_ops) {
+            if (op.m_kind == Op::Text && !op.m_positions.empty())
+                texts.emplace_back(&op, UnionOf(GlyphBoxes(op)));
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const auto& [a, inkA] = texts[i];
+                const auto& [b, inkB] = texts[j];
+                if (a->m_positions.front().y != b->m_positions.front().y || inkA.isNull() || inkB.isNull())
+                    continue;
+                const QRectF overlap = inkA.intersected(inkB);
+                EXPECT_FALSE(overlap.width() > 1 && overlap.height() > 1)
+                    << "\"" << a->m_strText.toStdString() << "\" and \"" << b->m_strText.toStdString() << "\" overlap at "
+                    << overlap.left() << "," << overlap.top();
+            }
+        }
+        layout.m_pDrawText->ReleaseDCs();
+    }
+}
+
 } // namespace

@@ -124,6 +124,35 @@ TEST_F(PageLayoutTest, OverflowIsReportedOncePerPrintRun)
     EXPECT_EQ(diags.size(), 2u);
 }
 
+TEST_F(PageLayoutTest, TextOnlyBoardsPrintWithoutDiagnosticsInEveryStyle)
+{
+    // Boards of commentary alone, one with nothing else, one with the
+    // board's header tags: nothing of theirs leaves its slot.
+    const QString text = QStringLiteral("The bidding went wrong early; nobody recovered, and the defence found the only lead.");
+    for (const int style : {1, 2, 4, 8, 9, 10, 11, 18, 20, 60}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        doc.DeleteContents();
+        CPBNGame& bare = AddBoard(QString(), text);
+        bare.SetTagValue(TAG_DEAL, QString(), false);
+        CPBNGame& headed = AddBoard(QStringLiteral("2"), text);
+        headed.SetTagValue(TAG_DEAL, QString(), false);
+        headed.SetTagValue(TAG_DEALER, QStringLiteral("N"), true);
+        headed.SetTagValue(TAG_VULNERABLE, QStringLiteral("All"), true);
+        doc.m_nLayoutKind = style;
+        doc.ClearCachedLayoutSizes();
+        view.Paginate();
+        ++view.m_nPrintRun;
+        std::vector<CQuorvelViewTypes::CPrintDiag>& diags = view.GetPageList().m_diags;
+        diags.clear();
+        auto dc = CQVDC::ForMeasuring(600, 600);
+        for (int p = 0; p < static_cast<int>(view.GetPageList().m_pages.size()); ++p)
+            PrintPage(p, *dc)->m_pDrawText->ReleaseDCs();
+        for (const CQuorvelViewTypes::CPrintDiag& diag : diags)
+            ADD_FAILURE() << "board " << diag.m_nBoard << ": " << diag.m_strObject.toStdString() << " "
+                          << diag.m_strSide.toStdString();
+    }
+}
+
 TEST_F(PageLayoutTest, AFailureHalfWayGivesBackWhatTheLayoutBorrowed)
 {
     for (int i = 0; i < 4; ++i)
