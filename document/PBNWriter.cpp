@@ -32,14 +32,34 @@ void Append(CBuffer& out, QStringView text)
     out.append(text.utf16(), std::size_t(text.size()));
 }
 
-QString ToQString(const CBuffer& out)
-{
-    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
-}
+// The characters of boards the document writer hands to the store at once.
+constexpr std::size_t kDocumentChunk = 1 << 15;
+
+// The most room a board's buffer keeps between boards, in characters.
+constexpr std::size_t kKeptBufferSize = 1 << 16;
 
 // The smallest buffer reserved for a document (1862 characters loaded + 10 %).
 constexpr int kMinReserve = 2048;
 constexpr int kReserveThreshold = 1862;
+
+// Whether the text is the value in lower-case hexadecimal, as
+// QString::number(value, 16) writes it.
+bool IsHexText(QStringView text, std::uint32_t value)
+{
+    char16_t digits[8];
+    qsizetype n = 0;
+    do {
+        const unsigned digit = value & 0xFu;
+        digits[n++] = char16_t(digit < 10 ? u'0' + digit : u'a' + (digit - 10));
+        value >>= 4;
+    } while (value != 0);
+    if (text.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] != QChar(digits[n - 1 - i]))
+            return false;
+    return true;
+}
 
 // The known tags' names as QStrings, built once.
 const QString& KnownTagName(int i)
@@ -87,6 +107,26 @@ bool NameLess(QStringView a, QStringView b)
 // pieces that reading joins into the same text again.
 void AppendCommentaryText(CBuffer& out, const QString& text, bool lineComment)
 {
+    // Text of one line is one comment (what CommentaryPieces gives for it),
+    // written without making the pieces.
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        if (lineComment) {
+            qsizetype n = text.size();
+            while (n > 0 && text[n - 1].isSpace())
+                --n;
+            out += u';';
+            Append(out, QStringView(text).first(n));
+            out += kCrLf;
+            return;
+        }
+        if (FitsInBraces(text)) {
+            out += u'{';
+            Append(out, text);
+            out += u'}';
+            out += kCrLf;
+            return;
+        }
+    }
     for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
         out += piece.lineComment ? u';' : u'{';
         Append(out, piece.text);
@@ -128,9 +168,14 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
         // The par score computed from the board's double-dummy table replaces
         // a differing value (stored too, except for the source view). Without
         // a complete table nothing can be computed and the stored value stays.
-        QString computed;
-        const bool differs = game.UpdateOptimumScore(!(purpose & STORE_PURPOSE_SOURCE), &computed);
-        value = differs ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
+        // A stored value the board already knows to agree costs nothing.
+        if (purpose & STORE_PURPOSE_SOURCE) {
+            QString computed;
+            value = game.UpdateOptimumScore(false, &computed) ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
+        } else {
+            game.UpdateOptimumScore(true);
+            value = game.GetTagValue(TAG_OPTIMUMSCORE);
+        }
         tag = std::as_const(game).GetTagRecord(i);
         if (value.isEmpty() && (!tag || !HasSectionContent(*tag)))
             return;
@@ -155,7 +200,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
     if (!tag->m_tokens.empty()) {
         CPBNTable table;
         table.Attach(&game, i);
-        Append(out, table.Format(0));
+        table.FormatInto(out, 0);
     }
 
     for (const auto& note : tag->m_notes) {
@@ -169,6 +214,65 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
         out += u"\"]";
         out += kCrLf;
     }
+}
+
+// The text of a board: the commentary before its first tag, then its tags
+// in the written order.
+void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
+{
+    const QString comment = game.GetCommentary(TAG_COMMENT);
+    if (!comment.isEmpty())
+        AppendCommentaryText(out, comment, (game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0);
+
+    // Notes that stood before any tag of their board have no tag to belong
+    // to; the reader keeps them as other tags, and they go back where they
+    // read the same.
+    const auto isLooseNote = [&game](int i) {
+        if (i < TAG_KNOWN_COUNT)
+            return false;
+        const QString& name = std::as_const(game).GetTagRecord(i)->m_strName;
+        return name == KnownTagName(TAG_NOTE) || name == KnownTagName(TAG_QVNOTE);
+    };
+    for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i)
+        if (isLooseNote(i))
+            AppendTag(out, game, i, purpose);
+
+    // Event to Result, each even when empty, unless a "##" value covers it.
+    for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
+        if (!tag || !(tag->m_dwFlags & TF_OMIT))
+            AppendTag(out, game, i, purpose);
+    }
+
+    // The tags after Play: plain ones sorted by name, then Auction and Play,
+    // then the ones with cells (tables) sorted by name. The sort is stable:
+    // other tags may repeat a name and keep their order.
+    struct CEntry {
+        QString name;
+        int index;
+    };
+    std::vector<CEntry> plain;
+    std::vector<CEntry> tables;
+    for (int i = TAG_NOTE; i < game.GetTagCount(); ++i) {
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
+        if (!tag || isLooseNote(i))
+            continue;
+        if (!tag->m_tokens.empty())
+            tables.push_back({TagName(game, i), i});
+        else if (IsWritten(game, i))
+            plain.push_back({TagName(game, i), i});
+    }
+    const auto byName = [](const CEntry& a, const CEntry& b) { return NameLess(a.name, b.name); };
+    std::stable_sort(plain.begin(), plain.end(), byName);
+    std::stable_sort(tables.begin(), tables.end(), byName);
+
+    for (const CEntry& entry : plain)
+        AppendTag(out, game, entry.index, purpose);
+    AppendTag(out, game, TAG_AUCTION, purpose);
+    AppendTag(out, game, TAG_PLAY, purpose);
+    for (const CEntry& entry : tables)
+        AppendTag(out, game, entry.index, purpose);
+
 }
 
 } // namespace
@@ -260,11 +364,23 @@ void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
 
     WriteHeader(store, false, recoveryState, -1);
     RunRepeatPass(nullptr);
+    // The boards go to the store some at a time, put together in one buffer:
+    // a file target then passes them on in large writes.
+    const int purpose = store.GetPurposeFlags();
+    CBuffer out;
+    out.reserve(kDocumentChunk + 4096);
     for (std::size_t i = 0; i < m_games.size(); ++i) {
         if (i > 0)
-            store.Write(QStringLiteral("\r\n"));
-        WriteGame(store, *m_games[i], false);
+            out += kCrLf;
+        CPBNGame& game = *m_games[i];
+        WriteQVFlags(game, purpose);
+        AppendGameText(out, game, purpose);
+        if (out.size() >= kDocumentChunk) {
+            store.Write(QStringView(out.data(), qsizetype(out.size())));
+            out.clear();
+        }
     }
+    store.Write(QStringView(out.data(), qsizetype(out.size())));
     store.Close();
 }
 
@@ -275,69 +391,24 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     const int purpose = store.GetPurposeFlags();
     WriteQVFlags(game, purpose);
 
-    CBuffer out;
+    // One buffer for every board, kept with its room: a board's text is put
+    // together in it and handed to the store from there.
+    thread_local CBuffer buffer;
+    CBuffer& out = buffer;
+    out.clear();
     out.reserve(4096);
-    const QString comment = game.GetCommentary(TAG_COMMENT);
-    if (!comment.isEmpty())
-        AppendCommentaryText(out, comment, (game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0);
-
-    // Notes that stood before any tag of their board have no tag to belong
-    // to; the reader keeps them as other tags, and they go back where they
-    // read the same.
-    const auto isLooseNote = [&game](int i) {
-        if (i < TAG_KNOWN_COUNT)
-            return false;
-        const QString& name = std::as_const(game).GetTagRecord(i)->m_strName;
-        return name == KnownTagName(TAG_NOTE) || name == KnownTagName(TAG_QVNOTE);
-    };
-    for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i)
-        if (isLooseNote(i))
-            AppendTag(out, game, i, purpose);
-
-    // Event to Result, each even when empty, unless a "##" value covers it.
-    for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
-        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
-        if (!tag || !(tag->m_dwFlags & TF_OMIT))
-            AppendTag(out, game, i, purpose);
-    }
-
-    // The tags after Play: plain ones sorted by name, then Auction and Play,
-    // then the ones with cells (tables) sorted by name. The sort is stable:
-    // other tags may repeat a name and keep their order.
-    struct CEntry {
-        QString name;
-        int index;
-    };
-    std::vector<CEntry> plain;
-    std::vector<CEntry> tables;
-    for (int i = TAG_NOTE; i < game.GetTagCount(); ++i) {
-        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
-        if (!tag || isLooseNote(i))
-            continue;
-        if (!tag->m_tokens.empty())
-            tables.push_back({TagName(game, i), i});
-        else if (IsWritten(game, i))
-            plain.push_back({TagName(game, i), i});
-    }
-    const auto byName = [](const CEntry& a, const CEntry& b) { return NameLess(a.name, b.name); };
-    std::stable_sort(plain.begin(), plain.end(), byName);
-    std::stable_sort(tables.begin(), tables.end(), byName);
-
-    for (const CEntry& entry : plain)
-        AppendTag(out, game, entry.index, purpose);
-    AppendTag(out, game, TAG_AUCTION, purpose);
-    AppendTag(out, game, TAG_PLAY, purpose);
-    for (const CEntry& entry : tables)
-        AppendTag(out, game, entry.index, purpose);
-
-    store.Write(ToQString(out));
+    AppendGameText(out, game, purpose);
+    store.Write(QStringView(out.data(), qsizetype(out.size())));
+    // The room of an unusually large board is not kept.
+    if (out.capacity() > kKeptBufferSize)
+        CBuffer().swap(out);
 }
 
 void CQuorvelDoc::WriteTag(CTextStore& store, CPBNGame& game, int tag)
 {
     CBuffer out;
     AppendTag(out, game, tag, store.GetPurposeFlags());
-    store.Write(ToQString(out));
+    store.Write(QStringView(out.data(), qsizetype(out.size())));
 }
 
 void CQuorvelDoc::WriteQVFlags(CPBNGame& game, int storeFlags)
@@ -347,6 +418,10 @@ void CQuorvelDoc::WriteQVFlags(CPBNGame& game, int storeFlags)
     // undo snapshot and a recovery copy keep them.
     if (!(storeFlags & (STORE_PURPOSE_UNDO | STORE_PURPOSE_RECOVERY)))
         flags &= ~std::uint32_t(QVF_MADE_BY_COMMAND | QVF_MODIFIED);
+    // A board written before holds the value already.
+    const CPBNTag* tag = std::as_const(game).GetTagRecord(TAG_QVFLAGS);
+    if (tag && (tag->m_dwFlags & TF_PRESENT) && IsHexText(tag->m_strValue, flags))
+        return;
     const std::uint32_t modified = game.m_dwFlags & QVF_MODIFIED;
     game.SetTagValue(TAG_QVFLAGS, QString::number(flags, 16), true);
     game.m_dwFlags = (game.m_dwFlags & ~std::uint32_t(QVF_MODIFIED)) | modified;

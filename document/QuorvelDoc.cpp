@@ -327,24 +327,16 @@ bool CQuorvelDoc::OnOpenDocument(const QString& path, QFile& file)
 bool CQuorvelDoc::SaveFile(const QString& path)
 {
     try {
-        CTextStore memory;
-        memory.OpenMemory();
-        WriteDocumentSafe(memory);
-        // The store's buffer is shared, not copied: the bytes are read
-        // through a view, so that a large document is never held twice.
-        const QByteArray buffer = memory.GetBuffer();
-        QByteArrayView bytes(buffer);
-        // The memory store ends in its terminator; the file does not.
-        while (!bytes.isEmpty() && bytes.back() == '\0')
-            bytes.chop(1);
-
         // The file store writes beside the file and replaces it only when
-        // everything was written.
+        // everything was written; a document that has to go out in UTF-8
+        // after all is written into it again from the start. The text goes
+        // to the file through the store's small buffer, not through a copy
+        // of the whole document in memory.
         CTextStore file;
         CFileException error;
         if (!file.OpenFile(path, &error))
             throw error;
-        file.WriteBytes(bytes);
+        WriteDocumentSafe(file);
         file.Close();
     } catch (const std::exception& e) {
         ReportSaveLoadException(path, e, true, IDS_FAILED_TO_SAVE_DOC);

@@ -634,7 +634,9 @@ void CPBNGame::Copy(const CPBNGame& source, bool resolveInherited)
 
     m_dwFlags = source.m_dwFlags;
     m_nContractStrain = source.m_nContractStrain;
-    m_dwState = source.m_dwState;
+    // Inherited values may have replaced the source's own: the par is
+    // worked out again for the copy when it is needed.
+    m_dwState = source.m_dwState & ~std::uint32_t(GS_PAR_CURRENT | GS_PAR_TEXT);
     m_nSingleSuit = source.m_nSingleSuit;
     ReparsePlay();
 }
@@ -656,7 +658,7 @@ const CPBNTag* CPBNGame::GetTagRecord(int i) const
         return nullptr;
     // Every tag without a record reads as this one, which nothing writes.
     static const CPBNTag empty;
-    const CPBNTag* tag = const_cast<CPBNGame*>(this)->ExistingTag(i);
+    const CPBNTag* tag = FindTag(i);
     return tag ? tag : &empty;
 }
 

@@ -108,6 +108,14 @@ enum : std::uint32_t {
     GS_SINGLE_SUIT = 0x2,   // the single suit has been computed
     GS_DEAL_CHECKED = 0x4,  // the deal's validity has been computed
     GS_DEAL_VALID = 0x8,    // the deal is valid (while GS_DEAL_CHECKED is set)
+    // The OptimumScore tag has been found to agree with the par of the
+    // double-dummy table (or there is no complete table to work one out
+    // from). Any change to the Vulnerable, DoubleDummyTricks, OptimumScore
+    // or OptimumResultTable tag drops it.
+    GS_PAR_CURRENT = 0x10,
+    // The par text kept with the board's layouts is the one of its table,
+    // dropped with GS_PAR_CURRENT.
+    GS_PAR_TEXT = 0x20,
 };
 
 // Flags of tags and tokens.
@@ -626,10 +634,13 @@ public:
     // Computes the par of the board's own table; with store, a differing
     // OptimumScore tag takes the computed text. When the table is incomplete
     // the tag is left as it is, out (optional) receives an empty text and the
-    // result is false. Returns whether the tag differed.
+    // result is false. Returns whether the tag differed. Once the tag is
+    // known to agree (GS_PAR_CURRENT), a call without out computes nothing
+    // until one of the tags the par depends on changes.
     bool UpdateOptimumScore(bool store, QString* out = nullptr);
     // The makeable contracts and the par text shown for a table (null: the
-    // board's own); empty when the table is incomplete.
+    // board's own); empty when the table is incomplete. The text of the
+    // board's own table is kept while the board has its layouts.
     QString GetParText(const CDDA* table = nullptr) const;
 
     // Board operations (PBNGameOps.cpp, PBNGameDeal.cpp): the Deal's holdings
@@ -737,6 +748,12 @@ private:
         CTextLayout m_commentary[4];
         CTextLayout m_diagram;
         CTextLayout m_auctionNames[4];
+        // The par text of the board's own table (GetParText) while
+        // GS_PAR_TEXT is set, and the glyph texts it was made with: a board
+        // the view shows keeps it, so that laying the board out again does
+        // not work the par out again.
+        QString m_strParText;
+        QString m_strParGlyphs;
     };
     CFixedLayouts& Layouts()
     {
@@ -746,10 +763,29 @@ private:
     }
     void MakeLayouts();
     std::unique_ptr<CFixedLayouts> m_pLayouts;
+    // The par text of a complete table, empty for an incomplete one.
+    QString MakeParText(const CDDA& table) const;
     CPlayState* EnsurePlayState();
     CPBNTag* TagForWrite(int i);
-    // The record of tag i when it has one (-1: the board comment), else null.
+    // The record of tag i when it has one (-1: the board comment), else null,
+    // for a caller that may change it: the values worked out from the tag
+    // are dropped.
     CPBNTag* ExistingTag(int i)
+    {
+        DropDerivedFrom(i);
+        return FindTag(i);
+    }
+    // The tags the par and the optimum score are worked out from.
+    static constexpr std::uint64_t kParInputs = (std::uint64_t(1) << TAG_VULNERABLE)
+        | (std::uint64_t(1) << TAG_DOUBLEDUMMYTRICKS) | (std::uint64_t(1) << TAG_OPTIMUMSCORE)
+        | (std::uint64_t(1) << TAG_OPTIMUMRESULTTABLE);
+    void DropDerivedFrom(int i)
+    {
+        if (i >= 0 && i < TAG_KNOWN_COUNT && ((kParInputs >> i) & 1))
+            m_dwState &= ~std::uint32_t(GS_PAR_CURRENT | GS_PAR_TEXT);
+    }
+    // The record of tag i when it has one, for reading.
+    CPBNTag* FindTag(int i) const
     {
         if (i < TAG_COMMENT || (i >= 0 && i >= GetTagCount()))
             return nullptr;

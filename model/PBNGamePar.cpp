@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -37,23 +38,25 @@ bool SameContract(const CParRecord& a, const CParRecord& b)
     return a.m_score.m_nLevel == b.m_score.m_nLevel && a.m_score.m_nStrain == b.m_score.m_nStrain;
 }
 
+using CParRecords = std::array<CParRecord, kRecordCount>;
+
 // The four passes, then every contract of level 1 to 7 by strain in bidding
-// order and by seat N, E, S, W. A contract that fails is scored doubled.
-std::vector<CParRecord> BuildParRecords(const CDDA& table, const bool (&vulnerable)[2])
+// order and by seat N, E, S, W. A contract that fails is scored doubled. The
+// records are filled in place: a fixed number of them, made for every board
+// that is written or shown, need no allocation.
+void BuildParRecords(const CDDA& table, const bool (&vulnerable)[2], CParRecords& records)
 {
-    std::vector<CParRecord> records;
-    records.reserve(kRecordCount);
+    std::size_t next = 0;
     for (int seat = 0; seat < 4; ++seat) {
-        CParRecord pass;
+        CParRecord& pass = records[next++];
         pass.m_score.m_nDeclarer = seat;
         pass.m_nRank = 3;
         pass.m_nSide = SideOfSeat(seat);
-        records.push_back(pass);
     }
     for (int level = 1; level <= 7; ++level) {
         for (int position = 0; position < 5; ++position) {
             for (int seat = 0; seat < 4; ++seat) {
-                CParRecord record;
+                CParRecord& record = records[next++];
                 const int strain = kBiddingStrains[position];
                 record.m_score.m_nDeclarer = seat;
                 record.m_score.m_nLevel = level;
@@ -68,11 +71,9 @@ std::vector<CParRecord> BuildParRecords(const CDDA& table, const bool (&vulnerab
                     record.m_score.Compute(vul, tricks);
                 }
                 record.m_nResult = tricks - 6 - level;
-                records.push_back(record);
             }
         }
     }
-    return records;
 }
 
 QString NonBreakingSpaceText()
@@ -206,8 +207,9 @@ bool CPBNGame::ComputePar(const CDDA& table, QString* scoreText, QString* contra
         return false;
 
     const bool vulnerable[2] = {IsVulnerable(0), IsVulnerable(1)};
-    const std::vector<CParRecord> records = BuildParRecords(table, vulnerable);
-    const int count = static_cast<int>(records.size());
+    CParRecords records;
+    BuildParRecords(table, vulnerable, records);
+    const int count = kRecordCount;
 
     // Each side's highest-scoring contract that makes exactly, the earliest
     // of equal ones; a side that makes nothing starts from its pass.
@@ -262,7 +264,8 @@ bool CPBNGame::ComputePar(const CDDA& table, QString* scoreText, QString* contra
         if (d < 0 && shared && q.m_nSide != par.m_nSide && SameContract(q, par)
             && (q.m_score.m_nScore > 0 || q.m_score.m_nScore == parScore))
             d = k;
-        if (q.m_nRank < par.m_nRank)
+        // The list is made only when it is asked for.
+        if (!contractsText || q.m_nRank < par.m_nRank)
             continue;
         if (!(score == parScore || (d >= 0 && score == -parScore)))
             continue;
@@ -308,6 +311,10 @@ bool CPBNGame::ComputePar(const CDDA& table, QString* scoreText, QString* contra
 
 bool CPBNGame::UpdateOptimumScore(bool store, QString* out)
 {
+    // Nothing the par is worked out from has changed since the tag was last
+    // found to agree with it.
+    if ((m_dwState & GS_PAR_CURRENT) && !out)
+        return false;
     CDDA table;
     QString text;
     const bool differs = ReadDoubleDummyTable(table) && ComputePar(table, &text, nullptr);
@@ -315,6 +322,9 @@ bool CPBNGame::UpdateOptimumScore(bool store, QString* out)
     // computed to replace it.
     if (differs && store)
         SetTagValue(TAG_OPTIMUMSCORE, text, true);
+    // Storing the tag dropped the mark; the tag agrees with the par now.
+    if (!differs || store)
+        m_dwState |= GS_PAR_CURRENT;
     if (out)
         *out = text;
     return differs;
@@ -322,18 +332,39 @@ bool CPBNGame::UpdateOptimumScore(bool store, QString* out)
 
 QString CPBNGame::GetParText(const CDDA* table) const
 {
-    CDDA own;
-    if (!table) {
+    if (table)
+        return MakeParText(*table);
+    // The board's own table: a board with layouts keeps the text with them
+    // (the glyph texts come from the host, which may change them).
+    CFixedLayouts* kept = m_pLayouts.get();
+    if (!kept) {
+        CDDA own;
         ReadDoubleDummyTable(own);
-        table = &own;
+        return MakeParText(own);
     }
-    if (!table->IsComplete())
+    QString glyphs = MinusText();
+    glyphs += QChar(0);
+    glyphs += NonBreakingSpaceText();
+    if ((m_dwState & GS_PAR_TEXT) && glyphs == kept->m_strParGlyphs)
+        return kept->m_strParText;
+    CDDA own;
+    ReadDoubleDummyTable(own);
+    kept->m_strParText = MakeParText(own);
+    kept->m_strParGlyphs = std::move(glyphs);
+    // A cached value: the board's content is unchanged.
+    const_cast<CPBNGame*>(this)->m_dwState |= GS_PAR_TEXT;
+    return kept->m_strParText;
+}
+
+QString CPBNGame::MakeParText(const CDDA& table) const
+{
+    if (!table.IsComplete())
         return QString();
 
-    QString text = table->GetMakeableContracts();
+    QString text = table.GetMakeableContracts();
     QString score;
     QString contracts;
-    ComputePar(*table, &score, &contracts);
+    ComputePar(table, &score, &contracts);
     int c = 0;
     int e = 0;
     if (!ReadOptimumScoreText(score, c, e))

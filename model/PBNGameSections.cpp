@@ -213,7 +213,10 @@ CPBNToken* CPBNGame::GetToken(int i, int j, bool grow)
 
 const CPBNToken* CPBNGame::GetToken(int i, int j) const
 {
-    return const_cast<CPBNGame*>(this)->GetToken(i, j, false);
+    const CPBNTag* tag = i >= 0 ? FindTag(i) : nullptr;
+    if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_tokens.size())
+        return nullptr;
+    return tag->m_tokens[static_cast<std::size_t>(j)];
 }
 
 void CPBNGame::RemoveTokens(int i, int j, int n)
@@ -491,7 +494,10 @@ CNote* CPBNGame::GetNote(int i, int j)
 
 const CNote* CPBNGame::GetNote(int i, int j) const
 {
-    return const_cast<CPBNGame*>(this)->GetNote(i, j);
+    const CPBNTag* tag = i >= 0 ? FindTag(i) : nullptr;
+    if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_notes.size())
+        return nullptr;
+    return tag->m_notes[static_cast<std::size_t>(j)].get();
 }
 
 QString CPBNGame::GetCommentary(int i) const

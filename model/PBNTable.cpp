@@ -72,6 +72,27 @@ qsizetype AppendQuotedCell(CBuffer& out, QStringView text)
 // any further one on a line of its own; the line ends after it either way.
 void WriteCommentary(CBuffer& out, const CPBNToken& token)
 {
+    // Text of one line is one comment (what CommentaryPieces gives for it),
+    // written without making the pieces.
+    const QString& text = token.m_strCommentary;
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        if (token.m_dwFlags & TF_LINE_COMMENT) {
+            qsizetype n = text.size();
+            while (n > 0 && text[n - 1].isSpace())
+                --n;
+            out += u" ;";
+            Append(out, QStringView(text).first(n));
+            out += kCrLf;
+            return;
+        }
+        if (FitsInBraces(text)) {
+            out += u" {";
+            Append(out, text);
+            out += u'}';
+            out += kCrLf;
+            return;
+        }
+    }
     bool first = true;
     for (const CCommentPiece& piece : CommentaryPieces(token.m_strCommentary, (token.m_dwFlags & TF_LINE_COMMENT) != 0)) {
         if (first)
@@ -105,21 +126,27 @@ bool CPBNTable::ParseColumns(const QString& spec)
 {
     enum { Between, Name, Width, AfterRight } state = Between;
     constexpr int kMax = std::numeric_limits<int>::max();
-    for (QChar ch : spec) {
+    // A name is taken whole once its end is seen.
+    qsizetype nameStart = 0;
+    const auto endName = [&](qsizetype end) { m_columns.back().m_strName = spec.mid(nameStart, end - nameStart); };
+    for (qsizetype pos = 0; pos < spec.size(); ++pos) {
+        const QChar ch = spec[pos];
         switch (state) {
         case Between:
             if (ch.isSpace())
                 break;
             m_columns.emplace_back();
             state = Name;
+            nameStart = pos;
             [[fallthrough]];
         case Name:
-            if (ch == u'\\')
+            if (ch == u'\\') {
+                endName(pos);
                 state = Width;
-            else if (ch == u';')
+            } else if (ch == u';') {
+                endName(pos);
                 state = Between;
-            else
-                m_columns.back().m_strName += ch;
+            }
             break;
         case Width:
             if (ch >= u'0' && ch <= u'9') {
@@ -139,6 +166,8 @@ bool CPBNTable::ParseColumns(const QString& spec)
             break;
         }
     }
+    if (state == Name)
+        endName(spec.size());
     return true;
 }
 
@@ -215,23 +244,37 @@ bool CPBNTable::ColumnHasData(int column) const
 
 QString CPBNTable::Format(unsigned flags) const
 {
-    CPBNTag* tag = m_pGame && m_nTag >= 0 ? m_pGame->GetTagRecord(m_nTag) : nullptr;
-    if (!tag)
+    if (!m_pGame || m_nTag < 0 || m_nTag >= m_pGame->GetTagCount())
         return QString();
-    const bool section = m_nTag == TAG_AUCTION || m_nTag == TAG_PLAY;
-    const int n = ColumnCount();
     CBuffer out;
-    out.reserve(tag->m_tokens.size() * 6 + 16);
+    FormatInto(out, flags);
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+}
+
+void CPBNTable::FormatInto(CBuffer& out, unsigned flags) const
+{
+    const bool section = m_nTag == TAG_AUCTION || m_nTag == TAG_PLAY;
+    // A table is only read here; the sections' annotations are sorted in
+    // place as they are written, so those take the writable record.
+    const CPBNTag* tag = !m_pGame || m_nTag < 0 ? nullptr
+        : section                               ? m_pGame->GetTagRecord(m_nTag)
+                                                : std::as_const(*m_pGame).GetTagRecord(m_nTag);
+    if (!tag)
+        return;
+    const int n = ColumnCount();
+    out.reserve(out.size() + tag->m_tokens.size() * 6 + 16);
     int onLine = 0;     // cells written on the current line
+    // A compact list (tokens with nothing but their text) is written as it
+    // is stored, without token objects; a token object is looked up once.
+    const bool compact = tag->m_tokens.IsCompact();
     for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
         const int column = static_cast<int>(k % static_cast<std::size_t>(n));
         if (onLine != 0)
             out += u' ';
+        CPBNToken* const token = compact ? nullptr : const_cast<CPBNToken*>(tag->m_tokens[k]);
         const std::size_t cellStart = out.size();
-        const qsizetype cellSize = AppendQuotedCell(out, tag->m_tokens.TextAt(k));
-        // A token with nothing but its text is written from the list as it
-        // is stored, without a token object.
-        CPBNToken* const token = tag->m_tokens.IsPlainAt(k) ? nullptr : tag->m_tokens[k];
+        const qsizetype cellSize =
+            AppendQuotedCell(out, token ? QStringView(token->m_strText) : tag->m_tokens.TextAt(k));
         if (section && token) {
             // Most calls and cards carry no annotation: skip the formatting.
             if ((flags & FORMAT_SUFFIX_SYMBOLS) && !token->m_nags.empty())
@@ -269,5 +312,4 @@ QString CPBNTable::Format(unsigned flags) const
     }
     if (onLine != 0)
         out += kCrLf;
-    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
 }

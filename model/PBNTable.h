@@ -6,6 +6,7 @@
 
 #include <QtCore/QString>
 
+#include <string>
 #include <vector>
 
 class CPBNGame;
@@ -41,6 +42,8 @@ public:
     // The tag's tokens as PBN section text, one row per line, padded to the
     // column widths.
     QString Format(unsigned flags) const;
+    // The same text appended to a buffer (a writer's own).
+    void FormatInto(std::u16string& out, unsigned flags) const;
 
     std::vector<CCol> m_columns;
     CPBNGame* m_pGame = nullptr;

@@ -19,6 +19,40 @@ namespace {
 constexpr qint64 kMemoryGrowStep = 1024;
 constexpr qsizetype kArchiveBufferSize = 4096;
 
+// The bytes of the last large memory target that was let go while nothing
+// else held them, kept for the next memory target that asks for room: memory
+// the process has not touched before costs more to fill the first time than
+// writing the text into it, so a document written to memory again and again
+// (a save, a recovery copy, a snapshot) reuses one buffer. Stores live on
+// the UI thread; the buffer is the thread's own all the same.
+constexpr qsizetype kSpareMinimum = 64 * 1024;
+
+QByteArray& SpareBuffer()
+{
+    thread_local QByteArray spare;
+    return spare;
+}
+
+void KeepSpare(QByteArray& bytes) noexcept
+{
+    if (bytes.capacity() >= kSpareMinimum && bytes.isDetached())
+        SpareBuffer() = std::move(bytes);
+}
+
+// The spare buffer, as room for size bytes (its own length when that is
+// less), when it is at least three quarters of that; else a null buffer.
+// A target written again with the same text finds the room it had.
+QByteArray TakeSpare(qsizetype size)
+{
+    QByteArray& spare = SpareBuffer();
+    if (spare.capacity() < size - size / 4)
+        return QByteArray();
+    QByteArray bytes = std::move(spare);
+    spare = QByteArray();
+    bytes.resize(std::min(size, bytes.capacity()));
+    return bytes;
+}
+
 int SaturatedAdd(int count, qint64 more)
 {
     const qint64 sum = qint64(count) + more;
@@ -249,10 +283,15 @@ struct CArchive
         if (pending.isEmpty())
             return;
         // The bytes leave the buffer even when the write fails: the file is
-        // lost by then and must not be written again at Close.
-        const QByteArray bytes = std::exchange(pending, QByteArray());
-        pending.reserve(kArchiveBufferSize);
-        file.Write(bytes.constData(), bytes.size());
+        // lost by then and must not be written again at Close. The buffer
+        // keeps its room for the next bytes.
+        try {
+            file.Write(pending.constData(), pending.size());
+        } catch (...) {
+            pending.resize(0);
+            throw;
+        }
+        pending.resize(0);
     }
 
     CDiskFile& file;
@@ -364,6 +403,9 @@ void CTextStore::Release() noexcept
         // The archive goes before the file it writes to; an uncommitted disk
         // file is discarded.
         state->AbandonDisk();
+        if (state->memory)
+            KeepSpare(state->memory->buffer);
+        KeepSpare(state->detached);
         delete state;
     }
 }
@@ -383,9 +425,12 @@ void CTextStore::OpenMemory(int initialSize)
         ThrowInvalidArgException();
     auto memory = std::make_unique<CMemoryFile>();
     if (initialSize > 0) {
-        memory->buffer.resize(initialSize);
-        if (memory->buffer.size() != initialSize)
-            throw std::bad_alloc();
+        memory->buffer = TakeSpare(initialSize);
+        if (memory->buffer.isNull()) {
+            memory->buffer.resize(initialSize);
+            if (memory->buffer.size() != initialSize)
+                throw std::bad_alloc();
+        }
     }
     m_pState->memory = std::move(memory);
     m_pState->flags |= kOwnsFile;
@@ -424,7 +469,7 @@ bool CTextStore::OpenFile(const QString& path, CFileException* error)
 // With kCheckAnsi the text is converted through the ANSI code page: on a
 // UTF-16 store that only checks that the text fits (UTF-16 is still
 // written); on any other store the ANSI bytes are written.
-void CTextStore::Write(const QString& text)
+void CTextStore::Write(QStringView text)
 {
     const qsizetype n = text.size();
     if (n == 0)

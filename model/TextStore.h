@@ -86,7 +86,8 @@ public:
 
     // Converts text to the code page and writes it; a character the code page
     // cannot hold throws CTextStoreException and nothing of the text is written.
-    void Write(const QString& text);
+    void Write(QStringView text);
+    void Write(const QString& text) { Write(QStringView(text)); }
 
     // Formats in the QString::arg style ("%1", "%2", ...; one pass, so text in
     // the arguments is never read as a marker) and writes the result. The

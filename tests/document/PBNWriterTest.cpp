@@ -12,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A document (no profile file, a fixed clock, a recording host) whose
@@ -329,6 +331,46 @@ TEST_F(PBNWriterTest, OptimumScoreByPurpose)
     // Nothing to compute and nothing stored: no tag.
     game.SetTagValue(TAG_OPTIMUMSCORE, QString(), true);
     EXPECT_FALSE(Boards().contains(QStringLiteral("OptimumScore")));
+}
+
+// The optimum score written follows each change of the vulnerability and
+// the table, and the board an undo or a redo puts back.
+TEST_F(PBNWriterTest, OptimumScoreFollowsChangesUndoAndRedo)
+{
+    CPBNGame& first = AddBoard(QStringLiteral("1"));
+    first.SetTagValue(TAG_DOUBLEDUMMYTRICKS, QStringLiteral("6a6666a666" "3333333333"), true);
+    first.SetTagValue(TAG_OPTIMUMSCORE, QStringLiteral("NS 999"), true);
+    m_doc.SetCurrentBoard(0, SCB_SELECT, 0, nullptr);
+    const auto written = [this](const char* optimum) {
+        return Boards().contains(QStringLiteral("[OptimumScore \"%1\"]").arg(QLatin1String(optimum)));
+    };
+    EXPECT_TRUE(written("NS 420"));
+    EXPECT_TRUE(written("NS 420"));
+
+    // A board step, as the board commands make it.
+    const auto command = [this](const std::function<void(CPBNGame&)>& change) {
+        CTextStore store;
+        m_doc.MakeSnapshot(store, QStringLiteral("&Change"), CQuorvelDoc::SNAP_BOARD, 0);
+        m_doc.PushUndo(store);
+        change(*m_doc.GetGame(0));
+        m_doc.SetModifiedFlag();
+    };
+    command([](CPBNGame& game) { game.SetTagValue(TAG_VULNERABLE, QStringLiteral("NS"), true); });
+    EXPECT_TRUE(written("NS 620"));
+    command([](CPBNGame& game) {
+        game.SetTagValue(TAG_DOUBLEDUMMYTRICKS, QStringLiteral("666666666666a6666666"), true);
+    });
+    EXPECT_TRUE(written("EW 420"));
+
+    m_doc.OnEditUndo();
+    EXPECT_TRUE(written("NS 620"));
+    m_doc.OnEditUndo();
+    EXPECT_TRUE(written("NS 420"));
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_VULNERABLE), QStringLiteral("None"));
+    m_doc.OnEditRedo();
+    EXPECT_TRUE(written("NS 620"));
+    m_doc.OnEditRedo();
+    EXPECT_TRUE(written("EW 420"));
 }
 
 TEST_F(PBNWriterTest, CreatedTimeIsWrittenTheSameInAnyLocale)

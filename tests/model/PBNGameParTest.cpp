@@ -1,6 +1,7 @@
 #include "model/DDA.h"
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
+#include "model/PBNTable.h"
 
 #include "OracleBoard.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -520,4 +522,104 @@ TEST(PBNGamePar, SwapOptimumScoreSides)
     game.SetTag(TAG_VULNERABLE, QStringLiteral("EW"));
     game.SetTag(TAG_OPTIMUMSCORE, SwapOptimumScoreSides(before));
     EXPECT_FALSE(game.ComputePar(table, nullptr, nullptr));
+}
+
+// The optimum score and the par text a board keeps follow every change of
+// what they are worked out from: the vulnerability, the table (either tag,
+// by value, by cell or by record) and the OptimumScore tag itself. The board
+// starts from an OptimumResultTable where North makes 4S, nobody vulnerable,
+// with its optimum score and par text already worked out once.
+TEST(PBNGamePar, KeptParFollowsEveryChange)
+{
+    const QString heartsByEast = QStringLiteral("666666666666a6666666");
+    // The Result cell of North's spade row.
+    const auto northSpades = [](CPBNGame& game) {
+        CPBNTable table;
+        table.Attach(&game, TAG_OPTIMUMRESULTTABLE);
+        for (int row = 0; row < 20; ++row)
+            if (table.GetCell(row, 0) == u"N" && table.GetCell(row, 1) == u"S")
+                return row * 3 + 2;
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CPBNGame&)> change;
+        const char* optimum;    // the OptimumScore after the next update
+        bool parText;           // a par text can be made
+    };
+    const Case cases[] = {
+        {"vulnerability", [](CPBNGame& g) { g.SetTag(TAG_VULNERABLE, QStringLiteral("NS")); }, "NS 620", true},
+        {"vulnerability by record",
+         [](CPBNGame& g) { g.GetTagRecord(TAG_VULNERABLE)->m_strValue = QStringLiteral("Both"); }, "NS 620", true},
+        {"DoubleDummyTricks", [&](CPBNGame& g) { g.SetTag(TAG_DOUBLEDUMMYTRICKS, heartsByEast); }, "EW 420", true},
+        {"table cell",
+         [&](CPBNGame& g) {
+             CPBNTable table;
+             table.Attach(&g, TAG_OPTIMUMRESULTTABLE);
+             table.SetCell(northSpades(g) / 3, 2, QStringLiteral("11"));
+         },
+         "NS 450", true},
+        {"table token", [&](CPBNGame& g) { g.GetToken(TAG_OPTIMUMRESULTTABLE, northSpades(g), false)->m_strText = QStringLiteral("12"); },
+         "NS 980", true},
+        {"table rows removed", [](CPBNGame& g) { g.RemoveTokens(TAG_OPTIMUMRESULTTABLE, 0, 6); }, "NS 420", false},
+        {"table cleared", [](CPBNGame& g) { g.ClearTags({TAG_OPTIMUMRESULTTABLE}, true); }, "NS 420", false},
+        {"OptimumScore", [](CPBNGame& g) { g.SetTag(TAG_OPTIMUMSCORE, QStringLiteral("EW 100")); }, "NS 420", true},
+        {"OptimumScore by record",
+         [](CPBNGame& g) { g.GetTagRecord(TAG_OPTIMUMSCORE)->m_strValue = QStringLiteral("EW 100"); }, "NS 420", true},
+        {"new double-dummy table",
+         [&](CPBNGame& g) {
+             CDDA table;
+             table.ParseTricks(heartsByEast);
+             g.SetDoubleDummy(&table);
+         },
+         "EW 420", true},
+        {"rotated", [](CPBNGame& g) { g.Rotate(false); }, "EW 420", true},
+        {"cleared", [](CPBNGame& g) { g.Clear(); }, "", false},
+        {"copied",
+         [](CPBNGame& g) {
+             CPBNGame other;
+             other.Copy(g, false);
+             other.SetTag(TAG_VULNERABLE, QStringLiteral("All"));
+             g.Copy(other, false);
+         },
+         "NS 620", true},
+    };
+    for (const Case& c : cases) {
+        CPBNGame game;
+        game.SetTag(TAG_VULNERABLE, QStringLiteral("None"));
+        TableWith({{N, SP, 10}}).WriteOptimumResultTable(game);
+        game.EventLayout();     // a board the view shows keeps its par text
+        ASSERT_TRUE(game.UpdateOptimumScore(true)) << c.name;
+        ASSERT_EQ(game.GetTagValue(TAG_OPTIMUMSCORE), QStringLiteral("NS 420")) << c.name;
+        const QString parBefore = game.GetParText();
+        ASSERT_TRUE(parBefore.endsWith(QStringLiteral("Par\u00A0+420"))) << c.name;
+        EXPECT_FALSE(game.UpdateOptimumScore(true)) << c.name;
+
+        c.change(game);
+        game.UpdateOptimumScore(true);
+        EXPECT_EQ(game.GetTagValue(TAG_OPTIMUMSCORE), QString::fromLatin1(c.optimum)) << c.name;
+        // The par text against one made from the table as it is now.
+        CDDA table;
+        const bool complete = game.ReadDoubleDummyTable(table);
+        EXPECT_EQ(complete, c.parText) << c.name;
+        EXPECT_EQ(game.GetParText(), complete ? game.GetParText(&table) : QString()) << c.name;
+        QString computed;
+        EXPECT_FALSE(game.UpdateOptimumScore(true, &computed)) << c.name;
+    }
+}
+
+// The kept par text follows the host's glyph texts.
+TEST(PBNGamePar, KeptParTextFollowsTheGlyphTexts)
+{
+    CPBNGame game;
+    game.SetTag(TAG_DOUBLEDUMMYTRICKS, TableWith(kFourSpadesAndDiamonds).FormatTricks());
+    game.EventLayout();
+    const QString screen = QStringLiteral("Par\u00A0+300: EW\u00A05\\D\u00D7\u22122");
+    EXPECT_TRUE(game.GetParText().endsWith(screen));
+    {
+        CGlyphHost host;
+        ScopedPBNGameHost scope(host);
+        EXPECT_TRUE(game.GetParText().endsWith(QStringLiteral("Par&nbsp;+300: EW\u00A05\\D\u00D7&minus;2")));
+    }
+    EXPECT_TRUE(game.GetParText().endsWith(screen));
 }

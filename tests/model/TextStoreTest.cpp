@@ -289,6 +289,55 @@ TEST(TextStore, HandlesShareOneState)
     EXPECT_EQ(other.GetLength(), 0);   // NOLINT(bugprone-use-after-move)
 }
 
+// Memory stores written one after another may find the room of an earlier
+// one that was let go, closed or not: each holds exactly its own bytes, and
+// bytes a caller still holds are never written over.
+TEST(TextStore, LaterMemoryStoresHoldOnlyTheirOwnBytes)
+{
+    const auto write = [](CTextStore& store, const QString& text, int reserve) {
+        store.SetCodePage(CP_UTF8);
+        store.OpenMemory(reserve);
+        store.Write(text);
+    };
+    const QString large(300000, QLatin1Char('a'));
+    const QString smaller = QString(200000, QLatin1Char('b')) + QStringLiteral("\r\nend");
+    const QString larger(400000, QLatin1Char('c'));
+    struct Case {
+        const QString* before;  // written by a store let go unread
+        bool closed;
+        const QString* text;
+        int reserve;
+    };
+    const Case cases[] = {
+        {&large, true, &smaller, 330000}, {&large, false, &smaller, 330000}, {&large, true, &larger, 270000},
+        {&larger, true, &large, 250000},  {&smaller, true, &large, 0},       {&large, true, &smaller, 220000},
+    };
+    for (const Case& c : cases) {
+        {
+            CTextStore earlier;
+            write(earlier, *c.before, 330000);
+            if (c.closed)
+                earlier.Close();
+        }
+        CTextStore store;
+        write(store, *c.text, c.reserve);
+        store.Close();
+        EXPECT_EQ(store.GetBuffer(), c.text->toUtf8() + QByteArray(1, '\0')) << c.text->size() << " " << c.reserve;
+    }
+
+    CTextStore first;
+    write(first, large, 330000);
+    first.Close();
+    const QByteArray held = first.GetBuffer();
+    first = CTextStore();
+    const QByteArray copy(held.constData(), held.size());
+    CTextStore second;
+    write(second, smaller, 330000);
+    second.Close();
+    EXPECT_EQ(second.GetBuffer(), smaller.toUtf8() + QByteArray(1, '\0'));
+    EXPECT_EQ(held, copy);
+}
+
 TEST(TextStore, SetLabelDropsMnemonicMarkers)
 {
     const struct {
