@@ -314,10 +314,13 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     // A text's width is the sum of its characters' widths: a name and the
     // two blanks after it are measured apart.
     const int nameBlanks = anyName ? dc.GetTextExtent(u"  ", -1, CDrawText::STYLE_ITALIC).cx : 0;
+    int nameWidths[4] = {};
     for (int c = 0; c < 4; ++c) {
         widths[c] = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
-        if (!names[c].isEmpty())
-            widths[c] = std::max(widths[c], dc.GetTextExtent(names[c], -1, CDrawText::STYLE_ITALIC).cx + nameBlanks);
+        if (!names[c].isEmpty()) {
+            nameWidths[c] = dc.GetTextExtent(names[c], -1, CDrawText::STYLE_ITALIC).cx;
+            widths[c] = std::max(widths[c], nameWidths[c] + nameBlanks);
+        }
     }
     // Each call measured once: the same text ("Pass" most of all) is drawn
     // the same width while the font stays, and a drawing pass that draws
@@ -379,7 +382,8 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
         nameLine.SetSize(0, 0);
         // One name object per column, empty where the seat has no name.
         for (int c = 0; c < 4; ++c) {
-            const int w = DrawPart(dc, columnX[c], top, names[c], CDrawText::STYLE_ITALIC);
+            const int w = dc.m_bSuppressOutput ? nameWidths[c]
+                                               : DrawPart(dc, columnX[c], top, names[c], CDrawText::STYLE_ITALIC);
             CBVObject& name = nameLine.AddChild();
             name.m_pszType = "Name";
             name.MoveTo(columnX[c], top);

@@ -276,6 +276,7 @@ TEST(DrawTextTest, CardObjects)
         {"A K Q", false, {"A", "K", "Q"}, QStringLiteral("A R Q")},
         {"A1052", true, {"A", "10", "5", "2"}, QStringLiteral("A1052")},
         {"t x ?", false, {"t", "x", "?"}, QStringLiteral("T x ?")},
+        {"kj10", true, {"k", "j", "10"}, QStringLiteral("RJ10")},
         {"", true, {}, QString()},
     };
     for (const Case& k : cases) {
@@ -285,10 +286,18 @@ TEST(DrawTextTest, CardObjects)
         c.dt.MakeCardObjects(QString::fromLatin1(k.text), 7, parent, k.single);
         ASSERT_EQ(parent.GetChildCount(), k.labels.size());
         EXPECT_EQ(parent.m_strLabel, k.display);
+        EXPECT_EQ(c.dt.CardDisplayText(QString::fromLatin1(k.text), k.single), k.display);
+        qsizetype from = 0;
         for (int i = 0; i < parent.GetChildCount(); ++i) {
             const CBVObject& card = parent.GetChild(i);
             EXPECT_EQ(card.m_strLabel, k.labels[i]);
             EXPECT_EQ(card.GetId(false), CBVObject::ID_CARD);
+            // The card's own rectangle spans its text where the line shows it.
+            const qsizetype start = k.display.indexOf(card.m_strText, from);
+            ASSERT_GE(start, from);
+            from = start + card.m_strText.size();
+            EXPECT_EQ(card.m_rcAlt.left, 107 + c.dt.GetTextExtent(k.display, static_cast<int>(start), 0).cx);
+            EXPECT_EQ(card.m_rcAlt.right, 107 + c.dt.GetTextExtent(k.display, static_cast<int>(from), 0).cx);
             if (i > 0) {
                 // Neighbours meet in the middle of the gap between them.
                 EXPECT_EQ(parent.GetChild(i - 1).m_rect.right, card.m_rect.left);

@@ -28,6 +28,8 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -493,6 +495,67 @@ TEST_F(TextRenderersTest, PlayByPositionOmitsFollowedSuitsStopsAtPlusAndUnderlin
     for (const Op& op : Texts())
         note = note || op.m_strText.contains(QStringLiteral("nothing"));
     EXPECT_TRUE(note);
+}
+
+// Pagination lays boards out without drawing anything: the blocks' sizes,
+// column widths and the objects of their calls and cards come out as a
+// drawing pass makes them.
+TEST_F(TextRenderersTest, PassThatDrawsNothingLaysOutAsADrawingPass)
+{
+    struct Case {
+        const QByteArray& pbn;
+        bool bySeat;
+        int section;
+        int cells;      // the child of the section that holds the cells
+    };
+    const Case cases[] = {
+        {kPlayBoard, false, SECTION_PLAY, 1},
+        {kPlayBoard, true, SECTION_PLAY, 1},
+        {kAuctionBoard, false, SECTION_AUCTION, 2},
+    };
+    struct CLaidOut {
+        CSize size;
+        std::vector<int> widths;
+        std::vector<std::tuple<int, int, int, int, int, int>> cells;    // id, token, rectangle
+        bool operator==(const CLaidOut&) const = default;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bySeat ? "by seat" : c.section == SECTION_PLAY ? "by position" : "auction");
+        Open(c.pbn);
+        if (c.bySeat)
+            doc.m_dwOptions |= QVO_PBNPLAY;
+        else
+            doc.m_dwOptions &= ~QVO_PBNPLAY;
+        Prepare();
+        auto layOut = [&](bool quiet) {
+            rec->m_ops.clear();
+            if (quiet)
+                dt().PushOutput(false);
+            CLaidOut laid;
+            int widths[5] = {};
+            if (c.section == SECTION_PLAY)
+                view->LayoutPlay(laid.size, true, *lc, 40, 60, widths);
+            else
+                view->LayoutAuctionBlock(laid.size, true, *lc, 40, 60);
+            if (quiet)
+                dt().PopOutput();
+            laid.widths.assign(std::begin(widths), std::end(widths));
+            const CBVObject& cells = Section(c.section).GetChild(c.cells);
+            for (int i = 0; i < cells.GetChildCount(); ++i) {
+                const CBVObject& cell = cells.GetChild(i);
+                laid.cells.emplace_back(cell.m_nId, cell.m_nItemIndex, cell.m_rect.left, cell.m_rect.top,
+                                        cell.m_rect.right, cell.m_rect.bottom);
+            }
+            return laid;
+        };
+        const CLaidOut quiet = layOut(true);
+        EXPECT_TRUE(rec->m_ops.empty());
+        const CLaidOut drawn = layOut(false);
+        EXPECT_FALSE(rec->m_ops.empty());
+        EXPECT_FALSE(drawn.cells.empty());
+        EXPECT_GT(drawn.size.cx, 0);
+        EXPECT_TRUE(quiet == drawn);
+    }
 }
 
 TEST_F(TextRenderersTest, PlayBySeatKeepsCardsInTheirSeatsColumns)
