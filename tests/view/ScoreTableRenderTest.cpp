@@ -639,6 +639,89 @@ TEST_F(ScoreTableRenderTest, ANarrowColumnTakesTheSpareWidthOfTheFixedColumns)
     }
 }
 
+// The names column is as wide as its widest cell is drawn, whatever the
+// names hold: letters beyond Latin-1, a character outside the basic plane,
+// a notrump word, no names at all.
+TEST_F(ScoreTableRenderTest, TheNamesColumnIsAsWideAsItsCellsDrawn)
+{
+    struct Case
+    {
+        const char* names;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"Smith & Jones", " 1-Smith & Jones vs 2-Brown"},
+        {"Bjørg Jernæs", " 1-Bjørg Jernæs vs 2-Brown"},
+        {"Łukasz Ćwik", " 1-Łukasz Ćwik vs 2-Brown"},
+        {"Zoë \xF0\x9F\x82\xA1 Ångström", " 1-Zoë \xF0\x9F\x82\xA1 Ångström vs 2-Brown"},
+        {"NT Hansen - 3NT Berg", " 1-NT Hansen - 3NT Berg vs 2-Brown"},
+        {"", " 1 vs 2-Brown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        Open(QByteArray(R"([Board "1"]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[ScoreTable "PairId_NS\2R;PairId_EW\2R;Names_NS;Names_EW"]
+1 2 ")") + (*c.names ? c.names : "-") + "\" Brown\n");
+        Prepare();
+        const CSize size = Layout(300, 200);
+        dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+        const int drawn = view->ReplaceSuitTokens(dt(), nullptr, CPoint{}, QString::fromUtf8(c.cell), -1, false).cx;
+        const int header = dt().GetTextExtent(u" Pairs", -1, CDrawText::STYLE_BOLD).cx;
+        EXPECT_EQ(size.cx, std::max(drawn, header));
+    }
+}
+
+// A layout given the widths a layout before it kept takes them only for the
+// same board's table, and lays that out as it would have laid it out alone,
+// in the room it has and cut to a narrow one.
+TEST_F(ScoreTableRenderTest, KeptWidthsServeTheirOwnTableOnly)
+{
+    QByteArray pbn = kTableBoard;
+    pbn.replace("[Board \"1\"]", "[Board \"2\"]");
+    pbn.replace("\"Smith & Jones\"", "\"Alexandra Montgomery-Smythe & Bartholomew Fitzgerald\"");
+    Open(kTableBoard + "\n" + pbn, 1);
+    Prepare();
+    const int x = 300;
+    const int natural = Layout(x, 200).cx;
+    ASSERT_GT(natural, 0);
+    // What a layout drew, and its size.
+    auto draw = [&](int board, CQuorvelView::CScoreTableWidths* kept) {
+        doc.m_nCurGame = board;
+        doc.m_pCurGame = doc.GetGame(board);
+        rec->m_ops.clear();
+        CSize size;
+        view->LayoutScoreTable(size, *lc, x, 200, kept);
+        QStringList drawn{QStringLiteral("%1 %2").arg(size.cx).arg(size.cy)};
+        for (const Op& op : rec->m_ops)
+            drawn << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                         .arg(op.m_kind)
+                         .arg(op.m_strText)
+                         .arg(op.m_positions.empty() ? 0 : Left(op))
+                         .arg(op.m_positions.empty() ? 0 : Baseline(op))
+                         .arg(op.m_rect.left)
+                         .arg(op.m_rect.right);
+        return drawn;
+    };
+    for (const int room : {natural + 50, natural - 300}) {
+        SCOPED_TRACE(room);
+        lc->m_ptDeviceBottomRight.x = x + room;
+        const QStringList alone = draw(1, nullptr);
+        // Kept from the other board, then from a measuring of its own.
+        CQuorvelView::CScoreTableWidths kept;
+        dt().PushOutput(false);
+        draw(0, &kept);
+        dt().PopOutput();
+        EXPECT_EQ(draw(1, &kept), alone);
+        dt().PushOutput(false);
+        draw(1, &kept);
+        dt().PopOutput();
+        EXPECT_EQ(draw(1, &kept), alone);
+    }
+}
+
 // Score tables on pages: in every style with more than one column, with a
 // large font and on a narrow page, no part of a table (text, shading,
 // frame) reaches past its board's column, and every row is still drawn.
