@@ -68,6 +68,35 @@ QByteArray ReadFileBytes(QFile& file, const QString& path, qint64 maxSize)
     return ReadWholeFile(file, path, maxSize);
 }
 
+// LoadTextPieces of bytes that owner (when given) holds: a reader of the
+// whole text gets it after the bytes have gone.
+void LoadPieces(CQuorvelDoc& doc, QByteArrayView bytes, QByteArray* owner, const QString& path)
+{
+    CFileTextPieces pieces(bytes, path, doc.m_nLoadPieceBytes);
+    // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
+    if (pieces.StrayBytes() > 0)
+        doc.ReportParseError();
+    if (RecognizeFileFormat(pieces.Start(), path) != EFileFormat::pbn || doc.IsSecondary()) {
+        // Only the PBN reader of a file reads a piece at a time: the other
+        // readers get the whole text, which goes once they are done.
+        QString text = DecodeFileText(bytes, path);
+        if (owner)
+            *owner = QByteArray();
+        doc.LoadDecodedText(std::move(text), path, false);
+        doc.m_strLoadedText = QString();
+        return;
+    }
+    doc.m_strLoadedText = QString();
+    doc.m_nLoadedLength = 0;
+    QString first;
+    pieces.Next(first);
+    doc.ReadPbnPieces(std::move(first), pieces);
+    doc.m_nLoadedLength = static_cast<int>(std::min<qsizetype>(pieces.Length(), INT_MAX));
+    if (owner)
+        *owner = QByteArray();
+    doc.FinishLoad(true, path);
+}
+
 } // namespace
 
 void CQuorvelDoc::ReadFileText(QFile& file, const QString& path, QString& text, bool normalizeLineEnds,
@@ -99,7 +128,8 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
     const bool mayBeRecords = ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
     if (!mayBeRecords && !FrameHost().KeepsLoadedText()) {
         // The bytes go as soon as the text has been read from them.
-        LoadTextPieces(ReadFileBytes(file, path, kMaxFileSize), path);
+        QByteArray bytes = ReadFileBytes(file, path, kMaxFileSize);
+        LoadPieces(*this, bytes, &bytes, path);
         return;
     }
     ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
@@ -165,24 +195,7 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
 
 void CQuorvelDoc::LoadTextPieces(QByteArrayView bytes, const QString& path)
 {
-    CFileTextPieces pieces(bytes, path, m_nLoadPieceBytes);
-    // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
-    if (pieces.StrayBytes() > 0)
-        ReportParseError();
-    if (RecognizeFileFormat(pieces.Start(), path) != EFileFormat::pbn || IsSecondary()) {
-        // Only the PBN reader of a file reads a piece at a time: the other
-        // readers get the whole text, which goes once they are done.
-        LoadDecodedText(DecodeFileText(bytes, path), path, false);
-        m_strLoadedText = QString();
-        return;
-    }
-    m_strLoadedText = QString();
-    m_nLoadedLength = 0;
-    QString first;
-    pieces.Next(first);
-    ReadPbnPieces(std::move(first), pieces);
-    m_nLoadedLength = static_cast<int>(std::min<qsizetype>(pieces.Length(), INT_MAX));
-    FinishLoad(true, path);
+    LoadPieces(*this, bytes, nullptr, path);
 }
 
 void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)

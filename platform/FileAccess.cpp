@@ -186,8 +186,12 @@ QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
     // larger one.
     constexpr qint64 kChunk = qint64(1) << 16;
     for (;;) {
-        const qint64 room = std::min(kChunk, limit + 1 - bytes.size());
+        qint64 room = std::min(kChunk, limit + 1 - bytes.size());
         const qsizetype used = bytes.size();
+        // The room reserved for a regular file is filled before the buffer
+        // grows: the read that finds its end needs none beyond it.
+        if (bytes.capacity() > used)
+            room = std::min<qint64>(room, bytes.capacity() - used);
         // Pipes and devices have no size to reserve: the buffer doubles, so
         // that a long input costs no more than twice its length in copies.
         if (bytes.capacity() < used + room)

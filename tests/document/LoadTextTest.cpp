@@ -267,7 +267,7 @@ TEST(LoadTextCharset, PiecesJoinUpToTheWholeText)
             QString joined;
             QString piece;
             while (pieces.Next(piece)) {
-                EXPECT_TRUE(joined.isEmpty() || piece.startsWith(u'[')) << piece;
+                EXPECT_TRUE(joined.isEmpty() || piece.startsWith(u'[')) << piece.toStdString();
                 joined += piece;
             }
             EXPECT_EQ(joined, whole) << bytes.toHex().constData() << " in pieces of " << pieceBytes;
