@@ -186,8 +186,13 @@ QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
     // larger one.
     constexpr qint64 kChunk = qint64(1) << 16;
     for (;;) {
-        const qint64 room = std::min(kChunk, limit + 1 - bytes.size());
+        qint64 room = std::min(kChunk, limit + 1 - bytes.size());
         const qsizetype used = bytes.size();
+        // A file read to the size reserved for it is asked for what room is
+        // left first: a regular file then ends without the buffer growing
+        // (and its bytes being copied) for the read that finds its end.
+        if (bytes.capacity() > used)
+            room = std::min<qint64>(room, bytes.capacity() - used);
         // Pipes and devices have no size to reserve: the buffer doubles, so
         // that a long input costs no more than twice its length in copies.
         if (bytes.capacity() < used + room)
