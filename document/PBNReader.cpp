@@ -252,6 +252,7 @@ private:
     void AttachCommentary();
     void AttachSectionCommentary(int tag);
     void StoreSectionToken(int tag, int kind);
+    QString SharedValue(int tag, QStringView text);
     CPBNTag* SectionRecord(int tag)
     {
         if (m_pRecordGame != m_state.m_pGame || m_nRecordTag != tag) {
@@ -288,7 +289,9 @@ private:
     CFileTextPieces* m_pPieces = nullptr;   // the pieces still to read, when read a piece at a time
     QString m_strPiece;         // the piece the lexer reads
     qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
-    std::array<QString, TAG_KNOWN_COUNT> m_lastValues;  // the last value read for each known tag
+    // The values last read for each known tag, the most recent first.
+    static constexpr std::size_t kRecentValues = 4;
+    std::array<std::array<QString, kRecentValues>, TAG_KNOWN_COUNT> m_recentValues;
     // The record that takes the tokens of the section being read: looked up
     // with its first token, as a section of no tokens makes none.
     CPBNGame* m_pRecordGame = nullptr;
@@ -422,13 +425,7 @@ void CPBNReader::ReadTag(int* insertAt)
     if (open) {
         value = UnclosedTagValue();
     } else if (index >= 0) {
-        // Boards of a file repeat most values of the one before (event,
-        // site, date, scoring): a value equal to the last one read for its
-        // tag shares its characters.
-        QString& last = m_lastValues[static_cast<std::size_t>(index)];
-        if (last != m_lex.Token())
-            last = m_lex.TokenString();
-        value = last;
+        value = SharedValue(index, m_lex.Token());
     } else {
         value = m_lex.TokenString();
     }
@@ -480,6 +477,28 @@ void CPBNReader::ReadTag(int* insertAt)
         Error(true);
         SkipRestOfTag(kind, from);
     }
+}
+
+// The value of a known tag as stored. Boards of a file repeat most values of
+// the one before (event, site, date, scoring) or cycle through a few (dealer,
+// vulnerability): a value equal to one of the last few read for its tag
+// shares its characters, and a short common text (a board number up to 13,
+// a seat) the program's own copy.
+QString CPBNReader::SharedValue(int tag, QStringView text)
+{
+    auto& recent = m_recentValues[static_cast<std::size_t>(tag)];
+    for (std::size_t k = 0; k < kRecentValues; ++k) {
+        if (recent[k] == text) {
+            // Kept first, so that a value that repeats is found at once.
+            std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(k), recent.begin() + std::ptrdiff_t(k) + 1);
+            return recent[0];
+        }
+    }
+    const int common = FindCommonTokenIndex(text);
+    QString value = common >= 0 ? CommonTokenText(common) : text.toString();
+    std::move_backward(recent.begin(), recent.end() - 1, recent.end());
+    recent[0] = value;
+    return value;
 }
 
 // The value of a string that its line's end closed, reported as an error: a

@@ -188,8 +188,9 @@ QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
     for (;;) {
         qint64 room = std::min(kChunk, limit + 1 - bytes.size());
         const qsizetype used = bytes.size();
-        // The room reserved for a regular file is filled before the buffer
-        // grows: the read that finds its end needs none beyond it.
+        // A file read to the size reserved for it is asked for what room is
+        // left first: a regular file then ends without the buffer growing
+        // (and its bytes being copied) for the read that finds its end.
         if (bytes.capacity() > used)
             room = std::min<qint64>(room, bytes.capacity() - used);
         // Pipes and devices have no size to reserve: the buffer doubles, so

@@ -357,6 +357,32 @@ TEST_F(PBNReaderTest, ShortCellsKeepTheirTexts)
     EXPECT_EQ(TokenTexts(Game(1), TAG_SCORETABLE), cells);
 }
 
+TEST_F(PBNReaderTest, ValuesThatRepeatAcrossBoardsStayEachBoards)
+{
+    // More distinct values than a tag's recent ones, revisited out of order;
+    // short common texts (seats, board numbers up to 13) and longer ones.
+    const QStringList vulnerable = {"None", "NS", "EW", "All", "Love", "Both", "-", "None", "Both", "NS", "Love", "EW"};
+    const QStringList dealers = {"N", "E", "S", "W", "E", "N", "W", "W", "S", "N", "E", "N"};
+    QString text;
+    for (int i = 0; i < vulnerable.size(); ++i)
+        text += QStringLiteral("[Board \"%1\"]\r\n[Dealer \"%2\"]\r\n[Vulnerable \"%3\"]\r\n[Room \"%4\"]\r\n\r\n")
+                    .arg(i + 8)
+                    .arg(dealers[i], vulnerable[i], i % 3 == 0 ? QString() : vulnerable[i]);
+    m_texts.push_back(text);
+    ASSERT_EQ(m_doc.ReadPbn(m_texts.back(), nullptr, PBN_READ_FILE), vulnerable.size());
+    for (int i = 0; i < vulnerable.size(); ++i) {
+        EXPECT_EQ(Game(i).GetTagValue(TAG_BOARD), QString::number(i + 8)) << i;
+        EXPECT_EQ(Game(i).GetTagValue(TAG_DEALER), dealers[i]) << i;
+        EXPECT_EQ(Game(i).GetTagValue(TAG_VULNERABLE), vulnerable[i]) << i;
+        EXPECT_EQ(Game(i).GetTagValue(TAG_ROOM), i % 3 == 0 ? QString() : vulnerable[i]) << i;
+        EXPECT_TRUE(Game(i).IsTagFlagged(TAG_ROOM)) << i;
+    }
+    // A value changed on one board is that board's only.
+    Game(0).SetTagValue(TAG_VULNERABLE, QStringLiteral("Changed"), true);
+    EXPECT_EQ(Game(7).GetTagValue(TAG_VULNERABLE), QStringLiteral("None"));
+    EXPECT_EQ(Game(0).GetTagValue(TAG_VULNERABLE), QStringLiteral("Changed"));
+}
+
 TEST_F(PBNReaderTest, MalformedAnnotationsAlert)
 {
     SetAlerts(true);

@@ -85,6 +85,15 @@ TEST(WholeFileReads, AreBoundedForFilesPipesAndDevices)
         EXPECT_EQ(e.GetErrorMessage(), path + QStringLiteral(" is too large to read: it holds more than 9 bytes."));
     }
 
+    // A regular file fills the room reserved for its size: its bytes are
+    // not moved to a larger buffer to find its end.
+    const QString large = dir.filePath(QStringLiteral("large.txt"));
+    const QByteArray data(300000, 'y');
+    WriteNative(QFile::encodeName(large), data);
+    const QByteArray bytes = read(large, qint64(1) << 20);
+    EXPECT_EQ(bytes, data);
+    EXPECT_LT(bytes.capacity(), data.size() + (qsizetype(1) << 16));
+
     // A device without end: the read stops one byte past the limit.
     try {
         read(QStringLiteral("/dev/zero"), qint64(3) << 20);
