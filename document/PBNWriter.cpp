@@ -101,41 +101,6 @@ bool NameLess(QStringView a, QStringView b)
     return a.size() < b.size();
 }
 
-// Commentary after a tag or before the first tag, each comment on a line of
-// its own. A ';' comment runs to the end of its line, so one that holds a line
-// break goes in braces instead; text that braces cannot hold goes out in
-// pieces that reading joins into the same text again.
-void AppendCommentaryText(CBuffer& out, const QString& text, bool lineComment)
-{
-    // Text of one line is one comment (what CommentaryPieces gives for it),
-    // written without making the pieces.
-    if (!text.contains(u'\n') && !text.contains(u'\r')) {
-        if (lineComment) {
-            qsizetype n = text.size();
-            while (n > 0 && text[n - 1].isSpace())
-                --n;
-            out += u';';
-            Append(out, QStringView(text).first(n));
-            out += kCrLf;
-            return;
-        }
-        if (FitsInBraces(text)) {
-            out += u'{';
-            Append(out, text);
-            out += u'}';
-            out += kCrLf;
-            return;
-        }
-    }
-    for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
-        out += piece.lineComment ? u';' : u'{';
-        Append(out, piece.text);
-        if (!piece.lineComment)
-            out += u'}';
-        out += kCrLf;
-    }
-}
-
 bool HasSectionContent(const CPBNTag& tag)
 {
     return !tag.m_tokens.empty() || !tag.m_notes.empty() || !tag.m_strCommentary.isEmpty();
@@ -195,7 +160,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
 
     const QString commentary = game.GetCommentary(i);
     if (!commentary.isEmpty())
-        AppendCommentaryText(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0);
+        AppendCommentaryComments(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0, false);
 
     if (!tag->m_tokens.empty()) {
         CPBNTable table;
@@ -222,7 +187,7 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
 {
     const QString comment = game.GetCommentary(TAG_COMMENT);
     if (!comment.isEmpty())
-        AppendCommentaryText(out, comment, (game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0);
+        AppendCommentaryComments(out, comment, (game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0, false);
 
     // Notes that stood before any tag of their board have no tag to belong
     // to; the reader keeps them as other tags, and they go back where they

@@ -68,45 +68,45 @@ qsizetype AppendQuotedCell(CBuffer& out, QStringView text)
     return qsizetype(out.size() - start);
 }
 
-// A token's commentary after it, the first comment on the token's line and
-// any further one on a line of its own; the line ends after it either way.
-void WriteCommentary(CBuffer& out, const CPBNToken& token)
+} // namespace
+
+void AppendCommentaryComments(std::u16string& out, const QString& text, bool lineComment, bool spaceBefore)
 {
     // Text of one line is one comment (what CommentaryPieces gives for it),
     // written without making the pieces.
-    const QString& text = token.m_strCommentary;
     if (!text.contains(u'\n') && !text.contains(u'\r')) {
-        if (token.m_dwFlags & TF_LINE_COMMENT) {
+        if (lineComment) {
             qsizetype n = text.size();
             while (n > 0 && text[n - 1].isSpace())
                 --n;
-            out += u" ;";
+            if (spaceBefore)
+                out += u' ';
+            out += u';';
             Append(out, QStringView(text).first(n));
             out += kCrLf;
             return;
         }
         if (FitsInBraces(text)) {
-            out += u" {";
+            if (spaceBefore)
+                out += u' ';
+            out += u'{';
             Append(out, text);
             out += u'}';
             out += kCrLf;
             return;
         }
     }
-    bool first = true;
-    for (const CCommentPiece& piece : CommentaryPieces(token.m_strCommentary, (token.m_dwFlags & TF_LINE_COMMENT) != 0)) {
-        if (first)
+    for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
+        if (spaceBefore)
             out += u' ';
-        first = false;
+        spaceBefore = false;
         out += piece.lineComment ? u';' : u'{';
-        out.append(reinterpret_cast<const char16_t*>(piece.text.utf16()), std::size_t(piece.text.size()));
+        Append(out, piece.text);
         if (!piece.lineComment)
             out += u'}';
         out += kCrLf;
     }
 }
-
-} // namespace
 
 bool CPBNTable::Attach(CPBNGame* game, int tag)
 {
@@ -299,7 +299,7 @@ void CPBNTable::FormatInto(CBuffer& out, unsigned flags) const
         }
         ++onLine;
         if (token && !token->m_strCommentary.isEmpty()) {
-            WriteCommentary(out, *token);
+            AppendCommentaryComments(out, token->m_strCommentary, (token->m_dwFlags & TF_LINE_COMMENT) != 0, true);
             onLine = 0;
         }
         // Sections start a new line after every four tokens written on a

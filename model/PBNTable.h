@@ -11,6 +11,13 @@
 
 class CPBNGame;
 
+// A commentary written as PBN comments, each ending its line: one comment for
+// text of one line (a ';' comment runs to the end of its line, so text with a
+// line break goes in braces), else pieces that reading joins into the same
+// text again.
+// With spaceBefore a blank goes before the first (a comment after a token).
+void AppendCommentaryComments(std::u16string& out, const QString& text, bool lineComment, bool spaceBefore);
+
 class CPBNTable
 {
 public:

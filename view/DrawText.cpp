@@ -473,10 +473,7 @@ CSize CDrawText::GetTextExtent(QStringView text, int length, int style)
     CFontFace* face = entry->m_pFace.get();
     if (!face)
         return CSize{};
-    int width = 0;
-    for (const QChar ch : text)
-        width += face->GetCharWidth(ch.unicode());
-    return CSize{width, face->GetTextMetrics().tmHeight};
+    return CSize{face->GetTextWidth(text), face->GetTextMetrics().tmHeight};
 }
 
 int CDrawText::ScaleByFontSize(int percent, int device)
@@ -662,10 +659,6 @@ int CDrawText::ReferenceToOutputY(int value)
     return MulDiv(value, DeviceDpi(DEV_OUTPUT).y, DeviceDpi(DEV_REFERENCE).y);
 }
 
-namespace {
-
-// A one-character card token as a string that needs no allocation: the
-// ranks and placeholders are shared literals, anything else is made.
 QString CardCharText(QChar ch)
 {
     switch (ch.unicode()) {
@@ -692,6 +685,8 @@ QString CardCharText(QChar ch)
     default: return QString(ch);
     }
 }
+
+namespace {
 
 // The phrase of a court card (0 jack - 3 ace) in a table: the built-in
 // texts are made once, not for every card.

@@ -206,3 +206,7 @@ private:
     const CPipFont* m_pPipFont = nullptr;
     const CTranslate* m_pTranslate = nullptr;
 };
+
+// A one-character card token (a rank, a court letter in either case, "x" or
+// "?") as a shared literal that needs no allocation; anything else is made.
+QString CardCharText(QChar ch);

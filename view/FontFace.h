@@ -81,6 +81,14 @@ public:
             return m_widths[ch - 32];
         return GetOtherWidth(ch);
     }
+    // The advances of a text's characters added up, in device pixels.
+    int GetTextWidth(QStringView text)
+    {
+        int width = 0;
+        for (const QChar ch : text)
+            width += GetCharWidth(ch.unicode());
+        return width;
+    }
     bool Covers(char32_t ch) const
     {
         return ch <= 0xFFFF && (m_coverage[ch >> 3] & (1u << (ch & 7))) != 0;

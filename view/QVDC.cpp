@@ -322,10 +322,7 @@ CSize CQVDC::GetTextExtent(QStringView text)
     CFontFace* face = m_state.m_pFont.get();
     if (!face)
         return CSize{};
-    int width = 0;
-    for (const QChar ch : text)
-        width += face->GetCharWidth(ch.unicode());
-    return CSize{width, face->GetTextMetrics().tmHeight};
+    return CSize{face->GetTextWidth(text), face->GetTextMetrics().tmHeight};
 }
 
 void CQVDC::TextOut(int x, int y, QStringView text)

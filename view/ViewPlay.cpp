@@ -62,17 +62,8 @@ QString RankText(QStringView rank)
         const int face = static_cast<int>(QStringView(u"JQKA").indexOf(r));
         if (face >= 0)
             return CourtPhrase(face);
-        switch (rank[0].unicode()) {
-        case u'2': return QStringLiteral("2");
-        case u'3': return QStringLiteral("3");
-        case u'4': return QStringLiteral("4");
-        case u'5': return QStringLiteral("5");
-        case u'6': return QStringLiteral("6");
-        case u'7': return QStringLiteral("7");
-        case u'8': return QStringLiteral("8");
-        case u'9': return QStringLiteral("9");
-        default: break;
-        }
+        if (rank[0] >= u'2' && rank[0] <= u'9')
+            return CardCharText(rank[0]);
     }
     return rank.toString();
 }

@@ -92,10 +92,12 @@ TEST(RichTextLayout, LinesFitTheWidth)
             continue;
         // Only a word wider than the line may overflow it.
         const bool first = i == 0 || l.state.m_chars[i - 1].m_nLine != r.m_nLine;
-        if (!first)
+        if (!first) {
             EXPECT_LT(r.m_nLayoutX + r.m_nLayoutAdvance, 3000 + 1) << i;
-        if (i > 0 && l.state.m_chars[i - 1].m_nLine == r.m_nLine)
+        }
+        if (i > 0 && l.state.m_chars[i - 1].m_nLine == r.m_nLine) {
             EXPECT_EQ(r.m_nLayoutX, l.state.m_chars[i - 1].m_nLayoutX + l.state.m_chars[i - 1].m_nLayoutAdvance);
+        }
     }
     EXPECT_TRUE(l.state.IsLayoutValid(c.dt));
     c.dt.m_nAvailableWidth = 2999;
@@ -503,8 +505,9 @@ TEST(RichTextRtf, UnrtfReadsTextFormatsAndSuits)
         const QString html = UnrtfHtml(rtf);
         EXPECT_TRUE(HtmlText(html).contains(QString::fromUtf16(c.text)))
             << QString::fromUtf16(c.markup).toStdString() << "\n" << html.toStdString();
-        if (c.html)
+        if (c.html) {
             EXPECT_TRUE(html.contains(QLatin1String(c.html))) << html.toStdString();
+        }
         // Each suit symbol carries its suit's colour.
         static const char* const kEntities[4] = {"&spades;", "&hearts;", "&diams;", "&clubs;"};
         for (int suit = 0; suit < 4; ++suit) {

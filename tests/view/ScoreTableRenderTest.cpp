@@ -532,8 +532,9 @@ TEST_F(ScoreTableRenderTest, DdaBlockFollowsEditsOfItsInputs)
         view->LayoutDdaTable(size, false, *lc, 100, 100);
         EXPECT_EQ(doc.m_pCurGame->DiagramLayout().m_strText, expected) << c.name;
         EXPECT_EQ(size.cy == 0, expected.isEmpty()) << c.name;
-        if (c.tag == TAG_VULNERABLE)
+        if (c.tag == TAG_VULNERABLE) {
             EXPECT_NE(expected, before) << c.name;
+        }
         before = expected;
     }
 }
