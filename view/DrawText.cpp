@@ -686,10 +686,6 @@ QString CardCharText(QChar ch)
     }
 }
 
-namespace {
-
-// The phrase of a court card (0 jack - 3 ace) in a table: the built-in
-// texts are made once, not for every card.
 QString CourtPhrase(const CTranslate& translate, int court)
 {
     const int phrase = CTranslate::PHRASE_JACK + court;
@@ -701,6 +697,9 @@ QString CourtPhrase(const CTranslate& translate, int court)
         CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 2), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 3)};
     return builtIn[court];
 }
+
+namespace {
+
 
 // Where the card that starts at i ends: at the next blank, or after one
 // character ("10" counting as one) in the one-character form.

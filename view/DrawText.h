@@ -210,3 +210,6 @@ private:
 // A one-character card token (a rank, a court letter in either case, "x" or
 // "?") as a shared literal that needs no allocation; anything else is made.
 QString CardCharText(QChar ch);
+// The phrase of a court card (0 jack - 3 ace) in a table, translated where
+// the translation has one: the built-in texts are made once, not per card.
+QString CourtPhrase(const CTranslate& translate, int court);

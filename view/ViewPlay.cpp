@@ -36,20 +36,6 @@ int DrawPart(CDrawText& dc, int x, int y, QStringView text, int style)
     return dc.GetTextExtent(text, -1, style).cx;
 }
 
-// The phrase of a court card (0 jack - 3 ace): the translation, else the
-// built-in text, made once rather than for every card.
-QString CourtPhrase(int court)
-{
-    const int phrase = CTranslate::PHRASE_JACK + court;
-    QString translation = CTranslate::GetTranslate().GetTranslation(phrase);
-    if (!translation.isEmpty())
-        return translation;
-    static const QString* const builtIn = new QString[4]{
-        CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 1),
-        CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 2), CTranslate::BuiltInPhrase(CTranslate::PHRASE_JACK + 3)};
-    return builtIn[court];
-}
-
 // The rank as shown: "10" for T, the translated J, Q, K and A, "-" for none.
 QString RankText(QStringView rank)
 {
@@ -61,7 +47,7 @@ QString RankText(QStringView rank)
             return QStringLiteral("10");
         const int face = static_cast<int>(QStringView(u"JQKA").indexOf(r));
         if (face >= 0)
-            return CourtPhrase(face);
+            return CourtPhrase(CTranslate::GetTranslate(), face);
         if (rank[0] >= u'2' && rank[0] <= u'9')
             return CardCharText(rank[0]);
     }
