@@ -408,8 +408,11 @@ public:
     QString FormatBoardNumber(bool spell);
     QString FormatDealer();
     QString FormatVulnerability();
+    // corner, when given, receives the part of the header that sits at
+    // (x, y) in the diagram's top-left corner: the whole header, except in
+    // the two-up style, whose repeated number lies at the slot's right edge.
     void LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& layout, int x, int y, CBVObject& header,
-                           int seat);
+                           int seat, CRect* corner = nullptr);
     static int CurrentLineHeight(CDrawText& dc);
     void LayoutCommentary(CLayoutContext& layout, int x, int section, int indentWidth, int indentHeight);
     void LayoutCommentarySection(CSize& size, CLayoutContext& layout, int x, int y, int section, int indentWidth,

@@ -425,8 +425,11 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     CBVObject& label = diagram.GetChild(4);
     label.Init(&diagram, x, y, CBVObject::ID_LABEL, "Label", 0);
     CSize header;
-    LayoutBoardHeader(header, false, layout, x, y, label, -1);
-    layout.m_sizeBoardHeader = header;
+    CRect corner;
+    LayoutBoardHeader(header, false, layout, x, y, label, -1, &corner);
+    // The West column and a single-suit diagram make room for the header's
+    // top-left part only.
+    layout.m_sizeBoardHeader = CSize{corner.Width(), corner.Height()};
     int singleSuit = -1;
     if (!(game->m_dwFlags & kNoSingleSuit)) {
         game->UpdateSingleSuit();
@@ -454,16 +457,16 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         if (!curtain) {
             // The hand record's header is drawn after the diagram, so that
             // its board number can keep clear of the hands.
-            LayoutBoardHeader(header, !handRecord, layout, x, y, label, -1);
+            LayoutBoardHeader(header, !handRecord, layout, x, y, label, -1, &corner);
             if (header.cy > 0) {
                 NoteObjectExtent(layout, label);
-                y += header.cy;
+                y += corner.Height();
                 StopAt(layout, data, STOP_HEADER, y);
                 bool besideHeader = true;
                 if (IsSeatHidden(0)) {
                     const int blank = dc.GetTextExtent(u" ", -1, 0).cx;
                     const int column = IsSeatHidden(3) ? diagramX + westWidth : diagramX;
-                    besideHeader = label.m_rect.right + blank <= column;
+                    besideHeader = corner.right + blank <= column;
                 }
                 if (!besideHeader)
                     diagramY = y;

@@ -176,11 +176,13 @@ int CQuorvelView::CurrentLineHeight(CDrawText& dc)
 }
 
 void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& layout, int x, int y,
-                                     CBVObject& header, int seat)
+                                     CBVObject& header, int seat, CRect* corner)
 {
     size = CSize{};
     header.MoveTo(x, y);
     header.SetSize(0, 0);
+    if (corner)
+        corner->SetEmptyAt(x, y);
     CPBNGame* game = m_doc.m_pCurGame;
     CDrawText* dcp = layout.m_pDrawText.get();
     if (!game || !dcp || !dcp->GetFontSpec())
@@ -259,6 +261,10 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
         } else {
             DrawPart(dc, x, y, number, 0);
             Cover(header, x, y, extent.cx, number.isEmpty() ? 0 : extent.cy);
+            // The repeat below belongs to the bottom-right corner: it takes
+            // no room from the diagram's top-left.
+            if (corner && !number.isEmpty())
+                *corner = header.m_rect;
             const int ny = y + 11 * baseLine;
             DrawPart(dc, right - extent.cx, ny, number, 0);
             Cover(header, right - extent.cx, ny, extent.cx, number.isEmpty() ? 0 : extent.cy);
@@ -295,6 +301,8 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
     }
     header.m_dwFlags |= CBVObject::BVF_POSITION | CBVObject::BVF_SIZE;
     size = CSize{header.m_rect.Width(), header.m_rect.Height()};
+    if (corner && style != 20)
+        *corner = header.m_rect;
 }
 
 // ---- Sections ----

@@ -106,6 +106,8 @@ struct CPageResult
     std::vector<std::array<CRect, 9>> drawn;
     // Per slot: the board's own area (its root object).
     std::vector<CRect> owned;
+    // Per slot: every object's rectangles, its sections' and theirs.
+    std::vector<std::vector<CRect>> objects;
     std::vector<CRect> allowed;
     CXform2D xform;
     CRect content;
@@ -154,6 +156,10 @@ public:
             result.sections.push_back(rects);
             result.drawn.push_back(drawn);
             result.owned.push_back(data.m_root.m_rect);
+            std::vector<CRect> objects;
+            for (int s = 0; s < data.m_root.GetChildCount(); ++s)
+                AddObjectRects(data.m_root.GetChild(s), 0, objects);
+            result.objects.push_back(std::move(objects));
         }
         result.allowed = BoardRects(layout, 2);
         const std::vector<CRect> lines = LineRects(result.ops, 2);
@@ -695,6 +701,123 @@ const CSlotCase kSlotCases[] = {
 INSTANTIATE_TEST_SUITE_P(Slots, PageSlotTest, ::testing::ValuesIn(kSlotCases),
                          [](const ::testing::TestParamInfo<CSlotCase>& param) { return std::string(param.param.label); });
 
+
+// ---- Two boards a page, one above the other ----
+
+// A document of the two-up style's awkward boards: a ten-card suit for North
+// and nine clubs for West, a hidden North, a four-digit board number.
+const char kTwoUpFixture[] =
+    "%BoardsPerPage 20\n"
+    "[Event \"Two-up fixture\"]\n[Site \"Oxford\"]\n[Board \"6\"]\n[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+    "[Deal \"N:AKQJT98765.A.K.A 432.KQJT98.QJ.KQ .765432.T98765.J ..A432.T98765432\"]\n\n"
+    "[Event \"Two-up fixture\"]\n[Site \"Oxford\"]\n[Board \"9\"]\n[Dealer \"E\"]\n[Vulnerable \"Both\"]\n"
+    "[Hidden \"N\"]\n"
+    "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n\n"
+    "[Event \"Two-up fixture\"]\n[Site \"Oxford\"]\n[Board \"1234\"]\n[Dealer \"S\"]\n[Vulnerable \"NS\"]\n"
+    "[Deal \"N:AKQ.AKQ.AKQ.AKQJ JT98.JT9.JT9.T98 765.8765.876.765 432.432.5432.432\"]\n";
+
+// Every object a board lays out (titles, numbers, hands, suit lines, cards,
+// the card table) and every glyph and box it draws, unclipped, lie inside
+// its own half of the page content: on paper, where nothing is reported as
+// cut, and on the screen at two zooms.
+class TwoUpPageTest : public ::testing::TestWithParam<QString>
+{
+};
+
+TEST_P(TwoUpPageTest, EveryBoardKeepsToItsHalfOfThePage)
+{
+    QTemporaryDir folder;
+    QString path = GetParam();
+    if (path.isEmpty()) {
+        path = folder.filePath(QStringLiteral("two-up.pbn"));
+        WriteAll(path, QByteArray(kTwoUpFixture));
+    }
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.m_nLayoutKind = 20;
+    doc.ClearCachedLayoutSizes();
+    view.OnUpdate(nullptr, 0, 0);
+    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    ASSERT_FALSE(pages.empty());
+    ++view.m_nPrintRun;
+    view.GetPageList().m_diags.clear();
+    PageRunner runner(doc, view);
+    const int printerDpi = host.GetPrinterMetrics().dpiX;
+    const struct {
+        int kind;
+        int dpi;
+        int zoom;
+    } outputs[] = {{CDrawText::RENDER_PRINTER, printerDpi, 100},
+                   {CDrawText::RENDER_SCREEN, 96, 100},
+                   {CDrawText::RENDER_SCREEN, 96, 150}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(testing::Message() << "kind " << output.kind << " zoom " << output.zoom);
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "page " << p);
+            const CPageResult result = runner.Record(pages[p], static_cast<int>(p), output.kind, output.dpi, output.zoom);
+            std::vector<CRect> halves = SlotCores(doc, view, pages[p], result);
+            ASSERT_EQ(halves.size(), result.owned.size());
+            // Mapping to the screen may round an edge by a pixel.
+            const int slack = output.kind == CDrawText::RENDER_SCREEN ? 1 : 0;
+            for (CRect& half : halves)
+                half = Inflate(half, slack);
+            const auto text = [](const auto& r) {
+                return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + ","
+                    + std::to_string(r.bottom);
+            };
+            std::vector<std::string> outside;
+            for (std::size_t slot = 0; slot < halves.size(); ++slot) {
+                const CRect& half = halves[slot];
+                for (const CRect& r : result.objects[slot]) {
+                    if (r.left < half.left || r.top < half.top || r.right > half.right || r.bottom > half.bottom)
+                        outside.push_back("an object of slot " + std::to_string(slot) + " at " + text(r) + " outside "
+                                          + text(half));
+                }
+            }
+            const QRectF footer = ToRectF(Inflate(result.footer, 2));
+            int inked = 0;
+            for (const auto& op : result.ops) {
+                std::vector<QRectF> boxes;
+                if (op.m_kind == CRecordingBackend::COp::Text)
+                    boxes = GlyphBoxes(op);
+                else if (op.m_kind == CRecordingBackend::COp::Fill && op.m_color != kWhite && op.m_color != kWorkspace)
+                    boxes.push_back(ToRectF(op.m_rect));
+                for (const QRectF& box : boxes) {
+                    if (footer.contains(box))
+                        continue;
+                    ++inked;
+                    const bool inHalf = std::any_of(halves.begin(), halves.end(), [&box](const CRect& half) {
+                        return ToRectF(half).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box);
+                    });
+                    if (!inHalf) {
+                        const QRect at = box.toAlignedRect();
+                        outside.push_back("\"" + op.m_strText.toStdString() + "\" at "
+                                          + text(CRect{at.left(), at.top(), at.right() + 1, at.bottom() + 1}));
+                    }
+                }
+            }
+            EXPECT_TRUE(outside.empty()) << outside.size() << " outside their half, the first: " << outside.front();
+            EXPECT_GT(inked, 0);
+        }
+    }
+    // Nothing was cut on paper.
+    const auto& diags = view.GetPageList().m_diags;
+    const auto cut = std::find_if(diags.begin(), diags.end(), [](const auto& diag) { return diag.m_nKind == 0; });
+    EXPECT_TRUE(cut == diags.end()) << cut->m_strBoardName.toStdString() << ": " << cut->m_strObject.toStdString()
+                                    << " " << cut->m_strSide.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TestData, TwoUpPageTest, ::testing::ValuesIn(EndToEndFiles() << QString()),
+                         [](const ::testing::TestParamInfo<QString>& param) {
+                             if (param.param.isEmpty())
+                                 return std::string("fixture");
+                             QString name = QFileInfo(param.param).completeBaseName();
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
 
 // The Save As PDF export cuts each board where the recorded printer page
 // does: every slot's clip of the first page is a clipping path of the PDF
