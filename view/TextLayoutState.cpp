@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <typeinfo>
 
 CSpellChecker::~CSpellChecker() = default;
 
@@ -138,8 +139,10 @@ CTextLayoutState::~CTextLayoutState() = default;
 
 CTextLayoutState& CTextLayoutState::Of(CTextLayout& layout)
 {
-    if (auto* state = dynamic_cast<CTextLayoutState*>(layout.m_pState.get()))
-        return *state;
+    // The class is final: comparing the exact type answers what a cast
+    // through the hierarchy would, for every block of every board.
+    if (CTextLayoutStateBase* state = layout.m_pState.get(); state && typeid(*state) == typeid(CTextLayoutState))
+        return static_cast<CTextLayoutState&>(*state);
     layout.m_pState = std::make_unique<CTextLayoutState>(layout);
     return static_cast<CTextLayoutState&>(*layout.m_pState);
 }

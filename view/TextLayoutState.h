@@ -59,7 +59,7 @@ struct CTextLayoutEnv
     static QStringList DefaultRankStrings();
 };
 
-class CTextLayoutState : public CTextLayoutStateBase
+class CTextLayoutState final : public CTextLayoutStateBase
 {
 public:
     // Format bits.
