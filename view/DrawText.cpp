@@ -164,6 +164,15 @@ void CDrawText::ClearFonts()
         m_nFontsAsked[device] = 0;
     }
     m_bMetricsValid = false;
+    m_bMetricsPending = false;
+    m_madeFrom.m_bKnown = false;
+    m_madeFrom.m_bMixed = false;
+}
+
+bool CDrawText::CMadeFrom::Matches(const CFontSpec& spec) const
+{
+    return m_nSize == spec.GetSize() && m_nWeight == spec.GetWeight() && m_nStyle == spec.GetStyle()
+        && m_strFace == spec.GetFaceName();
 }
 
 bool CDrawText::FontSetMatches(const CFontSet& set, const CFontSpec& spec) const
@@ -181,7 +190,8 @@ void CDrawText::StashFonts()
 {
     // Only fonts that were all made are kept: a font that failed is asked
     // for (and reported) again, as after any change of the base font.
-    if (!m_pBase || m_bOwnsBase || !m_bMetricsValid)
+    if (!m_pBase || m_bOwnsBase || !(m_bMetricsValid || m_bMetricsPending) || !m_madeFrom.m_bKnown
+        || m_madeFrom.m_bMixed || !m_madeFrom.Matches(*m_pBase))
         return;
     for (int device = 0; device < 2; ++device) {
         for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
@@ -204,13 +214,19 @@ void CDrawText::StashFonts()
             set.m_fonts[device][std::countr_zero(made)] = CFontEntry{};
     }
     set.m_pSpec = m_pBase;
-    set.m_strFace = m_pBase->GetFaceName();
-    set.m_nSize = m_pBase->GetSize();
-    set.m_nWeight = m_pBase->GetWeight();
-    set.m_nStyle = m_pBase->GetStyle();
+    set.m_strFace = m_madeFrom.m_strFace;
+    set.m_nSize = m_madeFrom.m_nSize;
+    set.m_nWeight = m_madeFrom.m_nWeight;
+    set.m_nStyle = m_madeFrom.m_nStyle;
     set.m_strPipFace = (m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0)).GetFace();
-    set.m_dpiOutput = m_dpiOutput;
-    set.m_dpiReference = m_dpiReference;
+    if (m_bMetricsPending) {
+        // Taken back and put aside again unused: the devices are the set's.
+        set.m_dpiOutput = DeviceDpi(DEV_OUTPUT);
+        set.m_dpiReference = DeviceDpi(DEV_REFERENCE);
+    } else {
+        set.m_dpiOutput = m_dpiOutput;
+        set.m_dpiReference = m_dpiReference;
+    }
     for (int device = 0; device < 2; ++device) {
         for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
             const int style = std::countr_zero(made);
@@ -220,16 +236,17 @@ void CDrawText::StashFonts()
         set.m_nFontsAsked[device] = m_nFontsAsked[device];
         m_nFontsAsked[device] = 0;
     }
-    set.m_tmOutput = m_tmOutput;
-    set.m_tmReference = m_tmReference;
-    set.m_nUnderlinePosition = m_nUnderlinePosition;
-    set.m_nUnderlineThickness = m_nUnderlineThickness;
+    set.m_tmOutput = m_bMetricsPending ? m_tmPendingOutput : m_tmOutput;
+    set.m_tmReference = m_bMetricsPending ? m_tmPendingReference : m_tmReference;
+    set.m_nUnderlinePosition = m_bMetricsPending ? m_nPendingUnderlinePosition : m_nUnderlinePosition;
+    set.m_nUnderlineThickness = m_bMetricsPending ? m_nPendingUnderlineThickness : m_nUnderlineThickness;
     m_bMetricsValid = false;
+    m_bMetricsPending = false;
 }
 
 bool CDrawText::RestoreFonts()
 {
-    if (!m_pBase)
+    if (!m_pBase || getenv("NOREST"))
         return false;
     const auto found = std::find_if(m_fontSets.begin(), m_fontSets.end(),
                                     [this](const CFontSet& set) { return set.m_pSpec == m_pBase; });
@@ -251,13 +268,17 @@ bool CDrawText::RestoreFonts()
     set.m_pSpec = nullptr;
     if (!matches)
         return false;
-    m_tmOutput = set.m_tmOutput;
-    m_tmReference = set.m_tmReference;
-    m_nUnderlinePosition = set.m_nUnderlinePosition;
-    m_nUnderlineThickness = set.m_nUnderlineThickness;
-    m_dpiOutput = set.m_dpiOutput;
-    m_dpiReference = set.m_dpiReference;
-    m_bMetricsValid = true;
+    m_tmPendingOutput = set.m_tmOutput;
+    m_tmPendingReference = set.m_tmReference;
+    m_nPendingUnderlinePosition = set.m_nUnderlinePosition;
+    m_nPendingUnderlineThickness = set.m_nUnderlineThickness;
+    m_bMetricsPending = true;
+    m_madeFrom.m_bKnown = true;
+    m_madeFrom.m_bMixed = false;
+    m_madeFrom.m_strFace = set.m_strFace;
+    m_madeFrom.m_nSize = set.m_nSize;
+    m_madeFrom.m_nWeight = set.m_nWeight;
+    m_madeFrom.m_nStyle = set.m_nStyle;
     return true;
 }
 
@@ -317,6 +338,17 @@ void CDrawText::ComputeMetrics()
         m_pReference = m_pOutput;
     m_dpiReference = DeviceDpi(DEV_REFERENCE);
     m_bMetricsValid = true;
+    if (m_bMetricsPending) {
+        // The fonts taken back from a set: their metrics, as made again.
+        m_bMetricsPending = false;
+        m_tmOutput = m_pOutput && m_pBase ? m_tmPendingOutput : CTextMetrics{};
+        m_tmReference = m_pReference && m_pBase ? m_tmPendingReference : CTextMetrics{};
+        if (m_pOutput && m_pBase) {
+            m_nUnderlinePosition = m_nPendingUnderlinePosition;
+            m_nUnderlineThickness = m_nPendingUnderlineThickness;
+        }
+        return;
+    }
     m_tmOutput = CTextMetrics{};
     m_tmReference = CTextMetrics{};
     if (!m_pBase)
@@ -350,6 +382,15 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     if (!m_pBase)
         throw std::invalid_argument("CDrawText::CreateFont: no base font");
 
+    if (!m_madeFrom.m_bKnown) {
+        m_madeFrom.m_bKnown = true;
+        m_madeFrom.m_strFace = m_pBase->GetFaceName();
+        m_madeFrom.m_nSize = m_pBase->GetSize();
+        m_madeFrom.m_nWeight = m_pBase->GetWeight();
+        m_madeFrom.m_nStyle = m_pBase->GetStyle();
+    } else if (!m_madeFrom.Matches(*m_pBase)) {
+        m_madeFrom.m_bMixed = true;
+    }
     const double zoom = device == DEV_REFERENCE ? 1.0 : m_dZoom;
     CLogFont lf;
     lf.m_nHeight = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));

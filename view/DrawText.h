@@ -219,6 +219,27 @@ private:
         int m_nUnderlinePosition = 0;
         int m_nUnderlineThickness = 0;
     };
+    // The base font's values the fonts in use were made from: a base font
+    // changed in place after its fonts were made is not put aside.
+    struct CMadeFrom
+    {
+        bool m_bKnown = false;
+        bool m_bMixed = false;      // fonts made from different values
+        QString m_strFace;
+        int m_nSize = 0;
+        int m_nWeight = 0;
+        int m_nStyle = 0;
+        bool Matches(const CFontSpec& spec) const;
+    };
+    CMadeFrom m_madeFrom;
+    // Fonts taken back from a set hand their metrics over at the next
+    // metrics update, as made fonts would: until then the metrics read are
+    // those read before the switch.
+    bool m_bMetricsPending = false;
+    CTextMetrics m_tmPendingOutput;
+    CTextMetrics m_tmPendingReference;
+    int m_nPendingUnderlinePosition = 0;
+    int m_nPendingUnderlineThickness = 0;
     std::array<CFontSet, 8> m_fontSets;
     std::size_t m_nNextFontSet = 0;             // the set a new base font takes when none is free
     // Empties the fonts in use, keeping the sets put aside.

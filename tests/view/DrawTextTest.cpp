@@ -376,8 +376,9 @@ TEST(DrawTextTest, FacesFoundAgainAreTheFacesOfTheirOwnStyle)
 }
 
 // Switching the base font back and forth measures each font as a context
-// that only ever had it, also after a font's values changed while another
-// was the base; a font that failed is asked for, and reported, again.
+// that only ever had it, also after a font's values changed, while it was
+// the base or while another was; a font that failed is asked for, and
+// reported, again.
 TEST(DrawTextTest, SwitchingBaseFontsMeasuresEachAsItIsNow)
 {
     struct Case
@@ -387,15 +388,18 @@ TEST(DrawTextTest, SwitchingBaseFontsMeasuresEachAsItIsNow)
         int points;
         int weight;
         int style;
+        bool whileBase;     // changed while it is the base, after its fonts were made
     };
     const QString times = QStringLiteral("Times New Roman");
     const QString arial = QStringLiteral("Arial");
     const std::vector<Case> cases = {
-        {"unchanged", times, 12, 400, 0},
-        {"size", times, 15, 400, 0},
-        {"face", arial, 12, 400, 0},
-        {"weight", times, 12, 700, 0},
-        {"italic", times, 12, 400, CFontSpec::STYLE_ITALIC},
+        {"unchanged", times, 12, 400, 0, false},
+        {"size", times, 15, 400, 0, false},
+        {"face", arial, 12, 400, 0, false},
+        {"weight", times, 12, 700, 0, false},
+        {"italic", times, 12, 400, CFontSpec::STYLE_ITALIC, false},
+        {"size in use", times, 15, 400, 0, true},
+        {"face in use", arial, 12, 400, 0, true},
     };
     const QString text = QStringLiteral("Kibitzers 7 \u2660 AQ");
     for (const Case& k : cases) {
@@ -405,6 +409,8 @@ TEST(DrawTextTest, SwitchingBaseFontsMeasuresEachAsItIsNow)
         CFontSpec& first = c.font;
         const CSize before = c.dt.GetTextExtent(text, -1, 0);
         EXPECT_GT(before.cx, 0) << k.name;
+        if (k.whileBase)
+            first.Set(k.face, k.points, k.weight, k.style);
         c.dt.SetFontSpec(&other);
         c.dt.GetTextExtent(text, -1, CDrawText::STYLE_BOLD);
         first.Set(k.face, k.points, k.weight, k.style);
