@@ -534,13 +534,28 @@ int CPBNGame::FindCommentaryTag(int group) const
 {
     if (group < 0 || group >= 4)
         return TAG_NONE;
+    auto hasCommentary = [](const CPBNTag* tag) {
+        return tag && !tag->m_strCommentary.isEmpty() && !CommentaryText(tag->m_strCommentary, tag->m_dwFlags).isEmpty();
+    };
     const std::span<const int> tags = kGroupTags[group];
     for (int tag : tags) {
         if (tag == kEveryTagAfterPlay) {
-            for (int i = TAG_PLAY + 1; i < GetTagCount(); ++i)
-                if (!GetCommentary(i).isEmpty())
-                    return i;
-        } else if (!GetCommentary(tag).isEmpty()) {
+            // The lowest tag after the play with commentary: only the records
+            // there are can have any, so they are looked at rather than every
+            // index (each one a search of the records).
+            const int count = GetTagCount();
+            int first = count;
+            for (CTagBlock* block = m_pTags; block; block = block->m_pNext) {
+                const CPBNTag* records = block->Tags();
+                for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
+                    const int i = records[k].m_nTagIndex;
+                    if (i > TAG_PLAY && i < first && hasCommentary(&records[k]) && FindTag(i) == &records[k])
+                        first = i;
+                }
+            }
+            if (first < count)
+                return first;
+        } else if (hasCommentary(FindTag(tag))) {
             return tag;
         }
     }

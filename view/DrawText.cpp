@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QVarLengthArray>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -143,6 +144,19 @@ void CDrawText::ReleaseDCs()
 
 void CDrawText::ResetFonts()
 {
+    for (CFontSet& set : m_fontSets) {
+        for (int device = 0; device < 2; ++device) {
+            for (std::uint32_t made = set.m_nFontsAsked[device]; made != 0; made &= made - 1)
+                set.m_fonts[device][std::countr_zero(made)] = CFontEntry{};
+            set.m_nFontsAsked[device] = 0;
+        }
+        set.m_pSpec = nullptr;
+    }
+    ClearFonts();
+}
+
+void CDrawText::ClearFonts()
+{
     // Only the entries asked for since the last reset hold anything.
     for (int device = 0; device < 2; ++device) {
         for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1)
@@ -150,11 +164,128 @@ void CDrawText::ResetFonts()
         m_nFontsAsked[device] = 0;
     }
     m_bMetricsValid = false;
+    m_bMetricsPending = false;
+    m_madeFrom.m_bKnown = false;
+    m_madeFrom.m_bMixed = false;
+}
+
+bool CDrawText::CMadeFrom::Matches(const CFontSpec& spec) const
+{
+    return m_nSize == spec.GetSize() && m_nWeight == spec.GetWeight() && m_nStyle == spec.GetStyle()
+        && m_strFace == spec.GetFaceName();
+}
+
+bool CDrawText::FontSetMatches(const CFontSet& set, const CFontSpec& spec) const
+{
+    const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+    const CDpi output = DeviceDpi(DEV_OUTPUT);
+    const CDpi reference = DeviceDpi(DEV_REFERENCE);
+    return set.m_pSpec == &spec && set.m_nSize == spec.GetSize() && set.m_nWeight == spec.GetWeight()
+        && set.m_nStyle == spec.GetStyle() && set.m_strFace == spec.GetFaceName() && set.m_strPipFace == pip.GetFace()
+        && set.m_dpiOutput.x == output.x && set.m_dpiOutput.y == output.y && set.m_dpiReference.x == reference.x
+        && set.m_dpiReference.y == reference.y;
+}
+
+void CDrawText::StashFonts()
+{
+    // Only fonts that were all made are kept: a font that failed is asked
+    // for (and reported) again, as after any change of the base font.
+    if (!m_pBase || m_bOwnsBase || !(m_bMetricsValid || m_bMetricsPending) || !m_madeFrom.m_bKnown
+        || m_madeFrom.m_bMixed || !m_madeFrom.Matches(*m_pBase))
+        return;
+    for (int device = 0; device < 2; ++device) {
+        for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
+            if (!(m_fonts[device][std::countr_zero(made)].m_nFlags & FONT_CREATED))
+                return;
+        }
+    }
+    CFontSet* slot = nullptr;
+    for (CFontSet& set : m_fontSets) {
+        if (set.m_pSpec == m_pBase || (!set.m_pSpec && !slot))
+            slot = &set;
+    }
+    if (!slot) {
+        slot = &m_fontSets[m_nNextFontSet];
+        m_nNextFontSet = (m_nNextFontSet + 1) % m_fontSets.size();
+    }
+    CFontSet& set = *slot;
+    for (int device = 0; device < 2; ++device) {
+        for (std::uint32_t made = set.m_nFontsAsked[device]; made != 0; made &= made - 1)
+            set.m_fonts[device][std::countr_zero(made)] = CFontEntry{};
+    }
+    set.m_pSpec = m_pBase;
+    set.m_strFace = m_madeFrom.m_strFace;
+    set.m_nSize = m_madeFrom.m_nSize;
+    set.m_nWeight = m_madeFrom.m_nWeight;
+    set.m_nStyle = m_madeFrom.m_nStyle;
+    set.m_strPipFace = (m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0)).GetFace();
+    if (m_bMetricsPending) {
+        // Taken back and put aside again unused: the devices are the set's.
+        set.m_dpiOutput = DeviceDpi(DEV_OUTPUT);
+        set.m_dpiReference = DeviceDpi(DEV_REFERENCE);
+    } else {
+        set.m_dpiOutput = m_dpiOutput;
+        set.m_dpiReference = m_dpiReference;
+    }
+    for (int device = 0; device < 2; ++device) {
+        for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
+            const int style = std::countr_zero(made);
+            set.m_fonts[device][style] = std::move(m_fonts[device][style]);
+            m_fonts[device][style] = CFontEntry{};
+        }
+        set.m_nFontsAsked[device] = m_nFontsAsked[device];
+        m_nFontsAsked[device] = 0;
+    }
+    set.m_tmOutput = m_bMetricsPending ? m_tmPendingOutput : m_tmOutput;
+    set.m_tmReference = m_bMetricsPending ? m_tmPendingReference : m_tmReference;
+    set.m_nUnderlinePosition = m_bMetricsPending ? m_nPendingUnderlinePosition : m_nUnderlinePosition;
+    set.m_nUnderlineThickness = m_bMetricsPending ? m_nPendingUnderlineThickness : m_nUnderlineThickness;
+    m_bMetricsValid = false;
+    m_bMetricsPending = false;
+}
+
+bool CDrawText::RestoreFonts()
+{
+    if (!m_pBase || getenv("NOREST"))
+        return false;
+    const auto found = std::find_if(m_fontSets.begin(), m_fontSets.end(),
+                                    [this](const CFontSet& set) { return set.m_pSpec == m_pBase; });
+    if (found == m_fontSets.end())
+        return false;
+    CFontSet& set = *found;
+    const bool matches = FontSetMatches(set, *m_pBase);
+    for (int device = 0; device < 2; ++device) {
+        for (std::uint32_t made = set.m_nFontsAsked[device]; made != 0; made &= made - 1) {
+            const int style = std::countr_zero(made);
+            if (matches)
+                m_fonts[device][style] = std::move(set.m_fonts[device][style]);
+            set.m_fonts[device][style] = CFontEntry{};
+        }
+        if (matches)
+            m_nFontsAsked[device] = set.m_nFontsAsked[device];
+        set.m_nFontsAsked[device] = 0;
+    }
+    set.m_pSpec = nullptr;
+    if (!matches)
+        return false;
+    m_tmPendingOutput = set.m_tmOutput;
+    m_tmPendingReference = set.m_tmReference;
+    m_nPendingUnderlinePosition = set.m_nUnderlinePosition;
+    m_nPendingUnderlineThickness = set.m_nUnderlineThickness;
+    m_bMetricsPending = true;
+    m_madeFrom.m_bKnown = true;
+    m_madeFrom.m_bMixed = false;
+    m_madeFrom.m_strFace = set.m_strFace;
+    m_madeFrom.m_nSize = set.m_nSize;
+    m_madeFrom.m_nWeight = set.m_nWeight;
+    m_madeFrom.m_nStyle = set.m_nStyle;
+    return true;
 }
 
 CFontSpec* CDrawText::SetFontSpec(CFontSpec* spec, bool owned)
 {
     CFontSpec* previous = m_pBase;
+    StashFonts();
     if (m_bOwnsBase && previous != spec) {
         delete previous;
         previous = nullptr;
@@ -164,7 +295,9 @@ CFontSpec* CDrawText::SetFontSpec(CFontSpec* spec, bool owned)
     // A symbol face counts only when it is installed: otherwise its
     // brackets would be drawn as brackets in a stand-in face.
     m_bSymbolBase = spec && IsSymbolFontName(spec->GetFaceName()) && FontFaceResolves(spec->GetFaceName());
-    ResetFonts();
+    ClearFonts();
+    if (!m_bOwnsBase)
+        RestoreFonts();
     return previous;
 }
 
@@ -205,6 +338,17 @@ void CDrawText::ComputeMetrics()
         m_pReference = m_pOutput;
     m_dpiReference = DeviceDpi(DEV_REFERENCE);
     m_bMetricsValid = true;
+    if (m_bMetricsPending) {
+        // The fonts taken back from a set: their metrics, as made again.
+        m_bMetricsPending = false;
+        m_tmOutput = m_pOutput && m_pBase ? m_tmPendingOutput : CTextMetrics{};
+        m_tmReference = m_pReference && m_pBase ? m_tmPendingReference : CTextMetrics{};
+        if (m_pOutput && m_pBase) {
+            m_nUnderlinePosition = m_nPendingUnderlinePosition;
+            m_nUnderlineThickness = m_nPendingUnderlineThickness;
+        }
+        return;
+    }
     m_tmOutput = CTextMetrics{};
     m_tmReference = CTextMetrics{};
     if (!m_pBase)
@@ -238,6 +382,15 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     if (!m_pBase)
         throw std::invalid_argument("CDrawText::CreateFont: no base font");
 
+    if (!m_madeFrom.m_bKnown) {
+        m_madeFrom.m_bKnown = true;
+        m_madeFrom.m_strFace = m_pBase->GetFaceName();
+        m_madeFrom.m_nSize = m_pBase->GetSize();
+        m_madeFrom.m_nWeight = m_pBase->GetWeight();
+        m_madeFrom.m_nStyle = m_pBase->GetStyle();
+    } else if (!m_madeFrom.Matches(*m_pBase)) {
+        m_madeFrom.m_bMixed = true;
+    }
     const double zoom = device == DEV_REFERENCE ? 1.0 : m_dZoom;
     CLogFont lf;
     lf.m_nHeight = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));

@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -195,6 +196,59 @@ private:
     bool m_bGrayscale = false;
     CFontEntry m_fonts[2][STYLE_COUNT];
     std::uint32_t m_nFontsAsked[2] = {0, 0};   // per device, a bit for each style asked for
+
+    // The fonts and metrics of base fonts used before on these devices:
+    // renderers switch between a few document fonts for every board, and
+    // switching back finds the fonts made, not made again. Kept only while
+    // the devices, zoom, pip font and antialiasing stay; a base font whose
+    // values changed since is made anew.
+    struct CFontSet
+    {
+        const CFontSpec* m_pSpec = nullptr;     // null: the set holds nothing
+        QString m_strFace;
+        int m_nSize = 0;
+        int m_nWeight = 0;
+        int m_nStyle = 0;
+        QString m_strPipFace;
+        CDpi m_dpiOutput;
+        CDpi m_dpiReference;
+        CFontEntry m_fonts[2][STYLE_COUNT];
+        std::uint32_t m_nFontsAsked[2] = {0, 0};
+        CTextMetrics m_tmOutput;
+        CTextMetrics m_tmReference;
+        int m_nUnderlinePosition = 0;
+        int m_nUnderlineThickness = 0;
+    };
+    // The base font's values the fonts in use were made from: a base font
+    // changed in place after its fonts were made is not put aside.
+    struct CMadeFrom
+    {
+        bool m_bKnown = false;
+        bool m_bMixed = false;      // fonts made from different values
+        QString m_strFace;
+        int m_nSize = 0;
+        int m_nWeight = 0;
+        int m_nStyle = 0;
+        bool Matches(const CFontSpec& spec) const;
+    };
+    CMadeFrom m_madeFrom;
+    // Fonts taken back from a set hand their metrics over at the next
+    // metrics update, as made fonts would: until then the metrics read are
+    // those read before the switch.
+    bool m_bMetricsPending = false;
+    CTextMetrics m_tmPendingOutput;
+    CTextMetrics m_tmPendingReference;
+    int m_nPendingUnderlinePosition = 0;
+    int m_nPendingUnderlineThickness = 0;
+    std::array<CFontSet, 8> m_fontSets;
+    std::size_t m_nNextFontSet = 0;             // the set a new base font takes when none is free
+    // Empties the fonts in use, keeping the sets put aside.
+    void ClearFonts();
+    // Puts the fonts in use aside for their base font (when they can be
+    // found again); takes back those of the new base font, when kept.
+    void StashFonts();
+    bool RestoreFonts();
+    bool FontSetMatches(const CFontSet& set, const CFontSpec& spec) const;
     CDpi m_dpiOutput;
     CDpi m_dpiReference;
     CQVDC* m_pOutput = nullptr;

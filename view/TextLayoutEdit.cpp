@@ -282,6 +282,7 @@ int CTextLayoutState::PrevWordBoundary(int position) const
 
 bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
 {
+    ForgetPrinterExtent();
     if (m_chars.empty())
         Clear();
     ClampSelection(sel);
@@ -323,6 +324,7 @@ bool CTextLayoutState::ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc)
         sel.m_nFormatBits ^= bit;
         return false;
     }
+    ForgetPrinterExtent();
     bool all = true;
     for (int i = lo; i < hi; ++i)
         all = all && (m_chars[i].m_nFormat & bit);
@@ -606,6 +608,7 @@ void CTextLayoutState::GetRtfData(QByteArray& data, int first, int end) const
 
 void CTextLayoutState::Append(const CTextLayoutState& other)
 {
+    ForgetPrinterExtent();
     if (!m_chars.empty())
         m_chars.pop_back();
     m_chars.insert(m_chars.end(), other.m_chars.begin(), other.m_chars.end());
@@ -615,6 +618,7 @@ void CTextLayoutState::Append(const CTextLayoutState& other)
 
 void CTextLayoutState::TrimTrailingBreaks()
 {
+    ForgetPrinterExtent();
     if (m_chars.empty())
         return;
     CChar end = m_chars.back();
@@ -628,6 +632,7 @@ void CTextLayoutState::TrimTrailingBreaks()
 
 void CTextLayoutState::AppendBlankLine()
 {
+    ForgetPrinterExtent();
     if (!m_chars.empty())
         m_chars.pop_back();
     CChar nl;
@@ -680,6 +685,7 @@ bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
         return false;
     CTextSelection s = sel;
     ClampSelection(s);
+    ForgetPrinterExtent();
     bool changed = false;
     for (int i = std::min(s.m_nAnchor, s.m_nCaret); i < std::max(s.m_nAnchor, s.m_nCaret); ++i) {
         const std::uint16_t before = m_chars[i].m_nFlags;

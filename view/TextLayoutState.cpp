@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <typeinfo>
 
 CSpellChecker::~CSpellChecker() = default;
 
@@ -138,14 +139,17 @@ CTextLayoutState::~CTextLayoutState() = default;
 
 CTextLayoutState& CTextLayoutState::Of(CTextLayout& layout)
 {
-    if (auto* state = dynamic_cast<CTextLayoutState*>(layout.m_pState.get()))
-        return *state;
+    // The class is final: comparing the exact type answers what a cast
+    // through the hierarchy would, for every block of every board.
+    if (CTextLayoutStateBase* state = layout.m_pState.get(); state && typeid(*state) == typeid(CTextLayoutState))
+        return static_cast<CTextLayoutState&>(*state);
     layout.m_pState = std::make_unique<CTextLayoutState>(layout);
     return static_cast<CTextLayoutState&>(*layout.m_pState);
 }
 
 void CTextLayoutState::Reset()
 {
+    ForgetPrinterExtent();
     m_chars.clear();
     m_drawnChars.clear();
     m_lineOffsets.clear();
@@ -181,6 +185,7 @@ void CTextLayoutState::InsertRecord(int at, char16_t ch, std::uint16_t format, s
     c.m_ch = ch;
     c.m_nFormat = format;
     c.m_nFlags = flags;
+    ForgetPrinterExtent();
     m_chars.insert(m_chars.begin() + at, c);
 }
 
@@ -208,6 +213,7 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
     m_nTextIndex = m_layout.m_nKind;
     if (dc)
         ComputeLineMetrics(*dc);
+    ForgetPrinterExtent();
     m_chars.clear();
     m_lineOffsets.clear();
     // About one record a character of markup, and the end's: room for them
@@ -222,6 +228,7 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
 
 void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDrawText* dc, bool hardNewlines)
 {
+    ForgetPrinterExtent();
     if (m_chars.empty())
         m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
     ClampSelection(sel);
@@ -372,6 +379,7 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
 
 void CTextLayoutState::Clear()
 {
+    ForgetPrinterExtent();
     m_chars.clear();
     m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
     m_lineOffsets.clear();
@@ -478,6 +486,7 @@ bool CTextLayoutState::ApplyMaxLines(CDrawText& dc, int a, int W)
 {
     if (m_nMaxLines <= 0 || m_chars[a].m_nLine + 1 < m_nMaxLines)
         return false;
+    ForgetPrinterExtent();
     CChar ellipsis;
     ellipsis.m_ch = 0x2026;
     const int e = dc.GetCharWidth(0x2026, 0, CDrawText::DEV_REFERENCE);
@@ -503,6 +512,7 @@ bool CTextLayoutState::ApplyMaxLines(CDrawText& dc, int a, int W)
 
 void CTextLayoutState::Reflow(CDrawText& dc)
 {
+    ForgetPrinterExtent();
     if (m_chars.empty())
         Clear();
     dc.UpdateMetrics();
@@ -679,6 +689,7 @@ int CTextLayoutState::LineOf(int index) const
 
 int CTextLayoutState::MeasureChars(CDrawText& dc)
 {
+    ForgetPrinterExtent();
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
     if (kind != CDrawText::RENDER_PRINTER)
         m_dZoom = dc.GetZoom();
@@ -842,6 +853,34 @@ int CTextLayoutState::GetMinLineOffset(CDrawText& dc) const
 
 // ---------------------------------------------------------------- drawing
 
+bool CTextLayoutState::PrinterExtentMatches(const CDrawText& dc) const
+{
+    const CPrinterExtent& e = m_printerExtent;
+    const CLineMetrics& row = m_metrics[CDrawText::RENDER_PRINTER];
+    return e.m_bValid && e.m_nRecords == m_chars.size() && e.m_nLastLine == m_nLastLine
+        && e.m_nAvailableWidth == dc.m_nAvailableWidth && e.m_nExtraLeftOffset == m_nExtraLeftOffset
+        && e.m_nIndentWidth == m_nIndentWidth && e.m_nIndentHeight == m_nIndentHeight
+        && e.m_bPreformatted == m_env.m_bPreformatted
+        && e.m_bJustify == (m_env.m_bJustify && m_env.m_bCommentarySection) && e.m_metrics.m_nHeight == row.m_nHeight
+        && e.m_metrics.m_nNumerator == row.m_nNumerator && e.m_metrics.m_nDenominator == row.m_nDenominator;
+}
+
+void CTextLayoutState::RememberPrinterExtent(const CDrawText& dc, CDrawSize size)
+{
+    CPrinterExtent& e = m_printerExtent;
+    e.m_bValid = true;
+    e.m_nRecords = m_chars.size();
+    e.m_nLastLine = m_nLastLine;
+    e.m_nAvailableWidth = dc.m_nAvailableWidth;
+    e.m_nExtraLeftOffset = m_nExtraLeftOffset;
+    e.m_nIndentWidth = m_nIndentWidth;
+    e.m_nIndentHeight = m_nIndentHeight;
+    e.m_bPreformatted = m_env.m_bPreformatted;
+    e.m_bJustify = m_env.m_bJustify && m_env.m_bCommentarySection;
+    e.m_metrics = m_metrics[CDrawText::RENDER_PRINTER];
+    e.m_size = size;
+}
+
 CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar)
 {
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
@@ -851,11 +890,15 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
     if (!IsLayoutValid(dc) || m_chars.empty())
         return {};
     ComputeLineMetrics(dc);
-    MeasureChars(dc);
     const bool printer = kind == CDrawText::RENDER_PRINTER;
-    const CScale scale(dc);
     CQVDC* out = dc.GetOutputDC();
     const bool drawing = out && !dc.m_bSuppressOutput;
+    // Measuring for the printer what was measured before: the pass would
+    // write the records as they are and find the same extent.
+    if (printer && !drawing && firstChar == 0 && PrinterExtentMatches(dc))
+        return m_printerExtent.m_size;
+    MeasureChars(dc);
+    const CScale scale(dc);
     const std::uint32_t baseColor = out ? out->GetTextColor() : 0;
     bool oldBaseline = false;
     if (drawing)
@@ -938,6 +981,8 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
     CDrawSize size;
     size.cx = Clamp64(maxRight);
     size.cy = Clamp64(LineTop(kind, m_nLastLine + 1));
+    if (printer && firstChar == 0)
+        RememberPrinterExtent(dc, size);
 
     if (kind == CDrawText::RENDER_SCREEN && drawing) {
         m_drawnChars = m_chars;

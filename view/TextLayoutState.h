@@ -59,7 +59,7 @@ struct CTextLayoutEnv
     static QStringList DefaultRankStrings();
 };
 
-class CTextLayoutState : public CTextLayoutStateBase
+class CTextLayoutState final : public CTextLayoutStateBase
 {
 public:
     // Format bits.
@@ -225,6 +225,30 @@ public:
     int m_nMisspelled = 0;
 
 private:
+    // The extent of the last full measuring pass for the printer, with what
+    // it was measured from. Paginating again measures every block once more
+    // with nothing changed: while the records stay as they are and these
+    // inputs match, the extent is answered without walking the records. Any
+    // change of the records forgets it.
+    struct CPrinterExtent
+    {
+        bool m_bValid = false;
+        int m_nAvailableWidth = 0;
+        int m_nExtraLeftOffset = 0;
+        int m_nIndentWidth = 0;
+        int m_nIndentHeight = 0;
+        bool m_bPreformatted = false;
+        bool m_bJustify = false;
+        CLineMetrics m_metrics;
+        int m_nLastLine = 0;
+        std::size_t m_nRecords = 0;
+        CDrawSize m_size;
+    };
+    CPrinterExtent m_printerExtent;
+    void ForgetPrinterExtent() { m_printerExtent.m_bValid = false; }
+    bool PrinterExtentMatches(const CDrawText& dc) const;
+    void RememberPrinterExtent(const CDrawText& dc, CDrawSize size);
+
     void InsertRecord(int at, char16_t ch, std::uint16_t format, std::uint16_t flags);
     void MarkBidFlags(QStringView markup, qsizetype next, int at, bool suit);
     bool ApplyMaxLines(CDrawText& dc, int a, int W);

@@ -374,3 +374,68 @@ TEST(DrawTextTest, FacesFoundAgainAreTheFacesOfTheirOwnStyle)
         }
     }
 }
+
+// Switching the base font back and forth measures each font as a context
+// that only ever had it, also after a font's values changed, while it was
+// the base or while another was; a font that failed is asked for, and
+// reported, again.
+TEST(DrawTextTest, SwitchingBaseFontsMeasuresEachAsItIsNow)
+{
+    struct Case
+    {
+        const char* name;
+        QString face;
+        int points;
+        int weight;
+        int style;
+        bool whileBase;     // changed while it is the base, after its fonts were made
+    };
+    const QString times = QStringLiteral("Times New Roman");
+    const QString arial = QStringLiteral("Arial");
+    const std::vector<Case> cases = {
+        {"unchanged", times, 12, 400, 0, false},
+        {"size", times, 15, 400, 0, false},
+        {"face", arial, 12, 400, 0, false},
+        {"weight", times, 12, 700, 0, false},
+        {"italic", times, 12, 400, CFontSpec::STYLE_ITALIC, false},
+        {"size in use", times, 15, 400, 0, true},
+        {"face in use", arial, 12, 400, 0, true},
+    };
+    const QString text = QStringLiteral("Kibitzers 7 \u2660 AQ");
+    for (const Case& k : cases) {
+        CContext c(times, 120);
+        CFontSpec other;
+        other.Set(arial, 9, 400, 0);
+        CFontSpec& first = c.font;
+        const CSize before = c.dt.GetTextExtent(text, -1, 0);
+        EXPECT_GT(before.cx, 0) << k.name;
+        if (k.whileBase)
+            first.Set(k.face, k.points, k.weight, k.style);
+        c.dt.SetFontSpec(&other);
+        c.dt.GetTextExtent(text, -1, CDrawText::STYLE_BOLD);
+        first.Set(k.face, k.points, k.weight, k.style);
+        c.dt.SetFontSpec(&first);
+        CContext fresh(k.face, k.points * 10);
+        fresh.font.Set(k.face, k.points, k.weight, k.style);
+        fresh.dt.SetFontSpec(&fresh.font);
+        for (int style : {0, int(CDrawText::STYLE_BOLD), int(CDrawText::STYLE_ITALIC)}) {
+            EXPECT_EQ(c.dt.GetTextExtent(text, -1, style), fresh.dt.GetTextExtent(text, -1, style))
+                << k.name << " " << style;
+        }
+        EXPECT_EQ(c.dt.GetOutputMetrics(), fresh.dt.GetOutputMetrics()) << k.name;
+    }
+
+    ASSERT_FALSE(FixtureFonts().m_strVanished.isEmpty());
+    CCountingReporter reporter;
+    ScopedReporter scope(reporter);
+    CContext c(QStringLiteral("QV Vanished"), 120);
+    CFontSpec good;
+    good.Set(times, 12, 400, 0);
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_EQ(c.dt.CreateFont(CDrawText::STYLE_BOLD, 0), nullptr);
+        EXPECT_EQ(reporter.messages.filter(QStringLiteral("Font[0][4]")).size(), round);
+        c.dt.SetFontSpec(&good);
+        EXPECT_NE(c.dt.CreateFont(0, 0), nullptr);
+        c.dt.SetFontSpec(&c.font);
+    }
+}

@@ -21,6 +21,7 @@
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -261,6 +262,68 @@ TEST(RichTextLayout, JustifyStretchesAllButParagraphEnds)
         }
     }
     EXPECT_GT(stretched, 1);
+}
+
+// Measuring a block for the printer again, after any change, finds what a
+// block that was never measured before finds: the same extent and the same
+// advances in the records.
+TEST(RichTextLayout, MeasuringAgainFollowsEveryChange)
+{
+    using Change = std::function<void(S&, CDrawText&)>;
+    CTextSelection middle;
+    middle.m_nAnchor = 20;
+    middle.m_nCaret = 60;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"nothing", [](S&, CDrawText&) {}},
+        {"typing", [](S& s, CDrawText& dt) {
+             CTextSelection end;
+             end.m_nAnchor = end.m_nCaret = static_cast<int>(s.m_chars.size()) - 1;
+             s.InsertText(u" and a few more words to make one more line of text at the end", end, &dt, false);
+         }},
+        {"deleting", [=](S& s, CDrawText& dt) {
+             CTextSelection sel = middle;
+             s.DeleteSelection(sel, &dt);
+         }},
+        {"bold", [=](S& s, CDrawText& dt) {
+             CTextSelection sel = middle;
+             s.ToggleFormat(S::FMT_BOLD, sel, &dt);
+         }},
+        {"blank line", [](S& s, CDrawText&) { s.AppendBlankLine(); }},
+        {"trimmed", [](S& s, CDrawText&) {
+             s.AppendBlankLine();
+             s.TrimTrailingBreaks();
+         }},
+        {"offset", [](S& s, CDrawText&) { s.m_nExtraLeftOffset = 150; }},
+        {"indent", [](S& s, CDrawText&) {
+             s.m_nIndentWidth = 400;
+             s.m_nIndentHeight = 300;
+         }},
+        {"justified", [](S& s, CDrawText&) {
+             s.m_env.m_bJustify = true;
+             s.m_env.m_bCommentarySection = true;
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        CContext c(QStringLiteral("Times New Roman"), 12);
+        c.dt.m_bSuppressOutput = true;
+        CLayout measured;
+        CLayout fresh;
+        measured.state.SetText(&c.dt, kText, 0, false, 0, 0);
+        fresh.state.SetText(&c.dt, kText, 0, false, 0, 0);
+        const auto before = measured.state.Draw(c.dt, 0, 0, false);
+        EXPECT_GT(before.cy, 0) << name;
+        change(measured.state, c.dt);
+        change(fresh.state, c.dt);
+        const auto again = measured.state.Draw(c.dt, 0, 0, false);
+        const auto want = fresh.state.Draw(c.dt, 0, 0, false);
+        EXPECT_EQ(again.cx, want.cx) << name;
+        EXPECT_EQ(again.cy, want.cy) << name;
+        ASSERT_EQ(measured.state.m_chars.size(), fresh.state.m_chars.size()) << name;
+        for (std::size_t i = 0; i < fresh.state.m_chars.size(); ++i) {
+            EXPECT_EQ(measured.state.m_chars[i].m_nPrinterAdvance, fresh.state.m_chars[i].m_nPrinterAdvance)
+                << name << " " << i;
+        }
+    }
 }
 
 TEST(RichTextLayout, DrawsOneCallPerRunAtMeasuredPositions)
