@@ -181,6 +181,12 @@ void CPBNGame::AppendToken(CPBNTag& record, QStringView text, int common)
     MarkPlayChanged(record.m_nTagIndex);
 }
 
+void CPBNGame::AppendTokens(CPBNTag& record, std::span<const QStringView> texts, std::span<const int> commons)
+{
+    record.m_tokens.AppendTexts(texts, commons);
+    MarkPlayChanged(record.m_nTagIndex);
+}
+
 int CPBNGame::GetLastTokenIndex(int i) const
 {
     return GetTokenCount(i) - 1;
