@@ -280,6 +280,29 @@ char16_t* PrepareTextBuffer(QString& text, qsizetype size)
     return reinterpret_cast<char16_t*>(text.data());
 }
 
+// Characters 0x80 to 0x9F read as Latin-1 made the Windows-1252 characters
+// of those bytes. They are rare: eight characters are looked at a time where
+// the processor has the instructions for it.
+void FixCp1252Controls(char16_t* text, qsizetype length)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFFE0));
+    const __m128i controls = _mm_set1_epi16(0x80);
+    for (; length - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), controls)) == 0)
+            continue;
+        for (qsizetype k = i; k < i + 8; ++k)
+            if ((text[k] & 0xFFE0) == 0x80)
+                text[k] = Cp1252ToChar(static_cast<unsigned char>(text[k]));
+    }
+#endif
+    for (; i < length; ++i)
+        if ((text[i] & 0xFFE0) == 0x80)
+            text[i] = Cp1252ToChar(static_cast<unsigned char>(text[i]));
+}
+
 // Windows-1252 bytes decoded straight into a text that has room for the CR
 // LF line ends, which are then made in place.
 void DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added, QString& text)
@@ -289,9 +312,7 @@ void DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added, QString& text
     QStringDecoder decoder(QStringDecoder::Latin1);
     const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
     const qsizetype length = end - reinterpret_cast<const QChar*>(out);
-    for (qsizetype i = 0; i < length; ++i)
-        if ((out[i] & 0xFFE0) == 0x80)
-            out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
+    FixCp1252Controls(out, length);
     NormalizeInPlace(out, length, added);
     text.resize(length + added);
 }
@@ -567,10 +588,7 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
     } else {
         // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
         text = QString::fromLatin1(bytes);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if ((out[i] & 0xFFE0) == 0x80)
-                out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
+        FixCp1252Controls(reinterpret_cast<char16_t*>(text.data()), text.size());
     }
     if (text.size() > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, path);

@@ -543,9 +543,23 @@ int CPBNGame::FindCommentaryTag(int group) const
     const std::span<const int> tags = kGroupTags[group];
     for (int tag : tags) {
         if (tag == kEveryTagAfterPlay) {
-            for (int i = TAG_PLAY + 1; i < GetTagCount(); ++i)
-                if (!GetCommentary(i).isEmpty())
-                    return i;
+            // The first tag after the play that has commentary, found with
+            // one look at each record rather than a search for each index.
+            const int count = GetTagCount();
+            int first = count;
+            for (const CTagBlock* block = m_pTags; block; block = block->m_pNext) {
+                if (block->m_nHighest <= TAG_PLAY || block->m_nLowest >= first)
+                    continue;
+                const CPBNTag* records = const_cast<CTagBlock*>(block)->Tags();
+                for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
+                    const CPBNTag& record = records[k];
+                    if (record.m_nTagIndex > TAG_PLAY && record.m_nTagIndex < first
+                        && !CommentaryText(record.m_strCommentary, record.m_dwFlags).isEmpty())
+                        first = record.m_nTagIndex;
+                }
+            }
+            if (first < count)
+                return first;
         } else if (!GetCommentary(tag).isEmpty()) {
             return tag;
         }
