@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -129,6 +130,22 @@ QString UnescapeBullets(const QString& text)
     return result;
 }
 
+// A slot of the table of answers FindCommonTokenIndex keeps.
+struct CCommonTokenEntry
+{
+    std::uint32_t key = 0;  // 0: empty (a key holds its non-zero length)
+    int index = -1;
+};
+
+// A text not in the table yet: looked up and kept, in place of the one
+// that had its slot. Kept out of line, as nearly every look-up finds its text.
+[[gnu::noinline]] int FillCommonTokenEntry(CCommonTokenEntry& entry, std::uint32_t key, QStringView text)
+{
+    entry.key = key;
+    entry.index = CommonTokenIndex(text);
+    return entry.index;
+}
+
 // The index of the common text (cards, calls, table cells) that equals the
 // token (CommonTokenIndex), so that storing it needs no string of its own;
 // -1 for any other text. Only texts of one to four ASCII characters can be
@@ -147,17 +164,10 @@ int FindCommonTokenIndex(QStringView text)
         key = key << 7 | ch;
     }
     key = key << 3 | std::uint32_t(length);
-    struct CEntry
-    {
-        std::uint32_t key = 0;  // 0: empty (a key holds its non-zero length)
-        int index = -1;
-    };
-    static thread_local std::array<CEntry, 1024> cache;
-    CEntry& entry = cache[(key * 2654435761u) >> 22];
-    if (entry.key != key) {
-        entry.key = key;
-        entry.index = CommonTokenIndex(text);
-    }
+    static thread_local std::array<CCommonTokenEntry, 1024> cache;
+    CCommonTokenEntry& entry = cache[(key * 2654435761u) >> 22];
+    if (entry.key != key)
+        return FillCommonTokenEntry(entry, key, text);
     return entry.index;
 }
 
@@ -199,8 +209,10 @@ public:
     // when this is called, the rest come from pieces (held for as long as
     // the lexer reads them). Every piece ends where the reader stands
     // between boards, so the pieces read as the whole text would.
-    int ReadPieces(CFileTextPieces& pieces)
+    int ReadPieces(QString first, CFileTextPieces& pieces)
     {
+        m_strPiece = std::move(first);
+        m_lex.Reset(m_strPiece, CLex::modePbn);
         m_pPieces = &pieces;
         return Read(nullptr, nullptr);
     }
@@ -252,6 +264,9 @@ private:
     void AttachCommentary();
     void AttachSectionCommentary(int tag);
     void StoreSectionToken(int tag, int kind);
+    void StorePlainWord(int tag, bool callsOrCards);
+    static constexpr std::size_t kPlainRun = 32;    // the words of a table read at a time
+    void StorePlainCells(int tag, std::span<const QStringView> words);
     QString SharedValue(int tag, QStringView text);
     CPBNTag* SectionRecord(int tag)
     {
@@ -269,13 +284,15 @@ private:
         if (!m_pPieces)
             return false;
         const qsizetype length = m_lex.Text().size();
-        QString piece;
-        if (!m_pPieces->Next(piece)) {
+        // The next piece goes into the buffer of the piece before the one
+        // being read; the piece being read stays whole until the lexer
+        // moves on, also when there is no next piece.
+        if (!m_pPieces->Next(m_strSparePiece)) {
             m_pPieces = nullptr;
             return false;
         }
         m_nPieceStart += length;
-        m_strPiece = std::move(piece);
+        m_strPiece.swap(m_strSparePiece);
         m_lex.Reset(m_strPiece, CLex::modePbn);
         return true;
     }
@@ -288,6 +305,7 @@ private:
     bool m_bStop = false;       // a stream's board has ended: nothing more is read
     CFileTextPieces* m_pPieces = nullptr;   // the pieces still to read, when read a piece at a time
     QString m_strPiece;         // the piece the lexer reads
+    QString m_strSparePiece;    // the piece read before it, whose buffer takes the next one
     qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
     // The values last read for each known tag, the most recent first.
     static constexpr std::size_t kRecentValues = 4;
@@ -400,7 +418,7 @@ void CPBNReader::ReadTag(int* insertAt)
     // The name: a word. Anything else is an error; a token that has a
     // meaning of its own is handled as such.
     qsizetype from = m_lex.Position();
-    int kind = m_lex.GetToken();
+    int kind = m_lex.GetPlainWord() ? CLex::kindToken : m_lex.GetToken();
     if (kind != CLex::kindToken || IsStringToken()) {
         Error(true);
         SkipRestOfTag(kind, from);
@@ -488,7 +506,7 @@ QString CPBNReader::SharedValue(int tag, QStringView text)
 {
     auto& recent = m_recentValues[static_cast<std::size_t>(tag)];
     for (std::size_t k = 0; k < kRecentValues; ++k) {
-        if (recent[k] == text) {
+        if (recent[k].size() == text.size() && recent[k] == text) {
             // Kept first, so that a value that repeats is found at once.
             std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(k), recent.begin() + std::ptrdiff_t(k) + 1);
             return recent[0];
@@ -675,8 +693,24 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
 
     int kind = m_lex.Kind();
     for (bool first = firstRead;; first = false) {
-        if (!first)
+        if (!first) {
+            // Plain words, most tokens of a section, take a short way: the
+            // cells of a table a run at a time.
+            if (!callsOrCards) {
+                std::array<QStringView, kPlainRun> words;
+                const qsizetype count = m_lex.GetPlainWords(words.data(), qsizetype(words.size()));
+                if (count > 0) {
+                    kind = CLex::kindToken;
+                    StorePlainCells(tag, std::span<const QStringView>(words.data(), std::size_t(count)));
+                    continue;
+                }
+            } else if (m_lex.GetPlainWord()) {
+                kind = CLex::kindToken;
+                StorePlainWord(tag, callsOrCards);
+                continue;
+            }
             kind = m_lex.GetToken();
+        }
         if (kind == CLex::kindEnd || kind == CLex::kindEmptyLine)
             break;
         if (kind == CLex::kindComment) {
@@ -700,6 +734,40 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
     }
     m_lex.SetRelaxedWords(relaxedBefore);
     return kind;
+}
+
+// A word token of the section, as StoreSectionToken stores it: a card, a
+// call or a cell is kept by its common index when it has one.
+void CPBNReader::StorePlainWord(int tag, bool callsOrCards)
+{
+    CPBNGame* game = m_state.m_pGame;
+    if (!game || tag < 0)
+        return;
+    const QStringView token = m_lex.Token();
+    const int common = callsOrCards ? FindCommonCallOrCard(token) : FindCommonTokenIndex(token);
+    if (common < 0 && callsOrCards) {
+        StoreSectionToken(tag, CLex::kindToken);
+        return;
+    }
+    if (CPBNTag* record = SectionRecord(tag))
+        game->AppendToken(*record, token, common);
+}
+
+// Word tokens of a section that is not an auction or a play, as
+// StoreSectionToken stores each: a common cell by its index, any other as
+// it stands in the text.
+void CPBNReader::StorePlainCells(int tag, std::span<const QStringView> words)
+{
+    CPBNGame* game = m_state.m_pGame;
+    if (!game || tag < 0)
+        return;
+    CPBNTag* record = SectionRecord(tag);
+    if (!record)
+        return;
+    std::array<int, kPlainRun> commons;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        commons[k] = FindCommonTokenIndex(words[k]);
+    game->AppendTokens(*record, words, std::span<const int>(commons.data(), words.size()));
 }
 
 void CPBNReader::StoreSectionToken(int tag, int kind)
@@ -856,10 +924,10 @@ int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsF
 
 int CQuorvelDoc::ReadPbnPieces(QString first, CFileTextPieces& pieces)
 {
-    CLex lex(CLex::modePbn, first);
+    CLex lex(CLex::modePbn);
     CPBNReaderState state;
     CPBNReader reader(*this, lex, PBN_READ_FILE, state);
-    return reader.ReadPieces(pieces);
+    return reader.ReadPieces(std::move(first), pieces);
 }
 
 int CQuorvelDoc::ReadSectionTokens(int tag, CPBNGame* game, CLex& lex, int mode)

@@ -97,6 +97,36 @@ void LexPbn(QStringView text, bool relaxed)
     }
 }
 
+// Reading with GetPlainWord or GetPlainWords first, as a section is read,
+// gives the tokens, positions and line counts that GetToken alone gives.
+void PlainWordsAgree(QStringView text, bool relaxed, qsizetype run)
+{
+    CLex plain(CLex::modePbn, text);
+    CLex general(CLex::modePbn, text);
+    plain.SetRelaxedWords(relaxed);
+    general.SetRelaxedWords(relaxed);
+    QStringView words[8];
+    for (qsizetype calls = 0; calls <= text.size() + 1; ++calls) {
+        const qsizetype count = run == 0 ? (plain.GetPlainWord() ? 1 : 0) : plain.GetPlainWords(words, run);
+        if (run == 0 && count == 1)
+            words[0] = plain.Token();
+        for (qsizetype k = 0; k < count; ++k) {
+            Check(general.GetToken() == CLex::kindToken, "a plain word read as another kind");
+            Check(words[k] == general.Token(), "a plain word read differently");
+        }
+        const int kind = count > 0 ? plain.Kind() : plain.GetToken();
+        Check(count > 0 ? kind == CLex::kindToken : general.GetToken() == kind, "a token read as another kind");
+        Check(plain.Token() == general.Token() && plain.TokenStart() == general.TokenStart()
+                  && plain.Position() == general.Position(),
+              "a token read differently after plain words");
+        Check(plain.LineNumber() == general.LineNumber() && plain.LineStart() == general.LineStart(),
+              "plain words counted lines differently");
+        if (kind == CLex::kindEnd)
+            return;
+    }
+    Check(false, "no end of text");
+}
+
 void LexFields(QStringView text, bool doubled)
 {
     CLex lex(CLex::modeFields, text);
@@ -127,6 +157,8 @@ void LexAllWays(const QString& decoded)
     const CExactText text(decoded);
     LexPbn(text.View(), false);
     LexPbn(text.View(), true);
+    PlainWordsAgree(text.View(), false, 0);
+    PlainWordsAgree(text.View(), true, 3);
     LexFields(text.View(), false);
     LexFields(text.View(), true);
 }

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include <QtCore/QStringDecoder>
 
@@ -265,41 +264,78 @@ void NormalizeInPlace(char16_t* buffer, qsizetype length, qsizetype added)
     }
 }
 
+// Makes text hold size characters, to be written over. Its buffer is kept
+// when the text is its own and has the room, so that decoding piece after
+// piece into one text touches no fresh memory; else the old buffer goes
+// before the new one is made.
+char16_t* PrepareTextBuffer(QString& text, qsizetype size)
+{
+    if (text.isDetached() && text.capacity() >= size) {
+        text.resize(size);
+    } else {
+        text = QString();
+        text = QString(size, Qt::Uninitialized);
+        PreferLargePages(text.data(), size * qsizetype(sizeof(QChar)));
+    }
+    return reinterpret_cast<char16_t*>(text.data());
+}
+
+// Characters 0x80 to 0x9F read as Latin-1 made the Windows-1252 characters
+// of those bytes. They are rare: eight characters are looked at a time where
+// the processor has the instructions for it.
+void FixCp1252Controls(char16_t* text, qsizetype length)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFFE0));
+    const __m128i controls = _mm_set1_epi16(0x80);
+    for (; length - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), controls)) == 0)
+            continue;
+        for (qsizetype k = i; k < i + 8; ++k)
+            if ((text[k] & 0xFFE0) == 0x80)
+                text[k] = Cp1252ToChar(static_cast<unsigned char>(text[k]));
+    }
+#endif
+    for (; i < length; ++i)
+        if ((text[i] & 0xFFE0) == 0x80)
+            text[i] = Cp1252ToChar(static_cast<unsigned char>(text[i]));
+}
+
 // Windows-1252 bytes decoded straight into a text that has room for the CR
 // LF line ends, which are then made in place.
-QString DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added)
+void DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added, QString& text)
 {
-    QString text(bytes.size() + added, Qt::Uninitialized);
-    PreferLargePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
+    char16_t* out = PrepareTextBuffer(text, bytes.size() + added);
     // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
     QStringDecoder decoder(QStringDecoder::Latin1);
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
-    const qsizetype length = end - text.constData();
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < length; ++i)
-        if ((out[i] & 0xFFE0) == 0x80)
-            out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
+    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
+    const qsizetype length = end - reinterpret_cast<const QChar*>(out);
+    FixCp1252Controls(out, length);
     NormalizeInPlace(out, length, added);
     text.resize(length + added);
-    return text;
 }
 
 // Well-formed UTF-8 decoded straight into a text that has room for the CR
 // LF line ends, which are then made in place.
-QString DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added)
+void DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added, QString& text)
 {
-    QString text(bytes.size() + added + 2, Qt::Uninitialized);
-    PreferLargePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
+    char16_t* out = PrepareTextBuffer(text, bytes.size() + added + 2);
     // A second byte-order mark at the start is dropped, as QString::fromUtf8 drops it.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
-    const qsizetype length = end - text.constData();
-    NormalizeInPlace(reinterpret_cast<char16_t*>(text.data()), length, added);
+    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
+    const qsizetype length = end - reinterpret_cast<const QChar*>(out);
+    NormalizeInPlace(out, length, added);
     text.resize(length + added);
-    // UTF-8 with many multi-byte characters leaves room unused.
+}
+
+// UTF-8 with many multi-byte characters leaves room unused in a text that
+// is kept.
+void SqueezeIfRoomy(QString& text)
+{
     if (text.capacity() - text.size() > text.size() / 8)
         text.squeeze();
-    return text;
 }
 
 // The bytes of a word (in memory order) that end a plain ASCII run: 0x80
@@ -369,18 +405,16 @@ qsizetype WidenAsciiRun(const unsigned char* p, qsizetype i, qsizetype n, char16
     return end;
 }
 
-// Well-formed UTF-8 (or plain ASCII) decoded in one forward pass, line ends
-// made CR LF on the way; added is the number of lone line ends. Plain ASCII
-// runs are found a word at a time and widened in one loop. Null when a byte
-// belongs to no well-formed sequence: the caller then reads the bytes the
-// slow way. census counts the sequences met.
-std::optional<QString> DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& census)
+// Well-formed UTF-8 (or plain ASCII) decoded in one forward pass into text,
+// line ends made CR LF on the way; added is the number of lone line ends.
+// Plain ASCII runs are found a word at a time and widened in one loop. False
+// when a byte belongs to no well-formed sequence: the caller then reads the
+// bytes the slow way. census counts the sequences met.
+bool DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& census, QString& text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    QString text(n + added, Qt::Uninitialized);
-    PreferLargePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
-    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const start = PrepareTextBuffer(text, n + added);
     char16_t* out = start;
     qsizetype i = 0;
     census = CUtf8Census();
@@ -402,7 +436,7 @@ std::optional<QString> DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, 
         }
         const int length = Utf8SequenceLength(p + i, n - i);
         if (length == 0)
-            return std::nullopt;
+            return false;
         char32_t ch = b & (0x7F >> length);
         for (int k = 1; k < length; ++k)
             ch = (ch << 6) | (p[i + k] & 0x3F);
@@ -416,10 +450,7 @@ std::optional<QString> DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, 
         i += length;
     }
     text.resize(out - start);
-    // UTF-8 with many multi-byte characters leaves room unused.
-    if (text.capacity() - text.size() > text.size() / 8)
-        text.squeeze();
-    return text;
+    return true;
 }
 
 } // namespace
@@ -522,10 +553,12 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
         // A second byte-order mark at the start is dropped, as QString::fromUtf8 drops it.
         if (HasUtf8Bom(bytes) && HasUtf8Bom(utf8))
             utf8 = utf8.sliced(3);
-        if (std::optional<QString> text = DecodeUtf8OnePass(utf8, CountLoneLineEnds(utf8), census)) {
-            if (text->size() > INT_MAX)
+        QString text;
+        if (DecodeUtf8OnePass(utf8, CountLoneLineEnds(utf8), census, text)) {
+            if (text.size() > INT_MAX)
                 ThrowArchiveException(CArchiveException::genericException, path);
-            return *std::move(text);
+            SqueezeIfRoomy(text);
+            return text;
         }
         census.strayBytes = -1;
     }
@@ -538,25 +571,24 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
         if (codePage != CP_UTF8) {
             if (bytes.size() + added > INT_MAX)
                 ThrowArchiveException(CArchiveException::genericException, path);
-            text = DecodeCp1252Normalized(bytes, added);
+            DecodeCp1252Normalized(bytes, added, text);
         } else {
             const QByteArrayView utf8 = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
             if (census.strayBytes < 0)
                 census = CountUtf8(utf8);
-            if (census.strayBytes == 0)
-                text = DecodeUtf8Normalized(utf8, added);
-            else
+            if (census.strayBytes == 0) {
+                DecodeUtf8Normalized(utf8, added, text);
+                SqueezeIfRoomy(text);
+            } else {
                 text = NormalizeLineEnds(DecodeUtf8(utf8, strayBytes));
+            }
         }
     } else if (codePage == CP_UTF8) {
         text = DecodeUtf8(HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes, strayBytes);
     } else {
         // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
         text = QString::fromLatin1(bytes);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if ((out[i] & 0xFFE0) == 0x80)
-                out[i] = Cp1252ToChar(static_cast<unsigned char>(out[i]));
+        FixCp1252Controls(reinterpret_cast<char16_t*>(text.data()), text.size());
     }
     if (text.size() > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, path);
@@ -619,33 +651,33 @@ CFileTextPieces::CFileTextPieces(QByteArrayView bytes, const QString& path, qsiz
     m_nStrayBytes = static_cast<int>(std::min<qsizetype>(census.strayBytes, INT_MAX));
 }
 
-QString CFileTextPieces::Decode(QByteArrayView piece) const
+void CFileTextPieces::Decode(QByteArrayView piece, QString& text) const
 {
-    QString text;
-    if (piece.isEmpty())
-        return text;
+    if (piece.isEmpty()) {
+        text = QString();
+        return;
+    }
     switch (m_decoding) {
     case EDecoding::utf8OnePass: {
         // The bytes hold no stray byte, so the one-pass decoder never gives up.
         CUtf8Census census;
-        std::optional<QString> decoded = DecodeUtf8OnePass(piece, CountLoneLineEnds(piece), census);
-        text = decoded ? *std::move(decoded) : DecodeUtf8Normalized(piece, CountLoneLineEnds(piece));
+        if (!DecodeUtf8OnePass(piece, CountLoneLineEnds(piece), census, text))
+            DecodeUtf8Normalized(piece, CountLoneLineEnds(piece), text);
         break;
     }
     case EDecoding::utf8:
-        text = DecodeUtf8Normalized(piece, CountLoneLineEnds(piece));
+        DecodeUtf8Normalized(piece, CountLoneLineEnds(piece), text);
         break;
     case EDecoding::utf8Stray:
         text = NormalizeLineEnds(DecodeUtf8(piece));
         break;
     case EDecoding::cp1252:
-        text = DecodeCp1252Normalized(piece, CountLoneLineEnds(piece));
+        DecodeCp1252Normalized(piece, CountLoneLineEnds(piece), text);
         break;
     }
     // A reader drops a U+FEFF at the start of the text.
     if (piece.data() == m_bytes.data() && text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    return text;
 }
 
 QString CFileTextPieces::Start() const
@@ -661,16 +693,28 @@ QString CFileTextPieces::Start() const
             while (end > 0 && static_cast<unsigned char>(head[end - 1]) >= 0x80)
                 --end;
     }
-    return Decode(head.first(end));
+    QString text;
+    Decode(head.first(end), text);
+    return text;
 }
 
 bool CFileTextPieces::Next(QString& text)
 {
-    text = QString();
-    if (m_nPos >= m_bytes.size())
+    if (m_nPos >= m_bytes.size()) {
+        text = QString();
         return false;
+    }
     const qsizetype end = NextCut(m_nPos);
-    text = Decode(m_bytes.sliced(m_nPos, end - m_nPos));
+    const QByteArrayView piece = m_bytes.sliced(m_nPos, end - m_nPos);
+    // The text's buffer takes the piece when it has the room. It is made
+    // with room to spare, so that the next pieces, which are about as long,
+    // fit in it as well.
+    const qsizetype room = piece.size() + piece.size() / 4;
+    if (!text.isDetached() || text.capacity() < room) {
+        text = QString();
+        text.reserve(room);
+    }
+    Decode(piece, text);
     m_nPos = end;
     // The loaded length is an int: a longer text is refused, not cut.
     m_nLength += text.size();

@@ -86,6 +86,8 @@ public:
     // as the whole text starts: enough to recognise the file's format.
     QString Start() const;
     // The next piece into text; false (text emptied) after the last one.
+    // The text's own buffer is written over when it has the room: a reader
+    // that hands back the same text for each piece reuses its memory.
     // Throws CArchiveException once the text grows longer than INT_MAX.
     bool Next(QString& text);
     // The characters of the pieces given so far.
@@ -94,7 +96,7 @@ public:
 private:
     enum class EDecoding { utf8OnePass, utf8, utf8Stray, cp1252 };
     qsizetype NextCut(qsizetype from) const;
-    QString Decode(QByteArrayView piece) const;
+    void Decode(QByteArrayView piece, QString& text) const;
 
     QString m_strPath;
     QByteArrayView m_bytes;     // what is decoded, byte-order marks left out

@@ -3,8 +3,13 @@
 #include <QtCore/QChar>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -65,6 +70,37 @@ constexpr CAsciiClasses kAsciiClasses = MakeAsciiClasses();
 inline bool IsSpaceUnit(char16_t ch)
 {
     return ch < 0x80 ? (kAsciiClasses[ch] & kClassSpace) != 0 : CLex::IsSpace(ch);
+}
+
+// The first position from pos on (end when none) that holds the closing
+// delimiter, a backslash, a line feed or, in a string, a carriage return:
+// what a string's or comment's scan has to look at. Eight characters are
+// looked at a time where the processor has the instructions for it.
+qsizetype SkipToDelimitedStop(const char16_t* text, qsizetype pos, qsizetype end, char16_t close, bool string)
+{
+#if defined(__SSE2__)
+    const __m128i closes = _mm_set1_epi16(static_cast<short>(close));
+    const __m128i backslashes = _mm_set1_epi16('\\');
+    const __m128i lineFeeds = _mm_set1_epi16('\n');
+    // A comment does not stop at a carriage return: its fourth test repeats
+    // the line feed.
+    const __m128i returns = _mm_set1_epi16(string ? '\r' : '\n');
+    while (end - pos >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, closes), _mm_cmpeq_epi16(units, backslashes)),
+                                           _mm_or_si128(_mm_cmpeq_epi16(units, lineFeeds), _mm_cmpeq_epi16(units, returns)));
+        const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (marks != 0)
+            return pos + std::countr_zero(marks) / 2;
+        pos += 8;
+    }
+#endif
+    for (; pos < end; ++pos) {
+        const char16_t ch = text[pos];
+        if (ch == close || ch == u'\\' || ch == u'\n' || (string && ch == u'\r'))
+            return pos;
+    }
+    return end;
 }
 
 int SaturatingAdd(int a, int b)
@@ -210,6 +246,108 @@ inline bool CLex::IsWordCharAt(qsizetype i, qsizetype& length) const
     return IsWordChar(ucs4, m_bRelaxedWords);
 }
 
+// The line feeds passed by the call before are counted.
+inline void CLex::ApplyPendingLines()
+{
+    if (m_nPendingLineStart >= 0) {
+        m_nLine = SaturatingAdd(m_nLine, m_nPendingLines);
+        m_nLineStart = m_nPendingLineStart;
+        m_nPendingLineStart = -1;
+        m_nPendingLines = 0;
+    }
+}
+
+bool CLex::GetPlainWord()
+{
+    QStringView word;
+    return GetPlainWords(&word, 1) == 1;
+}
+
+qsizetype CLex::GetPlainWords(QStringView* words, qsizetype max)
+{
+    if (m_nMode != modePbn || max <= 0)
+        return 0;
+    const char16_t* const text = m_pTextStart;
+    const qsizetype end = m_nTextLen;
+    const unsigned char wordClass = m_bRelaxedWords ? kClassRelaxedWord : kClassStrictWord;
+    // The state GetToken keeps, in step with each word taken; written back
+    // once, after the last.
+    qsizetype pos = m_nPos;
+    int line = m_nLine;
+    qsizetype lineStart = m_nLineStart;
+    qsizetype pendingStart = m_nPendingLineStart;
+    int pendingLines = m_nPendingLines;
+    int tokensOnLine = m_nTokensOnLine;
+    qsizetype start = 0;
+    qsizetype count = 0;
+    while (count < max) {
+        // The white space before the word: ASCII only, and no line feed
+        // that would end the board.
+        qsizetype at = pos;
+        qsizetype lastLineStart = -1;   // after the last line feed passed
+        int lineFeeds = 0;
+        int onLine = tokensOnLine;
+        bool plain = true;
+        for (; at < end; ++at) {
+            // Blanks, most of it, first.
+            while (text[at] == u' ' && ++at < end) {
+            }
+            if (at >= end)
+                break;
+            const char16_t ch = text[at];
+            if (ch >= 0x80 || !(kAsciiClasses[ch] & kClassSpace))
+                break;
+            if (ch == u'\n') {
+                if (onLine == 0) {
+                    plain = false;
+                    break;
+                }
+                onLine = 0;
+                lastLineStart = at + 1;
+                ++lineFeeds;
+            }
+        }
+        if (!plain || at >= end || text[at] >= 0x80 || !(kAsciiClasses[text[at]] & wordClass))
+            break;
+        const qsizetype wordStart = at;
+        while (at < end && text[at] < 0x80 && (kAsciiClasses[text[at]] & wordClass))
+            ++at;
+        // A word that goes on beyond ASCII is left to the general reading.
+        if (at < end && text[at] >= 0x80)
+            break;
+
+        // What GetToken would have done for this word.
+        if (pendingStart >= 0) {
+            line = SaturatingAdd(line, pendingLines);
+            lineStart = pendingStart;
+            pendingStart = -1;
+            pendingLines = 0;
+        }
+        if (lineFeeds > 0) {
+            pendingStart = lastLineStart;
+            pendingLines = lineFeeds;
+        }
+        tokensOnLine = onLine < INT_MAX ? onLine + 1 : onLine;
+        start = wordStart;
+        pos = at;
+        words[count++] = QStringView(text + wordStart, at - wordStart);
+    }
+    if (count == 0)
+        return 0;
+    m_nLine = line;
+    m_nLineStart = lineStart;
+    m_nPendingLineStart = pendingStart;
+    m_nPendingLines = pendingLines;
+    m_nTokensOnLine = tokensOnLine;
+    m_chLastDelimiter = QChar();
+    m_bUnclosed = false;
+    m_nKind = kindToken;
+    m_nTokenStart = start;
+    m_nPos = pos;
+    SetTokenRange(start, pos);
+    return count;
+}
+
 int CLex::GetToken(bool doubledDelimiter)
 {
     m_pToken = m_pBuffer.get();
@@ -218,12 +356,7 @@ int CLex::GetToken(bool doubledDelimiter)
     m_chLastDelimiter = QChar();
     m_bUnclosed = false;
     m_nTokenStart = m_nPos;
-    if (m_nPendingLineStart >= 0) {
-        m_nLine = SaturatingAdd(m_nLine, m_nPendingLines);
-        m_nLineStart = m_nPendingLineStart;
-        m_nPendingLineStart = -1;
-        m_nPendingLines = 0;
-    }
+    ApplyPendingLines();
 
     const char16_t* const text = m_pTextStart;
     const qsizetype end = m_nTextLen;
@@ -316,6 +449,9 @@ void CLex::ReadDelimited(char16_t close)
     const qsizetype start = m_nPos + 1;
     qsizetype pos = start;
     while (pos < end) {
+        pos = SkipToDelimitedStop(text, pos, end, close, string);
+        if (pos >= end)
+            break;
         char16_t ch = text[pos];
         if (ch >= 0x80 || !(kAsciiClasses[ch] & stop)) {
             ++pos;

@@ -53,6 +53,16 @@ public:
     // delimiter is read as one literal delimiter when doubledDelimiter is set.
     int GetToken(bool doubledDelimiter = false);
 
+    // PBN mode: reads the next token as GetToken would, but only when it is
+    // a word of ASCII characters after blanks, tabs and line ends that end
+    // no board (the common case inside a section), and returns true. For
+    // anything else it reads nothing, returns false and leaves the token to
+    // GetToken.
+    bool GetPlainWord();
+    // Reads words as GetPlainWord does, up to max of them, into words (views
+    // into the text), and returns how many; the last is the lexer's token.
+    qsizetype GetPlainWords(QStringView* words, qsizetype max);
+
     // Field mode: the delimiter set.
     void AddDelimiter(QChar ch);
     // Removes ch from the delimiter set. When the last field ended with ch, the
@@ -131,6 +141,7 @@ public:
 private:
     char16_t At(qsizetype i) const { return m_pTextStart[i]; }
     void PassLineFeed(qsizetype after);
+    void ApplyPendingLines();
     void Append(char16_t ch);
     void Reserve(qsizetype length) const;
     // The token is the text from from to to.

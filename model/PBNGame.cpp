@@ -304,7 +304,7 @@ void CPBNTokenList::AppendText(QStringView text, int common)
     ++store.m_nSize;
 }
 
-void CPBNTokenList::AppendTexts(std::span<const QStringView> texts)
+void CPBNTokenList::AppendTexts(std::span<const QStringView> texts, std::span<const int> commons)
 {
     if (texts.empty())
         return;
@@ -333,7 +333,7 @@ void CPBNTokenList::AppendTexts(std::span<const QStringView> texts)
     std::size_t chars = 0;
     for (std::size_t k = 0; k < texts.size(); ++k) {
         const QStringView text = texts[k];
-        const int common = CommonTokenIndex(text);
+        const int common = commons.empty() ? CommonTokenIndex(text) : commons[k];
         if (common >= 0) {
             store.m_entries.push_back(std::uint32_t(common));
             continue;

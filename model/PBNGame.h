@@ -298,7 +298,9 @@ public:
     void AppendText(QStringView text, int common);
     // Appends tokens that hold only the texts, as AppendText of each in turn
     // would, making room for them once.
-    void AppendTexts(std::span<const QStringView> texts);
+    // commons, when given, holds each text's CommonTokenIndex (-1 for a text
+    // that is not common), so that the texts are not looked up again.
+    void AppendTexts(std::span<const QStringView> texts, std::span<const int> commons = {});
     // Removes the tokens [first, last); the later ones move down.
     void erase(std::size_t first, std::size_t last);
     // Appends copies of other's tokens at the given indices (each below
@@ -491,6 +493,8 @@ public:
     // (a record never moves); common is the text's CommonTokenIndex, or -1
     // when it is not a common text.
     void AppendToken(CPBNTag& record, QStringView text, int common);
+    // AppendToken of each text in turn, commons holding their indices.
+    void AppendTokens(CPBNTag& record, std::span<const QStringView> texts, std::span<const int> commons);
     int GetLastTokenIndex(int i) const;
     int GetTokenCount(int i) const;
     CPBNToken* GetToken(int i, int j, bool grow);

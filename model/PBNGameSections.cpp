@@ -181,6 +181,12 @@ void CPBNGame::AppendToken(CPBNTag& record, QStringView text, int common)
     MarkPlayChanged(record.m_nTagIndex);
 }
 
+void CPBNGame::AppendTokens(CPBNTag& record, std::span<const QStringView> texts, std::span<const int> commons)
+{
+    record.m_tokens.AppendTexts(texts, commons);
+    MarkPlayChanged(record.m_nTagIndex);
+}
+
 int CPBNGame::GetLastTokenIndex(int i) const
 {
     return GetTokenCount(i) - 1;
@@ -534,28 +540,27 @@ int CPBNGame::FindCommentaryTag(int group) const
 {
     if (group < 0 || group >= 4)
         return TAG_NONE;
-    auto hasCommentary = [](const CPBNTag* tag) {
-        return tag && !tag->m_strCommentary.isEmpty() && !CommentaryText(tag->m_strCommentary, tag->m_dwFlags).isEmpty();
-    };
     const std::span<const int> tags = kGroupTags[group];
     for (int tag : tags) {
         if (tag == kEveryTagAfterPlay) {
-            // The lowest tag after the play with commentary: only the records
-            // there are can have any, so they are looked at rather than every
-            // index (each one a search of the records).
+            // The first tag after the play that has commentary, found with
+            // one look at each record rather than a search for each index.
             const int count = GetTagCount();
             int first = count;
-            for (CTagBlock* block = m_pTags; block; block = block->m_pNext) {
-                const CPBNTag* records = block->Tags();
+            for (const CTagBlock* block = m_pTags; block; block = block->m_pNext) {
+                if (block->m_nHighest <= TAG_PLAY || block->m_nLowest >= first)
+                    continue;
+                const CPBNTag* records = const_cast<CTagBlock*>(block)->Tags();
                 for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
-                    const int i = records[k].m_nTagIndex;
-                    if (i > TAG_PLAY && i < first && hasCommentary(&records[k]) && FindTag(i) == &records[k])
-                        first = i;
+                    const CPBNTag& record = records[k];
+                    if (record.m_nTagIndex > TAG_PLAY && record.m_nTagIndex < first
+                        && !CommentaryText(record.m_strCommentary, record.m_dwFlags).isEmpty())
+                        first = record.m_nTagIndex;
                 }
             }
             if (first < count)
                 return first;
-        } else if (hasCommentary(FindTag(tag))) {
+        } else if (!GetCommentary(tag).isEmpty()) {
             return tag;
         }
     }

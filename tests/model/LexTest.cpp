@@ -463,6 +463,73 @@ TEST(LexState, LineNumbersCountEveryLineFeed)
     EXPECT_EQ(lex.LineNumber(), 11);
 }
 
+// Reading with GetPlainWord or GetPlainWords first, as a section is read,
+// gives the tokens, positions and line counts of GetToken alone; only ASCII
+// words on a line that goes on are taken by them.
+TEST(LexState, PlainWordsReadAsGetTokenReadsThem)
+{
+    struct Case {
+        const char16_t* input;
+        bool relaxed;
+        int plainWords;     // the tokens GetPlainWord takes
+    };
+    const Case cases[] = {
+        {u"N S 9\r\nE NT 10\r\n\r\n[B]", false, 7},
+        {u"  a\tb  \n  c\n\n  d", false, 4},
+        {u"1. 2,3 \"x y\" {c} ;l\nz", true, 3},
+        {u"1. 2,3", false, 3},
+        {u"caf\u00E9 x\u00E9y \u00E9 ab", false, 1},
+        {u"a\u2028b\u3000c \U0001D400d", true, 1},
+        {u"a[b]c%d=1 $2 !? ^S", true, 7},
+        {u"x\r\n \t\r\ny", false, 2},
+        {u"\n\nx \n", false, 1},
+        {u"w  ", false, 1},
+    };
+    // 0: GetPlainWord; else GetPlainWords with runs of at most that many.
+    for (const qsizetype run : {0, 1, 2, 32}) {
+        for (const Case& c : cases) {
+            const CExactText text{QStringView(c.input)};
+            CLex plain(CLex::modePbn, text.View());
+            CLex general(CLex::modePbn, text.View());
+            plain.SetRelaxedWords(c.relaxed);
+            general.SetRelaxedWords(c.relaxed);
+            int plainWords = 0;
+            for (int calls = 0; calls < 100; ++calls) {
+                const std::string where = Shown(QStringView(c.input)).toStdString() + " in runs of "
+                    + std::to_string(run) + " at " + std::to_string(calls);
+                QStringView words[32];
+                const qsizetype count = run == 0 ? (plain.GetPlainWord() ? 1 : 0) : plain.GetPlainWords(words, run);
+                if (run == 0 && count == 1)
+                    words[0] = plain.Token();
+                plainWords += int(count);
+                for (qsizetype k = 0; k < count; ++k) {
+                    ASSERT_EQ(general.GetToken(), CLex::kindToken) << where;
+                    EXPECT_EQ(words[k], general.Token()) << where;
+                }
+                const int kind = count > 0 ? plain.Kind() : plain.GetToken();
+                if (count == 0)
+                    ASSERT_EQ(kind, general.GetToken()) << where;
+                EXPECT_EQ(plain.Token(), general.Token()) << where;
+                EXPECT_EQ(plain.TokenStart(), general.TokenStart()) << where;
+                EXPECT_EQ(plain.Position(), general.Position()) << where;
+                EXPECT_EQ(plain.LineNumber(), general.LineNumber()) << where;
+                EXPECT_EQ(plain.LineStart(), general.LineStart()) << where;
+                if (kind == CLex::kindEnd)
+                    break;
+            }
+            EXPECT_EQ(plain.Kind(), CLex::kindEnd);
+            EXPECT_EQ(plainWords, c.plainWords) << Shown(QStringView(c.input)).toStdString() << " in runs of " << run;
+        }
+    }
+    // Fields are never plain words.
+    const CExactText fields(u"a,b");
+    CLex lex(CLex::modeFields, fields.View());
+    QStringView word;
+    EXPECT_FALSE(lex.GetPlainWord());
+    EXPECT_EQ(lex.GetPlainWords(&word, 1), 0);
+    EXPECT_EQ(lex.Position(), 0);
+}
+
 namespace {
 
 struct FileStats {

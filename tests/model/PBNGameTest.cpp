@@ -1339,35 +1339,45 @@ TEST(PBNTokenList, AppendTextsEqualsAppendingOneByOne)
         for (const auto& target : targets) {
             SCOPED_TRACE(std::string(batch.name) + " into " + target.name);
             CPBNTokenList expected;
-            CPBNTokenList list;
+            // Appended with the texts looked up by the list, and with their
+            // common indices given by the caller.
+            CPBNTokenList lists[2];
             for (const char16_t* text : target.before) {
                 expected.AppendText(QString::fromUtf16(text));
-                list.AppendText(QString::fromUtf16(text));
+                for (CPBNTokenList& list : lists)
+                    list.AppendText(QString::fromUtf16(text));
             }
             if (target.objects) {
                 expected[0]->m_strCommentary = QStringLiteral("note");
-                list[0]->m_strCommentary = QStringLiteral("note");
+                for (CPBNTokenList& list : lists)
+                    list[0]->m_strCommentary = QStringLiteral("note");
             }
             {
                 // The texts live in a buffer of their own that goes away.
                 std::vector<QString> buffer(batch.texts.begin(), batch.texts.end());
                 std::vector<QStringView> views(buffer.begin(), buffer.end());
-                for (const QString& text : buffer)
+                std::vector<int> commons;
+                for (const QString& text : buffer) {
                     expected.AppendText(text);
-                list.AppendTexts(views);
+                    commons.push_back(CommonTokenIndex(text));
+                }
+                lists[0].AppendTexts(views);
+                lists[1].AppendTexts(views, commons);
                 for (QString& text : buffer)
                     text.fill(QLatin1Char('?'));
             }
-            ASSERT_EQ(list.size(), expected.size());
-            EXPECT_EQ(list.IsCompact(), expected.IsCompact());
-            for (std::size_t k = 0; k < list.size(); ++k) {
-                ASSERT_EQ(list.TextAt(k).toString(), expected.TextAt(k).toString()) << k;
-                EXPECT_EQ(list.IsPlainAt(k), expected.IsPlainAt(k)) << k;
+            for (CPBNTokenList& list : lists) {
+                ASSERT_EQ(list.size(), expected.size());
+                EXPECT_EQ(list.IsCompact(), expected.IsCompact());
+                for (std::size_t k = 0; k < list.size(); ++k) {
+                    ASSERT_EQ(list.TextAt(k).toString(), expected.TextAt(k).toString()) << k;
+                    EXPECT_EQ(list.IsPlainAt(k), expected.IsPlainAt(k)) << k;
+                }
+                // Appending to it afterwards still works.
+                list.AppendText(QStringLiteral("after"));
+                EXPECT_EQ(list.TextAt(list.size() - 1).toString(), QStringLiteral("after"));
+                EXPECT_EQ(list.TextAt(0).toString(), expected.TextAt(0).toString());
             }
-            // Appending to it afterwards still works.
-            list.AppendText(QStringLiteral("after"));
-            EXPECT_EQ(list.TextAt(list.size() - 1).toString(), QStringLiteral("after"));
-            EXPECT_EQ(list.TextAt(0).toString(), expected.TextAt(0).toString());
         }
     }
 }
