@@ -813,9 +813,9 @@ private:
     // it, by value in blocks in the order they were made: a board keeps only
     // the handful it uses, whatever their indices. Blocks are chained and
     // never move, so a record stays at its address until the board is
-    // cleared. The first block holds 1 record, the next 3, and each further
-    // one half as many as all before it, from 4 up to 1024: a board of one
-    // tag makes one small allocation, one of 8 tags three, one of 12 four.
+    // cleared. The first block holds as many records as the board last given
+    // one had (1 at first), the next 3 or half as many as all before it, from
+    // 4 up to 1024: boards read one after another make one allocation each.
     struct CTagBlock {
         CTagBlock* m_pNext = nullptr;
         std::uint16_t m_nUsed = 0;
