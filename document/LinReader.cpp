@@ -905,10 +905,17 @@ void CLinReader::ReadAnnotation(const QString& value)
     }
     if (m_nNoteCount < INT_MAX)
         ++m_nNoteCount;
-    const QString number = QString::number(m_nNoteCount);
+    const QString number = SharedValue(QString::number(m_nNoteCount));
     token->m_strNoteRef = number;
     game.m_dwState &= ~std::uint32_t(GS_PLAY_PARSED);
-    game.AddNoteLine(tag, number + QLatin1Char(':') + StoredValue(value));
+    // The note kept with the board is made once at its size.
+    const QString text = StoredValue(value);
+    QString line;
+    line.reserve(number.size() + 1 + text.size());
+    line += number;
+    line += QLatin1Char(':');
+    line += text;
+    game.AddNoteLine(tag, line);
 }
 
 void CLinReader::ReadLeader(const QString& value)

@@ -710,7 +710,7 @@ public:
 
     // Plain members, in the order the rest of the program knows them.
     QString m_strLabel;             // display label; emptied by Clear, not copied
-    QString m_strAnchorName;        // anchor name in XHTML output; neither cleared nor copied
+    CRareText m_strAnchorName;      // anchor name in XHTML output; neither cleared nor copied
     std::uint32_t m_dwFlags = QVF_DEFAULT;  // display flags
     int m_nPrintWarnStamp = 0;      // view state at which the view last warned about this board
     std::uint32_t m_dwState = 0;    // GS_ state bits
@@ -739,7 +739,7 @@ public:
 
     int m_nSourceOffset = 0;        // where the board begins in the loaded file text
     int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
-    QString m_strDerivedContract;   // contract derived from the auction, empty when not derived
+    CRareText m_strDerivedContract; // contract derived from the auction, empty when not derived
     std::unique_ptr<CPlayState> m_pPlayState;   // made on first use (GetPlayState), reset by Clear
 
 private:
