@@ -7,6 +7,7 @@
 
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
+#include "model/FileCharset.h"
 #include "model/AuctionCheck.h"
 #include "model/Cards.h"
 #include "model/Lex.h"
@@ -118,6 +119,14 @@ QString StoredValue(const QString& text)
     return plain ? text : EscapeTagValue(text);
 }
 
+// A value kept with a board: a common text (a seat, a trick count, a call)
+// is held once for every board.
+QString SharedValue(const QString& text)
+{
+    const int common = CommonTokenIndex(text);
+    return common >= 0 ? CommonTokenText(common) : text;
+}
+
 // LIN gives the hands South, West, North, East; dealer digits 1 to 4 name
 // the same seats.
 constexpr int kLinSeats[4] = {2, 3, 0, 1};
@@ -134,6 +143,15 @@ public:
         // The lexer reads the caller's text in place: the end of the text
         // ends the last value as a closing bar would.
         m_lex.AddDelimiter(QLatin1Char('|'));
+    }
+    // Reads the text a piece at a time: first, then the rest of pieces.
+    CLinReader(CQuorvelDoc& doc, QString first, CFileTextPieces& pieces)
+        : CLinReader(doc, QStringView())
+    {
+        m_strBuffer = std::move(first);
+        m_pPieces = &pieces;
+        m_text = m_strBuffer;
+        m_lex.Reset(m_text, CLex::modeFields);
     }
 
     void Read();
@@ -154,6 +172,12 @@ private:
     }
     qsizetype LineStartOf(qsizetype pos);
     qsizetype SkipBlanks(qsizetype lineStart);
+    // Reading a piece at a time: true when the text from pos (in the text
+    // held) holds a whole key and its value, or no piece is left to come.
+    bool HoldsField(qsizetype pos) const;
+    // Joins the text held from the start of the line at pos on to the next
+    // piece; false when no piece is left.
+    bool NextPiece(qsizetype pos);
 
     void NewBoard(qsizetype lineStart, bool fresh);
     void StartBoard(qsizetype lineStart);
@@ -182,8 +206,15 @@ private:
     bool AttachSuffix(int tag, QStringView suffix);
 
     CQuorvelDoc& m_doc;
-    QStringView m_text;             // the caller's text, read in place
+    QStringView m_text;             // the caller's text, read in place, or the pieces held
     CLex m_lex;
+    // Reading a piece at a time: the text held, the pieces still to come
+    // and where the text held starts in the whole text. Positions kept
+    // between pieces (line starts, board starts) count from the start of
+    // the whole text.
+    QString m_strBuffer;
+    CFileTextPieces* m_pPieces = nullptr;
+    qsizetype m_nBase = 0;
 
     // The reading state.
     CPBNGame* m_pGame = nullptr;    // the board being filled
@@ -197,7 +228,7 @@ private:
     int m_nSection = TAG_NONE;      // TAG_AUCTION or TAG_PLAY: where the last call or card went
     int m_nDealer = 0;              // seat 0-3 of the current board's dealer
     int m_nNoteCount = 0;           // notes made in the current section
-    qsizetype m_nBoardStart = 0;    // start of the line where the current board began
+    qsizetype m_nBoardStart = 0;    // where the current board's text begins, blanks skipped
     bool m_bPlayStarted = false;    // the current board's first card has set contract and leader
     int m_nCommentaryTag = TAG_NONE;    // the tag this board's commentary goes to, once chosen
     int m_nErrors = 0;              // values that could not be used; not reported
@@ -213,16 +244,27 @@ void CLinReader::Read()
 {
     // A header: the "%" lines at the very start.
     qsizetype pos = 0;
-    while (pos < m_text.size() && m_text[pos] == u'%') {
+    for (;;) {
+        if (pos >= m_text.size() && NextPiece(pos))
+            continue;
+        if (pos >= m_text.size() || m_text[pos] != u'%')
+            break;
         const qsizetype lineFeed = m_text.indexOf(u'\n', pos);
+        if (lineFeed < 0 && NextPiece(pos))
+            continue;
         pos = lineFeed < 0 ? m_text.size() : lineFeed + 1;
     }
     m_lex.SetPosition(pos);
-    m_nScanPos = m_nScanLineStart = pos;
+    m_nScanPos = m_nScanLineStart = m_nBase + pos;
 
-    while (m_lex.GetToken(false) != CLex::kindEnd) {
+    for (;;) {
+        // Every key is read with its value from text held whole.
+        while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position())) {
+        }
+        if (m_lex.GetToken(false) == CLex::kindEnd)
+            break;
         const int key = FindLinKey(m_lex.Token());
-        const qsizetype lineStart = LineStartOf(m_lex.TokenStart());
+        const qsizetype lineStart = LineStartOf(m_nBase + m_lex.TokenStart());
         if (key == LIN_KEY_NONE) {
             // The board heading "ah" is read for the number it may give a
             // board; it makes no board of its own.
@@ -240,11 +282,13 @@ void CLinReader::Read()
         FinishBoard();
 }
 
+// The start of the line that holds pos; both count from the start of the
+// whole text.
 qsizetype CLinReader::LineStartOf(qsizetype pos)
 {
-    pos = std::min(pos, m_text.size());
+    pos = std::min(pos, m_nBase + m_text.size());
     for (; m_nScanPos < pos; ++m_nScanPos)
-        if (m_text[m_nScanPos] == u'\n')
+        if (m_text[m_nScanPos - m_nBase] == u'\n')
             m_nScanLineStart = m_nScanPos + 1;
     return m_nScanLineStart;
 }
@@ -254,8 +298,9 @@ qsizetype CLinReader::LineStartOf(qsizetype pos)
 qsizetype CLinReader::SkipBlanks(qsizetype lineStart)
 {
     if (lineStart != m_nBlankLineStart) {
-        qsizetype pos = std::min(lineStart, m_text.size());
-        while (pos < m_text.size() && CLex::IsSpace(m_text[pos].unicode()))
+        const qsizetype end = m_nBase + m_text.size();
+        qsizetype pos = std::min(lineStart, end);
+        while (pos < end && CLex::IsSpace(m_text[pos - m_nBase].unicode()))
             ++pos;
         m_nBlankLineStart = lineStart;
         m_nBlankEnd = pos;
@@ -263,11 +308,56 @@ qsizetype CLinReader::SkipBlanks(qsizetype lineStart)
     return m_nBlankEnd;
 }
 
+bool CLinReader::HoldsField(qsizetype pos) const
+{
+    if (!m_pPieces)
+        return true;
+    // The key ends at the first bar; its value at the next bar that is not
+    // doubled (a doubled bar is a bar in the value). The character after
+    // that bar must be held to tell.
+    const qsizetype keyEnd = m_text.indexOf(u'|', pos);
+    if (keyEnd < 0)
+        return false;
+    for (qsizetype i = keyEnd + 1;;) {
+        const qsizetype bar = m_text.indexOf(u'|', i);
+        if (bar < 0 || bar + 1 >= m_text.size())
+            return false;
+        if (m_text[bar + 1] != u'|')
+            return true;
+        i = bar + 2;
+    }
+}
+
+bool CLinReader::NextPiece(qsizetype pos)
+{
+    if (!m_pPieces)
+        return false;
+    QString piece;
+    if (!m_pPieces->Next(piece)) {
+        m_pPieces = nullptr;
+        return false;
+    }
+    // The line at pos is kept: the line starts found later lie within it or
+    // after it, and its leading blanks are looked at when a board starts on it.
+    const qsizetype keep = std::max(LineStartOf(m_nBase + pos), m_nBase) - m_nBase;
+    QString joined;
+    joined.reserve(m_text.size() - keep + piece.size());
+    joined.append(m_text.sliced(keep));
+    joined.append(piece);
+    piece = QString();
+    m_strBuffer = std::move(joined);
+    m_nBase += keep;
+    m_text = m_strBuffer;
+    m_lex.Reset(m_text, CLex::modeFields);
+    m_lex.SetPosition(pos - keep);
+    return true;
+}
+
 void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
 {
     m_pGame = m_doc.NewGame(&m_nInsertAt);
     m_bFresh = fresh;
-    m_nBoardStart = lineStart;
+    m_nBoardStart = SkipBlanks(lineStart);
     m_nDealer = 0;
     m_nNoteCount = 0;
     m_bPlayStarted = false;
@@ -308,14 +398,14 @@ void CLinReader::FinishBoard()
 {
     CPBNGame& game = Game();
     if (game.GetTagValue(TAG_BOARD).isEmpty() && m_nHeadingNumber > 0)
-        game.SetTagValue(TAG_BOARD, QString::number(m_nHeadingNumber), true);
+        game.SetTagValue(TAG_BOARD, SharedValue(QString::number(m_nHeadingNumber)), true);
     game.AuctionEndsInPasses();
     game.DeriveContract();
     const int tricks = PlaceTricks();
     game.DeriveResultAndScore(tricks);
     SetPlayers();
     m_doc.ParseGameFlags(game, PBN_READ_FILE);
-    game.m_nSourceOffset = static_cast<int>(std::min<qsizetype>(SkipBlanks(m_nBoardStart), INT_MAX));
+    game.m_nSourceOffset = static_cast<int>(std::min<qsizetype>(m_nBoardStart, INT_MAX));
     m_pGame = nullptr;
     m_bFresh = false;
 }
@@ -390,8 +480,9 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
     const auto finish = [&](int complete) {
         if (changed) {
             game.RemoveTokens(TAG_PLAY, 0, game.GetTokenCount(TAG_PLAY));
-            for (const QString& text : texts)
-                game.AddToken(TAG_PLAY, text);
+            // All at once: the list is made at its size.
+            std::vector<QStringView> views(texts.begin(), texts.end());
+            game.GetTagRecord(TAG_PLAY)->m_tokens.AppendTexts(views);
         }
         return complete;
     };
@@ -475,7 +566,7 @@ void CLinReader::ReadKey(int key, qsizetype lineStart)
         ReadCards(ReadValue());
         break;
     case LIN_MC:
-        Game().SetTagValue(TAG_RESULT, StoredValue(ReadValue()), true);
+        Game().SetTagValue(TAG_RESULT, SharedValue(StoredValue(ReadValue())), true);
         break;
     case LIN_AN:
         ReadAnnotation(ReadValue());
@@ -511,7 +602,7 @@ void CLinReader::ReadBoardId(const QString& value)
     if (!ReadLeadingNumber(QStringView(value).sliced(1), number) && value.size() > 1 && IsAsciiDigit(value[1]))
         Error();    // too large for a board number
     if (number != 0)
-        Game().SetTagValue(TAG_BOARD, QString::number(number), true);
+        Game().SetTagValue(TAG_BOARD, SharedValue(QString::number(number)), true);
 }
 
 // "description:annotator"; anything after a second colon is skipped.
@@ -624,12 +715,23 @@ void CLinReader::ReadDeal(qsizetype lineStart)
             hands[empty] = rest;
     }
 
-    QString deal = QLatin1Char(kSeatLetters[m_nDealer]) + QStringLiteral(":");
+    // The hands are formatted first, so that the Deal kept with the board
+    // is made once at its size.
+    QString formatted[4];
+    qsizetype length = 2 + 3;
     for (int k = 0; k < 4; ++k) {
         const int seat = (m_nDealer + k) & 3;
+        formatted[k] = hands[(seat + 2) & 3].Format();     // seat to LIN order
+        length += formatted[k].size();
+    }
+    QString deal;
+    deal.reserve(length);
+    deal += QLatin1Char(kSeatLetters[m_nDealer]);
+    deal += QLatin1Char(':');
+    for (int k = 0; k < 4; ++k) {
         if (k > 0)
             deal += QLatin1Char(' ');
-        deal += hands[(seat + 2) & 3].Format();    // seat to LIN order
+        deal += formatted[k];
     }
     game.SetTagValue(TAG_DEAL, deal, true);
     game.m_dwState &= ~std::uint32_t(GS_DEAL_CHECKED | GS_DEAL_VALID | GS_SINGLE_SUIT);
@@ -638,19 +740,20 @@ void CLinReader::ReadDeal(qsizetype lineStart)
 void CLinReader::ReadVulnerable(const QString& value)
 {
     const char16_t ch = value.isEmpty() ? u'\0' : AsciiUpper(value[0]);
-    const char* text = nullptr;
+    // Literal texts: no board holds a copy of its own.
+    QString text;
     switch (ch) {
     case u'-':
     case u'0':
-    case u'O': text = "None"; break;
-    case u'N': text = "NS"; break;
-    case u'E': text = "EW"; break;
-    case u'B': text = "All"; break;
+    case u'O': text = QStringLiteral("None"); break;
+    case u'N': text = QStringLiteral("NS"); break;
+    case u'E': text = QStringLiteral("EW"); break;
+    case u'B': text = QStringLiteral("All"); break;
     default:
         Error();
         return;
     }
-    Game().SetTagValue(TAG_VULNERABLE, QString::fromLatin1(text), true);
+    Game().SetTagValue(TAG_VULNERABLE, text, true);
 }
 
 void CLinReader::EnterSection(int tag)
@@ -802,10 +905,17 @@ void CLinReader::ReadAnnotation(const QString& value)
     }
     if (m_nNoteCount < INT_MAX)
         ++m_nNoteCount;
-    const QString number = QString::number(m_nNoteCount);
+    const QString number = SharedValue(QString::number(m_nNoteCount));
     token->m_strNoteRef = number;
     game.m_dwState &= ~std::uint32_t(GS_PLAY_PARSED);
-    game.AddNoteLine(tag, number + QLatin1Char(':') + StoredValue(value));
+    // The note kept with the board is made once at its size.
+    const QString text = StoredValue(value);
+    QString line;
+    line.reserve(number.size() + 1 + text.size());
+    line += number;
+    line += QLatin1Char(':');
+    line += text;
+    game.AddNoteLine(tag, line);
 }
 
 void CLinReader::ReadLeader(const QString& value)
@@ -922,5 +1032,11 @@ void CLinReader::AppendCommentary(const QString& value)
 void CQuorvelDoc::ReadLin(QStringView text)
 {
     CLinReader reader(*this, text);
+    reader.Read();
+}
+
+void ReadLinPieces(CQuorvelDoc& doc, QString first, CFileTextPieces& pieces)
+{
+    CLinReader reader(doc, std::move(first), pieces);
     reader.Read();
 }

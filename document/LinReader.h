@@ -3,7 +3,11 @@
 // each followed by its value, all separated by vertical bars; the reader
 // itself is CQuorvelDoc::ReadLin (LinReader.cpp).
 
+#include <QtCore/QString>
 #include <QtCore/QStringView>
+
+class CFileTextPieces;
+class CQuorvelDoc;
 
 // The keys, in the order of LinKeyTable.
 enum ELinKey : int {
@@ -29,3 +33,9 @@ extern const char* const LinKeyTable[LIN_KEY_COUNT];
 
 // The position of a key in LinKeyTable, LIN_KEY_NONE for any other text.
 int FindLinKey(QStringView key);
+
+// CQuorvelDoc::ReadLin of a file's text a piece at a time: first is the first
+// piece, the rest come from pieces (cut at line starts). The boards, their
+// offsets in the text and all they hold are those of a read of the whole
+// text, which is never held.
+void ReadLinPieces(CQuorvelDoc& doc, QString first, CFileTextPieces& pieces);

@@ -1,5 +1,6 @@
 #include "document/LoadText.h"
 
+#include "document/LinReader.h"
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Exceptions.h"
@@ -76,7 +77,25 @@ void LoadPieces(CQuorvelDoc& doc, QByteArrayView bytes, QByteArray* owner, const
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (pieces.StrayBytes() > 0)
         doc.ReportParseError();
-    if (RecognizeFileFormat(pieces.Start(), path) != EFileFormat::pbn || doc.IsSecondary()) {
+    const EFileFormat format = RecognizeFileFormat(pieces.Start(), path);
+    if (format == EFileFormat::lin && !doc.IsSecondary()) {
+        // LIN is read a piece at a time as well, cut at line starts: the
+        // reader keeps what it has not read of a piece for the next.
+        pieces.CutAtLineStarts();
+        doc.m_strLoadedText = QString();
+        doc.m_nLoadedLength = 0;
+        // The document is not PBN, so Save goes through Save As.
+        doc.m_dwDocFlags |= DF_NOT_PBN;
+        QString first;
+        pieces.Next(first);
+        ReadLinPieces(doc, std::move(first), pieces);
+        doc.m_nLoadedLength = static_cast<int>(std::min<qsizetype>(pieces.Length(), INT_MAX));
+        if (owner)
+            *owner = QByteArray();
+        doc.FinishLoad(false, path);
+        return;
+    }
+    if (format != EFileFormat::pbn || doc.IsSecondary()) {
         // Only the PBN reader of a file reads a piece at a time: the other
         // readers get the whole text, which goes once they are done.
         QString text = DecodeFileText(bytes, path);

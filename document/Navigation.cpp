@@ -126,7 +126,10 @@ void CQuorvelDoc::BuildBoardLabels(bool anchorNames, bool readDebugSetting)
         CPBNGame& game = *m_games[static_cast<std::size_t>(i)];
         if (m_nIndexByPosition != 0) {
             const QString label = QStringLiteral("# %1").arg(i + 1);
-            (anchorNames ? game.m_strAnchorName : game.m_strLabel) = label;
+            if (anchorNames)
+                game.m_strAnchorName = label;
+            else
+                game.m_strLabel = label;
             previousLabel = label;
             continue;
         }

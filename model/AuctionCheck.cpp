@@ -219,6 +219,15 @@ bool CAuctionCheck::ParseAuction(QString& contract, QString& declarer)
         ReportError(-1, QString(), QStringLiteral("Incomplete auction (perhaps enter 'ap' for all pass)"), 213);
     }
 
+    // Both are kept with the board: a common text is held once for every
+    // board, any other without room to spare.
+    for (QString* text : {&contract, &declarer}) {
+        const int common = CommonTokenIndex(*text);
+        if (common >= 0)
+            *text = CommonTokenText(common);
+        else
+            text->squeeze();
+    }
     m_pBoard->m_strDerivedContract = contract;
     if (m_pBoard->m_nContractStrain < 0 && !contract.isEmpty()) {
         const int strain = StrainFromCallText(contract);

@@ -730,6 +730,12 @@ qsizetype CFileTextPieces::NextCut(qsizetype from) const
     if (m_nPieceBytes >= n - from)
         return n;
     const qsizetype limit = from + m_nPieceBytes;
+    if (m_bLineCuts) {
+        // A line feed is ASCII in both code pages, and a cut after it never
+        // parts a CR from its LF.
+        const void* feed = std::memchr(p + limit - 1, '\n', std::size_t(n - (limit - 1)));
+        return feed ? static_cast<const char*>(feed) - p + 1 : n;
+    }
     qsizetype i = from;
     for (;;) {
         // Outside comments up to the next "{": a cut at or after the limit.

@@ -92,6 +92,11 @@ public:
     bool Next(QString& text);
     // The characters of the pieces given so far.
     qsizetype Length() const { return m_nLength; }
+    // From here on the pieces are cut at line starts instead: after the
+    // first line feed at or after about pieceBytes bytes. For a reader of
+    // text whose values may run across lines, which joins what it has not
+    // read of one piece to the next.
+    void CutAtLineStarts() { m_bLineCuts = true; }
 
 private:
     enum class EDecoding { utf8OnePass, utf8, utf8Stray, cp1252 };
@@ -105,4 +110,5 @@ private:
     qsizetype m_nPieceBytes;
     EDecoding m_decoding = EDecoding::cp1252;
     int m_nStrayBytes = 0;
+    bool m_bLineCuts = false;
 };

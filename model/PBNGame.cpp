@@ -502,19 +502,32 @@ void CPBNGame::SetTagCount(int count)
     m_pTags->m_nTagCount = std::max(m_pTags->m_nTagCount, count);
 }
 
+namespace {
+
+// The records in use of the board that last made one, on this thread. Boards
+// are read one after another and most are much like the one before: a
+// board's first block is made with room for as many records.
+thread_local int t_nRecentRecords = 1;
+
+} // namespace
+
 CPBNTag* CPBNGame::AddTagRecord(int i)
 {
     if (!m_pTags) {
-        m_pTags = new (::operator new(sizeof(CTagBlock) + sizeof(CPBNTag))) CTagBlock;
-        m_pTags->m_nCapacity = 1;
+        const auto capacity = std::uint16_t(std::clamp(t_nRecentRecords, 1, 64));
+        m_pTags = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
+        m_pTags->m_nCapacity = capacity;
     }
     SetTagCount(i + 1);
     CTagBlock* last = m_pTags;
     int total = last->m_nCapacity;
+    int used = last->m_nUsed;
     while (last->m_pNext) {
         last = last->m_pNext;
         total += last->m_nCapacity;
+        used += last->m_nUsed;
     }
+    t_nRecentRecords = used + 1;
     if (last->m_nUsed == last->m_nCapacity) {
         // Growing by half keeps the room left unused small: a tag added on
         // saving (QVFlags) to a board whose blocks are full costs 4 records.
@@ -722,7 +735,9 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
 
 void CPBNGame::SetTagChar(int i, QChar ch)
 {
-    SetTagValue(i, QString(ch), true);
+    // Seat letters and the like are held once for every board.
+    const int common = CommonTokenIndex(QStringView(&ch, 1));
+    SetTagValue(i, common >= 0 ? CommonTokenText(common) : QString(ch), true);
 }
 
 void CPBNGame::SetTag(int i, const QString& text)

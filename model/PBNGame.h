@@ -714,7 +714,7 @@ public:
 
     // Plain members, in the order the rest of the program knows them.
     QString m_strLabel;             // display label; emptied by Clear, not copied
-    QString m_strAnchorName;        // anchor name in XHTML output; neither cleared nor copied
+    CRareText m_strAnchorName;      // anchor name in XHTML output; neither cleared nor copied
     std::uint32_t m_dwFlags = QVF_DEFAULT;  // display flags
     int m_nPrintWarnStamp = 0;      // view state at which the view last warned about this board
     std::uint32_t m_dwState = 0;    // GS_ state bits
@@ -743,7 +743,7 @@ public:
 
     int m_nSourceOffset = 0;        // where the board begins in the loaded file text
     int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
-    QString m_strDerivedContract;   // contract derived from the auction, empty when not derived
+    CRareText m_strDerivedContract; // contract derived from the auction, empty when not derived
     std::unique_ptr<CPlayState> m_pPlayState;   // made on first use (GetPlayState), reset by Clear
 
 private:
@@ -817,9 +817,9 @@ private:
     // it, by value in blocks in the order they were made: a board keeps only
     // the handful it uses, whatever their indices. Blocks are chained and
     // never move, so a record stays at its address until the board is
-    // cleared. The first block holds 1 record, the next 3, and each further
-    // one half as many as all before it, from 4 up to 1024: a board of one
-    // tag makes one small allocation, one of 8 tags three, one of 12 four.
+    // cleared. The first block holds as many records as the board last given
+    // one had (1 at first), the next 3 or half as many as all before it, from
+    // 4 up to 1024: boards read one after another make one allocation each.
     struct CTagBlock {
         CTagBlock* m_pNext = nullptr;
         std::uint16_t m_nUsed = 0;

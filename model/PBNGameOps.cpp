@@ -390,7 +390,10 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         if (play.m_nTricksWon[0] + play.m_nTricksWon[1] != 13)
             return;
         tricks = play.m_nTricksWon[side];
-        SetTagValue(TAG_RESULT, QString::number(tricks), true);
+        // A trick count is a common text, held once for every board.
+        const QString result = QString::number(tricks);
+        const int common = CommonTokenIndex(result);
+        SetTagValue(TAG_RESULT, common >= 0 ? CommonTokenText(common) : result, true);
     } else {
         tricks = TricksFromResult(GetTagValue(TAG_RESULT));
     }
@@ -406,7 +409,9 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         return;
     score.m_nDeclarer = declarer;
     const int points = score.Compute(IsVulnerable(side), tricks);
-    SetTagValue(TAG_SCORE, FormatString("%s %+d", kSideNames[side], points), true);
+    QString text = FormatString("%s %+d", kSideNames[side], points);
+    text.squeeze();     // kept with the board: no room beyond the text
+    SetTagValue(TAG_SCORE, text, true);
 }
 
 QString CPBNGame::GetHandEvaluationText(int seat, const QString& separator) const

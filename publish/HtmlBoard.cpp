@@ -163,8 +163,9 @@ bool CHtmlBoard::IsFloatLayout() const
 QString CHtmlBoard::AnchorName(const CPBNGame& game)
 {
     QString name;
-    name.reserve(game.m_strAnchorName.size());
-    for (const QChar ch : game.m_strAnchorName)
+    const QString& anchor = game.m_strAnchorName;
+    name.reserve(anchor.size());
+    for (const QChar ch : anchor)
         name += IsNameTokenChar(ch) ? ch : QChar(u'_');
     if (name.isEmpty())
         name = QStringLiteral("_");

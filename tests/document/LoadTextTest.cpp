@@ -315,6 +315,12 @@ TEST(LoadTextPieces, ReadsAsTheWholeText)
                        "[Board \"4\"]\n[OptimumResultTable \"Declarer;Denomination\\2R;Result\\2R\"]\nN S 9\n\n[Board"},
         {"latin.pbn", "[Event \"Caf\xE9\"]\r\n[Board \"1\"]\r\n\r\n[Event \"Caf\xE9\"]\r\n[Board \"2\"]\r\n"},
         {"stray.pbn", "[West \"Ren\xC3\xA9\"]\n\n[North \"Jos\xE9\"]\n\n[East \"\xC3\x98ystein\"]\n"},
+        // LIN values running across lines, doubled bars at line ends, boards
+        // sharing lines behind leading blanks, a header and no closing bar.
+        {"lines.lin", "% LIN 1\n%more\r\nqx|o1|mn|Club\n night:\nAnn|pn|Ren\xC3\xA9,b,\nc,d|md|3SAKQJ\nHAKQ,,,|"
+                      "at|long\ncommentary||\n||with bars|\n   qx|c1|sv|b|mb|1S|an|shows\n\n5|mb|p|\r\n"
+                      "  md|2SAKQJT98765432,,,|pc|SA|\rpc|s2|mc|1|qx|o2|ah|Board\n 7|at|[Date]20240131|mb|p"},
+        {"bars.lin", "qx|o1|nt|x||\n||\n|pn|a,b,c,d,e,f,g,h,i||\nj|md|1SA,,,|\n\nmb|2N!|an||\n|pc|C|"},
     };
     for (const auto& [name, bytes] : made) {
         const QString path = dir.filePath(QString::fromLatin1(name));
