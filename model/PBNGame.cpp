@@ -478,6 +478,7 @@ CPBNGame::~CPBNGame()
 
 void CPBNGame::FreeTags()
 {
+    TagsChanging();
     CTagBlock* block = m_pTags;
     m_pTags = nullptr;
     while (block) {
@@ -504,6 +505,7 @@ void CPBNGame::SetTagCount(int count)
 
 CPBNTag* CPBNGame::AddTagRecord(int i)
 {
+    TagsChanging();
     if (!m_pTags) {
         m_pTags = new (::operator new(sizeof(CTagBlock) + sizeof(CPBNTag))) CTagBlock;
         m_pTags->m_nCapacity = 1;
