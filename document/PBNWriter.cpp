@@ -5,6 +5,7 @@
 #include "document/PBNWriter.h"
 
 #include "document/QuorvelDoc.h"
+#include "document/TagInheritance.h"
 #include "model/PBNTable.h"
 #include "platform/CodePage.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -73,11 +75,47 @@ const QString& KnownTagName(int i)
     return names[std::size_t(i)];
 }
 
-QString TagName(const CPBNGame& game, int i)
+// The records of the board being written by tag index, taken in one pass
+// over the board's records: a board is written with well over a hundred
+// look-ups of its tags. Reads as the read-only GetTagRecord does: a tag
+// without a record gives an empty record, an index beyond the tags null.
+class CBoardRecords
+{
+public:
+    void Take(const CPBNGame& game)
+    {
+        m_records.assign(std::size_t(game.GetTagCount()), &kEmpty);
+        m_comment = &kEmpty;
+        game.ForEachTagRecord([this](int i, const CPBNTag& tag) {
+            if (i == TAG_COMMENT) {
+                if (m_comment == &kEmpty)
+                    m_comment = &tag;
+            } else if (i >= 0 && std::size_t(i) < m_records.size() && m_records[std::size_t(i)] == &kEmpty) {
+                m_records[std::size_t(i)] = &tag;
+            }
+        });
+    }
+    const CPBNTag* operator()(int i) const
+    {
+        if (i == TAG_COMMENT)
+            return m_comment;
+        return i >= 0 && std::size_t(i) < m_records.size() ? m_records[std::size_t(i)] : nullptr;
+    }
+    int Count() const { return int(m_records.size()); }
+
+private:
+    static const CPBNTag kEmpty;
+    std::vector<const CPBNTag*> m_records;
+    const CPBNTag* m_comment = &kEmpty;
+};
+
+const CPBNTag CBoardRecords::kEmpty;
+
+QString TagName(const CBoardRecords& records, int i)
 {
     if (i < TAG_KNOWN_COUNT)
         return KnownTagName(i);
-    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
+    const CPBNTag* tag = records(i);
     return tag ? tag->m_strName : QString();
 }
 
@@ -109,21 +147,21 @@ bool HasSectionContent(const CPBNTag& tag)
 // Whether a tag after Result is written: a value, the present mark, or
 // anything attached to it (a tag that holds cells, notes or commentary is
 // written even when a command left it unmarked, so nothing is lost).
-bool IsWritten(const CPBNGame& game, int i)
+bool IsWritten(const CBoardRecords& records, int i)
 {
-    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
+    const CPBNTag* tag = records(i);
     if (!tag)
         return false;
     return !tag->m_strValue.isEmpty() || (tag->m_dwFlags & TF_PRESENT) || HasSectionContent(*tag);
 }
 
 // The text of one tag: its line, commentary, section or table, and notes.
-void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
+void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i, int purpose)
 {
     if (i < 0)
         return;
-    const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
-    if (i > TAG_RESULT && !IsWritten(game, i))
+    const CPBNTag* tag = records(i);
+    if (i > TAG_RESULT && !IsWritten(records, i))
         return;
 
     QString value = tag ? tag->m_strValue : QString();
@@ -158,9 +196,11 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
     if (!tag)
         return;
 
-    const QString commentary = game.GetCommentary(i);
-    if (!commentary.isEmpty())
-        AppendCommentaryComments(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0, false);
+    if (!tag->m_strCommentary.isEmpty()) {
+        const QString commentary = game.GetCommentary(i);
+        if (!commentary.isEmpty())
+            AppendCommentaryComments(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0, false);
+    }
 
     if (!tag->m_tokens.empty()) {
         CPBNTable table;
@@ -185,28 +225,34 @@ void AppendTag(CBuffer& out, CPBNGame& game, int i, int purpose)
 // in the written order.
 void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
 {
-    const QString comment = game.GetCommentary(TAG_COMMENT);
-    if (!comment.isEmpty())
-        AppendCommentaryComments(out, comment, (game.GetTagRecord(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0, false);
+    thread_local CBoardRecords boardRecords;
+    CBoardRecords& records = boardRecords;
+    records.Take(game);
+
+    if (!records(TAG_COMMENT)->m_strCommentary.isEmpty()) {
+        const QString comment = game.GetCommentary(TAG_COMMENT);
+        if (!comment.isEmpty())
+            AppendCommentaryComments(out, comment, (records(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0, false);
+    }
 
     // Notes that stood before any tag of their board have no tag to belong
     // to; the reader keeps them as other tags, and they go back where they
     // read the same.
-    const auto isLooseNote = [&game](int i) {
+    const auto isLooseNote = [&records](int i) {
         if (i < TAG_KNOWN_COUNT)
             return false;
-        const QString& name = std::as_const(game).GetTagRecord(i)->m_strName;
+        const QString& name = records(i)->m_strName;
         return name == KnownTagName(TAG_NOTE) || name == KnownTagName(TAG_QVNOTE);
     };
-    for (int i = TAG_KNOWN_COUNT; i < game.GetTagCount(); ++i)
+    for (int i = TAG_KNOWN_COUNT; i < records.Count(); ++i)
         if (isLooseNote(i))
-            AppendTag(out, game, i, purpose);
+            AppendTag(out, game, records, i, purpose);
 
     // Event to Result, each even when empty, unless a "##" value covers it.
     for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
-        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
+        const CPBNTag* tag = records(i);
         if (!tag || !(tag->m_dwFlags & TF_OMIT))
-            AppendTag(out, game, i, purpose);
+            AppendTag(out, game, records, i, purpose);
     }
 
     // The tags after Play: plain ones sorted by name, then Auction and Play,
@@ -218,25 +264,25 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
     };
     std::vector<CEntry> plain;
     std::vector<CEntry> tables;
-    for (int i = TAG_NOTE; i < game.GetTagCount(); ++i) {
-        const CPBNTag* tag = std::as_const(game).GetTagRecord(i);
+    for (int i = TAG_NOTE; i < records.Count(); ++i) {
+        const CPBNTag* tag = records(i);
         if (!tag || isLooseNote(i))
             continue;
         if (!tag->m_tokens.empty())
-            tables.push_back({TagName(game, i), i});
-        else if (IsWritten(game, i))
-            plain.push_back({TagName(game, i), i});
+            tables.push_back({TagName(records, i), i});
+        else if (IsWritten(records, i))
+            plain.push_back({TagName(records, i), i});
     }
     const auto byName = [](const CEntry& a, const CEntry& b) { return NameLess(a.name, b.name); };
     std::stable_sort(plain.begin(), plain.end(), byName);
     std::stable_sort(tables.begin(), tables.end(), byName);
 
     for (const CEntry& entry : plain)
-        AppendTag(out, game, entry.index, purpose);
-    AppendTag(out, game, TAG_AUCTION, purpose);
-    AppendTag(out, game, TAG_PLAY, purpose);
+        AppendTag(out, game, records, entry.index, purpose);
+    AppendTag(out, game, records, TAG_AUCTION, purpose);
+    AppendTag(out, game, records, TAG_PLAY, purpose);
     for (const CEntry& entry : tables)
-        AppendTag(out, game, entry.index, purpose);
+        AppendTag(out, game, records, entry.index, purpose);
 
 }
 
@@ -328,24 +374,51 @@ void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
     store.OpenMemory(int(std::min<qint64>(reserve, INT_MAX / 2)));
 
     WriteHeader(store, false, recoveryState, -1);
-    RunRepeatPass(nullptr);
+    const int bodyStart = store.GetCurrentLength();
+
+    // A character that does not fit Windows-1252: in memory, the boards
+    // written so far are turned into UTF-8 where they lie, after the header
+    // made again for UTF-8, and the writing goes on from the boards that did
+    // not fit. Any other target is written again whole (WriteDocumentSafe).
+    const auto continueInUtf8 = [&]() {
+        CTextStore head;
+        head.SetPurposeFlags(store.GetPurposeFlags());
+        head.SetCodePage(CP_UTF8);
+        head.OpenMemory();
+        WriteHeader(head, false, recoveryState, -1);
+        head.Close();
+        return store.ContinueInUtf8(bodyStart, head);
+    };
     // The boards go to the store some at a time, put together in one buffer:
     // a file target then passes them on in large writes.
     const int purpose = store.GetPurposeFlags();
     CBuffer out;
     out.reserve(kDocumentChunk + 4096);
+    const auto pass = [&]() {
+        const QStringView text(out.data(), qsizetype(out.size()));
+        try {
+            store.Write(text);
+        } catch (const CTextStoreException&) {
+            if (!continueInUtf8())
+                throw;
+            store.Write(text);
+        }
+        out.clear();
+    };
+    // The repeat pass goes along with the writing, a board at a time: each
+    // board is looked at once while it is at hand.
+    CRepeatPass repeatPass;
     for (std::size_t i = 0; i < m_games.size(); ++i) {
         if (i > 0)
             out += kCrLf;
         CPBNGame& game = *m_games[i];
+        repeatPass.Board(game);
         WriteQVFlags(game, purpose);
         AppendGameText(out, game, purpose);
-        if (out.size() >= kDocumentChunk) {
-            store.Write(QStringView(out.data(), qsizetype(out.size())));
-            out.clear();
-        }
+        if (out.size() >= kDocumentChunk)
+            pass();
     }
-    store.Write(QStringView(out.data(), qsizetype(out.size())));
+    pass();
     store.Close();
 }
 
@@ -372,7 +445,9 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
 void CQuorvelDoc::WriteTag(CTextStore& store, CPBNGame& game, int tag)
 {
     CBuffer out;
-    AppendTag(out, game, tag, store.GetPurposeFlags());
+    CBoardRecords records;
+    records.Take(game);
+    AppendTag(out, game, records, tag, store.GetPurposeFlags());
     store.Write(QStringView(out.data(), qsizetype(out.size())));
 }
 

@@ -894,6 +894,23 @@ private:
     bool m_bModified = false;
     QString m_strPathName;
     int m_nIndexCache = 0;
+
+    // The value in force at the board last resolved, per known tag, while no
+    // board's tags and not the list have changed since (TagInheritance.cpp):
+    // resolving the boards in order walks back only to it, so a run of
+    // boards that each repeat the value with "#" costs one step a board.
+    struct CInheritedMemo {
+        std::uint64_t epoch = 0;        // CPBNGame::TagEpoch() when taken
+        const void* list = nullptr;     // the list's storage and length then
+        std::size_t count = 0;
+        int index = -1;                 // the board, and the board at that index
+        const CPBNGame* game = nullptr;
+        QString value;                  // the value in force there, without its "#" marks
+        bool covering = false;          // a "##" value is in force after it
+    };
+    std::array<CInheritedMemo, TAG_KNOWN_COUNT> m_inheritedMemo;
+    // The value in force on a board for a known tag that inherits.
+    QString ResolveKnownTag(int tag, int boardIndex);
 };
 
 // The main document, null when none exists.

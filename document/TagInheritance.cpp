@@ -218,6 +218,9 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
         otherName = record->m_strName;
     }
 
+    if (tag >= 0 && tag < TAG_KNOWN_COUNT && IsInheritingTag(tag))
+        return ResolveKnownTag(tag, boardIndex);
+
     // Walking back from the board: its own value is in force unless it is
     // "#", which repeats the value in force on the board before it. A board
     // without a value has the value before it only while that comes from a
@@ -238,6 +241,65 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
             return WithoutLeadingHashes(value);
     }
     return QString();
+}
+
+QString CQuorvelDoc::ResolveKnownTag(int tag, int boardIndex)
+{
+    // The walk back as above, ending at the board last resolved when what
+    // was found there still holds: nothing changed in any board's tags and
+    // the list is the same.
+    CInheritedMemo& memo = m_inheritedMemo[std::size_t(tag)];
+    const std::uint64_t epoch = CPBNGame::TagEpoch();
+    const bool kept = memo.index >= 0 && memo.index <= boardIndex && memo.epoch == epoch
+        && memo.list == m_games.data() && memo.count == m_games.size()
+        && m_games[std::size_t(memo.index)].get() == memo.game;
+    if (kept && memo.index == boardIndex)
+        return memo.value;
+
+    const int stop = kept ? memo.index + 1 : 0;
+    bool afterEmpty = false;    // a board without a value lies between
+    bool seenValue = false;     // the last board with a value decides the carrying
+    bool covering = false;
+    bool decided = false;
+    QString value;
+    QString result;
+    for (int i = boardIndex; i >= stop; --i) {
+        if (!HasTagValue(*m_games[std::size_t(i)], tag, value)) {
+            afterEmpty = true;
+            continue;
+        }
+        if (!seenValue) {
+            seenValue = true;
+            covering = IsDoubleHash(value);
+        }
+        if (afterEmpty && !IsDoubleHash(value)) {
+            decided = true;
+            break;
+        }
+        if (value != QLatin1String("#")) {
+            result = WithoutLeadingHashes(value);
+            decided = true;
+            break;
+        }
+    }
+    if (!decided && kept) {
+        // Only "#" and boards without a value back to the board last
+        // resolved: its value, across boards without one only while a "##"
+        // value is in force there.
+        if (!afterEmpty || memo.covering)
+            result = memo.value;
+        if (!seenValue)
+            covering = memo.covering;
+    }
+
+    memo.epoch = epoch;
+    memo.list = m_games.data();
+    memo.count = m_games.size();
+    memo.index = boardIndex;
+    memo.game = m_games[std::size_t(boardIndex)].get();
+    memo.value = result;
+    memo.covering = covering;
+    return result;
 }
 
 // The board labels ask for known tags; an other tag is taken by its index.
@@ -280,35 +342,40 @@ int CQuorvelDoc::GetVulnerability()
     return -1;
 }
 
+void CRepeatPass::Board(CPBNGame& game)
+{
+    static_assert(std::size(kRepeatTags) == kTags);
+    for (std::size_t k = 0; k < kTags; ++k) {
+        const int index = kRepeatTags[k];
+        // A tag without a record is empty and carries no mark: it is
+        // given a record only to be marked.
+        const CPBNTag* existing = std::as_const(game).GetTagRecord(index);
+        if (!existing
+            || (existing->m_strValue.isEmpty() && !m_doubleHash[k] && !(existing->m_dwFlags & TF_OMIT)))
+            continue;
+        CPBNTag* tag = game.GetTagRecord(index);
+        if (m_doubleHash[k] && tag->m_strValue == m_covering[k]) {
+            // The very "##" value in force again: left out, the board
+            // reads back under that value, which then goes on as before.
+            tag->m_dwFlags |= TF_OMIT;
+        } else if (!tag->m_strValue.isEmpty()) {
+            tag->m_dwFlags &= ~TF_OMIT;
+            m_doubleHash[k] = IsDoubleHash(tag->m_strValue);
+            if (m_doubleHash[k])
+                m_covering[k] = tag->m_strValue;
+        } else if (m_doubleHash[k]) {
+            tag->m_dwFlags |= TF_OMIT;
+        } else {
+            tag->m_dwFlags &= ~TF_OMIT;
+        }
+    }
+}
+
 void CQuorvelDoc::RunRepeatPass(const CPBNGame* lastBoard)
 {
-    bool doubleHash[std::size(kRepeatTags)] = {};
-    // The "##" value in force for each tag.
-    QString covering[std::size(kRepeatTags)];
+    CRepeatPass pass;
     for (const auto& game : m_games) {
-        for (std::size_t k = 0; k < std::size(kRepeatTags); ++k) {
-            // A tag without a record is empty and carries no mark: it is
-            // given a record only to be marked.
-            const CPBNTag* existing = std::as_const(*game).GetTagRecord(kRepeatTags[k]);
-            if (!existing
-                || (existing->m_strValue.isEmpty() && !doubleHash[k] && !(existing->m_dwFlags & TF_OMIT)))
-                continue;
-            CPBNTag* tag = game->GetTagRecord(kRepeatTags[k]);
-            if (doubleHash[k] && tag->m_strValue == covering[k]) {
-                // The very "##" value in force again: left out, the board
-                // reads back under that value, which then goes on as before.
-                tag->m_dwFlags |= TF_OMIT;
-            } else if (!tag->m_strValue.isEmpty()) {
-                tag->m_dwFlags &= ~TF_OMIT;
-                doubleHash[k] = IsDoubleHash(tag->m_strValue);
-                if (doubleHash[k])
-                    covering[k] = tag->m_strValue;
-            } else if (doubleHash[k]) {
-                tag->m_dwFlags |= TF_OMIT;
-            } else {
-                tag->m_dwFlags &= ~TF_OMIT;
-            }
-        }
+        pass.Board(*game);
         if (game.get() == lastBoard)
             break;
     }

@@ -13,6 +13,22 @@
 
 class CPBNGame;
 
+// The repeat pass, one board at a time in the list's order: marks (TF_OMIT)
+// the empty tags that a "##" value covers and the very "##" value in force
+// given again, so that the writer can leave them out, and clears the mark
+// elsewhere. A board's marks depend only on the boards before it, so the
+// writer takes each board through the pass just before writing it.
+class CRepeatPass
+{
+public:
+    void Board(CPBNGame& game);
+
+private:
+    static constexpr std::size_t kTags = 10;
+    bool m_doubleHash[kTags] = {};
+    QString m_covering[kTags];      // the "##" value in force for each tag
+};
+
 class CInheritedValues
 {
 public:

@@ -478,6 +478,7 @@ CPBNGame::~CPBNGame()
 
 void CPBNGame::FreeTags()
 {
+    TagsChanging();
     CTagBlock* block = m_pTags;
     m_pTags = nullptr;
     while (block) {
@@ -513,6 +514,7 @@ thread_local int t_nRecentRecords = 1;
 
 CPBNTag* CPBNGame::AddTagRecord(int i)
 {
+    TagsChanging();
     if (!m_pTags) {
         const auto capacity = std::uint16_t(std::clamp(t_nRecentRecords, 1, 64));
         m_pTags = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;

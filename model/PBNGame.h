@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -459,6 +460,23 @@ public:
     }
     CPBNTag* GetTagRecord(int i);
     const CPBNTag* GetTagRecord(int i) const;
+    // Calls visit(index, record) for each record the board holds (the board
+    // comment's as index -1), in the order they were made: a reader of many
+    // tags finds them all in one pass.
+    template <typename Visit>
+    void ForEachTagRecord(Visit&& visit) const
+    {
+        for (CTagBlock* block = m_pTags; block; block = block->m_pNext) {
+            const CPBNTag* tags = block->Tags();
+            for (std::uint32_t k = 0; k < block->m_nUsed; ++k)
+                visit(tags[k].m_nTagIndex, tags[k]);
+        }
+    }
+
+    // A count that changes whenever any board's tags may change: a record
+    // handed out for writing, made, or freed with its board. What is worked
+    // out from the tags of many boards can be kept while it stays the same.
+    static std::uint64_t TagEpoch() { return s_tagEpoch.load(std::memory_order_relaxed); }
 
     // Tag access: an index beyond the tags reads as an empty, absent tag.
     QString GetTagValue(int i) const;
@@ -777,8 +795,11 @@ private:
     CPBNTag* ExistingTag(int i)
     {
         DropDerivedFrom(i);
+        TagsChanging();
         return FindTag(i);
     }
+    static void TagsChanging() { s_tagEpoch.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<std::uint64_t> s_tagEpoch{1};
     // The tags the par and the optimum score are worked out from.
     static constexpr std::uint64_t kParInputs = (std::uint64_t(1) << TAG_VULNERABLE)
         | (std::uint64_t(1) << TAG_DOUBLEDUMMYTRICKS) | (std::uint64_t(1) << TAG_OPTIMUMSCORE)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <new>
 #include <utility>
@@ -511,6 +512,138 @@ void CTextStore::Write(QStringView text)
     if (lineFeeds < 0)
         lineFeeds = text.count(QLatin1Char('\n'));
     s.lineCount = SaturatedAdd(s.lineCount, lineFeeds);
+}
+
+namespace {
+
+// The UTF-8 length of a Windows-1252 byte less one: what converting it adds.
+inline int Utf8Extra(unsigned char b)
+{
+    return b < 0x80 ? 0 : Cp1252ToChar(b) < 0x800 ? 1 : 2;
+}
+
+inline bool EightAscii(const unsigned char* p, std::uint64_t& w)
+{
+    std::memcpy(&w, p, sizeof w);
+    return !(w & 0x8080808080808080ull);
+}
+
+// The line feeds among eight ASCII bytes.
+inline int LineFeeds(std::uint64_t w)
+{
+    const std::uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+    const std::uint64_t t = (x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full;
+    return std::popcount(~(t | x) & 0x8080808080808080ull);
+}
+
+// Writes the UTF-8 form of a Windows-1252 byte at p; returns its length.
+inline int PutUtf8(unsigned char b, char* p)
+{
+    if (b < 0x80) {
+        p[0] = char(b);
+        return 1;
+    }
+    const char16_t c = Cp1252ToChar(b);
+    if (c < 0x800) {
+        p[0] = char(0xC0 | (c >> 6));
+        p[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    p[0] = char(0xE0 | (c >> 12));
+    p[1] = char(0x80 | ((c >> 6) & 0x3F));
+    p[2] = char(0x80 | (c & 0x3F));
+    return 3;
+}
+
+} // namespace
+
+bool CTextStore::ContinueInUtf8(int position, const CTextStore& head)
+{
+    if (!m_pState || !m_pState->memory || (m_pState->flags & kCheckAnsi) || !head.m_pState)
+        return false;
+    CState& s = *m_pState;
+    if (s.codePage != CP_ACP && s.codePage != CP_WINDOWS1252)
+        return false;
+    CMemoryFile& memory = *s.memory;
+    const qint64 start = position;
+    const qint64 end = memory.length;
+    if (start < 0 || start > end || memory.position != end)
+        return false;
+    QByteArray headBytes = head.GetBuffer();
+    if (head.m_pState->flags & kTerminatorWritten)
+        headBytes.chop(1);
+
+    // What the converted text adds, and where converting from the back can
+    // begin: converted in place, a byte's new place lies after its old one
+    // once the text before it has grown by more than the head shrank; the
+    // bytes before that go from the front, each to a place before its own.
+    const qint64 shrink = start - headBytes.size();
+    const auto* text = reinterpret_cast<const unsigned char*>(memory.buffer.constData());
+    qint64 extra = 0;
+    qint64 split = shrink <= 0 ? start : -1;
+    qsizetype lines = 0;
+    for (qint64 j = start; j < end;) {
+        std::uint64_t w;
+        if (j + 8 <= end && EightAscii(text + j, w)) {
+            lines += LineFeeds(w);
+            j += 8;
+            continue;
+        }
+        lines += text[j] == '\n';
+        extra += Utf8Extra(text[j++]);
+        if (split < 0 && extra >= shrink)
+            split = j;
+    }
+    if (split < 0)
+        split = end;
+    const qint64 length = headBytes.size() + (end - start) + extra;
+    if (length > INT_MAX)
+        return false;
+    if (length > memory.buffer.size())
+        memory.Grow(length);
+    char* out = memory.buffer.data();
+
+    // From the back down to the split; eight ASCII bytes are read whole
+    // before they are written, so their old and new places may overlap.
+    qint64 to = length;
+    for (qint64 j = end; j > split;) {
+        std::uint64_t w;
+        if (j - 8 >= split && EightAscii(reinterpret_cast<const unsigned char*>(out) + j - 8, w)) {
+            to -= 8;
+            j -= 8;
+            std::memcpy(out + to, &w, sizeof w);
+            continue;
+        }
+        char bytes[3];
+        const int n = PutUtf8(static_cast<unsigned char>(out[--j]), bytes);
+        to -= n;
+        std::memcpy(out + to, bytes, size_t(n));
+    }
+    // From the front up to the split.
+    qint64 at = headBytes.size();
+    for (qint64 j = start; j < split;) {
+        std::uint64_t w;
+        if (j + 8 <= split && EightAscii(reinterpret_cast<const unsigned char*>(out) + j, w)) {
+            std::memcpy(out + at, &w, sizeof w);
+            at += 8;
+            j += 8;
+            continue;
+        }
+        char bytes[3];
+        const int n = PutUtf8(static_cast<unsigned char>(out[j++]), bytes);
+        std::memcpy(out + at, bytes, size_t(n));
+        at += n;
+    }
+    Q_ASSERT(at == to);
+    std::memcpy(out, headBytes.constData(), size_t(headBytes.size()));
+
+    memory.length = length;
+    memory.position = length;
+    s.byteCount = int(length);
+    s.codePage = CP_UTF8;
+    s.lineCount = SaturatedAdd(head.GetLineCount(), lines);
+    s.charCount = SaturatedAdd(s.charCount, qint64(head.GetCharCount()) + (end - start));
+    return true;
 }
 
 void CTextStore::WriteBytes(const char* bytes, int count)

@@ -101,6 +101,16 @@ public:
             Write(format.arg(TextStoreArgs::ToArg(args)...));
     }
 
+    // Turns an open memory target written so far in Windows-1252 into
+    // UTF-8 where it lies: the output before the byte position is replaced
+    // by head's (a closed memory store in UTF-8, its terminator left out),
+    // the output from the position on is converted, and the store goes on
+    // in UTF-8. The counts become those of writing head and then the text
+    // from the position again. False, with nothing changed, for any other
+    // target or code page, a store that checks ANSI, or a position outside
+    // the output.
+    bool ContinueInUtf8(int position, const CTextStore& head);
+
     // Writes bytes as they are; the byte count grows also without a target.
     // Without a state nothing happens.
     void WriteBytes(const char* bytes, int count);

@@ -463,3 +463,44 @@ TEST_F(PBNWriterTest, CommentaryWithAClosingBraceReadsBackTheSame)
     EXPECT_TRUE(again.contains(QStringLiteral("[Site \"\"]\r\n{a \\} b\r\nc}\r\n")));
     EXPECT_TRUE(again.contains(QStringLiteral("[Date \"\"]\r\n;C:\\\r\n;D:\\\r\n")));
 }
+
+// A character outside Windows-1252 met after boards already went out in it,
+// in memory or in a file: the output is, byte for byte and line for line,
+// what writing in UTF-8 from the start gives. The earlier boards carry the
+// 8-bit characters (the euro sign, accents, an undefined byte) and line
+// breaks inside commentary; a document of this size goes out in pieces.
+TEST_F(PBNWriterTest, Utf8RewriteEqualsWritingInUtf8FromTheStart)
+{
+    constexpr int kBoards = 600;
+    for (int i = 0; i < kBoards; ++i) {
+        CPBNGame& game = AddBoard(QString::number(i + 1));
+        game.SetTagValue(TAG_EVENT, QStringLiteral("Caf\u00e9 \u20ac \u0081 \u2030"), true);
+        game.SetCommentary(TAG_PLAY, QStringLiteral("Line one \u00e6\nline two \u0152"), false);
+    }
+    QTemporaryDir dir;
+    for (int board : {0, kBoards / 2, kBoards - 1}) {
+        for (bool file : {false, true}) {
+            CPBNGame& game = *m_doc.GetGame(board);
+            game.SetTagValue(TAG_WEST, QStringLiteral("\u0141ukasz \u2660"), true);
+
+            CTextStore direct;
+            direct.SetCodePage(CP_UTF8);
+            m_doc.WriteDocument(direct);
+            QByteArray expected = direct.GetBuffer();
+            expected.chop(1);
+
+            CTextStore store;
+            const QString path = dir.filePath(QStringLiteral("out.pbn"));
+            if (file)
+                ASSERT_TRUE(store.OpenFile(path, nullptr));
+            m_doc.WriteDocumentSafe(store);
+            QByteArray bytes = file ? ReadWholeFile(path) : store.GetBuffer();
+            if (!file)
+                bytes.chop(1);
+            EXPECT_EQ(store.GetCodePage(), int(CP_UTF8));
+            EXPECT_EQ(bytes, expected) << "board " << board << (file ? ", file" : ", memory");
+            EXPECT_EQ(store.GetLineCount(), direct.GetLineCount()) << "board " << board;
+            game.SetTagValue(TAG_WEST, QString(), true);
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -310,6 +311,61 @@ TEST_F(TagInheritanceTest, ValueInForceMatchesAWalkFromTheFirstBoard)
                 expected.append(result.mid(hashes));
             }
             ASSERT_EQ(Resolved(tag), expected) << "tag " << tag << " combination " << n;
+        }
+    }
+}
+
+// A value asked for once and then changed, on the board itself or on one
+// before it, or by boards coming and going before it: the board asked again
+// (first, then all in order) gives what a walk from the first board gives.
+TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
+{
+    const auto walk = [this](int tag) {
+        QStringList expected;
+        QString result;
+        bool covering = false;
+        for (int i = 0; i < m_doc.GetGameCount(); ++i) {
+            const CPBNGame& game = *m_doc.GetGame(i);
+            if (game.IsTagPresent(tag)) {
+                const QString value = game.GetTagValue(tag);
+                covering = value.startsWith(QLatin1String("##"));
+                if (value != QLatin1String("#"))
+                    result = value;
+            } else if (!covering) {
+                result.clear();
+            }
+            qsizetype hashes = 0;
+            while (hashes < result.size() && result[hashes] == u'#')
+                ++hashes;
+            expected.append(result.mid(hashes));
+        }
+        return expected;
+    };
+    const struct {
+        const char* what;
+        std::function<void(CQuorvelDoc&, int)> change;
+    } changes[] = {
+        {"first board's value", [](CQuorvelDoc& doc, int tag) { doc.GetGame(0)->SetTagValue(tag, QStringLiteral("C"), true); }},
+        {"a repeat becomes a value", [](CQuorvelDoc& doc, int tag) { doc.GetGame(2)->SetTagValue(tag, QStringLiteral("D"), true); }},
+        {"a value through the record",
+         [](CQuorvelDoc& doc, int tag) { doc.GetGame(1)->GetTagRecord(tag)->m_strValue = QStringLiteral("E"); }},
+        {"a carry ends", [](CQuorvelDoc& doc, int tag) { doc.GetGame(4)->SetTagValue(tag, QStringLiteral("F"), true); }},
+        {"the carrying board cleared", [](CQuorvelDoc& doc, int) { doc.GetGame(4)->Clear(); }},
+        {"the last board's own value", [](CQuorvelDoc& doc, int tag) { doc.GetGame(7)->SetTagValue(tag, QStringLiteral("G"), true); }},
+        {"a board inserted", [](CQuorvelDoc& doc, int) { int at = 1; doc.NewGame(&at); }},
+        {"a board deleted", [](CQuorvelDoc& doc, int) { doc.m_games.erase(doc.m_games.begin() + 4); }},
+        {"a value copied over a board",
+         [](CQuorvelDoc& doc, int) { doc.GetGame(3)->Copy(*doc.GetGame(0), false); }},
+    };
+    for (int tag : {TAG_EVENT, TAG_ROOM}) {
+        for (const auto& c : changes) {
+            m_doc.DeleteContents();
+            AddBoards(tag, {"A", "#", "#", nullptr, "##B", nullptr, "#", "#"});
+            ASSERT_EQ(Resolved(tag), walk(tag)) << c.what;
+            c.change(m_doc, tag);
+            const int last = m_doc.GetGameCount() - 1;
+            EXPECT_EQ(m_doc.GetTagValue(tag, last), walk(tag)[last]) << c.what << ", tag " << tag;
+            EXPECT_EQ(Resolved(tag), walk(tag)) << c.what << ", tag " << tag;
         }
     }
 }

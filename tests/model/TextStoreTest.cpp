@@ -627,3 +627,85 @@ TEST_F(TextStoreFile, OverridingCloseCanPatchTheOutput)
         EXPECT_EQ(toFile ? ReadWholeFile(path) : patching.GetBuffer(), toFile ? expected : expected + '\0');
     }
 }
+
+// A memory store written in Windows-1252 goes on in UTF-8: the text before
+// the position gives way to a head of any length, the text after it is
+// converted where it lies, and what follows is written in UTF-8; the bytes
+// and lines are those of writing it all in UTF-8.
+TEST(TextStore, ContinueInUtf8ConvertsWhereTheTextLies)
+{
+    QString every;
+    for (int b = 1; b < 256; ++b)
+        every += QChar(Cp1252ToChar(static_cast<unsigned char>(b)));
+    const QString accents = QString(12, QChar(0x00E9)) + QStringLiteral("\n") + QString(5, QChar(0x20AC));
+    const QString ascii = QStringLiteral("line one\nline two\n\nand a longer third line\n");
+    const struct {
+        const char* name;
+        QString before;     // written in 1252 before the position
+        QString text;       // written in 1252 after it
+        QString head;       // replaces what was before it
+    } cases[] = {
+        {"head shorter, accents first", QStringLiteral("charset=ISO-8859-1\n"), accents + ascii, QStringLiteral("charset=UTF-8\n")},
+        {"head shorter, ascii only", QStringLiteral("0123456789"), ascii, QStringLiteral("01")},
+        {"head shorter, euro at the turn", QStringLiteral("abcde"), QStringLiteral("a\u00e9\u20ac\u20acbcdefghijk"), QStringLiteral("ab")},
+        {"head longer", QStringLiteral("ab"), accents + every + ascii, QStringLiteral("a longer head \u2660\n")},
+        {"head the same length", QStringLiteral("abc"), every, QStringLiteral("xyz")},
+        {"nothing after the position", QStringLiteral("abcdef"), QString(), QStringLiteral("\u0416")},
+        {"nothing before it", QString(), ascii + accents, QStringLiteral("head\n")},
+    };
+    const QString tail = QStringLiteral("tail \u2660\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextStore store;
+        store.OpenMemory();
+        store.SetCodePage(CP_ACP);
+        store.Write(c.before);
+        const int position = store.GetCurrentLength();
+        store.Write(c.text);
+        CTextStore head;
+        head.SetCodePage(CP_UTF8);
+        head.OpenMemory();
+        head.Write(c.head);
+        head.Close();
+        ASSERT_TRUE(store.ContinueInUtf8(position, head));
+        EXPECT_EQ(store.GetCodePage(), int(CP_UTF8));
+        store.Write(tail);
+        store.Close();
+
+        CTextStore direct;
+        direct.OpenMemory();
+        direct.SetCodePage(CP_UTF8);
+        direct.Write(c.head + c.text + tail);
+        direct.Close();
+        EXPECT_EQ(store.GetBuffer(), direct.GetBuffer());
+        EXPECT_EQ(store.GetLength(), direct.GetLength());
+        EXPECT_EQ(store.GetLineCount(), direct.GetLineCount());
+        EXPECT_EQ(store.GetCharCount(), direct.GetCharCount() + c.before.size() + c.text.size());
+    }
+
+    // Only a memory target in Windows-1252 turns; the others stay as they are.
+    CTextStore head;
+    head.SetCodePage(CP_UTF8);
+    head.OpenMemory();
+    head.Write(QStringLiteral("h"));
+    head.Close();
+    for (int codePage : {int(CP_UTF8), int(CP_UTF16LE)}) {
+        CTextStore other;
+        other.OpenMemory();
+        other.SetCodePage(codePage);
+        other.Write(QStringLiteral("abc"));
+        EXPECT_FALSE(other.ContinueInUtf8(0, head));
+        EXPECT_EQ(other.GetCodePage(), codePage);
+    }
+    CTextStore outside;
+    outside.OpenMemory();
+    outside.SetCodePage(CP_ACP);
+    outside.Write(QStringLiteral("abc"));
+    EXPECT_FALSE(outside.ContinueInUtf8(4, head));
+    QTemporaryDir dir;
+    CTextStore file;
+    ASSERT_TRUE(file.OpenFile(dir.filePath(QStringLiteral("f.txt")), nullptr));
+    file.SetCodePage(CP_ACP);
+    file.Write(QStringLiteral("abc"));
+    EXPECT_FALSE(file.ContinueInUtf8(0, head));
+}
