@@ -10,6 +10,7 @@ CQuorvelViewTypes::CBoardData::CBoardData()
 {
     m_root.Init(nullptr, 0, 0, CBVObject::ID_INHERIT, "Board", SECTION_COUNT);
     m_nStops.fill(STOP_NONE);
+    m_nFittedPoints.fill(0);
 }
 
 CQuorvelViewTypes::CBoardData::~CBoardData() = default;

@@ -235,8 +235,14 @@ public:
 
     // ---- Diagram and hands ----
     void LayoutHand(CLayoutContext& layout, int singleSuit, int& width, int& cardTableWidth);
+    // The room of each suit line of a hand (spades to clubs; 0: any): a wider
+    // line is drawn alone in a smaller font.
+    struct CSuitLines
+    {
+        int room[4] = {};
+    };
     void LayoutHandSuits(CSize& size, bool draw, bool setRects, int suit, CLayoutContext& layout, int x, int y,
-                         int seat);
+                         int seat, const CSuitLines* lines = nullptr);
     void LayoutSuitRow(CSize& size, bool draw, bool setRects, CLayoutContext& layout, int x, int y, int suit,
                        int symbolGap, CBVObject& suitObject);
     std::uint32_t GetCardColor(CLayoutContext& layout, int seat, int suit, QStringView card);

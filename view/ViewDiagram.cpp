@@ -219,18 +219,6 @@ CFontSpec SmallerFont(const CFontSpec& base, int points)
     return font;
 }
 
-// Moves an object and everything in it up by dy: a hand drawn lower for
-// its baseline keeps the rectangles of its lines.
-void RaiseObject(CBVObject& object, int dy)
-{
-    object.m_rect.top -= dy;
-    object.m_rect.bottom -= dy;
-    object.m_rcAlt.top -= dy;
-    object.m_rcAlt.bottom -= dy;
-    for (int c = 0; c < object.GetChildCount(); ++c)
-        RaiseObject(object.GetChild(c), dy);
-}
-
 } // namespace
 
 // ---- Hands ----
@@ -260,7 +248,7 @@ void CQuorvelView::LayoutHand(CLayoutContext& layout, int singleSuit, int& width
 }
 
 void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int suit, CLayoutContext& layout, int x,
-                                   int y, int seat)
+                                   int y, int seat, const CSuitLines* suitLines)
 {
     size = CSize{};
     CDrawText* dc = layout.m_pDrawText.get();
@@ -292,25 +280,63 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
         CBVObject& row = measureOnly ? measureRow : hand.GetChild(s);
         row.m_pszType = "Suit";
         row.m_nId = CBVObject::ID_INHERIT;
+        const int room = suitLines ? suitLines->room[s] : 0;
         row.m_rect.SetEmptyAt(x, rowY);
         row.m_dwFlags |= CBVObject::BVF_POSITION;
+        QString cards;
+        auto makeCards = [&]() {
+            if (measureOnly)
+                row.m_strLabel = dc->CardDisplayText(cards, handRecord);
+            else
+                dc->MakeCardObjects(cards, gap, row, handRecord);
+        };
         if (hidden) {
             row.SetChildCount(0);
             row.m_strLabel.clear();
         } else {
-            const QString cards = game->GetHandText(seat, s, handRecord);
+            cards = game->GetHandText(seat, s, handRecord);
             if (cards.isEmpty()) {
                 // A void: the Diagram font's dash, which is no card.
                 row.SetChildCount(0);
                 row.m_strLabel = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
-            } else if (measureOnly) {
-                row.m_strLabel = dc->CardDisplayText(cards, handRecord);
             } else {
-                dc->MakeCardObjects(cards, gap, row, handRecord);
+                makeCards();
             }
         }
         CSize rowSize;
-        if (!hidden)
+        bool laidOut = false;
+        if (!hidden && room > 0 && !cards.isEmpty() && dc->GetFontSpec()) {
+            CSize measured;
+            LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
+            CFontSpec* base = dc->GetFontSpec();
+            if (measured.cx > room) {
+                // Only this line is drawn smaller, as large as lets it fit,
+                // on the line's usual baseline; the symbol's room stays, and
+                // the cards' objects keep the line's top.
+                dc->UpdateMetrics();
+                const int ascent = dc->GetOutputMetrics().tmAscent;
+                const int basePoints = std::max(1, (base->GetSize() + 5) / 10);
+                const int cardsRoom = std::max(1, room - gap);
+                const int cardsWidth = std::max(1, measured.cx - gap);
+                int points = static_cast<int>(static_cast<long long>(basePoints) * cardsRoom / cardsWidth) + 1;
+                points = std::clamp(points, std::min(CFontSpec::MIN_POINTS, basePoints), std::max(basePoints - 1, 1));
+                CFontSpec smaller = SmallerFont(*base, points);
+                const CFontSpecScope scope(*dc, &smaller);
+                makeCards();
+                LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
+                while (measured.cx > room && points > CFontSpec::MIN_POINTS) {
+                    smaller = SmallerFont(*base, --points);
+                    dc->SetFontSpec(&smaller);
+                    makeCards();
+                    LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
+                }
+                dc->UpdateMetrics();
+                const int lower = std::max(0, ascent - dc->GetOutputMetrics().tmAscent);
+                LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY + lower, s, gap, row);
+                laidOut = true;
+            }
+        }
+        if (!hidden && !laidOut)
             LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
         rowSize.cy = std::max(rowSize.cy, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine));
         row.SetSize(rowSize.cx, rowSize.cy);
@@ -509,64 +535,44 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                 else if (!showLabels)
                     northX = left;
             }
-            // The hand record's cell is narrow: a hand whose longest suit
-            // line does not fit its room is drawn whole in a smaller font,
-            // never cut at the cell's edge. North and South reach the
-            // cell's right edge less a gap; West and East share their rows.
-            int westRoom = 0;
-            int eastRoom = 0;
-            int westWidth = -1;
-            int eastWidth = -1;
+            // The hand record's cell is narrow: a suit line that does not fit
+            // its hand's room is drawn alone in a smaller font, never cut at
+            // the cell's edge, and the hand's other lines keep their size.
+            // North and South reach the cell's right edge less a gap; West
+            // and East share their rows.
+            CSuitLines westLines;
+            CSuitLines eastLines;
+            CSuitLines northLines;
             const int northRoom = handRecord ? std::max(0, right - gap - northX) : 0;
             int eastX = x + westBlock + middleBlock;
             if (handRecord) {
-                westWidth = (visible & kWest) ? measureHand(3).cx : 0;
-                eastWidth = (visible & kEast) ? measureHand(1).cx : 0;
+                const int westWidth = (visible & kWest) ? measureHand(3).cx : 0;
+                const int eastWidth = (visible & kEast) ? measureHand(1).cx : 0;
                 const int both = std::max(0, right - x - 2 * gap);
                 eastX = std::min(x + areaWidth * 2 / 3, right - eastWidth - gap);
                 if (westWidth > 0 && eastWidth > 0 && static_cast<long long>(westWidth) + eastWidth > both) {
                     // Both cannot keep their size: the narrower hand keeps
-                    // its own up to half the row, the wider one shrinks to
-                    // the rest.
+                    // its own up to half the row, the wider one has the rest.
                     const int narrower = std::min({westWidth, eastWidth, both / 2});
                     eastX = x + gap + (westWidth <= eastWidth ? narrower : both - narrower);
                 } else if (westWidth > 0) {
                     eastX = std::max(eastX, x + westWidth + gap);
                 }
-                westRoom = std::max(0, ((visible & kEast) ? eastX - gap : right - gap) - x);
-                eastRoom = std::max(0, right - gap - eastX);
+                const int westRoom = std::max(1, ((visible & kEast) ? eastX - gap : right - gap) - x);
+                const int eastRoom = std::max(1, right - gap - eastX);
+                for (int s = 0; s < 4; ++s) {
+                    northLines.room[s] = std::max(1, northRoom);
+                    westLines.room[s] = westRoom;
+                    eastLines.room[s] = eastRoom;
+                }
             }
-            auto layOutHand = [&](CSize& hand, int handX, int handY, int seat, int room, int known = -1) {
-                CFontSpec* base = dc.GetFontSpec();
-                const int width = room > 0 && base ? (known >= 0 ? known : measureHand(seat).cx) : 0;
-                if (width <= room) {
-                    LayoutHandSuits(hand, draw, true, singleSuit, layout, handX, handY, seat);
-                    return;
-                }
-                dc.UpdateMetrics();
-                const int ascent = dc.GetOutputMetrics().tmAscent;
-                // Cards narrow with the font; the symbol's room does not:
-                // start near the size that fits and step down to it.
-                const int basePoints = std::max(1, (base->GetSize() + 5) / 10);
-                int points = static_cast<int>(static_cast<long long>(basePoints) * room / std::max(width, 1));
-                points = std::clamp(points + 1, std::min(CFontSpec::MIN_POINTS, basePoints), std::max(basePoints - 1, 1));
-                CFontSpec smaller = SmallerFont(*base, points);
-                const CFontSpecScope scope(dc, &smaller);
-                while (points > CFontSpec::MIN_POINTS && measureHand(seat).cx > room) {
-                    smaller = SmallerFont(*base, --points);
-                    dc.SetFontSpec(&smaller);
-                }
-                dc.UpdateMetrics();
-                // The smaller cards stand on the lines' usual baseline; the
-                // hand's objects keep the lines' places.
-                const int lower = std::max(0, ascent - dc.GetOutputMetrics().tmAscent);
-                LayoutHandSuits(hand, draw, true, singleSuit, layout, handX, handY + lower, seat);
-                RaiseObject(HandObject(diagram, seat), lower);
+            auto layOutHand = [&](CSize& hand, int handX, int handY, int seat, CSuitLines* suitLines) {
+                LayoutHandSuits(hand, draw, true, singleSuit, layout, handX, handY, seat, handRecord ? suitLines : nullptr);
             };
             int lines = 0;
             if (visible & kNorth) {
                 CSize north;
-                layOutHand(north, northX, lineY(0), 0, northRoom);
+                layOutHand(north, northX, lineY(0), 0, &northLines);
                 note(northX, lineY(0), north);
                 lines += single ? 1 : 4;
             } else if (handRecord) {
@@ -577,12 +583,12 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             dc.m_nLine = band;
             if (visible & kWest) {
                 CSize west;
-                layOutHand(west, x, lineY(band), 3, westRoom, westWidth);
+                layOutHand(west, x, lineY(band), 3, &westLines);
                 note(x, lineY(band), west);
             }
             if (visible & kEast) {
                 CSize east;
-                layOutHand(east, eastX, lineY(band), 1, eastRoom, eastWidth);
+                layOutHand(east, eastX, lineY(band), 1, &eastLines);
                 note(eastX, lineY(band), east);
             }
             if (showTable || handRecord)
@@ -594,7 +600,7 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             dc.m_nLine = lines;
             if (visible & kSouth) {
                 CSize south;
-                layOutHand(south, northX, lineY(lines), 2, northRoom);
+                layOutHand(south, northX, lineY(lines), 2, &northLines);
                 note(northX, lineY(lines), south);
                 lines += single ? 1 : 4;
             }

@@ -15,10 +15,12 @@
 #include "view/ViewBorrow.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QStringList>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -62,6 +64,56 @@ static_assert(static_cast<int>(STOP_LAST) <= static_cast<int>(CQuorvelViewTypes:
 // its own: rounding moves a stop by less than a pixel a part; more is a part
 // the screen shows otherwise (a hidden auction of the current board).
 constexpr int kStopTolerance = 12;
+
+// The least room, in ems of the Commentary font, beside a board's fixed part
+// for its commentaries to float there.
+constexpr int kFloatRoomEms = 8;
+
+// The smallest size a part of a board (the diagram, the auction, the play
+// record) is drawn at to fit a narrow slot. A part that does not fit even
+// then keeps this size and is cut at the slot's edge, where printing
+// reports it.
+constexpr int kNarrowFloorPoints = 5;
+
+// Fits a part of the board to the room across its slot. The part is
+// `width` wide in the drawing context's current font (the base); when that
+// is more than the room, `fitted` becomes the base at the largest smaller size
+// that fits, not below the floor, and stays selected, and `measure` was last
+// called at that size. A size decided before (`decided`: 0 the base, else
+// points; -1 none) is taken as it stands. Returns the size chosen, 0 for the
+// base.
+int FitToRoom(CDrawText& dc, CFontSpec& fitted, int room, int width, const std::function<int()>& measure,
+              int decided)
+{
+    const CFontSpec* base = dc.GetFontSpec();
+    if (!base || decided == 0)
+        return 0;
+    const CFontSpec original = *base;
+    auto select = [&](int points) {
+        fitted = original;
+        fitted.SetOwner(nullptr);
+        fitted.Set(QString(), points, 0, fitted.GetStyle());
+        dc.SetFontSpec(&fitted);
+    };
+    if (decided > 0) {
+        select(decided);
+        measure();
+        return decided;
+    }
+    const int basePoints = (base->GetSize() + 5) / 10;
+    if (room <= 0 || width <= room || basePoints <= kNarrowFloorPoints)
+        return 0;
+    // Most of a part narrows with its font: start near the size that fits
+    // and step down to it.
+    int points = static_cast<int>(static_cast<long long>(basePoints) * room / width) + 1;
+    points = std::clamp(points, kNarrowFloorPoints, basePoints - 1);
+    // The last measure is of the size chosen: what the caller keeps of it
+    // holds for that size.
+    select(points);
+    while (measure() > room && points > kNarrowFloorPoints)
+        select(--points);
+    return points;
+}
 
 // The base font of a drawing context goes back when the layout ends.
 class CRestoreFont
@@ -115,17 +167,26 @@ QString EventValue(CQuorvelDoc& doc, const CPBNGame& game, int index)
     return doc.GetTagValue(TAG_EVENT, index);
 }
 
+// The current slot's record in the printer's layout of the same page, which
+// a page on the screen follows; null without one.
+const CQuorvelViewTypes::CBoardData* ReferenceSlot(const CLayoutContext& layout)
+{
+    const CLayoutContext* reference = layout.m_pReference.get();
+    const int slot = layout.m_nCurrentSlot;
+    if (reference && slot >= 0 && slot < reference->GetSlotCount()
+        && reference->GetSlotBoard(slot) == layout.GetSlotBoard(slot))
+        return reference->m_slots[static_cast<std::size_t>(slot)].get();
+    return nullptr;
+}
+
 // The cursor at a stop of the board: noted in the slot's record and, on the
 // screen, moved onto the place the printer's layout of the same page has
 // for it. Each part's height is rounded to the screen on its own; following
 // the printer keeps those roundings from adding up down the board.
 void StopAt(CLayoutContext& layout, CQuorvelViewTypes::CBoardData& data, int stop, int& y)
 {
-    const CLayoutContext* reference = layout.m_pReference.get();
-    const int slot = layout.m_nCurrentSlot;
-    if (reference && slot >= 0 && slot < reference->GetSlotCount()
-        && reference->GetSlotBoard(slot) == layout.GetSlotBoard(slot)) {
-        const int at = reference->m_slots[static_cast<std::size_t>(slot)]->m_nStops[static_cast<std::size_t>(stop)];
+    if (const CQuorvelViewTypes::CBoardData* reference = ReferenceSlot(layout)) {
+        const int at = reference->m_nStops[static_cast<std::size_t>(stop)];
         if (at != CQuorvelViewTypes::CBoardData::STOP_NONE) {
             const int mapped = layout.m_xform.MapPoint(CPoint{0, at}).y;
             if (std::abs(static_cast<long long>(mapped) - y) <= kStopTolerance)
@@ -264,6 +325,13 @@ CSize CQuorvelView::GetFloatOffset(CLayoutContext& layout, int upToSection)
         widest = std::max(widest, r.right - left);
         bottom = std::max(bottom, r.bottom);
     }
+    // Beside the fixed part a commentary needs room for a few words a line;
+    // where the slot leaves less (a narrow column) nothing floats, and the
+    // commentaries follow below the fixed part.
+    const int room = source->m_rcAvailable.Width() - (widest + gapX);
+    const int minimumRoom = MulDiv(m_doc.m_fonts[CFontSpec::SLOT_COMMENTARY].GetSize() * kFloatRoomEms, metrics.dpiX, 720);
+    if (room < minimumRoom)
+        return CSize{};
     return CSize{widest + gapX, bottom - top + gapY};
 }
 
@@ -275,6 +343,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     CBoardData& data = layout.GetCurrentBoardData();
     data.m_showHide.clear();
     data.m_nStops.fill(CBoardData::STOP_NONE);
+    data.m_nFittedPoints.fill(0);
     layout.m_rcBoardExtent = CRect{};
     const CRestoreFont restoreFont(dc);
 
@@ -323,6 +392,15 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         DrawTitleLogo(layout, true, logo, remainder, 0, 0);
     }
 
+    // Parts of the board too wide for a narrow slot are drawn smaller; a
+    // page on the screen takes the sizes its printer's page chose.
+    const CBoardData* reference = ReferenceSlot(layout);
+    auto decided = [reference](int part) {
+        return reference ? reference->m_nFittedPoints[static_cast<std::size_t>(part)] : -1;
+    };
+
+    CFontSpec eventFont;
+
     // 5. The Event section.
     CBVObject& event = root.GetChild(SECTION_EVENT);
     event.Init(&root, x, y, CBVObject::ID_EVENT, "Event", 0);
@@ -334,11 +412,44 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         dc.m_nTop = y;
         dc.m_nLine = 0;
         if (!text.isEmpty()) {
-            const int width = ReferenceWidth(dc, text);
-            const int tx = centre ? left + std::max(0, deviceWidth - width) / 2 : x;
-            dc.TextOut(tx, y, text, -1, 0);
-            event.MoveTo(tx, y);
-            event.SetSize(width, dc.GetLineY(1) + std::max(eventSpacing, 0));
+            // A line wider than the slot wraps between words; a word wider
+            // than the slot is drawn smaller and stands alone on its line.
+            auto widestWord = [&]() {
+                int widest = 0;
+                for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                    widest = std::max(widest, ReferenceWidth(dc, word));
+                return widest;
+            };
+            const int wrapped = ReferenceWidth(dc, text) > deviceWidth ? widestWord() : 0;
+            data.m_nFittedPoints[CBoardData::FIT_EVENT] =
+                FitToRoom(dc, eventFont, deviceWidth, wrapped, widestWord, decided(CBoardData::FIT_EVENT));
+            QStringList lines;
+            if (ReferenceWidth(dc, text) <= deviceWidth) {
+                lines.append(text);
+            } else {
+                for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+                    if (!lines.isEmpty() && ReferenceWidth(dc, lines.back() + u' ' + word) <= deviceWidth)
+                        lines.back() += u' ' + word;
+                    else
+                        lines.append(word);
+                }
+            }
+            CRect drawn;
+            for (int i = 0; i < lines.size(); ++i) {
+                const int width = ReferenceWidth(dc, lines[i]);
+                const int tx = centre ? left + std::max(0, deviceWidth - width) / 2 : x;
+                const int ty = y + dc.GetLineY(i);
+                dc.TextOut(tx, ty, lines[i], -1, 0);
+                const CRect line{tx, ty, tx + width, y + dc.GetLineY(i + 1)};
+                if (drawn.IsEmpty())
+                    drawn = line;
+                else
+                    drawn.Unite(line);
+            }
+            if (!drawn.IsEmpty()) {
+                event.MoveTo(drawn.left, y);
+                event.SetSize(drawn.Width(), drawn.bottom - y + std::max(eventSpacing, 0));
+            }
         }
     }
     CHandRecordTitles titles;
@@ -438,11 +549,43 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     int westWidth = 0;
     int tableWidth = 0;
     LayoutHand(layout, singleSuit, westWidth, tableWidth);
+    // How far the diagram reaches from its left: the West column, then the
+    // card table and East, or North and South over it.
+    auto diagramWidth = [&]() {
+        const int visible = game->GetVisibleSeats();
+        int beside = tableWidth;
+        for (const int seat : {1, 0, 2}) {
+            if (!(visible & (1 << seat)))
+                continue;
+            CSize hand;
+            LayoutHandSuits(hand, false, false, singleSuit, layout, 0, 0, seat);
+            beside = std::max(beside, seat == 1 ? tableWidth + hand.cx : hand.cx);
+        }
+        return westWidth + beside;
+    };
+    // A diagram wider than its slot (a narrow column) is drawn smaller, so
+    // that East's hand stays whole inside the slot.
+    CFontSpec diagramFont;
+    const bool diagramShown = (game->m_dwFlags & kShowDiagram) && !game->GetTagValue(TAG_DEAL).isEmpty();
+    const bool diagramFits = !fixedStyle && diagramShown;
+    int diagramReach = diagramFits ? diagramWidth() : 0;
+    int& diagramPoints = data.m_nFittedPoints[CBoardData::FIT_DIAGRAM];
+    diagramPoints = !diagramFits ? 0 : FitToRoom(dc, diagramFont, deviceWidth, diagramReach, [&]() {
+               LayoutBoardHeader(header, false, layout, x, y, label, -1);
+               layout.m_sizeBoardHeader = header;
+               LayoutHand(layout, singleSuit, westWidth, tableWidth);
+               diagramReach = diagramWidth();
+               return diagramReach;
+           }, decided(CBoardData::FIT_DIAGRAM));
     layout.m_nHandBlockWidths[0] = westWidth;
     layout.m_nHandBlockWidths[1] = tableWidth;
     int diagramX = x;
     if (!curtain && centre) {
-        const int centred = (deviceWidth - tableWidth) / 2 + left - westWidth;
+        // Centred on the card table, as far as the diagram stays inside the
+        // slot.
+        int centred = (deviceWidth - tableWidth) / 2 + left - westWidth;
+        if (centred >= left && diagramFits)
+            centred = std::max(left, std::min(centred, right - diagramReach));
         if (centred >= left)
             diagramX = centred;
     }
@@ -533,6 +676,10 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         }
     }
 
+    // The sections after the diagram start from the document's font again.
+    if (diagramPoints > 0)
+        dc.SetFontSpec(&m_doc.m_fonts[GetTextFontSpec(CFontSpec::SLOT_DIAGRAM, -1, false)]);
+
     // 9. Diagram commentary.
     if (!floating) {
         LayoutCommentarySection(size, layout, x, y, SECTION_DIAGRAM_COMMENTARY, 0, 0);
@@ -551,12 +698,19 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         else
             auctionShown = ShowHideMarker(layout, x, y, kShowAuction);
     }
+    CFontSpec* const sectionFont = dc.GetFontSpec();
+    CFontSpec auctionFont;
     if (auctionShown) {
         CSize block;
-        if (centre) {
+        auto measureAuction = [&]() {
             LayoutAuctionBlock(block, false, layout, x, y);
+            return block.cx;
+        };
+        // An auction wider than its slot is drawn smaller.
+        data.m_nFittedPoints[CBoardData::FIT_AUCTION] =
+            FitToRoom(dc, auctionFont, deviceWidth, measureAuction(), measureAuction, decided(CBoardData::FIT_AUCTION));
+        if (centre)
             auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
-        }
         auction.MoveTo(auctionX, y);
         LayoutAuctionBlock(block, true, layout, auctionX, y);
         PlaceIfUnset(auction, auctionX, y, block);
@@ -564,6 +718,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             NoteObjectExtent(layout, auction);
             y += block.cy;
         }
+        dc.SetFontSpec(sectionFont);
     }
     StopAt(layout, data, STOP_AUCTION, y);
 
@@ -578,17 +733,35 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     CBVObject& play = root.GetChild(SECTION_PLAY);
     const int playedCards = game->CountPlayCards();
     int playX = auctionX;
-    if (!fixedStyle && playedCards >= 2 && centre) {
+    CFontSpec playFont;
+    bool playFitted = false;
+    if (!fixedStyle && playedCards >= 2 && (centre || (game->m_dwFlags & kShowPlay))) {
+        // The record is measured into the section's object of this layout,
+        // not one left from an earlier board or none at all.
+        play.Init(&root, x, y, CBVObject::ID_PLAY, "Play", 2);
         CSize record;
-        dc.PushOutput(false);
-        try {
-            LayoutPlay(record, false, layout, x, y, nullptr);
-        } catch (...) {
+        auto measurePlay = [&]() {
+            dc.PushOutput(false);
+            try {
+                LayoutPlay(record, false, layout, x, y, nullptr);
+            } catch (...) {
+                dc.PopOutput();
+                throw;
+            }
             dc.PopOutput();
-            throw;
+            return record.cx;
+        };
+        // A play record wider than its slot is drawn smaller, with the
+        // contract and lead lines of its section.
+        if (game->m_dwFlags & kShowPlay) {
+            data.m_nFittedPoints[CBoardData::FIT_PLAY] =
+                FitToRoom(dc, playFont, deviceWidth, measurePlay(), measurePlay, decided(CBoardData::FIT_PLAY));
+            playFitted = data.m_nFittedPoints[CBoardData::FIT_PLAY] > 0;
         }
-        dc.PopOutput();
-        playX = std::max(0, deviceWidth - record.cx) / 2 + left;
+        if (centre)
+            playX = std::max(0, deviceWidth - record.cx) / 2 + left;
+        else if (playFitted)
+            playX = std::max(left, std::min(playX, right - record.cx));
     }
     play.Init(&root, playX, y, CBVObject::ID_PLAY, "Play", 2);
     auto growPlay = [&play](int px, int py, CSize part) {
@@ -621,6 +794,8 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         }
         NoteObjectExtent(layout, play);
     }
+    if (playFitted)
+        dc.SetFontSpec(sectionFont);
 
     // 13. The Results section.
     CBVObject& results = root.GetChild(SECTION_RESULTS);
@@ -698,7 +873,9 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     };
     if (floating) {
         floatOffset = GetFloatOffset(layout, SECTION_FINAL_COMMENTARY);
-        y = floatTop;
+        // Without room beside the fixed part the commentaries stay below it.
+        if (floatOffset.cx > 0 || floatOffset.cy > 0)
+            y = floatTop;
         StopAt(layout, data, STOP_FLOAT_TOP, y);
         int stop = STOP_FLOAT_EVENT_COMMENTARY;
         for (const int section : {SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY, SECTION_AUCTION_COMMENTARY}) {

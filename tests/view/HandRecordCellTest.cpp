@@ -323,4 +323,73 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
     }
 }
 
+// A hand with one long suit line keeps its other lines, voids included, at
+// the hand-record size: only the long line is drawn smaller, and readable.
+TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
+{
+    const char* const deals[] = {
+        "N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
+        "N:...AKQJT98765432 AKQJT9876.AKQJ.. .765432.AKQJT98. 5432.T98.76.5432",
+        "N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432",
+    };
+    doc.OnNewDocument();
+    doc.DeleteContents();
+    int number = 1;
+    for (const char* deal : deals) {
+        CPBNGame* game = doc.NewGame();
+        game->SetTagValue(TAG_BOARD, QString::number(number++), true);
+        game->SetTagValue(TAG_DEAL, QString::fromLatin1(deal), true);
+    }
+    doc.m_nLayoutKind = 18;
+    const CSheet sheets[] = {{1, CDrawText::RENDER_PRINTER, 100}, {9, CDrawText::RENDER_SCREEN, 100}};
+    for (const CSheet& sheet : sheets) {
+        SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind);
+        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
+        doc.ClearCachedLayoutSizes();
+        view.OnUpdate(nullptr, 0, 0);
+        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        ASSERT_EQ(pages.size(), 1u);
+        const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        CRecordingBackend* recorder = backend.get();
+        CQVDC dc(std::move(backend));
+        CLayoutContext layout;
+        layout.SetPage(&pages[0]);
+        view.m_nZoom = sheet.zoom;
+        view.PrepareLayout(&layout, &dc, sheet.kind);
+        view.LayoutPage(layout, 0);
+        // The short lines (up to six cards) and the voids' dashes all at the
+        // hand-record size, the size most lines have; the thirteen-card lines
+        // smaller, down to no less than the smallest font size.
+        static const QRegularExpression cards(QStringLiteral("^([AKQJ0-9]*[AKQJ][AKQJ0-9]*|\\d{4,})$"));
+        std::map<int, int> sizes;
+        std::vector<const Op*> shortLines;
+        std::vector<const Op*> longLines;
+        for (const Op& op : recorder->m_ops) {
+            if (op.m_kind != Op::Text)
+                continue;
+            if (op.m_strText == QStringLiteral("AKQJ1098765432")) {
+                longLines.push_back(&op);
+            } else if (op.m_strText == QString(QChar(0x2014))
+                       || (op.m_strText.contains(cards) && op.m_strText.size() <= 6)) {
+                shortLines.push_back(&op);
+                ++sizes[op.m_nEm];
+            }
+        }
+        ASSERT_FALSE(sizes.empty());
+        const int handEm = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        EXPECT_EQ(longLines.size(), 6u);
+        EXPECT_EQ(shortLines.size(), 36u);
+        for (const Op* op : shortLines)
+            EXPECT_EQ(op->m_nEm, handEm) << "\"" << op->m_strText.toStdString() << "\"";
+        for (const Op* op : longLines) {
+            EXPECT_LT(op->m_nEm, handEm);
+            EXPECT_GE(op->m_nEm * 72, CFontSpec::MIN_POINTS * dpi - 1);
+        }
+        layout.m_pDrawText->ReleaseDCs();
+    }
+}
+
 } // namespace

@@ -612,8 +612,8 @@ class PageSlotTest : public ::testing::TestWithParam<CSlotCase>
 {
 };
 
-// A board that runs past its slot (East's hand in a narrow column, a band
-// below a page's bottom) draws clipped: never over another board's slot, off
+// A board that runs past its slot (score tables longer than a narrow
+// column, a band below a page's bottom) draws clipped: never over another board's slot, off
 // the paper or below the page content into the footer; paper reports it.
 TEST_P(PageSlotTest, ABoardDrawsOnlyInItsSlot)
 {
@@ -687,8 +687,8 @@ TEST_P(PageSlotTest, ABoardDrawsOnlyInItsSlot)
 }
 
 const CSlotCase kSlotCases[] = {
-    {"four_columns_printer", 11, CDrawText::RENDER_PRINTER, 100, false, false, "right"},
-    {"four_columns_pdf", 11, CDrawText::RENDER_PRINTER, 100, true, false, "right"},
+    {"four_columns_printer", 11, CDrawText::RENDER_PRINTER, 100, false, false, "bottom"},
+    {"four_columns_pdf", 11, CDrawText::RENDER_PRINTER, 100, true, false, "bottom"},
     {"four_columns_screen", 11, CDrawText::RENDER_SCREEN, 100, false, false, nullptr},
     {"four_columns_screen_zoomed", 11, CDrawText::RENDER_SCREEN, 150, false, false, nullptr},
     {"quarters_screen", 4, CDrawText::RENDER_SCREEN, 100, false, false, nullptr},
@@ -818,6 +818,98 @@ INSTANTIATE_TEST_SUITE_P(TestData, TwoUpPageTest, ::testing::ValuesIn(EndToEndFi
                              name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
                              return name.toStdString();
                          });
+
+// ---- Narrow columns ----
+
+struct CNarrowCase
+{
+    const char* label;
+    const char* file;   // under the test data
+    int style;
+    bool floating;      // the Float option
+    int kind;
+    int zoom;
+    const char* longName;   // West's name, one word, or null
+    const char* side;       // the overflow a printed page reports, or null
+};
+
+class NarrowColumnTest : public ::testing::TestWithParam<CNarrowCase>
+{
+};
+
+// In a column narrower than a board's sections each section still draws
+// whole inside it: the event wraps, the diagram, the auction and the play
+// record are drawn smaller, floating commentaries without room beside the
+// diagram go below it, notes and commentaries wrap at the column. Only what
+// cannot fit even so (a word wider than the column) runs past it, and paper
+// reports that.
+TEST_P(NarrowColumnTest, SectionsStayInsideTheColumn)
+{
+    const CNarrowCase& c = GetParam();
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QString::fromLatin1(c.file))));
+    if (c.longName)
+        doc.GetGame(0)->SetTagValue(TAG_WEST, QString::fromLatin1(c.longName), true);
+    doc.m_nLayoutKind = c.style;
+    doc.m_dwOptions = c.floating ? (doc.m_dwOptions | QVO_FLOAT) : (doc.m_dwOptions & ~std::uint32_t(QVO_FLOAT));
+    doc.ClearCachedLayoutSizes();
+    view.OnUpdate(nullptr, 0, 0);
+    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    ASSERT_FALSE(pages.empty());
+    ++view.m_nPrintRun;
+    view.GetPageList().m_diags.clear();
+    PageRunner runner(doc, view);
+    const int dpi = c.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
+    int past = 0;
+    for (std::size_t p = 0; p < pages.size() && p < 2; ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p);
+        const CPageResult result = runner.Record(pages[p], static_cast<int>(p), c.kind, dpi, c.zoom);
+        const std::vector<CRect> cores = SlotCores(doc, view, pages[p], result);
+        for (const auto& op : result.ops) {
+            if (op.m_kind != CRecordingBackend::COp::Text)
+                continue;
+            // The whole ink, not what the slot's clip lets through.
+            const QRectF ink = UnionOf(GlyphBoxes(op));
+            if (ink.isNull())
+                continue;
+            const auto owner = std::find_if(cores.begin(), cores.end(),
+                                            [&](const CRect& core) { return ToRectF(core).contains(ink.topLeft()); });
+            if (owner == cores.end())
+                continue;   // furniture
+            const QRectF core = ToRectF(*owner).adjusted(-1, -1, 1, 1);
+            if (ink.right() > core.right() || ink.left() < core.left()) {
+                ++past;
+                EXPECT_TRUE(c.longName && op.m_strText.contains(QString::fromLatin1(c.longName)))
+                    << op.m_strText.toStdString() << " at " << ink.left() << "-" << ink.right() << " past the column "
+                    << core.left() << "-" << core.right();
+            }
+        }
+    }
+    EXPECT_EQ(past > 0, c.longName != nullptr);
+    const auto& diags = view.GetPageList().m_diags;
+    ASSERT_EQ(diags.size(), c.side && c.kind == CDrawText::RENDER_PRINTER ? 1u : 0u);
+    if (!diags.empty()) {
+        EXPECT_EQ(diags[0].m_strSide, QString::fromLatin1(c.side));
+        EXPECT_EQ(diags[0].m_strObject, QStringLiteral("Auction"));
+    }
+}
+
+const CNarrowCase kNarrowCases[] = {
+    {"four_columns_printer", "pbn-real/Schiphol.pbn", 11, false, CDrawText::RENDER_PRINTER, 100, nullptr, nullptr},
+    {"four_columns_float_printer", "pbn-real/Schiphol.pbn", 11, true, CDrawText::RENDER_PRINTER, 100, nullptr, nullptr},
+    {"four_columns_float_screen", "pbn-real/Schiphol.pbn", 11, true, CDrawText::RENDER_SCREEN, 150, nullptr, nullptr},
+    {"three_columns_float_printer", "pbn-real/Schiphol.pbn", 10, true, CDrawText::RENDER_PRINTER, 100, nullptr, nullptr},
+    {"three_columns_hands_printer", "pbn-real/Hazlemere_Trophy.pbn", 10, false, CDrawText::RENDER_PRINTER, 100, nullptr,
+     nullptr},
+    {"four_columns_long_name_printer", "pbn-real/Schiphol.pbn", 11, false, CDrawText::RENDER_PRINTER, 100,
+     "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww", "right"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Narrow, NarrowColumnTest, ::testing::ValuesIn(kNarrowCases),
+                         [](const ::testing::TestParamInfo<CNarrowCase>& param) { return std::string(param.param.label); });
 
 // The Save As PDF export cuts each board where the recorded printer page
 // does: every slot's clip of the first page is a clipping path of the PDF
