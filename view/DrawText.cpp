@@ -201,7 +201,7 @@ void CDrawText::StashFonts()
                 return;
         }
     }
-    if (asked > static_cast<int>(std::size(CFontSet{}.m_kept)))
+    if (asked > static_cast<int>(sizeof(CFontSet::m_kept) / sizeof(CFontSet::m_kept[0])))
         return;
     if (!m_pFontSets)
         m_pFontSets = std::make_unique<std::array<CFontSet, 8>>();
