@@ -144,13 +144,13 @@ void CDrawText::ReleaseDCs()
 
 void CDrawText::ResetFonts()
 {
-    for (CFontSet& set : m_fontSets) {
-        for (int device = 0; device < 2; ++device) {
-            for (std::uint32_t made = set.m_nFontsAsked[device]; made != 0; made &= made - 1)
-                set.m_fonts[device][std::countr_zero(made)] = CFontEntry{};
-            set.m_nFontsAsked[device] = 0;
+    if (m_pFontSets) {
+        for (CFontSet& set : *m_pFontSets) {
+            for (int k = 0; k < set.m_nKept; ++k)
+                set.m_kept[k].m_entry = CFontEntry{};
+            set.m_nKept = 0;
+            set.m_pSpec = nullptr;
         }
-        set.m_pSpec = nullptr;
     }
     ClearFonts();
 }
@@ -193,26 +193,32 @@ void CDrawText::StashFonts()
     if (!m_pBase || m_bOwnsBase || !(m_bMetricsValid || m_bMetricsPending) || !m_madeFrom.m_bKnown
         || m_madeFrom.m_bMixed || !m_madeFrom.Matches(*m_pBase))
         return;
+    int asked = 0;
     for (int device = 0; device < 2; ++device) {
+        asked += std::popcount(m_nFontsAsked[device]);
         for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
             if (!(m_fonts[device][std::countr_zero(made)].m_nFlags & FONT_CREATED))
                 return;
         }
     }
+    if (asked > static_cast<int>(sizeof(CFontSet::m_kept) / sizeof(CFontSet::m_kept[0])))
+        return;
+    if (!m_pFontSets)
+        m_pFontSets = std::make_unique<std::array<CFontSet, 8>>();
+    std::array<CFontSet, 8>& sets = *m_pFontSets;
     CFontSet* slot = nullptr;
-    for (CFontSet& set : m_fontSets) {
+    for (CFontSet& set : sets) {
         if (set.m_pSpec == m_pBase || (!set.m_pSpec && !slot))
             slot = &set;
     }
     if (!slot) {
-        slot = &m_fontSets[m_nNextFontSet];
-        m_nNextFontSet = (m_nNextFontSet + 1) % m_fontSets.size();
+        slot = &sets[m_nNextFontSet];
+        m_nNextFontSet = (m_nNextFontSet + 1) % sets.size();
     }
     CFontSet& set = *slot;
-    for (int device = 0; device < 2; ++device) {
-        for (std::uint32_t made = set.m_nFontsAsked[device]; made != 0; made &= made - 1)
-            set.m_fonts[device][std::countr_zero(made)] = CFontEntry{};
-    }
+    for (int k = 0; k < set.m_nKept; ++k)
+        set.m_kept[k].m_entry = CFontEntry{};
+    set.m_nKept = 0;
     set.m_pSpec = m_pBase;
     set.m_strFace = m_madeFrom.m_strFace;
     set.m_nSize = m_madeFrom.m_nSize;
@@ -230,10 +236,12 @@ void CDrawText::StashFonts()
     for (int device = 0; device < 2; ++device) {
         for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
             const int style = std::countr_zero(made);
-            set.m_fonts[device][style] = std::move(m_fonts[device][style]);
+            CFontSet::CKeptFont& kept = set.m_kept[set.m_nKept++];
+            kept.m_nDevice = device;
+            kept.m_nStyle = style;
+            kept.m_entry = std::move(m_fonts[device][style]);
             m_fonts[device][style] = CFontEntry{};
         }
-        set.m_nFontsAsked[device] = m_nFontsAsked[device];
         m_nFontsAsked[device] = 0;
     }
     set.m_tmOutput = m_bMetricsPending ? m_tmPendingOutput : m_tmOutput;
@@ -246,25 +254,23 @@ void CDrawText::StashFonts()
 
 bool CDrawText::RestoreFonts()
 {
-    if (!m_pBase || getenv("NOREST"))
+    if (!m_pBase || !m_pFontSets)
         return false;
-    const auto found = std::find_if(m_fontSets.begin(), m_fontSets.end(),
+    const auto found = std::find_if(m_pFontSets->begin(), m_pFontSets->end(),
                                     [this](const CFontSet& set) { return set.m_pSpec == m_pBase; });
-    if (found == m_fontSets.end())
+    if (found == m_pFontSets->end())
         return false;
     CFontSet& set = *found;
     const bool matches = FontSetMatches(set, *m_pBase);
-    for (int device = 0; device < 2; ++device) {
-        for (std::uint32_t made = set.m_nFontsAsked[device]; made != 0; made &= made - 1) {
-            const int style = std::countr_zero(made);
-            if (matches)
-                m_fonts[device][style] = std::move(set.m_fonts[device][style]);
-            set.m_fonts[device][style] = CFontEntry{};
+    for (int k = 0; k < set.m_nKept; ++k) {
+        CFontSet::CKeptFont& kept = set.m_kept[k];
+        if (matches) {
+            m_fonts[kept.m_nDevice][kept.m_nStyle] = std::move(kept.m_entry);
+            m_nFontsAsked[kept.m_nDevice] |= std::uint32_t(1) << kept.m_nStyle;
         }
-        if (matches)
-            m_nFontsAsked[device] = set.m_nFontsAsked[device];
-        set.m_nFontsAsked[device] = 0;
+        kept.m_entry = CFontEntry{};
     }
+    set.m_nKept = 0;
     set.m_pSpec = nullptr;
     if (!matches)
         return false;

@@ -212,8 +212,15 @@ private:
         QString m_strPipFace;
         CDpi m_dpiOutput;
         CDpi m_dpiReference;
-        CFontEntry m_fonts[2][STYLE_COUNT];
-        std::uint32_t m_nFontsAsked[2] = {0, 0};
+        // The fonts asked for, by device and style: a base font uses few.
+        struct CKeptFont
+        {
+            int m_nDevice = 0;
+            int m_nStyle = 0;
+            CFontEntry m_entry;
+        };
+        CKeptFont m_kept[12];
+        int m_nKept = 0;
         CTextMetrics m_tmOutput;
         CTextMetrics m_tmReference;
         int m_nUnderlinePosition = 0;
@@ -240,7 +247,8 @@ private:
     CTextMetrics m_tmPendingReference;
     int m_nPendingUnderlinePosition = 0;
     int m_nPendingUnderlineThickness = 0;
-    std::array<CFontSet, 8> m_fontSets;
+    // Made on the first switch: many contexts live for one board.
+    std::unique_ptr<std::array<CFontSet, 8>> m_pFontSets;
     std::size_t m_nNextFontSet = 0;             // the set a new base font takes when none is free
     // Empties the fonts in use, keeping the sets put aside.
     void ClearFonts();
