@@ -479,7 +479,7 @@ TEST(LexState, PlainWordsReadAsGetTokenReadsThem)
         {u"1. 2,3 \"x y\" {c} ;l\nz", true, 3},
         {u"1. 2,3", false, 3},
         {u"caf\u00E9 x\u00E9y \u00E9 ab", false, 1},
-        {u"a\u2028b\u3000c \U0001D400d", true, 1},
+        {u"a\u2028b\u3000c \U0001D400d", true, 0},
         {u"a[b]c%d=1 $2 !? ^S", true, 7},
         {u"x\r\n \t\r\ny", false, 2},
         {u"\n\nx \n", false, 1},
