@@ -7,9 +7,9 @@
 
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
-#include "model/FileCharset.h"
 #include "model/AuctionCheck.h"
 #include "model/Cards.h"
+#include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
 #include "model/TextHelpers.h"
@@ -264,8 +264,8 @@ void CLinReader::Read()
 
     for (;;) {
         // Every key is read with its value from text held whole.
-        while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position())) {
-        }
+        while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position()))
+            continue;
         if (m_lex.GetToken(false) == CLex::kindEnd)
             break;
         const int key = FindLinKey(m_lex.Token());
