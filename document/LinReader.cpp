@@ -7,9 +7,9 @@
 
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
-#include "model/FileCharset.h"
 #include "model/AuctionCheck.h"
 #include "model/Cards.h"
+#include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
 #include "model/TextHelpers.h"
@@ -245,13 +245,18 @@ void CLinReader::Read()
     // A header: the "%" lines at the very start.
     qsizetype pos = 0;
     for (;;) {
-        if (pos >= m_text.size() && NextPiece(pos))
+        // A new piece moves the text held: the lexer's position follows.
+        if (pos >= m_text.size() && NextPiece(pos)) {
+            pos = m_lex.Position();
             continue;
+        }
         if (pos >= m_text.size() || m_text[pos] != u'%')
             break;
         const qsizetype lineFeed = m_text.indexOf(u'\n', pos);
-        if (lineFeed < 0 && NextPiece(pos))
+        if (lineFeed < 0 && NextPiece(pos)) {
+            pos = m_lex.Position();
             continue;
+        }
         pos = lineFeed < 0 ? m_text.size() : lineFeed + 1;
     }
     m_lex.SetPosition(pos);
@@ -259,8 +264,8 @@ void CLinReader::Read()
 
     for (;;) {
         // Every key is read with its value from text held whole.
-        while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position())) {
-        }
+        while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position()))
+            continue;
         if (m_lex.GetToken(false) == CLex::kindEnd)
             break;
         const int key = FindLinKey(m_lex.Token());
