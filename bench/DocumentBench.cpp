@@ -11,10 +11,15 @@
 //   write:   the document written by WriteDocumentSafe into a memory store;
 //   save:    the same saved to a file beside it;
 //   rewrite: the write when one character outside Windows-1252 in the last
-//            board forces the whole document to be written again as UTF-8.
+//            board forces the whole document to be written again as UTF-8;
+//   inherit: the Event in force on every board of a document whose boards
+//            after the first each repeat it with "#", asked board by board.
 // Targets: read >= 100 MB/s, the first read too; write >= 200 MB/s; time per
 // board at 100k within 1.2 times that at 1k; peak RSS above the start-up
-// baseline <= 20 times the file size; rewrite <= 2 times the plain write.
+// baseline <= 20 times the file size; rewrite <= 2 times the plain write;
+// inherit per board at 100k within 4 times that at 1k (linear: the boards
+// of the large document no longer fit the caches, but a walk back over
+// every board would make it about 100 times).
 //
 // Usage: document_bench [--boards n]   (without it: all three sizes)
 
@@ -81,6 +86,7 @@ struct CFigures
     double write = 0;
     double save = 0;
     double rewrite = 0;
+    double inherit = 0;
     double peakKb = 0;      // above the start-up baseline
     double readPeakKb = 0;  // the same, once the file is read
     bool peakReset = false;
@@ -139,8 +145,19 @@ int RunOneSize(int boards, long baselineKb)
     doc.reset();
     f.peakKb = double(StatusKb("VmHWM") - baselineKb);
 
-    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %d\n", f.boards, f.bytes, f.readCold, f.readWarm,
-                f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.peakReset ? 1 : 0, f.rewriteCodePage);
+    CQuorvelDoc repeats;
+    for (int i = 0; i < boards; ++i)
+        repeats.NewGame()->SetTagValue(TAG_EVENT, i == 0 ? QStringLiteral("Club Pairs") : QStringLiteral("#"), true);
+    f.inherit = Time(runs, [&] {
+        // One change before the walk: nothing found before it may be kept.
+        repeats.GetGame(0)->SetTagValue(TAG_EVENT, QStringLiteral("Club Pairs"), true);
+        for (int i = 0; i < boards; ++i)
+            if (repeats.GetTagValue(TAG_EVENT, i).size() != 10)
+                std::fprintf(stderr, "wrong inherited value\n");
+    }).best;
+
+    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %d %.6f\n", f.boards, f.bytes, f.readCold, f.readWarm,
+                f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.peakReset ? 1 : 0, f.rewriteCodePage, f.inherit);
     return 0;
 }
 
@@ -167,7 +184,7 @@ int main(int argc, char** argv)
         const QList<QByteArray> v = child.waitForFinished(-1) && child.exitCode() == 0
             ? child.readAllStandardOutput().trimmed().split(' ')
             : QList<QByteArray>();
-        if (v.size() != 11) {
+        if (v.size() != 12) {
             std::fprintf(stderr, "the run with %d boards failed\n", boards);
             return 1;
         }
@@ -183,6 +200,7 @@ int main(int argc, char** argv)
         f.readPeakKb = v[8].toDouble();
         f.peakReset = v[9] == "1";
         f.rewriteCodePage = v[10].toInt();
+        f.inherit = v[11].toDouble();
         if (!f.peakReset)
             std::printf("(%d boards: the peak RSS could not be reset and includes the generator)\n", boards);
         if (f.rewriteCodePage != 65001)
@@ -190,15 +208,16 @@ int main(int argc, char** argv)
         figures.push_back(f);
     }
 
-    std::printf("%7s %8s | %8s %8s %8s | %8s %8s | %7s %7s | %8s %8s %8s | %6s %6s\n", "boards", "file MB",
+    std::printf("%7s %8s | %8s %8s %8s | %8s %8s | %7s %7s | %8s %8s %8s | %6s %6s | %8s\n", "boards", "file MB",
                 "read s", "MB/s", "warm s", "write s", "MB/s", "save s", "rewrite", "rd us/bd", "warm", "wr us/bd",
-                "RSS x", "read");
+                "RSS x", "read", "# ns/bd");
     for (const CFigures& f : figures) {
         const double mb = f.bytes / 1e6;
-        std::printf("%7d %8.2f | %8.4f %8.1f %8.4f | %8.4f %8.1f | %7.3f %6.2fx | %8.2f %8.2f %8.2f | %5.1fx %5.1fx\n",
-                    f.boards, mb, f.readCold, mb / f.readCold, f.readWarm, f.write, mb / f.write, f.save,
-                    f.rewrite / f.write, f.readCold / f.boards * 1e6, f.readWarm / f.boards * 1e6,
-                    f.write / f.boards * 1e6, f.peakKb * 1024.0 / f.bytes, f.readPeakKb * 1024.0 / f.bytes);
+        std::printf(
+            "%7d %8.2f | %8.4f %8.1f %8.4f | %8.4f %8.1f | %7.3f %6.2fx | %8.2f %8.2f %8.2f | %5.1fx %5.1fx | %8.1f\n",
+            f.boards, mb, f.readCold, mb / f.readCold, f.readWarm, f.write, mb / f.write, f.save, f.rewrite / f.write,
+            f.readCold / f.boards * 1e6, f.readWarm / f.boards * 1e6, f.write / f.boards * 1e6,
+            f.peakKb * 1024.0 / f.bytes, f.readPeakKb * 1024.0 / f.bytes, f.inherit / f.boards * 1e9);
     }
 
     bool ok = true;
@@ -227,5 +246,7 @@ int main(int argc, char** argv)
           growth(&CFigures::readWarm));
     check(growth(&CFigures::write) <= 1.2, QStringLiteral("time per board 100k / 1k, write (<= 1.2)"),
           growth(&CFigures::write));
+    check(growth(&CFigures::inherit) <= 4, QStringLiteral("time per board 100k / 1k, \"#\" inherited values (<= 4)"),
+          growth(&CFigures::inherit));
     return ok ? 0 : 3;
 }

@@ -7,8 +7,11 @@
 
 #include <utility>
 #include <QtCore/QHash>
+#include <QtCore/QSysInfo>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -57,7 +60,25 @@ const std::span<const int> kGroupTags[4] = {kEventGroup, kDiagramGroup, kAuction
 
 bool FitsInBraces(QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // Four characters at a time while none of them is a backslash or a
+    // closing brace (a unit of x is zero where the character is the one
+    // sought); from the first that may be, one at a time.
+    qsizetype i = 0;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+        constexpr std::uint64_t kHigh = 0x8000800080008000ull;
+        const auto hasUnit = [](std::uint64_t w, std::uint64_t unit) {
+            const std::uint64_t x = w ^ (unit * kOnes);
+            return ((x - kOnes) & ~x & kHigh) != 0;
+        };
+        for (; i + 4 <= text.size(); i += 4) {
+            std::uint64_t w;
+            std::memcpy(&w, text.utf16() + i, sizeof w);
+            if (hasUnit(w, u'\\') || hasUnit(w, u'}'))
+                break;
+        }
+    }
+    for (; i < text.size(); ++i) {
         if (text[i] == u'\\') {
             if (++i == text.size())
                 return false;

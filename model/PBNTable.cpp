@@ -72,29 +72,28 @@ qsizetype AppendQuotedCell(CBuffer& out, QStringView text)
 
 void AppendCommentaryComments(std::u16string& out, const QString& text, bool lineComment, bool spaceBefore)
 {
-    // Text of one line is one comment (what CommentaryPieces gives for it),
-    // written without making the pieces.
-    if (!text.contains(u'\n') && !text.contains(u'\r')) {
-        if (lineComment) {
-            qsizetype n = text.size();
-            while (n > 0 && text[n - 1].isSpace())
-                --n;
-            if (spaceBefore)
-                out += u' ';
-            out += u';';
-            Append(out, QStringView(text).first(n));
-            out += kCrLf;
-            return;
-        }
-        if (FitsInBraces(text)) {
-            if (spaceBefore)
-                out += u' ';
-            out += u'{';
-            Append(out, text);
-            out += u'}';
-            out += kCrLf;
-            return;
-        }
+    // Text that braces can hold, and a line comment of one line, is one
+    // comment (what CommentaryPieces gives for it), written without making
+    // the pieces.
+    if (!lineComment && FitsInBraces(text)) {
+        if (spaceBefore)
+            out += u' ';
+        out += u'{';
+        Append(out, text);
+        out += u'}';
+        out += kCrLf;
+        return;
+    }
+    if (lineComment && !text.contains(u'\n') && !text.contains(u'\r')) {
+        qsizetype n = text.size();
+        while (n > 0 && text[n - 1].isSpace())
+            --n;
+        if (spaceBefore)
+            out += u' ';
+        out += u';';
+        Append(out, QStringView(text).first(n));
+        out += kCrLf;
+        return;
     }
     for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
         if (spaceBefore)

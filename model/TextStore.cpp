@@ -14,6 +14,9 @@
 #include <memory>
 #include <new>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -86,6 +89,33 @@ inline bool FourAscii(const char16_t* src, char* dst, qsizetype& lines)
     return true;
 }
 
+// Eight characters at once where the processor has SSE2 (every x86-64): as
+// FourAscii, for eight.
+#if defined(__SSE2__)
+inline bool EightAsciiChars(const char16_t* src, char* dst, qsizetype& lines)
+{
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()))
+        != 0xFFFF)
+        return false;
+    const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_set1_epi16(u'\n')));
+    lines += std::popcount(unsigned(feeds)) / 2;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(w, w));
+    return true;
+}
+#else
+inline bool EightAsciiChars(const char16_t* src, char* dst, qsizetype& lines)
+{
+    qsizetype counted = 0;
+    if (!FourAscii(src, dst, counted))
+        return false;
+    if (!FourAscii(src + 4, dst + 4, counted))
+        return false;
+    lines += counted;
+    return true;
+}
+#endif
+
 // UTF-8 as the system conversion makes it: a lone surrogate becomes U+FFFD.
 // Encodes into a buffer the caller reuses, so that writing many small texts
 // allocates nothing once the buffer has grown. The line feeds of the text are
@@ -99,6 +129,8 @@ void EncodeUtf8Into(QStringView text, QByteArray& out, qsizetype& lineFeeds)
     qsizetype lines = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if constexpr (kFourAtOnce) {
+            for (; i + 8 <= n && EightAsciiChars(u + i, p, lines); i += 8)
+                p += 8;
             for (; i + 4 <= n && FourAscii(u + i, p, lines); i += 4)
                 p += 4;
             if (i >= n)
@@ -147,6 +179,8 @@ bool EncodeCp1252Into(QStringView text, QByteArray& out, qsizetype& lineFeeds)
     qsizetype lines = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if constexpr (kFourAtOnce) {
+            while (i + 8 <= n && EightAsciiChars(u + i, p + i, lines))
+                i += 8;
             while (i + 4 <= n && FourAscii(u + i, p + i, lines))
                 i += 4;
             if (i >= n)

@@ -264,3 +264,62 @@ TEST(PBNTable, CellsSurviveFormatAndLexer)
         EXPECT_EQ(reread.Format(0), text);
     }
 }
+
+// Braces hold a text unless an unescaped '}' or a final backslash is in it,
+// wherever it stands among the characters taken four at a time.
+TEST(PBNTable, BracesHoldTheTextUnlessABraceOrFinalBackslash)
+{
+    const struct {
+        const char16_t* text;
+        bool fits;
+    } cases[] = {
+        {u"", true},
+        {u"abcdefgh", true},
+        {u"}", false},
+        {u"}bcdefgh", false},
+        {u"abc}efgh", false},
+        {u"abcd}fgh", false},
+        {u"abcdefg}", false},
+        {u"abcdefghi}", false},
+        {u"abcd\\}fgh", true},
+        {u"abc\\}efgh", true},
+        {u"abcdefg\\", false},
+        {u"abcdefgh\\", false},
+        {u"abc\\\\}", false},
+        {u"abcdefgh\\\\", true},
+        {u"\u7d7d\u5c5c\u007c\u005d", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsInBraces(QStringView(c.text)), c.fits) << QString::fromUtf16(c.text).toStdString();
+}
+
+// Commentary written without making its pieces reads as the pieces would:
+// one line or many, in braces or as line comments.
+TEST(PBNTable, CommentaryWrittenAsItsPieces)
+{
+    const QString texts[] = {
+        QStringLiteral("plain words"), QStringLiteral("two\nlines"), QStringLiteral("two\r\nlines \r"),
+        QStringLiteral("a}b"), QStringLiteral("x\\}y"), QStringLiteral("end\\"),
+        QStringLiteral("first line\nsecond } line"), QStringLiteral("trailing   "), QStringLiteral("\n\nafter empty"),
+    };
+    for (const QString& text : texts) {
+        for (bool lineComment : {false, true}) {
+            std::u16string expected;
+            bool spaceBefore = true;
+            for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
+                if (spaceBefore)
+                    expected += u' ';
+                spaceBefore = false;
+                expected += piece.lineComment ? u';' : u'{';
+                expected += piece.text.toStdU16String();
+                if (!piece.lineComment)
+                    expected += u'}';
+                expected += u"\r\n";
+            }
+            std::u16string out;
+            AppendCommentaryComments(out, text, lineComment, true);
+            EXPECT_EQ(QString::fromStdU16String(out), QString::fromStdU16String(expected))
+                << text.toStdString() << (lineComment ? " as a line comment" : "");
+        }
+    }
+}

@@ -709,3 +709,29 @@ TEST(TextStore, ContinueInUtf8ConvertsWhereTheTextLies)
     file.Write(QStringLiteral("abc"));
     EXPECT_FALSE(file.ContinueInUtf8(0, head));
 }
+
+// Plain text is encoded several characters at once: a line feed or an
+// 8-bit character at any place of a run gives the same bytes and lines as
+// anywhere else.
+TEST(TextStore, EveryPlaceInARunEncodesAlike)
+{
+    for (int codePage : {int(CP_ACP), int(CP_UTF8)}) {
+        for (int at = 0; at < 20; ++at) {
+            for (char16_t special : {u'\n', u'\u00e9', u'\u0141'}) {
+                if (codePage == CP_ACP && special == u'\u0141')
+                    continue;
+                QString text(20, QLatin1Char('a'));
+                text[at] = QChar(special);
+                QByteArray expected = codePage == CP_UTF8 ? text.toUtf8() : *EncodeCp1252(text);
+                CTextStore store;
+                store.OpenMemory();
+                store.SetCodePage(codePage);
+                store.Write(text);
+                store.Close();
+                expected += '\0';
+                EXPECT_EQ(store.GetBuffer(), expected) << codePage << " at " << at;
+                EXPECT_EQ(store.GetLineCount(), special == u'\n' ? 1 : 0) << codePage << " at " << at;
+            }
+        }
+    }
+}
