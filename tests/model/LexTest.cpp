@@ -507,8 +507,9 @@ TEST(LexState, PlainWordsReadAsGetTokenReadsThem)
                     EXPECT_EQ(words[k], general.Token()) << where;
                 }
                 const int kind = count > 0 ? plain.Kind() : plain.GetToken();
-                if (count == 0)
+                if (count == 0) {
                     ASSERT_EQ(kind, general.GetToken()) << where;
+                }
                 EXPECT_EQ(plain.Token(), general.Token()) << where;
                 EXPECT_EQ(plain.TokenStart(), general.TokenStart()) << where;
                 EXPECT_EQ(plain.Position(), general.Position()) << where;
