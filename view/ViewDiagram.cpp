@@ -606,7 +606,17 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             }
             bottom = std::max(bottom, lineY(lines));
 
-            // High-card points around the middle of the band.
+            // The card table.
+            if (showTable && !handRecord) {
+                dc.m_nLine = band;
+                const int tableX = x + westBlock;
+                const int width = LayoutCardTable(draw, 1u | 4u, layout, tableX, lineY(band));
+                reach = std::max(reach, tableX + width);
+                bottom = std::max(bottom, diagram.GetChild(5).m_rect.bottom);
+            }
+
+            // High-card points around the middle of the band, drawn after the
+            // card table so that its filled square does not cover them.
             const int centerX = handRecord ? x + areaWidth / 2 : x + westBlock + middleBlock / 2;
             if (draw && !dc.m_bSuppressOutput && game->IsDealValid() && (handRecord || (m_doc.m_dwOptions & QVO_SHOWHCP))
                 && visible != 0 && (showLabels || (visible & kWest)) && !single) {
@@ -624,15 +634,6 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                 } else {
                     DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap);
                 }
-            }
-
-            // The card table.
-            if (showTable && !handRecord) {
-                dc.m_nLine = band;
-                const int tableX = x + westBlock;
-                const int width = LayoutCardTable(draw, 1u | 4u, layout, tableX, lineY(band));
-                reach = std::max(reach, tableX + width);
-                bottom = std::max(bottom, diagram.GetChild(5).m_rect.bottom);
             }
         }
 

@@ -369,6 +369,29 @@ TEST_F(DiagramTest, HandRecordRunsRanksTogetherAndShowsThePoints)
     EXPECT_LT(west.m_positions.front().y, south.m_positions.front().y);
 }
 
+// With the points shown outside the hand record the figures sit on the card
+// table: they are drawn after its filled square, so none is painted over.
+TEST_F(DiagramTest, PointsShowOnTopOfTheCardTable)
+{
+    doc.m_dwOptions |= QVO_SHOWHCP;
+    Prepare();
+    Layout();
+    const auto& ops = recorder->m_ops;
+    const auto square = std::find_if(ops.begin(), ops.end(),
+                                     [](const auto& op) { return op.m_kind == CRecordingBackend::COp::Rectangle; });
+    ASSERT_NE(square, ops.end());
+    int figures = 0;
+    for (const QString& points : {QStringLiteral("37"), QStringLiteral("3"), QStringLiteral("0")}) {
+        for (auto op = ops.begin(); op != ops.end(); ++op) {
+            if (op->m_kind != CRecordingBackend::COp::Text || op->m_strText != points)
+                continue;
+            ++figures;
+            EXPECT_GT(op - ops.begin(), square - ops.begin()) << points.toStdString() << " is drawn under the table";
+        }
+    }
+    EXPECT_EQ(figures, 4);
+}
+
 // Curtain cards: each shown seat in its own column, nothing in the middle.
 TEST_F(DiagramTest, CurtainCardsPutEachSeatInItsColumn)
 {
