@@ -56,10 +56,9 @@ public:
         // the layout did not pass.
         enum : int { STOP_COUNT = 24, STOP_NONE = INT_MIN };
         std::array<int, STOP_COUNT> m_nStops;
-        // The sizes in points a narrow slot had the board's event line,
-        // diagram, auction and play record drawn at; 0 where the document's
-        // own size fitted.
-        enum : int { FIT_EVENT, FIT_DIAGRAM, FIT_AUCTION, FIT_PLAY, FIT_COUNT };
+        // The size in points a narrow slot had the board's diagram drawn at;
+        // 0 where the document's own size fitted.
+        enum : int { FIT_DIAGRAM, FIT_COUNT };
         std::array<int, FIT_COUNT> m_nFittedPoints{};
     };
 

@@ -315,14 +315,8 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     // two blanks after it are measured apart.
     const int nameBlanks = anyName ? dc.GetTextExtent(u"  ", -1, CDrawText::STYLE_ITALIC).cx : 0;
     int nameWidths[4] = {};
-    // A column is at least 5 em wide; in a slot narrower than four such
-    // columns, a quarter of the slot: the names and calls still widen it.
-    int least = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
-    const int slotWidth = layout.m_ptDeviceBottomRight.x - layout.m_ptDeviceTopLeft.x;
-    if (slotWidth > 0)
-        least = std::min(least, slotWidth / 4);
     for (int c = 0; c < 4; ++c) {
-        widths[c] = least;
+        widths[c] = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
         if (!names[c].isEmpty()) {
             nameWidths[c] = dc.GetTextExtent(names[c], -1, CDrawText::STYLE_ITALIC).cx;
             widths[c] = std::max(widths[c], nameWidths[c] + nameBlanks);

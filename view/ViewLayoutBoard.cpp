@@ -399,8 +399,6 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         return reference ? reference->m_nFittedPoints[static_cast<std::size_t>(part)] : -1;
     };
 
-    CFontSpec eventFont;
-
     // 5. The Event section.
     CBVObject& event = root.GetChild(SECTION_EVENT);
     event.Init(&root, x, y, CBVObject::ID_EVENT, "Event", 0);
@@ -413,16 +411,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         dc.m_nLine = 0;
         if (!text.isEmpty()) {
             // A line wider than the slot wraps between words; a word wider
-            // than the slot is drawn smaller and stands alone on its line.
-            auto widestWord = [&]() {
-                int widest = 0;
-                for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
-                    widest = std::max(widest, ReferenceWidth(dc, word));
-                return widest;
-            };
-            const int wrapped = ReferenceWidth(dc, text) > deviceWidth ? widestWord() : 0;
-            data.m_nFittedPoints[CBoardData::FIT_EVENT] =
-                FitToRoom(dc, eventFont, deviceWidth, wrapped, widestWord, decided(CBoardData::FIT_EVENT));
+            // than the slot stands alone on its line.
             QStringList lines;
             if (ReferenceWidth(dc, text) <= deviceWidth) {
                 lines.append(text);
@@ -698,19 +687,12 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         else
             auctionShown = ShowHideMarker(layout, x, y, kShowAuction);
     }
-    CFontSpec* const sectionFont = dc.GetFontSpec();
-    CFontSpec auctionFont;
     if (auctionShown) {
         CSize block;
-        auto measureAuction = [&]() {
+        if (centre) {
             LayoutAuctionBlock(block, false, layout, x, y);
-            return block.cx;
-        };
-        // An auction wider than its slot is drawn smaller.
-        data.m_nFittedPoints[CBoardData::FIT_AUCTION] =
-            FitToRoom(dc, auctionFont, deviceWidth, measureAuction(), measureAuction, decided(CBoardData::FIT_AUCTION));
-        if (centre)
             auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+        }
         auction.MoveTo(auctionX, y);
         LayoutAuctionBlock(block, true, layout, auctionX, y);
         PlaceIfUnset(auction, auctionX, y, block);
@@ -718,7 +700,6 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             NoteObjectExtent(layout, auction);
             y += block.cy;
         }
-        dc.SetFontSpec(sectionFont);
     }
     StopAt(layout, data, STOP_AUCTION, y);
 
@@ -733,35 +714,20 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     CBVObject& play = root.GetChild(SECTION_PLAY);
     const int playedCards = game->CountPlayCards();
     int playX = auctionX;
-    CFontSpec playFont;
-    bool playFitted = false;
-    if (!fixedStyle && playedCards >= 2 && (centre || (game->m_dwFlags & kShowPlay))) {
+    if (!fixedStyle && playedCards >= 2 && centre) {
         // The record is measured into the section's object of this layout,
         // not one left from an earlier board or none at all.
         play.Init(&root, x, y, CBVObject::ID_PLAY, "Play", 2);
         CSize record;
-        auto measurePlay = [&]() {
-            dc.PushOutput(false);
-            try {
-                LayoutPlay(record, false, layout, x, y, nullptr);
-            } catch (...) {
-                dc.PopOutput();
-                throw;
-            }
+        dc.PushOutput(false);
+        try {
+            LayoutPlay(record, false, layout, x, y, nullptr);
+        } catch (...) {
             dc.PopOutput();
-            return record.cx;
-        };
-        // A play record wider than its slot is drawn smaller, with the
-        // contract and lead lines of its section.
-        if (game->m_dwFlags & kShowPlay) {
-            data.m_nFittedPoints[CBoardData::FIT_PLAY] =
-                FitToRoom(dc, playFont, deviceWidth, measurePlay(), measurePlay, decided(CBoardData::FIT_PLAY));
-            playFitted = data.m_nFittedPoints[CBoardData::FIT_PLAY] > 0;
+            throw;
         }
-        if (centre)
-            playX = std::max(0, deviceWidth - record.cx) / 2 + left;
-        else if (playFitted)
-            playX = std::max(left, std::min(playX, right - record.cx));
+        dc.PopOutput();
+        playX = std::max(0, deviceWidth - record.cx) / 2 + left;
     }
     play.Init(&root, playX, y, CBVObject::ID_PLAY, "Play", 2);
     auto growPlay = [&play](int px, int py, CSize part) {
@@ -794,8 +760,6 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         }
         NoteObjectExtent(layout, play);
     }
-    if (playFitted)
-        dc.SetFontSpec(sectionFont);
 
     // 13. The Results section.
     CBVObject& results = root.GetChild(SECTION_RESULTS);

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <iterator>
 #include <utility>
 
@@ -373,13 +372,9 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
 
     CTrickIterator trick;
     trick.Begin(game, &layout, &rows);
-    // A column is at least 4 em wide; in a slot narrower than five such
-    // columns, a fifth of the slot: the cards still widen it.
     const int start = std::max(dc.ScaleByFontSize(400, CDrawText::DEV_OUTPUT) / 100, 0);
-    const int slotWidth = layout.m_ptDeviceBottomRight.x - layout.m_ptDeviceTopLeft.x;
-    const int least = slotWidth > 0 ? slotWidth / 5 : INT_MAX;
     for (int c = 0; c < 5; ++c) {
-        trick.m_nColumnWidths[c] = std::min(std::max(trick.m_nColumnWidths[c], start), least);
+        trick.m_nColumnWidths[c] = std::max(trick.m_nColumnWidths[c], start);
         if (columnWidths)
             trick.m_nColumnWidths[c] = std::max(trick.m_nColumnWidths[c], columnWidths[c]);
     }
