@@ -460,7 +460,12 @@ TEST_F(LinReaderTest, TheEndOfTheTextEndsTheLastValue)
         Read(lin);
         CTextStore store;
         m_doc.WriteDocumentSafe(store);
-        return std::pair(m_doc.GetGameCount(), store.GetBuffer());
+        // The time stamp may change between two writes.
+        QByteArray bytes = store.GetBuffer();
+        const qsizetype created = bytes.indexOf("%Created:");
+        if (created >= 0)
+            bytes.remove(created, bytes.indexOf('\n', created) + 1 - created);
+        return std::pair(m_doc.GetGameCount(), bytes);
     };
     const QString deal = QString::fromLatin1(kDeal);
     const QString cases[] = {
