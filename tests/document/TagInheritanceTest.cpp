@@ -52,6 +52,24 @@ QStringList List(std::initializer_list<const char*> values)
     return list;
 }
 
+// One step of a walk from the first board: the value board `game` shows
+// for the tag, given what the boards before it left in force.
+QString StepOfWalk(const CPBNGame& game, int tag, QString& inForce, bool& covering)
+{
+    if (game.IsTagPresent(tag)) {
+        const QString value = game.GetTagValue(tag);
+        covering = value.startsWith(QLatin1String("##"));
+        if (value != QLatin1String("#"))
+            inForce = value;
+    } else if (!covering) {
+        inForce.clear();
+    }
+    qsizetype hashes = 0;
+    while (hashes < inForce.size() && inForce[hashes] == u'#')
+        ++hashes;
+    return inForce.mid(hashes);
+}
+
 } // namespace
 
 TEST_F(TagInheritanceTest, DoubleHashCarriesUntilABoardGivesTheTag)
@@ -297,18 +315,7 @@ TEST_F(TagInheritanceTest, ValueInForceMatchesAWalkFromTheFirstBoard)
                 CPBNGame* game = m_doc.NewGame();
                 if (kind)
                     game->SetTagValue(tag, QString::fromUtf8(kind), true);
-                if (game->IsTagPresent(tag)) {
-                    const QString value = game->GetTagValue(tag);
-                    covering = value.startsWith(QLatin1String("##"));
-                    if (value != QLatin1String("#"))
-                        result = value;
-                } else if (!covering) {
-                    result.clear();
-                }
-                qsizetype hashes = 0;
-                while (hashes < result.size() && result[hashes] == u'#')
-                    ++hashes;
-                expected.append(result.mid(hashes));
+                expected.append(StepOfWalk(*game, tag, result, covering));
             }
             ASSERT_EQ(Resolved(tag), expected) << "tag " << tag << " combination " << n;
         }
@@ -324,21 +331,8 @@ TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
         QStringList expected;
         QString result;
         bool covering = false;
-        for (int i = 0; i < m_doc.GetGameCount(); ++i) {
-            const CPBNGame& game = *m_doc.GetGame(i);
-            if (game.IsTagPresent(tag)) {
-                const QString value = game.GetTagValue(tag);
-                covering = value.startsWith(QLatin1String("##"));
-                if (value != QLatin1String("#"))
-                    result = value;
-            } else if (!covering) {
-                result.clear();
-            }
-            qsizetype hashes = 0;
-            while (hashes < result.size() && result[hashes] == u'#')
-                ++hashes;
-            expected.append(result.mid(hashes));
-        }
+        for (int i = 0; i < m_doc.GetGameCount(); ++i)
+            expected.append(StepOfWalk(*m_doc.GetGame(i), tag, result, covering));
         return expected;
     };
     const struct {

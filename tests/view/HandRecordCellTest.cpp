@@ -43,6 +43,24 @@ class HandRecordCellTest : public ::testing::Test
 protected:
     HandRecordCellTest() { doc.m_dwDocFlags &= ~std::uint32_t(DF_PARSE_ALERTS); }
 
+    // A new document of one board a deal, numbered from 1; with `labels` each
+    // board also names North as dealer and no side vulnerable.
+    void MakeBoards(std::initializer_list<const char*> deals, bool labels)
+    {
+        doc.OnNewDocument();
+        doc.DeleteContents();
+        int number = 1;
+        for (const char* deal : deals) {
+            CPBNGame* game = doc.NewGame();
+            game->SetTagValue(TAG_BOARD, QString::number(number++), true);
+            if (labels) {
+                game->SetTagValue(TAG_DEALER, QStringLiteral("N"), true);
+                game->SetTagValue(TAG_VULNERABLE, QStringLiteral("None"), true);
+            }
+            game->SetTagValue(TAG_DEAL, QString::fromLatin1(deal), true);
+        }
+    }
+
     // Lays out a page on the recording backend and checks every cell.
     void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet, bool inkInCells = true)
     {
@@ -259,22 +277,11 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
     // Thirteen-card suits in every seat, and a long West beside a short
     // East: no card is cut at the cell's edge and the hands sharing a row
     // never run into one another.
-    const char* const deals[] = {
-        "N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432",
-        "N:.AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432 AKQJT98765432...",
-        "N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
-        "N:...AKQJT98765432 AKQJT9876.AKQJ.. .765432.AKQJT98. 5432.T98.76.5432",
-    };
-    doc.OnNewDocument();
-    doc.DeleteContents();
-    int number = 1;
-    for (const char* deal : deals) {
-        CPBNGame* game = doc.NewGame();
-        game->SetTagValue(TAG_BOARD, QString::number(number++), true);
-        game->SetTagValue(TAG_DEALER, QStringLiteral("N"), true);
-        game->SetTagValue(TAG_VULNERABLE, QStringLiteral("None"), true);
-        game->SetTagValue(TAG_DEAL, QString::fromLatin1(deal), true);
-    }
+    MakeBoards({"N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432",
+                "N:.AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432 AKQJT98765432...",
+                "N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
+                "N:...AKQJT98765432 AKQJT9876.AKQJ.. .765432.AKQJT98. 5432.T98.76.5432"},
+               true);
     doc.m_nLayoutKind = 18;
     const CSheet sheets[] = {
         {1, CDrawText::RENDER_PRINTER, 100},
@@ -327,19 +334,10 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
 // the hand-record size: only the long line is drawn smaller, and readable.
 TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
 {
-    const char* const deals[] = {
-        "N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
-        "N:...AKQJT98765432 AKQJT9876.AKQJ.. .765432.AKQJT98. 5432.T98.76.5432",
-        "N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432",
-    };
-    doc.OnNewDocument();
-    doc.DeleteContents();
-    int number = 1;
-    for (const char* deal : deals) {
-        CPBNGame* game = doc.NewGame();
-        game->SetTagValue(TAG_BOARD, QString::number(number++), true);
-        game->SetTagValue(TAG_DEAL, QString::fromLatin1(deal), true);
-    }
+    MakeBoards({"N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
+                "N:...AKQJT98765432 AKQJT9876.AKQJ.. .765432.AKQJT98. 5432.T98.76.5432",
+                "N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432"},
+               false);
     doc.m_nLayoutKind = 18;
     const CSheet sheets[] = {{1, CDrawText::RENDER_PRINTER, 100}, {9, CDrawText::RENDER_SCREEN, 100}};
     for (const CSheet& sheet : sheets) {
