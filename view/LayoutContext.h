@@ -154,6 +154,10 @@ public:
     int m_nContentHeight = 0;
     CRect m_rcDevicePage;
     CRect m_rcBoardExtent;
+    // Set when only the board's extent is wanted (its measured height for
+    // pagination) and the layout is thrown away: placing that moves things
+    // across without changing their heights can be left out.
+    bool m_bExtentOnly = false;
     CSize m_sizeScreenBoard;
     CRect m_rcMargins;
     int m_nClipRight = INT_MAX;

@@ -203,7 +203,7 @@ public:
     CSize MeasureGame(CPBNGame& game, int kind, int index = -1);
     // The board laid out alone, measure only, at a render kind; its devices
     // are let go, its objects and extent kept.
-    std::unique_ptr<CLayoutContext> LayoutGameAlone(CPBNGame& game, int kind, int index = -1);
+    std::unique_ptr<CLayoutContext> LayoutGameAlone(CPBNGame& game, int kind, int index = -1, bool extentOnly = false);
     // The size flowing pagination uses: the board's cache at the printer
     // kind, measured when stale; with dealOnly a board without a shown deal
     // measures nothing.

@@ -714,7 +714,11 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     CBVObject& play = root.GetChild(SECTION_PLAY);
     const int playedCards = game->CountPlayCards();
     int playX = auctionX;
-    if (!fixedStyle && playedCards >= 2 && centre) {
+    // Centring moves the record across only; a layout kept for its extent
+    // alone skips measuring it for that, unless commentaries float beside
+    // the record and their width depends on where it ends.
+    const bool placeAcross = !layout.m_bExtentOnly || floating;
+    if (!fixedStyle && playedCards >= 2 && centre && placeAcross) {
         // The record is measured into the section's object of this layout,
         // not one left from an earlier board or none at all.
         play.Init(&root, x, y, CBVObject::ID_PLAY, "Play", 2);

@@ -35,7 +35,7 @@ int AddSaturated(int a, int b)
 
 // ---- Measuring ----
 
-std::unique_ptr<CLayoutContext> CQuorvelView::LayoutGameAlone(CPBNGame& game, int kind, int index)
+std::unique_ptr<CLayoutContext> CQuorvelView::LayoutGameAlone(CPBNGame& game, int kind, int index, bool extentOnly)
 {
     if (index < 0 || m_doc.GetGame(index) != &game)
         index = m_doc.IndexOfGame(&game);
@@ -58,6 +58,7 @@ std::unique_ptr<CLayoutContext> CQuorvelView::LayoutGameAlone(CPBNGame& game, in
     }
     std::unique_ptr<CLayoutContext> layout(PrepareLayout(nullptr, dc.get(), kind));
     layout->m_nCurrentSlot = 0;
+    layout->m_bExtentOnly = extentOnly;
     struct CRelease
     {
         CLayoutContext& layout;
@@ -73,7 +74,7 @@ std::unique_ptr<CLayoutContext> CQuorvelView::LayoutGameAlone(CPBNGame& game, in
 
 CSize CQuorvelView::MeasureGame(CPBNGame& game, int kind, int index)
 {
-    const std::unique_ptr<CLayoutContext> layout = LayoutGameAlone(game, kind, index);
+    const std::unique_ptr<CLayoutContext> layout = LayoutGameAlone(game, kind, index, true);
     const CRect& extent = layout->m_rcBoardExtent;
     CSize size;
     size.cy = extent.IsEmpty() ? std::max(extent.Height(), 0) : extent.Height();
