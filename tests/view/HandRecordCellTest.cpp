@@ -61,6 +61,15 @@ protected:
         }
     }
 
+    // The document paginated anew on the sheet's paper.
+    std::vector<CQuorvelViewTypes::CPage> PagesOn(const CSheet& sheet)
+    {
+        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
+        doc.ClearCachedLayoutSizes();
+        view.OnUpdate(nullptr, 0, 0);
+        return view.GetPageList().m_pages;
+    }
+
     // Lays out a page on the recording backend and checks every cell.
     void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet, bool inkInCells = true)
     {
@@ -209,10 +218,7 @@ TEST_F(HandRecordCellTest, TextsStayInTheirCellsAndLinesNeverTouch)
         for (const CSheet& sheet : sheets) {
             SCOPED_TRACE(testing::Message() << name.toStdString() << " paper " << sheet.paper << " kind " << sheet.kind
                                             << " zoom " << sheet.zoom);
-            host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
-            doc.ClearCachedLayoutSizes();
-            view.OnUpdate(nullptr, 0, 0);
-            const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+            const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
             ASSERT_FALSE(pages.empty());
             for (std::size_t p = 0; p < pages.size() && p < 2; ++p) {
                 SCOPED_TRACE(testing::Message() << "page " << p);
@@ -260,10 +266,7 @@ TEST_F(HandRecordCellTest, FiguresKeepClearOfLongSuits)
     };
     for (const CSheet& sheet : sheets) {
         SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind << " zoom " << sheet.zoom);
-        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
-        doc.ClearCachedLayoutSizes();
-        view.OnUpdate(nullptr, 0, 0);
-        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
         ASSERT_EQ(pages.size(), 1u);
         ASSERT_EQ(pages[0].m_boards.size(), std::size(boards));
         // A thirteen-card suit of North or South is wider than its place in
@@ -291,10 +294,7 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
     };
     for (const CSheet& sheet : sheets) {
         SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind << " zoom " << sheet.zoom);
-        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
-        doc.ClearCachedLayoutSizes();
-        view.OnUpdate(nullptr, 0, 0);
-        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
         ASSERT_EQ(pages.size(), 1u);
         CheckPage(pages[0], 0, sheet);
 
@@ -342,10 +342,7 @@ TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
     const CSheet sheets[] = {{1, CDrawText::RENDER_PRINTER, 100}, {9, CDrawText::RENDER_SCREEN, 100}};
     for (const CSheet& sheet : sheets) {
         SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind);
-        host.SetPaperInfo(CPaperInfo{sheet.paper, 0, 0});
-        doc.ClearCachedLayoutSizes();
-        view.OnUpdate(nullptr, 0, 0);
-        const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+        const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
         ASSERT_EQ(pages.size(), 1u);
         const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
         auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
