@@ -597,6 +597,16 @@ bool Overlaps(const QRectF& a, const QRectF& b)
     return both.width() > 0.5 && both.height() > 0.5;
 }
 
+// The document paginated anew, and a new print run with no diagnostics yet.
+std::vector<CQuorvelViewTypes::CPage> PagesForAPrintRun(CQuorvelDoc& doc, CQuorvelView& view)
+{
+    doc.ClearCachedLayoutSizes();
+    view.OnUpdate(nullptr, 0, 0);
+    ++view.m_nPrintRun;
+    view.GetPageList().m_diags.clear();
+    return view.GetPageList().m_pages;
+}
+
 struct CSlotCase
 {
     const char* label;
@@ -631,12 +641,8 @@ TEST_P(PageSlotTest, ABoardDrawsOnlyInItsSlot)
         first.SetCommentary(first.FindCommentaryTag(3), text, false);
     }
     doc.m_nLayoutKind = c.style;
-    doc.ClearCachedLayoutSizes();
-    view.OnUpdate(nullptr, 0, 0);
-    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
     ASSERT_FALSE(pages.empty());
-    ++view.m_nPrintRun;
-    view.GetPageList().m_diags.clear();
     if (c.pdf)
         view.m_viewFlags |= VF_PDF_EXPORT;
     PageRunner runner(doc, view);
@@ -738,12 +744,8 @@ TEST_P(TwoUpPageTest, EveryBoardKeepsToItsHalfOfThePage)
     CQuorvelView view(doc);
     ASSERT_TRUE(doc.OnOpenDocument(path));
     doc.m_nLayoutKind = 20;
-    doc.ClearCachedLayoutSizes();
-    view.OnUpdate(nullptr, 0, 0);
-    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
     ASSERT_FALSE(pages.empty());
-    ++view.m_nPrintRun;
-    view.GetPageList().m_diags.clear();
     PageRunner runner(doc, view);
     const int printerDpi = host.GetPrinterMetrics().dpiX;
     const struct {
@@ -849,12 +851,8 @@ TEST_P(NarrowColumnTest, TheDiagramAndTheTextsStayInsideTheColumn)
     ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QString::fromLatin1(c.file))));
     doc.m_nLayoutKind = c.style;
     doc.m_dwOptions = c.floating ? (doc.m_dwOptions | QVO_FLOAT) : (doc.m_dwOptions & ~std::uint32_t(QVO_FLOAT));
-    doc.ClearCachedLayoutSizes();
-    view.OnUpdate(nullptr, 0, 0);
-    const std::vector<CQuorvelViewTypes::CPage> pages = view.GetPageList().m_pages;
+    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
     ASSERT_FALSE(pages.empty());
-    ++view.m_nPrintRun;
-    view.GetPageList().m_diags.clear();
     PageRunner runner(doc, view);
     const int dpi = c.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
     for (std::size_t p = 0; p < pages.size() && p < 2; ++p) {
