@@ -89,10 +89,10 @@ int CDDACommands::DoubleDummyAllBoards(CQuorvelDoc& doc, bool allBoards)
     // Whole tables are solved ahead of the loop, many deals a call; the loop
     // takes them in its own order.
     const bool tables = GetSolverVersion() >= 2;
-    DdsBackend* backend = DdsBackend::Current();
+    DdsBackend* backend = nullptr;
     std::vector<int> batchIndex(static_cast<std::size_t>(count), -1);
     std::unique_ptr<CDDATableBatches> batches;
-    if (tables && backend) {
+    if (tables) {
         std::vector<QString> deals;
         for (int i = 0; i < count; ++i) {
             CPBNGame* game = doc.GetGame(i);
@@ -102,8 +102,14 @@ int CDDACommands::DoubleDummyAllBoards(CQuorvelDoc& doc, bool allBoards)
             batchIndex[static_cast<std::size_t>(i)] = static_cast<int>(deals.size());
             deals.push_back(game->GetTagValue(TAG_DEAL));
         }
-        batches = std::make_unique<CDDATableBatches>(*backend, std::move(deals));
-        batches->Start();
+        // The solver is loaded only when there is something to solve; one
+        // that cannot be loaded is reported by the first board's session.
+        if (!deals.empty())
+            backend = DdsBackend::Ready();
+        if (backend) {
+            batches = std::make_unique<CDDATableBatches>(*backend, std::move(deals));
+            batches->Start();
+        }
     }
 
     bool solverReported = false;

@@ -191,14 +191,16 @@ CDDAThreads::~CDDAThreads()
 
 bool CDDAThreads::LoadSolver(DdsBackend*& backend, bool* reported)
 {
-    backend = DdsBackend::Current();
+    QString error;
+    backend = DdsBackend::Ready(&error);
     if (backend)
         return true;
     if (!reported || !*reported) {
         if (reported)
             *reported = true;
-        CReporter::Current().MessageBox(CFileException(CFileException::fileNotFound, 0, kSolverLibrary).GetErrorMessage(),
-                                        MB_ICONERROR);
+        if (error.isEmpty())
+            error = CFileException(CFileException::fileNotFound, 0, kSolverLibrary).GetErrorMessage();
+        CReporter::Current().MessageBox(error, MB_ICONERROR);
     }
     return false;
 }

@@ -26,6 +26,17 @@ int DdsBackend::GetThreadCount()
 
 DdsBackend::~DdsBackend() = default;
 
+bool DdsBackend::Load(QString*)
+{
+    return true;
+}
+
+DdsBackend* DdsBackend::Ready(QString* error)
+{
+    DdsBackend* backend = Current();
+    return backend && backend->Load(error) ? backend : nullptr;
+}
+
 // ---- Scheduling ----------------------------------------------------------
 
 void DdsBackend::GrantLocked()

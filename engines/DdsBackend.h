@@ -1,7 +1,7 @@
 #pragma once
 // The double-dummy solver behind one interface. The real backend is libdds,
-// linked at build time; tests install a fake, and with none installed the
-// solver is missing. The backend owns the solver's concurrency: libdds keeps
+// loaded when something first solves; tests install a fake, and with none
+// installed (or a library that cannot be loaded) the solver is missing. The backend owns the solver's concurrency: libdds keeps
 // its search memory per thread index, so a table call (which uses every
 // index) runs alone, and each SolveBoard runs on an index nobody else uses.
 // Requests are served in arrival order: a waiting table call is not
@@ -15,7 +15,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class DdsBackend
@@ -33,6 +35,10 @@ public:
     virtual QString GetVersionText() const = 0;
     // How many searches may run at once (thread indexes 0 .. count - 1).
     int GetThreadCount();
+
+    // Makes the solver ready to call (a library is loaded at the first
+    // call); false when it cannot be, with the reason in *error.
+    virtual bool Load(QString* error = nullptr);
 
     // One thread index held for a run of SolveBoard calls, so that later
     // calls of the run may reuse the search memory of earlier ones (mode 2).
@@ -62,6 +68,9 @@ public:
 
     // The installed backend, or null when the solver is missing.
     static DdsBackend* Current() { return s_current.load(std::memory_order_acquire); }
+    // The installed backend once it is ready to call; null when none is
+    // installed (*error left empty) or it cannot be loaded (*error says why).
+    static DdsBackend* Ready(QString* error = nullptr);
     // Installs a backend (not owned); null removes it. Returns the one before.
     static DdsBackend* SetCurrent(DdsBackend* backend) { return s_current.exchange(backend, std::memory_order_acq_rel); }
 
@@ -119,18 +128,24 @@ private:
     DdsBackend* m_previous;
 };
 
-// libdds itself (LibDdsBackend.cpp: only programs that use it load it). It
-// has one set of threads and memory per process, so there is one object:
-// the first call of Instance gives the thread count (0: as many as libdds
-// chooses for the machine's cores and memory), set once when the solver is
-// first used; later calls return the same object.
+// libdds itself (LibDdsBackend.cpp), opened with dlopen when something first
+// solves: loading it sets up threads and memory for every core, which a run
+// that never solves should not pay for. It has one set of threads and memory
+// per process, so the program has one object: the first call of Instance
+// gives the thread count (0: as many as libdds chooses for the machine's
+// cores and memory), set once when the solver is first used; later calls
+// return the same object. Create makes another object over another library
+// file (tests: one that cannot be loaded).
 class LibDdsBackend : public DdsBackend
 {
 public:
     static LibDdsBackend& Instance(int maxThreads = 0);
+    static std::unique_ptr<LibDdsBackend> Create(const char* libraryFile, int maxThreads = 0);
+    ~LibDdsBackend() override;
 
     QString GetName() const override;
     QString GetVersionText() const override;
+    bool Load(QString* error = nullptr) override;
 
 protected:
     int Configure() override;
@@ -140,7 +155,15 @@ protected:
     int DoCalcAllTables(const ddTableDeals& deals, ddTablesRes* result) override;
 
 private:
-    explicit LibDdsBackend(int maxThreads);
+    struct CEntryPoints;
+    LibDdsBackend(const char* libraryFile, int maxThreads);
+    // The library's entry points, loading it at the first call; null when
+    // it cannot be loaded.
+    const CEntryPoints* EntryPoints();
 
+    std::string m_strLibraryFile;
     int m_nMaxThreads;
+    std::once_flag m_loaded;
+    std::unique_ptr<CEntryPoints> m_pEntryPoints;   // null when the load failed
+    QString m_strLoadError;
 };

@@ -155,7 +155,7 @@ void CPlayAnalysisThread::AnalysisThread(std::shared_ptr<CCore> core)
         }
         futureTricks result{};
         int code = RETURN_UNKNOWN_FAULT;
-        if (DdsBackend* backend = DdsBackend::Current()) {
+        if (DdsBackend* backend = DdsBackend::Ready()) {
             deal dl;
             FillDeal(job->m_request, dl);
             try {

@@ -1,6 +1,8 @@
 // The built program's /dda switch on the oracle's deals and on real files:
 // tables as the solver computes them, par as the oracle has it, boards
 // without a full deal passed over, and a second run that changes nothing.
+// Only runs that solve load the solver library, and processes that loaded it
+// end with the status they asked for.
 
 #include "DDATestSupport.h"
 
@@ -170,5 +172,61 @@ TEST(DDAEndToEnd, RandomBoardsSolvedInTheSameRun)
         EXPECT_TRUE(doc->GetGame(i)->ReadDoubleDummyTable(stored)) << i;
         EXPECT_EQ(stored.FormatTricks(), tables[static_cast<std::size_t>(i)].FormatTricks()) << i;
         EXPECT_FALSE(doc->GetGame(i)->GetTagValue(TAG_OPTIMUMSCORE).isEmpty()) << i;
+    }
+}
+
+// The dynamic linker's record of the run (LD_DEBUG=files) tells whether the
+// solver library was loaded; every run ends with its own status.
+TEST(DDAEndToEnd, OnlyARunThatSolvesLoadsTheSolverAndEachEndsWithItsStatus)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("two.pbn"));
+    {
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(OracleDocumentText(OracleDeals(2)).toLatin1());
+    }
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        bool loads;
+    } cases[] = {
+        {"read and save", {input, QStringLiteral("/save"), dir.filePath(QStringLiteral("a.pbn"))}, 0, false},
+        {"solve and save", {input, QStringLiteral("/dda"), QStringLiteral("/save"), dir.filePath(QStringLiteral("b.pbn"))}, 0,
+         true},
+        {"solve, then fail to save",
+         {input, QStringLiteral("/dda"), QStringLiteral("/save"), dir.filePath(QStringLiteral("none/c.pbn"))}, 1, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString record = QStringLiteral("ld%1").arg(++run);
+        qputenv("LD_DEBUG", "files");
+        qputenv("LD_DEBUG_OUTPUT", dir.filePath(record).toLocal8Bit());
+        QString err;
+        const int status = RunQuorvel(dir, c.args, &err);
+        qunsetenv("LD_DEBUG");
+        qunsetenv("LD_DEBUG_OUTPUT");
+        EXPECT_EQ(status, c.status) << err.toStdString();
+        // One file per process: ld1.<pid>.
+        const QStringList files = QDir(dir.path()).entryList({record + QStringLiteral(".*")}, QDir::Files);
+        ASSERT_FALSE(files.isEmpty());
+        bool loaded = false;
+        for (const QString& name : files)
+            loaded = loaded || ReadWholeFile(dir.filePath(name)).contains("libdds.so");
+        EXPECT_EQ(loaded, c.loads);
+    }
+}
+
+// A process that solved ends with the status it returned from main or gave
+// exit() further down, its buffered output written out, without a crash.
+TEST(DDAEndToEnd, AProcessThatSolvedEndsWithTheStatusItAskedFor)
+{
+    for (const auto& [how, status] : {std::pair{"return", 0}, {"return", 3}, {"exit", 0}, {"exit", 7}}) {
+        SCOPED_TRACE(std::string(how) + " " + std::to_string(status));
+        const CToolRun run = RunTool(QStringLiteral(QV_SOLVE_AND_EXIT), {QLatin1String(how), QString::number(status)});
+        EXPECT_EQ(run.exitCode, status) << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("code 1, North in spades 13\n"));
     }
 }

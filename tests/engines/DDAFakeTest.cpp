@@ -136,6 +136,45 @@ TEST_F(DDAFakeTest, AMissingSolverIsReportedOnceAndFailsTheRun)
     }
 }
 
+// A solver library that cannot be loaded (absent, or without the solver's
+// entry points) is reported once, by name and with the reason; the run
+// fails and changes nothing, and the backend's own calls fail.
+TEST_F(DDAFakeTest, ASolverLibraryThatCannotBeLoadedIsReportedByName)
+{
+    Load(3);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"libqv-no-such-solver.so.0", "cannot open shared object file"},
+        {"libm.so.6", "it has no SetMaxThreads."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::unique_ptr<LibDdsBackend> library = LibDdsBackend::Create(c.file);
+        const ScopedDdsBackend installed(library.get());
+        for (const int version : {1, 2}) {
+            const CScopedSolverVersion scoped(version);
+            reporter.messages.clear();
+            EXPECT_EQ(doc.DoubleDummyAllBoards(false), 0);
+            const QStringList texts = Texts(reporter);
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_TRUE(texts[0].startsWith(
+                QStringLiteral("The double-dummy solver library %1 could not be loaded: ").arg(QLatin1String(c.file))))
+                << texts[0].toStdString();
+            EXPECT_TRUE(texts[0].contains(QLatin1String(c.reason))) << texts[0].toStdString();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Stored(i), QString());
+            EXPECT_TRUE(doc.m_undo.empty());
+            EXPECT_FALSE(doc.IsModified());
+        }
+        EXPECT_EQ(DdsBackend::Ready(), nullptr);
+        ddTableDeal tableDeal{};
+        ddTableResults result{};
+        EXPECT_EQ(library->CalcDDtable(tableDeal, &result), RETURN_UNKNOWN_FAULT);
+    }
+}
+
 // A deal the solver refuses keeps its board as it was and fails the run;
 // the other boards get their tables. A strain that fails leaves only its
 // own entries unknown.
