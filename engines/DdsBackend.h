@@ -1,9 +1,10 @@
 #pragma once
 // The double-dummy solver behind one interface. The real backend is libdds,
 // loaded when something first solves; tests install a fake, and with none
-// installed (or a library that cannot be loaded) the solver is missing. The backend owns the solver's concurrency: libdds keeps
-// its search memory per thread index, so a table call (which uses every
-// index) runs alone, and each SolveBoard runs on an index nobody else uses.
+// installed (or a library that cannot be loaded) the solver is missing. The
+// backend owns the solver's concurrency: libdds keeps its search memory per
+// thread index, so a table call (which uses every index) runs alone, and
+// each SolveBoard runs on an index nobody else uses.
 // Requests are served in arrival order: a waiting table call is not
 // overtaken by later solves, nor a solve by a later table call.
 
