@@ -732,18 +732,35 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         CFontSpec auctionFont;
         // The last measure is of the font now selected.
         bool measured = false;
-        fitPart(CBoardData::FIT_AUCTION, auctionFont, [&]() {
+        auto measureAuction = [&]() {
             LayoutAuctionBlock(block, false, layout, x, y);
             measured = true;
             return block.cx;
-        });
-        if (centre) {
-            if (!measured)
-                LayoutAuctionBlock(block, false, layout, x, y);
-            auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+        };
+        auto layOutAuction = [&]() {
+            auction.MoveTo(auctionX, y);
+            LayoutAuctionBlock(block, true, layout, auctionX, y);
+        };
+        if (measuring && !centre && decided(CBoardData::FIT_AUCTION) < 0) {
+            // Nothing is drawn (pagination): the pass at the document's size
+            // is the auction's measure, laid out again smaller only where it
+            // is wider than the slot.
+            const int line = dc.m_nLine;
+            layOutAuction();
+            if (block.cx > deviceWidth) {
+                dc.m_nLine = line;
+                fitPart(CBoardData::FIT_AUCTION, auctionFont, measureAuction);
+                layOutAuction();
+            }
+        } else {
+            fitPart(CBoardData::FIT_AUCTION, auctionFont, measureAuction);
+            if (centre) {
+                if (!measured)
+                    LayoutAuctionBlock(block, false, layout, x, y);
+                auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+            }
+            layOutAuction();
         }
-        auction.MoveTo(auctionX, y);
-        LayoutAuctionBlock(block, true, layout, auctionX, y);
         dc.SetFontSpec(base);
         PlaceIfUnset(auction, auctionX, y, block);
         if (block.cy > 0) {
