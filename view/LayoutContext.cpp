@@ -22,6 +22,7 @@ void CQuorvelViewTypes::CBoardData::Reset()
     m_root.Init(nullptr, 0, 0, CBVObject::ID_INHERIT, "Board", SECTION_COUNT);
     m_nBoard = -1;
     m_nStops.fill(STOP_NONE);
+    m_nAuctionColumns.fill(0);
 }
 
 namespace {
@@ -143,6 +144,15 @@ CLayoutContext::CBoardData& CLayoutContext::GetCurrentBoardData()
     if (!data)
         ThrowInvalidArgException();
     return *data;
+}
+
+const CLayoutContext::CBoardData* CLayoutContext::GetReferenceSlotData() const
+{
+    const CLayoutContext* reference = m_pReference.get();
+    const int slot = m_nCurrentSlot;
+    if (reference && slot >= 0 && slot < reference->GetSlotCount() && reference->GetSlotBoard(slot) == GetSlotBoard(slot))
+        return reference->m_slots[static_cast<std::size_t>(slot)].get();
+    return nullptr;
 }
 
 int CLayoutContext::GetColumnOfSlot(int slot) const

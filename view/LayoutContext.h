@@ -56,10 +56,14 @@ public:
         // the layout did not pass.
         enum : int { STOP_COUNT = 24, STOP_NONE = INT_MIN };
         std::array<int, STOP_COUNT> m_nStops;
-        // The size in points a narrow slot had the board's diagram drawn at;
-        // 0 where the document's own size fitted.
-        enum : int { FIT_DIAGRAM, FIT_COUNT };
+        // The size in points a narrow slot had a part of the board (the
+        // diagram, the auction) drawn at; 0 where the document's own size
+        // fitted.
+        enum : int { FIT_DIAGRAM, FIT_AUCTION, FIT_COUNT };
         std::array<int, FIT_COUNT> m_nFittedPoints{};
+        // Where the auction's four columns start, from the block's left
+        // (device pixels); all 0 where no auction was laid out.
+        std::array<int, 4> m_nAuctionColumns{};
     };
 
     // One page of the pagination: boards per column (up to four columns) and
@@ -128,6 +132,9 @@ public:
     // The record of the drawing context's current slot; a slot outside the
     // slots (or no drawing context) throws CInvalidArgException.
     CBoardData& GetCurrentBoardData();
+    // The current slot's record in the printer's layout of the same page,
+    // which a page on the screen follows; null without one.
+    const CBoardData* GetReferenceSlotData() const;
     int GetColumnOfSlot(int slot) const;
     bool IsColumnStart(int slot, int style) const;
     bool IsLastInColumn(int slot, int style) const;

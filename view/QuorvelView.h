@@ -251,8 +251,11 @@ public:
                              int& outY);
     int GetSeatToPlay(CLayoutContext& layout);
     static void InvalidateDiagramCard(int card);
-    // The card table: returns the width taken.
-    int LayoutCardTable(bool draw, unsigned flags, CLayoutContext& layout, int x, int y);
+    // The card table: returns the width taken. With `labelInk`, where the
+    // ink of each seat's label (its letter or its card of the trick) lies
+    // when drawn; empty for a seat without one.
+    int LayoutCardTable(bool draw, unsigned flags, CLayoutContext& layout, int x, int y,
+                        std::array<CRect, 4>* labelInk = nullptr);
 
     // ---- Auction and play ----
     void LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y);

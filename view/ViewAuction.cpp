@@ -358,6 +358,18 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     columnX[0] = x;
     for (int c = 1; c < 4; ++c)
         columnX[c] = columnX[c - 1] + widths[c - 1];
+    // A page on the screen puts the columns where its printer's page has
+    // them: widths measured on each device round apart, the more so in the
+    // small font of a narrow column, and add up across the row.
+    const CBoardData* reference = layout.GetReferenceSlotData();
+    if (reference && reference->m_nAuctionColumns[3] > 0) {
+        for (int c = 1; c < 4; ++c)
+            columnX[c] = x + layout.m_xform.ScaleSize(CSize{reference->m_nAuctionColumns[static_cast<std::size_t>(c)], 0}).cx;
+    }
+    if (CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot)) {
+        for (int c = 0; c < 4; ++c)
+            own->m_nAuctionColumns[static_cast<std::size_t>(c)] = columnX[c] - x;
+    }
 
     // Header.
     int right = x;

@@ -76,7 +76,8 @@ std::array<QString, 4> CQuorvelView::GetCurrentTrickLabels(CPBNGame& game, bool 
     return CurrentTrickLabels(game, omitSuit);
 }
 
-int CQuorvelView::LayoutCardTable(bool draw, unsigned flags, CLayoutContext& layout, int x, int y)
+int CQuorvelView::LayoutCardTable(bool draw, unsigned flags, CLayoutContext& layout, int x, int y,
+                                  std::array<CRect, 4>* labelInk)
 {
     CDrawText* dcPointer = layout.m_pDrawText.get();
     if (!dcPointer)
@@ -174,6 +175,11 @@ int CQuorvelView::LayoutCardTable(bool draw, unsigned flags, CLayoutContext& lay
             case 2: at = CPoint{square.left + (side - width) / 2, square.bottom - lineHeight}; break;
             default: at = CPoint{square.left + margin, middleY}; break;
             }
+            // A label's ink: from a little below its top (capitals, suit
+            // symbols) to a little below the baseline (the tail of a Q).
+            if (labelInk)
+                (*labelInk)[static_cast<std::size_t>(seat)] =
+                    CRect{at.x, at.y + tm.tmAscent / 6, at.x + width, at.y + tm.tmAscent + tm.tmDescent / 3};
             if (playShown) {
                 CBVObject scratch;
                 ReplaceSuitTokens(dc, table ? table : &scratch, at, label, token, true);

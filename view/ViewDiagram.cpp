@@ -17,6 +17,7 @@
 #include "view/QVDC.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -158,9 +159,15 @@ CAuctionEnd WalkAuction(const CPBNGame& game)
 // West's and East's on the next line either side, South's below. With
 // obstacles (the hand record's suit lines), each figure keeps a clearance
 // from them and from the figures before it, moving to the nearest clear
-// place inside the area when its own place is taken.
+// place inside the area when its own place is taken. With the card table's
+// labels (their ink, by seat; empty where a seat has none) each figure
+// wants the place beside its seat's label, turning clockwise: right of
+// North's, below East's, left of South's, above West's. The square is too
+// small for the figures between the labels, and so each one reads with its
+// own seat.
 void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, int visible, int centerX, int top,
-                        int sideGap, std::vector<CRect> obstacles = {}, const CRect& area = CRect{}, int clearance = 0)
+                        int sideGap, std::vector<CRect> obstacles = {}, const CRect& area = CRect{}, int clearance = 0,
+                        const std::array<CRect, 4>* labels = nullptr)
 {
     CCards hands[4];
     if (!game.GetHands(hands))
@@ -180,10 +187,11 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
     // Digits stand on the baseline and reach about four fifths of the
     // ascent: that band is what must stay clear.
     const int inkTop = tm.tmAscent / 5;
+    const int inkHeight = std::max(1, tm.tmAscent - inkTop);
     const int blank = std::max(0, width(QStringLiteral(" ")) - clearance);
     auto place = [&](const QString& t, int x, int y) {
         if (!obstacles.empty()) {
-            const CSize ink{width(t), std::max(1, tm.tmAscent - inkTop)};
+            const CSize ink{width(t), inkHeight};
             const CPoint at = FindClearPlace(area, ink, CPoint{x, y + inkTop}, obstacles, clearance,
                                              std::max(1, lineHeight / 4));
             // A placed figure keeps the next one a blank's width away, so two
@@ -194,19 +202,47 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
         }
         dc.TextOut(x, y, t, -1, 0);
     };
+    // Where a seat's figure goes beside its label: the figure's origin,
+    // whose ink starts inkTop below it.
+    auto beside = [&](int seat, int w, int& x, int& y) {
+        if (!labels || (*labels)[static_cast<std::size_t>(seat)].IsEmpty())
+            return;
+        const CRect& l = (*labels)[static_cast<std::size_t>(seat)];
+        switch (seat) {
+        case 0: x = l.right + clearance; y = l.bottom - inkHeight; break;
+        case 1: x = l.right - w; y = l.bottom + clearance; break;
+        case 2: x = l.left - clearance - w; y = l.bottom - inkHeight; break;
+        default: x = l.left; y = l.top - clearance - inkHeight; break;
+        }
+        y -= inkTop;
+    };
     if (visible & kNorth) {
         const QString t = text(0);
-        place(t, centerX - width(t) / 2, top);
+        int x = centerX - width(t) / 2;
+        int y = top;
+        beside(0, width(t), x, y);
+        place(t, x, y);
     }
     if (visible & kWest) {
         const QString t = text(3);
-        place(t, centerX - sideGap - width(t), top + lineHeight);
+        int x = centerX - sideGap - width(t);
+        int y = top + lineHeight;
+        beside(3, width(t), x, y);
+        place(t, x, y);
     }
-    if (visible & kEast)
-        place(text(1), centerX + sideGap, top + lineHeight);
+    if (visible & kEast) {
+        const QString t = text(1);
+        int x = centerX + sideGap;
+        int y = top + lineHeight;
+        beside(1, width(t), x, y);
+        place(t, x, y);
+    }
     if (visible & kSouth) {
         const QString t = text(2);
-        place(t, centerX - width(t) / 2, top + 2 * lineHeight);
+        int x = centerX - width(t) / 2;
+        int y = top + 2 * lineHeight;
+        beside(2, width(t), x, y);
+        place(t, x, y);
     }
 }
 
@@ -607,10 +643,11 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             bottom = std::max(bottom, lineY(lines));
 
             // The card table.
+            std::array<CRect, 4> tableLabels{};
             if (showTable && !handRecord) {
                 dc.m_nLine = band;
                 const int tableX = x + westBlock;
-                const int width = LayoutCardTable(draw, 1u | 4u, layout, tableX, lineY(band));
+                const int width = LayoutCardTable(draw, 1u | 4u, layout, tableX, lineY(band), &tableLabels);
                 reach = std::max(reach, tableX + width);
                 bottom = std::max(bottom, diagram.GetChild(5).m_rect.bottom);
             }
@@ -631,6 +668,21 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                     const CRect bandArea{left, lineY(band), right, lineY(band + 4)};
                     DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(suitLines), bandArea,
                                        std::max(2, gap / 3));
+                } else if (showTable) {
+                    // The card table's letters (or the trick's cards) take
+                    // most of its square: each figure goes beside its seat's
+                    // label, clear of the labels and the hands, within the
+                    // diagram's band.
+                    std::vector<CRect> obstacles;
+                    for (const CRect& label : tableLabels) {
+                        if (!label.IsEmpty())
+                            obstacles.push_back(label);
+                    }
+                    dc.UpdateMetrics();
+                    AddHandLines(diagram, dc.GetOutputMetrics(), obstacles);
+                    const CRect bandArea{originX, lineY(band), reach, lineY(band + 4)};
+                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(obstacles), bandArea,
+                                       std::max(2, gap / 3), &tableLabels);
                 } else {
                     DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap);
                 }

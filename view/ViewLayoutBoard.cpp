@@ -138,19 +138,63 @@ void PlaceIfUnset(CBVObject& object, int x, int y, CSize size)
     }
 }
 
-// The width of a text on the output device as the reference device
-// measures it: what is centred lands at the same place on every output.
-int ReferenceWidth(CDrawText& dc, QStringView text)
+// The width of a text on the reference device.
+long long ReferenceExtent(CDrawText& dc, QStringView text)
 {
     long long width = 0;
     for (const QChar ch : text)
         width += dc.GetCharWidth(ch.unicode(), 0, CDrawText::DEV_REFERENCE);
+    return width;
+}
+
+// The width of a text on the output device as the reference device
+// measures it: what is centred lands at the same place on every output.
+int ReferenceWidth(CDrawText& dc, QStringView text)
+{
+    const long long width = ReferenceExtent(dc, text);
     const CQVDC* out = dc.GetOutputDC();
     const CQVDC* ref = dc.GetReferenceDC();
     if (!out || !ref || ref->GetDpiX() <= 0)
         return static_cast<int>(std::clamp<long long>(width, 0, INT_MAX));
     const double scaled = double(width) * out->GetDpiX() / ref->GetDpiX() * dc.GetZoom();
     return static_cast<int>(std::clamp(std::floor(scaled + 0.5), 0.0, double(INT_MAX)));
+}
+
+// A text broken into lines of at most `room` on the reference device, so
+// that screen and paper break it alike: between words, and a word that
+// does not fit a line of its own between its characters where it reaches
+// the edge (at least one character a line, a surrogate pair kept whole).
+QStringList WrapLines(CDrawText& dc, const QString& text, int room)
+{
+    if (ReferenceExtent(dc, text) <= room)
+        return {text};
+    QStringList lines;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && ReferenceExtent(dc, QString(lines.back() + u' ' + word)) <= room) {
+            lines.back() += u' ' + word;
+            continue;
+        }
+        if (ReferenceExtent(dc, word) <= room) {
+            lines.append(word);
+            continue;
+        }
+        qsizetype start = 0;
+        while (start < word.size()) {
+            qsizetype end = start;
+            long long width = 0;
+            while (end < word.size()) {
+                const qsizetype next = end + (word[end].isHighSurrogate() && end + 1 < word.size() ? 2 : 1);
+                const long long w = ReferenceExtent(dc, QStringView(word).mid(end, next - end));
+                if (end > start && width + w > room)
+                    break;
+                width += w;
+                end = next;
+            }
+            lines.append(word.mid(start, end - start));
+            start = end;
+        }
+    }
+    return lines;
 }
 
 // A board's own Event value without the search back through earlier
@@ -171,12 +215,7 @@ QString EventValue(CQuorvelDoc& doc, const CPBNGame& game, int index)
 // a page on the screen follows; null without one.
 const CQuorvelViewTypes::CBoardData* ReferenceSlot(const CLayoutContext& layout)
 {
-    const CLayoutContext* reference = layout.m_pReference.get();
-    const int slot = layout.m_nCurrentSlot;
-    if (reference && slot >= 0 && slot < reference->GetSlotCount()
-        && reference->GetSlotBoard(slot) == layout.GetSlotBoard(slot))
-        return reference->m_slots[static_cast<std::size_t>(slot)].get();
-    return nullptr;
+    return layout.GetReferenceSlotData();
 }
 
 // The cursor at a stop of the board: noted in the slot's record and, on the
@@ -344,6 +383,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     data.m_showHide.clear();
     data.m_nStops.fill(CBoardData::STOP_NONE);
     data.m_nFittedPoints.fill(0);
+    data.m_nAuctionColumns.fill(0);
     layout.m_rcBoardExtent = CRect{};
     const CRestoreFont restoreFont(dc);
 
@@ -398,6 +438,17 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     auto decided = [reference](int part) {
         return reference ? reference->m_nFittedPoints[static_cast<std::size_t>(part)] : -1;
     };
+    // The auction fits the slot as the diagram does:
+    // `measure` gives the part's width in the drawing context's current
+    // font, which is the base here. The size chosen stays selected (in
+    // `fitted`) until the caller selects the base again.
+    auto fitPart = [&](int part, CFontSpec& fitted, const std::function<int()>& measure) {
+        const int wanted = decided(part);
+        const int width = wanted < 0 ? measure() : 0;
+        int& points = data.m_nFittedPoints[static_cast<std::size_t>(part)];
+        points = FitToRoom(dc, fitted, deviceWidth, width, measure, wanted);
+        return points;
+    };
 
     // 5. The Event section.
     CBVObject& event = root.GetChild(SECTION_EVENT);
@@ -410,19 +461,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         dc.m_nTop = y;
         dc.m_nLine = 0;
         if (!text.isEmpty()) {
-            // A line wider than the slot wraps between words; a word wider
-            // than the slot stands alone on its line.
-            QStringList lines;
-            if (ReferenceWidth(dc, text) <= deviceWidth) {
-                lines.append(text);
-            } else {
-                for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-                    if (!lines.isEmpty() && ReferenceWidth(dc, lines.back() + u' ' + word) <= deviceWidth)
-                        lines.back() += u' ' + word;
-                    else
-                        lines.append(word);
-                }
-            }
+            const QStringList lines = WrapLines(dc, text, layout.m_rcLayout.Width());
             CRect drawn;
             for (int i = 0; i < lines.size(); ++i) {
                 const int width = ReferenceWidth(dc, lines[i]);
@@ -688,13 +727,41 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             auctionShown = ShowHideMarker(layout, x, y, kShowAuction);
     }
     if (auctionShown) {
+        CFontSpec* const base = dc.GetFontSpec();
         CSize block;
-        if (centre) {
+        CFontSpec auctionFont;
+        // The last measure is of the font now selected.
+        bool measured = false;
+        auto measureAuction = [&]() {
             LayoutAuctionBlock(block, false, layout, x, y);
-            auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+            measured = true;
+            return block.cx;
+        };
+        auto layOutAuction = [&]() {
+            auction.MoveTo(auctionX, y);
+            LayoutAuctionBlock(block, true, layout, auctionX, y);
+        };
+        if (measuring && !centre && decided(CBoardData::FIT_AUCTION) < 0) {
+            // Nothing is drawn (pagination): the pass at the document's size
+            // is the auction's measure, laid out again smaller only where it
+            // is wider than the slot.
+            const int line = dc.m_nLine;
+            layOutAuction();
+            if (block.cx > deviceWidth) {
+                dc.m_nLine = line;
+                fitPart(CBoardData::FIT_AUCTION, auctionFont, measureAuction);
+                layOutAuction();
+            }
+        } else {
+            fitPart(CBoardData::FIT_AUCTION, auctionFont, measureAuction);
+            if (centre) {
+                if (!measured)
+                    LayoutAuctionBlock(block, false, layout, x, y);
+                auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+            }
+            layOutAuction();
         }
-        auction.MoveTo(auctionX, y);
-        LayoutAuctionBlock(block, true, layout, auctionX, y);
+        dc.SetFontSpec(base);
         PlaceIfUnset(auction, auctionX, y, block);
         if (block.cy > 0) {
             NoteObjectExtent(layout, auction);

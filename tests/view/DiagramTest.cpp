@@ -15,6 +15,7 @@
 #include "view/QuorvelView.h"
 #include "view/ViewDocumentHost.h"
 
+#include "GlyphInk.h"
 #include "TestSupport.h"
 
 #include <QtCore/QDir>
@@ -390,6 +391,57 @@ TEST_F(DiagramTest, PointsShowOnTopOfTheCardTable)
         }
     }
     EXPECT_EQ(figures, 4);
+}
+
+// The figures keep clear of what the card table draws in its square (the
+// seat letters, or the cards of the current trick) and of the hands, and
+// stay inside the diagram, on the screen and on paper.
+TEST_F(DiagramTest, PointsKeepClearOfTheCardTableLabels)
+{
+    doc.m_dwOptions |= QVO_SHOWHCP;
+    const struct {
+        int dpi;
+        int kind;
+        bool trick;
+    } cases[] = {{600, CDrawText::RENDER_PRINTER, false},
+                 {96, CDrawText::RENDER_SCREEN, false},
+                 {600, CDrawText::RENDER_PRINTER, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dpi " << c.dpi << (c.trick ? ", a trick on the table" : ""));
+        if (c.trick) {
+            game->m_dwFlags |= kShowPlay;
+            SetPlay(QStringLiteral("W"), {QStringLiteral("S2"), QStringLiteral("SJ")});
+        }
+        Prepare(c.dpi, c.kind);
+        const CSize size = Layout();
+        const QRectF area = ToRectF(CRect{100, 200, 100 + size.cx, 200 + size.cy}).adjusted(-0.5, -0.5, 0.5, 0.5);
+        // The figures are drawn after the table's square, the hands before.
+        const QStringList figures{QStringLiteral("37"), QStringLiteral("3"), QStringLiteral("0")};
+        std::vector<QRectF> placed;
+        std::vector<std::pair<QString, QRectF>> others;
+        bool afterSquare = false;
+        for (const auto& op : recorder->m_ops) {
+            afterSquare = afterSquare || op.m_kind == CRecordingBackend::COp::Rectangle;
+            if (op.m_kind != CRecordingBackend::COp::Text)
+                continue;
+            for (const QRectF& box : GlyphBoxes(op)) {
+                if (afterSquare && figures.contains(op.m_strText))
+                    placed.push_back(box);
+                else
+                    others.emplace_back(op.m_strText, box);
+            }
+        }
+        ASSERT_EQ(placed.size(), 5u) << "37, 3, 0 and 0";
+        const auto labels = std::count_if(others.begin(), others.end(), [&](const auto& other) {
+            return ToRectF(diagram().GetChild(5).m_rect).contains(other.second);
+        });
+        EXPECT_GE(labels, c.trick ? 3 : 4) << "the labels are drawn in the square";
+        for (const QRectF& figure : placed) {
+            EXPECT_TRUE(area.contains(figure)) << "a figure outside the diagram";
+            for (const auto& [text, box] : others)
+                EXPECT_FALSE(figure.intersects(box)) << "a figure on \"" << text.toStdString() << "\"";
+        }
+    }
 }
 
 // Curtain cards: each shown seat in its own column, nothing in the middle.

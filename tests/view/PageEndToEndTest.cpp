@@ -901,6 +901,153 @@ const CNarrowCase kNarrowCases[] = {
 INSTANTIATE_TEST_SUITE_P(Narrow, NarrowColumnTest, ::testing::ValuesIn(kNarrowCases),
                          [](const ::testing::TestParamInfo<CNarrowCase>& param) { return std::string(param.param.label); });
 
+// ---- Parts of a board wider than a narrow column ----
+
+// The texts a section of a slot drew, in drawing order, with their ink.
+struct CSectionText
+{
+    QString text;
+    int em = 0;
+    QRectF ink;
+};
+
+std::vector<CSectionText> SectionTexts(const CPageResult& page, const CRect& core, int slot, int section)
+{
+    const CRect& r = page.drawn[static_cast<std::size_t>(slot)][static_cast<std::size_t>(section)];
+    std::vector<CSectionText> texts;
+    for (const auto& op : page.ops) {
+        if (op.m_kind != CRecordingBackend::COp::Text || op.m_positions.empty())
+            continue;
+        // The whole ink, not what the slot's clip lets through. A text of
+        // the slot's column: drawn in the column's clip, or, unclipped,
+        // starting inside the column.
+        const QRectF ink = UnionOf(GlyphBoxes(op));
+        const CPoint& at = op.m_positions.front();
+        const bool column = op.m_bClipped ? op.m_clip.Contains(CPoint{core.left + 1, at.y})
+                                          : at.x >= core.left && at.x < core.right;
+        if (ink.isNull() || !column || at.y < r.top || at.y >= r.bottom)
+            continue;
+        texts.push_back(CSectionText{op.m_strText, op.m_nEm, ink});
+    }
+    return texts;
+}
+
+// A board of a long auction with notes, without player names (which would
+// keep the auction too wide for a quarter of letter paper even at the
+// smallest size), and a play record.
+const char kLongAuctionFixture[] =
+    "[Event \"Narrow column\"]\n[Board \"1\"]\n[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+    "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n"
+    "[Declarer \"S\"]\n[Contract \"5HX\"]\n[Result \"9\"]\n"
+    "[Auction \"N\"]\n1D 1S 3H =1= 4S\n4NT =2= X Pass Pass\n5C X 5H X\nPass Pass Pass\n"
+    "[Note \"1:non-forcing 6-9 points, 6-card\"]\n[Note \"2:two colors: clubs and diamonds\"]\n"
+    "[Play \"W\"]\nSK =1= H3 S4 S3\nC5 C2 C6 CK\nS2 H6 S5 S7\nC8 CA CT C4\nD2 DA DT D3\nD4 DK H5 H7\n- - - H2\n*\n"
+    "[Note \"1:highest of series\"]\n";
+
+struct CNarrowPartCase
+{
+    const char* label;
+    const char* file;                   // under the test data; null: the fixture
+    std::vector<int> sections;
+    // A text of each section whose size is compared (empty: none).
+    std::vector<const char*> sized;
+    // The first section's texts put together, where they are one word.
+    const char* word = nullptr;
+};
+
+class NarrowPartTest : public ::testing::TestWithParam<CNarrowPartCase>
+{
+};
+
+// In a column narrower than a board's auction or event, each stays inside
+// the column, on paper (where nothing of it is reported cut)
+// and on the screen at two zooms, and the screen draws it at the size and
+// with the line breaks paper chose.
+TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
+{
+    const CNarrowPartCase& c = GetParam();
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    QTemporaryDir folder;
+    QString path = c.file ? TestDataPath(QString::fromLatin1(c.file)) : folder.filePath(QStringLiteral("narrow.pbn"));
+    if (!c.file)
+        WriteAll(path, QByteArray(kLongAuctionFixture));
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.m_nLayoutKind = 11;
+    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
+    ASSERT_FALSE(pages.empty());
+    PageRunner runner(doc, view);
+    const int printerDpi = host.GetPrinterMetrics().dpiX;
+    const struct {
+        int kind;
+        int dpi;
+        int zoom;
+    } outputs[] = {{CDrawText::RENDER_PRINTER, printerDpi, 100},
+                   {CDrawText::RENDER_SCREEN, 96, 100},
+                   {CDrawText::RENDER_SCREEN, 96, 150}};
+    // Per section, the printer's texts and the size of the compared one.
+    std::vector<QStringList> paperTexts(c.sections.size());
+    std::vector<int> paperEm(c.sections.size(), 0);
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(testing::Message() << "kind " << output.kind << " zoom " << output.zoom);
+        const CPageResult result = runner.Record(pages[0], 0, output.kind, output.dpi, output.zoom);
+        const std::vector<CRect> cores = SlotCores(doc, view, pages[0], result);
+        ASSERT_FALSE(cores.empty());
+        const double scale = output.kind == CDrawText::RENDER_PRINTER ? 1.0 : output.dpi * output.zoom / (100.0 * printerDpi);
+        for (std::size_t i = 0; i < c.sections.size(); ++i) {
+            const int section = c.sections[i];
+            SCOPED_TRACE(testing::Message() << "section " << section);
+            const std::vector<CSectionText> texts = SectionTexts(result, cores[0], 0, section);
+            ASSERT_FALSE(texts.empty());
+            const QRectF column = ToRectF(cores[0]).adjusted(-1, -1, 1, 1);
+            QStringList strings;
+            int em = 0;
+            for (const CSectionText& t : texts) {
+                EXPECT_TRUE(t.ink.left() >= column.left() && t.ink.right() <= column.right())
+                    << t.text.toStdString() << " at " << t.ink.left() << "-" << t.ink.right() << " past the column "
+                    << column.left() << "-" << column.right();
+                strings.append(t.text);
+                if (i < c.sized.size() && t.text == QLatin1String(c.sized[i]))
+                    em = t.em;
+            }
+            if (i == 0 && c.word) {
+                EXPECT_EQ(strings.join(QString()), QLatin1String(c.word)) << "nothing of the word is lost";
+                EXPECT_GT(strings.size(), 1) << "the word is broken";
+            }
+            if (output.kind == CDrawText::RENDER_PRINTER) {
+                paperTexts[i] = strings;
+                paperEm[i] = em;
+                if (i < c.sized.size())
+                    EXPECT_GT(em, 0) << c.sized[i];
+            } else {
+                EXPECT_EQ(strings, paperTexts[i]) << "the screen breaks as paper does";
+                if (i < c.sized.size())
+                    EXPECT_NEAR(em, paperEm[i] * scale, 1.0) << c.sized[i] << ": the size paper chose";
+            }
+        }
+    }
+    // None of these sections was reported cut on paper.
+    for (const CQuorvelViewTypes::CPrintDiag& d : view.GetPageList().m_diags) {
+        for (const int section : c.sections) {
+            const char* name = section == SECTION_EVENT ? "Event" : "Auction";
+            EXPECT_NE(d.m_strObject, QLatin1String(name)) << "board " << d.m_strBoardName.toStdString() << " "
+                                                          << d.m_strSide.toStdString();
+        }
+    }
+}
+
+const CNarrowPartCase kNarrowPartCases[] = {
+    // A long auction with notes.
+    {"auction", nullptr, {SECTION_AUCTION}, {"North"}, nullptr},
+    // One word wider than the column.
+    {"event_word", "pbn-real/Hazlemere_Trophy.pbn", {SECTION_EVENT}, {}, "Hazlemere_Trophy"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Narrow, NarrowPartTest, ::testing::ValuesIn(kNarrowPartCases),
+                         [](const ::testing::TestParamInfo<CNarrowPartCase>& param) { return std::string(param.param.label); });
+
 // The Save As PDF export cuts each board where the recorded printer page
 // does: every slot's clip of the first page is a clipping path of the PDF
 // (read back through qpdf's uncompressed form).
