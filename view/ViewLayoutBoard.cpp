@@ -345,6 +345,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     data.m_nStops.fill(CBoardData::STOP_NONE);
     data.m_nFittedPoints.fill(0);
     layout.m_rcBoardExtent = CRect{};
+    layout.m_holdings.m_pGame = nullptr;
     const CRestoreFont restoreFont(dc);
 
     // 1. Style.
