@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -272,10 +273,21 @@ QString CCards::Format() const
 
 bool CCards::Remove(const CCards& other)
 {
+    // Suit by suit, the cards both hold leave this one at once.
     bool all = true;
-    for (int code = other.NextCard(CARD_NONE); code >= 0; code = other.NextCard(code)) {
-        if (!RemoveCard(CardSuit(code), CardRank(code)))
+    for (int suit = 0; suit < 4; ++suit) {
+        const unsigned common = m_suits[suit] & other.m_suits[suit];
+        if (common != other.m_suits[suit])
             all = false;
+        if (common == 0)
+            continue;
+        m_suits[suit] = static_cast<std::uint16_t>(m_suits[suit] & ~common);
+        const int count = std::popcount(common);
+        m_nSuitCount[suit] -= count;
+        m_nCards -= count;
+        for (int rank = RankJack; rank <= RankAce; ++rank)
+            if ((common >> rank) & 1)
+                m_nHCP -= PointsOfRank(rank);
     }
     return all;
 }

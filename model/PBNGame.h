@@ -672,6 +672,9 @@ public:
     // as "10", blank-separated unless noBlanks; with the document's
     // HidePlayedCards option the cards already played are left out.
     QString GetHandText(int seat, int suit, bool noBlanks) const;
+    // All sixteen holdings at once, by seat and suit, each as GetHandText
+    // gives it; the Deal is read once.
+    void GetHandTexts(QString (&texts)[4][4], bool noBlanks) const;
     // The card code of the n-th character (from 0) of a holding of the Deal;
     // -2 for "x", -3 for "?", -1 when there is none.
     int GetDealCard(int seat, int suit, int n) const;
@@ -787,6 +790,10 @@ private:
     std::unique_ptr<CFixedLayouts> m_pLayouts;
     // The par text of a complete table, empty for an incomplete one.
     QString MakeParText(const CDDA& table) const;
+    // The holding at [begin, end) of the Deal text given, as GetHandText
+    // shows it.
+    QString HoldingText(const QString& deal, qsizetype begin, qsizetype end, int seat, int suit, bool noBlanks,
+                        bool hidePlayed) const;
     CPlayState* EnsurePlayState();
     CPBNTag* TagForWrite(int i);
     // The record of tag i when it has one (-1: the board comment), else null,

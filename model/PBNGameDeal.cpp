@@ -200,23 +200,70 @@ QString CPBNGame::GetHandText(int seat, int suit, bool noBlanks) const
     if (!FindHolding(deal, seat, suit, begin, end))
         return QString();
     CPBNGameHost* host = CPBNGameHost::Current();
+    return HoldingText(deal, begin, end, seat, suit, noBlanks, host && host->IsHidePlayedCardsOn());
+}
+
+void CPBNGame::GetHandTexts(QString (&texts)[4][4], bool noBlanks) const
+{
+    for (auto& hand : texts)
+        for (QString& text : hand)
+            text = QString();
+    const QString deal = GetTagValue(TAG_DEAL);
+    const int first = deal.isEmpty() ? -1 : SeatIndexFromChar(deal[0]);
+    if (first < 0)
+        return;
+    CPBNGameHost* host = CPBNGameHost::Current();
     const bool hidePlayed = host && host->IsHidePlayedCardsOn();
-    QString text;
+    // The hands as FindHand finds them, from the first seat on, and their
+    // holdings as FindHolding does: a hand or holding whose separator is
+    // missing has none after it.
+    qsizetype pos = deal.size() > 1 && deal[1] == u':' ? 2 : 1;
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype blank = deal.indexOf(u' ', pos);
+        const qsizetype handEnd = blank < 0 ? deal.size() : blank;
+        const int seat = (first + k) % 4;
+        qsizetype begin = pos;
+        for (int suit = 0; suit < 4; ++suit) {
+            qsizetype end = begin;
+            while (end < handEnd && deal[end] != u'.')
+                ++end;
+            texts[seat][suit] = HoldingText(deal, begin, end, seat, suit, noBlanks, hidePlayed);
+            if (end == handEnd)
+                break;
+            begin = end + 1;
+        }
+        if (blank < 0)
+            break;
+        pos = blank + 1;
+    }
+}
+
+QString CPBNGame::HoldingText(const QString& deal, qsizetype begin, qsizetype end, int seat, int suit, bool noBlanks,
+                              bool hidePlayed) const
+{
+    // At most "10" and a blank a character: written in place, then cut to
+    // what was written.
+    QString text(3 * (end - begin), Qt::Uninitialized);
+    QChar* out = text.data();
+    QChar* const start = out;
     for (qsizetype i = begin; i < end; ++i) {
         const int rank = RankFromChar(deal[i]);
         if (rank == CARD_NONE)
             continue;
         if (rank >= 0 && hidePlayed && IsCardGoneAt(seat, CardCode(suit, rank)))
             continue;
-        if (!text.isEmpty() && !noBlanks)
-            text += QLatin1Char(' ');
-        if (rank == 8)
-            text += QStringLiteral("10");
-        else if (rank >= 0)
-            text += QLatin1Char(kRankLetters[rank]);
-        else
-            text += deal[i];
+        if (out != start && !noBlanks)
+            *out++ = QLatin1Char(' ');
+        if (rank == 8) {
+            *out++ = QLatin1Char('1');
+            *out++ = QLatin1Char('0');
+        } else if (rank >= 0) {
+            *out++ = QLatin1Char(kRankLetters[rank]);
+        } else {
+            *out++ = deal[i];
+        }
     }
+    text.truncate(out - start);
     return text;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -171,6 +172,20 @@ public:
     int m_nClipBottom = INT_MAX;
     CSize m_sizeBoardHeader;
     int m_nHandBlockWidths[2] = {0, 0};
+    // The current board's holdings as its hands show them, read from the
+    // Deal once for the board's layout: LayoutBoard starts them afresh, and
+    // a change of any tag (CPBNGame::TagEpoch) drops them. Their display
+    // texts, for lines laid out without card objects, are made on first use.
+    struct CHoldings
+    {
+        const CPBNGame* m_pGame = nullptr;
+        std::uint64_t m_nEpoch = 0;
+        bool m_bNoBlanks = false;       // the hand record's form
+        QString m_text[4][4];
+        QString m_display[4][4];
+        bool m_bDisplay[4][4] = {};
+    };
+    CHoldings m_holdings;
     CTextLayout m_pageHeaderLayout;
     CBVObject m_pageHeader;
     CBVObject m_pageFooter;

@@ -9,6 +9,7 @@
 #include "document/QuorvelDoc.h"
 #include "model/Cards.h"
 #include "model/PBNGame.h"
+#include "model/PBNGameHost.h"
 #include "model/PlayState.h"
 #include "model/TrickIterator.h"
 #include "platform/Exceptions.h"
@@ -43,6 +44,33 @@ constexpr std::uint32_t kWindowText = 0;
 CPBNGame* CurrentGame(CQuorvelDoc& doc)
 {
     return doc.m_pCurGame ? doc.m_pCurGame : doc.GetGame(doc.m_nCurGame);
+}
+
+// The layout's record of the board's holdings, read afresh when it holds
+// another board's or the other form (the hand record's has no blanks and
+// a card a character), or tags have changed since.
+CLayoutContext::CHoldings& Holdings(CLayoutContext& layout, const CPBNGame& game, bool noBlanks)
+{
+    CLayoutContext::CHoldings& held = layout.m_holdings;
+    const std::uint64_t epoch = CPBNGame::TagEpoch();
+    if (held.m_pGame != &game || held.m_nEpoch != epoch || held.m_bNoBlanks != noBlanks) {
+        game.GetHandTexts(held.m_text, noBlanks);
+        held.m_pGame = &game;
+        held.m_nEpoch = epoch;
+        held.m_bNoBlanks = noBlanks;
+        for (auto& seat : held.m_bDisplay)
+            std::fill(std::begin(seat), std::end(seat), false);
+    }
+    return held;
+}
+
+// Whether the hands leave out the cards already played: they then follow
+// the play, which moves on without a change of tags, so such holdings are
+// read each time.
+bool HidesPlayedCards(const CPBNGame& game)
+{
+    CPBNGameHost* host = CPBNGameHost::Current();
+    return host && host->IsHidePlayedCardsOn() && (game.m_dwState & GS_PLAY_PARSED);
 }
 
 // The Diagram object of the drawing context's slot: seven children, the
@@ -294,6 +322,9 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     // Measuring alone leaves the board's objects as they are; it needs no
     // card objects either, only each line's text on a row of its own.
     const bool measureOnly = !setRects && !draw;
+    // A layout kept for the board's extent alone is thrown away unseen: its
+    // lines need their texts, not an object for each card.
+    const bool cardsAsText = measureOnly || (layout.m_bExtentOnly && dc->m_bSuppressOutput);
     std::optional<CScratchDiagram> scratch;
     if (!setRects && !measureOnly)
         scratch.emplace();
@@ -320,17 +351,36 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
         row.m_rect.SetEmptyAt(x, rowY);
         row.m_dwFlags |= CBVObject::BVF_POSITION;
         QString cards;
+        CLayoutContext::CHoldings* held = nullptr;
         auto makeCards = [&]() {
-            if (measureOnly)
-                row.m_strLabel = dc->CardDisplayText(cards, handRecord);
-            else
+            if (!cardsAsText) {
                 dc->MakeCardObjects(cards, gap, row, handRecord);
+                return;
+            }
+            if (!measureOnly)
+                row.SetChildCount(0);
+            if (held) {
+                // The line reads the same at every size the board's
+                // layout tries and in each of its passes.
+                if (!held->m_bDisplay[seat][s]) {
+                    held->m_display[seat][s] = dc->CardDisplayText(cards, handRecord);
+                    held->m_bDisplay[seat][s] = true;
+                }
+                row.m_strLabel = held->m_display[seat][s];
+            } else {
+                row.m_strLabel = dc->CardDisplayText(cards, handRecord);
+            }
         };
         if (hidden) {
             row.SetChildCount(0);
             row.m_strLabel.clear();
         } else {
-            cards = game->GetHandText(seat, s, handRecord);
+            if (!HidesPlayedCards(*game)) {
+                held = &Holdings(layout, *game, handRecord);
+                cards = held->m_text[seat][s];
+            } else {
+                cards = game->GetHandText(seat, s, handRecord);
+            }
             if (cards.isEmpty()) {
                 // A void: the Diagram font's dash, which is no card.
                 row.SetChildCount(0);
@@ -372,8 +422,15 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
                 laidOut = true;
             }
         }
-        if (!hidden && !laidOut)
-            LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
+        if (!hidden && !laidOut) {
+            if (measureOnly) {
+                // The line's width as LayoutSuitRow measures it, which is
+                // all it does without output; the height follows.
+                rowSize.cx = ReferenceTextWidth(*dc, CLineScale(*dc), row.m_strLabel) + gap;
+            } else {
+                LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
+            }
+        }
         rowSize.cy = std::max(rowSize.cy, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine));
         row.SetSize(rowSize.cx, rowSize.cy);
         if (draw)

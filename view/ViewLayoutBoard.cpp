@@ -385,6 +385,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     data.m_nFittedPoints.fill(0);
     data.m_nAuctionColumns.fill(0);
     layout.m_rcBoardExtent = CRect{};
+    layout.m_holdings.m_pGame = nullptr;
     const CRestoreFont restoreFont(dc);
 
     // 1. Style.

@@ -649,6 +649,47 @@ TEST(PBNGameOps, PlayedCardsLeftOutOnRequest)
     EXPECT_EQ(game.GetHandText(0, 0, false), QStringLiteral("A K Q J"));
 }
 
+TEST(PBNGameOps, AllHoldingsReadAsEachAlone)
+{
+    // Well-formed, short, over-long and malformed Deals: the sixteen read
+    // at once are each what the holding reads alone.
+    const char* const deals[] = {
+        kFullDeal,
+        "E:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9",
+        "W:A.K.Q.J.T.9 x?.. - 2.3.4.5 6.7.8.9 AK",
+        "SAK... ... ... ...",
+        ":AK... ... ... ...",
+        "N:  AKx. .T.. ..",
+        "n:akqj.t98..2 ... ...  ",
+        "N:AKQJ.AKQ.AKQ.AKQ",
+        "",
+    };
+    COptionsHost host;
+    for (const bool hidePlayed : {false, true}) {
+        host.hidePlayed = hidePlayed;
+        for (const char* deal : deals) {
+            CPBNGame game;
+            game.SetTag(TAG_DEAL, QString::fromLatin1(deal));
+            if (deal == kFullDeal) {
+                game.SetTag(TAG_CONTRACT, QStringLiteral("3NT"));
+                game.SetTag(TAG_DECLARER, QStringLiteral("W"));
+                game.SetTag(TAG_PLAY, QStringLiteral("N"));
+                for (const char* card : {"SA", "S8", "S5", "S2"})
+                    game.AddToken(TAG_PLAY, QString::fromLatin1(card));
+                game.ReparsePlay();
+            }
+            for (const bool noBlanks : {false, true}) {
+                QString texts[4][4];
+                game.GetHandTexts(texts, noBlanks);
+                for (int seat = 0; seat < 4; ++seat)
+                    for (int suit = 0; suit < 4; ++suit)
+                        EXPECT_EQ(texts[seat][suit], game.GetHandText(seat, suit, noBlanks))
+                            << deal << " seat " << seat << " suit " << suit << " hidden " << hidePlayed;
+            }
+        }
+    }
+}
+
 TEST(PBNGameOps, DealValidityAndSingleSuit)
 {
     const std::pair<const char*, bool> validity[] = {

@@ -880,6 +880,45 @@ TEST_F(DiagramTest, RealFilesLayOutEveryBoard)
     EXPECT_GT(boards, 50);
 }
 
+// A board measured for its extent alone has the height and the hands, line
+// by line, of the same board laid out in full.
+TEST_F(DiagramTest, MeasuringABoardAloneLaysItOutAsInFull)
+{
+    auto hands = [](CLayoutContext& layout) {
+        std::vector<std::pair<CRect, QString>> found;
+        CBVObject& diagram = layout.GetSlotData(0)->m_root.GetChild(CBVObject::ID_DIAGRAM);
+        for (int seat = 0; seat < 4; ++seat) {
+            CBVObject& hand = diagram.GetChild(seat);
+            found.emplace_back(hand.m_rect, QString());
+            for (int suit = 0; suit < hand.GetChildCount(); ++suit)
+                found.emplace_back(hand.GetChild(suit).m_rect, hand.GetChild(suit).m_strLabel);
+        }
+        return found;
+    };
+    int boards = 0;
+    for (const char* name : {"Hazlemere_Trophy.pbn", "Wed_Individual.pbn", "ruter71.pbn"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/") + QLatin1String(name))));
+        for (int b = 0; b < doc.GetGameCount(); b += 3) {
+            CPBNGame& board = *doc.GetGame(b);
+            if (board.GetTagValue(TAG_DEAL).isEmpty())
+                continue;
+            ++boards;
+            for (const int style : {1, 9, 11, 18, 60}) {
+                SCOPED_TRACE(b);
+                SCOPED_TRACE(style);
+                doc.m_nLayoutKind = style;
+                const auto extentOnly = view.LayoutGameAlone(board, CDrawText::RENDER_PRINTER, b, true);
+                const auto full = view.LayoutGameAlone(board, CDrawText::RENDER_PRINTER, b, false);
+                EXPECT_EQ(extentOnly->m_rcBoardExtent.top, full->m_rcBoardExtent.top);
+                EXPECT_EQ(extentOnly->m_rcBoardExtent.bottom, full->m_rcBoardExtent.bottom);
+                EXPECT_EQ(hands(*extentOnly), hands(*full));
+            }
+        }
+    }
+    EXPECT_GT(boards, 10);
+}
+
 // The screen at 150 % shows the diagram the printer prints: every hand and
 // the card table where the printer puts them, scaled, within two pixels.
 TEST_F(DiagramTest, ScreenAndPrinterAgree)
