@@ -57,10 +57,9 @@ public:
         // the layout did not pass.
         enum : int { STOP_COUNT = 24, STOP_NONE = INT_MIN };
         std::array<int, STOP_COUNT> m_nStops;
-        // The size in points a narrow slot had a part of the board (the
-        // diagram, the auction) drawn at; 0 where the document's own size
-        // fitted.
-        enum : int { FIT_DIAGRAM, FIT_AUCTION, FIT_COUNT };
+        // The size in points a narrow slot had the board's diagram drawn at;
+        // 0 where the document's own size fitted.
+        enum : int { FIT_DIAGRAM, FIT_COUNT };
         std::array<int, FIT_COUNT> m_nFittedPoints{};
         // Where the auction's four columns start, from the block's left
         // (device pixels); all 0 where no auction was laid out.

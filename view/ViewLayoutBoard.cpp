@@ -439,17 +439,6 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     auto decided = [reference](int part) {
         return reference ? reference->m_nFittedPoints[static_cast<std::size_t>(part)] : -1;
     };
-    // The auction fits the slot as the diagram does:
-    // `measure` gives the part's width in the drawing context's current
-    // font, which is the base here. The size chosen stays selected (in
-    // `fitted`) until the caller selects the base again.
-    auto fitPart = [&](int part, CFontSpec& fitted, const std::function<int()>& measure) {
-        const int wanted = decided(part);
-        const int width = wanted < 0 ? measure() : 0;
-        int& points = data.m_nFittedPoints[static_cast<std::size_t>(part)];
-        points = FitToRoom(dc, fitted, deviceWidth, width, measure, wanted);
-        return points;
-    };
 
     // 5. The Event section.
     CBVObject& event = root.GetChild(SECTION_EVENT);
@@ -728,41 +717,13 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             auctionShown = ShowHideMarker(layout, x, y, kShowAuction);
     }
     if (auctionShown) {
-        CFontSpec* const base = dc.GetFontSpec();
         CSize block;
-        CFontSpec auctionFont;
-        // The last measure is of the font now selected.
-        bool measured = false;
-        auto measureAuction = [&]() {
+        if (centre) {
             LayoutAuctionBlock(block, false, layout, x, y);
-            measured = true;
-            return block.cx;
-        };
-        auto layOutAuction = [&]() {
-            auction.MoveTo(auctionX, y);
-            LayoutAuctionBlock(block, true, layout, auctionX, y);
-        };
-        if (measuring && !centre && decided(CBoardData::FIT_AUCTION) < 0) {
-            // Nothing is drawn (pagination): the pass at the document's size
-            // is the auction's measure, laid out again smaller only where it
-            // is wider than the slot.
-            const int line = dc.m_nLine;
-            layOutAuction();
-            if (block.cx > deviceWidth) {
-                dc.m_nLine = line;
-                fitPart(CBoardData::FIT_AUCTION, auctionFont, measureAuction);
-                layOutAuction();
-            }
-        } else {
-            fitPart(CBoardData::FIT_AUCTION, auctionFont, measureAuction);
-            if (centre) {
-                if (!measured)
-                    LayoutAuctionBlock(block, false, layout, x, y);
-                auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
-            }
-            layOutAuction();
+            auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
         }
-        dc.SetFontSpec(base);
+        auction.MoveTo(auctionX, y);
+        LayoutAuctionBlock(block, true, layout, auctionX, y);
         PlaceIfUnset(auction, auctionX, y, block);
         if (block.cy > 0) {
             NoteObjectExtent(layout, auction);

@@ -932,22 +932,10 @@ std::vector<CSectionText> SectionTexts(const CPageResult& page, const CRect& cor
     return texts;
 }
 
-// A board of a long auction with notes, without player names (which would
-// keep the auction too wide for a quarter of letter paper even at the
-// smallest size), and a play record.
-const char kLongAuctionFixture[] =
-    "[Event \"Narrow column\"]\n[Board \"1\"]\n[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
-    "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n"
-    "[Declarer \"S\"]\n[Contract \"5HX\"]\n[Result \"9\"]\n"
-    "[Auction \"N\"]\n1D 1S 3H =1= 4S\n4NT =2= X Pass Pass\n5C X 5H X\nPass Pass Pass\n"
-    "[Note \"1:non-forcing 6-9 points, 6-card\"]\n[Note \"2:two colors: clubs and diamonds\"]\n"
-    "[Play \"W\"]\nSK =1= H3 S4 S3\nC5 C2 C6 CK\nS2 H6 S5 S7\nC8 CA CT C4\nD2 DA DT D3\nD4 DK H5 H7\n- - - H2\n*\n"
-    "[Note \"1:highest of series\"]\n";
-
 struct CNarrowPartCase
 {
     const char* label;
-    const char* file;                   // under the test data; null: the fixture
+    const char* file;                   // under the test data
     std::vector<int> sections;
     // A text of each section whose size is compared (empty: none).
     std::vector<const char*> sized;
@@ -959,8 +947,7 @@ class NarrowPartTest : public ::testing::TestWithParam<CNarrowPartCase>
 {
 };
 
-// In a column narrower than a board's auction or event, each stays inside
-// the column, on paper (where nothing of it is reported cut)
+// In a column narrower than a board's event, it stays inside the column, on paper (where nothing of it is reported cut)
 // and on the screen at two zooms, and the screen draws it at the size and
 // with the line breaks paper chose.
 TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
@@ -970,11 +957,7 @@ TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
     ScopedDocumentHost hostScope(host);
     CQuorvelDoc doc;
     CQuorvelView view(doc);
-    QTemporaryDir folder;
-    QString path = c.file ? TestDataPath(QString::fromLatin1(c.file)) : folder.filePath(QStringLiteral("narrow.pbn"));
-    if (!c.file)
-        WriteAll(path, QByteArray(kLongAuctionFixture));
-    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QString::fromLatin1(c.file))));
     doc.m_nLayoutKind = 11;
     const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
     ASSERT_FALSE(pages.empty());
@@ -1031,16 +1014,14 @@ TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
     // None of these sections was reported cut on paper.
     for (const CQuorvelViewTypes::CPrintDiag& d : view.GetPageList().m_diags) {
         for (const int section : c.sections) {
-            const char* name = section == SECTION_EVENT ? "Event" : "Auction";
-            EXPECT_NE(d.m_strObject, QLatin1String(name)) << "board " << d.m_strBoardName.toStdString() << " "
+            ASSERT_EQ(section, SECTION_EVENT);
+            EXPECT_NE(d.m_strObject, QLatin1String("Event")) << "board " << d.m_strBoardName.toStdString() << " "
                                                           << d.m_strSide.toStdString();
         }
     }
 }
 
 const CNarrowPartCase kNarrowPartCases[] = {
-    // A long auction with notes.
-    {"auction", nullptr, {SECTION_AUCTION}, {"North"}, nullptr},
     // One word wider than the column.
     {"event_word", "pbn-real/Hazlemere_Trophy.pbn", {SECTION_EVENT}, {}, "Hazlemere_Trophy"},
 };
