@@ -283,8 +283,9 @@ CPBNTokenList::CExtras& CPBNTokenList::ExtrasFor(std::size_t k)
 {
     auto& extras = m_pStore->m_extras;
     if (extras.empty() || extras.back().m_nIndex < k) {
+        // Most sections have a token or two that carry anything.
         if (extras.capacity() == 0)
-            extras.reserve(4);
+            extras.reserve(2);
         extras.emplace_back().m_nIndex = std::uint32_t(k);
         return extras.back();
     }
@@ -312,11 +313,13 @@ CPBNTokenList::CStore& CPBNTokenList::Objects()
     if (!m_pStore) {
         m_pStore = std::make_unique<CStore>();
         m_pStore->m_bObjects = true;
+        m_pStore->m_pBlocks = std::make_unique<std::vector<std::unique_ptr<CPBNToken[]>>>();
         return *m_pStore;
     }
     CStore& store = *m_pStore;
     if (store.m_bObjects)
         return store;
+    store.m_pBlocks = std::make_unique<std::vector<std::unique_ptr<CPBNToken[]>>>();
     // The compact tokens become objects, once, each with its extras; from
     // here on the list keeps its objects, so that pointers to them stay
     // valid.
@@ -343,7 +346,7 @@ CPBNTokenList::CStore& CPBNTokenList::Objects()
 
 void CPBNTokenList::AddBlock()
 {
-    auto& blocks = Objects().m_blocks;
+    auto& blocks = *Objects().m_pBlocks;
     if (blocks.empty())
         blocks.reserve(8);
     blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(blocks.size())));
@@ -358,11 +361,11 @@ void CPBNTokenList::reserve(std::size_t n)
     if (!m_pStore && n == 0)
         return;
     std::size_t capacity = 0;
-    const std::size_t made = Objects().m_blocks.size();
+    const std::size_t made = Objects().m_pBlocks->size();
     for (std::size_t b = 0; b < made; ++b)
         capacity += BlockSize(b);
     while (capacity < n) {
-        capacity += BlockSize(m_pStore->m_blocks.size());
+        capacity += BlockSize(m_pStore->m_pBlocks->size());
         AddBlock();
     }
 }
@@ -372,10 +375,10 @@ CPBNToken& CPBNTokenList::emplace_back()
     CStore& store = Objects();
     std::size_t offset = 0;
     const std::size_t block = BlockOf(store.m_nSize, offset);
-    if (block >= store.m_blocks.size())
+    if (block >= store.m_pBlocks->size())
         AddBlock();
     ++store.m_nSize;
-    return store.m_blocks[block][offset];
+    return (*store.m_pBlocks)[block][offset];
 }
 
 void CPBNTokenList::AppendText(const QString& text)
@@ -473,7 +476,7 @@ void CPBNTokenList::AppendTexts(std::span<const QStringView> texts, std::span<co
         entry |= std::uint32_t(store.m_pool.size());
         store.m_pool.insert(store.m_pool.end(), from, from + texts[k].size());
     }
-    store.m_nSize = store.m_entries.size();
+    store.m_nSize = std::uint32_t(store.m_entries.size());
 }
 
 void CPBNTokenList::erase(std::size_t first, std::size_t last)
@@ -485,7 +488,7 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
     if (IsCompact()) {
         auto& entries = m_pStore->m_entries;
         entries.erase(entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(last));
-        m_pStore->m_nSize = entries.size();
+        m_pStore->m_nSize = std::uint32_t(entries.size());
         // The extras of the removed tokens go, the later ones move down.
         auto& extras = m_pStore->m_extras;
         std::erase_if(extras, [first, last](const CExtras& e) { return e.m_nIndex >= first && e.m_nIndex < last; });
@@ -502,7 +505,7 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
     // The slots left behind are emptied; blocks are kept for later tokens.
     for (std::size_t k = to; k < count; ++k)
         At(k) = CPBNToken();
-    m_pStore->m_nSize = to;
+    m_pStore->m_nSize = std::uint32_t(to);
     if (to == 0)
         m_pStore.reset();
 }
@@ -571,7 +574,7 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
         }
         store.m_entries.push_back(copyEntry(from.m_entries[k]));
     }
-    store.m_nSize = store.m_entries.size();
+    store.m_nSize = std::uint32_t(store.m_entries.size());
 }
 
 QStringView CPBNTokenList::TextAt(std::size_t k) const
@@ -794,9 +797,10 @@ CPBNTag* CPBNGame::AddTagRecord(int i)
     }
     t_nRecentRecords = used + 1;
     if (last->m_nUsed == last->m_nCapacity) {
-        // Growing by half keeps the room left unused small: a tag added on
-        // saving (QVFlags) to a board whose blocks are full costs 4 records.
-        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 2, 4, 1024));
+        // Growing by a quarter keeps the room left unused small: a tag
+        // added on saving (QVFlags) to a board of 20 to 30 records, whose
+        // first block is full, costs a block of 5 to 7.
+        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 4, 4, 1024));
         CTagBlock* block = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
         block->m_nCapacity = capacity;
         last->m_pNext = block;

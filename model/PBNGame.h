@@ -384,7 +384,7 @@ private:
     {
         std::size_t offset = 0;
         const std::size_t block = BlockOf(k, offset);
-        return Objects().m_blocks[block][offset];
+        return (*Objects().m_pBlocks)[block][offset];
     }
     void AddBlock();
 
@@ -428,9 +428,10 @@ private:
 
     // Made with the first token: a list that holds none costs one pointer.
     struct CStore {
-        std::size_t m_nSize = 0;
+        std::uint32_t m_nSize = 0;
         bool m_bObjects = false;                                // the tokens are objects in blocks
-        std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;     // the token objects
+        // The token objects, once there are any: most lists never have them.
+        std::unique_ptr<std::vector<std::unique_ptr<CPBNToken[]>>> m_pBlocks;
         std::vector<std::uint32_t> m_entries;                   // the compact tokens
         std::vector<char16_t> m_pool;                           // their texts that are not common
         std::vector<CExtras> m_extras;                          // by ascending token index
@@ -917,7 +918,7 @@ private:
     // the handful it uses, whatever their indices. Blocks are chained and
     // never move, so a record stays at its address until the board is
     // cleared. The first block holds as many records as the board last given
-    // one had (1 at first), the next 3 or half as many as all before it, from
+    // one had (1 at first), the next 3 or a quarter as many as all before it, from
     // 4 up to 1024: boards read one after another make one allocation each.
     struct CTagBlock {
         CTagBlock* m_pNext = nullptr;

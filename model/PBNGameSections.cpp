@@ -281,10 +281,13 @@ bool CPBNGame::RemovePlusTokens(int i)
 
 void CPBNGame::GetPlayTrick(int j, std::array<CPBNToken, 4>& cards) const
 {
+    // The cards are copied out of the section in whichever form it holds them.
+    const CPBNTag* play = FindTag(TAG_PLAY);
+    const std::size_t count = play ? play->m_tokens.size() : 0;
     for (int k = 0; k < 4; ++k) {
-        const CPBNToken* token = j >= 0 && j <= std::numeric_limits<int>::max() - k ? GetToken(TAG_PLAY, j + k) : nullptr;
-        if (token)
-            cards[static_cast<std::size_t>(k)] = *token;
+        const bool held = j >= 0 && j <= std::numeric_limits<int>::max() - k && std::size_t(j + k) < count;
+        if (held)
+            cards[static_cast<std::size_t>(k)] = play->m_tokens.TokenAt(std::size_t(j + k));
         else
             cards[static_cast<std::size_t>(k)].m_strText = QStringLiteral("-");
     }
@@ -406,7 +409,7 @@ bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
     if (count != tokens.size())
         return false;
     for (std::size_t k = 0; k < count; ++k)
-        if (!(*tag->m_tokens[k] == tokens[k]))
+        if (!(tag->m_tokens.TokenAt(k) == tokens[k]))
             return false;
     return true;
 }
