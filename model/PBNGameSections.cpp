@@ -34,6 +34,16 @@ QString TrimmedRight(const QString& text)
     return text.left(n);
 }
 
+// True when the record's commentary, as GetCommentary gives it, is not
+// empty; found without making the text.
+bool HasCommentaryText(const CPBNTag& record)
+{
+    const QString& text = record.m_strCommentary;
+    if (text.isEmpty() || !(record.m_dwFlags & TF_LINE_COMMENT))
+        return !text.isEmpty();
+    return std::any_of(text.begin(), text.end(), [](QChar ch) { return !ch.isSpace(); });
+}
+
 // A line comment's trailing white space (its CR among it) is not part of it.
 QString CommentaryText(const QString& commentary, std::uint32_t flags)
 {
@@ -607,13 +617,13 @@ int CPBNGame::FindCommentaryTag(int group) const
                 for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
                     const CPBNTag& record = records[k];
                     if (record.m_nTagIndex > TAG_PLAY && record.m_nTagIndex < first
-                        && !CommentaryText(record.m_strCommentary, record.m_dwFlags).isEmpty())
+                        && HasCommentaryText(record))
                         first = record.m_nTagIndex;
                 }
             }
             if (first < count)
                 return first;
-        } else if (!GetCommentary(tag).isEmpty()) {
+        } else if (const CPBNTag* record = FindTag(tag); record && HasCommentaryText(*record)) {
             return tag;
         }
     }
