@@ -427,7 +427,13 @@ int CLinReader::PlaceTricks()
     CCards hands[4];
     if (count == 0 || !game.GetHands(hands))
         return 0;
-    if (std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens.IsCompact())
+    // Cards that hold nothing but their text are placed as texts; a card
+    // with a suffix or note reference goes with its token.
+    const CPBNTokenList& cards = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
+    bool plain = cards.IsCompact();
+    for (std::size_t k = 0; plain && k < cards.size(); ++k)
+        plain = cards.IsPlainAt(k);
+    if (plain)
         return PlaceTrickTexts(hands);
 
     int openingLeader = -1;

@@ -869,13 +869,8 @@ void CPBNReader::ReadAnnotation(int tag, QStringView text)
     }
 
     CPBNGame* game = m_state.m_pGame;
-    CPBNToken* token = game && tag >= 0 ? game->GetToken(tag, game->GetLastTokenIndex(tag), false) : nullptr;
-    if (!token || !token->m_strSuffix.isEmpty()) {
+    if (!game || !game->SetLastTokenSuffix(tag, suffix, tag == TAG_PLAY ? position + 6 : position))
         Error(false);
-        return;
-    }
-    token->m_strSuffix = suffix.toString();
-    token->m_nags.push_back(tag == TAG_PLAY ? position + 6 : position);
 }
 
 void CPBNReader::ApplyEndOfRead(bool readToEnd)

@@ -110,6 +110,9 @@ const CCommonTexts& CommonTexts()
                 add(QString(level) + strain.toString());
         for (const char16_t* text : {u"Pass", u"X", u"XX", u"AP", u"-", u"*", u"+"})
             add(QString::fromUtf16(text));
+        // The suffixes that annotate calls and cards.
+        for (const char16_t* text : {u"!", u"?", u"!!", u"??", u"!?", u"?!"})
+            add(QString::fromUtf16(text));
         // The cells of double-dummy and score tables: seats, sides, strains
         // and trick counts.
         for (const char16_t* text : {u"N", u"E", u"S", u"W", u"NS", u"EW", u"C", u"D", u"H", u"NT"})
@@ -154,6 +157,26 @@ const QString& CommonTokenText(int index)
     return CommonTexts().texts[static_cast<std::size_t>(index)];
 }
 
+CPBNTokenList::CExtras::CExtras(const CExtras& other)
+{
+    *this = other;
+}
+
+CPBNTokenList::CExtras& CPBNTokenList::CExtras::operator=(const CExtras& other)
+{
+    if (&other == this)
+        return *this;
+    m_nIndex = other.m_nIndex;
+    m_dwFlags = other.m_dwFlags;
+    m_suffix = other.m_suffix;
+    m_noteRef = other.m_noteRef;
+    m_nNags = other.m_nNags;
+    m_nags[0] = other.m_nags[0];
+    m_nags[1] = other.m_nags[1];
+    m_pMore = other.m_pMore ? std::make_unique<CMoreExtras>(*other.m_pMore) : nullptr;
+    return *this;
+}
+
 CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
 {
     if (&other == this)
@@ -165,6 +188,7 @@ CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
             m_pStore->m_nSize = other.m_pStore->m_nSize;
             m_pStore->m_entries = other.m_pStore->m_entries;
             m_pStore->m_pool = other.m_pStore->m_pool;
+            m_pStore->m_extras = other.m_pStore->m_extras;
         }
         return *this;
     }
@@ -191,41 +215,138 @@ std::size_t CPBNTokenList::BlockOf(std::size_t k, std::size_t& offset)
     return block;
 }
 
+QStringView CPBNTokenList::EntryText(const CStore& store, std::uint32_t entry)
+{
+    if (entry == kNoText)
+        return {};
+    if (!(entry & kPooled))
+        return CommonTokenText(int(entry));
+    const std::size_t length = (entry >> 21) & kMaxPooledLength;
+    const std::size_t offset = entry & kMaxPoolSize;
+    return QStringView(store.m_pool.data() + offset, qsizetype(length));
+}
+
+namespace {
+
+// The text of an entry as a string: a common text shared, any other copied.
+QString EntryString(QStringView text, std::uint32_t entry, std::uint32_t pooledBit)
+{
+    if (!text.isEmpty() && !(entry & pooledBit))
+        return CommonTokenText(int(entry));
+    return text.toString();
+}
+
+const QString& NoString()
+{
+    static const QString empty;
+    return empty;
+}
+
+} // namespace
+
+bool CPBNTokenList::StoreText(CStore& store, QStringView text, std::uint32_t& entry)
+{
+    if (text.isEmpty()) {
+        entry = kNoText;
+        return true;
+    }
+    const int common = CommonTokenIndex(text);
+    if (common >= 0) {
+        entry = std::uint32_t(common);
+        return true;
+    }
+    const std::size_t length = std::size_t(text.size());
+    const std::size_t offset = store.m_pool.size();
+    if (length > kMaxPooledLength || offset + length > kMaxPoolSize)
+        return false;
+    if (store.m_pool.capacity() == 0)
+        store.m_pool.reserve(std::max<std::size_t>(16, length));
+    const char16_t* chars = text.utf16();
+    store.m_pool.insert(store.m_pool.end(), chars, chars + length);
+    entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset);
+    return true;
+}
+
+const CPBNTokenList::CExtras* CPBNTokenList::FindExtras(std::size_t k) const
+{
+    if (!m_pStore)
+        return nullptr;
+    const auto& extras = m_pStore->m_extras;
+    if (extras.empty() || extras.back().m_nIndex < k)
+        return nullptr;
+    const auto it = std::lower_bound(extras.begin(), extras.end(), k,
+                                     [](const CExtras& e, std::size_t index) { return e.m_nIndex < index; });
+    return it != extras.end() && it->m_nIndex == k ? &*it : nullptr;
+}
+
+CPBNTokenList::CExtras& CPBNTokenList::ExtrasFor(std::size_t k)
+{
+    auto& extras = m_pStore->m_extras;
+    if (extras.empty() || extras.back().m_nIndex < k) {
+        // Most sections have a token or two that carry anything.
+        if (extras.capacity() == 0)
+            extras.reserve(2);
+        extras.emplace_back().m_nIndex = std::uint32_t(k);
+        return extras.back();
+    }
+    const auto it = std::lower_bound(extras.begin(), extras.end(), k,
+                                     [](const CExtras& e, std::size_t index) { return e.m_nIndex < index; });
+    if (it != extras.end() && it->m_nIndex == k)
+        return *it;
+    CExtras made;
+    made.m_nIndex = std::uint32_t(k);
+    return *extras.insert(it, std::move(made));
+}
+
+void CPBNTokenList::ApplyExtras(const CStore& store, const CExtras& extras, CPBNToken& token)
+{
+    token.m_dwFlags = extras.m_dwFlags;
+    token.m_strSuffix = EntryString(EntryText(store, extras.m_suffix), extras.m_suffix, kPooled);
+    token.m_strNoteRef = EntryString(EntryText(store, extras.m_noteRef), extras.m_noteRef, kPooled);
+    const auto nags = extras.Nags();
+    token.m_nags.assign(nags.begin(), nags.end());
+    token.m_strCommentary = extras.m_pMore ? extras.m_pMore->m_strCommentary : NoString();
+}
+
 CPBNTokenList::CStore& CPBNTokenList::Objects()
 {
     if (!m_pStore) {
         m_pStore = std::make_unique<CStore>();
         m_pStore->m_bObjects = true;
+        m_pStore->m_pBlocks = std::make_unique<std::vector<std::unique_ptr<CPBNToken[]>>>();
         return *m_pStore;
     }
     CStore& store = *m_pStore;
     if (store.m_bObjects)
         return store;
-    // The compact tokens become objects, once; from here on the list keeps
-    // its objects, so that pointers to them stay valid.
-    const std::vector<std::uint32_t> entries = std::move(store.m_entries);
-    const std::vector<char16_t> pool = std::move(store.m_pool);
-    store.m_entries = {};
-    store.m_pool = {};
+    store.m_pBlocks = std::make_unique<std::vector<std::unique_ptr<CPBNToken[]>>>();
+    // The compact tokens become objects, once, each with its extras; from
+    // here on the list keeps its objects, so that pointers to them stay
+    // valid.
+    CStore compact;
+    compact.m_entries = std::exchange(store.m_entries, {});
+    compact.m_pool = std::exchange(store.m_pool, {});
+    compact.m_extras = std::exchange(store.m_extras, {});
     store.m_bObjects = true;
     store.m_nSize = 0;
-    reserve(entries.size());
-    for (const std::uint32_t entry : entries) {
+    reserve(compact.m_entries.size());
+    auto extras = compact.m_extras.cbegin();
+    for (std::size_t k = 0; k < compact.m_entries.size(); ++k) {
+        const std::uint32_t entry = compact.m_entries[k];
         CPBNToken& token = emplace_back();
-        if (entry & kPooled) {
-            const std::size_t length = (entry >> 21) & kMaxPooledLength;
-            const std::size_t offset = entry & kMaxPoolSize;
-            token.m_strText = QString(reinterpret_cast<const QChar*>(pool.data() + offset), qsizetype(length));
-        } else {
+        if (entry & kPooled)
+            token.m_strText = EntryText(compact, entry).toString();
+        else
             token.m_strText = CommonTokenText(int(entry));
-        }
+        if (extras != compact.m_extras.cend() && extras->m_nIndex == k)
+            ApplyExtras(compact, *extras++, token);
     }
     return store;
 }
 
 void CPBNTokenList::AddBlock()
 {
-    auto& blocks = Objects().m_blocks;
+    auto& blocks = *Objects().m_pBlocks;
     if (blocks.empty())
         blocks.reserve(8);
     blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(blocks.size())));
@@ -240,11 +361,11 @@ void CPBNTokenList::reserve(std::size_t n)
     if (!m_pStore && n == 0)
         return;
     std::size_t capacity = 0;
-    const std::size_t made = Objects().m_blocks.size();
+    const std::size_t made = Objects().m_pBlocks->size();
     for (std::size_t b = 0; b < made; ++b)
         capacity += BlockSize(b);
     while (capacity < n) {
-        capacity += BlockSize(m_pStore->m_blocks.size());
+        capacity += BlockSize(m_pStore->m_pBlocks->size());
         AddBlock();
     }
 }
@@ -254,10 +375,10 @@ CPBNToken& CPBNTokenList::emplace_back()
     CStore& store = Objects();
     std::size_t offset = 0;
     const std::size_t block = BlockOf(store.m_nSize, offset);
-    if (block >= store.m_blocks.size())
+    if (block >= store.m_pBlocks->size())
         AddBlock();
     ++store.m_nSize;
-    return store.m_blocks[block][offset];
+    return (*store.m_pBlocks)[block][offset];
 }
 
 void CPBNTokenList::AppendText(const QString& text)
@@ -355,7 +476,7 @@ void CPBNTokenList::AppendTexts(std::span<const QStringView> texts, std::span<co
         entry |= std::uint32_t(store.m_pool.size());
         store.m_pool.insert(store.m_pool.end(), from, from + texts[k].size());
     }
-    store.m_nSize = store.m_entries.size();
+    store.m_nSize = std::uint32_t(store.m_entries.size());
 }
 
 void CPBNTokenList::erase(std::size_t first, std::size_t last)
@@ -367,7 +488,13 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
     if (IsCompact()) {
         auto& entries = m_pStore->m_entries;
         entries.erase(entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(last));
-        m_pStore->m_nSize = entries.size();
+        m_pStore->m_nSize = std::uint32_t(entries.size());
+        // The extras of the removed tokens go, the later ones move down.
+        auto& extras = m_pStore->m_extras;
+        std::erase_if(extras, [first, last](const CExtras& e) { return e.m_nIndex >= first && e.m_nIndex < last; });
+        for (CExtras& e : extras)
+            if (e.m_nIndex >= last)
+                e.m_nIndex -= std::uint32_t(last - first);
         if (entries.empty())
             m_pStore.reset();
         return;
@@ -378,7 +505,7 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
     // The slots left behind are emptied; blocks are kept for later tokens.
     for (std::size_t k = to; k < count; ++k)
         At(k) = CPBNToken();
-    m_pStore->m_nSize = to;
+    m_pStore->m_nSize = std::uint32_t(to);
     if (to == 0)
         m_pStore.reset();
 }
@@ -392,22 +519,27 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
         AppendFrom(copy, indices);
         return;
     }
+    const auto pooledLength = [](std::uint32_t entry) -> std::size_t {
+        return entry != kNoText && (entry & kPooled) ? (entry >> 21) & kMaxPooledLength : 0;
+    };
     std::size_t chars = 0;
     if (other.IsCompact()) {
         for (const std::size_t k : indices) {
-            const std::uint32_t entry = other.m_pStore->m_entries[k];
-            if (entry & kPooled)
-                chars += (entry >> 21) & kMaxPooledLength;
+            chars += pooledLength(other.m_pStore->m_entries[k]);
+            if (const CExtras* extras = other.FindExtras(k))
+                chars += pooledLength(extras->m_suffix) + pooledLength(extras->m_noteRef);
         }
     }
     const std::size_t poolSize = m_pStore ? m_pStore->m_pool.size() : 0;
     if (!other.IsCompact() || !IsCompact() || poolSize + chars > kMaxPoolSize) {
         reserve(size() + indices.size());
         for (const std::size_t k : indices) {
-            if (other.IsCompact())
-                AppendText(other.TextStringAt(k));
-            else
+            if (!other.IsCompact())
                 emplace_back() = *other[k];
+            else if (other.FindExtras(k))
+                emplace_back() = other.TokenAt(k);
+            else
+                AppendText(other.TextStringAt(k));
         }
         return;
     }
@@ -420,31 +552,36 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
         store.m_entries.reserve(std::max(store.m_entries.size() + indices.size(), 2 * store.m_entries.capacity()));
     if (store.m_pool.capacity() < poolSize + chars)
         store.m_pool.reserve(std::max(poolSize + chars, 2 * store.m_pool.capacity()));
+    // A pooled text is copied into this list's pool, which has the room.
+    const auto copyEntry = [&store, &from](std::uint32_t entry) {
+        if (entry == kNoText || !(entry & kPooled))
+            return entry;
+        const std::size_t length = (entry >> 21) & kMaxPooledLength;
+        const std::size_t offset = entry & kMaxPoolSize;
+        const std::size_t at = store.m_pool.size();
+        store.m_pool.insert(store.m_pool.end(), from.m_pool.begin() + std::ptrdiff_t(offset),
+                            from.m_pool.begin() + std::ptrdiff_t(offset + length));
+        return kPooled | std::uint32_t(length) << 21 | std::uint32_t(at);
+    };
     for (const std::size_t k : indices) {
-        std::uint32_t entry = from.m_entries[k];
-        if (entry & kPooled) {
-            const std::size_t length = (entry >> 21) & kMaxPooledLength;
-            const std::size_t offset = entry & kMaxPoolSize;
-            const std::size_t at = store.m_pool.size();
-            store.m_pool.insert(store.m_pool.end(), from.m_pool.begin() + std::ptrdiff_t(offset),
-                                from.m_pool.begin() + std::ptrdiff_t(offset + length));
-            entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(at);
+        if (const CExtras* extras = other.FindExtras(k)) {
+            CExtras& copy = ExtrasFor(store.m_entries.size());
+            const std::uint32_t index = copy.m_nIndex;
+            copy = *extras;
+            copy.m_nIndex = index;
+            copy.m_suffix = copyEntry(extras->m_suffix);
+            copy.m_noteRef = copyEntry(extras->m_noteRef);
         }
-        store.m_entries.push_back(entry);
+        store.m_entries.push_back(copyEntry(from.m_entries[k]));
     }
-    store.m_nSize = store.m_entries.size();
+    store.m_nSize = std::uint32_t(store.m_entries.size());
 }
 
 QStringView CPBNTokenList::TextAt(std::size_t k) const
 {
     if (!IsCompact())
         return (*this)[k]->m_strText;
-    const std::uint32_t entry = m_pStore->m_entries[k];
-    if (!(entry & kPooled))
-        return CommonTokenText(int(entry));
-    const std::size_t length = (entry >> 21) & kMaxPooledLength;
-    const std::size_t offset = entry & kMaxPoolSize;
-    return QStringView(m_pStore->m_pool.data() + offset, qsizetype(length));
+    return EntryText(*m_pStore, m_pStore->m_entries[k]);
 }
 
 QString CPBNTokenList::TextStringAt(std::size_t k) const
@@ -459,11 +596,140 @@ QString CPBNTokenList::TextStringAt(std::size_t k) const
 
 bool CPBNTokenList::IsPlainAt(std::size_t k) const
 {
-    if (IsCompact())
-        return true;
+    if (IsCompact()) {
+        const CExtras* extras = FindExtras(k);
+        return !extras || extras->IsEmpty();
+    }
     const CPBNToken& token = *(*this)[k];
     return token.m_strSuffix.isEmpty() && token.m_strCommentary.isEmpty() && token.m_dwFlags == 0
         && token.m_strNoteRef.isEmpty() && token.m_nags.empty();
+}
+
+QStringView CPBNTokenList::SuffixAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_strSuffix;
+    const CExtras* extras = FindExtras(k);
+    return extras ? EntryText(*m_pStore, extras->m_suffix) : QStringView();
+}
+
+QStringView CPBNTokenList::NoteRefAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_strNoteRef;
+    const CExtras* extras = FindExtras(k);
+    return extras ? EntryText(*m_pStore, extras->m_noteRef) : QStringView();
+}
+
+const QString& CPBNTokenList::CommentaryAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_strCommentary.Text();
+    const CExtras* extras = FindExtras(k);
+    return extras && extras->m_pMore ? extras->m_pMore->m_strCommentary : NoString();
+}
+
+std::uint32_t CPBNTokenList::FlagsAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_dwFlags;
+    const CExtras* extras = FindExtras(k);
+    return extras ? extras->m_dwFlags : 0;
+}
+
+std::span<const std::int32_t> CPBNTokenList::NagsAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return (*this)[k]->m_nags;
+    const CExtras* extras = FindExtras(k);
+    return extras ? extras->Nags() : std::span<const std::int32_t>();
+}
+
+CPBNToken CPBNTokenList::TokenAt(std::size_t k) const
+{
+    if (!IsCompact())
+        return *(*this)[k];
+    CPBNToken token;
+    token.m_strText = TextStringAt(k);
+    if (const CExtras* extras = FindExtras(k))
+        ApplyExtras(*m_pStore, *extras, token);
+    return token;
+}
+
+void CPBNTokenList::SetSuffixAt(std::size_t k, QStringView suffix)
+{
+    std::uint32_t entry = kNoText;
+    if (IsCompact() && StoreText(*m_pStore, suffix, entry)) {
+        ExtrasFor(k).m_suffix = entry;
+        return;
+    }
+    At(k).m_strSuffix = suffix.toString();
+}
+
+void CPBNTokenList::SetNoteRefAt(std::size_t k, QStringView ref)
+{
+    std::uint32_t entry = kNoText;
+    if (IsCompact() && StoreText(*m_pStore, ref, entry)) {
+        ExtrasFor(k).m_noteRef = entry;
+        return;
+    }
+    CPBNToken& token = At(k);
+    // A common text is shared rather than copied, as the compact form keeps it.
+    const int common = CommonTokenIndex(ref);
+    token.m_strNoteRef = common >= 0 ? CommonTokenText(common) : ref.toString();
+}
+
+void CPBNTokenList::SetCommentaryAt(std::size_t k, const QString& text, std::uint32_t flags)
+{
+    if (!IsCompact()) {
+        CPBNToken& token = At(k);
+        token.m_strCommentary = text;
+        token.m_dwFlags = flags;
+        return;
+    }
+    CExtras& extras = ExtrasFor(k);
+    extras.m_dwFlags = flags;
+    if (!text.isEmpty() && !extras.m_pMore)
+        extras.m_pMore = std::make_unique<CMoreExtras>();
+    if (extras.m_pMore)
+        extras.m_pMore->m_strCommentary = text;
+}
+
+void CPBNTokenList::AddNagAt(std::size_t k, std::int32_t nag)
+{
+    if (!IsCompact()) {
+        At(k).m_nags.push_back(nag);
+        return;
+    }
+    CExtras& extras = ExtrasFor(k);
+    if (extras.m_nNags < 2) {
+        extras.m_nags[extras.m_nNags++] = nag;
+        return;
+    }
+    if (!extras.m_pMore)
+        extras.m_pMore = std::make_unique<CMoreExtras>();
+    auto& more = extras.m_pMore->m_nags;
+    if (extras.m_nNags == 2)
+        more.assign(extras.m_nags, extras.m_nags + 2);
+    more.push_back(nag);
+    ++extras.m_nNags;
+}
+
+void CPBNTokenList::SortNagsAt(std::size_t k)
+{
+    if (!IsCompact()) {
+        auto& nags = At(k).m_nags;
+        std::sort(nags.begin(), nags.end());
+        return;
+    }
+    const CExtras* found = FindExtras(k);
+    if (!found)
+        return;
+    CExtras& extras = const_cast<CExtras&>(*found);
+    if (extras.m_nNags > 2)
+        std::sort(extras.m_pMore->m_nags.begin(), extras.m_pMore->m_nags.end());
+    else
+        std::sort(extras.m_nags, extras.m_nags + extras.m_nNags);
 }
 
 CPBNGame::CPBNGame()
@@ -531,9 +797,10 @@ CPBNTag* CPBNGame::AddTagRecord(int i)
     }
     t_nRecentRecords = used + 1;
     if (last->m_nUsed == last->m_nCapacity) {
-        // Growing by half keeps the room left unused small: a tag added on
-        // saving (QVFlags) to a board whose blocks are full costs 4 records.
-        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 2, 4, 1024));
+        // Growing by a quarter keeps the room left unused small: a tag
+        // added on saving (QVFlags) to a board of 20 to 30 records, whose
+        // first block is full, costs a block of 5 to 7.
+        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 4, 4, 1024));
         CTagBlock* block = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
         block->m_nCapacity = capacity;
         last->m_pNext = block;

@@ -239,6 +239,10 @@ public:
 };
 static_assert(sizeof(CPBNToken) <= 80);
 
+// Annotations as CPBNToken::FormatNags gives them, from a list already
+// sorted ascending.
+QString FormatSortedNags(std::span<const std::int32_t> nags, unsigned flags);
+
 // One note of a section, with the layout that shows it.
 class CNote
 {
@@ -256,18 +260,20 @@ public:
 int CommonTokenIndex(QStringView text);
 const QString& CommonTokenText(int index);
 
-// The tokens of one section. A list that holds only plain tokens (a text and
-// nothing else, as nearly every call, card and cell read from a file) keeps
-// them compact: four bytes a token, a common text by its index and any other
-// text in one character pool of the list. The first request for a token
-// object (`list[k]`, `back()`, iteration, `emplace_back`) turns the list
-// into token objects stored by value in blocks that never move: the first
-// block holds 4 tokens and each further block as many as all before it, so
-// a section of n tokens takes about log2(n) allocations and a token's
-// address stays valid while tokens are added after it. Removing tokens
-// moves the later ones down, as indices do. Elements read as pointers
+// The tokens of one section. A list keeps its tokens compact as long as it
+// can: four bytes a token, a common text by its index and any other text in
+// one character pool of the list. What a few tokens hold beside their text
+// (suffix, note reference, annotations, commentary, flags) sits in a side
+// table of the list, by token index, so that an annotated auction or play
+// stays compact too. The first request for a token object (`list[k]`,
+// `back()`, iteration, `emplace_back`) turns the list into token objects,
+// each with everything it held, stored by value in blocks that never move:
+// the first block holds 4 tokens and each further block as many as all
+// before it, so a section of n tokens takes about log2(n) allocations and a
+// token's address stays valid while tokens are added after it. Removing
+// tokens moves the later ones down, as indices do. Elements read as pointers
 // (`*list[k]`, `list[k]->m_strText`, and the same in a range-for), as the
-// tokens were once held. TextAt, TextStringAt and IsPlainAt read a list in
+// tokens were once held. The ...At accessors read and change a list in
 // either form without making token objects.
 class CPBNTokenList
 {
@@ -317,6 +323,25 @@ public:
     // True when token k holds its text and nothing else (no suffix,
     // commentary, flags, note reference or annotation).
     bool IsPlainAt(std::size_t k) const;
+
+    // The parts of token k (k < size()) beside its text, as the token object
+    // holds them; the views are valid until the list changes.
+    QStringView SuffixAt(std::size_t k) const;
+    QStringView NoteRefAt(std::size_t k) const;
+    const QString& CommentaryAt(std::size_t k) const;
+    std::uint32_t FlagsAt(std::size_t k) const;
+    std::span<const std::int32_t> NagsAt(std::size_t k) const;
+    // The token as a separate object, made from the list in either form.
+    CPBNToken TokenAt(std::size_t k) const;
+
+    // Change the parts of token k (k < size()) in either form. A compact
+    // list stays compact unless a text does not fit its pool.
+    void SetSuffixAt(std::size_t k, QStringView suffix);
+    void SetNoteRefAt(std::size_t k, QStringView ref);
+    void SetCommentaryAt(std::size_t k, const QString& text, std::uint32_t flags);
+    void AddNagAt(std::size_t k, std::int32_t nag);
+    // Sorts the token's annotations ascending, in place.
+    void SortNagsAt(std::size_t k);
     // True while no token object has been made for the list.
     bool IsCompact() const { return !m_pStore || !m_pStore->m_bObjects; }
 
@@ -359,21 +384,71 @@ private:
     {
         std::size_t offset = 0;
         const std::size_t block = BlockOf(k, offset);
-        return Objects().m_blocks[block][offset];
+        return (*Objects().m_pBlocks)[block][offset];
     }
     void AddBlock();
 
+    // The entry of no text, in the extras of a compact token: a pooled
+    // entry this long cannot start this far into the pool.
+    static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+    // What a compact token holds beside its text, for the few tokens that
+    // hold anything. Suffix and note reference are text entries as the
+    // tokens' own (kNoText: none); up to two annotations are held here,
+    // more (and the commentary) apart.
+    struct CMoreExtras {
+        QString m_strCommentary;
+        std::vector<std::int32_t> m_nags;   // every annotation, when more than two
+    };
+    struct CExtras {
+        CExtras() = default;
+        CExtras(const CExtras& other);
+        CExtras& operator=(const CExtras& other);
+        CExtras(CExtras&&) noexcept = default;
+        CExtras& operator=(CExtras&&) noexcept = default;
+        std::span<const std::int32_t> Nags() const
+        {
+            if (m_nNags > 2)
+                return m_pMore->m_nags;
+            return {m_nags, m_nNags};
+        }
+        bool IsEmpty() const
+        {
+            return m_dwFlags == 0 && m_suffix == kNoText && m_noteRef == kNoText && m_nNags == 0
+                && (!m_pMore || m_pMore->m_strCommentary.isEmpty());
+        }
+        std::uint32_t m_nIndex = 0;         // the token's index
+        std::uint32_t m_dwFlags = 0;
+        std::uint32_t m_suffix = kNoText;
+        std::uint32_t m_noteRef = kNoText;
+        std::uint32_t m_nNags = 0;
+        std::int32_t m_nags[2] = {};
+        std::unique_ptr<CMoreExtras> m_pMore;
+    };
+    static_assert(sizeof(CExtras) <= 40);
+
     // Made with the first token: a list that holds none costs one pointer.
     struct CStore {
-        std::size_t m_nSize = 0;
+        std::uint32_t m_nSize = 0;
         bool m_bObjects = false;                                // the tokens are objects in blocks
-        std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;     // the token objects
+        // The token objects, once there are any: most lists never have them.
+        std::unique_ptr<std::vector<std::unique_ptr<CPBNToken[]>>> m_pBlocks;
         std::vector<std::uint32_t> m_entries;                   // the compact tokens
         std::vector<char16_t> m_pool;                           // their texts that are not common
+        std::vector<CExtras> m_extras;                          // by ascending token index
     };
     // The store with its tokens as objects, made from the compact entries
     // the first time.
     CStore& Objects();
+    // The text of a compact entry.
+    static QStringView EntryText(const CStore& store, std::uint32_t entry);
+    // The entry of a text, stored in the pool when it is not common;
+    // kNoText for an empty text, false when the text does not fit.
+    static bool StoreText(CStore& store, QStringView text, std::uint32_t& entry);
+    // The extras of compact token k, null when it has none.
+    const CExtras* FindExtras(std::size_t k) const;
+    // The extras of compact token k, made when it has none.
+    CExtras& ExtrasFor(std::size_t k);
+    static void ApplyExtras(const CStore& store, const CExtras& extras, CPBNToken& token);
     std::unique_ptr<CStore> m_pStore;
 };
 
@@ -524,6 +599,10 @@ public:
     int GetTokenWithNote(int j, int i, QString& text, int& noteNumber) const;
     bool SetTokenNoteRef(int i, int j, const QString& ref);
     bool SetLastTokenNoteRef(int i, const QString& ref);
+    // Gives the last token of the Auction or Play its suffix ("!", "?", ...)
+    // and the annotation that stands for it; false when there is no token
+    // or it already has a suffix.
+    bool SetLastTokenSuffix(int i, QStringView suffix, int nag);
     bool AddTokenNag(int i, int j, int nag);
     QString GetTokenCommentary(int i, int j) const;
     bool AppendTokenCommentary(int i, const QString& text, bool lineComment);
@@ -846,7 +925,7 @@ private:
     // the handful it uses, whatever their indices. Blocks are chained and
     // never move, so a record stays at its address until the board is
     // cleared. The first block holds as many records as the board last given
-    // one had (1 at first), the next 3 or half as many as all before it, from
+    // one had (1 at first), the next 3 or a quarter as many as all before it, from
     // 4 up to 1024: boards read one after another make one allocation each.
     struct CTagBlock {
         CTagBlock* m_pNext = nullptr;

@@ -624,9 +624,9 @@ bool CPBNGame::IsNoteReferenced(int number, int section) const
     const CPBNTag* tag = section >= 0 ? std::as_const(*this).GetTagRecord(section) : nullptr;
     if (!tag)
         return false;
-    for (const auto& token : tag->m_tokens) {
+    for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
         qsizetype digits = 0;
-        if (ParseNoteNumber(token->m_strNoteRef, &digits) == number && digits > 0)
+        if (ParseNoteNumber(tag->m_tokens.NoteRefAt(k), &digits) == number && digits > 0)
             return true;
     }
     return false;
@@ -640,8 +640,8 @@ bool CPBNGame::CheckNotes(CValReport* report, int section) const
     const QString head = SectionHead(section, "section");
     bool passed = true;
     int expected = 0;
-    for (const auto& token : tag->m_tokens) {
-        const QString& ref = token->m_strNoteRef;
+    for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
+        const QString ref = tag->m_tokens.NoteRefAt(k).toString();
         if (ref.isEmpty())
             continue;
         int number = 0;

@@ -34,6 +34,16 @@ QString TrimmedRight(const QString& text)
     return text.left(n);
 }
 
+// True when the record's commentary, as GetCommentary gives it, is not
+// empty; found without making the text.
+bool HasCommentaryText(const CPBNTag& record)
+{
+    const QString& text = record.m_strCommentary;
+    if (text.isEmpty() || !(record.m_dwFlags & TF_LINE_COMMENT))
+        return !text.isEmpty();
+    return std::any_of(text.begin(), text.end(), [](QChar ch) { return !ch.isSpace(); });
+}
+
 // A line comment's trailing white space (its CR among it) is not part of it.
 QString CommentaryText(const QString& commentary, std::uint32_t flags)
 {
@@ -157,14 +167,19 @@ bool IsPlayCardText(QStringView text)
 QString CPBNToken::FormatNags(unsigned flags)
 {
     std::sort(m_nags.begin(), m_nags.end());
-    const auto suffix = std::find_if(m_nags.begin(), m_nags.end(), IsSuffixNag);
+    return FormatSortedNags(m_nags, flags);
+}
+
+QString FormatSortedNags(std::span<const std::int32_t> nags, unsigned flags)
+{
+    const auto suffix = std::find_if(nags.begin(), nags.end(), IsSuffixNag);
     if (flags & 2) {
-        if (suffix == m_nags.end())
+        if (suffix == nags.end())
             return QString();
         return QString::fromLatin1(kSuffixSymbols[(*suffix - 1) % 6]);
     }
     QString text;
-    for (auto it = m_nags.begin(); it != m_nags.end(); ++it) {
+    for (auto it = nags.begin(); it != nags.end(); ++it) {
         if ((flags & 1) && it == suffix)
             continue;
         text += QStringLiteral(" $") + QString::number(*it);
@@ -276,10 +291,13 @@ bool CPBNGame::RemovePlusTokens(int i)
 
 void CPBNGame::GetPlayTrick(int j, std::array<CPBNToken, 4>& cards) const
 {
+    // The cards are copied out of the section in whichever form it holds them.
+    const CPBNTag* play = FindTag(TAG_PLAY);
+    const std::size_t count = play ? play->m_tokens.size() : 0;
     for (int k = 0; k < 4; ++k) {
-        const CPBNToken* token = j >= 0 && j <= std::numeric_limits<int>::max() - k ? GetToken(TAG_PLAY, j + k) : nullptr;
-        if (token)
-            cards[static_cast<std::size_t>(k)] = *token;
+        const bool held = j >= 0 && j <= std::numeric_limits<int>::max() - k && std::size_t(j + k) < count;
+        if (held)
+            cards[static_cast<std::size_t>(k)] = play->m_tokens.TokenAt(std::size_t(j + k));
         else
             cards[static_cast<std::size_t>(k)].m_strText = QStringLiteral("-");
     }
@@ -296,20 +314,27 @@ void CPBNGame::SetPlayTrick(int j, const std::array<CPBNToken, 4>& cards)
 
 int CPBNGame::GetTokenWithNote(int j, int i, QString& text, int& noteNumber) const
 {
-    const CPBNToken* token = GetToken(i, j);
-    if (!token)
+    const CPBNTag* tag = i >= 0 ? FindTag(i) : nullptr;
+    if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_tokens.size())
         return -1;
-    text = token->m_strText;
-    noteNumber = ParseNoteNumber(token->m_strNoteRef);
+    const std::size_t k = static_cast<std::size_t>(j);
+    text = tag->m_tokens.TextStringAt(k);
+    noteNumber = ParseNoteNumber(tag->m_tokens.NoteRefAt(k));
     return i;
+}
+
+// The record of section i when it holds token j, for a change of that token.
+static CPBNTag* RecordWithToken(CPBNTag* tag, int j)
+{
+    return tag && j >= 0 && static_cast<std::size_t>(j) < tag->m_tokens.size() ? tag : nullptr;
 }
 
 bool CPBNGame::SetTokenNoteRef(int i, int j, const QString& ref)
 {
-    CPBNToken* token = GetToken(i, j, false);
-    if (!token || !token->m_strNoteRef.isEmpty() || ref.isEmpty())
+    CPBNTag* tag = RecordWithToken(i >= 0 ? ExistingTag(i) : nullptr, j);
+    if (!tag || ref.isEmpty() || !tag->m_tokens.NoteRefAt(std::size_t(j)).isEmpty())
         return false;
-    token->m_strNoteRef = ref;
+    tag->m_tokens.SetNoteRefAt(std::size_t(j), ref);
     MarkPlayChanged(i);
     return true;
 }
@@ -317,6 +342,19 @@ bool CPBNGame::SetTokenNoteRef(int i, int j, const QString& ref)
 bool CPBNGame::SetLastTokenNoteRef(int i, const QString& ref)
 {
     return SetTokenNoteRef(i, GetLastTokenIndex(i), ref);
+}
+
+bool CPBNGame::SetLastTokenSuffix(int i, QStringView suffix, int nag)
+{
+    CPBNTag* tag = i >= 0 ? RecordWithToken(ExistingTag(i), GetLastTokenIndex(i)) : nullptr;
+    if (!tag)
+        return false;
+    const std::size_t k = tag->m_tokens.size() - 1;
+    if (!tag->m_tokens.SuffixAt(k).isEmpty())
+        return false;
+    tag->m_tokens.SetSuffixAt(k, suffix);
+    tag->m_tokens.AddNagAt(k, nag);
+    return true;
 }
 
 bool CPBNGame::AddTokenNag(int i, int j, int nag)
@@ -328,34 +366,38 @@ bool CPBNGame::AddTokenNag(int i, int j, int nag)
         return false;
     if (i == TAG_PLAY && nag >= 1 && nag <= 6)
         return false;
-    CPBNToken* token = GetToken(i, j, false);
-    if (!token)
+    CPBNTag* tag = RecordWithToken(ExistingTag(i), j);
+    if (!tag)
         return false;
-    token->m_nags.push_back(nag);
+    tag->m_tokens.AddNagAt(std::size_t(j), nag);
     return true;
 }
 
 QString CPBNGame::GetTokenCommentary(int i, int j) const
 {
-    const CPBNToken* token = GetToken(i, j);
-    return token ? token->m_strCommentary : QString();
+    const CPBNTag* tag = i >= 0 ? FindTag(i) : nullptr;
+    if (!tag || j < 0 || static_cast<std::size_t>(j) >= tag->m_tokens.size())
+        return QString();
+    return tag->m_tokens.CommentaryAt(std::size_t(j));
 }
 
 bool CPBNGame::AppendTokenCommentary(int i, const QString& text, bool lineComment)
 {
     if (text.isEmpty())
         return true;
-    CPBNToken* token = LastToken(i);
-    if (!token)
+    CPBNTag* tag = i >= 0 ? ExistingTag(i) : nullptr;
+    if (!tag || tag->m_tokens.empty())
         return false;
-    if (token->m_strCommentary.isEmpty()) {
-        token->m_strCommentary = text;
-        token->m_dwFlags = lineComment ? (token->m_dwFlags | TF_LINE_COMMENT) : (token->m_dwFlags & ~TF_LINE_COMMENT);
+    auto& tokens = tag->m_tokens;
+    const std::size_t k = tokens.size() - 1;
+    const QString& commentary = tokens.CommentaryAt(k);
+    const std::uint32_t flags = tokens.FlagsAt(k);
+    if (commentary.isEmpty()) {
+        tokens.SetCommentaryAt(k, text, lineComment ? (flags | TF_LINE_COMMENT) : (flags & ~TF_LINE_COMMENT));
     } else {
-        QString joined = CommentaryText(token->m_strCommentary, token->m_dwFlags);
+        QString joined = CommentaryText(commentary, flags);
         AppendLine(joined, text);
-        token->m_strCommentary = joined;
-        token->m_dwFlags &= ~TF_LINE_COMMENT;
+        tokens.SetCommentaryAt(k, joined, flags & ~TF_LINE_COMMENT);
     }
     m_dwFlags |= QVF_MODIFIED;
     return true;
@@ -377,7 +419,7 @@ bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
     if (count != tokens.size())
         return false;
     for (std::size_t k = 0; k < count; ++k)
-        if (!(*tag->m_tokens[k] == tokens[k]))
+        if (!(tag->m_tokens.TokenAt(k) == tokens[k]))
             return false;
     return true;
 }
@@ -575,13 +617,13 @@ int CPBNGame::FindCommentaryTag(int group) const
                 for (std::uint32_t k = 0; k < block->m_nUsed; ++k) {
                     const CPBNTag& record = records[k];
                     if (record.m_nTagIndex > TAG_PLAY && record.m_nTagIndex < first
-                        && !CommentaryText(record.m_strCommentary, record.m_dwFlags).isEmpty())
+                        && HasCommentaryText(record))
                         first = record.m_nTagIndex;
                 }
             }
             if (first < count)
                 return first;
-        } else if (!GetCommentary(tag).isEmpty()) {
+        } else if (const CPBNTag* record = FindTag(tag); record && HasCommentaryText(*record)) {
             return tag;
         }
     }

@@ -255,36 +255,42 @@ void CPBNTable::FormatInto(CBuffer& out, unsigned flags) const
     const bool section = m_nTag == TAG_AUCTION || m_nTag == TAG_PLAY;
     // A table is only read here; the sections' annotations are sorted in
     // place as they are written, so those take the writable record.
+    CPBNTag* const sectionTag = section && m_pGame ? m_pGame->GetTagRecord(m_nTag) : nullptr;
     const CPBNTag* tag = !m_pGame || m_nTag < 0 ? nullptr
-        : section                               ? m_pGame->GetTagRecord(m_nTag)
+        : section                               ? sectionTag
                                                 : std::as_const(*m_pGame).GetTagRecord(m_nTag);
     if (!tag)
         return;
     const int n = ColumnCount();
-    out.reserve(out.size() + tag->m_tokens.size() * 6 + 16);
+    const CPBNTokenList& tokens = tag->m_tokens;
+    out.reserve(out.size() + tokens.size() * 6 + 16);
     int onLine = 0;     // cells written on the current line
-    // A compact list (tokens with nothing but their text) is written as it
-    // is stored, without token objects; a token object is looked up once.
-    const bool compact = tag->m_tokens.IsCompact();
-    for (std::size_t k = 0; k < tag->m_tokens.size(); ++k) {
+    // The tokens are read in place, in whichever form the list holds them:
+    // writing makes no token objects.
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
         const int column = static_cast<int>(k % static_cast<std::size_t>(n));
         if (onLine != 0)
             out += u' ';
-        CPBNToken* const token = compact ? nullptr : const_cast<CPBNToken*>(tag->m_tokens[k]);
+        // Most tokens carry nothing beside their text.
+        const bool plain = tokens.IsPlainAt(k);
         const std::size_t cellStart = out.size();
-        const qsizetype cellSize =
-            AppendQuotedCell(out, token ? QStringView(token->m_strText) : tag->m_tokens.TextAt(k));
-        if (section && token) {
-            // Most calls and cards carry no annotation: skip the formatting.
-            if ((flags & FORMAT_SUFFIX_SYMBOLS) && !token->m_nags.empty())
-                Append(out, token->FormatNags(2));
-            if (!token->m_strNoteRef.isEmpty()) {
+        const qsizetype cellSize = AppendQuotedCell(out, tokens.TextAt(k));
+        if (section && !plain) {
+            std::span<const std::int32_t> nags = tokens.NagsAt(k);
+            if (!nags.empty()) {
+                sectionTag->m_tokens.SortNagsAt(k);
+                nags = tokens.NagsAt(k);
+            }
+            if ((flags & FORMAT_SUFFIX_SYMBOLS) && !nags.empty())
+                Append(out, FormatSortedNags(nags, 2));
+            const QStringView noteRef = tokens.NoteRefAt(k);
+            if (!noteRef.isEmpty()) {
                 out += u" =";
-                Append(out, token->m_strNoteRef);
+                Append(out, noteRef);
                 out += u'=';
             }
-            if (!token->m_nags.empty())
-                Append(out, token->FormatNags(flags & FORMAT_SUFFIX_SYMBOLS));
+            if (!nags.empty())
+                Append(out, FormatSortedNags(nags, flags & FORMAT_SUFFIX_SYMBOLS));
         } else if (!section && !m_columns.empty()) {
             const CCol& col = m_columns[static_cast<std::size_t>(column)];
             const qsizetype width = std::min(col.m_nWidth, MAX_PADDED_WIDTH);
@@ -297,9 +303,12 @@ void CPBNTable::FormatInto(CBuffer& out, unsigned flags) const
             }
         }
         ++onLine;
-        if (token && !token->m_strCommentary.isEmpty()) {
-            AppendCommentaryComments(out, token->m_strCommentary, (token->m_dwFlags & TF_LINE_COMMENT) != 0, true);
-            onLine = 0;
+        if (!plain) {
+            const QString& commentary = tokens.CommentaryAt(k);
+            if (!commentary.isEmpty()) {
+                AppendCommentaryComments(out, commentary, (tokens.FlagsAt(k) & TF_LINE_COMMENT) != 0, true);
+                onLine = 0;
+            }
         }
         // Sections start a new line after every four tokens written on a
         // line; tables after the last column of each row.

@@ -297,7 +297,7 @@ void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
 
         CTrick& trick = m_tricks[row];
         trick.m_cards[column] = card;
-        trick.m_notes[column] = tokens.IsPlainAt(k) ? 0 : ParseNoteNumber(tokens[k]->m_strNoteRef);
+        trick.m_notes[column] = ParseNoteNumber(tokens.NoteRefAt(k));
         m_tokenOfCell[row][column] = i;
         if (++column < 4)
             continue;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <new>
 #include <utility>
@@ -98,8 +97,12 @@ inline bool EightAsciiChars(const char16_t* src, char* dst, qsizetype& lines)
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()))
         != 0xFFFF)
         return false;
-    const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_set1_epi16(u'\n')));
-    lines += std::popcount(unsigned(feeds)) / 2;
+    // A line feed's unit is 1, any other 0; the sums of absolute
+    // differences add each half's units up without a popcount, which the
+    // baseline instruction set does not have.
+    const __m128i feeds = _mm_and_si128(_mm_cmpeq_epi16(w, _mm_set1_epi16(u'\n')), _mm_set1_epi16(1));
+    const __m128i sums = _mm_sad_epu8(feeds, _mm_setzero_si128());
+    lines += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(w, w));
     return true;
 }
@@ -567,7 +570,10 @@ inline int LineFeeds(std::uint64_t w)
 {
     const std::uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;
     const std::uint64_t t = (x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full;
-    return std::popcount(~(t | x) & 0x8080808080808080ull);
+    // One bit per line feed, at the bottom of its byte; the product adds
+    // the eight bytes up in the top one (a popcount without the instruction).
+    const std::uint64_t feeds = (~(t | x) & 0x8080808080808080ull) >> 7;
+    return int((feeds * 0x0101010101010101ull) >> 56);
 }
 
 // Writes the UTF-8 form of a Windows-1252 byte at p; returns its length.

@@ -599,3 +599,37 @@ TEST_F(PBNReaderTest, PlayStateIsMadeWhenFirstAskedFor)
     EXPECT_EQ(state->m_nTricksWon[0], 1);
     EXPECT_EQ(game.GetPlayState(), state);
 }
+
+// Suffixes, note references, annotations and commentary on calls and cards
+// are read into the sections as they are held, without token objects.
+TEST_F(PBNReaderTest, AnnotatedSectionsAreReadWithoutTokenObjects)
+{
+    ASSERT_EQ(Read("[Auction \"N\"]\r\n"
+                   "1S! pass =1= 2h $14 {why} Pass\r\n"
+                   "[Note \"1:strong\"]\r\n"
+                   "[Play \"E\"]\r\n"
+                   "sa? HK =2= D2 ; led\r\n"
+                   "C3\r\n"
+                   "[Note \"2:odd\"]\r\n"),
+              1);
+    const CPBNGame& game = Game(0);
+    const CPBNTokenList& auction = game.GetTagRecord(TAG_AUCTION)->m_tokens;
+    const CPBNTokenList& play = game.GetTagRecord(TAG_PLAY)->m_tokens;
+    ASSERT_TRUE(auction.IsCompact());
+    ASSERT_TRUE(play.IsCompact());
+    const auto nags = [](const CPBNTokenList& list, std::size_t k) {
+        return std::vector<std::int32_t>(list.NagsAt(k).begin(), list.NagsAt(k).end());
+    };
+    EXPECT_EQ(auction.SuffixAt(0).toString(), QStringLiteral("!"));
+    EXPECT_EQ(nags(auction, 0), std::vector<std::int32_t>{1});
+    EXPECT_EQ(auction.NoteRefAt(1).toString(), QStringLiteral("1"));
+    EXPECT_EQ(nags(auction, 2), std::vector<std::int32_t>{14});
+    EXPECT_EQ(auction.CommentaryAt(2), QStringLiteral("why"));
+    EXPECT_TRUE(auction.IsPlainAt(3));
+    EXPECT_EQ(play.SuffixAt(0).toString(), QStringLiteral("?"));
+    EXPECT_EQ(nags(play, 0), std::vector<std::int32_t>{8});
+    EXPECT_EQ(play.NoteRefAt(1).toString(), QStringLiteral("2"));
+    EXPECT_EQ(play.CommentaryAt(2).trimmed(), QStringLiteral("led"));
+    EXPECT_TRUE(play.FlagsAt(2) & TF_LINE_COMMENT);
+    EXPECT_TRUE(game.IsNoteReferenced(2, TAG_PLAY));
+}

@@ -1,5 +1,6 @@
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
+#include "model/PBNTable.h"
 #include "model/TextLayout.h"
 #include "model/TextSelection.h"
 
@@ -1449,4 +1450,166 @@ TEST(PBNTokenList, AppendFromCopiesTextsInEitherForm)
     EXPECT_FALSE(grown.IsCompact());
     for (std::size_t k = 0; k < grown.size(); k += 97)
         EXPECT_EQ(grown.TextAt(k).toString(), chunk + QString::number(int(k % 1500) % 10)) << k;
+}
+
+// Tokens that carry a suffix, a note reference, annotations, commentary or
+// flags keep a list compact, read the same through every accessor, and go
+// with their tokens through copying, removing, appending from another list
+// and the turn into token objects, which keeps every part.
+TEST(PBNTokenList, ExtrasStayCompactAndGoWithTheirTokens)
+{
+    const QString longRef(300, QLatin1Char('r'));
+    const struct {
+        const char16_t* text;
+        const char16_t* suffix;
+        QString noteRef;
+        std::vector<std::int32_t> nags;
+        const char16_t* commentary;
+        std::uint32_t flags;
+    } rows[] = {
+        {u"1C", u"", QString(), {}, u"", 0},
+        {u"1H", u"!", QStringLiteral("1"), {1}, u"", 0},
+        {u"Pass", u"", QStringLiteral("14"), {}, u"", 0},
+        {u"2NT", u"?!", QString(), {6, 20, 3}, u"", 0},
+        {u"X", u"", QString(), {}, u"why \r", TF_LINE_COMMENT},
+        {u"odd", u"!!", longRef, {3, 140}, u"{braced}", 0},
+        {u"3S", u"", QString(), {}, u"", 0},
+        {u"4S", u"", QString(), {}, u"", TF_LINE_COMMENT},
+    };
+    CPBNTokenList list;
+    std::vector<CPBNToken> expected;
+    for (const auto& row : rows) {
+        const std::size_t k = list.size();
+        list.AppendText(QString::fromUtf16(row.text));
+        CPBNToken token;
+        token.m_strText = QString::fromUtf16(row.text);
+        token.m_strSuffix = QString::fromUtf16(row.suffix);
+        token.m_strNoteRef = row.noteRef;
+        token.m_nags = row.nags;
+        token.m_strCommentary = QString::fromUtf16(row.commentary);
+        token.m_dwFlags = row.flags;
+        if (!token.m_strSuffix.isEmpty())
+            list.SetSuffixAt(k, token.m_strSuffix);
+        if (!row.noteRef.isEmpty())
+            list.SetNoteRefAt(k, row.noteRef);
+        for (std::int32_t nag : row.nags)
+            list.AddNagAt(k, nag);
+        if (!token.m_strCommentary.isEmpty() || row.flags != 0)
+            list.SetCommentaryAt(k, token.m_strCommentary, row.flags);
+        expected.push_back(token);
+    }
+    const auto matches = [](const CPBNTokenList& tokens, std::size_t k, const CPBNToken& token) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(tokens.TextAt(k).toString(), token.m_strText);
+        EXPECT_EQ(tokens.SuffixAt(k).toString(), token.m_strSuffix.Text());
+        EXPECT_EQ(tokens.NoteRefAt(k).toString(), token.m_strNoteRef.Text());
+        EXPECT_EQ(tokens.CommentaryAt(k), token.m_strCommentary.Text());
+        EXPECT_EQ(tokens.FlagsAt(k), token.m_dwFlags);
+        const auto nags = tokens.NagsAt(k);
+        EXPECT_EQ(std::vector<std::int32_t>(nags.begin(), nags.end()), token.m_nags);
+        const CPBNToken made = tokens.TokenAt(k);
+        EXPECT_TRUE(made == token);
+        EXPECT_EQ(made.m_strSuffix, token.m_strSuffix);
+        const bool plain = token.m_strSuffix.isEmpty() && token.m_strNoteRef.isEmpty() && token.m_nags.empty()
+            && token.m_strCommentary.isEmpty() && token.m_dwFlags == 0;
+        EXPECT_EQ(tokens.IsPlainAt(k), plain);
+    };
+    ASSERT_TRUE(list.IsCompact());
+    for (std::size_t k = 0; k < list.size(); ++k)
+        matches(list, k, expected[k]);
+
+    // A copy is separate; removing tokens takes their extras and moves the
+    // later ones down with their tokens.
+    CPBNTokenList copy = list;
+    copy.erase(1, 4);
+    ASSERT_TRUE(copy.IsCompact());
+    ASSERT_EQ(copy.size(), expected.size() - 3);
+    matches(copy, 0, expected[0]);
+    for (std::size_t k = 1; k < copy.size(); ++k)
+        matches(copy, k, expected[k + 3]);
+    matches(list, 2, expected[2]);
+
+    // Appended from the list, by index, into a compact list.
+    CPBNTokenList picked;
+    picked.AppendText(QStringLiteral("first"));
+    const std::size_t picks[] = {5, 1, 0, 3};
+    picked.AppendFrom(list, picks);
+    ASSERT_TRUE(picked.IsCompact());
+    for (std::size_t p = 0; p < std::size(picks); ++p)
+        matches(picked, p + 1, expected[picks[p]]);
+
+    // Sorting annotations in place, in either form.
+    CPBNTokenList sorted = list;
+    sorted.SortNagsAt(3);
+    EXPECT_EQ(std::vector<std::int32_t>(sorted.NagsAt(3).begin(), sorted.NagsAt(3).end()),
+              (std::vector<std::int32_t>{3, 6, 20}));
+
+    // Token objects keep every part, and a handle stays good while the
+    // list grows.
+    CPBNToken* held = list[5];
+    EXPECT_FALSE(list.IsCompact());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        matches(list, k, expected[k]);
+        EXPECT_EQ(list[k]->m_strSuffix, expected[k].m_strSuffix);
+    }
+    for (int k = 0; k < 5000; ++k) {
+        list.AppendText(QStringLiteral("C2"));
+        list.SetNoteRefAt(list.size() - 1, QString::number(k));
+    }
+    EXPECT_EQ(list[5], held);
+    matches(list, 5, expected[5]);
+    EXPECT_EQ(list.NoteRefAt(list.size() - 1).toString(), QStringLiteral("4999"));
+}
+
+// A section of 10,000 tokens, each with a note reference and some with a
+// suffix, annotations or commentary, stays compact while it is made,
+// checked and written, and writes the same text as its token objects.
+TEST(PBNGame, TenThousandAnnotatedTokensStayCompact)
+{
+    CPBNGame game;
+    game.SetTag(TAG_PLAY, QStringLiteral("W"));
+    constexpr int kCount = 10000;
+    for (int k = 0; k < kCount; ++k) {
+        game.AddToken(TAG_PLAY, k % 7 == 6 ? QStringLiteral("odd%1").arg(k) : QStringLiteral("SA"));
+        ASSERT_TRUE(game.SetLastTokenNoteRef(TAG_PLAY, QString::number(k + 1)));
+        if (k % 3 == 0) {
+            ASSERT_TRUE(game.SetLastTokenSuffix(TAG_PLAY, u"?!", 12));
+        }
+        if (k % 5 == 0) {
+            ASSERT_TRUE(game.AddTokenNag(TAG_PLAY, k, 140 - k % 11));
+        }
+        if (k % 11 == 0) {
+            ASSERT_TRUE(game.AppendTokenCommentary(TAG_PLAY, QStringLiteral("c%1").arg(k), k % 2 == 0));
+        }
+    }
+    EXPECT_FALSE(game.SetLastTokenSuffix(TAG_PLAY, u"!", 7));
+    EXPECT_FALSE(game.SetLastTokenNoteRef(TAG_PLAY, QStringLiteral("1")));
+    const CPBNTokenList& tokens = game.GetTagRecord(TAG_PLAY)->m_tokens;
+    EXPECT_TRUE(tokens.IsCompact());
+    ASSERT_EQ(game.GetTokenCount(TAG_PLAY), kCount);
+    EXPECT_TRUE(game.IsNoteReferenced(kCount, TAG_PLAY));
+    EXPECT_FALSE(game.IsNoteReferenced(kCount + 1, TAG_PLAY));
+    QString text;
+    int note = 0;
+    EXPECT_EQ(game.GetTokenWithNote(7777, TAG_PLAY, text, note), TAG_PLAY);
+    EXPECT_EQ(note, 7778);
+    EXPECT_EQ(game.GetTokenCommentary(TAG_PLAY, 9999 - 9999 % 11), QStringLiteral("c%1").arg(9999 - 9999 % 11));
+
+    CPBNTable table;
+    ASSERT_TRUE(table.Attach(&game, TAG_PLAY));
+    const QString compactText = table.Format(0);
+    const QString symbolText = table.Format(CPBNTable::FORMAT_SUFFIX_SYMBOLS);
+    EXPECT_TRUE(tokens.IsCompact());
+
+    CPBNGame objects;
+    objects.Copy(game, false);
+    ASSERT_NE(objects.GetToken(TAG_PLAY, 0, false), nullptr);   // makes the token objects
+    EXPECT_FALSE(objects.GetTagRecord(TAG_PLAY)->m_tokens.IsCompact());
+    for (int k = 0; k < kCount; k += 997)
+        EXPECT_TRUE(*objects.GetToken(TAG_PLAY, k) == tokens.TokenAt(std::size_t(k))) << k;
+    CPBNTable objectTable;
+    ASSERT_TRUE(objectTable.Attach(&objects, TAG_PLAY));
+    EXPECT_EQ(objectTable.Format(0), compactText);
+    EXPECT_EQ(objectTable.Format(CPBNTable::FORMAT_SUFFIX_SYMBOLS), symbolText);
+    EXPECT_TRUE(compactText.contains(QStringLiteral("SA =9991= $12 $138")));
 }
