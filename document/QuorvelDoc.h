@@ -896,7 +896,7 @@ private:
     int m_nIndexCache = 0;
 
     // The value in force at the board last resolved, per known tag, while no
-    // board's tags and not the list have changed since (TagInheritance.cpp):
+    // board's tags and not the list have changed since (GetTagValue):
     // resolving the boards in order walks back only to it, so a run of
     // boards that each repeat the value with "#" costs one step a board.
     struct CInheritedMemo {
@@ -909,8 +909,6 @@ private:
         bool covering = false;          // a "##" value is in force after it
     };
     std::array<CInheritedMemo, TAG_KNOWN_COUNT> m_inheritedMemo;
-    // The value in force on a board for a known tag that inherits.
-    QString ResolveKnownTag(int tag, int boardIndex);
 };
 
 // The main document, null when none exists.

@@ -212,51 +212,30 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
     // board's value is found by the tag's name.
     QString otherName;
     if (tag >= TAG_KNOWN_COUNT) {
-        const CPBNTag* record = std::as_const(*m_games[boardIndex]).GetTagRecord(tag);
+        const CPBNTag* record = std::as_const(*m_games[std::size_t(boardIndex)]).GetTagRecord(tag);
         if (!record)
             return QString();
         otherName = record->m_strName;
     }
 
-    if (tag >= 0 && tag < TAG_KNOWN_COUNT && IsInheritingTag(tag))
-        return ResolveKnownTag(tag, boardIndex);
+    // A known tag that inherits keeps what the walk found at the board last
+    // resolved: while nothing changed in any board's tags and the list is
+    // the same, the walk ends there.
+    const bool inheriting = IsInheritingTag(tag);
+    CInheritedMemo* const memo = tag >= 0 && tag < TAG_KNOWN_COUNT && inheriting
+        ? &m_inheritedMemo[std::size_t(tag)] : nullptr;
+    const std::uint64_t epoch = memo ? CPBNGame::TagEpoch() : 0;
+    const bool kept = memo && memo->index >= 0 && memo->index <= boardIndex && memo->epoch == epoch
+        && memo->list == m_games.data() && memo->count == m_games.size()
+        && m_games[std::size_t(memo->index)].get() == memo->game;
+    if (kept && memo->index == boardIndex)
+        return memo->value;
 
     // Walking back from the board: its own value is in force unless it is
     // "#", which repeats the value in force on the board before it. A board
     // without a value has the value before it only while that comes from a
     // "##" value, else none. The walk stops at the first value that decides.
-    const int first = IsInheritingTag(tag) ? 0 : boardIndex;
-    bool afterEmpty = false;    // a board without a value lies between
-    QString value;
-    for (int i = boardIndex; i >= first; --i) {
-        const CPBNGame& game = *m_games[i];
-        const int index = tag >= TAG_KNOWN_COUNT && i != boardIndex ? FindOtherTag(game, otherName) : tag;
-        if (!HasTagValue(game, index, value)) {
-            afterEmpty = true;
-            continue;
-        }
-        if (afterEmpty && !IsDoubleHash(value))
-            return QString();
-        if (value != QLatin1String("#"))
-            return WithoutLeadingHashes(value);
-    }
-    return QString();
-}
-
-QString CQuorvelDoc::ResolveKnownTag(int tag, int boardIndex)
-{
-    // The walk back as above, ending at the board last resolved when what
-    // was found there still holds: nothing changed in any board's tags and
-    // the list is the same.
-    CInheritedMemo& memo = m_inheritedMemo[std::size_t(tag)];
-    const std::uint64_t epoch = CPBNGame::TagEpoch();
-    const bool kept = memo.index >= 0 && memo.index <= boardIndex && memo.epoch == epoch
-        && memo.list == m_games.data() && memo.count == m_games.size()
-        && m_games[std::size_t(memo.index)].get() == memo.game;
-    if (kept && memo.index == boardIndex)
-        return memo.value;
-
-    const int stop = kept ? memo.index + 1 : 0;
+    const int stop = kept ? memo->index + 1 : inheriting ? 0 : boardIndex;
     bool afterEmpty = false;    // a board without a value lies between
     bool seenValue = false;     // the last board with a value decides the carrying
     bool covering = false;
@@ -264,7 +243,9 @@ QString CQuorvelDoc::ResolveKnownTag(int tag, int boardIndex)
     QString value;
     QString result;
     for (int i = boardIndex; i >= stop; --i) {
-        if (!HasTagValue(*m_games[std::size_t(i)], tag, value)) {
+        const CPBNGame& game = *m_games[std::size_t(i)];
+        const int index = tag >= TAG_KNOWN_COUNT && i != boardIndex ? FindOtherTag(game, otherName) : tag;
+        if (!HasTagValue(game, index, value)) {
             afterEmpty = true;
             continue;
         }
@@ -282,23 +263,24 @@ QString CQuorvelDoc::ResolveKnownTag(int tag, int boardIndex)
             break;
         }
     }
+    if (!memo)
+        return result;
     if (!decided && kept) {
         // Only "#" and boards without a value back to the board last
         // resolved: its value, across boards without one only while a "##"
         // value is in force there.
-        if (!afterEmpty || memo.covering)
-            result = memo.value;
+        if (!afterEmpty || memo->covering)
+            result = memo->value;
         if (!seenValue)
-            covering = memo.covering;
+            covering = memo->covering;
     }
-
-    memo.epoch = epoch;
-    memo.list = m_games.data();
-    memo.count = m_games.size();
-    memo.index = boardIndex;
-    memo.game = m_games[std::size_t(boardIndex)].get();
-    memo.value = result;
-    memo.covering = covering;
+    memo->epoch = epoch;
+    memo->list = m_games.data();
+    memo->count = m_games.size();
+    memo->index = boardIndex;
+    memo->game = m_games[std::size_t(boardIndex)].get();
+    memo->value = result;
+    memo->covering = covering;
     return result;
 }
 
