@@ -453,15 +453,17 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
     dc.AdvanceLines(1);
 
     if (dc.m_bSuppressOutput) {
-        // Nothing is drawn: the rows as measured, with the cards' objects.
+        // Nothing is drawn: the rows as measured, with the cards' objects
+        // unless only the board's extent is wanted (the layout is dropped).
+        const bool objects = draw && !layout.m_bExtentOnly;
         for (int t = 0; t < measuredRows; ++t) {
             const CMeasuredRow& row = measured[static_cast<std::size_t>(t)];
             top = LineTop(dc, y, startLine);
-            const int height = draw && row.m_nCells > 0 ? CurrentLineHeight(dc) : 0;
+            const int height = objects && row.m_nCells > 0 ? CurrentLineHeight(dc) : 0;
             int cardX = x + trick.m_nColumnWidths[0];
             for (int p = 0; p < row.m_nCells; ++p) {
                 const int w = row.m_nWidth[p];
-                if (draw)
+                if (objects)
                     AddCellObject(rows, true, row.m_nRowStart + row.m_nColumn[p], cardX, top, CSize{w, height});
                 if (w > 0)
                     right = std::max(right, cardX + w);
