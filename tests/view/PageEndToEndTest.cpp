@@ -823,6 +823,26 @@ INSTANTIATE_TEST_SUITE_P(TestData, TwoUpPageTest, ::testing::ValuesIn(EndToEndFi
 
 // ---- Narrow columns ----
 
+// A file of the test data opened with the view in a layout style, its
+// options changed, and the pages of a print run.
+struct CNarrowRun
+{
+    CNarrowRun(const char* file, int style, std::uint32_t optionsOn, std::uint32_t optionsOff)
+    {
+        opened = doc.OnOpenDocument(TestDataPath(QString::fromLatin1(file)));
+        doc.m_nLayoutKind = style;
+        doc.m_dwOptions = (doc.m_dwOptions | optionsOn) & ~optionsOff;
+        if (opened)
+            pages = PagesForAPrintRun(doc, view);
+    }
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope{host};
+    CQuorvelDoc doc;
+    CQuorvelView view{doc};
+    bool opened = false;
+    std::vector<CQuorvelViewTypes::CPage> pages;
+};
+
 struct CNarrowCase
 {
     const char* label;
@@ -844,15 +864,13 @@ class NarrowColumnTest : public ::testing::TestWithParam<CNarrowCase>
 TEST_P(NarrowColumnTest, TheDiagramAndTheTextsStayInsideTheColumn)
 {
     const CNarrowCase& c = GetParam();
-    CViewDocumentHost host;
-    ScopedDocumentHost hostScope(host);
-    CQuorvelDoc doc;
-    CQuorvelView view(doc);
-    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QString::fromLatin1(c.file))));
-    doc.m_nLayoutKind = c.style;
-    doc.m_dwOptions = c.floating ? (doc.m_dwOptions | QVO_FLOAT) : (doc.m_dwOptions & ~std::uint32_t(QVO_FLOAT));
-    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
-    ASSERT_FALSE(pages.empty());
+    CNarrowRun run(c.file, c.style, c.floating ? QVO_FLOAT : 0u, c.floating ? 0u : std::uint32_t(QVO_FLOAT));
+    ASSERT_TRUE(run.opened);
+    ASSERT_FALSE(run.pages.empty());
+    CViewDocumentHost& host = run.host;
+    CQuorvelDoc& doc = run.doc;
+    CQuorvelView& view = run.view;
+    const std::vector<CQuorvelViewTypes::CPage>& pages = run.pages;
     PageRunner runner(doc, view);
     const int dpi = c.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
     for (std::size_t p = 0; p < pages.size() && p < 2; ++p) {
@@ -937,8 +955,6 @@ struct CNarrowPartCase
     const char* label;
     const char* file;                   // under the test data
     std::vector<int> sections;
-    // A text of each section whose size is compared (empty: none).
-    std::vector<const char*> sized;
     // The first section's texts put together, where they are one word.
     const char* word = nullptr;
 };
@@ -947,20 +963,19 @@ class NarrowPartTest : public ::testing::TestWithParam<CNarrowPartCase>
 {
 };
 
-// In a column narrower than a board's event, it stays inside the column, on paper (where nothing of it is reported cut)
-// and on the screen at two zooms, and the screen draws it at the size and
-// with the line breaks paper chose.
+// In a column narrower than a board's event, it stays inside the column,
+// on paper (where nothing of it is reported cut) and on the screen at two
+// zooms, and the screen breaks its lines as paper does.
 TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
 {
     const CNarrowPartCase& c = GetParam();
-    CViewDocumentHost host;
-    ScopedDocumentHost hostScope(host);
-    CQuorvelDoc doc;
-    CQuorvelView view(doc);
-    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QString::fromLatin1(c.file))));
-    doc.m_nLayoutKind = 11;
-    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
-    ASSERT_FALSE(pages.empty());
+    CNarrowRun run(c.file, 11, 0u, 0u);
+    ASSERT_TRUE(run.opened);
+    ASSERT_FALSE(run.pages.empty());
+    CViewDocumentHost& host = run.host;
+    CQuorvelDoc& doc = run.doc;
+    CQuorvelView& view = run.view;
+    const std::vector<CQuorvelViewTypes::CPage>& pages = run.pages;
     PageRunner runner(doc, view);
     const int printerDpi = host.GetPrinterMetrics().dpiX;
     const struct {
@@ -970,15 +985,13 @@ TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
     } outputs[] = {{CDrawText::RENDER_PRINTER, printerDpi, 100},
                    {CDrawText::RENDER_SCREEN, 96, 100},
                    {CDrawText::RENDER_SCREEN, 96, 150}};
-    // Per section, the printer's texts and the size of the compared one.
+    // Per section, the printer's texts.
     std::vector<QStringList> paperTexts(c.sections.size());
-    std::vector<int> paperEm(c.sections.size(), 0);
     for (const auto& output : outputs) {
         SCOPED_TRACE(testing::Message() << "kind " << output.kind << " zoom " << output.zoom);
         const CPageResult result = runner.Record(pages[0], 0, output.kind, output.dpi, output.zoom);
         const std::vector<CRect> cores = SlotCores(doc, view, pages[0], result);
         ASSERT_FALSE(cores.empty());
-        const double scale = output.kind == CDrawText::RENDER_PRINTER ? 1.0 : output.dpi * output.zoom / (100.0 * printerDpi);
         for (std::size_t i = 0; i < c.sections.size(); ++i) {
             const int section = c.sections[i];
             SCOPED_TRACE(testing::Message() << "section " << section);
@@ -986,29 +999,20 @@ TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
             ASSERT_FALSE(texts.empty());
             const QRectF column = ToRectF(cores[0]).adjusted(-1, -1, 1, 1);
             QStringList strings;
-            int em = 0;
             for (const CSectionText& t : texts) {
                 EXPECT_TRUE(t.ink.left() >= column.left() && t.ink.right() <= column.right())
                     << t.text.toStdString() << " at " << t.ink.left() << "-" << t.ink.right() << " past the column "
                     << column.left() << "-" << column.right();
                 strings.append(t.text);
-                if (i < c.sized.size() && t.text == QLatin1String(c.sized[i]))
-                    em = t.em;
             }
             if (i == 0 && c.word) {
                 EXPECT_EQ(strings.join(QString()), QLatin1String(c.word)) << "nothing of the word is lost";
                 EXPECT_GT(strings.size(), 1) << "the word is broken";
             }
-            if (output.kind == CDrawText::RENDER_PRINTER) {
+            if (output.kind == CDrawText::RENDER_PRINTER)
                 paperTexts[i] = strings;
-                paperEm[i] = em;
-                if (i < c.sized.size())
-                    EXPECT_GT(em, 0) << c.sized[i];
-            } else {
+            else
                 EXPECT_EQ(strings, paperTexts[i]) << "the screen breaks as paper does";
-                if (i < c.sized.size())
-                    EXPECT_NEAR(em, paperEm[i] * scale, 1.0) << c.sized[i] << ": the size paper chose";
-            }
         }
     }
     // None of these sections was reported cut on paper.
@@ -1023,7 +1027,7 @@ TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
 
 const CNarrowPartCase kNarrowPartCases[] = {
     // One word wider than the column.
-    {"event_word", "pbn-real/Hazlemere_Trophy.pbn", {SECTION_EVENT}, {}, "Hazlemere_Trophy"},
+    {"event_word", "pbn-real/Hazlemere_Trophy.pbn", {SECTION_EVENT}, "Hazlemere_Trophy"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Narrow, NarrowPartTest, ::testing::ValuesIn(kNarrowPartCases),
