@@ -70,19 +70,40 @@ protected:
         return view.GetPageList().m_pages;
     }
 
+    // A page laid out for a sheet on the recording backend: its layout and
+    // what it drew, kept for the checks.
+    struct CRecordedPage
+    {
+        int dpi = 0;
+        CRecordingBackend* recorder = nullptr;
+        std::unique_ptr<CQVDC> dc;
+        CLayoutContext layout;
+        ~CRecordedPage()
+        {
+            if (layout.m_pDrawText)
+                layout.m_pDrawText->ReleaseDCs();
+        }
+    };
+    void RecordPage(CRecordedPage& out, const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet)
+    {
+        out.dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
+        auto backend = std::make_unique<CRecordingBackend>(out.dpi, out.dpi);
+        out.recorder = backend.get();
+        out.dc = std::make_unique<CQVDC>(std::move(backend));
+        out.layout.m_nPage = pageIndex;
+        out.layout.SetPage(&page);
+        view.m_nZoom = sheet.zoom;
+        view.PrepareLayout(&out.layout, out.dc.get(), sheet.kind);
+        view.LayoutPage(out.layout, 0);
+    }
+
     // Lays out a page on the recording backend and checks every cell.
     void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet, bool inkInCells = true)
     {
-        const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
-        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
-        CRecordingBackend* recorder = backend.get();
-        CQVDC dc(std::move(backend));
-        CLayoutContext layout;
-        layout.m_nPage = pageIndex;
-        layout.SetPage(&page);
-        view.m_nZoom = sheet.zoom;
-        view.PrepareLayout(&layout, &dc, sheet.kind);
-        view.LayoutPage(layout, 0);
+        CRecordedPage recorded;
+        RecordPage(recorded, page, pageIndex, sheet);
+        const CLayoutContext& layout = recorded.layout;
+        const CRecordingBackend* recorder = recorded.recorder;
         const CRect content = layout.m_rcPageContent;
         const int boards = static_cast<int>(page.m_boards.size());
         std::vector<QRectF> cells;
@@ -150,7 +171,6 @@ protected:
             SCOPED_TRACE(testing::Message() << "cell " << cell);
             CheckClearance(inCell[static_cast<std::size_t>(cell)]);
         }
-        layout.m_pDrawText->ReleaseDCs();
     }
 
     // The figures of a cell (the board number above the hands' size, the
@@ -300,15 +320,9 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
 
         // The texts of one baseline (West's and East's lines of a row)
         // keep apart.
-        const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
-        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
-        CRecordingBackend* recorder = backend.get();
-        CQVDC dc(std::move(backend));
-        CLayoutContext layout;
-        layout.SetPage(&pages[0]);
-        view.m_nZoom = sheet.zoom;
-        view.PrepareLayout(&layout, &dc, sheet.kind);
-        view.LayoutPage(layout, 0);
+        CRecordedPage recorded;
+        RecordPage(recorded, pages[0], 0, sheet);
+        const CRecordingBackend* recorder = recorded.recorder;
         std::vector<std::pair<const Op*, QRectF>> texts;
         for (const Op& op : recorder->m_ops) {
             if (op.m_kind == Op::Text && !op.m_positions.empty())
@@ -326,7 +340,6 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
                     << overlap.left() << "," << overlap.top();
             }
         }
-        layout.m_pDrawText->ReleaseDCs();
     }
 }
 
@@ -344,15 +357,10 @@ TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
         SCOPED_TRACE(testing::Message() << "paper " << sheet.paper << " kind " << sheet.kind);
         const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
         ASSERT_EQ(pages.size(), 1u);
-        const int dpi = sheet.kind == CDrawText::RENDER_SCREEN ? 96 : host.GetPrinterMetrics().dpiX;
-        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
-        CRecordingBackend* recorder = backend.get();
-        CQVDC dc(std::move(backend));
-        CLayoutContext layout;
-        layout.SetPage(&pages[0]);
-        view.m_nZoom = sheet.zoom;
-        view.PrepareLayout(&layout, &dc, sheet.kind);
-        view.LayoutPage(layout, 0);
+        CRecordedPage recorded;
+        RecordPage(recorded, pages[0], 0, sheet);
+        const int dpi = recorded.dpi;
+        const CRecordingBackend* recorder = recorded.recorder;
         // The short lines (up to six cards) and the voids' dashes all at the
         // hand-record size, the size most lines have; the thirteen-card lines
         // smaller, down to no less than the smallest font size.
@@ -383,7 +391,6 @@ TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
             EXPECT_LT(op->m_nEm, handEm);
             EXPECT_GE(op->m_nEm * 72, CFontSpec::MIN_POINTS * dpi - 1);
         }
-        layout.m_pDrawText->ReleaseDCs();
     }
 }
 

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -722,6 +723,21 @@ const char kTwoUpFixture[] =
     "[Event \"Two-up fixture\"]\n[Site \"Oxford\"]\n[Board \"1234\"]\n[Dealer \"S\"]\n[Vulnerable \"NS\"]\n"
     "[Deal \"N:AKQ.AKQ.AKQ.AKQJ JT98.JT9.JT9.T98 765.8765.876.765 432.432.5432.432\"]\n";
 
+// Paper at the printer's resolution and the screen at zoom 100 and 150:
+// the outputs whose pages must agree.
+struct COutput
+{
+    int kind;
+    int dpi;
+    int zoom;
+};
+std::array<COutput, 3> PaperAndScreens(int printerDpi)
+{
+    return {{{CDrawText::RENDER_PRINTER, printerDpi, 100},
+             {CDrawText::RENDER_SCREEN, 96, 100},
+             {CDrawText::RENDER_SCREEN, 96, 150}}};
+}
+
 // Every object a board lays out (titles, numbers, hands, suit lines, cards,
 // the card table) and every glyph and box it draws, unclipped, lie inside
 // its own half of the page content: on paper, where nothing is reported as
@@ -747,14 +763,7 @@ TEST_P(TwoUpPageTest, EveryBoardKeepsToItsHalfOfThePage)
     const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
     ASSERT_FALSE(pages.empty());
     PageRunner runner(doc, view);
-    const int printerDpi = host.GetPrinterMetrics().dpiX;
-    const struct {
-        int kind;
-        int dpi;
-        int zoom;
-    } outputs[] = {{CDrawText::RENDER_PRINTER, printerDpi, 100},
-                   {CDrawText::RENDER_SCREEN, 96, 100},
-                   {CDrawText::RENDER_SCREEN, 96, 150}};
+    const std::array<COutput, 3> outputs = PaperAndScreens(host.GetPrinterMetrics().dpiX);
     for (const auto& output : outputs) {
         SCOPED_TRACE(testing::Message() << "kind " << output.kind << " zoom " << output.zoom);
         for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -977,14 +986,7 @@ TEST_P(NarrowPartTest, APartWiderThanTheColumnStaysInsideIt)
     CQuorvelView& view = run.view;
     const std::vector<CQuorvelViewTypes::CPage>& pages = run.pages;
     PageRunner runner(doc, view);
-    const int printerDpi = host.GetPrinterMetrics().dpiX;
-    const struct {
-        int kind;
-        int dpi;
-        int zoom;
-    } outputs[] = {{CDrawText::RENDER_PRINTER, printerDpi, 100},
-                   {CDrawText::RENDER_SCREEN, 96, 100},
-                   {CDrawText::RENDER_SCREEN, 96, 150}};
+    const std::array<COutput, 3> outputs = PaperAndScreens(host.GetPrinterMetrics().dpiX);
     // Per section, the printer's texts.
     std::vector<QStringList> paperTexts(c.sections.size());
     for (const auto& output : outputs) {
