@@ -69,10 +69,9 @@ constexpr int kStopTolerance = 12;
 // for its commentaries to float there.
 constexpr int kFloatRoomEms = 8;
 
-// The smallest size a part of a board (the diagram, the auction, the play
-// record) is drawn at to fit a narrow slot. A part that does not fit even
-// then keeps this size and is cut at the slot's edge, where printing
-// reports it.
+// The smallest size a diagram is drawn at to fit a narrow slot. A diagram
+// that does not fit even then keeps this size and is cut at the slot's
+// edge, where printing reports it.
 constexpr int kNarrowFloorPoints = 5;
 
 // Fits a part of the board to the room across its slot. The part is
@@ -211,20 +210,13 @@ QString EventValue(CQuorvelDoc& doc, const CPBNGame& game, int index)
     return doc.GetTagValue(TAG_EVENT, index);
 }
 
-// The current slot's record in the printer's layout of the same page, which
-// a page on the screen follows; null without one.
-const CQuorvelViewTypes::CBoardData* ReferenceSlot(const CLayoutContext& layout)
-{
-    return layout.GetReferenceSlotData();
-}
-
 // The cursor at a stop of the board: noted in the slot's record and, on the
 // screen, moved onto the place the printer's layout of the same page has
 // for it. Each part's height is rounded to the screen on its own; following
 // the printer keeps those roundings from adding up down the board.
 void StopAt(CLayoutContext& layout, CQuorvelViewTypes::CBoardData& data, int stop, int& y)
 {
-    if (const CQuorvelViewTypes::CBoardData* reference = ReferenceSlot(layout)) {
+    if (const CQuorvelViewTypes::CBoardData* reference = layout.GetReferenceSlotData()) {
         const int at = reference->m_nStops[static_cast<std::size_t>(stop)];
         if (at != CQuorvelViewTypes::CBoardData::STOP_NONE) {
             const int mapped = layout.m_xform.MapPoint(CPoint{0, at}).y;
@@ -433,12 +425,10 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         DrawTitleLogo(layout, true, logo, remainder, 0, 0);
     }
 
-    // Parts of the board too wide for a narrow slot are drawn smaller; a
-    // page on the screen takes the sizes its printer's page chose.
-    const CBoardData* reference = ReferenceSlot(layout);
-    auto decided = [reference](int part) {
-        return reference ? reference->m_nFittedPoints[static_cast<std::size_t>(part)] : -1;
-    };
+    // A diagram too wide for a narrow slot is drawn smaller; a page on the
+    // screen takes the size its printer's page chose.
+    const CBoardData* reference = layout.GetReferenceSlotData();
+    const int decidedDiagram = reference ? reference->m_nFittedPoints[CBoardData::FIT_DIAGRAM] : -1;
 
     // 5. The Event section.
     CBVObject& event = root.GetChild(SECTION_EVENT);
@@ -594,7 +584,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
                LayoutHand(layout, singleSuit, westWidth, tableWidth);
                diagramReach = diagramWidth();
                return diagramReach;
-           }, decided(CBoardData::FIT_DIAGRAM));
+           }, decidedDiagram);
     layout.m_nHandBlockWidths[0] = westWidth;
     layout.m_nHandBlockWidths[1] = tableWidth;
     int diagramX = x;
