@@ -220,6 +220,8 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
             int ny = y + baseLine;
             small = ScaledFont(base, 80, 0);
             dc.SetFontSpec(&small);
+            // The metrics still describe the big font until they are read anew.
+            dc.UpdateMetrics();
             const int ascent = dc.GetOutputMetrics().tmAscent;
             const CSize d = dc.GetTextExtent(dealer, -1, 0);
             const CSize v = dc.GetTextExtent(vulnerability, -1, 0);

@@ -715,6 +715,45 @@ TEST_F(TextRenderersTest, BoardHeaderInEveryStyle)
     EXPECT_TRUE(rec->m_ops.empty());
 }
 
+// The hand-record header stacks the vulnerability one ascent of the small
+// font below the dealer, whichever font was measured last (the big number's
+// metrics must not leak into the small lines).
+TEST_F(TextRenderersTest, HandRecordHeaderStacksItsSmallLinesByTheirOwnAscent)
+{
+    struct CCase
+    {
+        int kind;
+        int dpi;
+        double zoom;
+        const char* board;
+    };
+    const CCase cases[] = {
+        {CDrawText::RENDER_PRINTER, 600, 1.0, "12"},
+        {CDrawText::RENDER_SCREEN, 96, 1.5, "12"},
+        {CDrawText::RENDER_PRINTER, 600, 1.0, ""},
+    };
+    Open(kAuctionBoard);
+    doc.m_nLayoutKind = 18;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dpi " << c.dpi << " board \"" << c.board << "\"");
+        Prepare(c.kind, c.dpi, c.zoom);
+        doc.m_pCurGame->SetTagValue(TAG_BOARD, QString::fromLatin1(c.board), true);
+        CBVObject header;
+        CSize size;
+        const int top = 20;
+        view->LayoutBoardHeader(size, true, *lc, 10, top, header, 0);
+        const Op* dealer = FindText(QStringLiteral("E Deals"));
+        const Op* vul = FindText(QStringLiteral("N-S Vul"));
+        ASSERT_TRUE(dealer && vul);
+        ASSERT_EQ(dealer->m_nEm, vul->m_nEm);
+        // Both are drawn from their tops: the dealer's baseline lies one
+        // small ascent below the header's top, the vulnerability's one more.
+        const int smallAscent = dealer->m_positions[0].y - top;
+        EXPECT_GT(smallAscent, 0);
+        EXPECT_EQ(vul->m_positions[0].y - dealer->m_positions[0].y, smallAscent);
+    }
+}
+
 // ---- Sections and markers ----
 
 TEST_F(TextRenderersTest, SectionQueries)
