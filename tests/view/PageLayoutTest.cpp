@@ -6,10 +6,12 @@
 
 #include "TestSupport.h"
 
+#include "document/AppServices.h"
 #include "document/DocumentHost.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
+#include "platform/Profile.h"
 #include "publish/pdf/PDFDoc.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -402,6 +405,153 @@ TEST_F(PageLayoutTest, TheCurrentBoardsRectangleFollowsItsColumn)
             }
             previous = rect;
         }
+    }
+}
+
+// The hand-record grid: the title box's two cells and one cell a board,
+// vertical lines leaving the title box undivided, the last horizontal line
+// (and the first, on a single row) only as long as the used cells.
+TEST_F(PageLayoutTest, HandRecordGridFramesTheUsedCells)
+{
+    struct CSpan
+    {
+        int at;     // row (horizontal) or column edge (vertical)
+        int from;   // first cell or row
+        int to;     // one past the last
+        bool operator==(const CSpan&) const = default;
+    };
+    struct CCase
+    {
+        int boards;
+        std::vector<CSpan> horizontal;
+        std::vector<CSpan> vertical;
+    };
+    const CCase cases[] = {
+        {16, {{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {5, 0, 2}},
+         {{0, 0, 5}, {1, 1, 5}, {2, 0, 5}, {3, 0, 4}, {4, 0, 4}}},
+        {2, {{0, 0, 4}, {1, 0, 4}}, {{0, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}}},
+        {1, {{0, 0, 3}, {1, 0, 3}}, {{0, 0, 1}, {2, 0, 1}, {3, 0, 1}}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boards << " boards");
+        doc.DeleteContents();
+        for (int b = 1; b <= c.boards; ++b)
+            AddBoard(QString::number(b));
+        doc.m_nLayoutKind = 18;
+        doc.m_dwOptions |= QVO_GUTTERH | QVO_GUTTERV;
+        view.Paginate();
+        ASSERT_EQ(view.GetPageList().m_pages.size(), 1u);
+        auto backend = std::make_unique<CRecordingBackend>(600, 600);
+        const CRecordingBackend& recorder = *backend;
+        CQVDC dc(std::move(backend));
+        const auto layout = PrintPage(0, dc);
+        const CRect page = layout->m_rcPageContent;
+        const int cellW = page.Width() / 4;
+        const int cellH = page.Height() / 5;
+        const auto x = [&](int edge) { return std::min(page.left + edge * cellW, page.right - 1); };
+        const auto y = [&](int row) { return std::min(page.top + row * cellH, page.bottom - 1); };
+        std::vector<CSpan> horizontal;
+        std::vector<CSpan> vertical;
+        for (const CRecordingBackend::COp& op : recorder.m_ops) {
+            if (op.m_kind != CRecordingBackend::COp::Line)
+                continue;
+            const CRect& r = op.m_rect;
+            if (r.top == r.bottom && r.left == page.left) {
+                int row = 0;
+                while (row <= 5 && y(row) != r.top)
+                    ++row;
+                const int cells = r.right == page.right ? 4 : (r.right - page.left) / std::max(1, cellW);
+                horizontal.push_back(CSpan{row, 0, cells});
+            } else if (r.left == r.right) {
+                int edge = 0;
+                while (edge <= 4 && x(edge) != r.left)
+                    ++edge;
+                int from = 0;
+                while (from <= 5 && y(from) != r.top)
+                    ++from;
+                int to = 0;
+                while (to <= 5 && y(to) != r.bottom)
+                    ++to;
+                vertical.push_back(CSpan{edge, from, to});
+            }
+        }
+        EXPECT_TRUE(horizontal == c.horizontal);
+        EXPECT_TRUE(vertical == c.vertical);
+        layout->m_pDrawText->ReleaseDCs();
+    }
+}
+
+// The margin guide outlines the page content on the screen, and not at all
+// when the setting turns it off.
+TEST_F(PageLayoutTest, MarginGuideFollowsItsSetting)
+{
+    AddBoard(QStringLiteral("1"));
+    doc.m_nLayoutKind = 1;
+    auto window = std::make_unique<CStatusWindow>();
+    window->client = CRect{0, 0, 900, 1200};
+    view.SetWindow(std::move(window));
+    doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+    view.Paginate();
+    const std::uint32_t margin = CAppServices::Current().GetColor(COLOR_MARGIN);
+    for (const int show : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "ShowMargin " << show);
+        CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("ShowMargin"), show);
+        auto backend = std::make_unique<CRecordingBackend>(96, 96);
+        const CRecordingBackend& recorder = *backend;
+        CQVDC dc(std::move(backend));
+        CLayoutContext layout;
+        layout.SetPage(&view.GetPageList().m_pages.at(0));
+        view.PrepareLayout(&layout, &dc, CDrawText::RENDER_SCREEN);
+        view.LayoutPage(layout, 0);
+        const CRect guide = layout.m_xform.MapRect(layout.m_rcPageContent);
+        const auto outlines = std::count_if(recorder.m_ops.begin(), recorder.m_ops.end(), [&](const auto& op) {
+            return op.m_kind == CRecordingBackend::COp::Rectangle && op.m_rect == guide && op.m_pen.m_color == margin;
+        });
+        EXPECT_EQ(outlines, show);
+        layout.m_pDrawText->ReleaseDCs();
+    }
+    CProfile::DeleteValue(QStringLiteral("Settings"), QStringLiteral("ShowMargin"));
+}
+
+// A board's last shown section reaches down to the bottom of the board's
+// area for the mouse when the style closes the board after it: always in
+// the page styles, only for the last board of a column when boards flow.
+// What was drawn (the alternate rectangle) keeps its own height.
+TEST_F(PageLayoutTest, TheLastShownSectionReachesTheAreaBottomWhereTheStyleClosesTheBoard)
+{
+    struct CCase
+    {
+        int style;
+        int boards;
+        std::vector<bool> reaches;  // per slot of the first page
+    };
+    const CCase cases[] = {
+        {1, 1, {true}},
+        {2, 2, {true, true}},
+        {4, 3, {true, true, true}},
+        {9, 3, {false, false, true}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style);
+        doc.DeleteContents();
+        for (int b = 1; b <= c.boards; ++b)
+            AddBoard(QString::number(b), QStringLiteral("A short closing remark."));
+        doc.m_nLayoutKind = c.style;
+        view.Paginate();
+        auto dc = CQVDC::ForMeasuring(600, 600);
+        const auto layout = PrintPage(0, *dc);
+        ASSERT_EQ(layout->GetSlotCount(), c.boards);
+        for (int slot = 0; slot < c.boards; ++slot) {
+            SCOPED_TRACE(testing::Message() << "slot " << slot);
+            const CBVObject& section = layout->GetSlotData(slot)->m_root.GetChild(SECTION_FINAL_COMMENTARY);
+            ASSERT_FALSE(section.m_rcAlt.IsEmpty());
+            EXPECT_EQ(section.m_rect.top, section.m_rcAlt.top);
+            EXPECT_EQ(section.m_rect.bottom > section.m_rcAlt.bottom, c.reaches[static_cast<std::size_t>(slot)]);
+            // A flowing board measures what it draws, not the column's height.
+            if (c.style == 9)
+                EXPECT_LT(view.MeasureBoard(slot, false).cy, layout->m_rcPageContent.Height() / 2);
+        }
+        layout->m_pDrawText->ReleaseDCs();
     }
 }
 
