@@ -243,7 +243,7 @@ bool CQuorvelView::ShowGutterLine(const CDrawText* dc, bool vertical)
         return false;
     if (dc && dc->m_nRenderKind == CDrawText::RENDER_OLE)
         return false;
-    if (m_pWindow->IsInPlaceActive())
+    if (m_pWindow->IsInPlaceActive() || CFrameHost::Current().IsDocumentEmbedded(m_doc))
         return false;
     return style != 1;
 }

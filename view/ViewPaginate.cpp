@@ -5,6 +5,7 @@
 
 #include "view/QuorvelView.h"
 
+#include "document/FrameHost.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
@@ -122,7 +123,7 @@ void CQuorvelView::Paginate()
         const int columns = style == 60 ? 1 : GetLayoutColumns(style);
         const int gap = std::max(0, MulDiv(m_doc.m_nGutterHeight, metrics.dpiY, 1000));
         const bool gutters = (m_doc.m_dwOptions & QVO_GUTTERH) && !fullScreen && !m_pWindow->IsInPlaceActive()
-            && style != 1;
+            && !CFrameHost::Current().IsDocumentEmbedded(m_doc) && style != 1;
         const int halfGap = gutters ? gap / 2 : 0;
         const bool dealOnly = style == 60;
 

@@ -44,9 +44,11 @@ public:
             dc.m_metrics = *metrics;
         return dc;
     }
+    bool IsDocumentEmbedded(const CQuorvelDoc&) override { return embedded; }
     std::optional<CPrinterMetrics> metrics;
     int failAfter = -1;
     int calls = 0;
+    bool embedded = false;
 };
 
 class CStatusWindow : public CViewWindow
@@ -552,6 +554,91 @@ TEST_F(PageLayoutTest, TheLastShownSectionReachesTheAreaBottomWhereTheStyleClose
                 EXPECT_LT(view.MeasureBoard(slot, false).cy, layout->m_rcPageContent.Height() / 2);
         }
         layout->m_pDrawText->ReleaseDCs();
+    }
+}
+
+// The screen's scroll sizes are the page as the window shows it: set by a
+// paint when they change, never by a measuring pass.
+TEST_F(PageLayoutTest, ScrollSizesFollowThePaintedPageOnly)
+{
+    class CScrollWindow : public CStatusWindow
+    {
+    public:
+        bool IsVisible() override { return true; }
+        void SetScrollSizes(CSize total, CSize, CSize) override { sizes.push_back(total); }
+        std::vector<CSize> sizes;
+    };
+    AddBoard(QStringLiteral("1"));
+    doc.m_nLayoutKind = 1;
+    auto owned = std::make_unique<CScrollWindow>();
+    CScrollWindow& window = *owned;
+    window.client = CRect{0, 0, 900, 1200};
+    view.SetWindow(std::move(owned));
+    doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+    const auto paint = [&] {
+        auto dc = std::make_unique<CQVDC>(std::make_unique<CRecordingBackend>(96, 96));
+        view.OnPaint(*dc, window.client);
+    };
+    const auto page = [&] {
+        const CRect& r = view.GetScreenLayout().m_rcDevicePage;
+        return CSize{r.right, r.bottom};
+    };
+    view.OnUpdate(nullptr, 0, 0);
+    view.RecalcLayout();
+    EXPECT_TRUE(window.sizes.empty());
+    paint();
+    ASSERT_EQ(window.sizes.size(), 1u);
+    EXPECT_EQ(window.sizes[0], page());
+    // The same page again: nothing to tell the scroll bars.
+    paint();
+    EXPECT_EQ(window.sizes.size(), 1u);
+    // A wider window centres the page further right.
+    window.client = CRect{0, 0, 1400, 1200};
+    view.OnUpdate(nullptr, 0, 0);
+    paint();
+    ASSERT_EQ(window.sizes.size(), 2u);
+    EXPECT_EQ(window.sizes[1], page());
+    EXPECT_GT(window.sizes[1].cx, window.sizes[0].cx);
+}
+
+// A document embedded in a container shows no gutter lines, and its
+// flowing columns keep no room for a horizontal one.
+TEST_F(PageLayoutTest, AnEmbeddedDocumentHasNoGutters)
+{
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "embedded " << embedded);
+        host.embedded = embedded;
+        doc.DeleteContents();
+        for (int b = 1; b <= 4; ++b)
+            AddBoard(QString::number(b));
+        doc.m_dwOptions |= QVO_GUTTERH | QVO_GUTTERV;
+
+        // Style 4: the column gutter and the line across the middle.
+        doc.m_nLayoutKind = 4;
+        view.Paginate();
+        auto backend = std::make_unique<CRecordingBackend>(600, 600);
+        const CRecordingBackend& recorder = *backend;
+        CQVDC dc(std::move(backend));
+        const auto layout = PrintPage(0, dc);
+        const auto lines = std::count_if(recorder.m_ops.begin(), recorder.m_ops.end(),
+                                         [](const auto& op) { return op.m_kind == CRecordingBackend::COp::Line; });
+        EXPECT_EQ(lines, embedded ? 0 : 2);
+        layout->m_pDrawText->ReleaseDCs();
+
+        // One column: the second board fills the page exactly, which leaves
+        // no room for half a gap under it.
+        doc.DeleteContents();
+        AddBoard(QStringLiteral("1"));
+        AddBoard(QStringLiteral("2"));
+        doc.m_dwOptions |= QVO_GUTTERH | QVO_GUTTERV;
+        doc.m_nLayoutKind = 8;
+        const int available = view.GetContentRect(0).Height();
+        const int gap = MulDiv(doc.m_nGutterHeight, host.GetPrinterMetrics().dpiY, 1000);
+        ASSERT_GT(gap, 1);
+        doc.GetGame(0)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, available - gap - 100};
+        doc.GetGame(1)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 100};
+        view.Paginate();
+        EXPECT_EQ(view.GetPageList().m_pages.size(), embedded ? 1u : 2u);
     }
 }
 
