@@ -642,4 +642,57 @@ TEST_F(PageLayoutTest, AnEmbeddedDocumentHasNoGutters)
     }
 }
 
+// With Center an auction is centred in its slot; one wider than its slot
+// (a quarter-page column) starts at the slot's left edge. Printed, that
+// board crosses its slot on the right and, with a commentary longer than
+// the page, at the bottom: one diagnostic for each side, right first.
+TEST_F(PageLayoutTest, ACentredAuctionWiderThanItsSlotStartsAtTheLeftAndOverflowsReportEachSide)
+{
+    struct CCase
+    {
+        int style;
+        bool centred;   // else at the slot's left edge
+        std::vector<const char*> sides;
+    };
+    const CCase cases[] = {
+        {1, true, {}},
+        {11, false, {"right", "bottom"}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style);
+        doc.DeleteContents();
+        CPBNGame& game = AddBoard(QStringLiteral("1"), c.sides.empty() ? QString() : QString(30000, u'x'));
+        game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+        for (const char* call : {"1S", "Pass", "2S", "Pass", "4S", "Pass", "Pass", "Pass"})
+            game.AddToken(TAG_AUCTION, QString::fromLatin1(call));
+        doc.m_nLayoutKind = c.style;
+        doc.m_dwOptions = (doc.m_dwOptions | QVO_CENTER) & ~std::uint32_t(QVO_FLOAT);
+        ++view.m_nPrintRun;
+        view.Paginate();
+        std::vector<CQuorvelViewTypes::CPrintDiag>& diags = view.GetPageList().m_diags;
+        diags.clear();
+        auto dc = CQVDC::ForMeasuring(600, 600);
+        const auto layout = PrintPage(0, *dc);
+        const CRect page = layout->m_rcPageContent;
+        const int slotRight = c.style == 1 ? page.right : view.GetFirstColumnRect(*layout).right;
+        const CRect auction = layout->GetSlotData(0)->m_root.GetChild(SECTION_AUCTION).m_rect;
+        ASSERT_FALSE(auction.IsEmpty());
+        if (c.centred) {
+            EXPECT_GT(auction.left, page.left);
+            EXPECT_LE(std::abs((auction.left - page.left) - (slotRight - auction.right)), 2);
+        } else {
+            EXPECT_GT(auction.right, slotRight);
+            EXPECT_EQ(auction.left, page.left);
+        }
+        ASSERT_EQ(diags.size(), c.sides.size());
+        for (std::size_t i = 0; i < diags.size(); ++i)
+            EXPECT_EQ(diags[i].m_strSide, QString::fromLatin1(c.sides[i])) << i;
+        if (diags.size() == 2) {
+            EXPECT_EQ(diags[0].m_strObject, QStringLiteral("Auction"));
+            EXPECT_EQ(diags[1].m_strObject, QStringLiteral("Final Commentary"));
+        }
+        layout->m_pDrawText->ReleaseDCs();
+    }
+}
+
 } // namespace
