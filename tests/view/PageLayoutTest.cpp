@@ -695,4 +695,52 @@ TEST_F(PageLayoutTest, ACentredAuctionWiderThanItsSlotStartsAtTheLeftAndOverflow
     }
 }
 
+// Fitting the zoom to the window: the whole page (content and margins)
+// fits, and one percent more would not fit the tighter direction, whether
+// the page is wider than tall or the window is.
+TEST_F(PageLayoutTest, AFittedZoomShowsTheWholePageByItsTighterSide)
+{
+    struct CCase
+    {
+        bool landscape;
+        CRect client;
+        bool widthLimits;
+    };
+    const CCase cases[] = {
+        {true, CRect{0, 0, 1000, 1000}, true},
+        {false, CRect{0, 0, 2000, 600}, false},
+        {false, CRect{0, 0, 600, 2000}, true},
+    };
+    AddBoard(QStringLiteral("1"));
+    doc.m_nLayoutKind = 1;
+    auto owned = std::make_unique<CStatusWindow>();
+    CStatusWindow& window = *owned;
+    view.SetWindow(std::move(owned));
+    view.m_viewFlags |= VF_ZOOM_FIT;
+    doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "landscape " << c.landscape << " client " << c.client.Width() << "x"
+                                        << c.client.Height());
+        CPrinterMetrics m;
+        m.physWidth = c.landscape ? 6600 : 5100;
+        m.physHeight = c.landscape ? 5100 : 6600;
+        m.printableWidth = m.physWidth;
+        m.printableHeight = m.physHeight;
+        host.metrics = m;
+        window.client = c.client;
+        view.OnUpdate(nullptr, 0, 0);
+        const int zoom = view.m_nZoom;
+        ASSERT_GE(zoom, 10);
+        EXPECT_EQ(window.status, QStringLiteral("Zoom=%1%").arg(zoom));
+        const CRect page = view.GetScreenLayout().m_rcDevicePage;
+        EXPECT_LE(page.Width(), c.client.Width());
+        EXPECT_LE(page.Height(), c.client.Height());
+        const double grow = (zoom + 1.0) / zoom;
+        if (c.widthLimits)
+            EXPECT_GT(page.Width() * grow, c.client.Width());
+        else
+            EXPECT_GT(page.Height() * grow, c.client.Height());
+    }
+}
+
 } // namespace
