@@ -1,10 +1,11 @@
 // Real files laid out into pages, end to end: each file of the real and
 // conformance test data opened with the view attached, in every main style,
 // every page on the recording backend (screen at 96 dpi, zoom 100 and 150,
-// and the 600 dpi printer) and painted on a QImage at 96 dpi. Checks: no
-// blank page; ink where sections were laid out and nowhere else but the
-// page frame, guides and gutters; screen and printer agree on pages and
-// section rectangles; a flowing board's measured height is what it draws.
+// and the 600 dpi printer) and painted on a QImage at 96 dpi, each first
+// page also at 600 dpi. Checks: no blank page; ink where sections were laid
+// out and nowhere else but the page frame, guides and gutters; screen and
+// printer agree on pages and section rectangles; a flowing board's
+// measured height is what it draws.
 // The first page of each file and style at 96 dpi, and one first page per
 // file at 600 dpi, are written as PNGs under the build folder.
 
@@ -498,9 +499,10 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
             }
         }
 
-        // One first page of each file at the printer's resolution, the style
-        // chosen by the file, so that every style is seen at 600 dpi.
-        if (styleIndex == fileIndex) {
+        // Each style's first page painted at the printer's resolution too,
+        // one image held at a time; one of them a file (the style chosen by
+        // the file) is kept, so that every style is seen at 600 dpi.
+        {
             std::vector<CRect> allowed;
             CRect content;
             const QImage image = runner.Paint(pages[0], 0, CDrawText::RENDER_PRINTER, metrics.dpiX, allowed, content);
@@ -508,7 +510,9 @@ TEST_P(PageEndToEnd, EveryStyleLaysOutIntoThePagesItPrints)
             allowed.insert(allowed.end(), lines.begin(), lines.end());
             EXPECT_GT(CountInk(image, 4), 0);
             EXPECT_EQ(CountStrayPixels(image, content, allowed, 3), 0);
-            EXPECT_TRUE(image.save(QDir(PngFolder()).filePath(QStringLiteral("%1-style%2-p1-600dpi.png").arg(stem).arg(style))));
+            if (styleIndex == fileIndex) {
+                EXPECT_TRUE(image.save(QDir(PngFolder()).filePath(QStringLiteral("%1-style%2-p1-600dpi.png").arg(stem).arg(style))));
+            }
         }
     }
 }
