@@ -743,4 +743,53 @@ TEST_F(PageLayoutTest, AFittedZoomShowsTheWholePageByItsTighterSide)
     }
 }
 
+// Gutter lines of each style with both options on: vertical ones between
+// columns (flowing columns only up to the first without boards), the line
+// across the middle of four- and two-up pages, and one under each board of
+// a flowing column.
+TEST_F(PageLayoutTest, GutterLinesOfEachStyle)
+{
+    struct CCase
+    {
+        int style;
+        int boards;
+        bool tall;      // each board takes a column of its own
+        int vertical;
+        int horizontal;
+    };
+    const CCase cases[] = {
+        {1, 1, false, 0, 0},  {2, 2, false, 1, 0}, {4, 4, false, 1, 1}, {20, 2, false, 0, 1},
+        {9, 2, false, 0, 2},  {11, 2, true, 1, 2}, {60, 2, false, 3, 2},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style);
+        doc.DeleteContents();
+        for (int b = 1; b <= c.boards; ++b)
+            AddBoard(QString::number(b));
+        doc.m_nLayoutKind = c.style;
+        doc.m_dwOptions |= QVO_GUTTERH | QVO_GUTTERV;
+        if (c.tall) {
+            for (int b = 0; b < c.boards; ++b)
+                doc.GetGame(b)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, view.GetContentRect(0).Height() * 3 / 4};
+        }
+        view.Paginate();
+        auto backend = std::make_unique<CRecordingBackend>(600, 600);
+        const CRecordingBackend& recorder = *backend;
+        CQVDC dc(std::move(backend));
+        const auto layout = PrintPage(0, dc);
+        ASSERT_EQ(layout->GetSlotCount(), c.boards);
+        int vertical = 0;
+        int horizontal = 0;
+        for (const CRecordingBackend::COp& op : recorder.m_ops) {
+            if (op.m_kind != CRecordingBackend::COp::Line)
+                continue;
+            vertical += op.m_rect.left == op.m_rect.right;
+            horizontal += op.m_rect.top == op.m_rect.bottom;
+        }
+        EXPECT_EQ(vertical, c.vertical);
+        EXPECT_EQ(horizontal, c.horizontal);
+        layout->m_pDrawText->ReleaseDCs();
+    }
+}
+
 } // namespace
