@@ -1,8 +1,11 @@
 // Page and board layout on small fixtures: overflow reported once a print
 // run, borrowed state given back when a layout fails half-way, no room at
 // all (margins past the paper, a minimised window), the two-up style's
-// Diagram font floor, a PDF page clipped to the physical page, and the
-// floating offset alike on screen and paper.
+// Diagram font floor, a PDF page clipped to the physical page, the
+// floating offset alike on screen and paper, the page's lines (gutters, the
+// hand-record grid, the margin guide, boxed objects), the last section's
+// reach, centring and overflow of a wide auction, the fitted zoom and the
+// scroll sizes.
 
 #include "TestSupport.h"
 
@@ -16,6 +19,7 @@
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
+#include "view/Xform2D.h"
 
 #include <gtest/gtest.h>
 
@@ -789,6 +793,55 @@ TEST_F(PageLayoutTest, GutterLinesOfEachStyle)
         EXPECT_EQ(vertical, c.vertical);
         EXPECT_EQ(horizontal, c.horizontal);
         layout->m_pDrawText->ReleaseDCs();
+    }
+}
+
+// The view-object debugging aid: on the screen each object whose extent is
+// noted gets an olive frame; on paper the margin guide is drawn instead.
+TEST_F(PageLayoutTest, BoxedViewObjectsAreFramedOnScreenAndGuideThePrintedPage)
+{
+    AddBoard(QStringLiteral("1"), QStringLiteral("Final words."));
+    doc.m_nLayoutKind = 1;
+    auto window = std::make_unique<CStatusWindow>();
+    window->client = CRect{0, 0, 900, 1200};
+    view.SetWindow(std::move(window));
+    doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+    view.Paginate();
+    view.m_viewFlags |= VF_BOX_OBJECTS;
+    const std::uint32_t olive = MakeRGB(128, 128, 0);
+    const std::uint32_t margin = CAppServices::Current().GetColor(COLOR_MARGIN);
+    ASSERT_NE(margin, olive);
+    for (const int kind : {CDrawText::RENDER_SCREEN, CDrawText::RENDER_PRINTER}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        const int dpi = kind == CDrawText::RENDER_SCREEN ? 96 : 600;
+        auto backend = std::make_unique<CRecordingBackend>(dpi, dpi);
+        const CRecordingBackend& recorder = *backend;
+        CQVDC dc(std::move(backend));
+        CLayoutContext layout;
+        layout.SetPage(&view.GetPageList().m_pages.at(0));
+        view.PrepareLayout(&layout, &dc, kind);
+        view.LayoutPage(layout, 0);
+        const CBVObject& root = layout.GetSlotData(0)->m_root;
+        std::vector<CRect> frames;
+        bool guide = false;
+        for (const CRecordingBackend::COp& op : recorder.m_ops) {
+            if (op.m_kind != CRecordingBackend::COp::Rectangle)
+                continue;
+            if (op.m_pen.m_color == olive)
+                frames.push_back(op.m_rect);
+            guide = guide || (op.m_pen.m_color == margin && op.m_rect == layout.m_xform.MapRect(layout.m_rcPageContent));
+        }
+        EXPECT_TRUE(guide);
+        if (kind == CDrawText::RENDER_PRINTER) {
+            EXPECT_TRUE(frames.empty());
+        } else {
+            for (int section : {SECTION_DIAGRAM, SECTION_FINAL_COMMENTARY}) {
+                const CRect drawn = root.GetChild(section).m_rcAlt;
+                ASSERT_FALSE(drawn.IsEmpty()) << section;
+                EXPECT_NE(std::find(frames.begin(), frames.end(), drawn), frames.end()) << section;
+            }
+        }
+        layout.m_pDrawText->ReleaseDCs();
     }
 }
 
