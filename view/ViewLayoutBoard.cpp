@@ -760,10 +760,13 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         play.m_rect.Unite(r);
     };
     if (!fixedStyle) {
+        // The contract with its strain's place, so that a suit shows as its
+        // symbol (notrump, found by its word, stays text).
         QString contract;
-        FormatContract(contract, game);
+        int suitPos = -1;
+        FormatCall(contract, &suitPos, game->GetContractValue(), game->GetDeclarerValue(), false);
         if (!contract.isEmpty()) {
-            const int width = ReplaceSuitTokens(dc, &play, CPoint{playX, y}, contract, -1, true).cx;
+            const int width = ReplaceSuitTokens(dc, &play, CPoint{playX, y}, contract, suitPos, true).cx;
             growPlay(playX, y, CSize{width, dc.GetLineY(1)});
             y += dc.GetLineY(1);
             StopAt(layout, data, STOP_CONTRACT, y);

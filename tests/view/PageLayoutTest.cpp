@@ -845,4 +845,55 @@ TEST_F(PageLayoutTest, BoxedViewObjectsAreFramedOnScreenAndGuideThePrintedPage)
     }
 }
 
+// The contract line above the play shows its strain as the suit symbol, in
+// the suit's colour, as the auction and the score table do; notrump stays
+// a word.
+TEST_F(PageLayoutTest, TheContractLineShowsItsSuitSymbol)
+{
+    struct CCase
+    {
+        const char* contract;
+        const char* declarer;
+        QChar letter;           // must not be drawn as a letter
+        bool red;
+        const char* text;       // drawn somewhere on the line
+    };
+    const CCase cases[] = {
+        {"4HX", "S", u'H', true, " by South"},
+        {"2C", "W", u'C', false, " by West"},
+        {"3NT", "N", u'\0', false, "NT"},
+    };
+    constexpr std::uint32_t kRed = 0x0000FF;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.contract);
+        doc.DeleteContents();
+        CPBNGame& game = AddBoard(QStringLiteral("1"));
+        game.SetTagValue(TAG_CONTRACT, QString::fromLatin1(c.contract), true);
+        game.SetTagValue(TAG_DECLARER, QString::fromLatin1(c.declarer), true);
+        doc.m_nLayoutKind = 1;
+        view.Paginate();
+        auto backend = std::make_unique<CRecordingBackend>(600, 600);
+        const CRecordingBackend& recorder = *backend;
+        CQVDC dc(std::move(backend));
+        const auto layout = PrintPage(0, dc);
+        const CRect play = layout->GetSlotData(0)->m_root.GetChild(SECTION_PLAY).m_rect;
+        ASSERT_FALSE(play.IsEmpty());
+        QString line;
+        bool red = false;
+        for (const CRecordingBackend::COp& op : recorder.m_ops) {
+            if (op.m_kind != CRecordingBackend::COp::Text || op.m_positions.empty()
+                || !play.Contains(op.m_positions.front()))
+                continue;
+            line += op.m_strText;
+            red = red || op.m_color == kRed;
+        }
+        EXPECT_TRUE(line.contains(QString::fromLatin1(c.text))) << line.toStdString();
+        if (!c.letter.isNull()) {
+            EXPECT_FALSE(line.contains(c.letter)) << line.toStdString();
+        }
+        EXPECT_EQ(red, c.red) << line.toStdString();
+        layout->m_pDrawText->ReleaseDCs();
+    }
+}
+
 } // namespace
