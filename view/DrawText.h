@@ -84,6 +84,7 @@ public:
     // Colours drawn as greys (the output's colour switch is off).
     void SetGrayscale(bool gray) { m_bGrayscale = gray; }
     void SetNonAntialiased(bool on);
+    bool IsNonAntialiased() const { return m_bNonAntialiased; }
     bool IsSymbolBase() const { return m_bSymbolBase; }
 
     // The font entry of a style and device, made on first use; null when it

@@ -185,6 +185,17 @@ public:
         bool m_bDisplay[4][4] = {};
     };
     CHoldings m_holdings;
+    // Whether the current board's deal is partial, which its header and its
+    // diagram both ask: read once for the board's layout and kept while its
+    // tags (CPBNGame::TagEpoch) and display flags stay as they were.
+    struct CPartialDeal
+    {
+        const CPBNGame* m_pGame = nullptr;
+        std::uint64_t m_nEpoch = 0;
+        std::uint32_t m_dwFlags = 0;
+        bool m_bPartial = false;
+    };
+    CPartialDeal m_partialDeal;
     CTextLayout m_pageHeaderLayout;
     CBVObject m_pageHeader;
     CBVObject m_pageFooter;

@@ -198,17 +198,9 @@ void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t va
         pages.m_diags.clear();
     }
     // 5. The page of the current board.
-    int pageIndex = -1;
     int slot = -1;
-    const int current = m_doc.m_nCurGame;
-    for (std::size_t p = 0; current >= 0 && p < pages.m_pages.size() && pageIndex < 0; ++p) {
-        const std::vector<int>& boards = pages.m_pages[p].m_boards;
-        const auto found = std::find(boards.begin(), boards.end(), current);
-        if (found != boards.end()) {
-            pageIndex = static_cast<int>(p);
-            slot = static_cast<int>(found - boards.begin());
-        }
-    }
+    int firstOfPage = -1;
+    int pageIndex = FindPage(m_doc.m_nCurGame, firstOfPage, slot, nullptr);
     if (pageIndex < 0 && !pages.m_pages.empty())
         pageIndex = std::clamp(m_pLayout->m_nPage, 0, static_cast<int>(pages.m_pages.size()) - 1);
     const CPage* page = pageIndex >= 0 ? &pages.m_pages[static_cast<std::size_t>(pageIndex)] : nullptr;

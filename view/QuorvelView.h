@@ -629,6 +629,55 @@ private:
     std::unique_ptr<CViewWindow> m_pWindow;
     int m_nPageFirstBoard = -1;     // first board of the page last shown
     std::unique_ptr<CPageList> m_pPageList;
+    // The last flowing pagination: its settings and, per board, the height
+    // it used, the walk's state before the board and the board's place. The
+    // pages follow from these alone, so the next pagination walks again only
+    // from the first board whose height changed, until the walk meets its
+    // old state again.
+    struct CFlowState
+    {
+        int page = 0;
+        int column = 0;
+        int used = 0;
+        bool placed = false;        // a board is on the page already
+        bool operator==(const CFlowState&) const = default;
+    };
+    struct CFlowPlace
+    {
+        int page = 0;
+        int column = 0;
+    };
+    struct CFlowRecord
+    {
+        bool valid = false;
+        int available = 0;
+        int columns = 0;
+        int gap = 0;
+        int halfGap = 0;
+        bool dealOnly = false;
+        // Only boards with a deal take room: whether each has one, read
+        // while the tags stood at this epoch.
+        std::uint64_t tagEpoch = 0;
+        std::vector<char> hasDeal;
+        std::vector<int> heights;
+        std::vector<CFlowState> before;     // one more than the boards: the end state
+        std::vector<CFlowPlace> places;
+    };
+    CFlowRecord m_flow;
+    // What the dash of each document font was last probed with: a layout
+    // probes again only when a font or the output's resolution, zoom or
+    // smoothing changed.
+    struct CDashProbe
+    {
+        bool valid = false;
+        int dpiX = 0;
+        int dpiY = 0;
+        double zoom = 0;
+        bool noAntialias = false;
+        std::array<QString, 6> faces;
+        std::array<std::array<int, 3>, 6> fonts{};     // size, weight, style
+    };
+    CDashProbe m_dashProbe;
     std::unique_ptr<CLayoutContext> m_pLayout;
     // The score-table column specification bound last, with its columns and
     // the known columns' places: boards mostly share one, then read once.

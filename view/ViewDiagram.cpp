@@ -16,6 +16,7 @@
 #include "view/DiagramSupport.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
+#include "view/ViewTextHelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -558,7 +559,7 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
     if (!single)
         singleSuit = -1;
     const bool showLabels = m_doc.m_nShowBoardLabels == 1
-        || (m_doc.m_nShowBoardLabels == 2 && (handRecord || !game->IsPartialDeal()));
+        || (m_doc.m_nShowBoardLabels == 2 && (handRecord || !ViewText::IsPartialDeal(layout, *game)));
     const int visible = game->GetVisibleSeats() & 0xF;
     const bool showTable =
         !curtain && (m_doc.m_nShowCardTable == 1 || (m_doc.m_nShowCardTable == 2 && visible != kNorth));

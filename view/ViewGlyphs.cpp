@@ -70,7 +70,30 @@ void CQuorvelView::SetupGlyphStrings(CLayoutContext* layout)
     const QString separator = SeparatorText(m_doc.m_nBidCardSpacing, mode);
     // Each document font in turn is the base font while its face is asked
     // whether it has the dash; the drawing context's own comes back after.
-    const bool probe = drawText && drawText->GetOutputDC();
+    const CQVDC* probeDC = drawText ? drawText->GetOutputDC() : nullptr;
+    bool probe = probeDC != nullptr;
+    if (probe) {
+        // The answers stand while every font and the output are as they were.
+        CDashProbe& known = m_dashProbe;
+        bool same = known.valid && known.dpiX == probeDC->GetDpiX() && known.dpiY == probeDC->GetDpiY()
+            && known.zoom == drawText->GetZoom() && known.noAntialias == drawText->IsNonAntialiased();
+        for (int i = 0; i < 6; ++i) {
+            const int font = i == CFontSpec::SLOT_DIAGRAM && handRecord ? CFontSpec::SLOT_HANDRECORD : i;
+            const CFontSpec& spec = m_doc.m_fonts[static_cast<std::size_t>(font)];
+            const std::array<int, 3> values{spec.GetSize(), spec.GetWeight(), spec.GetStyle()};
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (same && (known.fonts[k] != values || known.faces[k] != spec.GetFaceName()))
+                same = false;
+            known.fonts[k] = values;
+            known.faces[k] = spec.GetFaceName();
+        }
+        known.dpiX = probeDC->GetDpiX();
+        known.dpiY = probeDC->GetDpiY();
+        known.zoom = drawText->GetZoom();
+        known.noAntialias = drawText->IsNonAntialiased();
+        known.valid = false;
+        probe = !same;
+    }
     CFontSpec* previous = nullptr;
     for (int i = 0; i < 6; ++i) {
         const int font = i == CFontSpec::SLOT_DIAGRAM && handRecord ? CFontSpec::SLOT_HANDRECORD : i;
@@ -98,6 +121,8 @@ void CQuorvelView::SetupGlyphStrings(CLayoutContext* layout)
     }
     if (probe)
         drawText->SetFontSpec(previous);
+    if (probeDC)
+        m_dashProbe.valid = true;
 }
 
 const CQuorvelView::CGlyphs& CQuorvelView::GetGlyphs(int font) const

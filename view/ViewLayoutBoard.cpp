@@ -13,6 +13,7 @@
 #include "view/QVDC.h"
 #include "view/TextLayoutState.h"
 #include "view/ViewBorrow.h"
+#include "view/ViewTextHelpers.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QStringList>
@@ -378,6 +379,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     data.m_nAuctionColumns.fill(0);
     layout.m_rcBoardExtent = CRect{};
     layout.m_holdings.m_pGame = nullptr;
+    layout.m_partialDeal.m_pGame = nullptr;
     const CRestoreFont restoreFont(dc);
 
     // 1. Style.
@@ -731,13 +733,14 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
 
     // 12. The Play section.
     CBVObject& play = root.GetChild(SECTION_PLAY);
-    const int playedCards = game->CountPlayCards();
+    // The record is laid out from its second card on.
+    const bool playRecord = ViewText::HasPlayCards(*game, 2);
     int playX = auctionX;
     // Centring moves the record across only; a layout kept for its extent
     // alone skips measuring it for that, unless commentaries float beside
     // the record and their width depends on where it ends.
     const bool placeAcross = !layout.m_bExtentOnly || floating;
-    if (!fixedStyle && playedCards >= 2 && centre && placeAcross) {
+    if (!fixedStyle && playRecord && centre && placeAcross) {
         // The record is measured into the section's object of this layout,
         // not one left from an earlier board or none at all.
         play.Init(&root, x, y, CBVObject::ID_PLAY, "Play", 2);
@@ -777,7 +780,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         growPlay(playX, y, lead);
         y += std::max(lead.cy, 0);
         StopAt(layout, data, STOP_LEAD, y);
-        if (playShown && playedCards > 1) {
+        if (playShown && playRecord) {
             CSize record;
             LayoutPlay(record, true, layout, playX, y, nullptr);
             growPlay(playX, y, record);

@@ -12,9 +12,12 @@
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/ViewBorrow.h"
+#include "view/ViewTextHelpers.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -92,8 +95,12 @@ CSize CQuorvelView::MeasureBoard(int board, bool dealOnly)
     CPBNGame* game = m_doc.GetGame(board);
     if (!game)
         return CSize{};
-    if (dealOnly && (!(game->m_dwFlags & kDisplayDiagram) || game->GetTagValue(TAG_DEAL).isEmpty()))
-        return CSize{};
+    if (dealOnly) {
+        // Read in place: every board is asked on every pagination.
+        const CPBNTag* deal = std::as_const(*game).GetTagRecord(TAG_DEAL);
+        if (!(game->m_dwFlags & kDisplayDiagram) || !deal || deal->m_strValue.isEmpty())
+            return CSize{};
+    }
     CPBNGame::CMeasuredSize& cache = game->m_measured[0];
     if (!cache.m_bValid) {
         const CSize size = MeasureGame(*game, CDrawText::RENDER_PRINTER, board);
@@ -109,13 +116,17 @@ CSize CQuorvelView::MeasureBoard(int board, bool dealOnly)
 void CQuorvelView::Paginate()
 {
     CPageList& list = GetPageList();
-    list.m_pages.clear();
+    CFlowRecord& record = m_flow;
+    const bool wasValid = record.valid;
+    record.valid = false;
     const int n = m_doc.GetGameCount();
     const bool fullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
     const int docStyle = m_doc.m_nLayoutKind;
     const int style = fullScreen ? 1 : docStyle;
-    if (n <= 0)
+    if (n <= 0) {
+        list.m_pages.clear();
         return;
+    }
 
     if (IsFlowingStyle(style)) {
         const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
@@ -126,46 +137,134 @@ void CQuorvelView::Paginate()
             && !CFrameHost::Current().IsDocumentEmbedded(m_doc) && style != 1;
         const int halfGap = gutters ? gap / 2 : 0;
         const bool dealOnly = style == 60;
+        const std::size_t count = static_cast<std::size_t>(n);
 
-        // The same walk counts the pages, then fills them.
-        struct CPlace
-        {
-            int page;
-            int column;
-        };
-        std::vector<CPlace> places(static_cast<std::size_t>(n));
-        int page = 0;
-        int column = 0;
-        int used = 0;
-        bool placedOnPage = false;
+        // The last walk still holds when it had these settings, these boards
+        // and gave the pages the list still has.
+        const bool again = wasValid && record.available == available && record.columns == columns
+            && record.gap == gap && record.halfGap == halfGap && record.dealOnly == dealOnly
+            && record.heights.size() == count && record.before.size() == count + 1
+            && list.m_pages.size() == static_cast<std::size_t>(record.before[count].page) + 1;
+        if (!again) {
+            record.available = available;
+            record.columns = columns;
+            record.gap = gap;
+            record.halfGap = halfGap;
+            record.dealOnly = dealOnly;
+            record.heights.assign(count, 0);
+            record.before.assign(count + 1, CFlowState{});
+            record.places.assign(count, CFlowPlace{});
+            record.hasDeal.clear();
+        }
+        // Whether a board has a deal is read again only after a change of tags.
+        const std::uint64_t epoch = CPBNGame::TagEpoch();
+        const bool dealsKnown = again && dealOnly && record.tagEpoch == epoch && record.hasDeal.size() == count;
+        if (dealOnly && !dealsKnown)
+            record.hasDeal.assign(count, 0);
+        record.tagEpoch = epoch;
+
+        // Every board's height, measured where its cache is stale; the walk
+        // restarts at the first one that changed. Boards are measured with
+        // the page list empty, as on a first pagination.
+        int first = again ? -1 : 0;
+        int last = again ? -1 : n - 1;
+        std::vector<CPage> pages;
+        pages.swap(list.m_pages);
+        const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
         for (int board = 0; board < n; ++board) {
-            const int h = MeasureBoard(board, dealOnly).cy;
+            const std::size_t b = static_cast<std::size_t>(board);
+            // Boards are apart in memory and mostly only their cache is
+            // read: the ones a little ahead are fetched meanwhile.
+            constexpr std::size_t kAhead = 8;
+            if (b + kAhead < games.size() && games[b + kAhead])
+                __builtin_prefetch(&games[b + kAhead]->m_measured[0]);
+            const CPBNGame* game = b < games.size() ? games[b].get() : nullptr;
+            bool measured = game != nullptr;
+            if (game && dealOnly) {
+                char& hasDeal = record.hasDeal[b];
+                if (!dealsKnown) {
+                    const CPBNTag* deal = game->GetTagRecord(TAG_DEAL);
+                    hasDeal = deal && !deal->m_strValue.isEmpty();
+                }
+                measured = hasDeal && (game->m_dwFlags & kDisplayDiagram);
+            }
+            int h = 0;
+            if (measured)
+                h = game->m_measured[0].m_bValid ? game->m_measured[0].m_cy : MeasureBoard(board, false).cy;
+            int& kept = record.heights[static_cast<std::size_t>(board)];
+            if (again && kept != h) {
+                if (first < 0)
+                    first = board;
+                last = board;
+            }
+            kept = h;
+        }
+        list.m_pages.swap(pages);
+        if (first < 0) {
+            record.valid = true;
+            return;
+        }
+
+        // The walk from the first changed board. Past the last changed one,
+        // a board met in the state it was met in before ends it: from there
+        // on every place is as it was.
+        CFlowState state = record.before[static_cast<std::size_t>(first)];
+        int resumed = n;
+        for (int board = first; board < n; ++board) {
+            const std::size_t b = static_cast<std::size_t>(board);
+            if (again && board > last && record.before[b] == state) {
+                resumed = board;
+                break;
+            }
+            record.before[b] = state;
+            const int h = record.heights[b];
             // A board that takes no room stays where it is: moving it on
             // after a board taller than the page would leave a blank page.
-            if (placedOnPage && h > 0 && available < AddSaturated(AddSaturated(used, h), halfGap)) {
-                used = 0;
-                if (++column >= columns) {
-                    column = 0;
-                    ++page;
-                    placedOnPage = false;
+            if (state.placed && h > 0 && available < AddSaturated(AddSaturated(state.used, h), halfGap)) {
+                state.used = 0;
+                if (++state.column >= columns) {
+                    state.column = 0;
+                    ++state.page;
+                    state.placed = false;
                 }
             }
-            places[static_cast<std::size_t>(board)] = CPlace{page, column};
-            placedOnPage = true;
-            used = AddSaturated(used, h);
+            record.places[b] = CFlowPlace{state.page, state.column};
+            state.placed = true;
+            state.used = AddSaturated(state.used, h);
             if (!(style == 60 && h == 0))
-                used = AddSaturated(used, gap);
+                state.used = AddSaturated(state.used, gap);
         }
-        list.m_pages.resize(static_cast<std::size_t>(page) + 1);
-        for (int board = 0; board < n; ++board) {
-            const CPlace& place = places[static_cast<std::size_t>(board)];
+        if (resumed == n)
+            record.before[count] = state;
+
+        // The pages from the one the walk started on to the one it ended
+        // on are filled again; pages are runs of boards in document order.
+        const int firstPage = record.before[static_cast<std::size_t>(first)].page;
+        const int lastPage = record.places[static_cast<std::size_t>(resumed - 1)].page;
+        int from = first;
+        while (from > 0 && record.places[static_cast<std::size_t>(from - 1)].page == firstPage)
+            --from;
+        int to = resumed;
+        while (to < n && record.places[static_cast<std::size_t>(to)].page == lastPage)
+            ++to;
+        if (resumed == n)
+            list.m_pages.resize(static_cast<std::size_t>(state.page) + 1);
+        for (int p = firstPage; p <= lastPage; ++p) {
+            CPage& target = list.m_pages[static_cast<std::size_t>(p)];
+            target.m_boards.clear();
+            target.m_nColumnCounts = {};
+        }
+        for (int board = from; board < to; ++board) {
+            const CFlowPlace& place = record.places[static_cast<std::size_t>(board)];
             CPage& target = list.m_pages[static_cast<std::size_t>(place.page)];
             target.m_boards.push_back(board);
             ++target.m_nColumnCounts[static_cast<std::size_t>(place.column)];
         }
+        record.valid = true;
         return;
     }
 
+    list.m_pages.clear();
     if (style == 18) {
         int visible = 0;
         for (int board = 0; board < n; ++board) {
@@ -227,6 +326,22 @@ int CQuorvelView::FindPage(int board, int& firstBoard, int& slot, const CPage** 
     const CPageList* list = FindPageList();
     if (!list || board < 0)
         return -1;
+    // After a flowing pagination the board's place names its page; any
+    // other list is searched from the start.
+    const std::size_t b = static_cast<std::size_t>(board);
+    const std::size_t pages = list->m_pages.size();
+    if (m_flow.valid && b < m_flow.places.size() && !m_flow.before.empty()
+        && pages == static_cast<std::size_t>(m_flow.before.back().page) + 1) {
+        const std::size_t p = static_cast<std::size_t>(m_flow.places[b].page);
+        const std::vector<int>& boards = list->m_pages[p].m_boards;
+        if (const auto found = std::find(boards.begin(), boards.end(), board); found != boards.end()) {
+            firstBoard = boards.front();
+            slot = static_cast<int>(found - boards.begin());
+            if (page)
+                *page = &list->m_pages[p];
+            return static_cast<int>(p);
+        }
+    }
     for (std::size_t p = 0; p < list->m_pages.size(); ++p) {
         const std::vector<int>& boards = list->m_pages[p].m_boards;
         const auto found = std::find(boards.begin(), boards.end(), board);
@@ -258,7 +373,7 @@ bool CQuorvelView::GameHasVisibleContent(const CQuorvelDoc& doc, const CPBNGame&
         : has(TAG_DEAL) || has(TAG_SCORETABLE) || has(TAG_BOARD) || has(TAG_DEALER) || has(TAG_VULNERABLE);
     if (style == 18 || style == 60)
         return (shown & kDisplayDiagram) && diagramContent;
-    if (!game.GetContractValue().isEmpty() || game.CountPlayCards() > 0)
+    if (!game.GetContractValue().isEmpty() || ViewText::HasPlayCards(game, 1))
         return true;
     if ((shown & kDisplayDiagram) && diagramContent)
         return true;

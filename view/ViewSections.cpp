@@ -189,7 +189,7 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
         return;
     const int style = m_doc.m_nLayoutKind;
     const int labels = m_doc.m_nShowBoardLabels;
-    if (!(labels == 1 || (labels == 2 && (style == 18 || !game->IsPartialDeal()))))
+    if (!(labels == 1 || (labels == 2 && (style == 18 || !ViewText::IsPartialDeal(layout, *game)))))
         return;
     CDrawText& dc = *dcp;
     // The scaled fonts outlive the guard that gives the base font back.
@@ -331,7 +331,7 @@ bool CQuorvelView::SectionHasContent(const CPBNGame* game, unsigned displayBit)
     auto has = [game](int tag) { return !game->GetTagValue(tag).isEmpty(); };
     switch (displayBit) {
     case QVF_SHOW_PLAY:
-        return game->CountPlayCards() > 1;
+        return ViewText::HasPlayCards(*game, 2);
     case QVF_SHOW_RESULTS:
         return has(TAG_RESULT) || has(TAG_SCORE) || game->GetTokenCount(TAG_SCORETABLE) > 0
             || (game->m_dwFlags & 0x800) != 0;

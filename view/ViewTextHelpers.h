@@ -4,6 +4,7 @@
 // translated words, and the guards that give borrowed drawing state back
 // however a renderer ends.
 
+#include "model/PBNGame.h"
 #include "model/Translate.h"
 #include "view/DrawText.h"
 #include "view/LayoutContext.h"
@@ -129,5 +130,40 @@ private:
     T& m_value;
     T m_saved;
 };
+
+// Whether the board's play holds at least count cards, counted as
+// CPBNGame::CountPlayCards counts them ("+" is a card) but only as far as
+// needed: the layout asks whether a record has two cards, not how many.
+inline bool HasPlayCards(const CPBNGame& game, int count)
+{
+    if (count <= 0)
+        return true;
+    const CPBNTag* play = game.GetTagRecord(TAG_PLAY);
+    if (!play)
+        return false;
+    const CPBNTokenList& tokens = play->m_tokens;
+    int found = 0;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const QStringView text = tokens.TextAt(k);
+        if ((text == u"+" || IsPlayCardText(text)) && ++found >= count)
+            return true;
+    }
+    return false;
+}
+
+// CPBNGame::IsPartialDeal of the board, from the layout's record when it
+// holds the answer for this board as it is.
+inline bool IsPartialDeal(CLayoutContext& layout, const CPBNGame& game)
+{
+    CLayoutContext::CPartialDeal& known = layout.m_partialDeal;
+    const std::uint64_t epoch = CPBNGame::TagEpoch();
+    if (known.m_pGame != &game || known.m_nEpoch != epoch || known.m_dwFlags != game.m_dwFlags) {
+        known.m_bPartial = game.IsPartialDeal();
+        known.m_pGame = &game;
+        known.m_nEpoch = epoch;
+        known.m_dwFlags = game.m_dwFlags;
+    }
+    return known.m_bPartial;
+}
 
 } // namespace ViewText

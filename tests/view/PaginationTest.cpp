@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -233,6 +234,79 @@ TEST_F(PaginationTest, CurtainBoardsWithoutADealTakeNoRoom)
     ASSERT_EQ(tall.size(), 2u);
     EXPECT_EQ(tall[0].m_boards, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(tall[1].m_boards, (std::vector<int>{3}));
+}
+
+// Paginating again after a change gives the pages a view paginating for
+// the first time gives: heights changed anywhere, boards taller than the
+// page, deals and diagrams taken away, boards added and removed, settings
+// changed.
+TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
+{
+    const int available = view.GetContentRect(0).Height();
+    auto height = [&](int board, int h) { doc.GetGame(board)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, h}; };
+    const struct
+    {
+        const char* name;
+        std::vector<int> styles;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", {8, 9, 11, 60}, [] {}},
+        {"first board taller", {8, 9, 11, 60}, [&] { height(0, 2400); }},
+        {"middle board shorter", {8, 9, 10, 60}, [&] { height(23, 100); }},
+        {"last board taller than the page", {8, 9, 60}, [&] { height(46, available + 300); }},
+        {"middle board taller than the page", {8, 11, 60}, [&] { height(20, available * 2); }},
+        {"two boards far apart", {8, 9, 60}, [&] { height(5, 2500); height(40, 50); }},
+        {"changes that cancel out", {8, 9, 60}, [&] { height(10, 890); height(11, 1479); }},
+        // The walk meets its old state again after the first change: the
+        // second must still be seen.
+        {"a slight change, then a large one", {8, 9, 60}, [&] {
+             height(3, doc.GetGame(3)->m_measured[0].m_cy - 1);
+             height(40, 3000);
+         }},
+        {"every board", {8, 9, 60}, [&] { for (int i = 0; i < 47; ++i) height(i, 800 + (i * 131) % 900); }},
+        {"a zero height", {9, 60}, [&] { height(30, 0); }},
+        {"stale cache measured", {8, 9}, [&] { doc.GetGame(17)->m_measured[0].m_bValid = 0; }},
+        {"deal taken away", {60}, [&] { doc.GetGame(12)->SetTagValue(TAG_DEAL, QString(), false); }},
+        {"diagram hidden", {60}, [&] { doc.GetGame(3)->m_dwFlags &= ~0x8u; }},
+        {"board added", {8, 9, 60}, [&] { doc.NewGame()->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 1500}; }},
+        {"board removed", {8, 9, 60}, [&] { doc.RemoveGameAt(15); }},
+        {"gutters shown", {9, 60}, [&] { doc.m_dwOptions ^= QVO_GUTTERH; }},
+        {"gap changed", {9, 60}, [&] { doc.m_nGutterHeight += 400; }},
+    };
+    std::vector<int> heights;
+    for (int i = 0; i < 47; ++i)
+        heights.push_back(500 + (i * 389) % 1700);
+    for (const auto& c : cases) {
+        for (int style : c.styles) {
+            SCOPED_TRACE(testing::Message() << c.name << ", style " << style);
+            MakeBoards(heights);
+            // Boards without a deal in style 60, so that some take no room.
+            doc.GetGame(7)->SetTagValue(TAG_DEAL, QString(), false);
+            Paginate(style);
+            Paginate(style);
+            c.change();
+            const std::vector<CPage>& pages = Paginate(style);
+            CQuorvelView fresh(doc);
+            fresh.Paginate();
+            const std::vector<CPage>& expected = fresh.GetPageList().m_pages;
+            ASSERT_EQ(pages.size(), expected.size());
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                EXPECT_EQ(pages[p].m_boards, expected[p].m_boards) << "page " << p;
+                EXPECT_EQ(pages[p].m_nColumnCounts, expected[p].m_nColumnCounts) << "page " << p;
+            }
+            ExpectConsistent(pages, doc.GetGameCount());
+            // Every board is found on the page that lists it, in its slot.
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                for (std::size_t k = 0; k < pages[p].m_boards.size(); ++k) {
+                    int first = -1;
+                    int slot = -1;
+                    EXPECT_EQ(view.FindPage(pages[p].m_boards[k], first, slot, nullptr), static_cast<int>(p));
+                    EXPECT_EQ(first, pages[p].m_boards.front());
+                    EXPECT_EQ(slot, static_cast<int>(k));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PaginationTest, StaleCachesAreMeasuredOnceAndKept)
