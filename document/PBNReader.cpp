@@ -107,26 +107,26 @@ QStringView WithoutHashes(QStringView text)
 }
 
 // A backslash and "b" (either case) in commentary read from a file is a bullet;
-// any other backslash pair stays as it is.
-QString UnescapeBullets(const QString& text)
+// any other backslash pair stays as it is. The result is made in one pass.
+QString UnescapeBullets(QStringView text)
 {
-    if (!text.contains(u'\\'))
-        return text;
+    qsizetype i = text.indexOf(u'\\');
+    if (i < 0)
+        return text.toString();
     QString result;
     result.reserve(text.size());
-    const QStringView view(text);
     qsizetype done = 0;     // characters of text already in the result
-    for (qsizetype i = text.indexOf(u'\\'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'\\', i)) {
+    for (; i >= 0 && i + 1 < text.size(); i = text.indexOf(u'\\', i)) {
         const QChar next = text[i + 1];
         if (next == u'b' || next == u'B') {
-            result.append(view.sliced(done, i - done));
+            result.append(text.sliced(done, i - done));
             result.append(QChar(0x2022));
             done = i + 2;
         }
         // Any other pair is kept whole; its second character is not looked at again.
         i += 2;
     }
-    result.append(view.sliced(done));
+    result.append(text.sliced(done));
     return result;
 }
 
@@ -266,8 +266,11 @@ private:
     void StoreSectionToken(int tag, int kind);
     void StorePlainWord(int tag, bool callsOrCards);
     static constexpr std::size_t kPlainRun = 32;    // the words of a table read at a time
-    void StorePlainCells(int tag, std::span<const QStringView> words);
+    void StorePendingCells(int tag);
     QString SharedValue(int tag, QStringView text);
+    static constexpr std::size_t kRecentValues = 4;
+    using CRecentTexts = std::array<QString, kRecentValues>;
+    QString SharedText(CRecentTexts& recent, QStringView text);
     CPBNTag* SectionRecord(int tag)
     {
         if (m_pRecordGame != m_state.m_pGame || m_nRecordTag != tag) {
@@ -307,14 +310,25 @@ private:
     QString m_strPiece;         // the piece the lexer reads
     QString m_strSparePiece;    // the piece read before it, whose buffer takes the next one
     qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
-    // The values last read for each known tag, the most recent first.
-    static constexpr std::size_t kRecentValues = 4;
-    std::array<std::array<QString, kRecentValues>, TAG_KNOWN_COUNT> m_recentValues;
+    // The values last read for each known tag, the most recent first; the
+    // names and values last read of tags the program does not know.
+    std::array<CRecentTexts, TAG_KNOWN_COUNT> m_recentValues;
+    CRecentTexts m_recentNames;
+    CRecentTexts m_recentOtherValues;
+    // The Board values read that are plain numbers below kSharedNumbers, by
+    // number: boards of a file that holds several sessions repeat them.
+    static constexpr std::size_t kSharedNumbers = 1000;
+    std::vector<QString> m_boardNumbers;
     // The record that takes the tokens of the section being read: looked up
     // with its first token, as a section of no tokens makes none.
     CPBNGame* m_pRecordGame = nullptr;
     int m_nRecordTag = TAG_NONE;
     CPBNTag* m_pRecord = nullptr;
+    // The cells of the table being read that are not stored yet (views into
+    // the text the lexer reads), so that a table is stored at once, in room
+    // of its size; and their common indices as they are stored.
+    std::vector<QStringView> m_pendingCells;
+    std::vector<int> m_pendingCommons;
 };
 
 int CPBNReader::Read(int* insertAt, int* boardsFollow)
@@ -426,7 +440,7 @@ void CPBNReader::ReadTag(int* insertAt)
     }
     // Only the name of a tag the program does not know is kept as text.
     const int index = FindKnownTag(m_lex.Token());
-    const QString name = index < 0 || IsNoteTag(index) ? m_lex.TokenString() : QString();
+    const QString name = index < 0 || IsNoteTag(index) ? SharedText(m_recentNames, m_lex.Token()) : QString();
     if (!IsNoteTag(previousTag))
         m_state.m_nNoteTarget = previousTag;
 
@@ -445,7 +459,7 @@ void CPBNReader::ReadTag(int* insertAt)
     } else if (index >= 0) {
         value = SharedValue(index, m_lex.Token());
     } else {
-        value = m_lex.TokenString();
+        value = SharedText(m_recentOtherValues, m_lex.Token());
     }
 
     // A second Board tag means that the blank line between two boards is
@@ -501,10 +515,35 @@ void CPBNReader::ReadTag(int* insertAt)
 // the one before (event, site, date, scoring) or cycle through a few (dealer,
 // vulnerability): a value equal to one of the last few read for its tag
 // shares its characters, and a short common text (a board number up to 13,
-// a seat) the program's own copy.
+// a seat) the program's own copy. A board number is shared with every board
+// of the read that has it.
 QString CPBNReader::SharedValue(int tag, QStringView text)
 {
-    auto& recent = m_recentValues[static_cast<std::size_t>(tag)];
+    if (tag == TAG_BOARD && !text.isEmpty() && text.size() <= 3 && (text[0] != u'0' || text.size() == 1)) {
+        std::size_t number = 0;
+        for (const QChar ch : text) {
+            if (ch < u'0' || ch > u'9')
+                return SharedText(m_recentValues[TAG_BOARD], text);
+            number = number * 10 + std::size_t(ch.unicode() - u'0');
+        }
+        static_assert(kSharedNumbers == 1000);
+        if (m_boardNumbers.empty())
+            m_boardNumbers.resize(kSharedNumbers);
+        QString& shared = m_boardNumbers[number];
+        if (shared.isNull()) {
+            const int common = FindCommonTokenIndex(text);
+            shared = common >= 0 ? CommonTokenText(common) : text.toString();
+        }
+        return shared;
+    }
+    return SharedText(m_recentValues[static_cast<std::size_t>(tag)], text);
+}
+
+// The text as stored: one of the recent texts when it equals it (which then
+// comes first), else a new one that joins them; a common text is the
+// program's own copy.
+QString CPBNReader::SharedText(CRecentTexts& recent, QStringView text)
+{
     for (std::size_t k = 0; k < kRecentValues; ++k) {
         if (recent[k].size() == text.size() && recent[k] == text) {
             // Kept first, so that a value that repeats is found at once.
@@ -625,7 +664,8 @@ QString CPBNReader::CommentaryText(bool& lineComment)
 {
     const qsizetype start = m_lex.TokenStart();
     lineComment = m_lex.Text()[start] == u';';
-    QString text = m_lex.TokenString();
+    // Cut as a view into the text: the string is made once, at the end.
+    QStringView text = m_lex.Token();
     if (lineComment) {
         if (text.endsWith(u'\r'))
             text.chop(1);
@@ -639,8 +679,8 @@ QString CPBNReader::CommentaryText(bool& lineComment)
         }
     }
     if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM)
-        text = UnescapeBullets(text);
-    return text;
+        return UnescapeBullets(text);
+    return text.toString();
 }
 
 void CPBNReader::AttachCommentary()
@@ -692,16 +732,21 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
     m_pRecordGame = nullptr;
 
     int kind = m_lex.Kind();
+    // The cells of a table are held back and stored together when something
+    // else comes (commentary, the section's end), each as StoreSectionToken
+    // would store it.
+    m_pendingCells.clear();
     for (bool first = firstRead;; first = false) {
         if (!first) {
             // Plain words, most tokens of a section, take a short way: the
             // cells of a table a run at a time.
             if (!callsOrCards) {
-                std::array<QStringView, kPlainRun> words;
-                const qsizetype count = m_lex.GetPlainWords(words.data(), qsizetype(words.size()));
+                const std::size_t held = m_pendingCells.size();
+                m_pendingCells.resize(held + kPlainRun);
+                const qsizetype count = m_lex.GetPlainWords(m_pendingCells.data() + held, qsizetype(kPlainRun));
+                m_pendingCells.resize(held + std::size_t(count));
                 if (count > 0) {
                     kind = CLex::kindToken;
-                    StorePlainCells(tag, std::span<const QStringView>(words.data(), std::size_t(count)));
                     continue;
                 }
             } else if (m_lex.GetPlainWord()) {
@@ -714,6 +759,7 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
         if (kind == CLex::kindEnd || kind == CLex::kindEmptyLine)
             break;
         if (kind == CLex::kindComment) {
+            StorePendingCells(tag);
             AttachSectionCommentary(tag);
             continue;
         }
@@ -730,8 +776,12 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
             m_lex.SetPosition(m_lex.TokenStart() + 1);
             continue;
         }
-        StoreSectionToken(tag, kind);
+        if (!callsOrCards)
+            m_pendingCells.push_back(m_lex.Token());
+        else
+            StoreSectionToken(tag, kind);
     }
+    StorePendingCells(tag);
     m_lex.SetRelaxedWords(relaxedBefore);
     return kind;
 }
@@ -753,21 +803,22 @@ void CPBNReader::StorePlainWord(int tag, bool callsOrCards)
         game->AppendToken(*record, token, common);
 }
 
-// Word tokens of a section that is not an auction or a play, as
+// The cells held back of a section that is not an auction or a play, as
 // StoreSectionToken stores each: a common cell by its index, any other as
 // it stands in the text.
-void CPBNReader::StorePlainCells(int tag, std::span<const QStringView> words)
+void CPBNReader::StorePendingCells(int tag)
 {
+    if (m_pendingCells.empty())
+        return;
     CPBNGame* game = m_state.m_pGame;
-    if (!game || tag < 0)
-        return;
-    CPBNTag* record = SectionRecord(tag);
-    if (!record)
-        return;
-    std::array<int, kPlainRun> commons;
-    for (std::size_t k = 0; k < words.size(); ++k)
-        commons[k] = FindCommonTokenIndex(words[k]);
-    game->AppendTokens(*record, words, std::span<const int>(commons.data(), words.size()));
+    CPBNTag* record = game && tag >= 0 ? SectionRecord(tag) : nullptr;
+    if (record) {
+        m_pendingCommons.resize(m_pendingCells.size());
+        for (std::size_t k = 0; k < m_pendingCells.size(); ++k)
+            m_pendingCommons[k] = FindCommonTokenIndex(m_pendingCells[k]);
+        game->AppendTokens(*record, m_pendingCells, m_pendingCommons);
+    }
+    m_pendingCells.clear();
 }
 
 void CPBNReader::StoreSectionToken(int tag, int kind)

@@ -5,7 +5,10 @@
 
 #include <utility>
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
+#include <new>
 #include <iterator>
 #include <limits>
 
@@ -177,6 +180,60 @@ CPBNTokenList::CExtras& CPBNTokenList::CExtras::operator=(const CExtras& other)
     return *this;
 }
 
+void CPBNTokenList::CStoreFree::operator()(CStore* store) const
+{
+    store->~CStore();
+    ::operator delete(static_cast<void*>(store));
+}
+
+CPBNTokenList::CStorePtr CPBNTokenList::MakeStore(std::size_t entryCapacity, std::size_t poolCapacity, bool wide)
+{
+    const std::size_t bytes = sizeof(CStore) + CStore::PoolOffset(entryCapacity, wide) + poolCapacity * sizeof(char16_t);
+    CStorePtr store(new (::operator new(bytes)) CStore);
+    store->m_nEntryCapacity = std::uint32_t(entryCapacity);
+    store->m_nPoolCapacity = std::uint32_t(poolCapacity);
+    store->m_bWide = wide;
+    return store;
+}
+
+CPBNTokenList::CStore& CPBNTokenList::Room(std::size_t moreEntries, std::size_t moreChars, bool wide,
+                                           std::size_t minEntries, std::size_t minChars)
+{
+    CStore* old = m_pStore.get();
+    if (!old) {
+        CStorePtr made = MakeStore(std::max(moreEntries, minEntries), moreChars > 0 ? std::max(moreChars, minChars) : 0,
+                                   wide);
+        m_pStore = std::move(made);
+        return *m_pStore;
+    }
+    const std::size_t size = old->m_nSize;
+    const std::size_t poolSize = old->m_nPoolSize;
+    wide = wide || old->m_bWide;
+    std::size_t entryCapacity = old->m_nEntryCapacity;
+    std::size_t poolCapacity = old->m_nPoolCapacity;
+    if (size + moreEntries <= entryCapacity && poolSize + moreChars <= poolCapacity && wide == old->m_bWide)
+        return *old;
+    // Room grows at least twofold, so that appending in steps stays linear.
+    if (size + moreEntries > entryCapacity)
+        entryCapacity = std::max({size + moreEntries, 2 * entryCapacity, minEntries});
+    if (poolSize + moreChars > poolCapacity)
+        poolCapacity = std::max({poolSize + moreChars, 2 * poolCapacity, minChars});
+    CStorePtr store = MakeStore(entryCapacity, poolCapacity, wide);
+    store->m_nSize = std::uint32_t(size);
+    store->m_nPoolSize = std::uint32_t(poolSize);
+    store->m_pSide = std::move(old->m_pSide);
+    if (wide == old->m_bWide) {
+        std::memcpy(store->Entries(), old->Entries(), size * (wide ? 4 : 1));
+    } else {
+        for (std::size_t k = 0; k < size; ++k)
+            store->SetEntry(k, old->Entry(k));
+    }
+    if (poolSize > 0)
+        std::memcpy(store->Pool(), old->Pool(), poolSize * sizeof(char16_t));
+    m_pStore = std::move(store);
+    return *m_pStore;
+}
+
 CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
 {
     if (&other == this)
@@ -184,14 +241,20 @@ CPBNTokenList& CPBNTokenList::operator=(const CPBNTokenList& other)
     clear();
     if (other.IsCompact()) {
         if (other.m_pStore) {
-            m_pStore = std::make_unique<CStore>();
-            m_pStore->m_nSize = other.m_pStore->m_nSize;
-            m_pStore->m_entries = other.m_pStore->m_entries;
-            m_pStore->m_pool = other.m_pStore->m_pool;
-            m_pStore->m_extras = other.m_pStore->m_extras;
+            // The copy gets the room its tokens take, no more.
+            const CStore& from = *other.m_pStore;
+            m_pStore = MakeStore(from.m_nSize, from.m_nPoolSize, from.m_bWide);
+            m_pStore->m_nSize = from.m_nSize;
+            m_pStore->m_nPoolSize = from.m_nPoolSize;
+            std::memcpy(m_pStore->Entries(), from.Entries(), std::size_t(from.m_nSize) * (from.m_bWide ? 4 : 1));
+            if (from.m_nPoolSize > 0)
+                std::memcpy(m_pStore->Pool(), from.Pool(), std::size_t(from.m_nPoolSize) * sizeof(char16_t));
+            if (from.m_pSide && !from.m_pSide->m_extras.empty())
+                m_pStore->Side().m_extras = from.m_pSide->m_extras;
         }
         return *this;
     }
+    Objects();
     reserve(other.size());
     for (const CPBNToken* token : other)
         emplace_back() = *token;
@@ -223,7 +286,7 @@ QStringView CPBNTokenList::EntryText(const CStore& store, std::uint32_t entry)
         return CommonTokenText(int(entry));
     const std::size_t length = (entry >> 21) & kMaxPooledLength;
     const std::size_t offset = entry & kMaxPoolSize;
-    return QStringView(store.m_pool.data() + offset, qsizetype(length));
+    return QStringView(store.Pool() + offset, qsizetype(length));
 }
 
 namespace {
@@ -244,7 +307,7 @@ const QString& NoString()
 
 } // namespace
 
-bool CPBNTokenList::StoreText(CStore& store, QStringView text, std::uint32_t& entry)
+bool CPBNTokenList::StoreText(QStringView text, std::uint32_t& entry)
 {
     if (text.isEmpty()) {
         entry = kNoText;
@@ -256,22 +319,21 @@ bool CPBNTokenList::StoreText(CStore& store, QStringView text, std::uint32_t& en
         return true;
     }
     const std::size_t length = std::size_t(text.size());
-    const std::size_t offset = store.m_pool.size();
+    const std::size_t offset = m_pStore->m_nPoolSize;
     if (length > kMaxPooledLength || offset + length > kMaxPoolSize)
         return false;
-    if (store.m_pool.capacity() == 0)
-        store.m_pool.reserve(std::max<std::size_t>(16, length));
-    const char16_t* chars = text.utf16();
-    store.m_pool.insert(store.m_pool.end(), chars, chars + length);
+    CStore& store = Room(0, length, false, 0, 16);
+    std::memcpy(store.Pool() + offset, text.utf16(), length * sizeof(char16_t));
+    store.m_nPoolSize += std::uint32_t(length);
     entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset);
     return true;
 }
 
 const CPBNTokenList::CExtras* CPBNTokenList::FindExtras(std::size_t k) const
 {
-    if (!m_pStore)
+    if (!m_pStore || !m_pStore->m_pSide)
         return nullptr;
-    const auto& extras = m_pStore->m_extras;
+    const auto& extras = m_pStore->m_pSide->m_extras;
     if (extras.empty() || extras.back().m_nIndex < k)
         return nullptr;
     const auto it = std::lower_bound(extras.begin(), extras.end(), k,
@@ -281,7 +343,7 @@ const CPBNTokenList::CExtras* CPBNTokenList::FindExtras(std::size_t k) const
 
 CPBNTokenList::CExtras& CPBNTokenList::ExtrasFor(std::size_t k)
 {
-    auto& extras = m_pStore->m_extras;
+    auto& extras = m_pStore->Side().m_extras;
     if (extras.empty() || extras.back().m_nIndex < k) {
         // Most sections have a token or two that carry anything.
         if (extras.capacity() == 0)
@@ -310,43 +372,41 @@ void CPBNTokenList::ApplyExtras(const CStore& store, const CExtras& extras, CPBN
 
 CPBNTokenList::CStore& CPBNTokenList::Objects()
 {
-    if (!m_pStore) {
-        m_pStore = std::make_unique<CStore>();
-        m_pStore->m_bObjects = true;
-        m_pStore->m_pBlocks = std::make_unique<std::vector<std::unique_ptr<CPBNToken[]>>>();
+    if (m_pStore && m_pStore->m_bObjects)
         return *m_pStore;
-    }
-    CStore& store = *m_pStore;
-    if (store.m_bObjects)
-        return store;
-    store.m_pBlocks = std::make_unique<std::vector<std::unique_ptr<CPBNToken[]>>>();
     // The compact tokens become objects, once, each with its extras; from
     // here on the list keeps its objects, so that pointers to them stay
-    // valid.
-    CStore compact;
-    compact.m_entries = std::exchange(store.m_entries, {});
-    compact.m_pool = std::exchange(store.m_pool, {});
-    compact.m_extras = std::exchange(store.m_extras, {});
-    store.m_bObjects = true;
-    store.m_nSize = 0;
-    reserve(compact.m_entries.size());
-    auto extras = compact.m_extras.cbegin();
-    for (std::size_t k = 0; k < compact.m_entries.size(); ++k) {
-        const std::uint32_t entry = compact.m_entries[k];
+    // valid. The objects' store is a header alone: the compact block goes.
+    CStorePtr compact = std::move(m_pStore);
+    m_pStore = MakeStore(0, 0, false);
+    m_pStore->m_bObjects = true;
+    m_pStore->Side();
+    if (!compact)
+        return *m_pStore;
+    const std::size_t count = compact->m_nSize;
+    reserve(count);
+    const CExtras* extras = nullptr;
+    const CExtras* extrasEnd = nullptr;
+    if (compact->m_pSide) {
+        extras = compact->m_pSide->m_extras.data();
+        extrasEnd = extras + compact->m_pSide->m_extras.size();
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t entry = compact->Entry(k);
         CPBNToken& token = emplace_back();
         if (entry & kPooled)
-            token.m_strText = EntryText(compact, entry).toString();
+            token.m_strText = EntryText(*compact, entry).toString();
         else
             token.m_strText = CommonTokenText(int(entry));
-        if (extras != compact.m_extras.cend() && extras->m_nIndex == k)
-            ApplyExtras(compact, *extras++, token);
+        if (extras != extrasEnd && extras->m_nIndex == k)
+            ApplyExtras(*compact, *extras++, token);
     }
-    return store;
+    return *m_pStore;
 }
 
 void CPBNTokenList::AddBlock()
 {
-    auto& blocks = *Objects().m_pBlocks;
+    auto& blocks = Objects().m_pSide->m_blocks;
     if (blocks.empty())
         blocks.reserve(8);
     blocks.push_back(std::make_unique<CPBNToken[]>(BlockSize(blocks.size())));
@@ -354,18 +414,17 @@ void CPBNTokenList::AddBlock()
 
 void CPBNTokenList::reserve(std::size_t n)
 {
-    if (IsCompact() && m_pStore) {
-        m_pStore->m_entries.reserve(n);
+    if (IsCompact()) {
+        if (n > size())
+            Room(n - size(), 0, false);
         return;
     }
-    if (!m_pStore && n == 0)
-        return;
     std::size_t capacity = 0;
-    const std::size_t made = Objects().m_pBlocks->size();
+    const std::size_t made = m_pStore->m_pSide->m_blocks.size();
     for (std::size_t b = 0; b < made; ++b)
         capacity += BlockSize(b);
     while (capacity < n) {
-        capacity += BlockSize(m_pStore->m_pBlocks->size());
+        capacity += BlockSize(m_pStore->m_pSide->m_blocks.size());
         AddBlock();
     }
 }
@@ -375,10 +434,10 @@ CPBNToken& CPBNTokenList::emplace_back()
     CStore& store = Objects();
     std::size_t offset = 0;
     const std::size_t block = BlockOf(store.m_nSize, offset);
-    if (block >= store.m_pBlocks->size())
+    if (block >= store.m_pSide->m_blocks.size())
         AddBlock();
     ++store.m_nSize;
-    return (*store.m_pBlocks)[block][offset];
+    return store.m_pSide->m_blocks[block][offset];
 }
 
 void CPBNTokenList::AppendText(const QString& text)
@@ -398,31 +457,31 @@ void CPBNTokenList::AppendText(QStringView text, int common)
         emplace_back().m_strText = common >= 0 ? CommonTokenText(common) : text.toString();
         return;
     }
-    if (!m_pStore)
-        m_pStore = std::make_unique<CStore>();
-    CStore& store = *m_pStore;
-    std::uint32_t entry = 0;
     if (common >= 0) {
-        entry = std::uint32_t(common);
-    } else {
-        const std::size_t length = std::size_t(text.size());
-        const std::size_t offset = store.m_pool.size();
-        if (length > kMaxPooledLength || offset + length > kMaxPoolSize) {
-            // Too long for an entry: the list keeps its tokens as objects.
-            emplace_back().m_strText = text.toString();
-            return;
-        }
-        if (store.m_pool.capacity() == 0)
-            store.m_pool.reserve(std::max<std::size_t>(64, length));
-        const char16_t* chars = text.utf16();
-        store.m_pool.insert(store.m_pool.end(), chars, chars + length);
-        entry = kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset);
+        CStore* store = m_pStore.get();
+        // Most tokens go where the store has room for them; a section grows
+        // in steps that the first few tokens do not repeat.
+        if (!store || store->m_nSize == store->m_nEntryCapacity
+            || (!store->m_bWide && std::uint32_t(common) > kMaxNarrow))
+            store = &Room(1, 0, std::uint32_t(common) > kMaxNarrow, 8);
+        store->SetEntry(store->m_nSize++, std::uint32_t(common));
+        return;
     }
-    // A section grows in steps that the first few tokens do not repeat.
-    if (store.m_entries.capacity() == 0)
-        store.m_entries.reserve(8);
-    store.m_entries.push_back(entry);
-    ++store.m_nSize;
+    const std::size_t length = std::size_t(text.size());
+    const std::size_t offset = m_pStore ? m_pStore->m_nPoolSize : 0;
+    if (length > kMaxPooledLength || offset + length > kMaxPoolSize) {
+        // Too long for an entry: the list keeps its tokens as objects.
+        emplace_back().m_strText = text.toString();
+        return;
+    }
+    CStore* store = m_pStore.get();
+    if (!store || !store->m_bWide || store->m_nSize == store->m_nEntryCapacity
+        || offset + length > store->m_nPoolCapacity)
+        store = &Room(1, length, true, 8, 16);
+    if (length > 0)
+        std::memcpy(store->Pool() + offset, text.utf16(), length * sizeof(char16_t));
+    store->m_nPoolSize += std::uint32_t(length);
+    store->SetEntry(store->m_nSize++, kPooled | std::uint32_t(length) << 21 | std::uint32_t(offset));
 }
 
 void CPBNTokenList::AppendTexts(std::span<const QStringView> texts, std::span<const int> commons)
@@ -438,45 +497,55 @@ void CPBNTokenList::AppendTexts(std::span<const QStringView> texts, std::span<co
     };
     if (!IsCompact())
         return oneByOne();
-    if (!m_pStore)
-        m_pStore = std::make_unique<CStore>();
-    CStore& store = *m_pStore;
-    // Room grows at least twofold, so that appending in steps stays linear;
-    // a new list gets the exact room.
-    auto makeRoom = [](auto& vector, std::size_t needed) {
-        if (vector.capacity() < needed)
-            vector.reserve(std::max(needed, 2 * vector.capacity()));
-    };
-    const std::size_t first = store.m_entries.size();
-    makeRoom(store.m_entries, first + texts.size());
-    // The entries first (a pooled one with its length alone), so that the
-    // pool grows once.
+    // Each text is looked up once, when the caller has not.
+    std::array<int, 64> found;
+    std::vector<int> foundMore;
+    if (commons.empty()) {
+        int* into = found.data();
+        if (texts.size() > found.size()) {
+            foundMore.resize(texts.size());
+            into = foundMore.data();
+        }
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            into[k] = CommonTokenIndex(texts[k]);
+        commons = std::span<const int>(into, texts.size());
+    }
+    const auto commonAt = [&](std::size_t k) { return commons[k]; };
+    // How much room the texts take, so that the store grows once; a new
+    // list gets the exact room.
+    const std::size_t poolSize = m_pStore ? m_pStore->m_nPoolSize : 0;
     std::size_t chars = 0;
+    bool wide = false;
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        const QStringView text = texts[k];
-        const int common = commons.empty() ? CommonTokenIndex(text) : commons[k];
+        const int common = commonAt(k);
         if (common >= 0) {
-            store.m_entries.push_back(std::uint32_t(common));
+            wide = wide || std::uint32_t(common) > kMaxNarrow;
             continue;
         }
-        const std::size_t length = std::size_t(text.size());
-        if (length > kMaxPooledLength || store.m_pool.size() + chars + length > kMaxPoolSize) {
-            store.m_entries.resize(first);
+        const std::size_t length = std::size_t(texts[k].size());
+        if (length > kMaxPooledLength || poolSize + chars + length > kMaxPoolSize)
             return oneByOne();
-        }
         chars += length;
-        store.m_entries.push_back(kPooled | std::uint32_t(length) << 21);
+        wide = true;
     }
-    makeRoom(store.m_pool, store.m_pool.size() + chars);
+    CStore& store = Room(texts.size(), chars, wide);
+    std::size_t at = store.m_nSize;
+    char16_t* pool = store.Pool();
+    std::uint32_t offset = store.m_nPoolSize;
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        std::uint32_t& entry = store.m_entries[first + k];
-        if (!(entry & kPooled))
+        const int common = commonAt(k);
+        if (common >= 0) {
+            store.SetEntry(at++, std::uint32_t(common));
             continue;
-        const char16_t* from = texts[k].utf16();
-        entry |= std::uint32_t(store.m_pool.size());
-        store.m_pool.insert(store.m_pool.end(), from, from + texts[k].size());
+        }
+        const std::size_t length = std::size_t(texts[k].size());
+        if (length > 0)
+            std::memcpy(pool + offset, texts[k].utf16(), length * sizeof(char16_t));
+        store.SetEntry(at++, kPooled | std::uint32_t(length) << 21 | offset);
+        offset += std::uint32_t(length);
     }
-    store.m_nSize = std::uint32_t(store.m_entries.size());
+    store.m_nPoolSize = offset;
+    store.m_nSize = std::uint32_t(at);
 }
 
 void CPBNTokenList::erase(std::size_t first, std::size_t last)
@@ -486,16 +555,19 @@ void CPBNTokenList::erase(std::size_t first, std::size_t last)
     if (first >= last)
         return;
     if (IsCompact()) {
-        auto& entries = m_pStore->m_entries;
-        entries.erase(entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(last));
-        m_pStore->m_nSize = std::uint32_t(entries.size());
+        CStore& store = *m_pStore;
+        const std::size_t width = store.m_bWide ? 4 : 1;
+        std::memmove(store.Entries() + first * width, store.Entries() + last * width, (count - last) * width);
+        store.m_nSize = std::uint32_t(count - (last - first));
         // The extras of the removed tokens go, the later ones move down.
-        auto& extras = m_pStore->m_extras;
-        std::erase_if(extras, [first, last](const CExtras& e) { return e.m_nIndex >= first && e.m_nIndex < last; });
-        for (CExtras& e : extras)
-            if (e.m_nIndex >= last)
-                e.m_nIndex -= std::uint32_t(last - first);
-        if (entries.empty())
+        if (store.m_pSide) {
+            auto& extras = store.m_pSide->m_extras;
+            std::erase_if(extras, [first, last](const CExtras& e) { return e.m_nIndex >= first && e.m_nIndex < last; });
+            for (CExtras& e : extras)
+                if (e.m_nIndex >= last)
+                    e.m_nIndex -= std::uint32_t(last - first);
+        }
+        if (store.m_nSize == 0)
             m_pStore.reset();
         return;
     }
@@ -523,14 +595,17 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
         return entry != kNoText && (entry & kPooled) ? (entry >> 21) & kMaxPooledLength : 0;
     };
     std::size_t chars = 0;
+    bool wide = false;
     if (other.IsCompact()) {
         for (const std::size_t k : indices) {
-            chars += pooledLength(other.m_pStore->m_entries[k]);
+            const std::uint32_t entry = other.m_pStore->Entry(k);
+            chars += pooledLength(entry);
+            wide = wide || entry > kMaxNarrow;
             if (const CExtras* extras = other.FindExtras(k))
                 chars += pooledLength(extras->m_suffix) + pooledLength(extras->m_noteRef);
         }
     }
-    const std::size_t poolSize = m_pStore ? m_pStore->m_pool.size() : 0;
+    const std::size_t poolSize = m_pStore ? m_pStore->m_nPoolSize : 0;
     if (!other.IsCompact() || !IsCompact() || poolSize + chars > kMaxPoolSize) {
         reserve(size() + indices.size());
         for (const std::size_t k : indices) {
@@ -543,55 +618,51 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
         }
         return;
     }
-    if (!m_pStore)
-        m_pStore = std::make_unique<CStore>();
-    CStore& store = *m_pStore;
+    Room(indices.size(), chars, wide);
     const CStore& from = *other.m_pStore;
-    // Room grows at least twofold, so that appending row by row stays linear.
-    if (store.m_entries.capacity() < store.m_entries.size() + indices.size())
-        store.m_entries.reserve(std::max(store.m_entries.size() + indices.size(), 2 * store.m_entries.capacity()));
-    if (store.m_pool.capacity() < poolSize + chars)
-        store.m_pool.reserve(std::max(poolSize + chars, 2 * store.m_pool.capacity()));
     // A pooled text is copied into this list's pool, which has the room.
-    const auto copyEntry = [&store, &from](std::uint32_t entry) {
+    const auto copyEntry = [this, &from](std::uint32_t entry) {
         if (entry == kNoText || !(entry & kPooled))
             return entry;
+        CStore& store = *m_pStore;
         const std::size_t length = (entry >> 21) & kMaxPooledLength;
         const std::size_t offset = entry & kMaxPoolSize;
-        const std::size_t at = store.m_pool.size();
-        store.m_pool.insert(store.m_pool.end(), from.m_pool.begin() + std::ptrdiff_t(offset),
-                            from.m_pool.begin() + std::ptrdiff_t(offset + length));
-        return kPooled | std::uint32_t(length) << 21 | std::uint32_t(at);
+        const std::uint32_t at = store.m_nPoolSize;
+        if (length > 0)
+            std::memcpy(store.Pool() + at, from.Pool() + offset, length * sizeof(char16_t));
+        store.m_nPoolSize += std::uint32_t(length);
+        return kPooled | std::uint32_t(length) << 21 | at;
     };
     for (const std::size_t k : indices) {
         if (const CExtras* extras = other.FindExtras(k)) {
-            CExtras& copy = ExtrasFor(store.m_entries.size());
+            CExtras& copy = ExtrasFor(m_pStore->m_nSize);
             const std::uint32_t index = copy.m_nIndex;
             copy = *extras;
             copy.m_nIndex = index;
             copy.m_suffix = copyEntry(extras->m_suffix);
             copy.m_noteRef = copyEntry(extras->m_noteRef);
         }
-        store.m_entries.push_back(copyEntry(from.m_entries[k]));
+        const std::uint32_t entry = copyEntry(from.Entry(k));
+        CStore& store = *m_pStore;
+        store.SetEntry(store.m_nSize++, entry);
     }
-    store.m_nSize = std::uint32_t(store.m_entries.size());
 }
 
 QStringView CPBNTokenList::TextAt(std::size_t k) const
 {
     if (!IsCompact())
         return (*this)[k]->m_strText;
-    return EntryText(*m_pStore, m_pStore->m_entries[k]);
+    return EntryText(*m_pStore, m_pStore->Entry(k));
 }
 
 QString CPBNTokenList::TextStringAt(std::size_t k) const
 {
     if (!IsCompact())
         return (*this)[k]->m_strText;
-    const std::uint32_t entry = m_pStore->m_entries[k];
+    const std::uint32_t entry = m_pStore->Entry(k);
     if (!(entry & kPooled))
         return CommonTokenText(int(entry));
-    return TextAt(k).toString();
+    return EntryText(*m_pStore, entry).toString();
 }
 
 bool CPBNTokenList::IsPlainAt(std::size_t k) const
@@ -659,7 +730,7 @@ CPBNToken CPBNTokenList::TokenAt(std::size_t k) const
 void CPBNTokenList::SetSuffixAt(std::size_t k, QStringView suffix)
 {
     std::uint32_t entry = kNoText;
-    if (IsCompact() && StoreText(*m_pStore, suffix, entry)) {
+    if (IsCompact() && StoreText(suffix, entry)) {
         ExtrasFor(k).m_suffix = entry;
         return;
     }
@@ -669,7 +740,7 @@ void CPBNTokenList::SetSuffixAt(std::size_t k, QStringView suffix)
 void CPBNTokenList::SetNoteRefAt(std::size_t k, QStringView ref)
 {
     std::uint32_t entry = kNoText;
-    if (IsCompact() && StoreText(*m_pStore, ref, entry)) {
+    if (IsCompact() && StoreText(ref, entry)) {
         ExtrasFor(k).m_noteRef = entry;
         return;
     }

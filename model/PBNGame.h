@@ -261,8 +261,9 @@ int CommonTokenIndex(QStringView text);
 const QString& CommonTokenText(int index);
 
 // The tokens of one section. A list keeps its tokens compact as long as it
-// can: four bytes a token, a common text by its index and any other text in
-// one character pool of the list. What a few tokens hold beside their text
+// can, in one heap block: a common text by its index (one byte a token while
+// every text is a common one, four bytes once any is not) and any other text
+// in one character pool of the list, in the same block. What a few tokens hold beside their text
 // (suffix, note reference, annotations, commentary, flags) sits in a side
 // table of the list, by token index, so that an annotated auction or play
 // stays compact too. The first request for a token object (`list[k]`,
@@ -384,7 +385,7 @@ private:
     {
         std::size_t offset = 0;
         const std::size_t block = BlockOf(k, offset);
-        return (*Objects().m_pBlocks)[block][offset];
+        return Objects().m_pSide->m_blocks[block][offset];
     }
     void AddBlock();
 
@@ -426,30 +427,84 @@ private:
     };
     static_assert(sizeof(CExtras) <= 40);
 
-    // Made with the first token: a list that holds none costs one pointer.
-    struct CStore {
-        std::uint32_t m_nSize = 0;
-        bool m_bObjects = false;                                // the tokens are objects in blocks
-        // The token objects, once there are any: most lists never have them.
-        std::unique_ptr<std::vector<std::unique_ptr<CPBNToken[]>>> m_pBlocks;
-        std::vector<std::uint32_t> m_entries;                   // the compact tokens
-        std::vector<char16_t> m_pool;                           // their texts that are not common
-        std::vector<CExtras> m_extras;                          // by ascending token index
+    // What few lists have beside their entries: the extras of compact
+    // tokens, by ascending token index, or the blocks of token objects.
+    struct CSide {
+        std::vector<CExtras> m_extras;
+        std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;
     };
+
+    // Made with the first token, as one heap block: this header, then room
+    // for m_nEntryCapacity entries (one byte each, or four once m_bWide is
+    // set), then room for m_nPoolCapacity characters of the pool. A list of
+    // token objects has a header alone, its tokens in the side blocks.
+    struct CStore {
+        std::uint32_t m_nSize = 0;          // the tokens, compact or objects
+        std::uint32_t m_nEntryCapacity = 0;
+        std::uint32_t m_nPoolSize = 0;      // characters of the pool in use
+        std::uint32_t m_nPoolCapacity = 0;
+        bool m_bWide = false;               // four-byte entries
+        bool m_bObjects = false;            // the tokens are objects in blocks
+        std::unique_ptr<CSide> m_pSide;     // made when first needed
+
+        static std::size_t PoolOffset(std::size_t entryCapacity, bool wide)
+        {
+            return (entryCapacity * (wide ? 4 : 1) + 3) & ~std::size_t(3);
+        }
+        unsigned char* Entries() { return reinterpret_cast<unsigned char*>(this + 1); }
+        const unsigned char* Entries() const { return reinterpret_cast<const unsigned char*>(this + 1); }
+        std::uint32_t Entry(std::size_t k) const
+        {
+            return m_bWide ? reinterpret_cast<const std::uint32_t*>(Entries())[k] : Entries()[k];
+        }
+        void SetEntry(std::size_t k, std::uint32_t entry)
+        {
+            if (m_bWide)
+                reinterpret_cast<std::uint32_t*>(Entries())[k] = entry;
+            else
+                Entries()[k] = static_cast<unsigned char>(entry);
+        }
+        char16_t* Pool() { return reinterpret_cast<char16_t*>(Entries() + PoolOffset(m_nEntryCapacity, m_bWide)); }
+        const char16_t* Pool() const
+        {
+            return reinterpret_cast<const char16_t*>(Entries() + PoolOffset(m_nEntryCapacity, m_bWide));
+        }
+        CSide& Side()
+        {
+            if (!m_pSide)
+                m_pSide = std::make_unique<CSide>();
+            return *m_pSide;
+        }
+    };
+    static_assert(sizeof(CStore) == 32 && alignof(CStore) >= alignof(std::uint32_t));
+    // The largest common index a one-byte entry holds.
+    static constexpr std::uint32_t kMaxNarrow = 0xFF;
+    struct CStoreFree {
+        void operator()(CStore* store) const;
+    };
+    using CStorePtr = std::unique_ptr<CStore, CStoreFree>;
+    static CStorePtr MakeStore(std::size_t entryCapacity, std::size_t poolCapacity, bool wide);
+    // The compact store with room for more entries (four-byte ones when wide
+    // or already so) and more pool characters, made, or moved to a larger
+    // block (at least twice the room it had) when it has not the room. A
+    // store made for the first time gets at least the minimum room given.
+    CStore& Room(std::size_t moreEntries, std::size_t moreChars, bool wide, std::size_t minEntries = 0,
+                 std::size_t minChars = 0);
     // The store with its tokens as objects, made from the compact entries
     // the first time.
     CStore& Objects();
     // The text of a compact entry.
     static QStringView EntryText(const CStore& store, std::uint32_t entry);
     // The entry of a text, stored in the pool when it is not common;
-    // kNoText for an empty text, false when the text does not fit.
-    static bool StoreText(CStore& store, QStringView text, std::uint32_t& entry);
+    // kNoText for an empty text, false when the text does not fit. The list
+    // is compact and has a store.
+    bool StoreText(QStringView text, std::uint32_t& entry);
     // The extras of compact token k, null when it has none.
     const CExtras* FindExtras(std::size_t k) const;
     // The extras of compact token k, made when it has none.
     CExtras& ExtrasFor(std::size_t k);
     static void ApplyExtras(const CStore& store, const CExtras& extras, CPBNToken& token);
-    std::unique_ptr<CStore> m_pStore;
+    CStorePtr m_pStore;
 };
 
 // The notes of a tag: a list of owned notes that costs one pointer while it

@@ -590,13 +590,29 @@ void CPBNGame::AppendCommentary(int i, const QString& text, bool lineComment)
 {
     if (text.isEmpty())
         return;
-    QString existing = GetCommentary(i);
-    if (existing.isEmpty()) {
+    const CPBNTag* found = std::as_const(*this).GetTagRecord(i);
+    if (!found || !HasCommentaryText(*found)) {
         SetCommentary(i, text, lineComment);
         return;
     }
-    AppendLine(existing, text);
-    SetCommentary(i, existing, false);
+    // The text joins the stored commentary in place, on a new line, so that
+    // a long run of comments is read in time that grows with its length
+    // alone. A line comment's trailing white space goes first, as
+    // GetCommentary leaves it out.
+    CPBNTag* tag = GetTagRecord(i);
+    if (tag->m_dwFlags & TF_LINE_COMMENT) {
+        const QString& stored = tag->m_strCommentary;
+        qsizetype n = stored.size();
+        while (n > 0 && stored[n - 1].isSpace())
+            --n;
+        if (n < stored.size())
+            tag->m_strCommentary = stored.left(n);
+        tag->m_dwFlags &= ~TF_LINE_COMMENT;
+    }
+    if (!tag->m_strCommentary.Text().endsWith(kCrLf))
+        tag->m_strCommentary += kCrLf;
+    tag->m_strCommentary += text;
+    m_dwFlags |= QVF_MODIFIED;
 }
 
 int CPBNGame::FindCommentaryTag(int group) const

@@ -383,6 +383,62 @@ TEST_F(PBNReaderTest, ValuesThatRepeatAcrossBoardsStayEachBoards)
     EXPECT_EQ(Game(0).GetTagValue(TAG_VULNERABLE), QStringLiteral("Changed"));
 }
 
+// The cells of a table are stored together, in their order, whatever
+// comes between them: strings, special tokens, a stray quote, commentary
+// (which goes with the cell before it).
+TEST_F(PBNReaderTest, TableCellsKeepTheirOrderAroundCommentary)
+{
+    SetAlerts(true);
+    EXPECT_EQ(Read("[OptimumResultTable \"Declarer;Denomination\\2R;Result\\2R\"]\r\n"
+                   "N S 9 {nine} N H \"ten\" *\r\n"
+                   "N D 10 ; line\r\n"
+                   "S \" NT 7\r\n"),
+              1);
+    const CPBNGame& game = Game(0);
+    EXPECT_EQ(Alerts(), 1);     // the stray quote
+    const CPBNTokenList& tokens = game.GetTagRecord(TAG_OPTIMUMRESULTTABLE)->m_tokens;
+    ASSERT_TRUE(tokens.IsCompact());
+    const QStringList expected = {"N", "S", "9", "N", "H", "ten", "*", "N", "D", "10", "S", "NT", "7"};
+    ASSERT_EQ(tokens.size(), std::size_t(expected.size()));
+    for (std::size_t k = 0; k < tokens.size(); ++k)
+        EXPECT_EQ(tokens.TextAt(k).toString(), expected[qsizetype(k)]) << k;
+    EXPECT_EQ(tokens.CommentaryAt(2), QStringLiteral("nine"));
+    EXPECT_EQ(tokens.CommentaryAt(9), QStringLiteral(" line"));
+    EXPECT_EQ(tokens.FlagsAt(9), std::uint32_t(TF_LINE_COMMENT));
+    const std::size_t plain[] = {0, 3, 8, 10, 12};
+    for (std::size_t k : plain)
+        EXPECT_TRUE(tokens.IsPlainAt(k)) << k;
+}
+
+// Board numbers, and the names and values of tags the program does not
+// know, read the same on every board whether or not an earlier board had
+// them, and a change on one board stays that board's.
+TEST_F(PBNReaderTest, BoardNumbersAndOtherTagsStayEachBoards)
+{
+    const QStringList numbers = {"7", "007", "120", "999", "1000", "12a", "120", "0", "7", " 5"};
+    QString text;
+    for (int i = 0; i < numbers.size(); ++i)
+        text += QStringLiteral("[Board \"%1\"]\r\n[Competition \"%2\"]\r\n[EventDate \"2012\"]\r\n\r\n")
+                    .arg(numbers[i], i % 2 ? QStringLiteral("Pairs") : QStringLiteral("Teams"));
+    m_texts.push_back(text);
+    ASSERT_EQ(m_doc.ReadPbn(m_texts.back(), nullptr, PBN_READ_FILE), numbers.size());
+    const auto otherTag = [](const CPBNGame& game, int index) { return game.GetTagRecord(index); };
+    for (int i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Game(i).GetTagValue(TAG_BOARD), numbers[i]);
+        ASSERT_NE(otherTag(Game(i), TAG_KNOWN_COUNT), nullptr);
+        EXPECT_EQ(otherTag(Game(i), TAG_KNOWN_COUNT)->m_strName, QStringLiteral("Competition"));
+        EXPECT_EQ(otherTag(Game(i), TAG_KNOWN_COUNT)->m_strValue, i % 2 ? QStringLiteral("Pairs") : QStringLiteral("Teams"));
+        EXPECT_EQ(otherTag(Game(i), TAG_KNOWN_COUNT + 1)->m_strName, QStringLiteral("EventDate"));
+        EXPECT_EQ(otherTag(Game(i), TAG_KNOWN_COUNT + 1)->m_strValue, QStringLiteral("2012"));
+    }
+    Game(2).SetTagValue(TAG_BOARD, QStringLiteral("121"), true);
+    Game(2).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue[0] = u'3';
+    EXPECT_EQ(Game(6).GetTagValue(TAG_BOARD), QStringLiteral("120"));
+    EXPECT_EQ(Game(6).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue, QStringLiteral("2012"));
+    EXPECT_EQ(Game(2).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue, QStringLiteral("3012"));
+}
+
 TEST_F(PBNReaderTest, MalformedAnnotationsAlert)
 {
     SetAlerts(true);

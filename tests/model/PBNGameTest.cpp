@@ -1561,6 +1561,98 @@ TEST(PBNTokenList, ExtrasStayCompactAndGoWithTheirTokens)
     EXPECT_EQ(list.NoteRefAt(list.size() - 1).toString(), QStringLiteral("4999"));
 }
 
+// A list of common texts only holds them narrower than one that pools any
+// text; whatever the order in which common texts, pooled texts and pooled
+// suffixes or note references arrive, and through removing, copying and
+// appending from another list, every text reads back as appended.
+TEST(PBNTokenList, TextsReadBackAcrossEntryWidths)
+{
+    QStringList table;   // a double-dummy table: seats, strains, trick counts
+    for (const char16_t* seat : {u"N", u"E", u"S", u"W"})
+        for (const char16_t* strain : {u"S", u"H", u"D", u"C", u"NT"})
+            table << QString::fromUtf16(seat) << QString::fromUtf16(strain) << QString::number(table.size() % 14);
+    const auto views = [](const QStringList& texts) {
+        return std::vector<QStringView>(texts.begin(), texts.end());
+    };
+    const struct {
+        const char* name;
+        QStringList before;     // appended one by one
+        bool tableAtOnce;       // then the table in one call, else one by one
+        QStringList after;
+        int suffixAt;           // a pooled suffix and note reference on this token, -1 none
+    } cases[] = {
+        {"common only", {}, true, {}, -1},
+        {"common, then pooled", {}, true, {QStringLiteral("Berg"), QStringLiteral("7")}, -1},
+        {"pooled, then common", {QStringLiteral("\"120\"")}, true, {}, -1},
+        {"common one by one, then pooled", {QStringLiteral("SA")}, false, {QString::fromUtf16(u"\u00d8st")}, -1},
+        {"pooled suffix among common texts", {}, true, {QStringLiteral("1C")}, 3},
+        {"pooled suffix, then pooled text", {}, false, {QStringLiteral("-90"), QStringLiteral("XX")}, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expected;
+        CPBNTokenList list;
+        for (const QString& text : c.before)
+            list.AppendText(text);
+        expected << c.before;
+        if (c.tableAtOnce) {
+            list.AppendTexts(views(table));
+        } else {
+            for (const QString& text : table)
+                list.AppendText(text);
+        }
+        expected << table;
+        if (c.suffixAt >= 0) {
+            list.SetSuffixAt(std::size_t(c.suffixAt), u"?!x");
+            list.SetNoteRefAt(std::size_t(c.suffixAt), u"note 12");
+        }
+        for (const QString& text : c.after)
+            list.AppendText(text);
+        expected << c.after;
+        ASSERT_TRUE(list.IsCompact());
+        const auto check = [&](const CPBNTokenList& tokens, const QStringList& texts, int noted) {
+            ASSERT_EQ(tokens.size(), std::size_t(texts.size()));
+            for (std::size_t k = 0; k < tokens.size(); ++k) {
+                EXPECT_EQ(tokens.TextAt(k).toString(), texts[qsizetype(k)]) << k;
+                EXPECT_EQ(tokens.IsPlainAt(k), int(k) != noted) << k;
+            }
+            if (noted >= 0) {
+                EXPECT_EQ(tokens.SuffixAt(std::size_t(noted)).toString(), QStringLiteral("?!x"));
+                EXPECT_EQ(tokens.NoteRefAt(std::size_t(noted)).toString(), QStringLiteral("note 12"));
+            }
+        };
+        const int noted = c.suffixAt >= 0 ? c.suffixAt + int(c.before.size()) : -1;
+        check(list, expected, noted);
+
+        // A copy reads the same; removing the first tokens moves the rest
+        // down with their parts.
+        CPBNTokenList copy = list;
+        check(copy, expected, noted);
+        copy.erase(0, 2);
+        check(copy, expected.mid(2), noted >= 2 ? noted - 2 : -1);
+
+        // Appending by index, between lists of either width.
+        std::vector<std::size_t> all(list.size());
+        for (std::size_t k = 0; k < all.size(); ++k)
+            all[k] = k;
+        for (const QString& into : {QStringLiteral("N"), QStringLiteral("pooled")}) {
+            CPBNTokenList target;
+            target.AppendText(into);
+            target.AppendFrom(list, all);
+            ASSERT_TRUE(target.IsCompact());
+            check(target, QStringList{into} + expected, noted >= 0 ? noted + 1 : -1);
+            target.AppendText(QStringLiteral("last one"));
+            EXPECT_EQ(target.TextAt(target.size() - 1).toString(), QStringLiteral("last one"));
+            EXPECT_EQ(target.TextAt(0).toString(), into);
+        }
+
+        // The token objects made from the list hold the same texts.
+        for (std::size_t k = 0; k < list.size(); ++k)
+            EXPECT_EQ(list[k]->m_strText, expected[qsizetype(k)]) << k;
+        EXPECT_FALSE(list.IsCompact());
+    }
+}
+
 // A section of 10,000 tokens, each with a note reference and some with a
 // suffix, annotations or commentary, stays compact while it is made,
 // checked and written, and writes the same text as its token objects.
