@@ -811,7 +811,7 @@ void CQuorvelDoc::RefreshSourceView(bool force)
     labels.reserve(static_cast<qsizetype>(m_newGameData.size()));
     for (const CGameData& data : m_newGameData) {
         offsets.push_back(data.m_nOffset);
-        labels.append(data.m_strLabel);
+        labels.append(data.m_strLabel.Text());
     }
     FrameHost().SetNewPbnText(text, offsets, labels);
 }

@@ -247,7 +247,7 @@ void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
     labels.reserve(static_cast<qsizetype>(m_games.size()));
     for (const CGameData& data : m_gameData) {
         offsets.push_back(data.m_nOffset);
-        labels.append(data.m_strLabel);
+        labels.append(data.m_strLabel.Text());
     }
     FrameHost().SetSourceText(m_strLoadedText, offsets, labels, path);
 }

@@ -164,9 +164,13 @@ void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i
     if (i > TAG_RESULT && !IsWritten(records, i))
         return;
 
-    QString value = tag ? tag->m_strValue : QString();
+    // A value goes out as the record holds it; one worked out here is held
+    // in changed.
+    QStringView value = tag ? tag->m_strValue.View() : QStringView();
+    QString changed;
     if (i == TAG_VULNERABLE) {
-        value = NormalizeVulnerable(value);
+        changed = NormalizeVulnerable(value.toString());
+        value = changed;
     } else if (i == TAG_OPTIMUMSCORE && !(purpose & (STORE_PURPOSE_UNDO | STORE_PURPOSE_RECOVERY))) {
         // The par score computed from the board's double-dummy table replaces
         // a differing value (stored too, except for the source view). Without
@@ -174,11 +178,12 @@ void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i
         // A stored value the board already knows to agree costs nothing.
         if (purpose & STORE_PURPOSE_SOURCE) {
             QString computed;
-            value = game.UpdateOptimumScore(false, &computed) ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
+            changed = game.UpdateOptimumScore(false, &computed) ? computed : game.GetTagValue(TAG_OPTIMUMSCORE);
         } else {
             game.UpdateOptimumScore(true);
-            value = game.GetTagValue(TAG_OPTIMUMSCORE);
+            changed = game.GetTagValue(TAG_OPTIMUMSCORE);
         }
+        value = changed;
         tag = std::as_const(game).GetTagRecord(i);
         if (value.isEmpty() && (!tag || !HasSectionContent(*tag)))
             return;

@@ -136,10 +136,12 @@ struct CInchRect
 };
 
 // Per board of the loaded text: where its first line begins, and its label.
+// The label is there only for a frame with source windows: every load keeps
+// an entry for each board, so an entry without one stays small.
 struct CGameData
 {
     int m_nOffset = 0;
-    QString m_strLabel;
+    CRareText m_strLabel;
 };
 
 class CQuorvelDoc : public CPBNGameHost, public CFontSpecOwner

@@ -45,7 +45,7 @@ QString WithoutLeadingHashes(const QString& value)
     return value.mid(i);
 }
 
-bool IsDoubleHash(const QString& value)
+bool IsDoubleHash(QStringView value)
 {
     return value.startsWith(QLatin1String("##"));
 }
@@ -55,6 +55,15 @@ bool IsDoubleHash(const QString& value)
 bool HasTagValue(const CPBNGame& game, int tag, QString& value)
 {
     value = game.GetTagValue(tag);
+    return game.IsTagPresent(tag);
+}
+
+// The same with the value as a view of the board's record, valid while the
+// board stays as it is: a short value is read without a string made for it.
+bool HasTagValue(const CPBNGame& game, int tag, QStringView& value)
+{
+    const CPBNTag* record = tag >= 0 ? std::as_const(game).GetTagRecord(tag) : nullptr;
+    value = record ? record->m_strValue.View() : QStringView();
     return game.IsTagPresent(tag);
 }
 
@@ -103,8 +112,9 @@ bool IsKeptTag(int tag)
 bool AnyBoardInherits(const std::vector<std::unique_ptr<CPBNGame>>& games, int tag)
 {
     for (const auto& game : games) {
-        const QString value = game->GetTagValue(tag);
-        if (value == QLatin1String("#") || IsDoubleHash(value))
+        const CPBNTag* record = tag >= 0 ? std::as_const(*game).GetTagRecord(tag) : nullptr;
+        const QStringView value = record ? record->m_strValue.View() : QStringView();
+        if (value == u"#" || IsDoubleHash(value))
             return true;
     }
     return false;
@@ -240,7 +250,7 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
     bool seenValue = false;     // the last board with a value decides the carrying
     bool covering = false;
     bool decided = false;
-    QString value;
+    QStringView value;
     QString result;
     for (int i = boardIndex; i >= stop; --i) {
         const CPBNGame& game = *m_games[std::size_t(i)];
@@ -257,8 +267,8 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
             decided = true;
             break;
         }
-        if (value != QLatin1String("#")) {
-            result = WithoutLeadingHashes(value);
+        if (value != u"#") {
+            result = WithoutLeadingHashes(game.GetTagValue(index));
             decided = true;
             break;
         }

@@ -803,6 +803,68 @@ void CPBNTokenList::SortNagsAt(std::size_t k)
         std::sort(extras.m_nags, extras.m_nags + extras.m_nNags);
 }
 
+CTagValue& CTagValue::operator=(const CTagValue& other)
+{
+    if (&other == this)
+        return *this;
+    if (other.IsShort()) {
+        Release();
+        std::memcpy(m_bytes, other.m_bytes, sizeof(m_bytes));
+        return *this;
+    }
+    return *this = other.Long();
+}
+
+CTagValue& CTagValue::operator=(CTagValue&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    Release();
+    if (other.IsShort()) {
+        std::memcpy(m_bytes, other.m_bytes, sizeof(m_bytes));
+    } else {
+        new (m_bytes) QString(std::move(*std::launder(reinterpret_cast<QString*>(other.m_bytes))));
+        other.Release();
+    }
+    // What was moved from is empty, in either form.
+    other.SetShort(nullptr, 0);
+    return *this;
+}
+
+CTagValue& CTagValue::operator=(QStringView text)
+{
+    if (text.size() <= kShortLength) {
+        // The text may be a view of this value: it is copied before the
+        // room is reused only when it is long.
+        if (IsShort()) {
+            char16_t units[kShortLength];
+            std::copy_n(text.utf16(), text.size(), units);
+            SetShort(reinterpret_cast<const QChar*>(units), text.size());
+        } else {
+            QString old = std::move(*std::launder(reinterpret_cast<QString*>(m_bytes)));
+            Release();
+            SetShort(text.data(), text.size());
+        }
+        return *this;
+    }
+    QString copy = text.toString();
+    Release();
+    new (m_bytes) QString(std::move(copy));
+    return *this;
+}
+
+CTagValue& CTagValue::operator=(const QString& text)
+{
+    if (text.size() <= kShortLength)
+        return *this = QStringView(text);
+    if (!IsShort()) {
+        *std::launder(reinterpret_cast<QString*>(m_bytes)) = text;
+        return *this;
+    }
+    new (m_bytes) QString(text);
+    return *this;
+}
+
 CPBNGame::CPBNGame()
 {
     Clear();
@@ -1029,7 +1091,7 @@ CPBNTag* CPBNGame::TagForWrite(int i)
 QString CPBNGame::GetTagValue(int i) const
 {
     const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
-    return tag ? tag->m_strValue : QString();
+    return tag ? tag->m_strValue.toString() : QString();
 }
 
 bool CPBNGame::IsTagFlagged(int i) const

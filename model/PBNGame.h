@@ -13,11 +13,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 class CCards;
@@ -117,6 +122,7 @@ enum : std::uint32_t {
     // The par text kept with the board's layouts is the one of its table,
     // dropped with GS_PAR_CURRENT.
     GS_PAR_TEXT = 0x20,
+    GS_ALL = 0x3F,          // every bit above: they fit the board's byte of state bits
 };
 
 // Flags of tags and tokens.
@@ -205,6 +211,7 @@ public:
     operator QStringView() const { return Text(); }
     bool isEmpty() const { return !m_pText || m_pText->isEmpty(); }
     qsizetype size() const { return m_pText ? m_pText->size() : 0; }
+    std::string toStdString() const { return Text().toStdString(); }
     void clear() { m_pText.reset(); }
 
     friend bool operator==(const CRareText& a, const CRareText& b) { return a.Text() == b.Text(); }
@@ -543,6 +550,84 @@ private:
     std::unique_ptr<std::vector<Entry>> m_pNotes;
 };
 
+// The value of a tag. Most values are short (board numbers, seats, dates,
+// vulnerabilities, contracts, results): a value of up to kShortLength UTF-16
+// units is held in place, with no allocation; a longer one is a QString held
+// in the same room. Reads as a view (valid until the value changes) or as a
+// QString, which a short value makes when asked for.
+class CTagValue
+{
+public:
+    static constexpr qsizetype kShortLength = 11;
+
+    CTagValue() noexcept { SetShort(nullptr, 0); }
+    CTagValue(const CTagValue& other) : CTagValue() { *this = other; }
+    CTagValue(CTagValue&& other) noexcept : CTagValue() { *this = std::move(other); }
+    ~CTagValue() { Release(); }
+    CTagValue& operator=(const CTagValue& other);
+    CTagValue& operator=(CTagValue&& other) noexcept;
+    CTagValue& operator=(QStringView text);
+    // A long text is shared with the string given.
+    CTagValue& operator=(const QString& text);
+
+    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const { return IsShort() ? Short().m_nLength : Long().size(); }
+    void clear() { *this = QStringView(); }
+    // True while the value is held in place.
+    bool IsShort() const { return m_bytes[kMarkByte] == kShortMark; }
+
+    QStringView View() const
+    {
+        if (IsShort())
+            return QStringView(Short().m_chars, Short().m_nLength);
+        return QStringView(Long());
+    }
+    QString toString() const { return IsShort() ? View().toString() : Long(); }
+    operator QString() const { return toString(); }
+    operator QStringView() const { return View(); }
+    QString trimmed() const { return View().trimmed().toString(); }
+    bool startsWith(QStringView text) const { return View().startsWith(text); }
+
+    friend bool operator==(const CTagValue& a, const CTagValue& b) { return a.View() == b.View(); }
+    friend bool operator==(const CTagValue& a, const QString& b) { return a.View() == QStringView(b); }
+    friend bool operator==(const CTagValue& a, QStringView b) { return a.View() == b; }
+    friend bool operator==(const CTagValue& a, const char16_t* b) { return a.View() == QStringView(b); }
+
+private:
+    // A short value: its units, its length and the mark. The mark sits in
+    // the last byte, where a QString keeps the top byte of its length, which
+    // is 0 for every length a string can have.
+    struct CShort {
+        char16_t m_chars[kShortLength];
+        std::uint8_t m_nLength;
+        std::uint8_t m_nMark;
+    };
+    static constexpr std::size_t kMarkByte = sizeof(QString) - 1;
+    static constexpr std::uint8_t kShortMark = 0x80;
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(std::is_standard_layout_v<QString> && sizeof(QString) == sizeof(QString::DataPointer));
+    static_assert(offsetof(QString::DataPointer, size) + sizeof(qsizetype) == sizeof(QString));
+    static_assert(sizeof(CShort) == sizeof(QString) && offsetof(CShort, m_nMark) == kMarkByte);
+
+    const CShort& Short() const { return *std::launder(reinterpret_cast<const CShort*>(m_bytes)); }
+    const QString& Long() const { return *std::launder(reinterpret_cast<const QString*>(m_bytes)); }
+    void SetShort(const QChar* chars, qsizetype length) noexcept
+    {
+        CShort* value = new (m_bytes) CShort;
+        std::copy_n(reinterpret_cast<const char16_t*>(chars), length, value->m_chars);
+        value->m_nLength = static_cast<std::uint8_t>(length);
+        value->m_nMark = kShortMark;
+    }
+    // Ends a long value; the room is then to be filled.
+    void Release() noexcept
+    {
+        if (!IsShort())
+            std::launder(reinterpret_cast<QString*>(m_bytes))->~QString();
+    }
+
+    alignas(QString) unsigned char m_bytes[sizeof(QString)];
+};
+
 // One tag of a board. A board keeps its records by value in blocks of its
 // own (CPBNGame), so a record is made without an allocation of its own and
 // stays at its address until the board is cleared.
@@ -550,7 +635,7 @@ class CPBNTag
 {
 public:
     CRareText m_strName;        // only for other tags (index 45 and up)
-    QString m_strValue;
+    CTagValue m_strValue;
     CRareText m_strCommentary;
     std::uint32_t m_dwFlags = 0;
 
@@ -867,12 +952,14 @@ public:
     // optimum score stayed as it was.
     bool SetDoubleDummy(const CDDA* table);
 
-    // Plain members, in the order the rest of the program knows them.
-    QString m_strLabel;             // display label; emptied by Clear, not copied
+    // Plain members, in the order the rest of the program knows them, packed
+    // so that a board that only holds a few tags stays small: the label is
+    // made only when something shows it, and the cached values that hold a
+    // seat, suit or strain take a byte each.
+    CRareText m_strLabel;           // display label; emptied by Clear, not copied
     CRareText m_strAnchorName;      // anchor name in XHTML output; neither cleared nor copied
     std::uint32_t m_dwFlags = QVF_DEFAULT;  // display flags
     int m_nPrintWarnStamp = 0;      // view state at which the view last warned about this board
-    std::uint32_t m_dwState = 0;    // GS_ state bits
 
     // The view's measured size of the whole board, one slot per measuring mode.
     struct CMeasuredSize {
@@ -881,10 +968,11 @@ public:
         int m_cy = 0;
     };
     CMeasuredSize m_measured[2];
-    int m_nLayoutStamp = 0;         // the view's own layout stamp
 
-    int m_nSingleSuit = -1;         // the one suit the Deal holds (while GS_SINGLE_SUIT)
-    int m_nContractStrain = -1;     // strain of the contract last parsed, -1 unknown
+    std::uint8_t m_dwState = 0;     // GS_ state bits
+    std::int8_t m_nSingleSuit = -1;         // the one suit the Deal holds (while GS_SINGLE_SUIT)
+    std::int8_t m_nContractStrain = -1;     // strain of the contract last parsed, -1 unknown
+    std::int8_t m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
 
     // The text layouts of the board's fixed texts. They are made, attached,
     // when first asked for: a board that is read and written but never shown
@@ -897,7 +985,6 @@ public:
     bool HasLayouts() const { return m_pLayouts != nullptr; }
 
     int m_nSourceOffset = 0;        // where the board begins in the loaded file text
-    int m_nDerivedDeclarer = -1;    // declarer derived from the auction, -1 none
     CRareText m_strDerivedContract; // contract derived from the auction, empty when not derived
     std::unique_ptr<CPlayState> m_pPlayState;   // made on first use (GetPlayState), reset by Clear
 
@@ -995,6 +1082,11 @@ private:
     void SetTagCount(int count);
     CTagBlock* m_pTags = nullptr;
 };
+
+// Boards are many: one that holds only a Board tag is an object of this size
+// and one block with its tag record.
+static_assert(sizeof(CPBNGame) <= 88);
+static_assert(GS_ALL <= 0xFF);
 
 // Optimum score texts (PBNGamePar.cpp).
 // Reads an OptimumScore text: one or two entries "NS n" / "EW n" (upper

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <functional>
@@ -1704,4 +1705,73 @@ TEST(PBNGame, TenThousandAnnotatedTokensStayCompact)
     EXPECT_EQ(objectTable.Format(0), compactText);
     EXPECT_EQ(objectTable.Format(CPBNTable::FORMAT_SUFFIX_SYMBOLS), symbolText);
     EXPECT_TRUE(compactText.contains(QStringLiteral("SA =9991= $12 $138")));
+}
+
+// A tag value is held in place up to its short length and as a string beyond
+// it; whatever the form, it reads back as stored, through every change from
+// one form to the other, copies and moves, and a value made from a view of
+// itself.
+TEST(TagValue, HoldsEveryLengthInEitherForm)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("7"),
+        QStringLiteral("2024.01.01"),
+        QStringLiteral("12345678901"),                       // the longest held in place
+        QStringLiteral("123456789012"),                      // one unit more
+        QStringLiteral("Ren\u00E9 \U0001F0A1 \u2660"),       // non-ASCII, a surrogate pair
+        QStringLiteral("Hazlemere Trophy, second session"),
+    };
+    for (const QString& first : texts) {
+        for (const QString& second : texts) {
+            CTagValue value;
+            value = first;
+            ASSERT_EQ(value, first) << first.toStdString();
+            EXPECT_EQ(value.IsShort(), first.size() <= CTagValue::kShortLength) << first.toStdString();
+            value = QStringView(second);
+            ASSERT_EQ(value.toString(), second) << first.toStdString() << " then " << second.toStdString();
+            EXPECT_EQ(value.size(), second.size());
+            EXPECT_EQ(value.isEmpty(), second.isEmpty());
+
+            CTagValue copy(value);
+            EXPECT_EQ(copy, value);
+            CTagValue assigned;
+            assigned = first;
+            assigned = copy;
+            EXPECT_EQ(assigned, second);
+            CTagValue moved(std::move(copy));
+            EXPECT_EQ(moved, second);
+            EXPECT_TRUE(copy.isEmpty());
+            assigned = std::move(moved);
+            EXPECT_EQ(assigned.View(), QStringView(second));
+
+            // A view of the value itself, taken before it changes.
+            value = value.View().sliced(std::min<qsizetype>(1, value.size()));
+            EXPECT_EQ(value, QStringView(second).sliced(std::min<qsizetype>(1, second.size())));
+            value.clear();
+            EXPECT_TRUE(value.isEmpty() && value.IsShort());
+        }
+    }
+}
+
+// A long value shares the string it was given; the board copies, clears and
+// reads values of both forms alike.
+TEST(TagValue, LongValueIsSharedAndBoardsCopyBothForms)
+{
+    const QString text = QStringLiteral("North American Bridge Championships");
+    CTagValue value;
+    value = text;
+    EXPECT_EQ(value.View().data(), text.constData());
+
+    CPBNGame game;
+    game.SetTag(TAG_EVENT, text);
+    game.SetTag(TAG_BOARD, QStringLiteral("17"));
+    CPBNGame copy;
+    copy.Copy(game, false);
+    EXPECT_EQ(copy.GetTagValue(TAG_EVENT), text);
+    EXPECT_EQ(copy.GetTagValue(TAG_BOARD), QStringLiteral("17"));
+    EXPECT_EQ(std::as_const(copy).GetTagRecord(TAG_BOARD)->m_strValue, u"17");
+    game.Clear();
+    EXPECT_TRUE(game.GetTagValue(TAG_EVENT).isEmpty());
+    EXPECT_EQ(copy.GetTagValue(TAG_EVENT), text);
 }
