@@ -433,7 +433,7 @@ TEST_F(PBNReaderTest, BoardNumbersAndOtherTagsStayEachBoards)
         EXPECT_EQ(otherTag(Game(i), TAG_KNOWN_COUNT + 1)->m_strValue, QStringLiteral("2012"));
     }
     Game(2).SetTagValue(TAG_BOARD, QStringLiteral("121"), true);
-    Game(2).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue[0] = u'3';
+    Game(2).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue = QStringLiteral("3012");
     EXPECT_EQ(Game(6).GetTagValue(TAG_BOARD), QStringLiteral("120"));
     EXPECT_EQ(Game(6).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue, QStringLiteral("2012"));
     EXPECT_EQ(Game(2).GetTagRecord(TAG_KNOWN_COUNT + 1)->m_strValue, QStringLiteral("3012"));
