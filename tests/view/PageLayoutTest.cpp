@@ -86,6 +86,17 @@ protected:
         return *game;
     }
 
+    // One board a page, shown in a 900 x 1200 window, the first board current.
+    void ShowOnePerPageInAWindow()
+    {
+        doc.m_nLayoutKind = 1;
+        auto window = std::make_unique<CStatusWindow>();
+        window->client = CRect{0, 0, 900, 1200};
+        view.SetWindow(std::move(window));
+        doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
+        view.Paginate();
+    }
+
     // Lays out page p at the printer kind on a recording device.
     std::unique_ptr<CLayoutContext> PrintPage(int p, CQVDC& dc)
     {
@@ -492,12 +503,7 @@ TEST_F(PageLayoutTest, HandRecordGridFramesTheUsedCells)
 TEST_F(PageLayoutTest, MarginGuideFollowsItsSetting)
 {
     AddBoard(QStringLiteral("1"));
-    doc.m_nLayoutKind = 1;
-    auto window = std::make_unique<CStatusWindow>();
-    window->client = CRect{0, 0, 900, 1200};
-    view.SetWindow(std::move(window));
-    doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
-    view.Paginate();
+    ShowOnePerPageInAWindow();
     const std::uint32_t margin = CAppServices::Current().GetColor(COLOR_MARGIN);
     for (const int show : {1, 0}) {
         SCOPED_TRACE(testing::Message() << "ShowMargin " << show);
@@ -801,12 +807,7 @@ TEST_F(PageLayoutTest, GutterLinesOfEachStyle)
 TEST_F(PageLayoutTest, BoxedViewObjectsAreFramedOnScreenAndGuideThePrintedPage)
 {
     AddBoard(QStringLiteral("1"), QStringLiteral("Final words."));
-    doc.m_nLayoutKind = 1;
-    auto window = std::make_unique<CStatusWindow>();
-    window->client = CRect{0, 0, 900, 1200};
-    view.SetWindow(std::move(window));
-    doc.SetCurrentBoard(0, SCB_INDEX_ONLY);
-    view.Paginate();
+    ShowOnePerPageInAWindow();
     view.m_viewFlags |= VF_BOX_OBJECTS;
     const std::uint32_t olive = MakeRGB(128, 128, 0);
     const std::uint32_t margin = CAppServices::Current().GetColor(COLOR_MARGIN);
