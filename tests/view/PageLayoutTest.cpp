@@ -108,6 +108,33 @@ protected:
         return layout;
     }
 
+    // Page p laid out at the printer kind on a recording device of 600 dpi,
+    // with what the device recorded. The layout lets go of the device when
+    // the printed page goes.
+    struct CPrintedPage
+    {
+        CPrintedPage() = default;
+        CPrintedPage(CPrintedPage&&) = default;
+        ~CPrintedPage()
+        {
+            if (layout)
+                layout->m_pDrawText->ReleaseDCs();
+        }
+        const CRecordingBackend* recorder = nullptr;
+        std::unique_ptr<CQVDC> dc;
+        std::unique_ptr<CLayoutContext> layout;
+    };
+
+    CPrintedPage PrintRecorded(int p)
+    {
+        CPrintedPage printed;
+        auto backend = std::make_unique<CRecordingBackend>(600, 600);
+        printed.recorder = backend.get();
+        printed.dc = std::make_unique<CQVDC>(std::move(backend));
+        printed.layout = PrintPage(p, *printed.dc);
+        return printed;
+    }
+
     CTestHost host;
     ScopedDocumentHost hostScope;
     CQuorvelDoc doc;
@@ -237,10 +264,9 @@ TEST_F(PageLayoutTest, TwoUpDiagramFontStopsAtItsFloor)
     metrics.printableHeight = metrics.physHeight;
     host.metrics = metrics;
     view.Paginate();
-    auto backend = std::make_unique<CRecordingBackend>(600, 600);
-    CRecordingBackend& recorder = *backend;
-    CQVDC dc(std::move(backend));
-    const auto layout = PrintPage(0, dc);
+    const CPrintedPage printed = PrintRecorded(0);
+    const CRecordingBackend& recorder = *printed.recorder;
+    const std::unique_ptr<CLayoutContext>& layout = printed.layout;
     // The diagram is drawn, at the floor size: four points.
     const int floorLines = MulDiv(12 * 4, 600, 72);
     const CRect diagram = layout->GetSlotData(0)->m_root.GetChild(SECTION_DIAGRAM).m_rect;
@@ -249,7 +275,6 @@ TEST_F(PageLayoutTest, TwoUpDiagramFontStopsAtItsFloor)
     EXPECT_LT(layout->GetSlotData(0)->m_root.GetChild(SECTION_DIAGRAM).m_rect.Height(), 4 * floorLines);
     // The overflow shows in the print diagnostics.
     EXPECT_FALSE(view.GetPageList().m_diags.empty());
-    layout->m_pDrawText->ReleaseDCs();
 }
 
 TEST_F(PageLayoutTest, APdfPageIsClippedToThePhysicalPage)
@@ -458,10 +483,9 @@ TEST_F(PageLayoutTest, HandRecordGridFramesTheUsedCells)
         doc.m_dwOptions |= QVO_GUTTERH | QVO_GUTTERV;
         view.Paginate();
         ASSERT_EQ(view.GetPageList().m_pages.size(), 1u);
-        auto backend = std::make_unique<CRecordingBackend>(600, 600);
-        const CRecordingBackend& recorder = *backend;
-        CQVDC dc(std::move(backend));
-        const auto layout = PrintPage(0, dc);
+        const CPrintedPage printed = PrintRecorded(0);
+        const CRecordingBackend& recorder = *printed.recorder;
+        const std::unique_ptr<CLayoutContext>& layout = printed.layout;
         const CRect page = layout->m_rcPageContent;
         const int cellW = page.Width() / 4;
         const int cellH = page.Height() / 5;
@@ -494,7 +518,6 @@ TEST_F(PageLayoutTest, HandRecordGridFramesTheUsedCells)
         }
         EXPECT_TRUE(horizontal == c.horizontal);
         EXPECT_TRUE(vertical == c.vertical);
-        layout->m_pDrawText->ReleaseDCs();
     }
 }
 
@@ -560,8 +583,9 @@ TEST_F(PageLayoutTest, TheLastShownSectionReachesTheAreaBottomWhereTheStyleClose
             EXPECT_EQ(section.m_rect.top, section.m_rcAlt.top);
             EXPECT_EQ(section.m_rect.bottom > section.m_rcAlt.bottom, c.reaches[static_cast<std::size_t>(slot)]);
             // A flowing board measures what it draws, not the column's height.
-            if (c.style == 9)
+            if (c.style == 9) {
                 EXPECT_LT(view.MeasureBoard(slot, false).cy, layout->m_rcPageContent.Height() / 2);
+            }
         }
         layout->m_pDrawText->ReleaseDCs();
     }
@@ -626,14 +650,11 @@ TEST_F(PageLayoutTest, AnEmbeddedDocumentHasNoGutters)
         // Style 4: the column gutter and the line across the middle.
         doc.m_nLayoutKind = 4;
         view.Paginate();
-        auto backend = std::make_unique<CRecordingBackend>(600, 600);
-        const CRecordingBackend& recorder = *backend;
-        CQVDC dc(std::move(backend));
-        const auto layout = PrintPage(0, dc);
+        const CPrintedPage printed = PrintRecorded(0);
+        const CRecordingBackend& recorder = *printed.recorder;
         const auto lines = std::count_if(recorder.m_ops.begin(), recorder.m_ops.end(),
                                          [](const auto& op) { return op.m_kind == CRecordingBackend::COp::Line; });
         EXPECT_EQ(lines, embedded ? 0 : 2);
-        layout->m_pDrawText->ReleaseDCs();
 
         // One column: the second board fills the page exactly, which leaves
         // no room for half a gap under it.
@@ -783,10 +804,9 @@ TEST_F(PageLayoutTest, GutterLinesOfEachStyle)
                 doc.GetGame(b)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, view.GetContentRect(0).Height() * 3 / 4};
         }
         view.Paginate();
-        auto backend = std::make_unique<CRecordingBackend>(600, 600);
-        const CRecordingBackend& recorder = *backend;
-        CQVDC dc(std::move(backend));
-        const auto layout = PrintPage(0, dc);
+        const CPrintedPage printed = PrintRecorded(0);
+        const CRecordingBackend& recorder = *printed.recorder;
+        const std::unique_ptr<CLayoutContext>& layout = printed.layout;
         ASSERT_EQ(layout->GetSlotCount(), c.boards);
         int vertical = 0;
         int horizontal = 0;
@@ -798,7 +818,6 @@ TEST_F(PageLayoutTest, GutterLinesOfEachStyle)
         }
         EXPECT_EQ(vertical, c.vertical);
         EXPECT_EQ(horizontal, c.horizontal);
-        layout->m_pDrawText->ReleaseDCs();
     }
 }
 
@@ -873,10 +892,9 @@ TEST_F(PageLayoutTest, TheContractLineShowsItsSuitSymbol)
         game.SetTagValue(TAG_DECLARER, QString::fromLatin1(c.declarer), true);
         doc.m_nLayoutKind = 1;
         view.Paginate();
-        auto backend = std::make_unique<CRecordingBackend>(600, 600);
-        const CRecordingBackend& recorder = *backend;
-        CQVDC dc(std::move(backend));
-        const auto layout = PrintPage(0, dc);
+        const CPrintedPage printed = PrintRecorded(0);
+        const CRecordingBackend& recorder = *printed.recorder;
+        const std::unique_ptr<CLayoutContext>& layout = printed.layout;
         const CRect play = layout->GetSlotData(0)->m_root.GetChild(SECTION_PLAY).m_rect;
         ASSERT_FALSE(play.IsEmpty());
         QString line;
@@ -893,7 +911,6 @@ TEST_F(PageLayoutTest, TheContractLineShowsItsSuitSymbol)
             EXPECT_FALSE(line.contains(c.letter)) << line.toStdString();
         }
         EXPECT_EQ(red, c.red) << line.toStdString();
-        layout->m_pDrawText->ReleaseDCs();
     }
 }
 
