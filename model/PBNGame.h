@@ -748,7 +748,9 @@ public:
     bool AppendTokenCommentary(int i, const QString& text, bool lineComment);
     bool SetCallExplanation(int j, const QString& text);
     bool IsScoreTableEqual(std::span<const CPBNToken> tokens) const;
-    int CountPlayCards() const;
+    // The cards of the play ("+" counts as one), counted no further than
+    // limit: a caller asking whether there are two stops at two.
+    int CountPlayCards(int limit = INT_MAX) const;
 
     // Auction end and clearing sections.
     bool AuctionEndsInPasses();

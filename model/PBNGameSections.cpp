@@ -424,14 +424,14 @@ bool CPBNGame::IsScoreTableEqual(std::span<const CPBNToken> tokens) const
     return true;
 }
 
-int CPBNGame::CountPlayCards() const
+int CPBNGame::CountPlayCards(int limit) const
 {
     const CPBNTag* play = std::as_const(*this).GetTagRecord(TAG_PLAY);
     if (!play)
         return 0;
     int count = 0;
     const CPBNTokenList& tokens = play->m_tokens;
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
+    for (std::size_t k = 0; k < tokens.size() && count < limit; ++k) {
         const QStringView text = tokens.TextAt(k);
         if (text == u"+" || IsPlayCardText(text))
             ++count;

@@ -734,7 +734,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     // 12. The Play section.
     CBVObject& play = root.GetChild(SECTION_PLAY);
     // The record is laid out from its second card on.
-    const bool playRecord = ViewText::HasPlayCards(*game, 2);
+    const bool playRecord = game->CountPlayCards(2) >= 2;
     int playX = auctionX;
     // Centring moves the record across only; a layout kept for its extent
     // alone skips measuring it for that, unless commentaries float beside

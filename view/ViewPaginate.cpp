@@ -373,7 +373,7 @@ bool CQuorvelView::GameHasVisibleContent(const CQuorvelDoc& doc, const CPBNGame&
         : has(TAG_DEAL) || has(TAG_SCORETABLE) || has(TAG_BOARD) || has(TAG_DEALER) || has(TAG_VULNERABLE);
     if (style == 18 || style == 60)
         return (shown & kDisplayDiagram) && diagramContent;
-    if (!game.GetContractValue().isEmpty() || ViewText::HasPlayCards(game, 1))
+    if (!game.GetContractValue().isEmpty() || game.CountPlayCards(1) > 0)
         return true;
     if ((shown & kDisplayDiagram) && diagramContent)
         return true;

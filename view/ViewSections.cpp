@@ -331,7 +331,7 @@ bool CQuorvelView::SectionHasContent(const CPBNGame* game, unsigned displayBit)
     auto has = [game](int tag) { return !game->GetTagValue(tag).isEmpty(); };
     switch (displayBit) {
     case QVF_SHOW_PLAY:
-        return ViewText::HasPlayCards(*game, 2);
+        return game->CountPlayCards(2) >= 2;
     case QVF_SHOW_RESULTS:
         return has(TAG_RESULT) || has(TAG_SCORE) || game->GetTokenCount(TAG_SCORETABLE) > 0
             || (game->m_dwFlags & 0x800) != 0;

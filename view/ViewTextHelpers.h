@@ -131,26 +131,6 @@ private:
     T m_saved;
 };
 
-// Whether the board's play holds at least count cards, counted as
-// CPBNGame::CountPlayCards counts them ("+" is a card) but only as far as
-// needed: the layout asks whether a record has two cards, not how many.
-inline bool HasPlayCards(const CPBNGame& game, int count)
-{
-    if (count <= 0)
-        return true;
-    const CPBNTag* play = game.GetTagRecord(TAG_PLAY);
-    if (!play)
-        return false;
-    const CPBNTokenList& tokens = play->m_tokens;
-    int found = 0;
-    for (std::size_t k = 0; k < tokens.size(); ++k) {
-        const QStringView text = tokens.TextAt(k);
-        if ((text == u"+" || IsPlayCardText(text)) && ++found >= count)
-            return true;
-    }
-    return false;
-}
-
 // CPBNGame::IsPartialDeal of the board, from the layout's record when it
 // holds the answer for this board as it is.
 inline bool IsPartialDeal(CLayoutContext& layout, const CPBNGame& game)
