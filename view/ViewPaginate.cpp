@@ -35,6 +35,14 @@ int AddSaturated(int a, int b)
     return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
+// Whether the board holds a deal, read in place: every board is asked on
+// every pagination in the deal-only style.
+bool HoldsDeal(const CPBNGame& game)
+{
+    const CPBNTag* deal = game.GetTagRecord(TAG_DEAL);
+    return deal && !deal->m_strValue.isEmpty();
+}
+
 } // namespace
 
 // ---- Measuring ----
@@ -95,12 +103,8 @@ CSize CQuorvelView::MeasureBoard(int board, bool dealOnly)
     CPBNGame* game = m_doc.GetGame(board);
     if (!game)
         return CSize{};
-    if (dealOnly) {
-        // Read in place: every board is asked on every pagination.
-        const CPBNTag* deal = std::as_const(*game).GetTagRecord(TAG_DEAL);
-        if (!(game->m_dwFlags & kDisplayDiagram) || !deal || deal->m_strValue.isEmpty())
-            return CSize{};
-    }
+    if (dealOnly && (!(game->m_dwFlags & kDisplayDiagram) || !HoldsDeal(*game)))
+        return CSize{};
     CPBNGame::CMeasuredSize& cache = game->m_measured[0];
     if (!cache.m_bValid) {
         const CSize size = MeasureGame(*game, CDrawText::RENDER_PRINTER, board);
@@ -182,10 +186,8 @@ void CQuorvelView::Paginate()
             bool measured = game != nullptr;
             if (game && dealOnly) {
                 char& hasDeal = record.hasDeal[b];
-                if (!dealsKnown) {
-                    const CPBNTag* deal = game->GetTagRecord(TAG_DEAL);
-                    hasDeal = deal && !deal->m_strValue.isEmpty();
-                }
+                if (!dealsKnown)
+                    hasDeal = HoldsDeal(*game);
                 measured = hasDeal && (game->m_dwFlags & kDisplayDiagram);
             }
             int h = 0;
