@@ -7,6 +7,7 @@
 #include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
+#include "model/ReadArena.h"
 #include "platform/Reporter.h"
 
 #include <QtCore/QString>
@@ -965,6 +966,7 @@ int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsF
     CLex lex(CLex::modePbn, text);
     CPBNReaderState state;
     CPBNReader reader(*this, lex, mode, state);
+    const CReadArena::CScope arena;
     return reader.Read(insertAt, boardsFollow);
 }
 
@@ -973,6 +975,7 @@ int CQuorvelDoc::ReadPbnPieces(QString first, CFileTextPieces& pieces)
     CLex lex(CLex::modePbn);
     CPBNReaderState state;
     CPBNReader reader(*this, lex, PBN_READ_FILE, state);
+    const CReadArena::CScope arena;
     return reader.ReadPieces(std::move(first), pieces);
 }
 

@@ -707,10 +707,11 @@ bool CFileTextPieces::Next(QString& text)
     const qsizetype end = NextCut(m_nPos);
     const QByteArrayView piece = m_bytes.sliced(m_nPos, end - m_nPos);
     // The text's buffer takes the piece when it has the room. It is made
-    // with room to spare, so that the next pieces, which are about as long,
-    // fit in it as well.
+    // with a quarter to spare and kept while it has an eighth to spare
+    // (for the CRs added to lone line ends), so that the next pieces,
+    // which are about as long, reuse it: fresh memory costs page faults.
     const qsizetype room = piece.size() + piece.size() / 4;
-    if (!text.isDetached() || text.capacity() < room) {
+    if (!text.isDetached() || text.capacity() < piece.size() + piece.size() / 8) {
         text = QString();
         text.reserve(room);
     }

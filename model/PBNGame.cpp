@@ -2,6 +2,7 @@
 
 #include "model/PBNGameHost.h"
 #include "model/PlayState.h"
+#include "model/ReadArena.h"
 
 #include <utility>
 #include <algorithm>
@@ -182,14 +183,14 @@ CPBNTokenList::CExtras& CPBNTokenList::CExtras::operator=(const CExtras& other)
 
 void CPBNTokenList::CStoreFree::operator()(CStore* store) const
 {
+    const std::size_t bytes = StoreBytes(store->m_nEntryCapacity, store->m_nPoolCapacity, store->m_bWide);
     store->~CStore();
-    ::operator delete(static_cast<void*>(store));
+    CReadArena::Free(store, bytes);
 }
 
 CPBNTokenList::CStorePtr CPBNTokenList::MakeStore(std::size_t entryCapacity, std::size_t poolCapacity, bool wide)
 {
-    const std::size_t bytes = sizeof(CStore) + CStore::PoolOffset(entryCapacity, wide) + poolCapacity * sizeof(char16_t);
-    CStorePtr store(new (::operator new(bytes)) CStore);
+    CStorePtr store(new (CReadArena::Allocate(StoreBytes(entryCapacity, poolCapacity, wide))) CStore);
     store->m_nEntryCapacity = std::uint32_t(entryCapacity);
     store->m_nPoolCapacity = std::uint32_t(poolCapacity);
     store->m_bWide = wide;
@@ -883,8 +884,9 @@ void CPBNGame::FreeTags()
     while (block) {
         CTagBlock* next = block->m_pNext;
         std::destroy_n(block->Tags(), block->m_nUsed);
+        const std::size_t bytes = sizeof(CTagBlock) + block->m_nCapacity * sizeof(CPBNTag);
         block->~CTagBlock();
-        ::operator delete(static_cast<void*>(block));
+        CReadArena::Free(block, bytes);
         block = next;
     }
 }
@@ -896,8 +898,7 @@ void CPBNGame::SetTagCount(int count)
             return;
         // The first block also holds the count of a board whose tags were
         // emptied before any was stored.
-        m_pTags = new (::operator new(sizeof(CTagBlock) + sizeof(CPBNTag))) CTagBlock;
-        m_pTags->m_nCapacity = 1;
+        m_pTags = MakeTagBlock(1);
     }
     m_pTags->m_nTagCount = std::max(m_pTags->m_nTagCount, count);
 }
@@ -911,13 +912,29 @@ thread_local int t_nRecentRecords = 1;
 
 } // namespace
 
+void* CPBNGame::operator new(std::size_t bytes)
+{
+    return CReadArena::Allocate(bytes);
+}
+
+void CPBNGame::operator delete(void* board, std::size_t bytes) noexcept
+{
+    CReadArena::Free(board, bytes);
+}
+
+CPBNGame::CTagBlock* CPBNGame::MakeTagBlock(std::uint16_t capacity)
+{
+    auto* block = new (CReadArena::Allocate(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
+    block->m_nCapacity = capacity;
+    return block;
+}
+
 CPBNTag* CPBNGame::AddTagRecord(int i)
 {
     TagsChanging();
     if (!m_pTags) {
         const auto capacity = std::uint16_t(std::clamp(t_nRecentRecords, 1, 64));
-        m_pTags = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
-        m_pTags->m_nCapacity = capacity;
+        m_pTags = MakeTagBlock(capacity);
     }
     SetTagCount(i + 1);
     CTagBlock* last = m_pTags;
@@ -934,8 +951,7 @@ CPBNTag* CPBNGame::AddTagRecord(int i)
         // added on saving (QVFlags) to a board of 20 to 30 records, whose
         // first block is full, costs a block of 5 to 7.
         const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 4, 4, 1024));
-        CTagBlock* block = new (::operator new(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;
-        block->m_nCapacity = capacity;
+        CTagBlock* block = MakeTagBlock(capacity);
         last->m_pNext = block;
         last = block;
     }

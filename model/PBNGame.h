@@ -491,6 +491,10 @@ private:
     };
     using CStorePtr = std::unique_ptr<CStore, CStoreFree>;
     static CStorePtr MakeStore(std::size_t entryCapacity, std::size_t poolCapacity, bool wide);
+    static std::size_t StoreBytes(std::size_t entryCapacity, std::size_t poolCapacity, bool wide)
+    {
+        return sizeof(CStore) + CStore::PoolOffset(entryCapacity, wide) + poolCapacity * sizeof(char16_t);
+    }
     // The compact store with room for more entries (four-byte ones when wide
     // or already so) and more pool characters, made, or moved to a larger
     // block (at least twice the room it had) when it has not the room. A
@@ -658,6 +662,9 @@ public:
     ~CPBNGame();
     CPBNGame(const CPBNGame&) = delete;
     CPBNGame& operator=(const CPBNGame&) = delete;
+    // A board that a file read makes comes from the read arena (CReadArena).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* board, std::size_t bytes) noexcept;
 
     // Resets the board to empty: 15 empty tags, display flags 0x1F, no
     // commentary, no cached values; the layouts re-attached.
@@ -1081,6 +1088,7 @@ private:
         CPBNTag* Tags() { return reinterpret_cast<CPBNTag*>(this + 1); }
     };
     static_assert(sizeof(CTagBlock) == 24 && sizeof(CTagBlock) % alignof(CPBNTag) == 0);
+    static CTagBlock* MakeTagBlock(std::uint16_t capacity);
     void SetTagCount(int count);
     CTagBlock* m_pTags = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "document/QuorvelDoc.h"
 #include "model/Lex.h"
 #include "model/PlayState.h"
+#include "model/ReadArena.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -688,4 +689,36 @@ TEST_F(PBNReaderTest, AnnotatedSectionsAreReadWithoutTokenObjects)
     EXPECT_EQ(play.CommentaryAt(2).trimmed(), QStringLiteral("led"));
     EXPECT_TRUE(play.FlagsAt(2) & TF_LINE_COMMENT);
     EXPECT_TRUE(game.IsNoteReferenced(2, TAG_PLAY));
+}
+
+TEST_F(PBNReaderTest, ALargeReadKeepsEveryBoardWholeAndGivesItsMemoryBack)
+{
+    // Enough boards for the reader to take their records from the read arena.
+    const std::size_t regionsBefore = CReadArena::RegionCount();
+    constexpr int kBoards = 6000;
+    QString text;
+    for (int i = 1; i <= kBoards; ++i)
+        text += QStringLiteral("[Event \"Heat %1\"]\r\n[Board \"%2\"]\r\n[Dealer \"N\"]\r\n"
+                               "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+                               "[Competition \"Pairs\"]\r\n[Auction \"N\"]\r\n1NT Pass 3NT Pass\r\nPass Pass\r\n"
+                               "[OptimumResultTable \"Declarer;Denomination\\2R;Result\\2R\"]\r\nN NT %3\r\nS NT 9\r\n\r\n")
+                    .arg(i % 7)
+                    .arg(i)
+                    .arg(i % 14);
+    m_texts.push_back(text);
+    ASSERT_EQ(m_doc.ReadPbn(m_texts.back(), nullptr, PBN_READ_FILE), kBoards);
+    EXPECT_GT(CReadArena::RegionCount(), regionsBefore);
+    for (int i : {0, kBoards / 2, kBoards - 1}) {
+        SCOPED_TRACE(i);
+        const CPBNGame& game = Game(i);
+        EXPECT_EQ(game.GetTagValue(TAG_EVENT), QStringLiteral("Heat %1").arg((i + 1) % 7));
+        EXPECT_EQ(game.GetTagValue(TAG_BOARD), QString::number(i + 1));
+        EXPECT_EQ(TokenTexts(game, TAG_AUCTION), QStringList({"1NT", "Pass", "3NT", "Pass", "Pass", "Pass"}));
+        EXPECT_EQ(TokenTexts(game, TAG_OPTIMUMRESULTTABLE),
+                  QStringList({"N", "NT", QString::number((i + 1) % 14), "S", "NT", "9"}));
+        ASSERT_NE(game.GetTagRecord(TAG_KNOWN_COUNT), nullptr);
+        EXPECT_EQ(game.GetTagRecord(TAG_KNOWN_COUNT)->m_strValue, QStringLiteral("Pairs"));
+    }
+    m_doc.DeleteContents();
+    EXPECT_EQ(CReadArena::RegionCount(), regionsBefore);
 }

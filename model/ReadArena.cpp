@@ -1,0 +1,188 @@
+#include "ReadArena.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QV_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QV_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// Room left between blocks, so that writing past the end of one is caught.
+constexpr std::size_t kGuardBytes = 16;
+#else
+#define QV_ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define QV_ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+constexpr std::size_t kGuardBytes = 0;
+#endif
+
+namespace {
+
+constexpr std::size_t kAlign = 16;
+
+// The head of a region: the blocks not yet freed, plus one while a scope
+// still hands out its room. The blocks follow it.
+struct alignas(kAlign) CRegion
+{
+    std::atomic<std::size_t> m_nLive {1};
+};
+constexpr std::size_t kFirstOffset = (sizeof(CRegion) + kAlign - 1) & ~(kAlign - 1);
+
+std::atomic<std::size_t> s_regions {0};
+
+// Which region-sized slots of the address space are regions: one bit per
+// slot, in leaves of the map made when first needed and kept. A freed block
+// is told from a heap block by its bit, which is set before its region is
+// used and cleared before the region goes back to the system.
+constexpr int kRegionShift = 21;
+constexpr int kSlotBits = 47 - kRegionShift;
+constexpr int kLeafBits = 16;
+constexpr std::size_t kLeafWords = (std::size_t(1) << kLeafBits) / 64;
+std::atomic<std::atomic<std::uint64_t>*> s_map[std::size_t(1) << (kSlotBits - kLeafBits)];
+
+std::atomic<std::uint64_t>* MapWord(std::uintptr_t address, bool make, std::uint64_t& bit)
+{
+    const std::uintptr_t slot = address >> kRegionShift;
+    if (slot >> kSlotBits)
+        return nullptr;
+    std::atomic<std::atomic<std::uint64_t>*>& root = s_map[slot >> kLeafBits];
+    std::atomic<std::uint64_t>* leaf = root.load(std::memory_order_acquire);
+    if (!leaf && make) {
+        auto* made = new std::atomic<std::uint64_t>[kLeafWords]();
+        if (root.compare_exchange_strong(leaf, made, std::memory_order_acq_rel))
+            leaf = made;
+        else
+            delete[] made;
+    }
+    if (!leaf)
+        return nullptr;
+    const std::uintptr_t index = slot & ((std::uintptr_t(1) << kLeafBits) - 1);
+    bit = std::uint64_t(1) << (index % 64);
+    return &leaf[index / 64];
+}
+
+struct CThreadArena
+{
+    int m_nDepth = 0;               // scopes open on this thread
+    std::size_t m_nHeapBytes = 0;   // taken from the heap by the open scopes
+    CRegion* m_pRegion = nullptr;   // the region being filled
+    std::size_t m_nUsed = 0;        // its bytes handed out, head included
+};
+thread_local CThreadArena t_arena;
+
+CRegion* MapRegion()
+{
+    // Twice the size, so that an aligned region lies inside; the rest goes
+    // back at once.
+    const std::size_t size = CReadArena::kRegionBytes;
+    void* mapped = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + size - 1) & ~std::uintptr_t(size - 1);
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    if (start + 2 * size > aligned + size)
+        ::munmap(reinterpret_cast<void*>(aligned + size), start + 2 * size - (aligned + size));
+    void* region = reinterpret_cast<void*>(aligned);
+    std::uint64_t bit = 0;
+    std::atomic<std::uint64_t>* word = nullptr;
+    try {
+        word = MapWord(aligned, true, bit);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!word) {
+        ::munmap(region, size);
+        return nullptr;
+    }
+    word->fetch_or(bit, std::memory_order_release);
+#ifdef MADV_HUGEPAGE
+    // Only advice: without large pages the region is faulted in as usual.
+    ::madvise(region, size, MADV_HUGEPAGE);
+#endif
+    s_regions.fetch_add(1, std::memory_order_relaxed);
+    QV_ARENA_POISON(static_cast<char*>(region) + kFirstOffset, size - kFirstOffset);
+    return new (region) CRegion;
+}
+
+void Release(CRegion* region) noexcept
+{
+    if (region->m_nLive.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    region->~CRegion();
+    std::uint64_t bit = 0;
+    MapWord(reinterpret_cast<std::uintptr_t>(region), false, bit)->fetch_and(~bit, std::memory_order_release);
+    QV_ARENA_UNPOISON(region, CReadArena::kRegionBytes);
+    ::munmap(region, CReadArena::kRegionBytes);
+    s_regions.fetch_sub(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+CReadArena::CScope::CScope()
+{
+    if (t_arena.m_nDepth++ == 0)
+        t_arena.m_nHeapBytes = 0;
+}
+
+CReadArena::CScope::~CScope()
+{
+    if (--t_arena.m_nDepth > 0 || !t_arena.m_pRegion)
+        return;
+    Release(t_arena.m_pRegion);
+    t_arena.m_pRegion = nullptr;
+    t_arena.m_nUsed = 0;
+}
+
+void* CReadArena::Allocate(std::size_t bytes)
+{
+    CThreadArena& arena = t_arena;
+    if (arena.m_nDepth == 0 || bytes == 0 || bytes > kLargestBlock)
+        return ::operator new(bytes);
+    if (arena.m_nHeapBytes < kHeapFirst) {
+        arena.m_nHeapBytes += bytes;
+        return ::operator new(bytes);
+    }
+    const std::size_t room = ((bytes + kAlign - 1) & ~(kAlign - 1)) + kGuardBytes;
+    if (!arena.m_pRegion || arena.m_nUsed + room > kRegionBytes) {
+        CRegion* region = MapRegion();
+        if (!region)
+            return ::operator new(bytes);
+        if (arena.m_pRegion)
+            Release(arena.m_pRegion);
+        arena.m_pRegion = region;
+        arena.m_nUsed = kFirstOffset;
+    }
+    char* block = reinterpret_cast<char*>(arena.m_pRegion) + arena.m_nUsed;
+    arena.m_nUsed += room;
+    arena.m_pRegion->m_nLive.fetch_add(1, std::memory_order_relaxed);
+    QV_ARENA_UNPOISON(block, bytes);
+    return block;
+}
+
+void CReadArena::Free(void* block, std::size_t bytes) noexcept
+{
+    if (!block)
+        return;
+    if (!Holds(block)) {
+        ::operator delete(block);
+        return;
+    }
+    QV_ARENA_POISON(block, bytes);
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    Release(reinterpret_cast<CRegion*>(address & ~std::uintptr_t(kRegionBytes - 1)));
+}
+
+bool CReadArena::Holds(const void* memory)
+{
+    std::uint64_t bit = 0;
+    const std::atomic<std::uint64_t>* word = MapWord(reinterpret_cast<std::uintptr_t>(memory), false, bit);
+    return word && (word->load(std::memory_order_acquire) & bit) != 0;
+}
+
+std::size_t CReadArena::RegionCount()
+{
+    return s_regions.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Memory for the records a file read makes on its boards.
+//
+// A large read makes tens of thousands of small blocks: tag records and
+// token lists. Taken from the heap one by one, every fresh 4 KB page they
+// reach costs the kernel a page fault, and on a large file those faults cost
+// about as much as the parsing itself. While a CReadArena::CScope is open on
+// a thread and the read has taken more than a little memory, such blocks come
+// instead from regions of 2 MB that the arena maps itself, asks the system to
+// back with large pages, and hands out in order. A region goes back to the
+// system when every block taken from it has been freed, on whatever thread.
+// A small read (a pasted board, a short file) never reaches the arena.
+
+#include <cstddef>
+
+class CReadArena
+{
+public:
+    // The size and alignment of a region.
+    static constexpr std::size_t kRegionBytes = std::size_t(1) << 21;
+    // What a scope takes from the heap before it turns to the arena.
+    static constexpr std::size_t kHeapFirst = std::size_t(1) << 18;
+    // Larger blocks always come from the heap.
+    static constexpr std::size_t kLargestBlock = std::size_t(1) << 16;
+
+    // Blocks allocated on this thread while a scope is open may come from the
+    // arena. Scopes nest; the outermost one lets go of the region it was
+    // filling, which then lives as long as the blocks taken from it.
+    class CScope
+    {
+    public:
+        CScope();
+        ~CScope();
+        CScope(const CScope&) = delete;
+        CScope& operator=(const CScope&) = delete;
+    };
+
+    // Memory for a block of the given size, aligned for any record. Throws
+    // std::bad_alloc as operator new does.
+    static void* Allocate(std::size_t bytes);
+    // Frees a block from Allocate, given its size, on any thread.
+    static void Free(void* block, std::size_t bytes) noexcept;
+    // Whether memory lies in one of the arena's regions.
+    static bool Holds(const void* memory);
+
+    // The regions mapped now, on all threads.
+    static std::size_t RegionCount();
+};
