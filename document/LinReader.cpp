@@ -12,7 +12,6 @@
 #include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
-#include "model/ReadArena.h"
 #include "model/TextHelpers.h"
 
 #include <utility>
@@ -1044,13 +1043,11 @@ void CLinReader::AppendCommentary(const QString& value)
 void CQuorvelDoc::ReadLin(QStringView text)
 {
     CLinReader reader(*this, text);
-    const CReadArena::CScope arena;
     reader.Read();
 }
 
 void ReadLinPieces(CQuorvelDoc& doc, QString first, CFileTextPieces& pieces)
 {
     CLinReader reader(doc, std::move(first), pieces);
-    const CReadArena::CScope arena;
     reader.Read();
 }

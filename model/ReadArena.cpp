@@ -63,14 +63,43 @@ std::atomic<std::uint64_t>* MapWord(std::uintptr_t address, bool make, std::uint
     return &leaf[index / 64];
 }
 
+// Blocks freed while a scope is open are handed out again by it, by room
+// in steps of kAlign up to kRecycledRoom: a read that grows a list moves it
+// to a larger block and leaves the old one, which the next list takes. They
+// stay counted in their regions until the outermost scope ends.
+constexpr std::size_t kRecycledRoom = 1024;
+constexpr std::size_t kRoomClasses = kRecycledRoom / kAlign;
+
+std::size_t RoomOf(std::size_t bytes)
+{
+    return (bytes + kAlign - 1) & ~(kAlign - 1);
+}
+
 struct CThreadArena
 {
     int m_nDepth = 0;               // scopes open on this thread
     std::size_t m_nHeapBytes = 0;   // taken from the heap by the open scopes
     CRegion* m_pRegion = nullptr;   // the region being filled
     std::size_t m_nUsed = 0;        // its bytes handed out, head included
+    void* m_freed[kRoomClasses] = {};   // freed blocks by room, linked through their first word
 };
 thread_local CThreadArena t_arena;
+
+// The link of a freed block, read and written with the rest of it poisoned.
+void* NextFreed(void* block)
+{
+    QV_ARENA_UNPOISON(block, sizeof(void*));
+    void* next = *static_cast<void**>(block);
+    QV_ARENA_POISON(block, sizeof(void*));
+    return next;
+}
+
+void SetNextFreed(void* block, void* next)
+{
+    QV_ARENA_UNPOISON(block, sizeof(void*));
+    *static_cast<void**>(block) = next;
+    QV_ARENA_POISON(block, sizeof(void*));
+}
 
 CRegion* MapRegion()
 {
@@ -129,11 +158,21 @@ CReadArena::CScope::CScope()
 
 CReadArena::CScope::~CScope()
 {
-    if (--t_arena.m_nDepth > 0 || !t_arena.m_pRegion)
+    CThreadArena& arena = t_arena;
+    if (--arena.m_nDepth > 0)
         return;
-    Release(t_arena.m_pRegion);
-    t_arena.m_pRegion = nullptr;
-    t_arena.m_nUsed = 0;
+    for (void*& list : arena.m_freed) {
+        for (void* block = list; block;) {
+            void* next = NextFreed(block);
+            Release(reinterpret_cast<CRegion*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kRegionBytes - 1)));
+            block = next;
+        }
+        list = nullptr;
+    }
+    if (arena.m_pRegion)
+        Release(arena.m_pRegion);
+    arena.m_pRegion = nullptr;
+    arena.m_nUsed = 0;
 }
 
 void* CReadArena::Allocate(std::size_t bytes)
@@ -145,7 +184,15 @@ void* CReadArena::Allocate(std::size_t bytes)
         arena.m_nHeapBytes += bytes;
         return ::operator new(bytes);
     }
-    const std::size_t room = ((bytes + kAlign - 1) & ~(kAlign - 1)) + kGuardBytes;
+    if (RoomOf(bytes) <= kRecycledRoom) {
+        void*& freed = arena.m_freed[RoomOf(bytes) / kAlign - 1];
+        if (void* block = freed) {
+            freed = NextFreed(block);
+            QV_ARENA_UNPOISON(block, bytes);
+            return block;
+        }
+    }
+    const std::size_t room = RoomOf(bytes) + kGuardBytes;
     if (!arena.m_pRegion || arena.m_nUsed + room > kRegionBytes) {
         CRegion* region = MapRegion();
         if (!region)
@@ -171,6 +218,13 @@ void CReadArena::Free(void* block, std::size_t bytes) noexcept
         return;
     }
     QV_ARENA_POISON(block, bytes);
+    CThreadArena& arena = t_arena;
+    if (arena.m_nDepth > 0 && bytes > 0 && RoomOf(bytes) <= kRecycledRoom) {
+        void*& freed = arena.m_freed[RoomOf(bytes) / kAlign - 1];
+        SetNextFreed(block, freed);
+        freed = block;
+        return;
+    }
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     Release(reinterpret_cast<CRegion*>(address & ~std::uintptr_t(kRegionBytes - 1)));
 }

@@ -115,6 +115,31 @@ TEST(ReadArena, ARegionGoesWhenItsLastBlockIsFreedOnAnyThread)
     FreeAll(heap);
 }
 
+TEST(ReadArena, ABlockFreedDuringAReadIsHandedOutAgain)
+{
+    const std::size_t before = CReadArena::RegionCount();
+    std::vector<CBlock> heap;
+    {
+        const CReadArena::CScope scope;
+        const CBlock first = TakeUntilArena(96, heap);
+        std::memset(first.memory, 0x5A, 96);
+        CReadArena::Free(first.memory, first.bytes);
+        // A block of the same room takes it; another room does not.
+        const CBlock again(90);
+        EXPECT_EQ(again.memory, first.memory);
+        std::memset(again.memory, 0x33, 90);
+        const CBlock other(200);
+        EXPECT_TRUE(other.arena);
+        EXPECT_NE(other.memory, first.memory);
+        CReadArena::Free(other.memory, other.bytes);
+        CReadArena::Free(again.memory, again.bytes);
+        EXPECT_GT(CReadArena::RegionCount(), before);
+    }
+    // The blocks freed in the scope went back with it.
+    EXPECT_EQ(CReadArena::RegionCount(), before);
+    FreeAll(heap);
+}
+
 TEST(ReadArena, ABoardsRecordsFromTheArenaStayPutAsItGrowsAndGoWithIt)
 {
     const std::size_t before = CReadArena::RegionCount();
