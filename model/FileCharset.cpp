@@ -727,39 +727,49 @@ void CFileTextPieces::CChecksum::Add(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     qsizetype n = bytes.size();
     m_nBytes += n;
+    quint64 sum = m_nSum;
+    quint64 weighted = m_nWeighted;
+    const auto add = [&](const unsigned char* at) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        sum += word;
+        weighted += sum;
+    };
     while (m_nCarry > 0 && n > 0) {
         m_carry[m_nCarry++] = *p++;
         --n;
         if (m_nCarry == 8) {
-            quint64 word;
-            std::memcpy(&word, m_carry, sizeof word);
-            Mix(word);
+            add(m_carry);
             m_nCarry = 0;
         }
     }
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        Mix(word);
+    for (; n >= 32; p += 32, n -= 32) {
+        add(p);
+        add(p + 8);
+        add(p + 16);
+        add(p + 24);
     }
+    for (; n >= 8; p += 8, n -= 8)
+        add(p);
     if (n > 0) {
         std::memcpy(m_carry + m_nCarry, p, std::size_t(n));
         m_nCarry += static_cast<int>(n);
     }
+    m_nSum = sum;
+    m_nWeighted = weighted;
 }
 
 quint64 CFileTextPieces::CChecksum::Digest() const
 {
-    CChecksum last = *this;
-    if (last.m_nCarry > 0) {
-        unsigned char tail[8] = {};
-        std::memcpy(tail, last.m_carry, std::size_t(last.m_nCarry));
-        quint64 word;
-        std::memcpy(&word, tail, sizeof word);
-        last.Mix(word);
-    }
-    last.Mix(quint64(m_nBytes));
-    return last.m_nHash;
+    // The last bytes as a word padded with zeros; the length tells them
+    // from bytes that are zero.
+    unsigned char tail[8] = {};
+    std::memcpy(tail, m_carry, std::size_t(m_nCarry));
+    quint64 word;
+    std::memcpy(&word, tail, sizeof word);
+    const quint64 sum = m_nSum + word;
+    const quint64 weighted = m_nWeighted + sum;
+    return (weighted * 0x9E3779B97F4A7C15ull) ^ sum ^ (quint64(m_nBytes) * 0xC2B2AE3D27D4EB4Full);
 }
 
 CFileTextPieces::CFileTextPieces(QByteArrayView bytes, const QString& path, qsizetype pieceBytes)

@@ -124,7 +124,10 @@ public:
 
     // A digest of bytes read in any number of parts: eight bytes at a time,
     // at offsets that are multiples of eight from the first byte, whatever
-    // the parts' sizes.
+    // the parts' sizes. Two running sums of the words, the second weighing
+    // each word by its place, so that a changed, moved or missing word
+    // shows: cheap beside reading the bytes, and not meant to withstand
+    // bytes made to collide.
     class CChecksum
     {
     public:
@@ -132,13 +135,8 @@ public:
         quint64 Digest() const;
 
     private:
-        void Mix(quint64 word)
-        {
-            m_nHash = (m_nHash ^ word) * 0x9E3779B97F4A7C15ull;
-            m_nHash ^= m_nHash >> 32;
-        }
-
-        quint64 m_nHash = 0;
+        quint64 m_nSum = 0;
+        quint64 m_nWeighted = 0;
         qint64 m_nBytes = 0;
         unsigned char m_carry[8] = {};
         int m_nCarry = 0;
