@@ -100,6 +100,9 @@ public:
     // pass's reads and the window's least size.
     CFileTextPieces(QFile& file, const QString& path, qsizetype pieceBytes, qint64 maxSize,
                     qsizetype chunkBytes = kChunkBytes);
+    // The window may point into the object's own buffer.
+    CFileTextPieces(const CFileTextPieces&) = delete;
+    CFileTextPieces& operator=(const CFileTextPieces&) = delete;
 
     // The bytes of a UTF-8 text read as 8-bit characters.
     int StrayBytes() const { return m_nStrayBytes; }
