@@ -978,6 +978,13 @@ bool CFileTextPieces::Next(QString& text)
     }
     Decode(piece, m_nPos == m_nBegin, text);
     m_nPos = end;
+    // A file's bytes go with its last piece, not with this object: what a
+    // reader does after the last piece needs them no more.
+    if (m_pFile && m_nPos >= m_nEnd) {
+        m_window = QByteArrayView();
+        m_nWindowAt = m_nPos;
+        m_buffer = QByteArray();
+    }
     // The loaded length is an int: a longer text is refused, not cut.
     m_nLength += text.size();
     if (m_nLength > INT_MAX)
