@@ -3,6 +3,7 @@
 #include "document/LinReader.h"
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
+#include "model/FileCharset.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
 #include "platform/Reporter.h"
@@ -55,25 +56,33 @@ EFileFormat RecognizeFileFormat(QStringView text, const QString& path)
 
 namespace {
 
-// A file's bytes, opening it by path when it is not open; a file with a
-// position is read from its start, whatever was read of it.
-QByteArray ReadFileBytes(QFile& file, const QString& path, qint64 maxSize)
+// Opens a file by path when it is not open.
+void OpenIfClosed(QFile& file, const QString& path)
 {
     if (!file.isOpen() && !OpenFileForReading(file, path)) {
         const int err = errno;
         throw err != 0 ? CFileException::FromErrno(err, path)
                        : CFileException(CFileException::genericException, 0, path);
     }
+}
+
+// A file's bytes, opening it by path when it is not open; a file with a
+// position is read from its start, whatever was read of it.
+QByteArray ReadFileBytes(QFile& file, const QString& path, qint64 maxSize)
+{
+    OpenIfClosed(file, path);
     if (!file.isSequential() && file.pos() != 0 && !file.seek(0))
         throw CFileException(CFileException::badSeek, 0, path);
     return ReadWholeFile(file, path, maxSize);
 }
 
-// LoadTextPieces of bytes that owner (when given) holds: a reader of the
-// whole text gets it after the bytes have gone.
-void LoadPieces(CQuorvelDoc& doc, QByteArrayView bytes, QByteArray* owner, const QString& path)
+// Reads a file's text a piece at a time from pieces, whose bytes are bytes
+// (which owner, when given, holds: a reader of the whole text gets it after
+// the bytes have gone) or, when there are none, come from file, which a
+// reader of the whole text then reads whole.
+void LoadPieces(CQuorvelDoc& doc, CFileTextPieces& pieces, QByteArrayView bytes, QByteArray* owner, QFile* file,
+                const QString& path)
 {
-    CFileTextPieces pieces(bytes, path, doc.m_nLoadPieceBytes);
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (pieces.StrayBytes() > 0)
         doc.ReportParseError();
@@ -98,7 +107,11 @@ void LoadPieces(CQuorvelDoc& doc, QByteArrayView bytes, QByteArray* owner, const
     if (format != EFileFormat::pbn || doc.IsSecondary()) {
         // Only the PBN reader of a file reads a piece at a time: the other
         // readers get the whole text, which goes once they are done.
-        QString text = DecodeFileText(bytes, path);
+        QString text;
+        if (file)
+            text = DecodeFileText(ReadFileBytes(*file, path, CQuorvelDoc::kMaxFileSize), path);
+        else
+            text = DecodeFileText(bytes, path);
         if (owner)
             *owner = QByteArray();
         doc.LoadDecodedText(std::move(text), path, false);
@@ -146,9 +159,17 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
     const QString suffix = QFileInfo(path).suffix();
     const bool mayBeRecords = ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
     if (!mayBeRecords && !FrameHost().KeepsLoadedText()) {
-        // The bytes go as soon as the text has been read from them.
+        // A regular file is read a piece at a time from the file itself;
+        // the bytes of a pipe go as soon as the text has been read from them.
+        OpenIfClosed(file, path);
+        if (!file.isSequential()) {
+            CFileTextPieces pieces(file, path, m_nLoadPieceBytes, kMaxFileSize);
+            LoadPieces(*this, pieces, {}, nullptr, &file, path);
+            return;
+        }
         QByteArray bytes = ReadFileBytes(file, path, kMaxFileSize);
-        LoadPieces(*this, bytes, &bytes, path);
+        CFileTextPieces pieces(bytes, path, m_nLoadPieceBytes);
+        LoadPieces(*this, pieces, bytes, &bytes, nullptr, path);
         return;
     }
     ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
@@ -214,7 +235,8 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
 
 void CQuorvelDoc::LoadTextPieces(QByteArrayView bytes, const QString& path)
 {
-    LoadPieces(*this, bytes, nullptr, path);
+    CFileTextPieces pieces(bytes, path, m_nLoadPieceBytes);
+    LoadPieces(*this, pieces, bytes, nullptr, nullptr, path);
 }
 
 void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)

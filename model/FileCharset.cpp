@@ -113,6 +113,24 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype available)
 
 } // namespace
 
+namespace {
+
+// Whether the "%" line at pos (end being its end, before its LF) is a
+// content-type line, and then the charset it names. What follows the line
+// is not looked at but for its LF, so the line alone gives the same answer.
+bool IsContentTypeLine(QByteArrayView bytes, qsizetype pos, qsizetype end, int& charset)
+{
+    qsizetype at = pos + 1;
+    while (at < end && IsBlankOrTab(bytes[at]))
+        ++at;
+    if (!StartsWithNoCase(bytes.first(end), at, "content-type"))
+        return false;
+    charset = CharsetOfContentType(bytes, at + 12, end);
+    return true;
+}
+
+} // namespace
+
 int SniffContentTypeCharset(QByteArrayView bytes)
 {
     qsizetype pos = 0;
@@ -121,11 +139,9 @@ int SniffContentTypeCharset(QByteArrayView bytes)
         const bool lastLine = end < 0;
         if (lastLine)
             end = bytes.size();
-        qsizetype at = pos + 1;
-        while (at < end && IsBlankOrTab(bytes[at]))
-            ++at;
-        if (StartsWithNoCase(bytes.first(end), at, "content-type"))
-            return CharsetOfContentType(bytes, at + 12, end);
+        int charset = CHARSET_UNLABELLED;
+        if (IsContentTypeLine(bytes, pos, end, charset))
+            return charset;
         if (lastLine)
             break;
         pos = end + 1;
@@ -156,11 +172,15 @@ bool IsValidUtf8(QByteArrayView bytes, bool& nonAscii)
     return census.strayBytes == 0;
 }
 
-CUtf8Census CountUtf8(QByteArrayView bytes)
+namespace {
+
+// Counts the UTF-8 sequences and stray bytes of n bytes into census and
+// returns how many it took: all of them when last, else it stops before a
+// byte of 0x80 or above among the last three, whose sequence may go on in
+// the bytes that follow; the caller passes those again with them.
+qsizetype CountUtf8Part(const unsigned char* p, qsizetype n, bool last, CUtf8Census& census)
 {
-    CUtf8Census census;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
+    const qsizetype stop = last ? n : std::max<qsizetype>(n - 3, 0);
     qsizetype i = 0;
     while (i < n) {
         // ASCII runs, most of a file, are passed over eight bytes at a time.
@@ -177,6 +197,8 @@ CUtf8Census CountUtf8(QByteArrayView bytes)
             ++i;
             continue;
         }
+        if (i >= stop)
+            return i;
         const int length = Utf8SequenceLength(p + i, n - i);
         if (length > 0) {
             ++census.sequences;
@@ -186,6 +208,15 @@ CUtf8Census CountUtf8(QByteArrayView bytes)
             ++i;
         }
     }
+    return n;
+}
+
+} // namespace
+
+CUtf8Census CountUtf8(QByteArrayView bytes)
+{
+    CUtf8Census census;
+    CountUtf8Part(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), true, census);
     return census;
 }
 
@@ -615,43 +646,229 @@ bool IsPieceCut(const char* p, qsizetype from, qsizetype i)
 
 } // namespace
 
-CFileTextPieces::CFileTextPieces(QByteArrayView bytes, const QString& path, qsizetype pieceBytes)
-    : m_strPath(path), m_nPieceBytes(std::max<qsizetype>(pieceBytes, 1))
+// What the first pass learns of the bytes: their first bytes, size, charset
+// label and UTF-8 census, the census counted from the very first byte (a
+// byte-order mark is a well-formed sequence, so the stray bytes are those
+// of the text after it).
+struct CFileTextPieces::CCensus
 {
-    // The same refusals and the same choice of decoding as DecodeFileText.
-    if (bytes.size() > INT_MAX || LooksLikeUtf16(bytes))
-        ThrowArchiveException(CArchiveException::genericException, path);
-    if (bytes.isEmpty())
-        return;
+    QByteArrayView head;        // at least the first eight bytes, or all of them
+    qsizetype size = 0;
+    int label = CHARSET_UNLABELLED;
+    CUtf8Census utf8;
+};
 
-    CUtf8Census census;
-    census.strayBytes = -1;
-    if (SniffContentTypeCharset(bytes) != CP_ACP) {
-        QByteArrayView utf8 = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
-        if (HasUtf8Bom(bytes) && HasUtf8Bom(utf8))
-            utf8 = utf8.sliced(3);
-        census = CountUtf8(utf8);
-        if (census.strayBytes == 0) {
-            m_bytes = utf8;
-            m_decoding = EDecoding::utf8OnePass;
-            return;
+namespace {
+
+// The bytes of the head that Start() decodes: the longest first line it
+// looks at, after two byte-order marks.
+constexpr qsizetype kStartBytes = 4096;
+constexpr qsizetype kHeadBytes = kStartBytes + 6;
+
+// The charset label of the leading "%" lines of bytes given a part at a
+// time, as SniffContentTypeCharset finds it in the whole bytes. Only the
+// line being read is kept.
+class CLabelSniffer
+{
+public:
+    void Add(QByteArrayView bytes)
+    {
+        qsizetype pos = 0;
+        while (!m_bDone && pos < bytes.size()) {
+            if (m_line.isEmpty() && bytes[pos] != '%') {
+                m_bDone = true;
+                break;
+            }
+            const qsizetype feed = bytes.indexOf('\n', pos);
+            if (feed < 0) {
+                m_line.append(bytes.sliced(pos));
+                break;
+            }
+            m_line.append(bytes.sliced(pos, feed + 1 - pos));
+            pos = feed + 1;
+            m_bDone = IsContentTypeLine(m_line, 0, m_line.size() - 1, m_nLabel);
+            m_line.resize(0);
         }
-        census.strayBytes = -1;
     }
-    const int codePage = ChooseCodePage(bytes, &census);
-    if (codePage != CP_UTF8) {
-        m_bytes = bytes;
-        m_decoding = EDecoding::cp1252;
-        return;
+    // The label, once all the bytes were given.
+    int Label()
+    {
+        if (!m_bDone && !m_line.isEmpty())
+            IsContentTypeLine(m_line, 0, m_line.size(), m_nLabel);
+        m_bDone = true;
+        return m_nLabel;
     }
-    m_bytes = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
-    if (census.strayBytes < 0)
-        census = CountUtf8(m_bytes);
-    m_decoding = census.strayBytes == 0 ? EDecoding::utf8 : EDecoding::utf8Stray;
-    m_nStrayBytes = static_cast<int>(std::min<qsizetype>(census.strayBytes, INT_MAX));
+
+private:
+    QByteArray m_line;
+    int m_nLabel = CHARSET_UNLABELLED;
+    bool m_bDone = false;
+};
+
+// Reads up to size bytes into data, fewer only at the end of the file.
+qsizetype ReadFully(QFile& file, char* data, qsizetype size, const QString& path)
+{
+    qsizetype got = 0;
+    while (got < size) {
+        const qint64 n = file.read(data + got, size - got);
+        if (n < 0)
+            throw CFileException(CFileException::hardIO, 0, path);
+        if (n == 0)
+            break;
+        got += static_cast<qsizetype>(n);
+    }
+    return got;
 }
 
-void CFileTextPieces::Decode(QByteArrayView piece, QString& text) const
+} // namespace
+
+void CFileTextPieces::CChecksum::Add(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype n = bytes.size();
+    m_nBytes += n;
+    quint64 sum = m_nSum;
+    quint64 weighted = m_nWeighted;
+    const auto add = [&](const unsigned char* at) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        sum += word;
+        weighted += sum;
+    };
+    while (m_nCarry > 0 && n > 0) {
+        m_carry[m_nCarry++] = *p++;
+        --n;
+        if (m_nCarry == 8) {
+            add(m_carry);
+            m_nCarry = 0;
+        }
+    }
+    for (; n >= 32; p += 32, n -= 32) {
+        add(p);
+        add(p + 8);
+        add(p + 16);
+        add(p + 24);
+    }
+    for (; n >= 8; p += 8, n -= 8)
+        add(p);
+    if (n > 0) {
+        std::memcpy(m_carry + m_nCarry, p, std::size_t(n));
+        m_nCarry += static_cast<int>(n);
+    }
+    m_nSum = sum;
+    m_nWeighted = weighted;
+}
+
+quint64 CFileTextPieces::CChecksum::Digest() const
+{
+    // The last bytes as a word padded with zeros; the length tells them
+    // from bytes that are zero.
+    unsigned char tail[8] = {};
+    std::memcpy(tail, m_carry, std::size_t(m_nCarry));
+    quint64 word;
+    std::memcpy(&word, tail, sizeof word);
+    const quint64 sum = m_nSum + word;
+    const quint64 weighted = m_nWeighted + sum;
+    return (weighted * 0x9E3779B97F4A7C15ull) ^ sum ^ (quint64(m_nBytes) * 0xC2B2AE3D27D4EB4Full);
+}
+
+CFileTextPieces::CFileTextPieces(QByteArrayView bytes, const QString& path, qsizetype pieceBytes)
+    : m_strPath(path), m_window(bytes), m_nEnd(bytes.size()), m_nPieceBytes(std::max<qsizetype>(pieceBytes, 1))
+{
+    CCensus census;
+    census.head = bytes.first(std::min(bytes.size(), kHeadBytes));
+    census.size = bytes.size();
+    if (bytes.size() <= INT_MAX && !LooksLikeUtf16(bytes) && !bytes.isEmpty()) {
+        census.label = SniffContentTypeCharset(bytes);
+        // Bytes labelled as 8-bit without a byte-order mark need no census.
+        if (census.label != CP_ACP || HasUtf8Bom(bytes))
+            census.utf8 = CountUtf8(bytes);
+    }
+    ChooseDecoding(census);
+}
+
+CFileTextPieces::CFileTextPieces(QFile& file, const QString& path, qsizetype pieceBytes, qint64 maxSize,
+                                 qsizetype chunkBytes)
+    : m_strPath(path), m_pFile(&file), m_nPieceBytes(std::max<qsizetype>(pieceBytes, 1)),
+      m_nChunkBytes(std::max<qsizetype>(chunkBytes, 8))
+{
+    if (file.pos() != 0 && !file.seek(0))
+        throw CFileException(CFileException::badSeek, 0, path);
+    if (file.size() > maxSize)
+        throw CFileTooLargeException(path, maxSize);
+    // One pass over the file a chunk at a time, through one buffer: its
+    // label, its census and its checksum. A UTF-8 sequence cut by the end of
+    // a chunk is counted with the next one: its bytes are moved to the
+    // buffer's start and the next chunk read after them.
+    CLabelSniffer label;
+    CChecksum checksum;
+    CCensus census;
+    const qsizetype carryRoom = 3;
+    QByteArray buffer(m_nChunkBytes + carryRoom, Qt::Uninitialized);
+    auto* const data = reinterpret_cast<unsigned char*>(buffer.data());
+    qsizetype carried = 0;
+    qint64 size = 0;
+    for (;;) {
+        // One byte beyond the limit tells a file of exactly the limit from a
+        // larger one.
+        const qsizetype want = static_cast<qsizetype>(std::min<qint64>(m_nChunkBytes, maxSize + 1 - size));
+        const qsizetype got = ReadFully(file, buffer.data() + carried, want, path);
+        size += got;
+        if (size > maxSize)
+            throw CFileTooLargeException(path, maxSize);
+        const QByteArrayView chunk(buffer.data() + carried, got);
+        if (m_head.size() < kHeadBytes)
+            m_head.append(chunk.first(std::min(got, kHeadBytes - m_head.size())));
+        label.Add(chunk);
+        checksum.Add(chunk);
+        const qsizetype held = carried + got;
+        const qsizetype counted = CountUtf8Part(data, held, got == 0, census.utf8);
+        carried = held - counted;
+        std::memmove(data, data + counted, std::size_t(carried));
+        if (got == 0)
+            break;
+    }
+    m_nEnd = static_cast<qsizetype>(size);
+    m_nDigest = checksum.Digest();
+    census.head = m_head;
+    census.size = m_nEnd;
+    census.label = label.Label();
+    ChooseDecoding(census);
+    // The second pass reads the file again from its start.
+    if (!file.seek(0))
+        throw CFileException(CFileException::badSeek, 0, path);
+}
+
+void CFileTextPieces::ChooseDecoding(const CCensus& census)
+{
+    // The same refusals and the same choice of decoding as DecodeFileText.
+    const QByteArrayView head = census.head;
+    if (census.size > INT_MAX || LooksLikeUtf16(head))
+        ThrowArchiveException(CArchiveException::genericException, m_strPath);
+    m_nBegin = 0;
+    if (census.size == 0) {
+        m_nEnd = 0;
+        return;
+    }
+    const bool bom = HasUtf8Bom(head);
+    if (census.label != CP_ACP && census.utf8.strayBytes == 0) {
+        // A second byte-order mark at the start is dropped, as
+        // QString::fromUtf8 drops it.
+        m_nBegin = bom ? (HasUtf8Bom(head.sliced(3)) ? 6 : 3) : 0;
+        m_decoding = EDecoding::utf8OnePass;
+    } else if (!bom && (census.label == CP_ACP || !IsMostlyUtf8(census.utf8))) {
+        m_decoding = EDecoding::cp1252;
+    } else {
+        m_nBegin = bom ? 3 : 0;
+        m_decoding = census.utf8.strayBytes == 0 ? EDecoding::utf8 : EDecoding::utf8Stray;
+        m_nStrayBytes = static_cast<int>(std::min<qsizetype>(census.utf8.strayBytes, INT_MAX));
+    }
+    m_nPos = m_nBegin;
+    if (!m_pFile)
+        m_head = census.head.toByteArray();
+}
+
+void CFileTextPieces::Decode(QByteArrayView piece, bool atStart, QString& text) const
 {
     if (piece.isEmpty()) {
         text = QString();
@@ -676,7 +893,7 @@ void CFileTextPieces::Decode(QByteArrayView piece, QString& text) const
         break;
     }
     // A reader drops a U+FEFF at the start of the text.
-    if (piece.data() == m_bytes.data() && text.startsWith(QChar(0xFEFF)))
+    if (atStart && text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 }
 
@@ -685,27 +902,72 @@ QString CFileTextPieces::Start() const
     // The first line when it ends within the first 4 KB; else up to the
     // last ASCII byte there, after which no character is cut in two (and a
     // CR at the end reads as a line end either way).
-    const QByteArrayView head = m_bytes.first(std::min<qsizetype>(m_bytes.size(), 4096));
+    const QByteArrayView head = QByteArrayView(m_head).sliced(std::min(m_nBegin, m_head.size()))
+                                    .first(std::min(m_nEnd - m_nBegin, kStartBytes));
     qsizetype end = head.indexOf('\n') + 1;
     if (end == 0) {
         end = head.size();
-        if (end < m_bytes.size())
+        if (m_nBegin + end < m_nEnd)
             while (end > 0 && static_cast<unsigned char>(head[end - 1]) >= 0x80)
                 --end;
     }
     QString text;
-    Decode(head.first(end), text);
+    Decode(head.first(end), true, text);
     return text;
+}
+
+void CFileTextPieces::Fill(qsizetype from, qsizetype to)
+{
+    const qsizetype held = m_nWindowAt + m_window.size();
+    to = std::min(to, m_nEnd);
+    if (to <= held)
+        return;
+    // The file is read from its first byte on, byte-order marks included,
+    // so that the checksum sees every byte.
+    from = std::min(from, held);
+    // Only a file's window can lack bytes. The bytes from "from" on are kept
+    // at the buffer's start, and the buffer filled after them as far as it
+    // holds: it grows only when the bytes asked for do not fit.
+    const qsizetype kept = held - from;
+    if (m_buffer.size() < to - from) {
+        QByteArray grown(to - from, Qt::Uninitialized);
+        if (kept > 0)
+            std::memcpy(grown.data(), m_window.data() + (from - m_nWindowAt), std::size_t(kept));
+        m_buffer = std::move(grown);
+    } else if (kept > 0) {
+        std::memmove(m_buffer.data(), m_window.data() + (from - m_nWindowAt), std::size_t(kept));
+    }
+    // Never past where the first pass ended: a file that grew since is read
+    // as it was then.
+    const qsizetype end = std::min(from + m_buffer.size(), m_nEnd);
+    const qsizetype want = end - held;
+    const qsizetype got = ReadFully(*m_pFile, m_buffer.data() + kept, want, m_strPath);
+    m_read.Add(QByteArrayView(m_buffer.data() + kept, got));
+    if (got < want || (end == m_nEnd && m_read.Digest() != m_nDigest))
+        throw CFileChangedException(m_strPath);
+    m_nWindowAt = from;
+    m_window = QByteArrayView(m_buffer.data(), end - from);
 }
 
 bool CFileTextPieces::Next(QString& text)
 {
-    if (m_nPos >= m_bytes.size()) {
+    if (m_nPos >= m_nEnd) {
         text = QString();
         return false;
     }
-    const qsizetype end = NextCut(m_nPos);
-    const QByteArrayView piece = m_bytes.sliced(m_nPos, end - m_nPos);
+    // The window reaches at least a little past the piece's least size; a
+    // piece that finds no cut in it has it doubled.
+    qsizetype span = std::max(m_nChunkBytes, m_nPieceBytes + m_nPieceBytes / 4 + 1);
+    qsizetype end = -1;
+    while (end < 0) {
+        Fill(m_nPos, m_nPos + std::min(span, m_nEnd - m_nPos));
+        const QByteArrayView rest = m_window.sliced(m_nPos - m_nWindowAt);
+        const qsizetype cut = NextCut(rest, m_nPos + rest.size() >= m_nEnd);
+        if (cut >= 0)
+            end = m_nPos + cut;
+        span *= 2;
+    }
+    const QByteArrayView piece = m_window.sliced(m_nPos - m_nWindowAt, end - m_nPos);
     // The text's buffer takes the piece when it has the room. It is made
     // with a quarter to spare and kept while it has an eighth to spare
     // (for the CRs added to lone line ends), so that the next pieces,
@@ -715,8 +977,15 @@ bool CFileTextPieces::Next(QString& text)
         text = QString();
         text.reserve(room);
     }
-    Decode(piece, text);
+    Decode(piece, m_nPos == m_nBegin, text);
     m_nPos = end;
+    // A file's bytes go with its last piece, not with this object: what a
+    // reader does after the last piece needs them no more.
+    if (m_pFile && m_nPos >= m_nEnd) {
+        m_window = QByteArrayView();
+        m_nWindowAt = m_nPos;
+        m_buffer = QByteArray();
+    }
     // The loaded length is an int: a longer text is refused, not cut.
     m_nLength += text.size();
     if (m_nLength > INT_MAX)
@@ -724,20 +993,23 @@ bool CFileTextPieces::Next(QString& text)
     return true;
 }
 
-qsizetype CFileTextPieces::NextCut(qsizetype from) const
+qsizetype CFileTextPieces::NextCut(QByteArrayView bytes, bool complete) const
 {
-    const char* p = m_bytes.data();
-    const qsizetype n = m_bytes.size();
-    if (m_nPieceBytes >= n - from)
-        return n;
-    const qsizetype limit = from + m_nPieceBytes;
+    // The cut after the bytes' start; -1 when it may lie past their end and
+    // more bytes are needed to tell, which cannot be when they are complete.
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    const qsizetype more = complete ? n : -1;
+    if (m_nPieceBytes >= n)
+        return more;
+    const qsizetype limit = m_nPieceBytes;
     if (m_bLineCuts) {
         // A line feed is ASCII in both code pages, and a cut after it never
         // parts a CR from its LF.
         const void* feed = std::memchr(p + limit - 1, '\n', std::size_t(n - (limit - 1)));
-        return feed ? static_cast<const char*>(feed) - p + 1 : n;
+        return feed ? static_cast<const char*>(feed) - p + 1 : more;
     }
-    qsizetype i = from;
+    qsizetype i = 0;
     for (;;) {
         // Outside comments up to the next "{": a cut at or after the limit.
         const void* brace = std::memchr(p + i, '{', std::size_t(n - i));
@@ -747,18 +1019,18 @@ qsizetype CFileTextPieces::NextCut(qsizetype from) const
             if (!bracket)
                 break;
             k = static_cast<const char*>(bracket) - p;
-            if (IsPieceCut(p, from, k))
+            if (IsPieceCut(p, 0, k))
                 return k;
         }
         if (open >= n)
-            return n;
+            return more;
         // The comment runs to the first "}" that no backslash escapes, as
         // the lexer reads it; one left open runs to the end.
         qsizetype j = open + 1;
         while (j < n && p[j] != '}')
             j += p[j] == '\\' ? 2 : 1;
         if (j >= n)
-            return n;
+            return more;
         i = j + 1;
     }
 }

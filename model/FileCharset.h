@@ -6,7 +6,9 @@
 // reading and the search filter library share it, so it needs Qt Core and
 // platform/ only.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
+#include <QtCore/QFile>
 #include <QtCore/QString>
 
 // What the leading "%" lines of a file say about its charset.
@@ -75,10 +77,32 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
 // any "{}" comment. Line ends and comment braces are ASCII in both code
 // pages, so the cuts are found in the bytes. A piece holds at least about
 // pieceBytes bytes (but the last), and runs on to the next cut after them.
+//
+// The bytes come either whole, from a buffer, or from a regular file, which
+// is then never held whole either: a first pass reads it a chunk at a time
+// to choose the decoding, and the pieces are read from it again into a
+// window that grows only for a piece that needs it (a long comment or
+// line). Both give the same pieces. The second pass reads no further than
+// the first one saw; when it finds other bytes (the file was written to in
+// between) it throws CFileChangedException rather than hand out a text made
+// of two files.
 class CFileTextPieces
 {
 public:
+    // The bytes of the first pass's reads of a file.
+    static constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+
     CFileTextPieces(QByteArrayView bytes, const QString& path, qsizetype pieceBytes);
+    // Reads a regular file (not a pipe) from its start, at most maxSize
+    // bytes: a larger one throws CFileTooLargeException, a failed read
+    // CFileException, each naming path. The file stays open and unmoved by
+    // anyone else while the pieces are read. chunkBytes sets the first
+    // pass's reads and the window's least size.
+    CFileTextPieces(QFile& file, const QString& path, qsizetype pieceBytes, qint64 maxSize,
+                    qsizetype chunkBytes = kChunkBytes);
+    // The window may point into the object's own buffer.
+    CFileTextPieces(const CFileTextPieces&) = delete;
+    CFileTextPieces& operator=(const CFileTextPieces&) = delete;
 
     // The bytes of a UTF-8 text read as 8-bit characters.
     int StrayBytes() const { return m_nStrayBytes; }
@@ -88,7 +112,10 @@ public:
     // The next piece into text; false (text emptied) after the last one.
     // The text's own buffer is written over when it has the room: a reader
     // that hands back the same text for each piece reuses its memory.
-    // Throws CArchiveException once the text grows longer than INT_MAX.
+    // Throws CArchiveException once the text grows longer than INT_MAX; a
+    // file read again throws CFileException when reading fails and
+    // CFileChangedException when its bytes are no longer those of the first
+    // pass.
     bool Next(QString& text);
     // The characters of the pieces given so far.
     qsizetype Length() const { return m_nLength; }
@@ -98,16 +125,48 @@ public:
     // read of one piece to the next.
     void CutAtLineStarts() { m_bLineCuts = true; }
 
+    // A digest of bytes read in any number of parts: eight bytes at a time,
+    // at offsets that are multiples of eight from the first byte, whatever
+    // the parts' sizes. Two running sums of the words, the second weighing
+    // each word by its place, so that a changed, moved or missing word
+    // shows: cheap beside reading the bytes, and not meant to withstand
+    // bytes made to collide.
+    class CChecksum
+    {
+    public:
+        void Add(QByteArrayView bytes);
+        quint64 Digest() const;
+
+    private:
+        quint64 m_nSum = 0;
+        quint64 m_nWeighted = 0;
+        qint64 m_nBytes = 0;
+        unsigned char m_carry[8] = {};
+        int m_nCarry = 0;
+    };
+
 private:
     enum class EDecoding { utf8OnePass, utf8, utf8Stray, cp1252 };
-    qsizetype NextCut(qsizetype from) const;
-    void Decode(QByteArrayView piece, QString& text) const;
+    struct CCensus;
+    void ChooseDecoding(const CCensus& census);
+    qsizetype NextCut(QByteArrayView bytes, bool complete) const;
+    void Decode(QByteArrayView piece, bool atStart, QString& text) const;
+    void Fill(qsizetype from, qsizetype to);
 
     QString m_strPath;
-    QByteArrayView m_bytes;     // what is decoded, byte-order marks left out
-    qsizetype m_nPos = 0;       // where the next piece starts in m_bytes
+    QFile* m_pFile = nullptr;   // the file the pieces are read from, when not from a buffer
+    QByteArray m_buffer;        // the window's bytes, when read from the file
+    QByteArrayView m_window;    // the bytes from m_nWindowAt that are at hand
+    QByteArray m_head;          // the first bytes, for Start()
+    qsizetype m_nWindowAt = 0;
+    qsizetype m_nBegin = 0;     // where the decoded text starts: after the byte-order marks
+    qsizetype m_nEnd = 0;       // where it ends: the size of the bytes, or of the file's first pass
+    qsizetype m_nPos = 0;       // where the next piece starts
     qsizetype m_nLength = 0;    // the characters of the pieces given so far
     qsizetype m_nPieceBytes;
+    qsizetype m_nChunkBytes = kChunkBytes;
+    quint64 m_nDigest = 0;      // the first pass's checksum of the file
+    CChecksum m_read;           // the second pass's, as it reads
     EDecoding m_decoding = EDecoding::cp1252;
     int m_nStrayBytes = 0;
     bool m_bLineCuts = false;

@@ -151,6 +151,17 @@ QString CFileTooLargeException::GetErrorMessage() const
         .arg(m_strFileName, LimitText(m_nLimit));
 }
 
+CFileChangedException::CFileChangedException(const QString& fileName)
+    : CFileException(genericException, 0, fileName)
+{
+}
+
+QString CFileChangedException::GetErrorMessage() const
+{
+    return QStringLiteral("%1 changed while it was being read. Open it again once it is no longer being written.")
+        .arg(m_strFileName);
+}
+
 void PreferLargePages(void* data, qsizetype size)
 {
     constexpr std::uintptr_t kLargePage = std::uintptr_t(1) << 21;

@@ -38,6 +38,15 @@ public:
     qint64 m_nLimit = 0;
 };
 
+// A file whose bytes were not the same when it was read a second time
+// (written to while it was read): names the file.
+class CFileChangedException : public CFileException
+{
+public:
+    explicit CFileChangedException(const QString& fileName);
+    QString GetErrorMessage() const override;
+};
+
 // Reads an open file to its end in one pass, whatever it is (a regular file,
 // a pipe, a device): at most limit bytes, else CFileTooLargeException naming
 // name; a read error is CFileException (hardIO) naming name. A regular file

@@ -9,6 +9,7 @@
 #include "model/TextStore.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -285,6 +286,165 @@ TEST(LoadTextCharset, PiecesJoinUpToTheWholeText)
         starts.append(piece.left(3));
     EXPECT_EQ(starts, (QStringList{QStringLiteral("[A]"), QStringLiteral("[C]"), QStringLiteral("[E]"),
                                    QStringLiteral("[F]")}));
+}
+
+namespace {
+
+// Writes bytes over the file at path, which keeps its inode: a file held
+// open sees them.
+void Overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// What a source of pieces hands out, read to its end.
+struct CPiecesRead
+{
+    QString start;
+    int strays = 0;
+    QStringList pieces;
+    qsizetype length = 0;
+
+    CPiecesRead(CFileTextPieces& source, bool lineCuts)
+        : start(source.Start()), strays(source.StrayBytes())
+    {
+        if (lineCuts)
+            source.CutAtLineStarts();
+        for (QString piece; source.Next(piece);)
+            pieces.append(piece);
+        length = source.Length();
+    }
+};
+
+} // namespace
+
+// Pieces read from a file, first counted a chunk at a time and then read
+// into a window that grows only for a piece that needs it, are those of
+// the whole bytes in a buffer, whatever the chunk and piece sizes.
+TEST(LoadTextCharset, PiecesFromAFileAreThoseOfItsBytes)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool lineCuts;
+    };
+    const Case cases[] = {
+        {"CR LF", "[A \"1\"]\r\n\r\n[B \"2\"]\r\n\r\n[C \"3\"]\r\n", false},
+        {"LF", "% PBN 2.1\n[A \"1\"]\n\n[B \"2\"]\n\n[C]\n", false},
+        {"lone CR", "[A \"1\"]\r\r[B \"2\"]\r\r[C]\r", false},
+        // Two, three and four byte sequences across every chunk boundary;
+        // one stray byte, so that a sequence miscounted where a chunk ends
+        // would turn the census to 8-bit.
+        {"UTF-8 across chunks", "[A \"Ren\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x82\xA1\"]\n\n[B \"\x96\"]\n\n[C \"\xC3\xB8\"]\xC3",
+         false},
+        {"long comment",
+         "[A]\n{" + QByteArray(300, 'c') + "\n\n[X]\n}\n\n[B]\n{y\\}" + QByteArray(40, 'd') + "}\n\n[C]\n{open\n\n[D]\n",
+         false},
+        {"byte-order mark", bom + "% PBN\n\n[A \"\xC3\xA9\"]\n\n[B]\n", false},
+        {"two byte-order marks", bom + bom + "[A]\n\n[B \"\x96\"]", false},
+        {"Windows-1252", "[A \"\xE9\"]\r\n\r\n[B \"\x80\"]\r\n\r\n[C \"\xC3\xA9\"]", false},
+        {"label in a long header",
+         "% PBN 2.1\n%" + QByteArray(100, 'h') + "\n%  Content-Type: text/x-pbn;" + QByteArray(30, ' ')
+             + "charset=ISO-8859-1\n\n[A \"\xC3\xA9\"]\n\n[B]\n",
+         false},
+        {"long first line", "[A \"" + QByteArray(4094, 'x') + "\xC3\xA9\"]\n\n[B]\n", false},
+        {"LIN", "% LIN 1\nqx|o1|mn|Club\n night:\nAnn|pn|Ren\xC3\xA9,b,\nc,d|md|3SAKQJ\r\nHAKQ,,,|at|"
+                    + QByteArray(90, 'a') + "||\n|pc|C|",
+         true},
+        {"no line end", "[A]", false},
+        {"empty", "", false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.pbn"));
+    for (const Case& c : cases) {
+        Overwrite(path, c.bytes);
+        const CExactBytes exact(c.bytes);
+        for (const qsizetype pieceBytes : {qsizetype(1), qsizetype(9), qsizetype(1) << 20}) {
+            CFileTextPieces buffer(exact.View(), path, pieceBytes);
+            const CPiecesRead expected(buffer, c.lineCuts);
+            for (const qsizetype chunkBytes : {qsizetype(8), qsizetype(13), CFileTextPieces::kChunkBytes}) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                CFileTextPieces source(file, path, pieceBytes, CQuorvelDoc::kMaxFileSize, chunkBytes);
+                const CPiecesRead read(source, c.lineCuts);
+                const auto where = testing::Message() << c.name << ", pieces of " << pieceBytes << ", chunks of "
+                                                      << chunkBytes;
+                EXPECT_EQ(read.start, expected.start) << where;
+                EXPECT_EQ(read.strays, expected.strays) << where;
+                EXPECT_EQ(read.pieces, expected.pieces) << where;
+                EXPECT_EQ(read.length, expected.length) << where;
+            }
+        }
+    }
+}
+
+// A file written to between the pass that chooses its decoding and the one
+// that reads its pieces fails to read rather than give a text made of two
+// files; one that only grew is read as the first pass saw it. One past the
+// size limit is refused before its pieces are read.
+TEST(LoadTextCharset, FileChangedWhileReadIsRefused)
+{
+    const QByteArray before = "[Board \"1\"]\n\n[Board \"2\"]\n\n[Board \"3\"]\n\n[Board \"4\"]\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a byte changed at the start", QByteArray(before).replace(8, 1, "9"), true},
+        {"a byte changed at the end", QByteArray(before).replace(before.size() - 4, 1, "7"), true},
+        {"shorter", before.first(before.size() - 1), true},
+        {"emptied", QByteArray(), true},
+        {"grown", before + "\n[Board \"5\"]\n", false},
+        {"the same", before, false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("changing.pbn"));
+    const CExactBytes exact(before);
+    CFileTextPieces buffer(exact.View(), path, 9);
+    const CPiecesRead expected(buffer, false);
+    for (const Case& c : cases) {
+        Overwrite(path, before);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        CFileTextPieces source(file, path, 9, CQuorvelDoc::kMaxFileSize, 8);
+        Overwrite(path, c.after);
+        if (c.refused) {
+            EXPECT_THROW(CPiecesRead(source, false), CFileChangedException) << c.name;
+        } else {
+            EXPECT_EQ(CPiecesRead(source, false).pieces, expected.pieces) << c.name;
+        }
+    }
+
+    // The PBN reader lets the failure through, with what it had read.
+    {
+        Overwrite(path, before);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        CFileTextPieces source(file, path, 9, CQuorvelDoc::kMaxFileSize, 8);
+        Overwrite(path, cases[1].after);
+        CRecordingReporter reporter;
+        CFakeDocumentHost host;
+        CQuorvelDoc doc;
+        QString first;
+        source.Next(first);
+        EXPECT_THROW(doc.ReadPbnPieces(std::move(first), source), CFileChangedException);
+    }
+
+    for (const qint64 limit : {before.size() - 1, qint64(before.size())}) {
+        Overwrite(path, before);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (limit < before.size())
+            EXPECT_THROW(CFileTextPieces(file, path, 9, limit, 8), CFileTooLargeException);
+        else
+            EXPECT_NO_THROW(CFileTextPieces(file, path, 9, limit, 8));
+    }
 }
 
 // A frame that keeps no loaded text (a batch run's) has each file read a
