@@ -165,7 +165,7 @@ QString CFileChangedException::GetErrorMessage() const
 void PreferLargePages(void* data, qsizetype size)
 {
     constexpr std::uintptr_t kLargePage = std::uintptr_t(1) << 21;
-    if (!data || size < qsizetype(2 * kLargePage))
+    if (!data || size < qsizetype(kLargePage))
         return;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);

@@ -53,9 +53,10 @@ public:
 // larger than limit fails before anything is read.
 QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit);
 
-// A fresh block of many megabytes about to be written from its start to its
-// end (a file's bytes, its decoded text): asks the system for large pages
-// over the part of it that they can cover, so that filling it takes one page
-// fault for each 2 MB rather than for each 4 KB. Only a hint; smaller blocks
-// and systems that do not take it are left as they are.
+// A fresh block of megabytes about to be written from its start to its end
+// (a file's bytes, its decoded text): asks the system for large pages over
+// the whole 2 MB pages that lie inside it, so that filling them takes one
+// page fault for each 2 MB rather than for each 4 KB. Only a hint; blocks
+// too small to hold such a page and systems that do not take it are left as
+// they are.
 void PreferLargePages(void* data, qsizetype size);
