@@ -8,13 +8,20 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define QV_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define QV_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// The leak checker looks for pointers to heap blocks in the regions too: the
+// strings of the records kept there are reachable only from them.
+#define QV_ARENA_WATCH(p, n) __lsan_register_root_region(p, n)
+#define QV_ARENA_UNWATCH(p, n) __lsan_unregister_root_region(p, n)
 // Room left between blocks, so that writing past the end of one is caught.
 constexpr std::size_t kGuardBytes = 16;
 #else
 #define QV_ARENA_POISON(p, n) ((void)(p), (void)(n))
 #define QV_ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#define QV_ARENA_WATCH(p, n) ((void)(p), (void)(n))
+#define QV_ARENA_UNWATCH(p, n) ((void)(p), (void)(n))
 constexpr std::size_t kGuardBytes = 0;
 #endif
 
@@ -132,6 +139,7 @@ CRegion* MapRegion()
     ::madvise(region, size, MADV_HUGEPAGE);
 #endif
     s_regions.fetch_add(1, std::memory_order_relaxed);
+    QV_ARENA_WATCH(region, size);
     QV_ARENA_POISON(static_cast<char*>(region) + kFirstOffset, size - kFirstOffset);
     return new (region) CRegion;
 }
@@ -144,6 +152,7 @@ void Release(CRegion* region) noexcept
     std::uint64_t bit = 0;
     MapWord(reinterpret_cast<std::uintptr_t>(region), false, bit)->fetch_and(~bit, std::memory_order_release);
     QV_ARENA_UNPOISON(region, CReadArena::kRegionBytes);
+    QV_ARENA_UNWATCH(region, CReadArena::kRegionBytes);
     ::munmap(region, CReadArena::kRegionBytes);
     s_regions.fetch_sub(1, std::memory_order_relaxed);
 }

@@ -8,6 +8,10 @@
 #include "model/PlayState.h"
 #include "model/ReadArena.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
@@ -719,6 +723,11 @@ TEST_F(PBNReaderTest, ALargeReadKeepsEveryBoardWholeAndGivesItsMemoryBack)
         ASSERT_NE(game.GetTagRecord(TAG_KNOWN_COUNT), nullptr);
         EXPECT_EQ(game.GetTagRecord(TAG_KNOWN_COUNT)->m_strValue, QStringLiteral("Pairs"));
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The long values live on the heap and are held only by records in the
+    // arena: the leak checker must see them as reachable.
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
     m_doc.DeleteContents();
     EXPECT_EQ(CReadArena::RegionCount(), regionsBefore);
 }
