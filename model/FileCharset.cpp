@@ -735,13 +735,18 @@ void CFileTextPieces::CChecksum::Add(QByteArrayView bytes)
         sum += word;
         weighted += sum;
     };
-    while (m_nCarry > 0 && n > 0) {
-        m_carry[m_nCarry++] = *p++;
-        --n;
-        if (m_nCarry == 8) {
-            add(m_carry);
-            m_nCarry = 0;
-        }
+    // Bytes held from the last call complete a word first; fewer than eight
+    // are ever held.
+    if (m_nCarry > 0 && n > 0) {
+        const auto take = static_cast<int>(std::min<qsizetype>(n, 8 - m_nCarry));
+        std::memcpy(m_carry + m_nCarry, p, std::size_t(take));
+        m_nCarry += take;
+        p += take;
+        n -= take;
+        if (m_nCarry < 8)
+            return;
+        add(m_carry);
+        m_nCarry = 0;
     }
     for (; n >= 32; p += 32, n -= 32) {
         add(p);
