@@ -58,12 +58,18 @@ bool HasTagValue(const CPBNGame& game, int tag, QString& value)
     return game.IsTagPresent(tag);
 }
 
-// The same with the value as a view of the board's record, valid while the
-// board stays as it is: a short value is read without a string made for it.
-bool HasTagValue(const CPBNGame& game, int tag, QStringView& value)
+// A board's value of the tag as a view of its record, valid while the board
+// stays as it is: a short value is read without a string made for it.
+QStringView TagValueView(const CPBNGame& game, int tag)
 {
     const CPBNTag* record = tag >= 0 ? std::as_const(game).GetTagRecord(tag) : nullptr;
-    value = record ? record->m_strValue.View() : QStringView();
+    return record ? record->m_strValue.View() : QStringView();
+}
+
+// HasTagValue with the value as such a view.
+bool HasTagValue(const CPBNGame& game, int tag, QStringView& value)
+{
+    value = TagValueView(game, tag);
     return game.IsTagPresent(tag);
 }
 
@@ -112,8 +118,7 @@ bool IsKeptTag(int tag)
 bool AnyBoardInherits(const std::vector<std::unique_ptr<CPBNGame>>& games, int tag)
 {
     for (const auto& game : games) {
-        const CPBNTag* record = tag >= 0 ? std::as_const(*game).GetTagRecord(tag) : nullptr;
-        const QStringView value = record ? record->m_strValue.View() : QStringView();
+        const QStringView value = TagValueView(*game, tag);
         if (value == u"#" || IsDoubleHash(value))
             return true;
     }

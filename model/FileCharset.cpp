@@ -227,23 +227,34 @@ bool IsMostlyUtf8(const CUtf8Census& census)
 
 namespace {
 
-// ChooseFileCodePage, handing out the census of the bytes when it took one.
-int ChooseCodePage(QByteArrayView bytes, CUtf8Census* censusOut)
+// The code page of bytes that have a byte-order mark or not, carry a
+// charset label and hold the census given (which is not looked at when the
+// mark or the label decide).
+int CodePageOf(bool bom, int label, const CUtf8Census& census)
 {
-    if (HasUtf8Bom(bytes))
+    if (bom)
         return CP_UTF8;
-    const int label = SniffContentTypeCharset(bytes);
     if (label == CP_ACP)
         return CP_ACP;
-    const CUtf8Census census = CountUtf8(bytes);
-    if (censusOut)
-        *censusOut = census;
     // A UTF-8 label on bytes that are mostly not UTF-8 would turn them into
     // the wrong letters; read as 8-bit they all survive. Unlabelled bytes are
     // UTF-8 when they hold UTF-8 sequences and few stray bytes.
     if (census.strayBytes == 0)
         return label == CP_UTF8 || census.sequences > 0 ? CP_UTF8 : CP_ACP;
     return IsMostlyUtf8(census) ? CP_UTF8 : CP_ACP;
+}
+
+// ChooseFileCodePage, handing out the census of the bytes when it took one.
+int ChooseCodePage(QByteArrayView bytes, CUtf8Census* censusOut)
+{
+    const bool bom = HasUtf8Bom(bytes);
+    const int label = bom ? CHARSET_UNLABELLED : SniffContentTypeCharset(bytes);
+    if (bom || label == CP_ACP)
+        return CodePageOf(bom, label, CUtf8Census());
+    const CUtf8Census census = CountUtf8(bytes);
+    if (censusOut)
+        *censusOut = census;
+    return CodePageOf(bom, label, census);
 }
 
 // The line ends that CR LF normalising lengthens: a CR without an LF after
@@ -861,7 +872,7 @@ void CFileTextPieces::ChooseDecoding(const CCensus& census)
         // QString::fromUtf8 drops it.
         m_nBegin = bom ? (HasUtf8Bom(head.sliced(3)) ? 6 : 3) : 0;
         m_decoding = EDecoding::utf8OnePass;
-    } else if (!bom && (census.label == CP_ACP || !IsMostlyUtf8(census.utf8))) {
+    } else if (CodePageOf(bom, census.label, census.utf8) != CP_UTF8) {
         m_decoding = EDecoding::cp1252;
     } else {
         m_nBegin = bom ? 3 : 0;

@@ -270,10 +270,10 @@ const QString& CommonTokenText(int index);
 // The tokens of one section. A list keeps its tokens compact as long as it
 // can, in one heap block: a common text by its index (one byte a token while
 // every text is a common one, four bytes once any is not) and any other text
-// in one character pool of the list, in the same block. What a few tokens hold beside their text
-// (suffix, note reference, annotations, commentary, flags) sits in a side
-// table of the list, by token index, so that an annotated auction or play
-// stays compact too. The first request for a token object (`list[k]`,
+// in one character pool of the list, in the same block. What a few tokens
+// hold beside their text (suffix, note reference, annotations, commentary,
+// flags) sits in a side table of the list, by token index, so that an
+// annotated auction or play stays compact too. The first request for a token object (`list[k]`,
 // `back()`, iteration, `emplace_back`) turns the list into token objects,
 // each with everything it held, stored by value in blocks that never move:
 // the first block holds 4 tokens and each further block as many as all

@@ -157,6 +157,19 @@ void Release(CRegion* region) noexcept
     s_regions.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// Lets go of a block's share of its region.
+void ReleaseBlock(void* block) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    Release(reinterpret_cast<CRegion*>(address & ~std::uintptr_t(CReadArena::kRegionBytes - 1)));
+}
+
+// The list of freed blocks of the room of blocks of this size.
+void*& FreedOfRoom(CThreadArena& arena, std::size_t bytes)
+{
+    return arena.m_freed[RoomOf(bytes) / kAlign - 1];
+}
+
 } // namespace
 
 CReadArena::CScope::CScope()
@@ -173,7 +186,7 @@ CReadArena::CScope::~CScope()
     for (void*& list : arena.m_freed) {
         for (void* block = list; block;) {
             void* next = NextFreed(block);
-            Release(reinterpret_cast<CRegion*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kRegionBytes - 1)));
+            ReleaseBlock(block);
             block = next;
         }
         list = nullptr;
@@ -194,7 +207,7 @@ void* CReadArena::Allocate(std::size_t bytes)
         return ::operator new(bytes);
     }
     if (RoomOf(bytes) <= kRecycledRoom) {
-        void*& freed = arena.m_freed[RoomOf(bytes) / kAlign - 1];
+        void*& freed = FreedOfRoom(arena, bytes);
         if (void* block = freed) {
             freed = NextFreed(block);
             QV_ARENA_UNPOISON(block, bytes);
@@ -229,13 +242,12 @@ void CReadArena::Free(void* block, std::size_t bytes) noexcept
     QV_ARENA_POISON(block, bytes);
     CThreadArena& arena = t_arena;
     if (arena.m_nDepth > 0 && bytes > 0 && RoomOf(bytes) <= kRecycledRoom) {
-        void*& freed = arena.m_freed[RoomOf(bytes) / kAlign - 1];
+        void*& freed = FreedOfRoom(arena, bytes);
         SetNextFreed(block, freed);
         freed = block;
         return;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(block);
-    Release(reinterpret_cast<CRegion*>(address & ~std::uintptr_t(kRegionBytes - 1)));
+    ReleaseBlock(block);
 }
 
 bool CReadArena::Holds(const void* memory)
