@@ -108,13 +108,17 @@ QStringView WithoutHashes(QStringView text)
 }
 
 // A backslash and "b" (either case) in commentary read from a file is a bullet;
-// any other backslash pair stays as it is. The result is made in one pass.
-QString UnescapeBullets(QStringView text)
+// any other backslash pair stays as it is. A text without such a pair is
+// given back as it is; else the result is made in bullets, in one pass.
+QStringView UnescapeBullets(QStringView text, QString& bullets)
 {
     qsizetype i = text.indexOf(u'\\');
-    if (i < 0)
-        return text.toString();
-    QString result;
+    while (i >= 0 && i + 1 < text.size() && text[i + 1] != u'b' && text[i + 1] != u'B')
+        i = text.indexOf(u'\\', i + 2);
+    if (i < 0 || i + 1 >= text.size())
+        return text;
+    QString& result = bullets;
+    result.clear();
     result.reserve(text.size());
     qsizetype done = 0;     // characters of text already in the result
     for (; i >= 0 && i + 1 < text.size(); i = text.indexOf(u'\\', i)) {
@@ -261,7 +265,7 @@ private:
     QString UnclosedTagValue();
     bool ReadDirectiveLine();
     void KeepMisplacedDirective();
-    QString CommentaryText(bool& lineComment);
+    QStringView CommentaryText(bool& lineComment);
     void AttachCommentary();
     void AttachSectionCommentary(int tag);
     void StoreSectionToken(int tag, int kind);
@@ -310,6 +314,7 @@ private:
     CFileTextPieces* m_pPieces = nullptr;   // the pieces still to read, when read a piece at a time
     QString m_strPiece;         // the piece the lexer reads
     QString m_strSparePiece;    // the piece read before it, whose buffer takes the next one
+    QString m_strBullets;       // the last comment read whose "\\b" escapes were made bullets
     qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
     // The values last read for each known tag, the most recent first; the
     // names and values last read of tags the program does not know.
@@ -661,7 +666,7 @@ void CPBNReader::KeepMisplacedDirective()
 // The text of the commentary token: a ';' comment without its line end, a
 // '{' comment without its braces. A '{' that is never closed is an error,
 // and its text is kept all the same.
-QString CPBNReader::CommentaryText(bool& lineComment)
+QStringView CPBNReader::CommentaryText(bool& lineComment)
 {
     const qsizetype start = m_lex.TokenStart();
     lineComment = m_lex.Text()[start] == u';';
@@ -679,15 +684,16 @@ QString CPBNReader::CommentaryText(bool& lineComment)
                 text.chop(1);
         }
     }
+    // The view lasts until the next comment is read.
     if (m_nMode == PBN_READ_FILE || m_nMode == PBN_READ_OLE_STREAM)
-        return UnescapeBullets(text);
-    return text.toString();
+        return UnescapeBullets(text, m_strBullets);
+    return text;
 }
 
 void CPBNReader::AttachCommentary()
 {
     bool lineComment = false;
-    const QString text = CommentaryText(lineComment);
+    const QStringView text = CommentaryText(lineComment);
     m_state.m_bCommentarySeen = true;
     int tag = m_state.m_nLastTag;
     // A note has no commentary of its own: what follows it stays with the
@@ -700,7 +706,7 @@ void CPBNReader::AttachCommentary()
 void CPBNReader::AttachSectionCommentary(int tag)
 {
     bool lineComment = false;
-    const QString text = CommentaryText(lineComment);
+    const QStringView text = CommentaryText(lineComment);
     CPBNGame* game = m_state.m_pGame;
     if (!game)
         return;
@@ -1057,7 +1063,7 @@ void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* stat
         static constexpr std::uint32_t kGroupBits[4] = {QVF_SHOW_EVENT_COMMENTARY, QVF_SHOW_DIAGRAM_COMMENTARY,
                                                         QVF_SHOW_AUCTION_COMMENTARY, QVF_SHOW_FINAL_COMMENTARY};
         for (int group = 0; group < 4; ++group)
-            if (!game.GetGroupCommentary(group).isEmpty())
+            if (game.HasGroupCommentary(group))
                 game.m_dwFlags |= kGroupBits[group];
     }
 

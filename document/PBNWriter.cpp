@@ -202,7 +202,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i
         return;
 
     if (!tag->m_strCommentary.isEmpty()) {
-        const QString commentary = game.GetCommentary(i);
+        const QStringView commentary = CommentaryView(tag->m_strCommentary.View(), tag->m_dwFlags);
         if (!commentary.isEmpty())
             AppendCommentaryComments(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0, false);
     }
@@ -235,7 +235,8 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
     records.Take(game);
 
     if (!records(TAG_COMMENT)->m_strCommentary.isEmpty()) {
-        const QString comment = game.GetCommentary(TAG_COMMENT);
+        const QStringView comment = CommentaryView(records(TAG_COMMENT)->m_strCommentary.View(),
+                                                   records(TAG_COMMENT)->m_dwFlags);
         if (!comment.isEmpty())
             AppendCommentaryComments(out, comment, (records(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0, false);
     }

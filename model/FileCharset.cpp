@@ -312,12 +312,11 @@ void NormalizeInPlace(char16_t* buffer, qsizetype length, qsizetype added)
 // before the new one is made.
 char16_t* PrepareTextBuffer(QString& text, qsizetype size)
 {
-    if (text.isDetached() && text.capacity() >= size) {
+    if (text.isDetached() && CapacityFromStart(text) >= size) {
         text.resize(size);
     } else {
         text = QString();
-        text = QString(size, Qt::Uninitialized);
-        PreferLargePages(text.data(), size * qsizetype(sizeof(QChar)));
+        text = LargePageText(size);
     }
     return reinterpret_cast<char16_t*>(text.data());
 }
@@ -376,7 +375,7 @@ void DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added, QString& text)
 // is kept.
 void SqueezeIfRoomy(QString& text)
 {
-    if (text.capacity() - text.size() > text.size() / 8)
+    if (CapacityFromStart(text) - text.size() > text.size() / 8)
         text.squeeze();
 }
 
@@ -989,9 +988,10 @@ bool CFileTextPieces::Next(QString& text)
     // (for the CRs added to lone line ends), so that the next pieces,
     // which are about as long, reuse it: fresh memory costs page faults.
     const qsizetype room = piece.size() + piece.size() / 4;
-    if (!text.isDetached() || text.capacity() < piece.size() + piece.size() / 8) {
+    if (!text.isDetached() || CapacityFromStart(text) < piece.size() + piece.size() / 8) {
         text = QString();
-        text.reserve(room);
+        text = LargePageText(room);
+        text.resize(0);
     }
     Decode(piece, m_nPos == m_nBegin, text);
     m_nPos = end;

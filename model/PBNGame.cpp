@@ -66,6 +66,113 @@ const QString& CRareText::EmptyText()
     return empty;
 }
 
+CRareText::CHeld* CRareText::MakeHeld(QStringView first, QStringView second)
+{
+    const qsizetype length = first.size() + second.size();
+    // Blocks made during a file read come from its arena.
+    auto* held = new (CReadArena::Allocate(CHeld::Bytes(length))) CHeld{{nullptr}, length};
+    char16_t* out = held->Chars();
+    if (!first.isEmpty())
+        std::memcpy(out, first.utf16(), std::size_t(first.size()) * sizeof(char16_t));
+    if (!second.isEmpty())
+        std::memcpy(out + first.size(), second.utf16(), std::size_t(second.size()) * sizeof(char16_t));
+    return held;
+}
+
+void CRareText::Release() noexcept
+{
+    if (m_bits == 0)
+        return;
+    if (!IsHeld()) {
+        delete String();
+        return;
+    }
+    CHeld* held = Held();
+    delete held->m_pString.load(std::memory_order_acquire);
+    const std::size_t bytes = CHeld::Bytes(held->m_nLength);
+    held->~CHeld();
+    CReadArena::Free(held, bytes);
+}
+
+void CRareText::CopyFrom(const CRareText& other)
+{
+    m_bits = 0;
+    if (other.m_bits == 0)
+        return;
+    // A string already made is shared; held characters are copied as such.
+    const QString* made = other.IsHeld() ? other.Held()->m_pString.load(std::memory_order_acquire) : other.String();
+    if (made)
+        *this = *made;
+    else
+        Hold(other.View());
+}
+
+CRareText& CRareText::operator=(const QString& text)
+{
+    if (!IsHeld() && m_bits != 0 && !text.isEmpty()) {
+        *String() = text;
+        return *this;
+    }
+    // text may be the string made of this held text.
+    QString kept = text;
+    Release();
+    m_bits = kept.isEmpty() ? 0 : reinterpret_cast<std::uintptr_t>(new QString(std::move(kept)));
+    return *this;
+}
+
+CRareText& CRareText::operator+=(QStringView text)
+{
+    if (text.isEmpty())
+        return *this;
+    if (m_bits == 0) {
+        *this = text.toString();
+    } else if (!IsHeld()) {
+        *String() += text;
+    } else {
+        // A held text stays held: the joined characters make a new block.
+        CHeld* joined = MakeHeld(View(), text);
+        Release();
+        m_bits = reinterpret_cast<std::uintptr_t>(joined) | kHeldBit;
+    }
+    return *this;
+}
+
+void CRareText::Hold(QStringView text)
+{
+    CHeld* held = text.isEmpty() ? nullptr : MakeHeld(text);
+    Release();
+    m_bits = held ? reinterpret_cast<std::uintptr_t>(held) | kHeldBit : 0;
+}
+
+QStringView CRareText::View() const
+{
+    if (m_bits == 0)
+        return {};
+    if (!IsHeld())
+        return *String();
+    const CHeld* held = Held();
+    return QStringView(held->Chars(), held->m_nLength);
+}
+
+const QString& CRareText::Text() const
+{
+    if (m_bits == 0)
+        return EmptyText();
+    if (!IsHeld())
+        return *String();
+    const CHeld* held = Held();
+    if (QString* made = held->m_pString.load(std::memory_order_acquire))
+        return *made;
+    // Made once: a thread that loses the race drops its own.
+    auto* made = new QString(reinterpret_cast<const QChar*>(held->Chars()), held->m_nLength);
+    QString* expected = nullptr;
+    if (!held->m_pString.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        delete made;
+        return *expected;
+    }
+    return *made;
+}
+
 bool CPBNToken::operator==(const CPBNToken& other) const
 {
     return m_strText == other.m_strText && m_strCommentary == other.m_strCommentary
@@ -300,12 +407,6 @@ QString EntryString(QStringView text, std::uint32_t entry, std::uint32_t pooledB
     return text.toString();
 }
 
-const QString& NoString()
-{
-    static const QString empty;
-    return empty;
-}
-
 } // namespace
 
 bool CPBNTokenList::StoreText(QStringView text, std::uint32_t& entry)
@@ -368,7 +469,10 @@ void CPBNTokenList::ApplyExtras(const CStore& store, const CExtras& extras, CPBN
     token.m_strNoteRef = EntryString(EntryText(store, extras.m_noteRef), extras.m_noteRef, kPooled);
     const auto nags = extras.Nags();
     token.m_nags.assign(nags.begin(), nags.end());
-    token.m_strCommentary = extras.m_pMore ? extras.m_pMore->m_strCommentary : NoString();
+    if (extras.m_pMore)
+        token.m_strCommentary = extras.m_pMore->m_strCommentary;
+    else
+        token.m_strCommentary.clear();
 }
 
 CPBNTokenList::CStore& CPBNTokenList::Objects()
@@ -695,10 +799,16 @@ QStringView CPBNTokenList::NoteRefAt(std::size_t k) const
 
 const QString& CPBNTokenList::CommentaryAt(std::size_t k) const
 {
+    return CommentaryRecordAt(k).Text();
+}
+
+const CRareText& CPBNTokenList::CommentaryRecordAt(std::size_t k) const
+{
     if (!IsCompact())
-        return (*this)[k]->m_strCommentary.Text();
+        return (*this)[k]->m_strCommentary;
+    static const CRareText none;
     const CExtras* extras = FindExtras(k);
-    return extras && extras->m_pMore ? extras->m_pMore->m_strCommentary : NoString();
+    return extras && extras->m_pMore ? extras->m_pMore->m_strCommentary : none;
 }
 
 std::uint32_t CPBNTokenList::FlagsAt(std::size_t k) const
@@ -751,11 +861,11 @@ void CPBNTokenList::SetNoteRefAt(std::size_t k, QStringView ref)
     token.m_strNoteRef = common >= 0 ? CommonTokenText(common) : ref.toString();
 }
 
-void CPBNTokenList::SetCommentaryAt(std::size_t k, const QString& text, std::uint32_t flags)
+void CPBNTokenList::SetCommentaryAt(std::size_t k, QStringView text, std::uint32_t flags)
 {
     if (!IsCompact()) {
         CPBNToken& token = At(k);
-        token.m_strCommentary = text;
+        token.m_strCommentary.Hold(text);
         token.m_dwFlags = flags;
         return;
     }
@@ -764,7 +874,7 @@ void CPBNTokenList::SetCommentaryAt(std::size_t k, const QString& text, std::uin
     if (!text.isEmpty() && !extras.m_pMore)
         extras.m_pMore = std::make_unique<CMoreExtras>();
     if (extras.m_pMore)
-        extras.m_pMore->m_strCommentary = text;
+        extras.m_pMore->m_strCommentary.Hold(text);
 }
 
 void CPBNTokenList::AddNagAt(std::size_t k, std::int32_t nag)

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class CCards;
@@ -166,62 +167,96 @@ struct CCommentPiece
 // backslash at its very end) goes out a line at a time.
 std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineComment);
 
+// A record's commentary as it reads, without making a string of a held text:
+// a line comment's trailing white space (its CR among it) is not part of it.
+QStringView CommentaryView(QStringView commentary, std::uint32_t flags);
+
 // True when braces hold the text whole: a '}' ends them unless a backslash
 // escapes it, and a backslash at the very end would escape the closing one.
 bool FitsInBraces(QStringView text);
 
 // A text that most records leave empty (the commentary of a tag or token, the
-// name of a tag other than the known ones, a token's suffix and note reference): one pointer, and the text on the heap
-// only when there is some. Reads as a const QString&.
+// name of a tag other than the known ones, a token's suffix and note
+// reference): one pointer, and the text apart only when there is some.
+// Reads as a const QString&.
+//
+// A text can also be held as it was read (Hold): its characters in one block,
+// which a file read takes from its arena, and a QString made of them only
+// when one is first asked for (Text). The commentary of a large file is
+// mostly never shown, so it costs neither a heap string per piece nor, until
+// then, a second copy; View reads a held text in place. Text may be asked for
+// on several threads at once: one of them makes the string and all get it.
 class CRareText
 {
 public:
     CRareText() = default;
     explicit CRareText(const QString& text) { *this = text; }
-    CRareText(const CRareText& other) { *this = other.Text(); }
-    CRareText(CRareText&&) noexcept = default;
+    CRareText(const CRareText& other) { CopyFrom(other); }
+    CRareText(CRareText&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
+    ~CRareText() { Release(); }
     CRareText& operator=(const CRareText& other)
     {
-        if (&other != this)
-            *this = other.Text();
+        if (&other != this) {
+            Release();
+            CopyFrom(other);
+        }
         return *this;
     }
-    CRareText& operator=(CRareText&&) noexcept = default;
-    CRareText& operator=(const QString& text)
+    CRareText& operator=(CRareText&& other) noexcept
     {
-        if (text.isEmpty())
-            m_pText.reset();
-        else if (m_pText)
-            *m_pText = text;
-        else
-            m_pText = std::make_unique<QString>(text);
+        if (&other != this) {
+            Release();
+            m_bits = std::exchange(other.m_bits, 0);
+        }
         return *this;
     }
-    CRareText& operator+=(const QString& text)
-    {
-        if (m_pText)
-            *m_pText += text;
-        else
-            *this = text;
-        return *this;
-    }
+    CRareText& operator=(const QString& text);
+    CRareText& operator+=(QStringView text);
 
-    const QString& Text() const { return m_pText ? *m_pText : EmptyText(); }
+    // Sets the text to a held copy of text.
+    void Hold(QStringView text);
+
+    const QString& Text() const;
+    QStringView View() const;
     operator const QString&() const { return Text(); }
-    operator QStringView() const { return Text(); }
-    bool isEmpty() const { return !m_pText || m_pText->isEmpty(); }
-    qsizetype size() const { return m_pText ? m_pText->size() : 0; }
-    std::string toStdString() const { return Text().toStdString(); }
-    void clear() { m_pText.reset(); }
+    operator QStringView() const { return View(); }
+    bool isEmpty() const { return m_bits == 0 || View().isEmpty(); }
+    qsizetype size() const { return View().size(); }
+    std::string toStdString() const { return View().toString().toStdString(); }
+    void clear()
+    {
+        Release();
+        m_bits = 0;
+    }
 
-    friend bool operator==(const CRareText& a, const CRareText& b) { return a.Text() == b.Text(); }
-    friend bool operator==(const CRareText& a, const QString& b) { return a.Text() == b; }
-    friend bool operator==(const CRareText& a, QStringView b) { return a.Text() == b; }
-    friend bool operator==(const CRareText& a, const char16_t* b) { return a.Text() == QStringView(b); }
+    friend bool operator==(const CRareText& a, const CRareText& b) { return a.View() == b.View(); }
+    friend bool operator==(const CRareText& a, const QString& b) { return a.View() == QStringView(b); }
+    friend bool operator==(const CRareText& a, QStringView b) { return a.View() == b; }
+    friend bool operator==(const CRareText& a, const char16_t* b) { return a.View() == QStringView(b); }
 
 private:
+    // A held text: its characters follow the block; the string made of them
+    // is kept with it once made.
+    struct CHeld {
+        mutable std::atomic<QString*> m_pString;
+        qsizetype m_nLength;
+        char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
+        const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+        static std::size_t Bytes(qsizetype length) { return sizeof(CHeld) + std::size_t(length) * sizeof(char16_t); }
+    };
+    static_assert(sizeof(CHeld) % alignof(char16_t) == 0);
+    // The low bit tells a held block from a QString.
+    static constexpr std::uintptr_t kHeldBit = 1;
+    bool IsHeld() const { return (m_bits & kHeldBit) != 0; }
+    QString* String() const { return reinterpret_cast<QString*>(m_bits); }
+    CHeld* Held() const { return reinterpret_cast<CHeld*>(m_bits & ~kHeldBit); }
+    static CHeld* MakeHeld(QStringView first, QStringView second = {});
+    void CopyFrom(const CRareText& other);
+    // Frees what the text holds; m_bits is left as it was.
+    void Release() noexcept;
     static const QString& EmptyText();
-    std::unique_ptr<QString> m_pText;
+
+    std::uintptr_t m_bits = 0;
 };
 
 // One token of a section (a call or card) or one cell of a table.
@@ -337,6 +372,8 @@ public:
     QStringView SuffixAt(std::size_t k) const;
     QStringView NoteRefAt(std::size_t k) const;
     const QString& CommentaryAt(std::size_t k) const;
+    // The commentary without making a string of a held text.
+    QStringView CommentaryViewAt(std::size_t k) const { return CommentaryRecordAt(k).View(); }
     std::uint32_t FlagsAt(std::size_t k) const;
     std::span<const std::int32_t> NagsAt(std::size_t k) const;
     // The token as a separate object, made from the list in either form.
@@ -346,7 +383,8 @@ public:
     // list stays compact unless a text does not fit its pool.
     void SetSuffixAt(std::size_t k, QStringView suffix);
     void SetNoteRefAt(std::size_t k, QStringView ref);
-    void SetCommentaryAt(std::size_t k, const QString& text, std::uint32_t flags);
+    // The commentary is held (CRareText::Hold).
+    void SetCommentaryAt(std::size_t k, QStringView text, std::uint32_t flags);
     void AddNagAt(std::size_t k, std::int32_t nag);
     // Sorts the token's annotations ascending, in place.
     void SortNagsAt(std::size_t k);
@@ -388,6 +426,7 @@ private:
     // The block that holds token k and the token's place in it.
     static std::size_t BlockOf(std::size_t k, std::size_t& offset);
     static std::size_t BlockSize(std::size_t block) { return block == 0 ? kFirstBlock : kFirstBlock << (block - 1); }
+    const CRareText& CommentaryRecordAt(std::size_t k) const;
     CPBNToken& At(std::size_t k)
     {
         std::size_t offset = 0;
@@ -404,7 +443,7 @@ private:
     // tokens' own (kNoText: none); up to two annotations are held here,
     // more (and the commentary) apart.
     struct CMoreExtras {
-        QString m_strCommentary;
+        CRareText m_strCommentary;
         std::vector<std::int32_t> m_nags;   // every annotation, when more than two
     };
     struct CExtras {
@@ -752,7 +791,7 @@ public:
     bool SetLastTokenSuffix(int i, QStringView suffix, int nag);
     bool AddTokenNag(int i, int j, int nag);
     QString GetTokenCommentary(int i, int j) const;
-    bool AppendTokenCommentary(int i, const QString& text, bool lineComment);
+    bool AppendTokenCommentary(int i, QStringView text, bool lineComment);
     bool SetCallExplanation(int j, const QString& text);
     bool IsScoreTableEqual(std::span<const CPBNToken> tokens) const;
     // The cards of the play ("+" counts as one), counted no further than
@@ -772,9 +811,11 @@ public:
     // Commentary of tags (-1: the board comment) and of the four groups.
     QString GetCommentary(int i) const;
     void SetCommentary(int i, const QString& text, bool lineComment);
-    void AppendCommentary(int i, const QString& text, bool lineComment);
+    void AppendCommentary(int i, QStringView text, bool lineComment);
     int FindCommentaryTag(int group) const;
     QString GetGroupCommentary(int group) const;
+    // Whether GetGroupCommentary would give any text; found without making it.
+    bool HasGroupCommentary(int group) const;
 
     // Text layouts and texts for the view.
     CTextLayout* GetCommentaryLayout(int group);

@@ -38,7 +38,7 @@ QString TrimmedRight(const QString& text)
 // empty; found without making the text.
 bool HasCommentaryText(const CPBNTag& record)
 {
-    const QString& text = record.m_strCommentary;
+    const QStringView text = record.m_strCommentary.View();
     if (text.isEmpty() || !(record.m_dwFlags & TF_LINE_COMMENT))
         return !text.isEmpty();
     return std::any_of(text.begin(), text.end(), [](QChar ch) { return !ch.isSpace(); });
@@ -50,7 +50,7 @@ QString CommentaryText(const QString& commentary, std::uint32_t flags)
     return (flags & TF_LINE_COMMENT) ? TrimmedRight(commentary) : commentary;
 }
 
-void AppendLine(QString& text, const QString& more)
+void AppendLine(QString& text, QStringView more)
 {
     if (!text.endsWith(kCrLf))
         text += kCrLf;
@@ -67,6 +67,15 @@ const int kFinalGroup[] = {TAG_RESULT, TAG_PLAY, kEveryTagAfterPlay};
 const std::span<const int> kGroupTags[4] = {kEventGroup, kDiagramGroup, kAuctionGroup, kFinalGroup};
 
 } // namespace
+
+QStringView CommentaryView(QStringView commentary, std::uint32_t flags)
+{
+    if (flags & TF_LINE_COMMENT) {
+        while (!commentary.isEmpty() && commentary.back().isSpace())
+            commentary.chop(1);
+    }
+    return commentary;
+}
 
 bool FitsInBraces(QStringView text)
 {
@@ -381,7 +390,7 @@ QString CPBNGame::GetTokenCommentary(int i, int j) const
     return tag->m_tokens.CommentaryAt(std::size_t(j));
 }
 
-bool CPBNGame::AppendTokenCommentary(int i, const QString& text, bool lineComment)
+bool CPBNGame::AppendTokenCommentary(int i, QStringView text, bool lineComment)
 {
     if (text.isEmpty())
         return true;
@@ -390,12 +399,12 @@ bool CPBNGame::AppendTokenCommentary(int i, const QString& text, bool lineCommen
         return false;
     auto& tokens = tag->m_tokens;
     const std::size_t k = tokens.size() - 1;
-    const QString& commentary = tokens.CommentaryAt(k);
+    const QStringView commentary = tokens.CommentaryViewAt(k);
     const std::uint32_t flags = tokens.FlagsAt(k);
     if (commentary.isEmpty()) {
         tokens.SetCommentaryAt(k, text, lineComment ? (flags | TF_LINE_COMMENT) : (flags & ~TF_LINE_COMMENT));
     } else {
-        QString joined = CommentaryText(commentary, flags);
+        QString joined = CommentaryView(commentary, flags).toString();
         AppendLine(joined, text);
         tokens.SetCommentaryAt(k, joined, flags & ~TF_LINE_COMMENT);
     }
@@ -586,13 +595,20 @@ void CPBNGame::SetCommentary(int i, const QString& text, bool lineComment)
     m_dwFlags |= QVF_MODIFIED;
 }
 
-void CPBNGame::AppendCommentary(int i, const QString& text, bool lineComment)
+void CPBNGame::AppendCommentary(int i, QStringView text, bool lineComment)
 {
     if (text.isEmpty())
         return;
     const CPBNTag* found = std::as_const(*this).GetTagRecord(i);
     if (!found || !HasCommentaryText(*found)) {
-        SetCommentary(i, text, lineComment);
+        // As SetCommentary, but the text is held as it came (a file read's
+        // commentary), not shared.
+        CPBNTag* tag = GetTagRecord(i);
+        if (!tag || tag->m_strCommentary == text)
+            return;
+        tag->m_strCommentary.Hold(text);
+        tag->m_dwFlags = lineComment ? (tag->m_dwFlags | TF_LINE_COMMENT) : (tag->m_dwFlags & ~TF_LINE_COMMENT);
+        m_dwFlags |= QVF_MODIFIED;
         return;
     }
     // The text joins the stored commentary in place, on a new line, so that
@@ -601,15 +617,13 @@ void CPBNGame::AppendCommentary(int i, const QString& text, bool lineComment)
     // GetCommentary leaves it out.
     CPBNTag* tag = GetTagRecord(i);
     if (tag->m_dwFlags & TF_LINE_COMMENT) {
-        const QString& stored = tag->m_strCommentary;
-        qsizetype n = stored.size();
-        while (n > 0 && stored[n - 1].isSpace())
-            --n;
-        if (n < stored.size())
-            tag->m_strCommentary = stored.left(n);
+        const QStringView stored = tag->m_strCommentary.View();
+        const QStringView kept = CommentaryView(stored, TF_LINE_COMMENT);
+        if (kept.size() < stored.size())
+            tag->m_strCommentary.Hold(kept);
         tag->m_dwFlags &= ~TF_LINE_COMMENT;
     }
-    if (!tag->m_strCommentary.Text().endsWith(kCrLf))
+    if (!tag->m_strCommentary.View().endsWith(kCrLf))
         tag->m_strCommentary += kCrLf;
     tag->m_strCommentary += text;
     m_dwFlags |= QVF_MODIFIED;
@@ -649,4 +663,10 @@ int CPBNGame::FindCommentaryTag(int group) const
 QString CPBNGame::GetGroupCommentary(int group) const
 {
     return GetCommentary(FindCommentaryTag(group));
+}
+
+bool CPBNGame::HasGroupCommentary(int group) const
+{
+    const CPBNTag* record = std::as_const(*this).GetTagRecord(FindCommentaryTag(group));
+    return record && HasCommentaryText(*record);
 }

@@ -70,7 +70,7 @@ qsizetype AppendQuotedCell(CBuffer& out, QStringView text)
 
 } // namespace
 
-void AppendCommentaryComments(std::u16string& out, const QString& text, bool lineComment, bool spaceBefore)
+void AppendCommentaryComments(std::u16string& out, QStringView text, bool lineComment, bool spaceBefore)
 {
     // Text that braces can hold, and a line comment of one line, is one
     // comment (what CommentaryPieces gives for it), written without making
@@ -91,11 +91,11 @@ void AppendCommentaryComments(std::u16string& out, const QString& text, bool lin
         if (spaceBefore)
             out += u' ';
         out += u';';
-        Append(out, QStringView(text).first(n));
+        Append(out, text.first(n));
         out += kCrLf;
         return;
     }
-    for (const CCommentPiece& piece : CommentaryPieces(text, lineComment)) {
+    for (const CCommentPiece& piece : CommentaryPieces(text.toString(), lineComment)) {
         if (spaceBefore)
             out += u' ';
         spaceBefore = false;
@@ -304,7 +304,7 @@ void CPBNTable::FormatInto(CBuffer& out, unsigned flags) const
         }
         ++onLine;
         if (!plain) {
-            const QString& commentary = tokens.CommentaryAt(k);
+            const QStringView commentary = tokens.CommentaryViewAt(k);
             if (!commentary.isEmpty()) {
                 AppendCommentaryComments(out, commentary, (tokens.FlagsAt(k) & TF_LINE_COMMENT) != 0, true);
                 onLine = 0;

@@ -16,7 +16,7 @@ class CPBNGame;
 // line break goes in braces), else pieces that reading joins into the same
 // text again.
 // With spaceBefore a blank goes before the first (a comment after a token).
-void AppendCommentaryComments(std::u16string& out, const QString& text, bool lineComment, bool spaceBefore);
+void AppendCommentaryComments(std::u16string& out, QStringView text, bool lineComment, bool spaceBefore);
 
 class CPBNTable
 {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -162,21 +164,68 @@ QString CFileChangedException::GetErrorMessage() const
         .arg(m_strFileName);
 }
 
-void PreferLargePages(void* data, qsizetype size)
+namespace {
+
+constexpr qsizetype kLargePage = qsizetype(1) << 21;
+
+// A block that holds capacity elements (and the terminator Qt strings keep
+// after them) from a large-page boundary, or none when no large page would
+// be used. The block comes from Qt's own allocation, with up to one large
+// page of room before the contents: that room is never touched and so costs
+// no memory, and Qt frees the block as any other. A block that cannot be had
+// is std::bad_alloc, as Qt's own allocations are.
+template <typename T>
+QArrayDataPointer<T> LargePageData(qsizetype capacity)
 {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(1) << 21;
-    if (!data || size < qsizetype(kLargePage))
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = (start + std::uintptr_t(size)) & ~(kLargePage - 1);
+    using Data = QTypedArrayData<T>;
+    constexpr qsizetype kMost = (std::numeric_limits<qsizetype>::max() - 4 * kLargePage) / qsizetype(sizeof(T));
+    if (capacity <= 0 || capacity > kMost)
+        return {};
+    const qsizetype bytes = (capacity + 1) * qsizetype(sizeof(T));
+    // The last large page is asked for only when at most a quarter of it
+    // would go unused; the rest of the contents is paged as it is written.
+    qsizetype span = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    if (span - bytes > bytes / 4)
+        span -= kLargePage;
+    if (span == 0)
+        return {};
+    auto [header, data] = Data::allocate((std::max(span, bytes) + kLargePage) / qsizetype(sizeof(T)));
+    if (!header)
+        throw std::bad_alloc();
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(kLargePage) - 1)
+                       & ~std::uintptr_t(kLargePage - 1);
 #ifdef MADV_HUGEPAGE
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)first;
-    (void)last;
+    ::madvise(reinterpret_cast<void*>(start), std::size_t(span), MADV_HUGEPAGE);
 #endif
+    // The text's capacity is what was asked for, so that nothing takes the
+    // rest of the last large page for room to give back.
+    T* const contents = reinterpret_cast<T*>(start);
+    header->alloc = (contents - data) + capacity;
+    return QArrayDataPointer<T>(header, contents, 0);
+}
+
+} // namespace
+
+QByteArray LargePageBytes(qsizetype capacity)
+{
+    QArrayDataPointer<char> data = LargePageData<char>(capacity);
+    if (!data.data()) {
+        QByteArray bytes;
+        bytes.reserve(capacity);
+        return bytes;
+    }
+    data.data()[0] = '\0';
+    return QByteArray(std::move(data));
+}
+
+QString LargePageText(qsizetype size)
+{
+    QArrayDataPointer<char16_t> data = LargePageData<char16_t>(size);
+    if (!data.data())
+        return QString(size, Qt::Uninitialized);
+    data.size = size;
+    data.data()[size] = u'\0';
+    return QString(std::move(data));
 }
 
 QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
@@ -188,10 +237,8 @@ QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
             throw CFileTooLargeException(name, limit);
         // A regular file may still grow while it is read: the loop below
         // bounds what it takes either way.
-        if (size > 0) {
-            bytes.reserve(static_cast<qsizetype>(size) + 1);
-            PreferLargePages(bytes.data(), bytes.capacity());
-        }
+        if (size > 0)
+            bytes = LargePageBytes(static_cast<qsizetype>(size) + 1);
     }
     // One byte beyond the limit tells a file of exactly the limit from a
     // larger one.
@@ -202,12 +249,13 @@ QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit)
         // A file read to the size reserved for it is asked for what room is
         // left first: a regular file then ends without the buffer growing
         // (and its bytes being copied) for the read that finds its end.
-        if (bytes.capacity() > used)
-            room = std::min<qint64>(room, bytes.capacity() - used);
+        const qsizetype capacity = CapacityFromStart(bytes);
+        if (capacity > used)
+            room = std::min<qint64>(room, capacity - used);
         // Pipes and devices have no size to reserve: the buffer doubles, so
         // that a long input costs no more than twice its length in copies.
-        if (bytes.capacity() < used + room)
-            bytes.reserve(std::max<qsizetype>(2 * bytes.capacity(), used + static_cast<qsizetype>(room)));
+        if (capacity < used + room)
+            bytes.reserve(std::max<qsizetype>(2 * capacity, used + static_cast<qsizetype>(room)));
         bytes.resize(used + static_cast<qsizetype>(room));
         const qint64 got = file.read(bytes.data() + used, room);
         if (got < 0)

@@ -53,10 +53,25 @@ public:
 // larger than limit fails before anything is read.
 QByteArray ReadWholeFile(QFile& file, const QString& name, qint64 limit);
 
-// A fresh block of megabytes about to be written from its start to its end
-// (a file's bytes, its decoded text): asks the system for large pages over
-// the whole 2 MB pages that lie inside it, so that filling them takes one
-// page fault for each 2 MB rather than for each 4 KB. Only a hint; blocks
-// too small to hold such a page and systems that do not take it are left as
-// they are.
-void PreferLargePages(void* data, qsizetype size);
+// Buffers of megabytes about to be written from their start to their end (a
+// file's bytes, its decoded text). Their contents start on a 2 MB boundary
+// and the system is asked for large pages over them, so that filling them
+// takes one page fault for each 2 MB rather than for each 4 KB: a fresh 4 KB
+// page costs microseconds, on a virtual machine tens of them. The last large
+// page is taken whole only when it would be mostly used; what is not on a
+// large page is paged as any other memory, and a buffer too small for one is
+// an ordinary buffer. The system may decline the hint.
+//   LargePageBytes: an empty byte array that holds capacity bytes without
+//                   growing;
+//   LargePageText:  a text of size characters, to be written over.
+QByteArray LargePageBytes(qsizetype capacity);
+QString LargePageText(qsizetype size);
+
+// What a string or byte array holds from its start without growing. Its
+// capacity() also counts any room before its start, as the buffers above
+// have.
+template <typename S>
+qsizetype CapacityFromStart(S& s)
+{
+    return s.capacity() - s.data_ptr().freeSpaceAtBegin();
+}

@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1774,4 +1775,54 @@ TEST(TagValue, LongValueIsSharedAndBoardsCopyBothForms)
     game.Clear();
     EXPECT_TRUE(game.GetTagValue(TAG_EVENT).isEmpty());
     EXPECT_EQ(copy.GetTagValue(TAG_EVENT), text);
+}
+
+// A held text reads in place, makes its string once (also when several
+// threads ask at once), and copies, joins and assigns as any text.
+TEST(RareText, HeldTextMakesItsStringOnceAndBehavesAsAnyText)
+{
+    const QString line = QStringLiteral("The \\S lead was ducked\r\nand the \\H ace won");
+    CRareText held;
+    held.Hold(line);
+    EXPECT_EQ(held.View(), QStringView(line));
+    EXPECT_NE(held.View().data(), line.constData());
+    EXPECT_EQ(held.size(), line.size());
+
+    // Copied before its string is made: a held copy of its own.
+    const CRareText copy = held;
+    EXPECT_EQ(copy, held);
+    EXPECT_NE(copy.View().utf16(), held.View().utf16());
+
+    std::array<const QString*, 8> made {};
+    std::vector<std::thread> askers;
+    for (std::size_t t = 0; t < made.size(); ++t)
+        askers.emplace_back([&, t] { made[t] = &held.Text(); });
+    for (std::thread& asker : askers)
+        asker.join();
+    for (const QString* text : made) {
+        EXPECT_EQ(text, made[0]);
+        EXPECT_EQ(*text, line);
+    }
+    // Copied once made: the string is shared.
+    const CRareText shared = held;
+    EXPECT_EQ(shared.Text().constData(), held.Text().constData());
+
+    // Joining keeps a held text held; its own text and a view of itself may
+    // be given back to it.
+    CRareText joined = copy;
+    joined += QStringLiteral(".");
+    EXPECT_EQ(joined.Text(), line + u'.');
+    joined = joined.Text();
+    EXPECT_EQ(joined.Text(), line + u'.');
+    joined.Hold(joined.View().first(4));
+    EXPECT_EQ(joined.Text(), QStringLiteral("The "));
+    joined += joined.View();
+    EXPECT_EQ(joined.Text(), QStringLiteral("The The "));
+
+    CRareText moved = std::move(joined);
+    EXPECT_TRUE(joined.isEmpty());
+    EXPECT_EQ(moved, u"The The ");
+    moved.Hold(QStringView());
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_TRUE(moved.Text().isEmpty());
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -132,4 +134,72 @@ TEST(WholeFileReads, AreBoundedForFilesPipesAndDevices)
         QFile::remove(fifo);
     }
     std::signal(SIGPIPE, oldPipeHandler);
+}
+
+TEST(LargePageBuffers, StartOnALargePageAndBehaveAsAnyOther)
+{
+    constexpr qsizetype kLargePage = qsizetype(1) << 21;
+    const auto startsOnLargePage = [&](const void* data) {
+        return reinterpret_cast<std::uintptr_t>(data) % std::uintptr_t(kLargePage) == 0;
+    };
+    // Characters: too few for a large page; the last large page kept whole;
+    // the last one left to small pages; exactly one large page's bytes.
+    struct Case {
+        qsizetype size;
+        bool large;
+    };
+    for (const Case c : {Case{1000, false}, Case{900000, true}, Case{1300000, true}, Case{kLargePage / 2 - 1, true}}) {
+        SCOPED_TRACE(c.size);
+        QString text = LargePageText(c.size);
+        ASSERT_EQ(text.size(), c.size);
+        EXPECT_EQ(startsOnLargePage(text.constData()), c.large);
+        EXPECT_EQ(CapacityFromStart(text), c.size);
+        for (qsizetype i = 0; i < c.size; ++i)
+            text.data()[i] = QChar(char16_t(u'a' + i % 26));
+        EXPECT_EQ(text.constData()[c.size], u'\0');
+
+        // Shared, detached, grown, cut at its start and squeezed as any text.
+        const QString shared = text;
+        EXPECT_EQ(shared.constData(), text.constData());
+        text.append(u'!');
+        EXPECT_NE(shared.constData(), text.constData());
+        EXPECT_EQ(text.first(c.size), shared);
+        EXPECT_EQ(text.back(), u'!');
+        text.remove(0, 1);
+        EXPECT_EQ(text.first(25), QStringLiteral("bcdefghijklmnopqrstuvwxyz"));
+        text.squeeze();
+        EXPECT_EQ(text.size(), c.size);
+        EXPECT_EQ(shared.back(), QChar(char16_t(u'a' + (c.size - 1) % 26)));
+
+        // Bytes: room for the bytes without growing.
+        QByteArray bytes = LargePageBytes(2 * c.size);
+        EXPECT_TRUE(bytes.isEmpty());
+        EXPECT_EQ(startsOnLargePage(bytes.constData()), c.large);
+        EXPECT_EQ(CapacityFromStart(bytes), 2 * c.size);
+        const char* const before = bytes.constData();
+        bytes.resize(2 * c.size);
+        std::memset(bytes.data(), 'x', std::size_t(bytes.size()));
+        EXPECT_EQ(bytes.constData(), before);
+        bytes.append("yz");
+        EXPECT_TRUE(bytes.endsWith("xyz"));
+        EXPECT_EQ(bytes.count('x'), 2 * c.size);
+    }
+    EXPECT_TRUE(LargePageText(0).isEmpty());
+    EXPECT_TRUE(LargePageBytes(0).isEmpty());
+}
+
+TEST(WholeFileReads, ALargeFileFillsItsBufferInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.pbn"));
+    QByteArray data(3 * 1024 * 1024 + 17, 'z');
+    for (qsizetype i = 0; i < data.size(); i += 4099)
+        data[i] = char('0' + i % 10);
+    WriteNative(QFile::encodeName(path), data);
+    QFile file;
+    ASSERT_TRUE(OpenFileForReading(file, path));
+    QByteArray bytes = ReadWholeFile(file, path, qint64(64) << 20);
+    EXPECT_EQ(bytes, data);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.constData()) % (std::uintptr_t(1) << 21), 0u);
+    EXPECT_EQ(CapacityFromStart(bytes), data.size() + 1);
 }
