@@ -220,7 +220,8 @@ void CQuorvelDoc::LoadDecodedText(QString text, const QString& path, bool oleStr
 
     if (format == EFileFormat::pbn) {
         const int mode = IsSecondary() ? PBN_READ_SECONDARY : oleStream ? PBN_READ_OLE_STREAM : PBN_READ_FILE;
-        ReadPbn(m_strLoadedText, nullptr, mode);
+        // The document keeps the text it read a file from.
+        ReadPbn(m_strLoadedText, nullptr, mode, nullptr, mode == PBN_READ_SECONDARY ? nullptr : &m_strLoadedText);
     }
     // DUP, BRI and DLM: the document is not PBN, so Save goes through Save As.
     if (format == EFileFormat::dup || format == EFileFormat::bri) {

@@ -226,6 +226,9 @@ public:
     // the lexer is moved back to read it again.
     int ReadSection(int tag, bool firstRead, bool giveBack);
     void ReadAnnotation(int tag, QStringView text);
+    // The text the lexer reads, when the document keeps it: the boards'
+    // commentary is then held in it rather than copied.
+    void HoldCommentaryIn(const QString* kept) { m_pKeptText = kept; }
 
 private:
     // A parse error: shown with parse alerts; counted unless it is only a
@@ -315,6 +318,7 @@ private:
     QString m_strPiece;         // the piece the lexer reads
     QString m_strSparePiece;    // the piece read before it, whose buffer takes the next one
     QString m_strBullets;       // the last comment read whose "\\b" escapes were made bullets
+    const QString* m_pKeptText = nullptr;   // the text read, when the document keeps it
     qsizetype m_nPieceStart = 0;    // where that piece starts in the whole text
     // The values last read for each known tag, the most recent first; the
     // names and values last read of tags the program does not know.
@@ -700,7 +704,7 @@ void CPBNReader::AttachCommentary()
     // tag the note belongs to, where it is written back.
     if (IsNoteTag(tag))
         tag = m_state.m_nNoteTarget;
-    m_state.m_pGame->AppendCommentary(tag, text, lineComment);
+    m_state.m_pGame->AppendCommentary(tag, text, lineComment, m_pKeptText);
 }
 
 void CPBNReader::AttachSectionCommentary(int tag)
@@ -712,13 +716,13 @@ void CPBNReader::AttachSectionCommentary(int tag)
         return;
     m_state.m_bCommentarySeen = true;
     if (tag >= 0 && game->GetTokenCount(tag) > 0) {
-        game->AppendTokenCommentary(tag, text, lineComment);
+        game->AppendTokenCommentary(tag, text, lineComment, m_pKeptText);
         return;
     }
     // No token to hold it: an error, and the text goes to the tag itself
     // rather than being lost.
     Error(true);
-    game->AppendCommentary(tag >= 0 ? tag : TAG_COMMENT, text, lineComment);
+    game->AppendCommentary(tag >= 0 ? tag : TAG_COMMENT, text, lineComment, m_pKeptText);
 }
 
 int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
@@ -965,13 +969,14 @@ void CPBNReader::ApplyEndOfRead(bool readToEnd)
 
 } // namespace
 
-int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow)
+int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow, const QString* kept)
 {
     if (boardsFollow)
         *boardsFollow = 1;
     CLex lex(CLex::modePbn, text);
     CPBNReaderState state;
     CPBNReader reader(*this, lex, mode, state);
+    reader.HoldCommentaryIn(kept);
     const CReadArena::CScope arena;
     return reader.Read(insertAt, boardsFollow);
 }

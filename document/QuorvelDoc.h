@@ -636,7 +636,9 @@ public:
     // Reads PBN text into boards: appended, or inserted at *insertAt (which
     // is advanced per board). In mode 6, *boardsFollow tells whether anything
     // follows the header. Returns the number of boards read.
-    int ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow = nullptr);
+    // kept: the text read, when the document keeps it (the loaded text):
+    // the boards' commentary is then held in it rather than copied.
+    int ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow = nullptr, const QString* kept = nullptr);
     // Reads a file's PBN text a piece at a time (mode 0, boards appended):
     // first is the first piece, the rest come from pieces. The boards'
     // offsets count from the start of the whole text, which is never held.

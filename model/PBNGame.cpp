@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <iterator>
 #include <limits>
@@ -70,12 +71,24 @@ CRareText::CHeld* CRareText::MakeHeld(QStringView first, QStringView second)
 {
     const qsizetype length = first.size() + second.size();
     // Blocks made during a file read come from its arena.
-    auto* held = new (CReadArena::Allocate(CHeld::Bytes(length))) CHeld{{nullptr}, length};
-    char16_t* out = held->Chars();
+    void* memory = CReadArena::Allocate(sizeof(CHeld) + std::size_t(length) * sizeof(char16_t));
+    auto* held = new (memory) CHeld;
+    held->m_nLength = length;
+    char16_t* out = held->Following();
     if (!first.isEmpty())
         std::memcpy(out, first.utf16(), std::size_t(first.size()) * sizeof(char16_t));
     if (!second.isEmpty())
         std::memcpy(out + first.size(), second.utf16(), std::size_t(second.size()) * sizeof(char16_t));
+    held->m_pChars = out;
+    return held;
+}
+
+CRareText::CHeld* CRareText::MakeShared(QStringView text, const QString& within)
+{
+    auto* held = new (CReadArena::Allocate(sizeof(CHeld))) CHeld;
+    held->m_nLength = text.size();
+    held->m_pChars = text.utf16();
+    held->m_within = within;
     return held;
 }
 
@@ -89,7 +102,7 @@ void CRareText::Release() noexcept
     }
     CHeld* held = Held();
     delete held->m_pString.load(std::memory_order_acquire);
-    const std::size_t bytes = CHeld::Bytes(held->m_nLength);
+    const std::size_t bytes = held->Bytes();
     held->~CHeld();
     CReadArena::Free(held, bytes);
 }
@@ -104,7 +117,7 @@ void CRareText::CopyFrom(const CRareText& other)
     if (made)
         *this = *made;
     else
-        Hold(other.View());
+        Hold(other.View(), &other.Held()->m_within);
 }
 
 CRareText& CRareText::operator=(const QString& text)
@@ -137,9 +150,15 @@ CRareText& CRareText::operator+=(QStringView text)
     return *this;
 }
 
-void CRareText::Hold(QStringView text)
+void CRareText::Hold(QStringView text, const QString* within)
 {
-    CHeld* held = text.isEmpty() ? nullptr : MakeHeld(text);
+    // Shared only with a text that owns its characters: copying one that
+    // does not would not keep them.
+    const QStringView whole = within ? QStringView(*within) : QStringView();
+    const bool inside = within && within->data_ptr().isMutable() && !text.isEmpty()
+        && std::less_equal<>()(whole.utf16(), text.utf16())
+        && std::less_equal<>()(text.utf16() + text.size(), whole.utf16() + whole.size());
+    CHeld* held = text.isEmpty() ? nullptr : inside ? MakeShared(text, *within) : MakeHeld(text);
     Release();
     m_bits = held ? reinterpret_cast<std::uintptr_t>(held) | kHeldBit : 0;
 }
@@ -151,7 +170,7 @@ QStringView CRareText::View() const
     if (!IsHeld())
         return *String();
     const CHeld* held = Held();
-    return QStringView(held->Chars(), held->m_nLength);
+    return QStringView(held->m_pChars, held->m_nLength);
 }
 
 const QString& CRareText::Text() const
@@ -164,7 +183,7 @@ const QString& CRareText::Text() const
     if (QString* made = held->m_pString.load(std::memory_order_acquire))
         return *made;
     // Made once: a thread that loses the race drops its own.
-    auto* made = new QString(reinterpret_cast<const QChar*>(held->Chars()), held->m_nLength);
+    auto* made = new QString(reinterpret_cast<const QChar*>(held->m_pChars), held->m_nLength);
     QString* expected = nullptr;
     if (!held->m_pString.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
         delete made;
@@ -861,11 +880,11 @@ void CPBNTokenList::SetNoteRefAt(std::size_t k, QStringView ref)
     token.m_strNoteRef = common >= 0 ? CommonTokenText(common) : ref.toString();
 }
 
-void CPBNTokenList::SetCommentaryAt(std::size_t k, QStringView text, std::uint32_t flags)
+void CPBNTokenList::SetCommentaryAt(std::size_t k, QStringView text, std::uint32_t flags, const QString* within)
 {
     if (!IsCompact()) {
         CPBNToken& token = At(k);
-        token.m_strCommentary.Hold(text);
+        token.m_strCommentary.Hold(text, within);
         token.m_dwFlags = flags;
         return;
     }
@@ -874,7 +893,7 @@ void CPBNTokenList::SetCommentaryAt(std::size_t k, QStringView text, std::uint32
     if (!text.isEmpty() && !extras.m_pMore)
         extras.m_pMore = std::make_unique<CMoreExtras>();
     if (extras.m_pMore)
-        extras.m_pMore->m_strCommentary.Hold(text);
+        extras.m_pMore->m_strCommentary.Hold(text, within);
 }
 
 void CPBNTokenList::AddNagAt(std::size_t k, std::int32_t nag)

@@ -181,11 +181,13 @@ bool FitsInBraces(QStringView text);
 // Reads as a const QString&.
 //
 // A text can also be held as it was read (Hold): its characters in one block,
-// which a file read takes from its arena, and a QString made of them only
-// when one is first asked for (Text). The commentary of a large file is
-// mostly never shown, so it costs neither a heap string per piece nor, until
-// then, a second copy; View reads a held text in place. Text may be asked for
-// on several threads at once: one of them makes the string and all get it.
+// which a file read takes from its arena, or left where they are in a text
+// that is kept anyway (a loaded file's, which the block then shares), and a
+// QString made of them only when one is first asked for (Text). The
+// commentary of a large file is mostly never shown, so it costs neither a
+// heap string per piece nor, until then, a second copy; View reads a held
+// text in place. Text may be asked for on several threads at once: one of
+// them makes the string and all get it.
 class CRareText
 {
 public:
@@ -213,8 +215,9 @@ public:
     CRareText& operator=(const QString& text);
     CRareText& operator+=(QStringView text);
 
-    // Sets the text to a held copy of text.
-    void Hold(QStringView text);
+    // Sets the text to text, held: the characters are shared with within
+    // when they lie in it, else copied.
+    void Hold(QStringView text, const QString* within = nullptr);
 
     const QString& Text() const;
     QStringView View() const;
@@ -235,14 +238,19 @@ public:
     friend bool operator==(const CRareText& a, const char16_t* b) { return a.View() == QStringView(b); }
 
 private:
-    // A held text: its characters follow the block; the string made of them
-    // is kept with it once made.
+    // A held text: its characters follow the block, or lie in the text the
+    // block shares; the string made of them is kept with it once made.
     struct CHeld {
-        mutable std::atomic<QString*> m_pString;
-        qsizetype m_nLength;
-        char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
-        const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
-        static std::size_t Bytes(qsizetype length) { return sizeof(CHeld) + std::size_t(length) * sizeof(char16_t); }
+        mutable std::atomic<QString*> m_pString {nullptr};
+        qsizetype m_nLength = 0;
+        const char16_t* m_pChars = nullptr;
+        QString m_within;       // null when the characters follow the block
+        char16_t* Following() { return reinterpret_cast<char16_t*>(this + 1); }
+        // The bytes of a block whose characters follow it, else of a block alone.
+        std::size_t Bytes() const
+        {
+            return sizeof(CHeld) + (m_within.isNull() ? std::size_t(m_nLength) * sizeof(char16_t) : 0);
+        }
     };
     static_assert(sizeof(CHeld) % alignof(char16_t) == 0);
     // The low bit tells a held block from a QString.
@@ -251,6 +259,7 @@ private:
     QString* String() const { return reinterpret_cast<QString*>(m_bits); }
     CHeld* Held() const { return reinterpret_cast<CHeld*>(m_bits & ~kHeldBit); }
     static CHeld* MakeHeld(QStringView first, QStringView second = {});
+    static CHeld* MakeShared(QStringView text, const QString& within);
     void CopyFrom(const CRareText& other);
     // Frees what the text holds; m_bits is left as it was.
     void Release() noexcept;
@@ -383,8 +392,9 @@ public:
     // list stays compact unless a text does not fit its pool.
     void SetSuffixAt(std::size_t k, QStringView suffix);
     void SetNoteRefAt(std::size_t k, QStringView ref);
-    // The commentary is held (CRareText::Hold).
-    void SetCommentaryAt(std::size_t k, QStringView text, std::uint32_t flags);
+    // The commentary is held (CRareText::Hold), shared with within when it
+    // lies in it.
+    void SetCommentaryAt(std::size_t k, QStringView text, std::uint32_t flags, const QString* within = nullptr);
     void AddNagAt(std::size_t k, std::int32_t nag);
     // Sorts the token's annotations ascending, in place.
     void SortNagsAt(std::size_t k);
@@ -791,7 +801,9 @@ public:
     bool SetLastTokenSuffix(int i, QStringView suffix, int nag);
     bool AddTokenNag(int i, int j, int nag);
     QString GetTokenCommentary(int i, int j) const;
-    bool AppendTokenCommentary(int i, QStringView text, bool lineComment);
+    // A reader passes the text it reads as within: commentary that lies in
+    // it is held there (CRareText::Hold) rather than copied.
+    bool AppendTokenCommentary(int i, QStringView text, bool lineComment, const QString* within = nullptr);
     bool SetCallExplanation(int j, const QString& text);
     bool IsScoreTableEqual(std::span<const CPBNToken> tokens) const;
     // The cards of the play ("+" counts as one), counted no further than
@@ -811,7 +823,7 @@ public:
     // Commentary of tags (-1: the board comment) and of the four groups.
     QString GetCommentary(int i) const;
     void SetCommentary(int i, const QString& text, bool lineComment);
-    void AppendCommentary(int i, QStringView text, bool lineComment);
+    void AppendCommentary(int i, QStringView text, bool lineComment, const QString* within = nullptr);
     int FindCommentaryTag(int group) const;
     QString GetGroupCommentary(int group) const;
     // Whether GetGroupCommentary would give any text; found without making it.

@@ -390,7 +390,7 @@ QString CPBNGame::GetTokenCommentary(int i, int j) const
     return tag->m_tokens.CommentaryAt(std::size_t(j));
 }
 
-bool CPBNGame::AppendTokenCommentary(int i, QStringView text, bool lineComment)
+bool CPBNGame::AppendTokenCommentary(int i, QStringView text, bool lineComment, const QString* within)
 {
     if (text.isEmpty())
         return true;
@@ -402,7 +402,7 @@ bool CPBNGame::AppendTokenCommentary(int i, QStringView text, bool lineComment)
     const QStringView commentary = tokens.CommentaryViewAt(k);
     const std::uint32_t flags = tokens.FlagsAt(k);
     if (commentary.isEmpty()) {
-        tokens.SetCommentaryAt(k, text, lineComment ? (flags | TF_LINE_COMMENT) : (flags & ~TF_LINE_COMMENT));
+        tokens.SetCommentaryAt(k, text, lineComment ? (flags | TF_LINE_COMMENT) : (flags & ~TF_LINE_COMMENT), within);
     } else {
         QString joined = CommentaryView(commentary, flags).toString();
         AppendLine(joined, text);
@@ -595,7 +595,7 @@ void CPBNGame::SetCommentary(int i, const QString& text, bool lineComment)
     m_dwFlags |= QVF_MODIFIED;
 }
 
-void CPBNGame::AppendCommentary(int i, QStringView text, bool lineComment)
+void CPBNGame::AppendCommentary(int i, QStringView text, bool lineComment, const QString* within)
 {
     if (text.isEmpty())
         return;
@@ -606,7 +606,7 @@ void CPBNGame::AppendCommentary(int i, QStringView text, bool lineComment)
         CPBNTag* tag = GetTagRecord(i);
         if (!tag || tag->m_strCommentary == text)
             return;
-        tag->m_strCommentary.Hold(text);
+        tag->m_strCommentary.Hold(text, within);
         tag->m_dwFlags = lineComment ? (tag->m_dwFlags | TF_LINE_COMMENT) : (tag->m_dwFlags & ~TF_LINE_COMMENT);
         m_dwFlags |= QVF_MODIFIED;
         return;

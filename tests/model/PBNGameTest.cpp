@@ -1819,6 +1819,25 @@ TEST(RareText, HeldTextMakesItsStringOnceAndBehavesAsAnyText)
     joined += joined.View();
     EXPECT_EQ(joined.Text(), QStringLiteral("The The "));
 
+    // Held where it lies in a text that owns its characters: shared with
+    // it, and kept by the held text when the text's owner lets it go; a
+    // copy shares it too. Characters of a text that owns none are copied.
+    QString loaded = QString::fromLatin1("[Event \"x\"]\r\n{a comment}\r\n");
+    CRareText inLoaded;
+    inLoaded.Hold(QStringView(loaded).sliced(14, 9), &loaded);
+    EXPECT_EQ(inLoaded.View().data(), loaded.constData() + 14);
+    const CRareText copyInLoaded = inLoaded;
+    EXPECT_EQ(copyInLoaded.View().data(), inLoaded.View().data());
+    loaded = QString();
+    EXPECT_EQ(inLoaded.View(), u"a comment");
+    EXPECT_EQ(copyInLoaded.Text(), QStringLiteral("a comment"));
+    static const char16_t kRaw[] = u"raw text";
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(kRaw), 8);
+    CRareText fromRaw;
+    fromRaw.Hold(raw, &raw);
+    EXPECT_NE(fromRaw.View().data(), raw.constData());
+    EXPECT_EQ(fromRaw, raw);
+
     CRareText moved = std::move(joined);
     EXPECT_TRUE(joined.isEmpty());
     EXPECT_EQ(moved, u"The The ");
