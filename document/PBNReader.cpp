@@ -977,7 +977,7 @@ int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsF
     CPBNReaderState state;
     CPBNReader reader(*this, lex, mode, state);
     reader.HoldCommentaryIn(kept);
-    const CReadArena::CScope arena;
+    const CReadArena::CScope arena(text.size());
     return reader.Read(insertAt, boardsFollow);
 }
 

@@ -172,10 +172,10 @@ void*& FreedOfRoom(CThreadArena& arena, std::size_t bytes)
 
 } // namespace
 
-CReadArena::CScope::CScope()
+CReadArena::CScope::CScope(long long textLength)
 {
     if (t_arena.m_nDepth++ == 0)
-        t_arena.m_nHeapBytes = 0;
+        t_arena.m_nHeapBytes = textLength >= kLargeText ? kHeapFirst : 0;
 }
 
 CReadArena::CScope::~CScope()

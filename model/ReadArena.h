@@ -25,11 +25,14 @@ public:
 
     // Blocks allocated on this thread while a scope is open may come from the
     // arena. Scopes nest; the outermost one lets go of the region it was
-    // filling, which then lives as long as the blocks taken from it.
+    // filling, which then lives as long as the blocks taken from it. A read
+    // known to be large (its text is at least kLargeText characters) turns
+    // to the arena at once.
+    static constexpr long long kLargeText = 1 << 20;
     class CScope
     {
     public:
-        CScope();
+        explicit CScope(long long textLength = 0);
         ~CScope();
         CScope(const CScope&) = delete;
         CScope& operator=(const CScope&) = delete;

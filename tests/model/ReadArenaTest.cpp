@@ -79,6 +79,20 @@ TEST(ReadArena, OnlyAScopeThatHasTakenItsShareOfTheHeapUsesTheArena)
         CReadArena::Free(nullptr, 0);
     }
     FreeAll(blocks);
+
+    // A scope for a large text has no heap share to take; one for a text just
+    // short of that takes it.
+    {
+        const CReadArena::CScope scope(CReadArena::kLargeText);
+        blocks.emplace_back(64);
+        EXPECT_TRUE(blocks.back().arena);
+    }
+    {
+        const CReadArena::CScope scope(CReadArena::kLargeText - 1);
+        blocks.emplace_back(64);
+        EXPECT_FALSE(blocks.back().arena);
+    }
+    FreeAll(blocks);
 }
 
 TEST(ReadArena, ARegionGoesWhenItsLastBlockIsFreedOnAnyThread)
