@@ -112,7 +112,8 @@ void CRareText::CopyFrom(const CRareText& other)
     m_bits = 0;
     if (other.m_bits == 0)
         return;
-    // A string already made is shared; held characters are copied as such.
+    // A string already made is shared; held characters are held again, in
+    // the text they lie in or copied.
     const QString* made = other.IsHeld() ? other.Held()->m_pString.load(std::memory_order_acquire) : other.String();
     if (made)
         *this = *made;

@@ -28,10 +28,7 @@ bool IsSuffixNag(std::int32_t nag)
 
 QString TrimmedRight(const QString& text)
 {
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1].isSpace())
-        --n;
-    return text.left(n);
+    return text.left(CommentaryView(text, TF_LINE_COMMENT).size());
 }
 
 // True when the record's commentary, as GetCommentary gives it, is not
@@ -601,8 +598,8 @@ void CPBNGame::AppendCommentary(int i, QStringView text, bool lineComment, const
         return;
     const CPBNTag* found = std::as_const(*this).GetTagRecord(i);
     if (!found || !HasCommentaryText(*found)) {
-        // As SetCommentary, but the text is held as it came (a file read's
-        // commentary), not shared.
+        // As SetCommentary, but the text is held (CRareText::Hold), as a
+        // file read's commentary is.
         CPBNTag* tag = GetTagRecord(i);
         if (!tag || tag->m_strCommentary == text)
             return;

@@ -85,13 +85,10 @@ void AppendCommentaryComments(std::u16string& out, QStringView text, bool lineCo
         return;
     }
     if (lineComment && !text.contains(u'\n') && !text.contains(u'\r')) {
-        qsizetype n = text.size();
-        while (n > 0 && text[n - 1].isSpace())
-            --n;
         if (spaceBefore)
             out += u' ';
         out += u';';
-        Append(out, text.first(n));
+        Append(out, CommentaryView(text, TF_LINE_COMMENT));
         out += kCrLf;
         return;
     }

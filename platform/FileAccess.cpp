@@ -197,8 +197,8 @@ QArrayDataPointer<T> LargePageData(qsizetype capacity)
 #ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(start), std::size_t(span), MADV_HUGEPAGE);
 #endif
-    // The text's capacity is what was asked for, so that nothing takes the
-    // rest of the last large page for room to give back.
+    // The capacity is what was asked for, so that nothing takes the rest of
+    // the last large page for room to give back.
     T* const contents = reinterpret_cast<T*>(start);
     header->alloc = (contents - data) + capacity;
     return QArrayDataPointer<T>(header, contents, 0);
