@@ -4,6 +4,7 @@
 // derived values and the text layouts through which the view shows the
 // board's texts.
 
+#include "model/ReadArena.h"
 #include "model/TextLayout.h"
 #include "model/TextSelection.h"
 
@@ -294,8 +295,9 @@ static_assert(sizeof(CPBNToken) <= 80);
 // sorted ascending.
 QString FormatSortedNags(std::span<const std::int32_t> nags, unsigned flags);
 
-// One note of a section, with the layout that shows it.
-class CNote
+// One note of a section, with the layout that shows it. Notes are read with
+// their boards and take their memory where the boards' other records do.
+class CNote : public CReadArenaRecord
 {
 public:
     // The note's text from its number on; continuation lines joined by the
@@ -452,7 +454,7 @@ private:
     // hold anything. Suffix and note reference are text entries as the
     // tokens' own (kNoText: none); up to two annotations are held here,
     // more (and the commentary) apart.
-    struct CMoreExtras {
+    struct CMoreExtras : CReadArenaRecord {
         CRareText m_strCommentary;
         std::vector<std::int32_t> m_nags;   // every annotation, when more than two
     };
@@ -485,8 +487,8 @@ private:
 
     // What few lists have beside their entries: the extras of compact
     // tokens, by ascending token index, or the blocks of token objects.
-    struct CSide {
-        std::vector<CExtras> m_extras;
+    struct CSide : CReadArenaRecord {
+        std::vector<CExtras, CReadArenaAllocator<CExtras>> m_extras;
         std::vector<std::unique_ptr<CPBNToken[]>> m_blocks;
     };
 
@@ -575,7 +577,7 @@ class CNoteList
 public:
     using Entry = std::unique_ptr<CNote>;
 
-    std::size_t size() const { return m_pNotes ? m_pNotes->size() : 0; }
+    std::size_t size() const { return m_pNotes ? m_pNotes->m_list.size() : 0; }
     bool empty() const { return size() == 0; }
     void clear() { m_pNotes.reset(); }
     void reserve(std::size_t n)
@@ -584,23 +586,27 @@ public:
             Notes().reserve(n);
     }
     void push_back(Entry note) { Notes().push_back(std::move(note)); }
-    Entry& back() { return m_pNotes->back(); }
-    const Entry& back() const { return m_pNotes->back(); }
-    Entry& operator[](std::size_t k) { return (*m_pNotes)[k]; }
-    const Entry& operator[](std::size_t k) const { return (*m_pNotes)[k]; }
-    Entry* begin() { return m_pNotes ? m_pNotes->data() : nullptr; }
-    Entry* end() { return m_pNotes ? m_pNotes->data() + m_pNotes->size() : nullptr; }
-    const Entry* begin() const { return m_pNotes ? m_pNotes->data() : nullptr; }
-    const Entry* end() const { return m_pNotes ? m_pNotes->data() + m_pNotes->size() : nullptr; }
+    Entry& back() { return m_pNotes->m_list.back(); }
+    const Entry& back() const { return m_pNotes->m_list.back(); }
+    Entry& operator[](std::size_t k) { return m_pNotes->m_list[k]; }
+    const Entry& operator[](std::size_t k) const { return m_pNotes->m_list[k]; }
+    Entry* begin() { return m_pNotes ? m_pNotes->m_list.data() : nullptr; }
+    Entry* end() { return m_pNotes ? m_pNotes->m_list.data() + m_pNotes->m_list.size() : nullptr; }
+    const Entry* begin() const { return m_pNotes ? m_pNotes->m_list.data() : nullptr; }
+    const Entry* end() const { return m_pNotes ? m_pNotes->m_list.data() + m_pNotes->m_list.size() : nullptr; }
 
 private:
-    std::vector<Entry>& Notes()
+    using List = std::vector<Entry, CReadArenaAllocator<Entry>>;
+    struct CNotes : CReadArenaRecord {
+        List m_list;
+    };
+    List& Notes()
     {
         if (!m_pNotes)
-            m_pNotes = std::make_unique<std::vector<Entry>>();
-        return *m_pNotes;
+            m_pNotes = std::make_unique<CNotes>();
+        return m_pNotes->m_list;
     }
-    std::unique_ptr<std::vector<Entry>> m_pNotes;
+    std::unique_ptr<CNotes> m_pNotes;
 };
 
 // The value of a tag. Most values are short (board numbers, seats, dates,

@@ -49,3 +49,25 @@ public:
     // The regions mapped now, on all threads.
     static std::size_t RegionCount();
 };
+
+// A base for the small records a read makes one at a time beside the tag
+// records and token lists: they take their memory where those do.
+struct CReadArenaRecord
+{
+    static void* operator new(std::size_t bytes) { return CReadArena::Allocate(bytes); }
+    static void operator delete(void* record, std::size_t bytes) noexcept { CReadArena::Free(record, bytes); }
+};
+
+// The same for the elements of a container such a record holds.
+template <typename T>
+struct CReadArenaAllocator
+{
+    using value_type = T;
+    CReadArenaAllocator() noexcept = default;
+    template <typename U>
+    CReadArenaAllocator(const CReadArenaAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(CReadArena::Allocate(n * sizeof(T))); }
+    void deallocate(T* elements, std::size_t n) noexcept { CReadArena::Free(elements, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const CReadArenaAllocator<U>&) const noexcept { return true; }
+};

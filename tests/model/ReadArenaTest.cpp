@@ -167,9 +167,30 @@ TEST(ReadArena, ABoardsRecordsFromTheArenaStayPutAsItGrowsAndGoWithIt)
             games.back()->SetTagValue(TAG_BOARD, QString::number(games.size()), true);
             ASSERT_LT(games.size(), 100000u);
         }
+        // What a token holds beside its text, and the notes, come from the
+        // arena with the board.
+        CPBNGame& read = *games.back();
+        read.SetTagValue(TAG_PLAY, QStringLiteral("W"), true);
+        read.AddToken(TAG_PLAY, QStringLiteral("SA"));
+        ASSERT_TRUE(read.SetTokenNoteRef(TAG_PLAY, 0, QStringLiteral("1")));
+        ASSERT_TRUE(read.AppendTokenCommentary(TAG_PLAY, u"the only lead", false));
+        read.AddNoteLine(TAG_PLAY, QStringLiteral("1:a singleton"));
+        EXPECT_TRUE(CReadArena::Holds(read.GetNote(TAG_PLAY, 0)));
     }
     CPBNGame& game = *games.back();
     EXPECT_TRUE(CReadArena::Holds(&game));
+    // After the read, the same lists grow from the heap: each block goes
+    // back where it came from.
+    for (int k = 1; k <= 200; ++k) {
+        game.AddToken(TAG_PLAY, QStringLiteral("S2"));
+        ASSERT_TRUE(game.SetTokenNoteRef(TAG_PLAY, k, QString::number(k % 9 + 1)));
+        game.AddNoteLine(TAG_PLAY, QStringLiteral("%1:note").arg(k + 1));
+    }
+    EXPECT_EQ(game.GetTokenCommentary(TAG_PLAY, 0), QStringLiteral("the only lead"));
+    ASSERT_NE(game.GetNote(TAG_PLAY, 200), nullptr);
+    EXPECT_EQ(game.GetNote(TAG_PLAY, 0)->m_strText, QStringLiteral("1:a singleton"));
+    EXPECT_EQ(game.GetNote(TAG_PLAY, 200)->m_strText, QStringLiteral("201:note"));
+    EXPECT_EQ(game.GetToken(TAG_PLAY, 200)->m_strNoteRef, QStringLiteral("3"));
     CPBNTag* board = game.GetTagRecord(TAG_BOARD);
     ASSERT_NE(board, nullptr);
     // The board grows past its first block, tokens and all, while a record
