@@ -275,10 +275,27 @@ private:
     void StorePlainWord(int tag, bool callsOrCards);
     static constexpr std::size_t kPlainRun = 32;    // the words of a table read at a time
     void StorePendingCells(int tag);
-    QString SharedValue(int tag, QStringView text);
+    bool SharedValue(int tag, QStringView text, bool mayHold, QString& value);
     static constexpr std::size_t kRecentValues = 4;
-    using CRecentTexts = std::array<QString, kRecentValues>;
-    QString SharedText(CRecentTexts& recent, QStringView text);
+    // A recent text; one that a board holds as read lies in the kept text
+    // and is made a string of its own when a second board has it.
+    struct CRecentText {
+        QString text;
+        bool asRead = false;
+    };
+    using CRecentTexts = std::array<CRecentText, kRecentValues>;
+    QString SharedText(CRecentTexts& recent, QStringView text)
+    {
+        QString value;
+        SharedText(recent, text, false, value);
+        return value;
+    }
+    bool SharedText(CRecentTexts& recent, QStringView text, bool mayHold, QString& value);
+    bool InKeptText(QStringView text) const
+    {
+        return m_pKeptText && !text.isEmpty() && std::less_equal<>()(m_pKeptText->constData(), text.data())
+            && std::less_equal<>()(text.data() + text.size(), m_pKeptText->constData() + m_pKeptText->size());
+    }
     CPBNTag* SectionRecord(int tag)
     {
         if (m_pRecordGame != m_state.m_pGame || m_nRecordTag != tag) {
@@ -463,11 +480,13 @@ void CPBNReader::ReadTag(int* insertAt)
     }
     // A value left open ends with its line, which ends the tag too.
     const bool open = m_lex.IsTokenUnclosed();
+    const QStringView token = m_lex.Token();
     QString value;
+    bool held = false;      // the value is the token, held where it lies
     if (open) {
         value = UnclosedTagValue();
     } else if (index >= 0) {
-        value = SharedValue(index, m_lex.Token());
+        held = !SharedValue(index, token, !IsNoteTag(index), value);
     } else {
         value = SharedText(m_recentOtherValues, m_lex.Token());
     }
@@ -501,11 +520,13 @@ void CPBNReader::ReadTag(int* insertAt)
         }
     } else {
         m_state.m_nLastTag = index;
-        if (index < TAG_FIXED_COUNT && value == u"?") {
+        if (index < TAG_FIXED_COUNT && !held && value == u"?") {
             // An unknown value of the standard tags is no value.
         } else if (game.IsTagFlagged(index)) {
             // The first value stays; the duplicate is reported.
             Error(true);
+        } else if (held) {
+            game.HoldTagValue(index, token, m_pKeptText);
         } else {
             game.SetTagValue(index, value, true);
         }
@@ -527,13 +548,13 @@ void CPBNReader::ReadTag(int* insertAt)
 // shares its characters, and a short common text (a board number up to 13,
 // a seat) the program's own copy. A board number is shared with every board
 // of the read that has it.
-QString CPBNReader::SharedValue(int tag, QStringView text)
+bool CPBNReader::SharedValue(int tag, QStringView text, bool mayHold, QString& value)
 {
     if (tag == TAG_BOARD && !text.isEmpty() && text.size() <= 3 && (text[0] != u'0' || text.size() == 1)) {
         std::size_t number = 0;
         for (const QChar ch : text) {
             if (ch < u'0' || ch > u'9')
-                return SharedText(m_recentValues[TAG_BOARD], text);
+                return SharedText(m_recentValues[TAG_BOARD], text, mayHold, value);
             number = number * 10 + std::size_t(ch.unicode() - u'0');
         }
         static_assert(kSharedNumbers == 1000);
@@ -544,28 +565,44 @@ QString CPBNReader::SharedValue(int tag, QStringView text)
             const int common = FindCommonTokenIndex(text);
             shared = common >= 0 ? CommonTokenText(common) : text.toString();
         }
-        return shared;
+        value = shared;
+        return true;
     }
-    return SharedText(m_recentValues[static_cast<std::size_t>(tag)], text);
+    return SharedText(m_recentValues[static_cast<std::size_t>(tag)], text, mayHold, value);
 }
 
 // The text as stored: one of the recent texts when it equals it (which then
 // comes first), else a new one that joins them; a common text is the
-// program's own copy.
-QString CPBNReader::SharedText(CRecentTexts& recent, QStringView text)
+// program's own copy. With mayHold, a new long text that lies in the kept
+// text makes no string: false tells the caller to hold it where it lies
+// (CTagValue::Hold), and the recent texts see it there until a second board
+// has it.
+bool CPBNReader::SharedText(CRecentTexts& recent, QStringView text, bool mayHold, QString& value)
 {
     for (std::size_t k = 0; k < kRecentValues; ++k) {
-        if (recent[k].size() == text.size() && recent[k] == text) {
+        if (recent[k].text.size() == text.size() && recent[k].text == text) {
             // Kept first, so that a value that repeats is found at once.
             std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(k), recent.begin() + std::ptrdiff_t(k) + 1);
-            return recent[0];
+            if (recent[0].asRead) {
+                recent[0].text = QString(recent[0].text.constData(), recent[0].text.size());
+                recent[0].asRead = false;
+            }
+            value = recent[0].text;
+            return true;
         }
     }
     const int common = FindCommonTokenIndex(text);
-    QString value = common >= 0 ? CommonTokenText(common) : text.toString();
     std::move_backward(recent.begin(), recent.end() - 1, recent.end());
-    recent[0] = value;
-    return value;
+    if (common < 0 && mayHold && text.size() > CTagValue::kShortLength && InKeptText(text)) {
+        recent[0].text = QString::fromRawData(text.data(), text.size());
+        recent[0].asRead = true;
+        value = QString();
+        return false;
+    }
+    value = common >= 0 ? CommonTokenText(common) : text.toString();
+    recent[0].text = value;
+    recent[0].asRead = false;
+    return true;
 }
 
 // The value of a string that its line's end closed, reported as an error: a
@@ -1083,8 +1120,11 @@ void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* stat
         game.m_dwFlags |= QVF_MADE_BY_COMMAND;
     }
 
-    // 6. The optimum result table follows from the double-dummy tricks.
-    if (!game.GetTagValue(TAG_DOUBLEDUMMYTRICKS).isEmpty() && !game.HasTagContent(TAG_OPTIMUMRESULTTABLE)) {
+    // 6. The optimum result table follows from the double-dummy tricks. The
+    // value is looked at where it is held: a string of it is made only when
+    // the table is to be made.
+    const CPBNTag* tricks = std::as_const(game).GetTagRecord(TAG_DOUBLEDUMMYTRICKS);
+    if (tricks && !tricks->m_strValue.isEmpty() && !game.HasTagContent(TAG_OPTIMUMRESULTTABLE)) {
         CDDA table;
         if (table.ParseTricks(game.GetTagValue(TAG_DOUBLEDUMMYTRICKS)))
             table.WriteOptimumResultTable(game);

@@ -943,6 +943,12 @@ CTagValue& CTagValue::operator=(const CTagValue& other)
         std::memcpy(m_bytes, other.m_bytes, sizeof(m_bytes));
         return *this;
     }
+    if (other.IsHeld()) {
+        CRareText copy(other.Held());
+        Release();
+        SetHeld(std::move(copy));
+        return *this;
+    }
     return *this = other.Long();
 }
 
@@ -953,6 +959,9 @@ CTagValue& CTagValue::operator=(CTagValue&& other) noexcept
     Release();
     if (other.IsShort()) {
         std::memcpy(m_bytes, other.m_bytes, sizeof(m_bytes));
+    } else if (other.IsHeld()) {
+        SetHeld(std::move(other.Held()));
+        other.Release();
     } else {
         new (m_bytes) QString(std::move(*std::launder(reinterpret_cast<QString*>(other.m_bytes))));
         other.Release();
@@ -966,16 +975,11 @@ CTagValue& CTagValue::operator=(QStringView text)
 {
     if (text.size() <= kShortLength) {
         // The text may be a view of this value: it is copied before the
-        // room is reused only when it is long.
-        if (IsShort()) {
-            char16_t units[kShortLength];
-            std::copy_n(text.utf16(), text.size(), units);
-            SetShort(reinterpret_cast<const QChar*>(units), text.size());
-        } else {
-            QString old = std::move(*std::launder(reinterpret_cast<QString*>(m_bytes)));
-            Release();
-            SetShort(text.data(), text.size());
-        }
+        // room is reused.
+        char16_t units[kShortLength];
+        std::copy_n(text.utf16(), text.size(), units);
+        Release();
+        SetShort(reinterpret_cast<const QChar*>(units), text.size());
         return *this;
     }
     QString copy = text.toString();
@@ -988,12 +992,27 @@ CTagValue& CTagValue::operator=(const QString& text)
 {
     if (text.size() <= kShortLength)
         return *this = QStringView(text);
-    if (!IsShort()) {
+    if (!IsShort() && !IsHeld()) {
         *std::launder(reinterpret_cast<QString*>(m_bytes)) = text;
         return *this;
     }
-    new (m_bytes) QString(text);
+    QString copy = text;
+    Release();
+    new (m_bytes) QString(std::move(copy));
     return *this;
+}
+
+void CTagValue::Hold(QStringView text, const QString* within)
+{
+    if (text.size() <= kShortLength) {
+        *this = text;
+        return;
+    }
+    // Made before the room is reused: the text may be a view of this value.
+    CRareText held;
+    held.Hold(text, within);
+    Release();
+    SetHeld(std::move(held));
 }
 
 CPBNGame::CPBNGame()
@@ -1259,7 +1278,8 @@ bool CPBNGame::IsTagValueHash(int i) const
     return GetTagValue(i) == QLatin1String("#");
 }
 
-void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
+template <typename Assign>
+void CPBNGame::StoreTagValue(int i, QStringView text, bool markPresent, Assign&& assign)
 {
     if (i < 0)
         return;
@@ -1271,7 +1291,7 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
     }
     CPBNTag* tag = TagForWrite(i);
     if (tag->m_strValue != text) {
-        tag->m_strValue = text;
+        assign(tag->m_strValue);
         m_dwFlags |= QVF_MODIFIED;
         // The cached strain belongs to the contract it was parsed from.
         if (i == TAG_CONTRACT)
@@ -1279,6 +1299,16 @@ void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
     }
     if (markPresent)
         tag->m_dwFlags |= TF_PRESENT;
+}
+
+void CPBNGame::SetTagValue(int i, const QString& text, bool markPresent)
+{
+    StoreTagValue(i, text, markPresent, [&text](CTagValue& value) { value = text; });
+}
+
+void CPBNGame::HoldTagValue(int i, QStringView text, const QString* within)
+{
+    StoreTagValue(i, text, true, [text, within](CTagValue& value) { value.Hold(text, within); });
 }
 
 void CPBNGame::SetTagChar(int i, QChar ch)

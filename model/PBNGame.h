@@ -612,8 +612,10 @@ private:
 // The value of a tag. Most values are short (board numbers, seats, dates,
 // vulnerabilities, contracts, results): a value of up to kShortLength UTF-16
 // units is held in place, with no allocation; a longer one is a QString held
-// in the same room. Reads as a view (valid until the value changes) or as a
-// QString, which a short value makes when asked for.
+// in the same room, or a held text (CRareText::Hold) when a reader keeps it
+// as it was read. Reads as a view (valid until the value changes) or as a
+// QString, which a short value makes when asked for and a held one makes
+// once.
 class CTagValue
 {
 public:
@@ -628,20 +630,27 @@ public:
     CTagValue& operator=(QStringView text);
     // A long text is shared with the string given.
     CTagValue& operator=(const QString& text);
+    // Sets the value to text; a long one is held as CRareText::Hold holds
+    // it: shared with within when it lies in it, else copied.
+    void Hold(QStringView text, const QString* within);
 
     bool isEmpty() const { return size() == 0; }
-    qsizetype size() const { return IsShort() ? Short().m_nLength : Long().size(); }
+    qsizetype size() const { return View().size(); }
     void clear() { *this = QStringView(); }
     // True while the value is held in place.
     bool IsShort() const { return m_bytes[kMarkByte] == kShortMark; }
+    // True while the value is a held text.
+    bool IsHeld() const { return m_bytes[kMarkByte] == kHeldMark; }
 
     QStringView View() const
     {
         if (IsShort())
             return QStringView(Short().m_chars, Short().m_nLength);
+        if (IsHeld())
+            return Held().View();
         return QStringView(Long());
     }
-    QString toString() const { return IsShort() ? View().toString() : Long(); }
+    QString toString() const { return IsShort() ? View().toString() : IsHeld() ? Held().Text() : Long(); }
     operator QString() const { return toString(); }
     operator QStringView() const { return View(); }
     QString trimmed() const { return View().trimmed().toString(); }
@@ -663,13 +672,22 @@ private:
     };
     static constexpr std::size_t kMarkByte = sizeof(QString) - 1;
     static constexpr std::uint8_t kShortMark = 0x80;
+    static constexpr std::uint8_t kHeldMark = 0x81;
     static_assert(std::endian::native == std::endian::little);
     static_assert(std::is_standard_layout_v<QString> && sizeof(QString) == sizeof(QString::DataPointer));
     static_assert(offsetof(QString::DataPointer, size) + sizeof(qsizetype) == sizeof(QString));
     static_assert(sizeof(CShort) == sizeof(QString) && offsetof(CShort, m_nMark) == kMarkByte);
+    static_assert(sizeof(CRareText) <= kMarkByte);
 
     const CShort& Short() const { return *std::launder(reinterpret_cast<const CShort*>(m_bytes)); }
     const QString& Long() const { return *std::launder(reinterpret_cast<const QString*>(m_bytes)); }
+    const CRareText& Held() const { return *std::launder(reinterpret_cast<const CRareText*>(m_bytes)); }
+    CRareText& Held() { return *std::launder(reinterpret_cast<CRareText*>(m_bytes)); }
+    void SetHeld(CRareText&& text) noexcept
+    {
+        new (m_bytes) CRareText(std::move(text));
+        m_bytes[kMarkByte] = kHeldMark;
+    }
     void SetShort(const QChar* chars, qsizetype length) noexcept
     {
         CShort* value = new (m_bytes) CShort;
@@ -680,7 +698,9 @@ private:
     // Ends a long value; the room is then to be filled.
     void Release() noexcept
     {
-        if (!IsShort())
+        if (IsHeld())
+            Held().~CRareText();
+        else if (!IsShort())
             std::launder(reinterpret_cast<QString*>(m_bytes))->~QString();
     }
 
@@ -765,6 +785,9 @@ public:
     bool IsTagPresent(int i) const;
     bool IsTagValueHash(int i) const;
     void SetTagValue(int i, const QString& text, bool markPresent);
+    // The same for a value as a reader read it, marked present: a long value
+    // is held (CTagValue::Hold), in within when it lies there.
+    void HoldTagValue(int i, QStringView text, const QString* within);
     void SetTagChar(int i, QChar ch);
     void SetTag(int i, const QString& text);
     int AddOtherTag(const QString& name, const QString& value);
@@ -1085,6 +1108,9 @@ private:
                         bool hidePlayed) const;
     CPlayState* EnsurePlayState();
     CPBNTag* TagForWrite(int i);
+    // Stores a value in tag i by assign(record's value) when it differs.
+    template <typename Assign>
+    void StoreTagValue(int i, QStringView text, bool markPresent, Assign&& assign);
     // The record of tag i when it has one (-1: the board comment), else null,
     // for a caller that may change it: the values worked out from the tag
     // are dropped.

@@ -388,6 +388,43 @@ TEST_F(PBNReaderTest, ValuesThatRepeatAcrossBoardsStayEachBoards)
     EXPECT_EQ(Game(0).GetTagValue(TAG_VULNERABLE), QStringLiteral("Changed"));
 }
 
+// Read from a text the document keeps, a long value that no board before
+// had lies where it was read; once a later board has it too, the boards
+// after that share one string of it. Either way each board reads its own
+// value, also after the text is gone.
+TEST_F(PBNReaderTest, LongValuesOfAKeptTextAreHeldWhereTheyLie)
+{
+    // A, then more distinct events than a tag's recent ones before A again.
+    const QStringList events = {"Spring Pairs A", "Spring Pairs B", "Spring Pairs A", "Spring Pairs C",
+                                "Spring Pairs D", "Spring Pairs E", "Spring Pairs F", "Spring Pairs A"};
+    auto kept = std::make_unique<QString>();
+    for (int i = 0; i < events.size(); ++i)
+        *kept += QStringLiteral("[Event \"%1\"]\r\n[Board \"%2\"]\r\n[Deal \"N:%3.T98.765.432 - - -\"]\r\n\r\n")
+                     .arg(events[i])
+                     .arg(i + 1)
+                     .arg(QStringLiteral("AKQJ").left(i % 4 + 1));
+    ASSERT_EQ(m_doc.ReadPbn(*kept, nullptr, PBN_READ_FILE, nullptr, kept.get()), events.size());
+    const auto valueOf = [this](int i, int tag) -> const CTagValue& { return Game(i).GetTagRecord(tag)->m_strValue; };
+    const QChar* const begin = kept->constData();
+    const QChar* const end = begin + kept->size();
+    EXPECT_TRUE(valueOf(0, TAG_DEAL).IsHeld());
+    EXPECT_TRUE(valueOf(0, TAG_DEAL).View().data() >= begin && valueOf(0, TAG_DEAL).View().data() < end);
+    EXPECT_TRUE(valueOf(0, TAG_EVENT).IsHeld());
+    EXPECT_FALSE(valueOf(2, TAG_EVENT).IsHeld());    // the second board with A
+    EXPECT_TRUE(valueOf(7, TAG_EVENT).IsHeld());     // A again, no longer a recent one
+    kept.reset();
+    for (int i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Game(i).GetTagValue(TAG_EVENT), events[i]);
+        EXPECT_EQ(Game(i).GetTagValue(TAG_BOARD), QString::number(i + 1));
+        EXPECT_EQ(Game(i).GetTagValue(TAG_DEAL),
+                  QStringLiteral("N:%1.T98.765.432 - - -").arg(QStringLiteral("AKQJ").left(i % 4 + 1)));
+    }
+    Game(0).SetTagValue(TAG_EVENT, QStringLiteral("Changed on the first board"), true);
+    EXPECT_EQ(Game(2).GetTagValue(TAG_EVENT), events[2]);
+    EXPECT_EQ(Game(7).GetTagValue(TAG_EVENT), events[7]);
+}
+
 // The cells of a table are stored together, in their order, whatever
 // comes between them: strings, special tokens, a stray quote, commentary
 // (which goes with the cell before it).

@@ -1708,10 +1708,10 @@ TEST(PBNGame, TenThousandAnnotatedTokensStayCompact)
     EXPECT_TRUE(compactText.contains(QStringLiteral("SA =9991= $12 $138")));
 }
 
-// A tag value is held in place up to its short length and as a string beyond
-// it; whatever the form, it reads back as stored, through every change from
-// one form to the other, copies and moves, and a value made from a view of
-// itself.
+// A tag value is held in place up to its short length and as a string or a
+// held text beyond it; whatever the form, it reads back as stored, through
+// every change from one form to the other, copies and moves, and a value
+// made from a view of itself.
 TEST(TagValue, HoldsEveryLengthInEitherForm)
 {
     const QString texts[] = {
@@ -1723,12 +1723,28 @@ TEST(TagValue, HoldsEveryLengthInEitherForm)
         QStringLiteral("Ren\u00E9 \U0001F0A1 \u2660"),       // non-ASCII, a surrogate pair
         QStringLiteral("Hazlemere Trophy, second session"),
     };
+    enum { kAssigned, kHeldCopy, kHeldInText };
+    for (const int how : {kAssigned, kHeldCopy, kHeldInText})
     for (const QString& first : texts) {
         for (const QString& second : texts) {
             CTagValue value;
-            value = first;
+            // A kept text that the value's characters may lie in; it goes
+            // before the value is read again.
+            auto kept = std::make_unique<QString>(QStringLiteral("[Event \"") + first + QStringLiteral("\"]"));
+            const QStringView inKept = QStringView(*kept).sliced(8, first.size());
+            if (how == kAssigned)
+                value = first;
+            else
+                value.Hold(how == kHeldCopy ? QStringView(first) : inKept, how == kHeldInText ? kept.get() : nullptr);
+            kept.reset();
             ASSERT_EQ(value, first) << first.toStdString();
             EXPECT_EQ(value.IsShort(), first.size() <= CTagValue::kShortLength) << first.toStdString();
+            EXPECT_EQ(value.IsHeld(), how != kAssigned && !value.IsShort()) << first.toStdString();
+            EXPECT_EQ(value.toString(), first);
+            if (second.size() % 2 == 0) {
+                CTagValue copy(value);
+                EXPECT_EQ(copy.toString(), first);
+            }
             value = QStringView(second);
             ASSERT_EQ(value.toString(), second) << first.toStdString() << " then " << second.toStdString();
             EXPECT_EQ(value.size(), second.size());

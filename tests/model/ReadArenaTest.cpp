@@ -160,8 +160,9 @@ TEST(ReadArena, ABoardsRecordsFromTheArenaStayPutAsItGrowsAndGoWithIt)
     std::vector<std::unique_ptr<CPBNGame>> games;
     {
         const CReadArena::CScope scope;
-        // Enough boards for the scope to turn to the arena.
-        while (CReadArena::RegionCount() == before) {
+        // Enough boards for the scope to turn to the arena, up to one that
+        // came from it (the region may first be mapped for a board's tags).
+        while (games.empty() || !CReadArena::Holds(games.back().get())) {
             games.push_back(std::make_unique<CPBNGame>());
             games.back()->SetTagValue(TAG_EVENT, QStringLiteral("Club Pairs, heat %1").arg(games.size()), true);
             games.back()->SetTagValue(TAG_BOARD, QString::number(games.size()), true);
