@@ -4,6 +4,7 @@
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
 #include "model/FileCharset.h"
+#include "model/ReadArena.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
 #include "platform/Reporter.h"
@@ -257,10 +258,15 @@ void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
     if (source)
         EnsureBoardLabels();
     m_gameData.resize(m_games.size());
-    for (std::size_t i = 0; i < m_games.size(); ++i) {
-        m_gameData[i].m_nOffset = m_games[i]->m_nSourceOffset;
-        if (source)
-            m_gameData[i].m_strLabel = m_games[i]->m_strLabel;
+    {
+        // The copies of a large document's labels come from the arena, as
+        // the labels themselves do.
+        const CReadArena::CScope arena;
+        for (std::size_t i = 0; i < m_games.size(); ++i) {
+            m_gameData[i].m_nOffset = m_games[i]->m_nSourceOffset;
+            if (source)
+                m_gameData[i].m_strLabel = m_games[i]->m_strLabel;
+        }
     }
     if (!source)
         return;
@@ -270,7 +276,8 @@ void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
     labels.reserve(static_cast<qsizetype>(m_games.size()));
     for (const CGameData& data : m_gameData) {
         offsets.push_back(data.m_nOffset);
-        labels.append(data.m_strLabel.Text());
+        // The list's own string: the entry keeps only its characters.
+        labels.append(data.m_strLabel.View().toString());
     }
     FrameHost().SetSourceText(m_strLoadedText, offsets, labels, path);
 }
