@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,33 +108,39 @@ void AppendNumber(std::u16string& out, int value)
 
 // Makes labels unique in the order they are asked for: the first keeps its
 // text, each later one gets the suffix with the next free count from 2 on.
-// Each result is stored where the caller says, and the table finds the
-// labels taken there: one flat array of slots, probed in line from the slot
-// a label's hash picks, so that a new label costs one short probe. It is
-// made for a number of labels: a third of its slots stay free.
+// Label k is stored in the text that storeOf(k) gives, and the table finds
+// the labels taken there: one flat array of small slots (a label's hash and
+// where it is stored), probed in line from the slot the hash picks, so that
+// a new label costs one short probe. It is made for a number of labels: a
+// third of its slots stay free.
 class CUniqueLabels
 {
 public:
-    CUniqueLabels(int labels, bool anchorForm)
-        : m_bAnchorForm(anchorForm), m_nSeed(QHashSeed::globalSeed())
+    CUniqueLabels(int labels, bool anchorForm, std::function<CRareText&(int)> storeOf)
+        : m_bAnchorForm(anchorForm), m_nSeed(QHashSeed::globalSeed()), m_storeOf(std::move(storeOf))
     {
         m_slots.resize(std::size_t(std::max(labels, 0)) * 3 / 2 + 1);
     }
 
-    // Stores the unique form of label in store; returns a view of it there.
-    // The table reads store from then on: it must stay as it is.
-    QStringView Make(QStringView label, CRareText& store)
+    // Stores the unique form of label as label k; returns a view of it there,
+    // which the table reads from then on: it must stay as it is.
+    QStringView Make(QStringView label, int k)
     {
+        CRareText& store = m_storeOf(k);
         const std::uint32_t hash = Hash(label);
+        // The slot is far in memory: it is asked for before the label is
+        // stored as it is, which a taken label then replaces.
+        __builtin_prefetch(&m_slots[Home(hash)]);
+        store.Hold(label);
         CSlot* slot = &Find(label, hash);
-        if (!slot->text) {
-            store.Hold(label);
-            *slot = CSlot{&store, hash};
+        if (!slot->taker) {
+            *slot = CSlot{hash, std::uint32_t(k) + 1};
             return store.View();
         }
         // Taken: the counts go on from the last one this label took.
-        CSlot& taken = *slot;
-        int n = taken.lastCount;
+        const std::uint32_t taker = slot->taker;
+        const auto last = m_lastCounts.find(taker);
+        int n = last != m_lastCounts.end() ? last->second : 1;
         std::uint32_t candidateHash = 0;
         do {
             n = n < INT_MAX ? n + 1 : n;
@@ -143,19 +151,18 @@ public:
                 m_candidate += u')';
             candidateHash = Hash(ViewOf(m_candidate));
             slot = &Find(ViewOf(m_candidate), candidateHash);
-        } while (slot->text && n < INT_MAX);
-        taken.lastCount = n;
+        } while (slot->taker && n < INT_MAX);
+        m_lastCounts[taker] = n;
         store.Hold(ViewOf(m_candidate));
-        if (!slot->text)
-            *slot = CSlot{&store, candidateHash};
+        if (!slot->taker)
+            *slot = CSlot{candidateHash, std::uint32_t(k) + 1};
         return store.View();
     }
 
 private:
     struct CSlot {
-        const CRareText* text = nullptr;    // the label taken; null in a free slot
         std::uint32_t hash = 0;
-        int lastCount = 1;                  // the count the label's last copy took
+        std::uint32_t taker = 0;    // the label stored as label k has k + 1; 0 in a free slot
     };
 
     std::uint32_t Hash(QStringView text) const
@@ -164,13 +171,19 @@ private:
         return std::uint32_t(hash ^ (std::uint64_t(hash) >> 32));
     }
 
+    // The slot where the search for a label of that hash starts.
+    std::size_t Home(std::uint32_t hash) const
+    {
+        return std::size_t((std::uint64_t(hash) * m_slots.size()) >> 32);
+    }
+
     // The slot of the label, or the free slot where it goes.
     CSlot& Find(QStringView text, std::uint32_t hash)
     {
-        std::size_t i = std::size_t((std::uint64_t(hash) * m_slots.size()) >> 32);
+        std::size_t i = Home(hash);
         for (;;) {
             CSlot& slot = m_slots[i];
-            if (!slot.text || (slot.hash == hash && slot.text->View() == text))
+            if (!slot.taker || (slot.hash == hash && m_storeOf(int(slot.taker - 1)).View() == text))
                 return slot;
             if (++i == m_slots.size())
                 i = 0;
@@ -179,7 +192,11 @@ private:
 
     bool m_bAnchorForm;
     std::size_t m_nSeed;
+    std::function<CRareText&(int)> m_storeOf;
     std::vector<CSlot> m_slots;
+    // The count the last copy of a label took, by the label's taker; a
+    // label without copies has none.
+    std::unordered_map<std::uint32_t, int> m_lastCounts;
     std::u16string m_candidate;     // a label with a suffix, while one is sought
 };
 
@@ -213,16 +230,21 @@ void CQuorvelDoc::BuildBoardLabels(bool anchorNames, bool readDebugSetting)
     // Board value continues from the previous board's display label, which
     // must not depend on whether labels were built before. For anchor names
     // they are kept here, and the boards' own are left as they are.
-    CUniqueLabels displayLabels(count, false);
     std::vector<CRareText> displays(anchorNames ? std::size_t(count) : 0);
+    CUniqueLabels displayLabels(count, false, [this, &displays](int k) -> CRareText& {
+        return displays.empty() ? m_games[std::size_t(k)]->m_strLabel : displays[std::size_t(k)];
+    });
     std::optional<CUniqueLabels> anchors;
     if (anchorNames)
-        anchors.emplace(count, true);
+        anchors.emplace(count, true, [this](int k) -> CRareText& { return m_games[std::size_t(k)]->m_strAnchorName; });
     std::u16string anchor;
     QStringView previousBoard;
     QStringView previousLabel;
     for (int i = 0; i < count; ++i) {
         CPBNGame& game = *m_games[static_cast<std::size_t>(i)];
+        // The boards lie apart in memory: the next ones are asked for early.
+        if (i + 8 < count)
+            __builtin_prefetch(m_games[static_cast<std::size_t>(i + 8)].get());
         // The three records in one pass over the board's tags.
         const CPBNTag* records[3] = {};
         std::as_const(game).ForEachTagRecord([&records](int index, const CPBNTag& record) {
@@ -274,15 +296,14 @@ void CQuorvelDoc::BuildBoardLabels(bool anchorNames, bool readDebugSetting)
                 label.pop_back();
         }
 
-        CRareText& display = anchorNames ? displays[std::size_t(i)] : game.m_strLabel;
-        previousLabel = displayLabels.Make(ViewOf(label), display);
+        previousLabel = displayLabels.Make(ViewOf(label), i);
         previousBoard = board;
         if (anchorNames) {
             anchor.assign(u"Board");
             for (char16_t ch : label)
                 if (IsAnchorChar(QChar(ch)))
                     anchor += ch;
-            anchors->Make(ViewOf(anchor), game.m_strAnchorName);
+            anchors->Make(ViewOf(anchor), i);
         }
     }
     if (!anchorNames)
