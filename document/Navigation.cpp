@@ -231,8 +231,8 @@ void CQuorvelDoc::BuildBoardLabels(bool anchorNames, bool readDebugSetting)
     // must not depend on whether labels were built before. For anchor names
     // they are kept here, and the boards' own are left as they are.
     std::vector<CRareText> displays(anchorNames ? std::size_t(count) : 0);
-    CUniqueLabels displayLabels(count, false, [this, &displays](int k) -> CRareText& {
-        return displays.empty() ? m_games[std::size_t(k)]->m_strLabel : displays[std::size_t(k)];
+    CUniqueLabels displayLabels(count, false, [this, &displays, anchorNames](int k) -> CRareText& {
+        return anchorNames ? displays[std::size_t(k)] : m_games[std::size_t(k)]->m_strLabel;
     });
     std::optional<CUniqueLabels> anchors;
     if (anchorNames)
