@@ -52,7 +52,8 @@ QString WithoutLeadingHashes(const QString& value)
 
 bool IsDoubleHash(QStringView value)
 {
-    return value.startsWith(QLatin1String("##"));
+    // Asked of every board's values: two units compared in place.
+    return value.size() >= 2 && value[0] == u'#' && value[1] == u'#';
 }
 
 // Whether the board gives the tag: a value, or for the tags after Result
