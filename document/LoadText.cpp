@@ -257,20 +257,20 @@ void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
     if (source)
         EnsureBoardLabels();
     m_gameData.resize(m_games.size());
-    for (std::size_t i = 0; i < m_games.size(); ++i) {
+    for (std::size_t i = 0; i < m_games.size(); ++i)
         m_gameData[i].m_nOffset = m_games[i]->m_nSourceOffset;
-        if (source)
-            m_gameData[i].m_strLabel = m_games[i]->m_strLabel;
-    }
     if (!source)
         return;
     std::vector<int> offsets;
     QStringList labels;
     offsets.reserve(m_games.size());
     labels.reserve(static_cast<qsizetype>(m_games.size()));
-    for (const CGameData& data : m_gameData) {
-        offsets.push_back(data.m_nOffset);
-        labels.append(data.m_strLabel.Text());
+    for (std::size_t i = 0; i < m_games.size(); ++i) {
+        // One string of the label's characters for the entry and the list.
+        const QString label = m_games[i]->m_strLabel.View().toString();
+        m_gameData[i].m_strLabel = label;
+        offsets.push_back(m_gameData[i].m_nOffset);
+        labels.append(label);
     }
     FrameHost().SetSourceText(m_strLoadedText, offsets, labels, path);
 }

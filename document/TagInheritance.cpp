@@ -37,17 +37,23 @@ constexpr int kRepeatTags[] = {
     TAG_SCORING, TAG_RESULT,
 };
 
-QString WithoutLeadingHashes(const QString& value)
+qsizetype LeadingHashCount(QStringView value)
 {
     qsizetype i = 0;
     while (i < value.size() && value[i] == u'#')
         ++i;
-    return value.mid(i);
+    return i;
+}
+
+QString WithoutLeadingHashes(const QString& value)
+{
+    return value.mid(LeadingHashCount(value));
 }
 
 bool IsDoubleHash(QStringView value)
 {
-    return value.startsWith(QLatin1String("##"));
+    // Asked of every board's values: two units compared in place.
+    return value.size() >= 2 && value[0] == u'#' && value[1] == u'#';
 }
 
 // Whether the board gives the tag: a value, or for the tags after Result
@@ -299,23 +305,35 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
     return result;
 }
 
+QStringView CTagValueWalk::Next(const CPBNTag* record)
+{
+    const QStringView value = record ? record->m_strValue.View() : QStringView();
+    if ((record && (record->m_dwFlags & TF_PRESENT)) || !value.isEmpty()) {
+        m_bDoubleHash = IsDoubleHash(value);
+        if (value != u"#")
+            m_value = value.sliced(LeadingHashCount(value));
+    } else if (!m_bDoubleHash) {
+        m_value = QStringView();
+    }
+    return m_value;
+}
+
 // The board labels ask for known tags; an other tag is taken by its index.
 void CQuorvelDoc::GetTagValuesAllBoards(QStringList& values, int tag)
 {
     values.clear();
     values.reserve(GetGameCount());
-    QString result;
-    bool doubleHash = false;
+    CTagValueWalk walk;
+    // A value in force over several boards is one string shared by them.
+    QStringView last;
+    QString lastValue;
     for (const auto& game : m_games) {
-        const QString value = game->GetTagValue(tag);
-        if (game->IsTagFlagged(tag) || !value.isEmpty()) {
-            doubleHash = IsDoubleHash(value);
-            if (value != QLatin1String("#"))
-                result = doubleHash ? value.mid(2) : value;
-        } else if (!doubleHash) {
-            result.clear();
+        const QStringView value = walk.Next(tag >= 0 ? std::as_const(*game).GetTagRecord(tag) : nullptr);
+        if (value.utf16() != last.utf16() || value.size() != last.size()) {
+            last = value;
+            lastValue = value.toString();
         }
-        values.append(WithoutLeadingHashes(result));
+        values.append(lastValue);
     }
 }
 

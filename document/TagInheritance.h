@@ -12,6 +12,26 @@
 #include <vector>
 
 class CPBNGame;
+class CPBNTag;
+
+// The value in force of a tag, board after board in the list's order, as
+// the board labels and the lists of every board's value take it: a board
+// that gives the tag (a value, or the mark that it is present) sets the
+// value unless it gives "#"; a "##" value stays in force over the boards
+// after it that do not give the tag; the value reads without its leading
+// "#" marks. The views returned point into the boards' records and stay
+// valid while those records do not change.
+class CTagValueWalk
+{
+public:
+    // Takes the next board into the walk, given its record of the tag (null
+    // when it has none); returns the board's value.
+    QStringView Next(const CPBNTag* record);
+
+private:
+    QStringView m_value;        // the value in force, without its "#" marks
+    bool m_bDoubleHash = false; // it came from a "##" value
+};
 
 // The repeat pass, one board at a time in the list's order: marks (TF_OMIT)
 // the empty tags that a "##" value covers and the very "##" value in force

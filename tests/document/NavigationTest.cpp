@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -299,6 +301,42 @@ TEST_F(NavigationTest, BoardLabels)
         EXPECT_EQ(Labels(true), c.anchors);
         EXPECT_EQ(Labels(false), c.display);
     }
+}
+
+// Many copies of one label among labels that look like its numbered copies:
+// each copy takes the next count that no label has, display and anchor
+// names alike, and a taken label counts its own copies.
+TEST_F(NavigationTest, ManyCopiesSkipTakenCounts)
+{
+    const std::vector<std::string> taken = {"5 (3)", "5 (4)", "5 (7)", "5 (100)", "5 (3) (2)", "5:4"};
+    constexpr int kCopies = 500;
+    std::vector<CBoardSpec> boards;
+    QStringList display;
+    QStringList anchors = {"Board53", "Board54", "Board57", "Board5100", "Board532", "Board5:4"};
+    for (const std::string& label : taken) {
+        boards.push_back({label.c_str()});
+        display << QString::fromStdString(label);
+    }
+    for (int n = 1, made = 0; made < kCopies; ++n) {
+        if (n == 3 || n == 4 || n == 7 || n == 100)
+            continue;
+        boards.push_back({"5"});
+        display << (n == 1 ? QStringLiteral("5") : QStringLiteral("5 (%1)").arg(n));
+        ++made;
+    }
+    for (int n = 1; n <= kCopies; ++n) {
+        if (n != 4)
+            anchors << (n == 1 ? QStringLiteral("Board5") : QStringLiteral("Board5:%1").arg(n));
+    }
+    anchors << QStringLiteral("Board5:%1").arg(kCopies + 1);
+    boards.push_back({"5 (3)"});
+    boards.push_back({"5 (3)"});
+    display << "5 (3) (3)" << "5 (3) (4)";
+    anchors << "Board53:2" << "Board53:3";
+
+    ReadBoards(boards);
+    EXPECT_EQ(Labels(true), anchors);
+    EXPECT_EQ(Labels(false), display);
 }
 
 TEST_F(NavigationTest, IndexByPositionNumbersBoardsInOrder)
