@@ -172,6 +172,20 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
         LoadPieces(*this, pieces, bytes, &bytes, nullptr, path);
         return;
     }
+    if (!mayBeRecords) {
+        // The kept text of a regular file is decoded a piece at a time
+        // straight into one buffer made for it: the file's bytes are never
+        // held whole beside it.
+        OpenIfClosed(file, path);
+        if (!file.isSequential()) {
+            CFileTextPieces pieces(file, path, m_nLoadPieceBytes, kMaxFileSize);
+            text = pieces.Text();
+            if (pieces.StrayBytes() > 0)
+                ReportParseError();
+            LoadDecodedText(std::move(text), path, false);
+            return;
+        }
+    }
     ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (strayBytes > 0)
