@@ -178,7 +178,12 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
         // held whole beside it.
         OpenIfClosed(file, path);
         if (!file.isSequential()) {
-            CFileTextPieces pieces(file, path, m_nLoadPieceBytes, kMaxFileSize);
+            // Small pieces, read a small chunk at a time, keep the bytes
+            // read and their text in the processor's cache until decoded,
+            // and the buffer they are read into costs few page faults.
+            constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
+            constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
+            CFileTextPieces pieces(file, path, std::min(m_nLoadPieceBytes, kPieceBytes), kMaxFileSize, kChunkBytes);
             text = pieces.Text();
             if (pieces.StrayBytes() > 0)
                 ReportParseError();

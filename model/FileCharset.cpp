@@ -853,9 +853,11 @@ CFileTextPieces::CFileTextPieces(QFile& file, const QString& path, qsizetype pie
     CLabelSniffer label;
     CChecksum checksum;
     CCensus census;
+    // The buffer is the second pass's window after: fresh memory costs page
+    // faults.
     const qsizetype carryRoom = 3;
-    QByteArray buffer(m_nChunkBytes + carryRoom, Qt::Uninitialized);
-    auto* const data = reinterpret_cast<unsigned char*>(buffer.data());
+    m_buffer = QByteArray(std::max(m_nChunkBytes + carryRoom, WindowBytes()), Qt::Uninitialized);
+    auto* const data = reinterpret_cast<unsigned char*>(m_buffer.data());
     qsizetype carried = 0;
     qint64 size = 0;
     // A CR that ends one chunk and an LF that starts the next are one line
@@ -866,11 +868,11 @@ CFileTextPieces::CFileTextPieces(QFile& file, const QString& path, qsizetype pie
         // One byte beyond the limit tells a file of exactly the limit from a
         // larger one.
         const qsizetype want = static_cast<qsizetype>(std::min<qint64>(m_nChunkBytes, maxSize + 1 - size));
-        const qsizetype got = ReadFully(file, buffer.data() + carried, want, path);
+        const qsizetype got = ReadFully(file, m_buffer.data() + carried, want, path);
         size += got;
         if (size > maxSize)
             throw CFileTooLargeException(path, maxSize);
-        const QByteArrayView chunk(buffer.data() + carried, got);
+        const QByteArrayView chunk(m_buffer.data() + carried, got);
         if (m_head.size() < kHeadBytes)
             m_head.append(chunk.first(std::min(got, kHeadBytes - m_head.size())));
         label.Add(chunk);
@@ -1012,11 +1014,16 @@ void CFileTextPieces::Fill(qsizetype from, qsizetype to)
     m_window = QByteArrayView(m_buffer.data(), end - from);
 }
 
+qsizetype CFileTextPieces::WindowBytes() const
+{
+    // The window reaches at least a little past the piece's least size.
+    return std::max(m_nChunkBytes, m_nPieceBytes + m_nPieceBytes / 4 + 1);
+}
+
 QByteArrayView CFileTextPieces::NextPiece()
 {
-    // The window reaches at least a little past the piece's least size; a
-    // piece that finds no cut in it has it doubled.
-    qsizetype span = std::max(m_nChunkBytes, m_nPieceBytes + m_nPieceBytes / 4 + 1);
+    // A piece that finds no cut in the window has it doubled.
+    qsizetype span = WindowBytes();
     qsizetype end = -1;
     while (end < 0) {
         Fill(m_nPos, m_nPos + std::min(span, m_nEnd - m_nPos));

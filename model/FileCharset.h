@@ -162,6 +162,7 @@ private:
     qsizetype NextCut(QByteArrayView bytes, bool complete) const;
     void Decode(QByteArrayView piece, qsizetype added, bool atStart, QString& text) const;
     void Fill(qsizetype from, qsizetype to);
+    qsizetype WindowBytes() const;
     QByteArrayView NextPiece();
     void ReleaseWindowAtEnd();
     qsizetype TextLength() const;
