@@ -261,28 +261,48 @@ int ChooseCodePage(QByteArrayView bytes, CUtf8Census* censusOut)
 // The line ends that CR LF normalising lengthens: a CR without an LF after
 // it and an LF without a CR before it. Line ends are ASCII in both code
 // pages, and no byte of a UTF-8 sequence is below 0x80, so the bytes tell.
+// Lines are short: the line ends and CR LF pairs are counted sixteen bytes
+// at a time where the processor has the instructions for it.
 qsizetype CountLoneLineEnds(QByteArrayView bytes)
 {
     const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    qsizetype lineFeeds = 0;
-    for (const char* at = p; at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
-        if (!at)
-            break;
-        ++lineFeeds;
-    }
-    qsizetype returns = 0;
+    const qsizetype n = bytes.size();
+    qsizetype ends = 0;
     qsizetype pairs = 0;
-    for (const char* at = p; at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '\r', std::size_t(end - at)));
-        if (!at)
-            break;
-        ++returns;
-        if (at + 1 < end && at[1] == '\n')
-            ++pairs;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    // Each byte's counts gather in a byte of their own (a match is -1, so
+    // subtracting it adds one), summed before 255 blocks can overflow them.
+    // The bytes one further tell which CRs an LF follows.
+    while (n - i > 16) {
+        __m128i endCounts = zero;
+        __m128i pairCounts = zero;
+        for (int blocks = 0; blocks < 255 && n - i > 16; ++blocks, i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i returns = _mm_cmpeq_epi8(block, cr);
+            endCounts = _mm_sub_epi8(endCounts, _mm_or_si128(returns, _mm_cmpeq_epi8(block, lf)));
+            pairCounts = _mm_sub_epi8(pairCounts, _mm_and_si128(returns, _mm_cmpeq_epi8(next, lf)));
+        }
+        const __m128i endSums = _mm_sad_epu8(endCounts, zero);
+        const __m128i pairSums = _mm_sad_epu8(pairCounts, zero);
+        ends += _mm_cvtsi128_si32(endSums) + _mm_extract_epi16(endSums, 4);
+        pairs += _mm_cvtsi128_si32(pairSums) + _mm_extract_epi16(pairSums, 4);
     }
-    return lineFeeds + returns - 2 * pairs;
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            ++ends;
+        } else if (p[i] == '\r') {
+            ++ends;
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++pairs;
+        }
+    }
+    return ends - 2 * pairs;
 }
 
 // Turns the lone CRs and LFs of the first length characters of buffer into
@@ -1085,6 +1105,10 @@ qsizetype CFileTextPieces::TextLength() const
     qsizetype length = m_nEnd - m_nBegin + lone;
     if (m_decoding != EDecoding::cp1252)
         length -= m_nSavedUnits - 2 * (m_nBegin / 3);
+    // Qt's decoder drops a second mark, as the whole text's decoding does.
+    const bool secondMark = m_decoding == EDecoding::utf8 || m_decoding == EDecoding::utf8Stray;
+    if (secondMark && HasUtf8Bom(QByteArrayView(m_head).sliced(std::min(m_nBegin, m_head.size()))))
+        --length;
     return length;
 }
 
@@ -1095,8 +1119,10 @@ QString CFileTextPieces::Text()
     const qsizetype length = TextLength();
     if (length > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, m_strPath);
-    if (m_nPos >= m_nEnd)
+    if (m_nPos >= m_nEnd) {
+        ReleaseWindowAtEnd();
         return QString();
+    }
     // A line start is quicker to find than a place between two boards.
     m_bLineCuts = true;
     // A decoder asks for a unit for each of the piece's bytes and lone line
