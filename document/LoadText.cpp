@@ -172,6 +172,25 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
         LoadPieces(*this, pieces, bytes, &bytes, nullptr, path);
         return;
     }
+    if (!mayBeRecords) {
+        // The kept text of a regular file is decoded a piece at a time
+        // straight into one buffer made for it: the file's bytes are never
+        // held whole beside it.
+        OpenIfClosed(file, path);
+        if (!file.isSequential()) {
+            // Small pieces, read a small chunk at a time, keep the bytes
+            // read and their text in the processor's cache until decoded,
+            // and the buffer they are read into costs few page faults.
+            constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
+            constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
+            CFileTextPieces pieces(file, path, std::min(m_nLoadPieceBytes, kPieceBytes), kMaxFileSize, kChunkBytes);
+            text = pieces.Text();
+            if (pieces.StrayBytes() > 0)
+                ReportParseError();
+            LoadDecodedText(std::move(text), path, false);
+            return;
+        }
+    }
     ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (strayBytes > 0)

@@ -202,6 +202,7 @@ qsizetype CountUtf8Part(const unsigned char* p, qsizetype n, bool last, CUtf8Cen
         const int length = Utf8SequenceLength(p + i, n - i);
         if (length > 0) {
             ++census.sequences;
+            census.savedUnits += length == 2 ? 1 : 2;
             i += length;
         } else {
             ++census.strayBytes;
@@ -260,28 +261,48 @@ int ChooseCodePage(QByteArrayView bytes, CUtf8Census* censusOut)
 // The line ends that CR LF normalising lengthens: a CR without an LF after
 // it and an LF without a CR before it. Line ends are ASCII in both code
 // pages, and no byte of a UTF-8 sequence is below 0x80, so the bytes tell.
+// Lines are short: the line ends and CR LF pairs are counted sixteen bytes
+// at a time where the processor has the instructions for it.
 qsizetype CountLoneLineEnds(QByteArrayView bytes)
 {
     const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    qsizetype lineFeeds = 0;
-    for (const char* at = p; at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
-        if (!at)
-            break;
-        ++lineFeeds;
-    }
-    qsizetype returns = 0;
+    const qsizetype n = bytes.size();
+    qsizetype ends = 0;
     qsizetype pairs = 0;
-    for (const char* at = p; at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '\r', std::size_t(end - at)));
-        if (!at)
-            break;
-        ++returns;
-        if (at + 1 < end && at[1] == '\n')
-            ++pairs;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    // Each byte's counts gather in a byte of their own (a match is -1, so
+    // subtracting it adds one), summed before 255 blocks can overflow them.
+    // The bytes one further tell which CRs an LF follows.
+    while (n - i > 16) {
+        __m128i endCounts = zero;
+        __m128i pairCounts = zero;
+        for (int blocks = 0; blocks < 255 && n - i > 16; ++blocks, i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+            const __m128i returns = _mm_cmpeq_epi8(block, cr);
+            endCounts = _mm_sub_epi8(endCounts, _mm_or_si128(returns, _mm_cmpeq_epi8(block, lf)));
+            pairCounts = _mm_sub_epi8(pairCounts, _mm_and_si128(returns, _mm_cmpeq_epi8(next, lf)));
+        }
+        const __m128i endSums = _mm_sad_epu8(endCounts, zero);
+        const __m128i pairSums = _mm_sad_epu8(pairCounts, zero);
+        ends += _mm_cvtsi128_si32(endSums) + _mm_extract_epi16(endSums, 4);
+        pairs += _mm_cvtsi128_si32(pairSums) + _mm_extract_epi16(pairSums, 4);
     }
-    return lineFeeds + returns - 2 * pairs;
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            ++ends;
+        } else if (p[i] == '\r') {
+            ++ends;
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++pairs;
+        }
+    }
+    return ends - 2 * pairs;
 }
 
 // Turns the lone CRs and LFs of the first length characters of buffer into
@@ -306,19 +327,25 @@ void NormalizeInPlace(char16_t* buffer, qsizetype length, qsizetype added)
     }
 }
 
-// Makes text hold size characters, to be written over. Its buffer is kept
-// when the text is its own and has the room, so that decoding piece after
-// piece into one text touches no fresh memory; else the old buffer goes
-// before the new one is made.
-char16_t* PrepareTextBuffer(QString& text, qsizetype size)
+// Makes text hold size more characters after those it has, to be written
+// over, and returns where they start. Its buffer is kept when the text is
+// its own and has the room, so that decoding piece after piece into one
+// text touches no fresh memory; else an empty text's old buffer goes before
+// the new one is made, and the characters of any other are copied over.
+char16_t* AppendTextRoom(QString& text, qsizetype size)
 {
-    if (text.isDetached() && CapacityFromStart(text) >= size) {
-        text.resize(size);
-    } else {
+    const qsizetype at = text.size();
+    if (text.isDetached() && CapacityFromStart(text) >= at + size) {
+        text.resize(at + size);
+    } else if (at == 0) {
         text = QString();
         text = LargePageText(size);
+    } else {
+        QString grown = LargePageText(at + size);
+        std::copy_n(text.constData(), at, grown.data());
+        text = std::move(grown);
     }
-    return reinterpret_cast<char16_t*>(text.data());
+    return reinterpret_cast<char16_t*>(text.data()) + at;
 }
 
 // Characters 0x80 to 0x9F read as Latin-1 made the Windows-1252 characters
@@ -344,31 +371,78 @@ void FixCp1252Controls(char16_t* text, qsizetype length)
             text[i] = Cp1252ToChar(static_cast<unsigned char>(text[i]));
 }
 
-// Windows-1252 bytes decoded straight into a text that has room for the CR
-// LF line ends, which are then made in place.
+// Windows-1252 bytes decoded straight to the end of a text that has room for
+// the CR LF line ends, which are then made in place; added is the number of
+// lone line ends.
 void DecodeCp1252Normalized(QByteArrayView bytes, qsizetype added, QString& text)
 {
-    char16_t* out = PrepareTextBuffer(text, bytes.size() + added);
+    const qsizetype at = text.size();
+    char16_t* out = AppendTextRoom(text, bytes.size() + added);
     // 1252 is Latin-1 but for 0x80-0x9F: the fast conversion, then those.
     QStringDecoder decoder(QStringDecoder::Latin1);
     const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
     const qsizetype length = end - reinterpret_cast<const QChar*>(out);
     FixCp1252Controls(out, length);
     NormalizeInPlace(out, length, added);
-    text.resize(length + added);
+    text.resize(at + length + added);
 }
 
-// Well-formed UTF-8 decoded straight into a text that has room for the CR
-// LF line ends, which are then made in place.
+// Well-formed UTF-8 decoded straight to the end of a text that has room for
+// the CR LF line ends, which are then made in place; added is the number of
+// lone line ends.
 void DecodeUtf8Normalized(QByteArrayView bytes, qsizetype added, QString& text)
 {
-    char16_t* out = PrepareTextBuffer(text, bytes.size() + added + 2);
+    const qsizetype at = text.size();
+    char16_t* out = AppendTextRoom(text, bytes.size() + added + 2);
     // A second byte-order mark at the start is dropped, as QString::fromUtf8 drops it.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
     const qsizetype length = end - reinterpret_cast<const QChar*>(out);
     NormalizeInPlace(out, length, added);
-    text.resize(length + added);
+    text.resize(at + length + added);
+}
+
+// UTF-8 in which each stray byte (one that belongs to no well-formed
+// sequence) is its Windows-1252 character, decoded straight to the end of a
+// text that has room for the CR LF line ends, which are then made in place;
+// added is the number of lone line ends (none leaves them as they are).
+// Each well-formed run between stray bytes goes through the decoder on its
+// own, which drops a byte-order mark that starts it, as QString::fromUtf8
+// does. Counts the stray bytes into strayBytes when given.
+void DecodeUtf8Strays(QByteArrayView bytes, qsizetype added, QString& text, int* strayBytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    const qsizetype at = text.size();
+    // The decoder asks for a unit beyond its run's bytes: the room left
+    // always holds the rest of the bytes and two more.
+    char16_t* const start = AppendTextRoom(text, n + added + 2);
+    QChar* out = reinterpret_cast<QChar*>(start);
+    qsizetype runStart = 0;
+    const auto decodeRun = [&](qsizetype end) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        out = decoder.appendToBuffer(out, bytes.sliced(runStart, end - runStart));
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = Utf8SequenceLength(p + i, n - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        decodeRun(i);
+        *out++ = QChar(Cp1252ToChar(p[i]));
+        if (strayBytes && *strayBytes < INT_MAX)
+            ++*strayBytes;
+        runStart = ++i;
+    }
+    decodeRun(n);
+    const qsizetype length = out - reinterpret_cast<QChar*>(start);
+    NormalizeInPlace(start, length, added);
+    text.resize(at + length + added);
 }
 
 // UTF-8 with many multi-byte characters leaves room unused in a text that
@@ -446,16 +520,18 @@ qsizetype WidenAsciiRun(const unsigned char* p, qsizetype i, qsizetype n, char16
     return end;
 }
 
-// Well-formed UTF-8 (or plain ASCII) decoded in one forward pass into text,
-// line ends made CR LF on the way; added is the number of lone line ends.
-// Plain ASCII runs are found a word at a time and widened in one loop. False
-// when a byte belongs to no well-formed sequence: the caller then reads the
-// bytes the slow way. census counts the sequences met.
+// Well-formed UTF-8 (or plain ASCII) decoded in one forward pass to the end
+// of text, line ends made CR LF on the way; added is the number of lone
+// line ends. Plain ASCII runs are found a word at a time and widened in one
+// loop. False, with text as it was, when a byte belongs to no well-formed
+// sequence: the caller then reads the bytes the slow way. census counts the
+// sequences met.
 bool DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& census, QString& text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    char16_t* const start = PrepareTextBuffer(text, n + added);
+    const qsizetype at = text.size();
+    char16_t* const start = AppendTextRoom(text, n + added);
     char16_t* out = start;
     qsizetype i = 0;
     census = CUtf8Census();
@@ -476,8 +552,10 @@ bool DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& censu
             continue;
         }
         const int length = Utf8SequenceLength(p + i, n - i);
-        if (length == 0)
+        if (length == 0) {
+            text.resize(at);
             return false;
+        }
         char32_t ch = b & (0x7F >> length);
         for (int k = 1; k < length; ++k)
             ch = (ch << 6) | (p[i + k] & 0x3F);
@@ -488,9 +566,10 @@ bool DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& censu
             *out++ = char16_t(ch);
         }
         ++census.sequences;
+        census.savedUnits += length == 2 ? 1 : 2;
         i += length;
     }
-    text.resize(out - start);
+    text.resize(at + (out - start));
     return true;
 }
 
@@ -505,33 +584,8 @@ QString DecodeUtf8(QByteArrayView bytes, int* strayBytes)
 {
     if (strayBytes)
         *strayBytes = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    // Well-formed runs are converted whole; each stray byte between them is
-    // its Windows-1252 character.
     QString text;
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < n;) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const int length = Utf8SequenceLength(p + i, n - i);
-        if (length > 0) {
-            i += length;
-            continue;
-        }
-        if (runStart == 0 && text.isEmpty())
-            text.reserve(n);
-        text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
-        text += QChar(Cp1252ToChar(p[i]));
-        if (strayBytes && *strayBytes < INT_MAX)
-            ++*strayBytes;
-        runStart = ++i;
-    }
-    if (runStart == 0)
-        return QString::fromUtf8(bytes);
-    text += QString::fromUtf8(bytes.sliced(runStart));
+    DecodeUtf8Strays(bytes, 0, text, strayBytes);
     return text;
 }
 
@@ -621,7 +675,8 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
                 DecodeUtf8Normalized(utf8, added, text);
                 SqueezeIfRoomy(text);
             } else {
-                text = NormalizeLineEnds(DecodeUtf8(utf8, strayBytes));
+                DecodeUtf8Strays(utf8, added, text, strayBytes);
+                SqueezeIfRoomy(text);
             }
         }
     } else if (codePage == CP_UTF8) {
@@ -818,24 +873,36 @@ CFileTextPieces::CFileTextPieces(QFile& file, const QString& path, qsizetype pie
     CLabelSniffer label;
     CChecksum checksum;
     CCensus census;
+    // The buffer is the second pass's window after: fresh memory costs page
+    // faults.
     const qsizetype carryRoom = 3;
-    QByteArray buffer(m_nChunkBytes + carryRoom, Qt::Uninitialized);
-    auto* const data = reinterpret_cast<unsigned char*>(buffer.data());
+    m_buffer = QByteArray(std::max(m_nChunkBytes + carryRoom, WindowBytes()), Qt::Uninitialized);
+    auto* const data = reinterpret_cast<unsigned char*>(m_buffer.data());
     qsizetype carried = 0;
     qint64 size = 0;
+    // A CR that ends one chunk and an LF that starts the next are one line
+    // end, which each chunk's count took for two lone ones.
+    qsizetype loneLineEnds = 0;
+    bool lastWasReturn = false;
     for (;;) {
         // One byte beyond the limit tells a file of exactly the limit from a
         // larger one.
         const qsizetype want = static_cast<qsizetype>(std::min<qint64>(m_nChunkBytes, maxSize + 1 - size));
-        const qsizetype got = ReadFully(file, buffer.data() + carried, want, path);
+        const qsizetype got = ReadFully(file, m_buffer.data() + carried, want, path);
         size += got;
         if (size > maxSize)
             throw CFileTooLargeException(path, maxSize);
-        const QByteArrayView chunk(buffer.data() + carried, got);
+        const QByteArrayView chunk(m_buffer.data() + carried, got);
         if (m_head.size() < kHeadBytes)
             m_head.append(chunk.first(std::min(got, kHeadBytes - m_head.size())));
         label.Add(chunk);
         checksum.Add(chunk);
+        if (got > 0) {
+            loneLineEnds += CountLoneLineEnds(chunk);
+            if (lastWasReturn && chunk[0] == '\n')
+                loneLineEnds -= 2;
+            lastWasReturn = chunk[got - 1] == '\r';
+        }
         const qsizetype held = carried + got;
         const qsizetype counted = CountUtf8Part(data, held, got == 0, census.utf8);
         carried = held - counted;
@@ -845,6 +912,7 @@ CFileTextPieces::CFileTextPieces(QFile& file, const QString& path, qsizetype pie
     }
     m_nEnd = static_cast<qsizetype>(size);
     m_nDigest = checksum.Digest();
+    m_nLoneLineEnds = loneLineEnds;
     census.head = m_head;
     census.size = m_nEnd;
     census.label = label.Label();
@@ -866,6 +934,7 @@ void CFileTextPieces::ChooseDecoding(const CCensus& census)
         return;
     }
     const bool bom = HasUtf8Bom(head);
+    m_nSavedUnits = census.utf8.savedUnits;
     if (census.label != CP_ACP && census.utf8.strayBytes == 0) {
         // A second byte-order mark at the start is dropped, as
         // QString::fromUtf8 drops it.
@@ -883,32 +952,33 @@ void CFileTextPieces::ChooseDecoding(const CCensus& census)
         m_head = census.head.toByteArray();
 }
 
-void CFileTextPieces::Decode(QByteArrayView piece, bool atStart, QString& text) const
+void CFileTextPieces::Decode(QByteArrayView piece, qsizetype added, bool atStart, QString& text) const
 {
-    if (piece.isEmpty()) {
-        text = QString();
+    // The piece goes to the end of text; added is its number of lone line
+    // ends.
+    if (piece.isEmpty())
         return;
-    }
+    const qsizetype at = text.size();
     switch (m_decoding) {
     case EDecoding::utf8OnePass: {
         // The bytes hold no stray byte, so the one-pass decoder never gives up.
         CUtf8Census census;
-        if (!DecodeUtf8OnePass(piece, CountLoneLineEnds(piece), census, text))
-            DecodeUtf8Normalized(piece, CountLoneLineEnds(piece), text);
+        if (!DecodeUtf8OnePass(piece, added, census, text))
+            DecodeUtf8Normalized(piece, added, text);
         break;
     }
     case EDecoding::utf8:
-        DecodeUtf8Normalized(piece, CountLoneLineEnds(piece), text);
+        DecodeUtf8Normalized(piece, added, text);
         break;
     case EDecoding::utf8Stray:
-        text = NormalizeLineEnds(DecodeUtf8(piece));
+        DecodeUtf8Strays(piece, added, text, nullptr);
         break;
     case EDecoding::cp1252:
-        DecodeCp1252Normalized(piece, CountLoneLineEnds(piece), text);
+        DecodeCp1252Normalized(piece, added, text);
         break;
     }
     // A reader drops a U+FEFF at the start of the text.
-    if (atStart && text.startsWith(QChar(0xFEFF)))
+    if (atStart && at == 0 && text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 }
 
@@ -927,7 +997,7 @@ QString CFileTextPieces::Start() const
                 --end;
     }
     QString text;
-    Decode(head.first(end), true, text);
+    Decode(head.first(end), CountLoneLineEnds(head.first(end)), true, text);
     return text;
 }
 
@@ -964,15 +1034,16 @@ void CFileTextPieces::Fill(qsizetype from, qsizetype to)
     m_window = QByteArrayView(m_buffer.data(), end - from);
 }
 
-bool CFileTextPieces::Next(QString& text)
+qsizetype CFileTextPieces::WindowBytes() const
 {
-    if (m_nPos >= m_nEnd) {
-        text = QString();
-        return false;
-    }
-    // The window reaches at least a little past the piece's least size; a
-    // piece that finds no cut in it has it doubled.
-    qsizetype span = std::max(m_nChunkBytes, m_nPieceBytes + m_nPieceBytes / 4 + 1);
+    // The window reaches at least a little past the piece's least size.
+    return std::max(m_nChunkBytes, m_nPieceBytes + m_nPieceBytes / 4 + 1);
+}
+
+QByteArrayView CFileTextPieces::NextPiece()
+{
+    // A piece that finds no cut in the window has it doubled.
+    qsizetype span = WindowBytes();
     qsizetype end = -1;
     while (end < 0) {
         Fill(m_nPos, m_nPos + std::min(span, m_nEnd - m_nPos));
@@ -983,6 +1054,29 @@ bool CFileTextPieces::Next(QString& text)
         span *= 2;
     }
     const QByteArrayView piece = m_window.sliced(m_nPos - m_nWindowAt, end - m_nPos);
+    m_nPos = end;
+    return piece;
+}
+
+void CFileTextPieces::ReleaseWindowAtEnd()
+{
+    // A file's bytes go with its last piece, not with this object: what a
+    // reader does after the last piece needs them no more.
+    if (m_pFile && m_nPos >= m_nEnd) {
+        m_window = QByteArrayView();
+        m_nWindowAt = m_nPos;
+        m_buffer = QByteArray();
+    }
+}
+
+bool CFileTextPieces::Next(QString& text)
+{
+    if (m_nPos >= m_nEnd) {
+        text = QString();
+        return false;
+    }
+    const bool atStart = m_nPos == m_nBegin;
+    const QByteArrayView piece = NextPiece();
     // The text's buffer takes the piece when it has the room. It is made
     // with a quarter to spare and kept while it has an eighth to spare
     // (for the CRs added to lone line ends), so that the next pieces,
@@ -991,22 +1085,71 @@ bool CFileTextPieces::Next(QString& text)
     if (!text.isDetached() || CapacityFromStart(text) < piece.size() + piece.size() / 8) {
         text = QString();
         text = LargePageText(room);
-        text.resize(0);
     }
-    Decode(piece, m_nPos == m_nBegin, text);
-    m_nPos = end;
-    // A file's bytes go with its last piece, not with this object: what a
-    // reader does after the last piece needs them no more.
-    if (m_pFile && m_nPos >= m_nEnd) {
-        m_window = QByteArrayView();
-        m_nWindowAt = m_nPos;
-        m_buffer = QByteArray();
-    }
+    text.resize(0);
+    Decode(piece, CountLoneLineEnds(piece), atStart, text);
+    ReleaseWindowAtEnd();
     // The loaded length is an int: a longer text is refused, not cut.
     m_nLength += text.size();
     if (m_nLength > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, m_strPath);
     return true;
+}
+
+qsizetype CFileTextPieces::TextLength() const
+{
+    // Each byte is one unit, but for the lone line ends, which gain a unit,
+    // and the UTF-8 sequences, which lose what the census counted. The
+    // byte-order marks left out are sequences of three bytes and one unit.
+    const qsizetype lone = m_nLoneLineEnds >= 0 ? m_nLoneLineEnds : CountLoneLineEnds(m_window);
+    qsizetype length = m_nEnd - m_nBegin + lone;
+    if (m_decoding != EDecoding::cp1252)
+        length -= m_nSavedUnits - 2 * (m_nBegin / 3);
+    // Qt's decoder drops a second mark, as the whole text's decoding does.
+    const bool secondMark = m_decoding == EDecoding::utf8 || m_decoding == EDecoding::utf8Stray;
+    if (secondMark && HasUtf8Bom(QByteArrayView(m_head).sliced(std::min(m_nBegin, m_head.size()))))
+        --length;
+    return length;
+}
+
+QString CFileTextPieces::Text()
+{
+    // The length counts a U+FEFF at the start, which is dropped, as the
+    // whole text's decoding counts it.
+    const qsizetype length = TextLength();
+    if (length > INT_MAX)
+        ThrowArchiveException(CArchiveException::genericException, m_strPath);
+    if (m_nPos >= m_nEnd) {
+        ReleaseWindowAtEnd();
+        return QString();
+    }
+    // A line start is quicker to find than a place between two boards.
+    m_bLineCuts = true;
+    // A decoder asks for a unit for each of the piece's bytes and lone line
+    // ends, and two more, beyond where the piece starts: more than a piece
+    // of UTF-8 sequences needs, which the room after the text makes up
+    // while the pieces that follow are longer than the room. A piece near
+    // the end that asks for more than is left (a long one full of
+    // sequences) is decoded beside the text and copied to its place.
+    const qsizetype spare = std::min(m_nPieceBytes, m_nEnd - m_nBegin) + 16;
+    QString text = LargePageText(length + spare);
+    text.resize(0);
+    QString aside;
+    while (m_nPos < m_nEnd) {
+        const bool atStart = m_nPos == m_nBegin;
+        const QByteArrayView piece = NextPiece();
+        const qsizetype added = CountLoneLineEnds(piece);
+        if (CapacityFromStart(text) - text.size() >= piece.size() + added + 2) {
+            Decode(piece, added, atStart, text);
+        } else {
+            aside.resize(0);
+            Decode(piece, added, atStart, aside);
+            text.append(aside);
+        }
+    }
+    ReleaseWindowAtEnd();
+    m_nLength = text.size();
+    return text;
 }
 
 qsizetype CFileTextPieces::NextCut(QByteArrayView bytes, bool complete) const
@@ -1021,9 +1164,19 @@ qsizetype CFileTextPieces::NextCut(QByteArrayView bytes, bool complete) const
     const qsizetype limit = m_nPieceBytes;
     if (m_bLineCuts) {
         // A line feed is ASCII in both code pages, and a cut after it never
-        // parts a CR from its LF.
-        const void* feed = std::memchr(p + limit - 1, '\n', std::size_t(n - (limit - 1)));
-        return feed ? static_cast<const char*>(feed) - p + 1 : more;
+        // parts a CR from its LF. The next piece starts with an ASCII byte:
+        // a UTF-8 decoder would drop a byte-order mark at its start.
+        for (qsizetype k = limit - 1; k < n;) {
+            const void* feed = std::memchr(p + k, '\n', std::size_t(n - k));
+            if (!feed)
+                break;
+            k = static_cast<const char*>(feed) - p + 1;
+            if (k >= n)
+                break;
+            if (static_cast<unsigned char>(p[k]) < 0x80)
+                return k;
+        }
+        return more;
     }
     qsizetype i = 0;
     for (;;) {

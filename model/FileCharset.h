@@ -37,6 +37,9 @@ struct CUtf8Census
 {
     qsizetype sequences = 0;
     qsizetype strayBytes = 0;
+    // How many fewer UTF-16 units than bytes the sequences decode to: two
+    // for a sequence of three or four bytes, one for one of two.
+    qsizetype savedUnits = 0;
 };
 CUtf8Census CountUtf8(QByteArrayView bytes);
 
@@ -109,6 +112,12 @@ public:
     // The start of the text, at least its first line when that is short,
     // as the whole text starts: enough to recognise the file's format.
     QString Start() const;
+    // The whole text at once, in one buffer made for its length (which the
+    // first pass of a file finds), each piece decoded straight to its place
+    // at the buffer's end: the text Next's pieces would join up to, with the
+    // same stray bytes, refusals and exceptions, but never held twice. The
+    // pieces are then cut at line starts. Only instead of Next.
+    QString Text();
     // The next piece into text; false (text emptied) after the last one.
     // The text's own buffer is written over when it has the room: a reader
     // that hands back the same text for each piece reuses its memory.
@@ -120,9 +129,10 @@ public:
     // The characters of the pieces given so far.
     qsizetype Length() const { return m_nLength; }
     // From here on the pieces are cut at line starts instead: after the
-    // first line feed at or after about pieceBytes bytes. For a reader of
-    // text whose values may run across lines, which joins what it has not
-    // read of one piece to the next.
+    // first line feed at or after about pieceBytes bytes that an ASCII byte
+    // follows (a UTF-8 decoder drops a byte-order mark that starts its
+    // bytes). For a reader of text whose values may run across lines, which
+    // joins what it has not read of one piece to the next.
     void CutAtLineStarts() { m_bLineCuts = true; }
 
     // A digest of bytes read in any number of parts: eight bytes at a time,
@@ -150,8 +160,12 @@ private:
     struct CCensus;
     void ChooseDecoding(const CCensus& census);
     qsizetype NextCut(QByteArrayView bytes, bool complete) const;
-    void Decode(QByteArrayView piece, bool atStart, QString& text) const;
+    void Decode(QByteArrayView piece, qsizetype added, bool atStart, QString& text) const;
     void Fill(qsizetype from, qsizetype to);
+    qsizetype WindowBytes() const;
+    QByteArrayView NextPiece();
+    void ReleaseWindowAtEnd();
+    qsizetype TextLength() const;
 
     QString m_strPath;
     QFile* m_pFile = nullptr;   // the file the pieces are read from, when not from a buffer
@@ -168,6 +182,8 @@ private:
     quint64 m_nDigest = 0;      // the first pass's checksum of the file
     CChecksum m_read;           // the second pass's, as it reads
     EDecoding m_decoding = EDecoding::cp1252;
+    qsizetype m_nSavedUnits = 0;      // the census's savedUnits
+    qsizetype m_nLoneLineEnds = -1;   // the first pass's count of lone CRs and LFs; -1 not counted
     int m_nStrayBytes = 0;
     bool m_bLineCuts = false;
 };

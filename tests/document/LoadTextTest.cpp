@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -444,6 +445,111 @@ TEST(LoadTextCharset, FileChangedWhileReadIsRefused)
             EXPECT_THROW(CFileTextPieces(file, path, 9, limit, 8), CFileTooLargeException);
         else
             EXPECT_NO_THROW(CFileTextPieces(file, path, 9, limit, 8));
+    }
+}
+
+// The whole text decoded from a file a piece at a time straight into one
+// buffer is the text and stray count of the file's bytes decoded whole (less
+// a U+FEFF at its start, which a reader drops), and the same refusal, with
+// line ends, sequences and marks falling on every chunk and piece boundary.
+// The buffer is made for the text's length.
+TEST(LoadTextCharset, WholeTextFromAFileIsThatOfItsBytes)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct CInput
+    {
+        QString name;
+        QByteArray bytes;
+        bool small;     // read with the smallest chunks and pieces as well
+    };
+    std::vector<CInput> inputs;
+    for (const char* folder : {"pbn-real", "pbn-conformance", "formats", "lin", "standard", "dd-oracle"}) {
+        const QDir dir(TestDataPath(QString::fromLatin1(folder)));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+            inputs.push_back({name, ReadWholeFile(dir.filePath(name)), false});
+    }
+    ASSERT_GE(inputs.size(), std::size_t(20));
+    // Crafted bytes: a "%" line of 0 to 12 blanks after the marks moves
+    // what follows across the boundaries of the smallest chunks and pieces.
+    const std::pair<QByteArray, QByteArray> made[] = {
+        {"", "[A \"1\"]\r\n\r\n[B \"2\"]\r\n"},
+        {"", "[A \"1\"]\r\r[B \"2\"]\r[C]\r"},
+        {"", "[A \"1\"]\n\n[B \"2\"]\n[C]\n"},
+        {"", "[A \"Ren\xC3\xA9\"]\r\n\xE2\x82\xAC\r\n\xF0\x9F\x82\xA1\n\xC3\xB8\r\n\r\n[B \"\xC3\xA9\"]"},
+        {bom, "% PBN\n\n[A \"\xC3\xA9\"]\n\xEF\xBB\xBF\n\n[B]\r\n"},
+        {bom + bom, "[A]\n\n[B \"\xE2\x82\xAC\"]\r"},
+        {bom + bom + bom, "[A]\r\n"},
+        {bom, "%Content-Type: text/x-pbn; charset=ISO-8859-1\n[A \"\xC3\xA9\"]\n\xEF\xBB\xBF\n"},
+        {bom, "[A \"\xC3\xA9 \x96\"]\n\xEF\xBB\xBF\r\n\x96\xEF\xBB\xBF\r"},
+        {"", "% PBN 2.1\n%Content-Type: text/x-pbn; charset=ISO-8859-1\r\n[A \"Caf\xE9\"]\r\n\x80\r\n[B \"\xC3\xA9\"]\n"},
+        {"", "[A \"Caf\xC3\xA9 \x96\"]\r\n\n[B \"\xC3\xB8\"]\r\r[C \"\xE9\"]\xC3"},
+        {"", "[A \"1\"]\r\n[B \"2\"]\r\n[C \"3\"]"},
+    };
+    for (const auto& [marks, rest] : made) {
+        for (int blanks = 0; blanks <= 12; ++blanks)
+            inputs.push_back({QStringLiteral("made %1").arg(inputs.size()),
+                              marks + "%" + QByteArray(blanks, ' ') + "\n" + rest, true});
+    }
+    inputs.push_back({QStringLiteral("empty"), QByteArray(), true});
+    inputs.push_back({QStringLiteral("UTF-16"), QByteArray("%\0 \0P\0B\0\n\0", 10), true});
+    inputs.push_back({QStringLiteral("marks only"), bom + bom, true});
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("whole.pbn"));
+    for (const auto& [name, bytes, small] : inputs) {
+        Overwrite(path, bytes);
+        std::optional<QString> expected;
+        int expectedStrays = 0;
+        try {
+            expected = DecodeFileText(bytes, path, true, &expectedStrays);
+            if (expected->startsWith(QChar(0xFEFF)))
+                expected->remove(0, 1);
+        } catch (const CArchiveException&) {
+        }
+        using CSizes = std::pair<qsizetype, qsizetype>;     // piece and chunk bytes
+        const CSizes usual(CQuorvelDoc::kLoadPieceBytes, CFileTextPieces::kChunkBytes);
+        const std::vector<CSizes> sizes = small ? std::vector<CSizes>{{1, 8}, {1, 13}, {9, 8}, {9, 13}, usual}
+                                                : std::vector<CSizes>{{4000, 4096}, usual};
+        for (const auto& [pieceBytes, chunkBytes] : sizes) {
+            const auto where = testing::Message() << name.toStdString() << ", pieces of " << pieceBytes
+                                                  << ", chunks of " << chunkBytes;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            try {
+                CFileTextPieces pieces(file, path, pieceBytes, CQuorvelDoc::kMaxFileSize, chunkBytes);
+                const QString text = pieces.Text();
+                ASSERT_TRUE(expected.has_value()) << where;
+                EXPECT_EQ(text, *expected) << where;
+                EXPECT_EQ(pieces.StrayBytes(), expectedStrays) << where;
+                EXPECT_EQ(pieces.Length(), text.size()) << where;
+                // Made for its length, counting a U+FEFF dropped at its start, with
+                // the room after it that the decoders ask for: 16 units and the
+                // least bytes of a piece (or the file's, when fewer).
+                const qsizetype room = CapacityFromStart(text) - text.size();
+                EXPECT_LE(room, 1 + std::min(pieceBytes, bytes.size()) + 16) << where;
+                if (pieceBytes < 10 && !text.isEmpty())
+                    EXPECT_GE(room, pieceBytes + 16) << where;
+            } catch (const CArchiveException&) {
+                EXPECT_FALSE(expected.has_value()) << where;
+            }
+        }
+    }
+}
+
+// A file written to between the pass that measures it and the one that
+// decodes it into the whole text is refused, as for its pieces.
+TEST(LoadTextCharset, WholeTextOfAChangedFileIsRefused)
+{
+    const QByteArray before = "[Board \"1\"]\n\n[Board \"2\"]\n\n[Board \"3\"]\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("changing.pbn"));
+    for (const QByteArray& after : {QByteArray(before).replace(8, 1, "9"), before.first(before.size() - 1)}) {
+        Overwrite(path, before);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        CFileTextPieces pieces(file, path, 9, CQuorvelDoc::kMaxFileSize, 8);
+        Overwrite(path, after);
+        EXPECT_THROW(pieces.Text(), CFileChangedException) << after.constData();
     }
 }
 
