@@ -291,11 +291,7 @@ private:
         return value;
     }
     bool SharedText(CRecentTexts& recent, QStringView text, bool mayHold, QString& value);
-    bool InKeptText(QStringView text) const
-    {
-        return m_pKeptText && !text.isEmpty() && std::less_equal<>()(m_pKeptText->constData(), text.data())
-            && std::less_equal<>()(text.data() + text.size(), m_pKeptText->constData() + m_pKeptText->size());
-    }
+    bool InKeptText(QStringView text) const { return m_pKeptText && LiesWithin(text, *m_pKeptText); }
     CPBNTag* SectionRecord(int tag)
     {
         if (m_pRecordGame != m_state.m_pGame || m_nRecordTag != tag) {

@@ -671,13 +671,11 @@ QString DecodeFileText(QByteArrayView bytes, const QString& path, bool normalize
             const QByteArrayView utf8 = HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes;
             if (census.strayBytes < 0)
                 census = CountUtf8(utf8);
-            if (census.strayBytes == 0) {
+            if (census.strayBytes == 0)
                 DecodeUtf8Normalized(utf8, added, text);
-                SqueezeIfRoomy(text);
-            } else {
+            else
                 DecodeUtf8Strays(utf8, added, text, strayBytes);
-                SqueezeIfRoomy(text);
-            }
+            SqueezeIfRoomy(text);
         }
     } else if (codePage == CP_UTF8) {
         text = DecodeUtf8(HasUtf8Bom(bytes) ? bytes.sliced(3) : bytes, strayBytes);

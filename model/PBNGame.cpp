@@ -155,10 +155,7 @@ void CRareText::Hold(QStringView text, const QString* within)
 {
     // Shared only with a text that owns its characters: copying one that
     // does not would not keep them.
-    const QStringView whole = within ? QStringView(*within) : QStringView();
-    const bool inside = within && within->data_ptr().isMutable() && !text.isEmpty()
-        && std::less_equal<>()(whole.utf16(), text.utf16())
-        && std::less_equal<>()(text.utf16() + text.size(), whole.utf16() + whole.size());
+    const bool inside = within && within->data_ptr().isMutable() && LiesWithin(text, *within);
     CHeld* held = text.isEmpty() ? nullptr : inside ? MakeShared(text, *within) : MakeHeld(text);
     Release();
     m_bits = held ? reinterpret_cast<std::uintptr_t>(held) | kHeldBit : 0;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -167,6 +168,13 @@ struct CCommentPiece
 // whole is one comment; text with a '}' that no backslash escapes (or a
 // backslash at its very end) goes out a line at a time.
 std::vector<CCommentPiece> CommentaryPieces(const QString& text, bool lineComment);
+
+// Whether the characters of part, which holds some, lie in those of whole.
+inline bool LiesWithin(QStringView part, QStringView whole)
+{
+    return !part.isEmpty() && std::less_equal<>()(whole.utf16(), part.utf16())
+        && std::less_equal<>()(part.utf16() + part.size(), whole.utf16() + whole.size());
+}
 
 // A record's commentary as it reads, without making a string of a held text:
 // a line comment's trailing white space (its CR among it) is not part of it.
