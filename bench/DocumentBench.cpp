@@ -4,16 +4,21 @@
 // with a full deal, an auction with a note and an annotation, the play of all
 // thirteen tricks, a double-dummy table (DoubleDummyTricks and the
 // OptimumResultTable), an optimum score, a few other tags and four pieces of
-// commentary (about 2 kB per board). Each size runs in a process of its
-// own, bound to one core:
+// commentary (about 2 kB per board). A process of its own writes each file;
+// then several fresh processes, each bound to one core, measure it:
 //   read:    opening the file into a document (file read, decoding, reader),
-//            the first time (the heap still grows) and at best;
+//            the first time (the process's first work: the heap still grows)
+//            and at best;
 //   write:   the document written by WriteDocumentSafe into a memory store;
 //   save:    the same saved to a file beside it;
 //   rewrite: the write when one character outside Windows-1252 in the last
 //            board forces the whole document to be written again as UTF-8;
 //   inherit: the Event in force on every board of a document whose boards
 //            after the first each repeat it with "#", asked board by board.
+// The generator does not run in the measuring process: the memory it frees
+// would make the first read of a small file a warm one, and the pages it hands
+// back may cost more to take again than any others.
+// Every figure is the median over the processes.
 // Targets: read >= 100 MB/s, the first read too; write >= 200 MB/s; time per
 // board at 100k within 1.2 times that at 1k; peak RSS above the start-up
 // baseline <= 20 times the file size; rewrite <= 2 times the plain write;
@@ -21,7 +26,8 @@
 // of the large document no longer fit the caches, but a walk back over
 // every board would make it about 100 times).
 //
-// Usage: document_bench [--boards n]   (without it: all three sizes)
+// Usage: document_bench [--boards n] [--runs k]
+//   (without --boards: all three sizes; k measuring processes a size, 5)
 
 #include "BenchGenerator.h"
 
@@ -31,6 +37,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -39,6 +46,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <sched.h>
 #include <time.h>
 #include <vector>
@@ -76,7 +84,7 @@ CTiming Time(int runs, F&& run)
     return timing;
 }
 
-// The figures of one size, as the child prints them on one line.
+// The figures of one size, as a measuring process prints them on one line.
 struct CFigures
 {
     int boards = 0;
@@ -89,26 +97,21 @@ struct CFigures
     double inherit = 0;
     double peakKb = 0;      // above the start-up baseline
     double readPeakKb = 0;  // the same, once the file is read
-    bool peakReset = false;
     int rewriteCodePage = 0;
 };
 
-// One size, measured in this process.
-int RunOneSize(int boards, long baselineKb)
+// Measures the document at path, which has `boards` boards, in this process.
+int MeasureOneSize(int boards, const QString& path, long baselineKb)
 {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
     sched_setaffinity(0, sizeof one, &one);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.pbn"));
     CFigures f;
     f.boards = boards;
-    if (!WriteGeneratedDocument(path, boards, &f.bytes))
-        return 2;
-    // The generator's memory is gone; the peak starts again from here.
-    f.peakReset = ResetPeakRss();
+    f.bytes = double(QFileInfo(path).size());
+    const QString saved = path + QStringLiteral(".saved");
     const int runs = boards <= 1000 ? 10 : boards <= 10000 ? 4 : 2;
 
     CStderrReporter reporter;
@@ -130,9 +133,10 @@ int RunOneSize(int boards, long baselineKb)
         doc->WriteDocumentSafe(store);
     }).best;
     f.save = Time(runs, [&] {
-        if (!doc->SaveFile(dir.filePath(QStringLiteral("saved.pbn"))))
+        if (!doc->SaveFile(saved))
             std::fprintf(stderr, "saving failed\n");
     }).best;
+    QFile::remove(saved);
 
     // One spade symbol at the end of the last board's final commentary.
     CPBNGame& last = *doc->GetGame(boards - 1);
@@ -156,9 +160,61 @@ int RunOneSize(int boards, long baselineKb)
                 std::fprintf(stderr, "wrong inherited value\n");
     }).best;
 
-    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %d %.6f\n", f.boards, f.bytes, f.readCold, f.readWarm,
-                f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.peakReset ? 1 : 0, f.rewriteCodePage, f.inherit);
+    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %.6f\n", f.boards, f.bytes, f.readCold, f.readWarm,
+                f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.rewriteCodePage, f.inherit);
     return 0;
+}
+
+// Runs this program again with the arguments; its standard output, or an
+// empty list when it failed.
+QList<QByteArray> RunChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput().trimmed().split(' ');
+}
+
+// The figures of one measuring process, or nothing when it failed.
+std::optional<CFigures> ParseFigures(const QList<QByteArray>& v)
+{
+    if (v.size() != 11)
+        return std::nullopt;
+    CFigures f;
+    f.boards = v[0].toInt();
+    f.bytes = v[1].toDouble();
+    f.readCold = v[2].toDouble();
+    f.readWarm = v[3].toDouble();
+    f.write = v[4].toDouble();
+    f.save = v[5].toDouble();
+    f.rewrite = v[6].toDouble();
+    f.peakKb = v[7].toDouble();
+    f.readPeakKb = v[8].toDouble();
+    f.rewriteCodePage = v[9].toInt();
+    f.inherit = v[10].toDouble();
+    return f;
+}
+
+// The median of every figure over the processes that measured one size.
+CFigures Median(const std::vector<CFigures>& runs)
+{
+    CFigures m = runs.front();
+    for (double CFigures::*field : {&CFigures::readCold, &CFigures::readWarm, &CFigures::write, &CFigures::save,
+                                    &CFigures::rewrite, &CFigures::inherit, &CFigures::peakKb,
+                                    &CFigures::readPeakKb}) {
+        std::vector<double> values;
+        for (const CFigures& f : runs)
+            values.push_back(f.*field);
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        m.*field = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+    for (const CFigures& f : runs)
+        if (f.rewriteCodePage != 65001)
+            m.rewriteCodePage = f.rewriteCodePage;
+    return m;
 }
 
 } // namespace
@@ -172,42 +228,56 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 
     const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--boards"));
-    if (at >= 0 && at + 1 < args.size())
-        return RunOneSize(args[at + 1].toInt(), baselineKb);
+    const auto option = [&args](const char* name) -> QString {
+        const qsizetype at = args.indexOf(QLatin1StringView(name));
+        return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+    };
+    // The two kinds of child: one writes a file, one measures it.
+    if (const qsizetype at = args.indexOf(QStringLiteral("--generate")); at >= 0 && at + 2 < args.size())
+        return WriteGeneratedDocument(args[at + 2], args[at + 1].toInt()) ? 0 : 2;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--measure")); at >= 0 && at + 2 < args.size())
+        return MeasureOneSize(args[at + 1].toInt(), args[at + 2], baselineKb);
 
-    std::vector<CFigures> figures;
-    for (int boards : {1000, 10000, 100000}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(app.applicationFilePath(), {QStringLiteral("--boards"), QString::number(boards)});
-        const QList<QByteArray> v = child.waitForFinished(-1) && child.exitCode() == 0
-            ? child.readAllStandardOutput().trimmed().split(' ')
-            : QList<QByteArray>();
-        if (v.size() != 12) {
-            std::fprintf(stderr, "the run with %d boards failed\n", boards);
+    std::vector<int> sizes {1000, 10000, 100000};
+    if (const QString boards = option("--boards"); !boards.isEmpty())
+        sizes = {boards.toInt()};
+    const QString runsText = option("--runs");
+    const int runs = runsText.isEmpty() ? 5 : std::max(1, runsText.toInt());
+    for (int boards : sizes)
+        if (boards < 1) {
+            std::fprintf(stderr, "--boards needs a number of boards above 0\n");
             return 1;
         }
-        CFigures f;
-        f.boards = v[0].toInt();
-        f.bytes = v[1].toDouble();
-        f.readCold = v[2].toDouble();
-        f.readWarm = v[3].toDouble();
-        f.write = v[4].toDouble();
-        f.save = v[5].toDouble();
-        f.rewrite = v[6].toDouble();
-        f.peakKb = v[7].toDouble();
-        f.readPeakKb = v[8].toDouble();
-        f.peakReset = v[9] == "1";
-        f.rewriteCodePage = v[10].toInt();
-        f.inherit = v[11].toDouble();
-        if (!f.peakReset)
-            std::printf("(%d boards: the peak RSS could not be reset and includes the generator)\n", boards);
-        if (f.rewriteCodePage != 65001)
+
+    QTemporaryDir dir;
+    std::vector<CFigures> figures;
+    std::vector<std::vector<double>> firstReads;
+    for (int boards : sizes) {
+        const QString path = dir.filePath(QStringLiteral("bench-%1.pbn").arg(boards));
+        if (RunChild({QStringLiteral("--generate"), QString::number(boards), path}).isEmpty()) {
+            std::fprintf(stderr, "writing the file of %d boards failed\n", boards);
+            return 1;
+        }
+        std::vector<CFigures> measured;
+        for (int r = 0; r < runs; ++r) {
+            const std::optional<CFigures> f =
+                ParseFigures(RunChild({QStringLiteral("--measure"), QString::number(boards), path}));
+            if (!f) {
+                std::fprintf(stderr, "the run with %d boards failed\n", boards);
+                return 1;
+            }
+            measured.push_back(*f);
+        }
+        QFile::remove(path);
+        firstReads.emplace_back();
+        for (const CFigures& f : measured)
+            firstReads.back().push_back(f.bytes / 1e6 / f.readCold);
+        figures.push_back(Median(measured));
+        if (figures.back().rewriteCodePage != 65001)
             std::printf("(%d boards: the rewrite did not end in UTF-8)\n", boards);
-        figures.push_back(f);
     }
 
+    std::printf("medians of %d processes a size\n", runs);
     std::printf("%7s %8s | %8s %8s %8s | %8s %8s | %7s %7s | %8s %8s %8s | %6s %6s | %8s\n", "boards", "file MB",
                 "read s", "MB/s", "warm s", "write s", "MB/s", "save s", "rewrite", "rd us/bd", "warm", "wr us/bd",
                 "RSS x", "read", "# ns/bd");
@@ -218,6 +288,12 @@ int main(int argc, char** argv)
             f.boards, mb, f.readCold, mb / f.readCold, f.readWarm, f.write, mb / f.write, f.save, f.rewrite / f.write,
             f.readCold / f.boards * 1e6, f.readWarm / f.boards * 1e6, f.write / f.boards * 1e6,
             f.peakKb * 1024.0 / f.bytes, f.readPeakKb * 1024.0 / f.bytes, f.inherit / f.boards * 1e9);
+    }
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        std::printf("%7d first read MB/s of each process:", figures[i].boards);
+        for (double mbs : firstReads[i])
+            std::printf(" %.1f", mbs);
+        std::printf("\n");
     }
 
     bool ok = true;
@@ -235,6 +311,8 @@ int main(int argc, char** argv)
               f.peakKb * 1024.0 / f.bytes);
         check(f.rewrite / f.write <= 2, n + " boards: UTF-8 rewrite / plain write (<= 2)", f.rewrite / f.write);
     }
+    if (figures.size() < 2)
+        return ok ? 0 : 3;
     const CFigures& small = figures.front();
     const CFigures& large = figures.back();
     const auto growth = [&](double CFigures::*field) {
