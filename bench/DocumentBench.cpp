@@ -250,6 +250,10 @@ int main(int argc, char** argv)
         }
 
     QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the files: %s\n", qPrintable(dir.errorString()));
+        return 1;
+    }
     std::vector<CFigures> figures;
     std::vector<std::vector<double>> firstReads;
     for (int boards : sizes) {

@@ -1,5 +1,6 @@
 #include "model/PBNTable.h"
 
+#include "model/Lex.h"
 #include "model/PBNGame.h"
 
 #include <algorithm>
@@ -21,32 +22,50 @@ void Append(CBuffer& out, QStringView text)
     out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
 
-// The characters a relaxed PBN word is made of: '!' to '~' except []{};"%.
-bool IsRelaxedWordChar(QChar ch)
+// A cell of a table written bare reads back as itself when it is one relaxed
+// word: '!' to '~' except []{};"%.
+bool IsBareCell(QStringView text)
 {
-    const char16_t c = ch.unicode();
-    if (c < u'!' || c > u'~')
+    return std::all_of(text.begin(), text.end(), [](QChar ch) {
+        return ch.unicode() < 0x80 && CLex::IsWordChar(ch.unicode(), true);
+    });
+}
+
+// A token of the auction or the play is read under the strict rule: a word is
+// letters, digits, '_' and '-', and most other characters stand alone or start
+// a note reference, an annotation or an escape. Written bare, a token reads
+// back as itself when it is a strict word or one character that the reader
+// keeps as it stands. Anything else (a string read from the file, such as
+// "W:AKT" or "=1=") would come back as other tokens, or as a note reference.
+bool IsBareSectionToken(QStringView text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) {
+            return ch.unicode() < 0x80 && CLex::IsWordChar(ch.unicode(), false);
+        }))
+        return true;
+    if (text.size() != 1 || !IsBareCell(text))
         return false;
-    switch (c) {
-    case u'[': case u']': case u'{': case u'}': case u';': case u'"': case u'%':
+    switch (text[0].unicode()) {
+    case u'$': case u'=': case u'!': case u'?': case u'^':
         return false;
     default:
         return true;
     }
 }
 
-// Appends a cell as written: a relaxed word stands alone; anything else goes
-// in double quotes. The text keeps its escapes as read; only a double quote
-// that is not escaped, and a lone backslash at the end, get a backslash so
-// that the reader finds the closing quote. Returns the characters appended.
-qsizetype AppendQuotedCell(CBuffer& out, QStringView text)
+// Appends a cell as written: bare when it reads back as itself (bare says
+// whether it does); anything else in double quotes. The text keeps its
+// escapes as read; only a double quote that is not escaped, and a lone
+// backslash at the end, get a backslash so that the reader finds the closing
+// quote. Returns the characters appended.
+qsizetype AppendQuotedCell(CBuffer& out, QStringView text, bool (*bare)(QStringView))
 {
     const std::size_t start = out.size();
     if (text.isEmpty()) {
         out += u'-';
         return 1;
     }
-    if (std::all_of(text.begin(), text.end(), IsRelaxedWordChar)) {
+    if (bare(text)) {
         Append(out, text);
         return text.size();
     }
@@ -271,7 +290,7 @@ void CPBNTable::FormatInto(CBuffer& out, unsigned flags) const
         // Most tokens carry nothing beside their text.
         const bool plain = tokens.IsPlainAt(k);
         const std::size_t cellStart = out.size();
-        const qsizetype cellSize = AppendQuotedCell(out, tokens.TextAt(k));
+        const qsizetype cellSize = AppendQuotedCell(out, tokens.TextAt(k), section ? IsBareSectionToken : IsBareCell);
         if (section && !plain) {
             std::span<const std::int32_t> nags = tokens.NagsAt(k);
             if (!nags.empty()) {

@@ -464,6 +464,60 @@ TEST_F(PBNWriterTest, CommentaryWithAClosingBraceReadsBackTheSame)
     EXPECT_TRUE(again.contains(QStringLiteral("[Date \"\"]\r\n;C:\\\r\n;D:\\\r\n")));
 }
 
+// A token of the auction or the play that is not a word (a string in the
+// file) is written in quotes, so that it reads back as the one token it was
+// and not as other tokens, a note reference or an annotation; a word, and a
+// character the reader keeps as it stands, are written bare. The second save
+// gives the bytes of the first.
+TEST_F(PBNWriterTest, SectionTokensThatAreNotWordsReadBackAsThemselves)
+{
+    const struct {
+        const char* read;       // after the section's first call or card
+        const char* written;    // as the save writes it
+        const char* tokens;     // the tokens after the first, as text[=ref=]
+    } cases[] = {
+        {"\"W:AKT\"", "\"W:AKT\"", "W:AKT"},
+        {"\"4C*-NS-2\" X", "\"4C*-NS-2\" X", "4C*-NS-2|X"},
+        {"\"=1=\"", "\"=1=\"", "=1="},
+        {"\"!\" \"$5\" \"^s\"", "\"!\" \"$5\" \"^S\"", "!|$5|^S"},
+        {"\"a b\" \"x\\\"y\"", "\"A B\" \"X\\\"Y\"", "A B|X\\\"Y"},
+        {"* : X =1=", "* : X =1=", "*|:|X=1="},
+        {"\"1NT\" \"\u00e9\"", "1NT \"\u00c9\"", "1NT|\u00c9"},
+    };
+    for (const auto& c : cases) {
+        for (const int tag : {TAG_AUCTION, TAG_PLAY}) {
+            const QString read = QString::fromUtf8(c.read);
+            const std::string label = std::string(c.read) + (tag == TAG_PLAY ? " in the play" : " in the auction");
+            const QString section = tag == TAG_PLAY ? QStringLiteral("[Play \"E\"]\r\nSK ") : QStringLiteral("[Auction \"N\"]\r\n1C ");
+            const QString text = QStringLiteral("[Event \"Pairs\"]\r\n[Board \"1\"]\r\n[Contract \"1C\"]\r\n"
+                                                "[Declarer \"N\"]\r\n")
+                + section + read + QStringLiteral("\r\n[Note \"1:x\"]\r\n");
+            const auto tokens = [this, tag] {
+                QStringList list;
+                const CPBNGame& game = *m_doc.GetGame(0);
+                for (int j = 1; j < game.GetTokenCount(tag); ++j) {
+                    const CPBNToken* token = game.GetToken(tag, j);
+                    list += token->m_strText + (token->m_strNoteRef.isEmpty() ? QString()
+                                                    : u'=' + token->m_strNoteRef.Text() + u'=');
+                }
+                return list.join(u'|');
+            };
+            m_doc.DeleteContents();
+            ASSERT_EQ(m_doc.ReadPbn(text, nullptr, 0), 1) << label;
+            EXPECT_EQ(tokens(), QString::fromUtf8(c.tokens)) << label;
+
+            const QByteArray first = Save(0);
+            const QString saved = m_codePage == CP_UTF8 ? QString::fromUtf8(first) : DecodeCp1252(first);
+            EXPECT_TRUE(saved.contains(section + QString::fromUtf8(c.written)))
+                << label << "\n" << saved.toStdString();
+            m_doc.DeleteContents();
+            ASSERT_EQ(m_doc.ReadPbn(saved, nullptr, 0), 1) << label;
+            EXPECT_EQ(tokens(), QString::fromUtf8(c.tokens)) << label;
+            EXPECT_EQ(Save(0), first) << label;
+        }
+    }
+}
+
 // A character outside Windows-1252 met after boards already went out in it,
 // in memory or in a file: the output is, byte for byte and line for line,
 // what writing in UTF-8 from the start gives. The earlier boards carry the
