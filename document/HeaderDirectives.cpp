@@ -519,6 +519,12 @@ void CDirectiveReader::ReadLegacyFont(const CLegacyFont& legacy, int field, QStr
         font.Set(QString(), points, 0, font.GetStyle());
         return;
     }
+    // The face is saved in the quoted form of "%Font:", which cannot hold a
+    // double quote: such a face would not read back.
+    if (field == 0 && value.contains(u'"')) {
+        Error();
+        return;
+    }
     CFontSpecOwner* owner = font.GetOwner();
     font.SetOwner(nullptr);
     if (field == 0) {

@@ -513,6 +513,9 @@ TEST_F(HeaderDirectivesTest, EveryDirectiveReadAndWritten)
          fontIs(CFontSpec::SLOT_DIAGRAM, "\"Verdana\",14,700,0"), 0, "%Font:Diagram \"Verdana\",14,700,0"},
         {"%CommentaryFontSize 9\r\n%CommentaryFontFace Garamond",
          fontIs(CFontSpec::SLOT_COMMENTARY, "\"Garamond\",9,400,0"), 0, "%Font:Commentary \"Garamond\",9,400,0"},
+        // A face with a double quote could not be saved in the quoted form.
+        {"%CommentaryFontSize 9\r\n%CommentaryFontFace Garamond\r\n%CommentaryFontFace Odd \"Face\"",
+         fontIs(CFontSpec::SLOT_COMMENTARY, "\"Garamond\",9,400,0"), 1, "%Font:Commentary \"Garamond\",9,400,0"},
         {"%EventFontWeight 700\r\n%EventFontFace Tahoma\r\n%EventFontSize 500",
          fontIs(CFontSpec::SLOT_EVENT, "\"Tahoma\",12,700,0"), 1, "!%EventFont"},
     };
