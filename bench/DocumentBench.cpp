@@ -18,7 +18,9 @@
 // The generator does not run in the measuring process: the memory it frees
 // would make the first read of a small file a warm one, and the pages it hands
 // back may cost more to take again than any others.
-// Every figure is the median over the processes.
+// Every figure is the median over the processes; a time per board at 100k
+// over that at 1k is the median of the ratios of processes run one after
+// the other.
 // Targets: read >= 100 MB/s, the first read too; write >= 200 MB/s; time per
 // board at 100k within 1.2 times that at 1k; peak RSS above the start-up
 // baseline <= 20 times the file size; rewrite <= 2 times the plain write;
@@ -197,6 +199,13 @@ std::optional<CFigures> ParseFigures(const QList<QByteArray>& v)
     return f;
 }
 
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The median of every figure over the processes that measured one size.
 CFigures Median(const std::vector<CFigures>& runs)
 {
@@ -207,9 +216,7 @@ CFigures Median(const std::vector<CFigures>& runs)
         std::vector<double> values;
         for (const CFigures& f : runs)
             values.push_back(f.*field);
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        m.*field = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        m.*field = MedianOf(std::move(values));
     }
     for (const CFigures& f : runs)
         if (f.rewriteCodePage != 65001)
@@ -254,31 +261,33 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder for the files: %s\n", qPrintable(dir.errorString()));
         return 1;
     }
-    std::vector<CFigures> figures;
-    std::vector<std::vector<double>> firstReads;
+    // Every file is written first; then each round measures every size once,
+    // so that a slower spell of the machine falls on all sizes alike.
+    std::vector<QString> paths;
     for (int boards : sizes) {
-        const QString path = dir.filePath(QStringLiteral("bench-%1.pbn").arg(boards));
-        if (RunChild({QStringLiteral("--generate"), QString::number(boards), path}).isEmpty()) {
+        paths.push_back(dir.filePath(QStringLiteral("bench-%1.pbn").arg(boards)));
+        if (RunChild({QStringLiteral("--generate"), QString::number(boards), paths.back()}).isEmpty()) {
             std::fprintf(stderr, "writing the file of %d boards failed\n", boards);
             return 1;
         }
-        std::vector<CFigures> measured;
-        for (int r = 0; r < runs; ++r) {
+    }
+    std::vector<std::vector<CFigures>> measured(sizes.size());
+    for (int r = 0; r < runs; ++r) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::optional<CFigures> f =
-                ParseFigures(RunChild({QStringLiteral("--measure"), QString::number(boards), path}));
+                ParseFigures(RunChild({QStringLiteral("--measure"), QString::number(sizes[i]), paths[i]}));
             if (!f) {
-                std::fprintf(stderr, "the run with %d boards failed\n", boards);
+                std::fprintf(stderr, "the run with %d boards failed\n", sizes[i]);
                 return 1;
             }
-            measured.push_back(*f);
+            measured[i].push_back(*f);
         }
-        QFile::remove(path);
-        firstReads.emplace_back();
-        for (const CFigures& f : measured)
-            firstReads.back().push_back(f.bytes / 1e6 / f.readCold);
-        figures.push_back(Median(measured));
+    }
+    std::vector<CFigures> figures;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        figures.push_back(Median(measured[i]));
         if (figures.back().rewriteCodePage != 65001)
-            std::printf("(%d boards: the rewrite did not end in UTF-8)\n", boards);
+            std::printf("(%d boards: the rewrite did not end in UTF-8)\n", sizes[i]);
     }
 
     std::printf("medians of %d processes a size\n", runs);
@@ -293,10 +302,10 @@ int main(int argc, char** argv)
             f.readCold / f.boards * 1e6, f.readWarm / f.boards * 1e6, f.write / f.boards * 1e6,
             f.peakKb * 1024.0 / f.bytes, f.readPeakKb * 1024.0 / f.bytes, f.inherit / f.boards * 1e9);
     }
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        std::printf("%7d first read MB/s of each process:", figures[i].boards);
-        for (double mbs : firstReads[i])
-            std::printf(" %.1f", mbs);
+    for (const std::vector<CFigures>& runsOfSize : measured) {
+        std::printf("%7d first read MB/s of each process:", runsOfSize.front().boards);
+        for (const CFigures& f : runsOfSize)
+            std::printf(" %.1f", f.bytes / 1e6 / f.readCold);
         std::printf("\n");
     }
 
@@ -317,10 +326,14 @@ int main(int argc, char** argv)
     }
     if (figures.size() < 2)
         return ok ? 0 : 3;
-    const CFigures& small = figures.front();
-    const CFigures& large = figures.back();
+    // The growth is the median of the ratios of the same round.
+    const std::vector<CFigures>& small = measured.front();
+    const std::vector<CFigures>& large = measured.back();
     const auto growth = [&](double CFigures::*field) {
-        return (large.*field / large.boards) / (small.*field / small.boards);
+        std::vector<double> ratios;
+        for (int r = 0; r < runs; ++r)
+            ratios.push_back((large[r].*field / large[r].boards) / (small[r].*field / small[r].boards));
+        return MedianOf(std::move(ratios));
     };
     check(growth(&CFigures::readCold) <= 1.2, QStringLiteral("time per board 100k / 1k, first read (<= 1.2)"),
           growth(&CFigures::readCold));

@@ -120,9 +120,15 @@ for name in tags-only real; do
     bytes=$(stat -c %s "$in")
     declare -a ours_r=() ours_s=() peer_r=() peer_w=() floor=() rss_r=() rss_s=() rss_p=() early_r=() rss_e=()
     for ((k = 0; k < runs; ++k)); do
+        # The earlier build goes first in every other round: a process that
+        # starts right after another freed much memory pays more for its own.
+        if [ -n "$earlier" ] && ((k % 2)); then
+            read -r t m < <(measure "$earlier" "$in" /noui)
+            early_r+=("$t"); rss_e+=("$m")
+        fi
         read -r t m < <(measure "$program" "$in" /noui)
         ours_r+=("$t"); rss_r+=("$m")
-        if [ -n "$earlier" ]; then
+        if [ -n "$earlier" ] && ! ((k % 2)); then
             read -r t m < <(measure "$earlier" "$in" /noui)
             early_r+=("$t"); rss_e+=("$m")
         fi
@@ -152,9 +158,10 @@ print(f"{time.process_time() - start:.4f}")' "$in")")
     if [ -n "$earlier" ]; then
         er=$(printf '%s\n' "${early_r[@]}" | median)
         re=$(printf '%s\n' "${rss_e[@]}" | sort -n | tail -1)
-        awk -v n="$name" -v b="$bytes" -v mr="$mr" -v er="$er" -v pr="$pr" -v re="$re" \
-            'BEGIN { printf "%-10s earlier build: read %.3f s (peer/earlier %.2f, earlier/ours %.2f), rss/file %.2f\n",
-                     n, er, pr / er, er / mr, re * 1024 / b }'
+        ro=$(printf '%s\n' "${rss_r[@]}" | sort -n | tail -1)
+        awk -v n="$name" -v b="$bytes" -v mr="$mr" -v er="$er" -v pr="$pr" -v re="$re" -v ro="$ro" \
+            'BEGIN { printf "%-10s earlier build: read %.3f s (peer/earlier %.2f, earlier/ours %.2f), read rss/file %.2f (ours %.2f)\n",
+                     n, er, pr / er, er / mr, re * 1024 / b, ro * 1024 / b }'
     fi
 done
 echo "ratios: peer time / our time (>1: we are faster); rss/file: our peak RSS over the file size"
