@@ -32,25 +32,21 @@ bool IsBareCell(QStringView text)
 }
 
 // A token of the auction or the play is read under the strict rule: a word is
-// letters, digits, '_' and '-', and most other characters stand alone or start
-// a note reference, an annotation or an escape. Written bare, a token reads
-// back as itself when it is a strict word or one character that the reader
-// keeps as it stands. Anything else (a string read from the file, such as
-// "W:AKT" or "=1=") would come back as other tokens, or as a note reference.
+// letters, digits, '_' and '-'; most other characters stand alone, and some
+// start a note reference, an annotation or an escape. Written bare, a token
+// reads back as itself when it is a strict word, one character other than an
+// annotation's, or an escape ("^" and one character, such as "^R"). Anything
+// else (a string read from the file, such as "W:AKT" or "=1=") would come back
+// as other tokens, or as a note reference, so it goes in quotes.
 bool IsBareSectionToken(QStringView text)
 {
     if (std::all_of(text.begin(), text.end(), [](QChar ch) {
             return ch.unicode() < 0x80 && CLex::IsWordChar(ch.unicode(), false);
         }))
         return true;
-    if (text.size() != 1 || !IsBareCell(text))
-        return false;
-    switch (text[0].unicode()) {
-    case u'$': case u'=': case u'!': case u'?': case u'^':
-        return false;
-    default:
-        return true;
-    }
+    if (text.size() == 1)
+        return IsBareCell(text) && text[0] != u'!' && text[0] != u'?';
+    return text.size() == 2 && text[0] == u'^' && text[1] > u' ' && text[1] < u'\x7f';
 }
 
 // Appends a cell as written: bare when it reads back as itself (bare says
