@@ -527,8 +527,9 @@ TEST(LoadTextCharset, WholeTextFromAFileIsThatOfItsBytes)
                 // least bytes of a piece (or the file's, when fewer).
                 const qsizetype room = CapacityFromStart(text) - text.size();
                 EXPECT_LE(room, 1 + std::min(pieceBytes, bytes.size()) + 16) << where;
-                if (pieceBytes < 10 && !text.isEmpty())
+                if (pieceBytes < 10 && !text.isEmpty()) {
                     EXPECT_GE(room, pieceBytes + 16) << where;
+                }
             } catch (const CArchiveException&) {
                 EXPECT_FALSE(expected.has_value()) << where;
             }

@@ -547,8 +547,9 @@ TEST_F(PBNWriterTest, Utf8RewriteEqualsWritingInUtf8FromTheStart)
 
             CTextStore store;
             const QString path = dir.filePath(QStringLiteral("out.pbn"));
-            if (file)
+            if (file) {
                 ASSERT_TRUE(store.OpenFile(path, nullptr));
+            }
             m_doc.WriteDocumentSafe(store);
             QByteArray bytes = file ? ReadWholeFile(path) : store.GetBuffer();
             if (!file)

@@ -110,11 +110,11 @@ TEST(WholeFileReads, AreBoundedForFilesPipesAndDevices)
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     for (const qint64 limit : {qint64(1) << 20, qint64(100000)}) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QByteArray data(300000, 'x');
+        const QByteArray piped(300000, 'x');
         std::thread writer([&] {
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
-            for (qsizetype done = 0; fd >= 0 && done < data.size();) {
-                const ssize_t wrote = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
+            for (qsizetype done = 0; fd >= 0 && done < piped.size();) {
+                const ssize_t wrote = ::write(fd, piped.constData() + done, static_cast<std::size_t>(piped.size() - done));
                 if (wrote <= 0)
                     break;
                 done += wrote;
@@ -124,8 +124,8 @@ TEST(WholeFileReads, AreBoundedForFilesPipesAndDevices)
         });
         QFile file;
         ASSERT_TRUE(OpenFileForReading(file, fifo));
-        if (limit > data.size()) {
-            EXPECT_EQ(ReadWholeFile(file, fifo, limit), data);
+        if (limit > piped.size()) {
+            EXPECT_EQ(ReadWholeFile(file, fifo, limit), piped);
         } else {
             EXPECT_THROW(ReadWholeFile(file, fifo, limit), CFileTooLargeException);
         }
