@@ -158,39 +158,37 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
     // ends made while it is decoded.
     const QString suffix = QFileInfo(path).suffix();
     const bool mayBeRecords = ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
-    bool decoded = false;
     if (!mayBeRecords) {
-        // A regular file is read a piece at a time from the file itself:
-        // by the reader when the text is not kept, else straight into the
-        // one buffer the kept text is decoded into, so that the file's bytes
-        // are never held whole beside it. The bytes of a pipe go as soon as
-        // the text has been read from them.
+        // A file is read a piece at a time by the reader when the text is
+        // not kept: a regular file from the file itself, the bytes of a pipe
+        // going as soon as the text has been read from them.
         OpenIfClosed(file, path);
-        const bool keep = FrameHost().KeepsLoadedText();
-        if (!file.isSequential()) {
-            if (!keep) {
+        if (!FrameHost().KeepsLoadedText()) {
+            if (!file.isSequential()) {
                 CFileTextPieces pieces(file, path, m_nLoadPieceBytes, kMaxFileSize);
                 LoadPieces(*this, pieces, {}, nullptr, &file, path);
-                return;
+            } else {
+                QByteArray bytes = ReadFileBytes(file, path, kMaxFileSize);
+                CFileTextPieces pieces(bytes, path, m_nLoadPieceBytes);
+                LoadPieces(*this, pieces, bytes, &bytes, nullptr, path);
             }
-            // Small pieces, read a small chunk at a time, keep the bytes
-            // read and their text in the processor's cache until decoded,
-            // and the buffer they are read into costs few page faults.
-            constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
-            constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
-            CFileTextPieces pieces(file, path, std::min(m_nLoadPieceBytes, kPieceBytes), kMaxFileSize, kChunkBytes);
-            text = pieces.Text();
-            strayBytes = pieces.StrayBytes();
-            decoded = true;
-        } else if (!keep) {
-            QByteArray bytes = ReadFileBytes(file, path, kMaxFileSize);
-            CFileTextPieces pieces(bytes, path, m_nLoadPieceBytes);
-            LoadPieces(*this, pieces, bytes, &bytes, nullptr, path);
             return;
         }
     }
-    if (!decoded)
+    if (!mayBeRecords && !file.isSequential()) {
+        // A kept text of a regular file is decoded straight into the one
+        // buffer it is held in, so that the file's bytes are never held whole
+        // beside it. Small pieces, read a small chunk at a time, keep the
+        // bytes read and their text in the processor's cache until decoded,
+        // and the buffer they are read into costs few page faults.
+        constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
+        constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
+        CFileTextPieces pieces(file, path, std::min(m_nLoadPieceBytes, kPieceBytes), kMaxFileSize, kChunkBytes);
+        text = pieces.Text();
+        strayBytes = pieces.StrayBytes();
+    } else {
         ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
+    }
     // Bytes that are not UTF-8 in a UTF-8 text were read as 8-bit characters.
     if (strayBytes > 0)
         ReportParseError();

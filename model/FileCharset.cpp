@@ -201,8 +201,7 @@ qsizetype CountUtf8Part(const unsigned char* p, qsizetype n, bool last, CUtf8Cen
             return i;
         const int length = Utf8SequenceLength(p + i, n - i);
         if (length > 0) {
-            ++census.sequences;
-            census.savedUnits += length == 2 ? 1 : 2;
+            census.AddSequence(length);
             i += length;
         } else {
             ++census.strayBytes;
@@ -565,8 +564,7 @@ bool DecodeUtf8OnePass(QByteArrayView bytes, qsizetype added, CUtf8Census& censu
         } else {
             *out++ = char16_t(ch);
         }
-        ++census.sequences;
-        census.savedUnits += length == 2 ? 1 : 2;
+        census.AddSequence(length);
         i += length;
     }
     text.resize(at + (out - start));

@@ -40,6 +40,13 @@ struct CUtf8Census
     // How many fewer UTF-16 units than bytes the sequences decode to: two
     // for a sequence of three or four bytes, one for one of two.
     qsizetype savedUnits = 0;
+
+    // Counts a well-formed sequence of length bytes.
+    void AddSequence(int length)
+    {
+        ++sequences;
+        savedUnits += length == 2 ? 1 : 2;
+    }
 };
 CUtf8Census CountUtf8(QByteArrayView bytes);
 

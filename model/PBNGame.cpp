@@ -1058,16 +1058,6 @@ thread_local int t_nRecentRecords = 1;
 
 } // namespace
 
-void* CPBNGame::operator new(std::size_t bytes)
-{
-    return CReadArena::Allocate(bytes);
-}
-
-void CPBNGame::operator delete(void* board, std::size_t bytes) noexcept
-{
-    CReadArena::Free(board, bytes);
-}
-
 CPBNGame::CTagBlock* CPBNGame::MakeTagBlock(std::uint16_t capacity)
 {
     auto* block = new (CReadArena::Allocate(sizeof(CTagBlock) + capacity * sizeof(CPBNTag))) CTagBlock;

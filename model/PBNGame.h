@@ -738,16 +738,14 @@ public:
 
 static_assert(sizeof(CPBNTag) <= 64);
 
-class CPBNGame
+// A board that a file read makes comes from the read arena (CReadArena).
+class CPBNGame : public CReadArenaRecord
 {
 public:
     CPBNGame();
     ~CPBNGame();
     CPBNGame(const CPBNGame&) = delete;
     CPBNGame& operator=(const CPBNGame&) = delete;
-    // A board that a file read makes comes from the read arena (CReadArena).
-    static void* operator new(std::size_t bytes);
-    static void operator delete(void* board, std::size_t bytes) noexcept;
 
     // Resets the board to empty: 15 empty tags, display flags 0x1F, no
     // commentary, no cached values; the layouts re-attached.

@@ -1724,49 +1724,49 @@ TEST(TagValue, HoldsEveryLengthInEitherForm)
         QStringLiteral("Hazlemere Trophy, second session"),
     };
     enum { kAssigned, kHeldCopy, kHeldInText };
-    for (const int how : {kAssigned, kHeldCopy, kHeldInText})
-    for (const QString& first : texts) {
-        for (const QString& second : texts) {
-            CTagValue value;
-            // A kept text that the value's characters may lie in; it goes
-            // before the value is read again.
-            auto kept = std::make_unique<QString>(QStringLiteral("[Event \"") + first + QStringLiteral("\"]"));
-            const QStringView inKept = QStringView(*kept).sliced(8, first.size());
-            if (how == kAssigned)
-                value = first;
-            else
-                value.Hold(how == kHeldCopy ? QStringView(first) : inKept, how == kHeldInText ? kept.get() : nullptr);
-            kept.reset();
-            ASSERT_EQ(value, first) << first.toStdString();
-            EXPECT_EQ(value.IsShort(), first.size() <= CTagValue::kShortLength) << first.toStdString();
-            EXPECT_EQ(value.IsHeld(), how != kAssigned && !value.IsShort()) << first.toStdString();
-            EXPECT_EQ(value.toString(), first);
-            if (second.size() % 2 == 0) {
+    for (const int how : {kAssigned, kHeldCopy, kHeldInText}) {
+        for (const QString& first : texts) {
+            for (const QString& second : texts) {
+                CTagValue value;
+                // A kept text that the value's characters may lie in; it goes
+                // before the value is read again.
+                auto kept = std::make_unique<QString>(QStringLiteral("[Event \"") + first + QStringLiteral("\"]"));
+                const QStringView inKept = QStringView(*kept).sliced(8, first.size());
+                if (how == kAssigned)
+                    value = first;
+                else
+                    value.Hold(how == kHeldCopy ? QStringView(first) : inKept,
+                               how == kHeldInText ? kept.get() : nullptr);
+                kept.reset();
+                ASSERT_EQ(value, first) << first.toStdString();
+                EXPECT_EQ(value.IsShort(), first.size() <= CTagValue::kShortLength) << first.toStdString();
+                EXPECT_EQ(value.IsHeld(), how != kAssigned && !value.IsShort()) << first.toStdString();
+                EXPECT_EQ(value.toString(), first);
+                const CTagValue copyOfFirst(value);
+                EXPECT_EQ(copyOfFirst.toString(), first);
+                value = QStringView(second);
+                ASSERT_EQ(value.toString(), second) << first.toStdString() << " then " << second.toStdString();
+                EXPECT_EQ(value.size(), second.size());
+                EXPECT_EQ(value.isEmpty(), second.isEmpty());
+
                 CTagValue copy(value);
-                EXPECT_EQ(copy.toString(), first);
+                EXPECT_EQ(copy, value);
+                CTagValue assigned;
+                assigned = first;
+                assigned = copy;
+                EXPECT_EQ(assigned, second);
+                CTagValue moved(std::move(copy));
+                EXPECT_EQ(moved, second);
+                EXPECT_TRUE(copy.isEmpty());
+                assigned = std::move(moved);
+                EXPECT_EQ(assigned.View(), QStringView(second));
+
+                // A view of the value itself, taken before it changes.
+                value = value.View().sliced(std::min<qsizetype>(1, value.size()));
+                EXPECT_EQ(value, QStringView(second).sliced(std::min<qsizetype>(1, second.size())));
+                value.clear();
+                EXPECT_TRUE(value.isEmpty() && value.IsShort());
             }
-            value = QStringView(second);
-            ASSERT_EQ(value.toString(), second) << first.toStdString() << " then " << second.toStdString();
-            EXPECT_EQ(value.size(), second.size());
-            EXPECT_EQ(value.isEmpty(), second.isEmpty());
-
-            CTagValue copy(value);
-            EXPECT_EQ(copy, value);
-            CTagValue assigned;
-            assigned = first;
-            assigned = copy;
-            EXPECT_EQ(assigned, second);
-            CTagValue moved(std::move(copy));
-            EXPECT_EQ(moved, second);
-            EXPECT_TRUE(copy.isEmpty());
-            assigned = std::move(moved);
-            EXPECT_EQ(assigned.View(), QStringView(second));
-
-            // A view of the value itself, taken before it changes.
-            value = value.View().sliced(std::min<qsizetype>(1, value.size()));
-            EXPECT_EQ(value, QStringView(second).sliced(std::min<qsizetype>(1, second.size())));
-            value.clear();
-            EXPECT_TRUE(value.isEmpty() && value.IsShort());
         }
     }
 }

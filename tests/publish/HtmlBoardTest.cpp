@@ -471,8 +471,9 @@ TEST_F(HtmlBoardTest, DiagramEdgeCases)
         EXPECT_EQ(hand.count(u"<table"), c.tables) << hand.toStdString();
         EXPECT_EQ(hand.count(u"<tr"), c.rows) << hand.toStdString();
         EXPECT_TRUE(hand.contains(u"A K Q")) << hand.toStdString();
-        if (c.flags == 0)
+        if (c.flags == 0) {
             EXPECT_EQ(hand, QStringLiteral("A K Q"));
+        }
     }
 
     Game(2).m_dwFlags &= ~0x30000u;
