@@ -208,8 +208,9 @@ TEST_F(FileTypeTest, TakeOverOfThePbnType)
             }
         }
         EXPECT_EQ(DefaultDesktopId(PbnMimeType()), QString::fromLatin1(c.defaultAfter));
-        if (*c.defaultAfter)
+        if (*c.defaultAfter) {
             EXPECT_EQ(GioDefault(), QString::fromLatin1(c.defaultAfter));
+        }
     }
 }
 

@@ -211,8 +211,9 @@ TEST(QVDCPdfFileTest, DebugChoicesEmbedSubstituteAndTrueType)
                   c.anyEmbedded)
             << fonts.toStdString();
         // TrueType programs as such draw no warning from poppler.
-        if (c.choices.openTypeAsTrueType || !c.choices.embed)
+        if (c.choices.openTypeAsTrueType || !c.choices.embed) {
             EXPECT_FALSE(fonts.contains(QStringLiteral("Mismatch"))) << fonts.toStdString();
+        }
         const QByteArray pdf = [&] {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -217,8 +217,9 @@ TEST(RichTextParse, EdgeCases)
         ASSERT_FALSE(l.state.m_chars.empty());
         EXPECT_EQ(l.state.m_chars.back().m_ch, 0);
         EXPECT_EQ(l.state.m_chars.back().m_nFlags, S::CF_BREAK);
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(l.state.m_chars[c.index].m_nFlags & ~S::CF_GAP, c.flags) << where.toStdString();
+        }
     }
     CLayout l;
     Parse(l.state, u"<b>x</b>y<I>z");
@@ -422,8 +423,9 @@ TEST(RichTextStoredForm, SeededGenerator)
         const QString plain = Plain(a.state).replace(QChar(u'\n'), QStringLiteral("\r\n"));
         const bool pending = !a.state.m_chars.empty() && a.state.m_chars.size() >= 2 &&
                              (a.state.m_chars[a.state.m_chars.size() - 2].m_nFlags & S::CF_PENDING);
-        if (!pending)
+        if (!pending) {
             ASSERT_EQ(SuitEscapesToSymbols(a.state.GetText(0, -1, 3)), plain) << i << ": " << markup.toStdString();
+        }
 
         // A slice in flags 5, parsed with hard newlines, gives the slice back.
         const int size = static_cast<int>(a.state.m_chars.size()) - 1;
