@@ -198,10 +198,13 @@ bool CQuorvelApp::StartUp()
     m_nCopies = scan.copies;
 
     // Holding the right Shift key during start-up treats the stored version
-    // as absent.
+    // as absent. The clean-up and the values written back at every start
+    // reach the settings file in one write, and only when they change it.
+    CProfileWriteGroup settingsWrite;
     const std::uint64_t storedVersion = UpgradeSettings(IsRightShiftDown());
     m_nRecoverySave = CProfile::GetInt(kSettings, QStringLiteral("RecoverySave"), 5000);
     CProfile::WriteInt(kSettings, QStringLiteral("RecoverySave"), m_nRecoverySave);
+    settingsWrite.End();
     if (CProfile::GetInt(kSettings, QStringLiteral("SpellCheck"), 1) != 0)
         m_dwAppFlags |= AF_SPELLING;
 

@@ -20,12 +20,6 @@ QString ValueKey(const QString& section, const QString& name)
     return section + QLatin1Char('/') + name;
 }
 
-bool Synced(QSettings& settings)
-{
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
-
 // A value as text. An unquoted value with commas in a hand-edited file reads
 // as a list; it is joined back into the text it was.
 bool ReadText(const QVariant& value, QString& text)
@@ -47,6 +41,11 @@ bool ReadText(const QVariant& value, QString& text)
 // anew when the file's path changes (another home folder) or when the file
 // changed on disk since it was last read or written here. Calls from any
 // thread take turns.
+//
+// The file is rewritten only when a value really changes: writing the value
+// a key already holds, or deleting what is not there, leaves it untouched.
+// Within a write group the changes wait and reach the file together when
+// the outermost group ends.
 class CSharedSettings
 {
 public:
@@ -54,19 +53,64 @@ public:
     auto Use(F&& use)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const QString path = CProfile::GetFilePath();
-        const CStamp stamp = Stamp(path);
-        if (!m_settings || path != m_strPath || !(stamp == m_stamp)) {
-            m_settings.reset();
-            m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-            m_strPath = path;
+        return use(Settings());
+    }
+
+    // change(settings) makes a change and says whether it changed anything.
+    // True when the file holds the result (or will, at the end of the group).
+    template <typename F>
+    bool Change(F&& change)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!change(Settings()))
+            return true;
+        if (m_nGroupDepth > 0) {
+            m_bPending = true;
+            return true;
         }
-        auto result = use(*m_settings);
-        m_stamp = Stamp(path);
-        return result;
+        return Flush();
+    }
+
+    void BeginGroup()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nGroupDepth;
+    }
+
+    bool EndGroup()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_nGroupDepth > 0)
+            --m_nGroupDepth;
+        return m_nGroupDepth > 0 || !m_bPending || Flush();
     }
 
 private:
+    // The kept object, read again when its file changed on disk. Pending
+    // changes of a group keep it: QSettings merges them with the file's new
+    // text when it writes.
+    QSettings& Settings()
+    {
+        const QString path = CProfile::GetFilePath();
+        if (m_settings && m_bPending && path != m_strPath)
+            Flush();
+        if (!m_settings || path != m_strPath || (!m_bPending && !(Stamp(path) == m_stamp))) {
+            m_settings.reset();
+            m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+            m_strPath = path;
+            m_stamp = Stamp(path);
+        }
+        return *m_settings;
+    }
+
+    bool Flush()
+    {
+        m_bPending = false;
+        m_settings->sync();
+        m_stamp = Stamp(m_strPath);
+        return m_settings->status() == QSettings::NoError;
+    }
+
     struct CStamp
     {
         bool exists = false;
@@ -101,6 +145,8 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QString m_strPath;
     CStamp m_stamp;
+    int m_nGroupDepth = 0;
+    bool m_bPending = false;
 };
 
 CSharedSettings& SharedSettings()
@@ -142,32 +188,60 @@ QString CProfile::GetString(const QString& section, const QString& name, const Q
 
 bool CProfile::WriteInt(const QString& section, const QString& name, int value)
 {
-    return SharedSettings().Use([&](QSettings& settings) {
-        settings.setValue(ValueKey(section, name), QString::number(value));
-        return Synced(settings);
-    });
+    return WriteString(section, name, QString::number(value));
 }
 
 bool CProfile::WriteString(const QString& section, const QString& name, const QString& value)
 {
-    return SharedSettings().Use([&](QSettings& settings) {
-        settings.setValue(ValueKey(section, name), value);
-        return Synced(settings);
+    return SharedSettings().Change([&](QSettings& settings) {
+        const QString key = ValueKey(section, name);
+        QString stored;
+        if (settings.contains(key) && ReadText(settings.value(key), stored) && stored == value)
+            return false;
+        settings.setValue(key, value);
+        return true;
     });
 }
 
 bool CProfile::DeleteValue(const QString& section, const QString& name)
 {
-    return SharedSettings().Use([&](QSettings& settings) {
-        settings.remove(ValueKey(section, name));
-        return Synced(settings);
+    return SharedSettings().Change([&](QSettings& settings) {
+        const QString key = ValueKey(section, name);
+        if (!settings.contains(key))
+            return false;
+        settings.remove(key);
+        return true;
     });
 }
 
 bool CProfile::DeleteSection(const QString& section)
 {
-    return SharedSettings().Use([&](QSettings& settings) {
+    return SharedSettings().Change([&](QSettings& settings) {
+        settings.beginGroup(section);
+        const bool holdsValues = !settings.allKeys().isEmpty();
+        settings.endGroup();
+        if (!holdsValues && !settings.contains(section))
+            return false;
         settings.remove(section);
-        return Synced(settings);
+        return true;
     });
+}
+
+CProfileWriteGroup::CProfileWriteGroup()
+{
+    SharedSettings().BeginGroup();
+}
+
+CProfileWriteGroup::~CProfileWriteGroup()
+{
+    if (!m_bEnded)
+        SharedSettings().EndGroup();
+}
+
+bool CProfileWriteGroup::End()
+{
+    if (m_bEnded)
+        return true;
+    m_bEnded = true;
+    return SharedSettings().EndGroup();
 }

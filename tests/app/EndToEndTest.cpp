@@ -6,7 +6,9 @@
 
 #include "document/QuorvelDoc.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,6 +358,115 @@ TEST(EndToEndRuns, ANewDocumentIsSavedWithOneBoardAndTheVersionIsRecorded)
     QSettings settings(run.Path(QStringLiteral("{d}/home/.config/Orvenna/Quorvel.conf")), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("Settings/ProductVersion")).toString(), QStringLiteral("6.0"));
     EXPECT_EQ(settings.value(QStringLiteral("Settings/RecoverySave")).toString(), QStringLiteral("5000"));
+}
+
+// Counts the times a file in a folder is written, from when it is made: put
+// in place by a rename (as an atomic save does), or each change of its bytes
+// in place. (Opening it for writing alone, as a save does to check that it
+// may, changes nothing.)
+class CWriteCounter
+{
+public:
+    CWriteCounter(const QString& folder, const QString& name) : m_name(QFile::encodeName(name))
+    {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(m_fd, 0);
+        if (m_fd >= 0) {
+            EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MODIFY | IN_MOVED_TO), 0);
+        }
+    }
+    ~CWriteCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CWriteCounter(const CWriteCounter&) = delete;
+    CWriteCounter& operator=(const CWriteCounter&) = delete;
+
+    int Writes()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = m_fd < 0 ? -1 : ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return m_nWrites;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == m_name)
+                    ++m_nWrites;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_nWrites = 0;
+};
+
+TEST(EndToEndRuns, ABatchRunWritesTheSettingsOnlyWhenItChangesThemAndThenOnce)
+{
+    struct Case {
+        const char* name;
+        const char* settings;   // the file before the run
+        int writes;
+    };
+    const Case cases[] = {
+        // The values every start writes back are there already: the file is
+        // not touched.
+        {"unchanged",
+         "[Colors]\nMargin=8421631\n\n[Settings]\nProductVersion=6.0\nRecoverySave=7000\n\n"
+         "[Workspace]\nWindowPlacement=\"0,1,-1,-1,-1,-1,10,10,800,600\"\n",
+         0},
+        // An older version's values go and the version is recorded: one write.
+        {"older version",
+         "[Colors]\nMargin=8421631\n\n[Settings]\nHTMLPath=/tmp/x\nProductVersion=5.30\nRecoverySave=7000\n\n"
+         "[Workspace]\nBarState=00ff\nWindowPlacement=\"0,1,-1,-1,-1,-1,10,10,800,600\"\n",
+         1},
+        {"no recovery delay", "[Settings]\nProductVersion=6.0\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgramRun run;
+        const QString folder = run.Path(QStringLiteral("{d}/home/.config/Orvenna"));
+        const QString path = folder + QStringLiteral("/Quorvel.conf");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        run.WriteFile(path, c.settings);
+        // An old time, so that a rewrite within the same second shows too.
+        const QDateTime old(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        CWriteCounter counter(folder, QStringLiteral("Quorvel.conf"));
+        const CRunResult result =
+            run.Run({"{t}/pbn-real/Hazlemere_Trophy.pbn", "/noui"});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(counter.Writes(), c.writes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (c.writes == 0) {
+            EXPECT_EQ(file.readAll(), QByteArray(c.settings));
+            EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), old);
+            continue;
+        }
+        file.close();
+        // Only what the start changes has changed.
+        QSettings settings(path, QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("Settings/ProductVersion")).toString(), QStringLiteral("6.0"));
+        EXPECT_FALSE(settings.contains(QStringLiteral("Settings/HTMLPath")));
+        EXPECT_FALSE(settings.contains(QStringLiteral("Workspace/BarState")));
+        const bool hadDelay = QByteArray(c.settings).contains("RecoverySave");
+        EXPECT_EQ(settings.value(QStringLiteral("Settings/RecoverySave")).toString(),
+                  QString::fromLatin1(hadDelay ? "7000" : "5000"));
+        if (QByteArray(c.settings).contains("Margin")) {
+            EXPECT_EQ(settings.value(QStringLiteral("Colors/Margin")).toString(), QStringLiteral("8421631"));
+            EXPECT_EQ(settings.value(QStringLiteral("Workspace/WindowPlacement")).toString(),
+                      QStringLiteral("0,1,-1,-1,-1,-1,10,10,800,600"));
+        }
+    }
 }
 
 TEST(EndToEndRuns, TheExampleConvertsSortedWithItsEvent)

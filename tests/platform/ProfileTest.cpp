@@ -5,7 +5,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,4 +103,45 @@ TEST_F(ProfileTest, DeleteRemovesOneValueOrASection)
     ASSERT_TRUE(CProfile::DeleteSection(QStringLiteral("Workspace")));
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("Workspace"), QStringLiteral("B"), 0), 0);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("Printer"), 0), 3);
+}
+
+TEST_F(ProfileTest, TheFileIsWrittenOnlyForAChangeAndOnceForAGroup)
+{
+    const QString path = CProfile::GetFilePath();
+    // Every write puts a new file in place: its inode tells a rewrite.
+    auto inode = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("RecoverySave"), 5000));
+    ASSERT_TRUE(CProfile::WriteString(QStringLiteral("Settings"), QStringLiteral("ProductVersion"), QStringLiteral("6.0")));
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+
+    // What the file holds already, or lacks already: untouched.
+    EXPECT_TRUE(CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("RecoverySave"), 5000));
+    EXPECT_TRUE(CProfile::WriteString(QStringLiteral("Settings"), QStringLiteral("ProductVersion"), QStringLiteral("6.0")));
+    EXPECT_TRUE(CProfile::DeleteValue(QStringLiteral("Settings"), QStringLiteral("WindowRect")));
+    EXPECT_TRUE(CProfile::DeleteSection(QStringLiteral("Workspace")));
+    EXPECT_EQ(inode(), written);
+
+    // A group's changes wait for its end and go in one write.
+    {
+        CProfileWriteGroup group;
+        EXPECT_TRUE(CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("RecoverySave"), 7000));
+        EXPECT_TRUE(CProfile::DeleteValue(QStringLiteral("Settings"), QStringLiteral("ProductVersion")));
+        {
+            CProfileWriteGroup inner;
+            EXPECT_TRUE(CProfile::WriteString(QStringLiteral("Colors"), QStringLiteral("Margin"), QStringLiteral("1")));
+        }
+        EXPECT_EQ(inode(), written);
+        // Reads see the group's values meanwhile.
+        EXPECT_EQ(CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("RecoverySave"), 0), 7000);
+        EXPECT_TRUE(group.End());
+    }
+    EXPECT_NE(inode(), written);
+    QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("Settings/RecoverySave")).toString(), QStringLiteral("7000"));
+    EXPECT_FALSE(file.contains(QStringLiteral("Settings/ProductVersion")));
+    EXPECT_EQ(file.value(QStringLiteral("Colors/Margin")).toString(), QStringLiteral("1"));
 }
