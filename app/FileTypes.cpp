@@ -168,25 +168,30 @@ QString Unescape(const QByteArray& value)
     return out;
 }
 
-// The first argument of an Exec line: up to the first blank, or a quoted
-// argument in which a backslash escapes the next character.
-QString FirstExecArgument(const QString& exec)
+// The arguments of an Exec line: separated by blanks; a double-quoted part
+// may hold blanks, and in it a backslash escapes the next character.
+QStringList SplitExecLine(const QString& exec)
 {
+    QStringList args;
     qsizetype i = 0;
-    while (i < exec.size() && (exec[i] == u' ' || exec[i] == u'\t'))
-        ++i;
-    QString arg;
-    if (i < exec.size() && exec[i] == u'"') {
-        for (++i; i < exec.size() && exec[i] != u'"'; ++i) {
-            if (exec[i] == u'\\' && i + 1 < exec.size())
-                ++i;
-            arg.append(exec[i]);
+    while (i < exec.size()) {
+        while (i < exec.size() && (exec[i] == u' ' || exec[i] == u'\t'))
+            ++i;
+        if (i >= exec.size())
+            break;
+        QString arg;
+        bool quoted = false;
+        for (; i < exec.size() && (quoted || (exec[i] != u' ' && exec[i] != u'\t')); ++i) {
+            if (exec[i] == u'"')
+                quoted = !quoted;
+            else if (quoted && exec[i] == u'\\' && i + 1 < exec.size())
+                arg.append(exec[++i]);
+            else
+                arg.append(exec[i]);
         }
-        return arg;
+        args.append(arg);
     }
-    while (i < exec.size() && exec[i] != u' ' && exec[i] != u'\t')
-        arg.append(exec[i++]);
-    return arg;
+    return args;
 }
 
 // The values of a desktop entry's [Desktop Entry] group that matter here.
@@ -352,7 +357,47 @@ QString FindDesktopFile(const QString& desktopId)
 
 QString DesktopEntryProgram(const QString& desktopFile)
 {
-    return FirstExecArgument(ReadDesktopEntry(desktopFile).exec);
+    return SplitExecLine(ReadDesktopEntry(desktopFile).exec).value(0);
+}
+
+QStringList DesktopEntryCommand(const QString& desktopFile, const QUrl& url)
+{
+    const QString urlText = url.toString(QUrl::FullyEncoded);
+    const QString file = url.isLocalFile() ? url.toLocalFile() : urlText;
+    QStringList command;
+    bool given = false;
+    for (const QString& arg : SplitExecLine(ReadDesktopEntry(desktopFile).exec)) {
+        // Field codes: %u %U the URL, %f %F its file, %% a percent sign;
+        // the others (icon, name, entry file, deprecated ones) are dropped.
+        QString out;
+        bool dropped = false;
+        for (qsizetype i = 0; i < arg.size(); ++i) {
+            if (arg[i] != u'%' || i + 1 >= arg.size()) {
+                out.append(arg[i]);
+                continue;
+            }
+            const QChar code = arg[++i];
+            if (code == u'%') {
+                out.append(u'%');
+            } else if (code == u'u' || code == u'U') {
+                out.append(urlText);
+                given = true;
+            } else if (code == u'f' || code == u'F') {
+                out.append(file);
+                given = true;
+            } else {
+                dropped = true;
+            }
+        }
+        if (!out.isEmpty() || !dropped)
+            command.append(out);
+    }
+    if (command.isEmpty())
+        return command;
+    // An entry that names no place for it takes the URL last.
+    if (!given)
+        command.append(urlText);
+    return command;
 }
 
 bool ReadDefaultApplications(const QByteArray& text, const QString& mimeType, QStringList& ids)

@@ -15,6 +15,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 // The MIME type of PBN documents.
 QString PbnMimeType();
@@ -43,6 +44,12 @@ QString FindDesktopFile(const QString& desktopId);
 // The program a desktop entry's Exec line runs (its first word, quotes
 // and escapes removed); empty when the entry has none.
 QString DesktopEntryProgram(const QString& desktopFile);
+
+// The command line an installed entry's Exec line runs to open the URL:
+// program first, the field codes filled in (%u %U the URL, %f %F its local
+// file; the URL is added last when the line names no place for it); empty
+// when the entry has no Exec line.
+QStringList DesktopEntryCommand(const QString& desktopFile, const QUrl& url);
 
 // The default application of the MIME type: the first installed entry of
 // the first list that names the type under [Default Applications]; empty

@@ -1,12 +1,14 @@
 #include "app/Help.h"
 
 #include "app/CommandTable.h"
+#include "app/FileTypes.h"
 #include "app/QuorvelApp.h"
 #include "platform/PathFunctions.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
@@ -202,19 +204,54 @@ QUrl HelpPageUrl(unsigned context)
         folder = GetInstalledDataDirectory(GetModuleDirectory()) + QStringLiteral("/help");
     const QString page = HelpPageName(context);
     const QString path = folder + QLatin1Char('/') + page;
-    if (!page.isEmpty() && QFileInfo::exists(path))
-        return QUrl::fromLocalFile(path);
-    return QUrl::fromLocalFile(folder + QLatin1Char('/') + kIndexPage);
+    if (page.isEmpty() || !QFileInfo::exists(path))
+        return QUrl::fromLocalFile(folder + QLatin1Char('/') + kIndexPage);
+    QUrl url = QUrl::fromLocalFile(path);
+    // A command's entry carries the anchor of the first id of its range.
+    if (context >= HELP_BASE_COMMAND && context < HELP_BASE_DIALOG) {
+        if (const CCommandDef* def = FindCommandDef(static_cast<int>(context - HELP_BASE_COMMAND)))
+            url.setFragment(QStringLiteral("cmd-%1").arg(def->id));
+    }
+    return url;
+}
+
+void OpenInWebBrowser(const QUrl& url, const std::function<void()>& failed)
+{
+    for (const char* scheme : {"x-scheme-handler/https", "x-scheme-handler/http"}) {
+        const QString browser = FindDesktopFile(DefaultDesktopId(QString::fromLatin1(scheme)));
+        const QStringList command = browser.isEmpty() ? QStringList() : DesktopEntryCommand(browser, url);
+        if (!command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1)))
+            return;
+    }
+    // The desktop's opener says when it ends whether something took the
+    // URL; a browser it starts may keep it running meanwhile.
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int exitCode, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if ((status != QProcess::NormalExit || exitCode != 0) && failed)
+            failed();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        opener->deleteLater();
+        if (failed)
+            failed();
+    });
+    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 void OpenHelp(unsigned context)
 {
     const QUrl url = HelpPageUrl(context);
+    const QString text = url.toString();
     if (const ScopedHelpUrlHook::Hook& hook = UrlHook()) {
-        hook(url);
+        if (!hook(url))
+            theApp.ReportUrlNotOpened(text);
         return;
     }
-    theApp.OpenUrl(url.toString());
+    OpenInWebBrowser(url, [text] { theApp.ReportUrlNotOpened(text); });
 }
 
 void SetHelpContext(QWidget& widget, unsigned context)

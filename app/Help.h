@@ -1,7 +1,8 @@
 #pragma once
 // The program's help: a folder of XHTML pages shipped with it ("help" beside
-// the program in the build tree, share/quorvel/help when installed), opened
-// in the desktop's browser. Every topic has a number, its context:
+// the program in the build tree, share/quorvel/help when installed), written
+// so that browsers and the desktop take them for HTML, and opened in the
+// desktop's web browser. Every topic has a number, its context:
 //   - a command's topic is 0x10000 + the command id (Help on a menu item or a
 //     toolbar button in context-help mode),
 //   - a dialog's is 0x20000 + the id of its template (F1 or its Help button),
@@ -47,10 +48,18 @@ QString GetHelpDirectory();
 // The page file of a context ("format.html"), empty when it has none.
 QString HelpPageName(unsigned context);
 // The page of a context in the help folder: the index when the context has
-// no page or its file is missing.
+// no page or its file is missing. A command's page opens at its entry
+// (the fragment "cmd-<id>").
 QUrl HelpPageUrl(unsigned context);
-// Opens the page of a context (0: the index) in the desktop's browser.
+// Opens the page of a context (0: the index) in the desktop's browser;
+// "Cannot open URL" when nothing opens it.
 void OpenHelp(unsigned context);
+// Opens a URL in the desktop's web browser, run directly with the whole URL
+// (the desktop's opener goes by the file's type and drops the place in the
+// page from a file URL); without a default browser, with the desktop's
+// opener (xdg-open). failed runs when nothing opens it: at once when the
+// opener cannot start, or from the event loop when it ends with a failure.
+void OpenInWebBrowser(const QUrl& url, const std::function<void()>& failed);
 
 // Gives a window or control its help context (dialogs: DialogHelpContext of
 // their template). F1 in a window other than the main window opens the
@@ -81,11 +90,12 @@ void InstallHelpCommands(CCommandTable& commands, QWidget& mainWindow);
 // Whether context-help mode waits for its click.
 bool IsInContextHelpMode();
 
-// Tests receive the URL of each opened page instead of a browser.
+// Tests receive the URL of each opened page instead of a browser; the hook
+// says whether it opened it.
 class ScopedHelpUrlHook
 {
 public:
-    using Hook = std::function<void(const QUrl&)>;
+    using Hook = std::function<bool(const QUrl&)>;
     explicit ScopedHelpUrlHook(Hook hook);
     ~ScopedHelpUrlHook();
     ScopedHelpUrlHook(const ScopedHelpUrlHook&) = delete;

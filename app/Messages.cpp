@@ -244,12 +244,18 @@ QString CQuorvelApp::GetLastErrorText()
 
 void CQuorvelApp::OpenUrl(const QString& url)
 {
-    // The desktop's URL handler opens it; 31 is the code of "no program is
-    // associated with it", the one failure the handler reports.
+    // The desktop's URL handler opens it.
     const bool opened = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
         && QDesktopServices::openUrl(QUrl::fromUserInput(url));
     if (!opened)
-        AppMessageBox(FormatString(u"Cannot open URL:\r\n%s\r\nError code = %d", url, 31), MB_ICONERROR);
+        ReportUrlNotOpened(url);
+}
+
+void CQuorvelApp::ReportUrlNotOpened(const QString& url)
+{
+    // 31 is the code of "no program is associated with it", the one failure
+    // the desktop's handler reports.
+    AppMessageBox(FormatString(u"Cannot open URL:\r\n%s\r\nError code = %d", url, 31), MB_ICONERROR);
 }
 
 void CQuorvelApp::OpenStringResourceUrl(int stringId)

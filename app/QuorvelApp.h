@@ -231,6 +231,8 @@ public:
     static QString GetSystemErrorText(long long code);
     static QString GetLastErrorText();
     void OpenUrl(const QString& url);
+    // "Cannot open URL" with the URL.
+    void ReportUrlNotOpened(const QString& url);
     void OpenStringResourceUrl(int stringId);
 
     // ---- Idle, pumping, exit ----------------------------------------------

@@ -36,7 +36,9 @@
 #include <QtWidgets/QWhatsThis>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -48,18 +50,55 @@ QString ReadText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Records the URLs of the pages opened.
+// Records the URLs of the pages opened; the opener fails when told to.
 class CUrlRecorder
 {
 public:
     QStringList pages;      // the file name of each page opened
     QList<QUrl> urls;
+    bool opens = true;
 
 private:
     ScopedHelpUrlHook m_hook{[this](const QUrl& url) {
         urls.append(url);
         pages.append(QFileInfo(url.toLocalFile()).fileName());
+        return opens;
     }};
+};
+
+// Sets environment variables for its lifetime (a null value unsets one).
+class CScopedEnvironment
+{
+public:
+    CScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values)
+    {
+        for (const auto& [name, value] : values) {
+            m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~CScopedEnvironment()
+    {
+        for (const CSaved& saved : m_saved) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+    CScopedEnvironment(const CScopedEnvironment&) = delete;
+    CScopedEnvironment& operator=(const CScopedEnvironment&) = delete;
+
+private:
+    struct CSaved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<CSaved> m_saved;
 };
 
 // The help ids written in the program's sources: constants named
@@ -179,23 +218,24 @@ TEST_F(HelpTest, ContextsOpenTheirPageAndAnyOtherTheIndex)
     {
         unsigned context;
         const char* page;
+        const char* fragment;   // the place in the page; empty: its top
     };
     const Case cases[] = {
-        {CommandHelpContext(ID_FILE_PRINT), "file.html"},
-        {CommandHelpContext(ID_FILE_MRU_FIRST + 3), "file.html"},
-        {CommandHelpContext(33058), "format.html"},
-        {PromptHelpContext(-98014), "format.html"},     // the warning of Save (F10): that command's topic
-        {PromptHelpContext(-98057), "tools.html"},
-        {PromptHelpContext(61191), "printing-diagnostics.html"},
-        {PromptHelpContext(61707), "unregister.html"},
-        {PromptHelpContext(61708), "unregister.html"},
-        {DialogHelpContext(146), "text-window.html"},
-        {CommandHelpContext(33016), "debug.html"},
-        {CommandHelpContext(ID_CONTEXT_HELP), "window.html"},
-        {0, "index.html"},
-        {CommandHelpContext(4242), "index.html"},       // no such command
-        {PromptHelpContext(4242), "index.html"},
-        {DialogHelpContext(9999), "index.html"},
+        {CommandHelpContext(ID_FILE_PRINT), "file.html", "cmd-57607"},
+        {CommandHelpContext(ID_FILE_MRU_FIRST + 3), "file.html", "cmd-57616"},   // the range's entry
+        {CommandHelpContext(33058), "format.html", "cmd-33058"},
+        {PromptHelpContext(-98014), "format.html", "cmd-33058"},     // the warning of Save (F10): that command's entry
+        {PromptHelpContext(-98057), "tools.html", "cmd-33015"},
+        {PromptHelpContext(61191), "printing-diagnostics.html", ""},
+        {PromptHelpContext(61707), "unregister.html", ""},
+        {PromptHelpContext(61708), "unregister.html", ""},
+        {DialogHelpContext(146), "text-window.html", ""},
+        {CommandHelpContext(33016), "debug.html", "cmd-33016"},
+        {CommandHelpContext(ID_CONTEXT_HELP), "window.html", "cmd-57669"},
+        {0, "index.html", ""},
+        {CommandHelpContext(4242), "index.html", ""},       // no such command
+        {PromptHelpContext(4242), "index.html", ""},
+        {DialogHelpContext(9999), "index.html", ""},
     };
     for (const Case& c : cases) {
         OpenHelp(c.context);
@@ -204,6 +244,140 @@ TEST_F(HelpTest, ContextsOpenTheirPageAndAnyOtherTheIndex)
         EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
         EXPECT_EQ(url.toLocalFile(), GetHelpDirectory() + QLatin1Char('/') + QLatin1String(c.page)) << std::hex << c.context;
         EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+        EXPECT_EQ(url.fragment(), QLatin1String(c.fragment)) << std::hex << c.context;
+        // The page holds the place the URL names.
+        if (*c.fragment) {
+            EXPECT_TRUE(ReadText(url.toLocalFile()).contains(QStringLiteral("id=\"%1\"").arg(url.fragment())))
+                << url.toString().toStdString();
+        }
+    }
+}
+
+TEST_F(HelpTest, ThePagesAreWebPagesAndAPageThatCannotOpenIsSaid)
+{
+    // The desktop's tools take the pages the program opens for HTML, so
+    // that the desktop's opener gives them to a browser.
+    const QStringList pages = QDir(GetHelpDirectory()).entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_GE(pages.size(), 10);
+    for (const QString& page : pages) {
+        const QString path = GetHelpDirectory() + QLatin1Char('/') + page;
+        EXPECT_EQ(RunTool(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), path}).out,
+                  QStringLiteral("text/html\n"))
+            << page.toStdString();
+        EXPECT_EQ(RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), path}).out,
+                  QStringLiteral("text/html\n"))
+            << page.toStdString();
+    }
+
+    // Nothing opens the page: the user is told which.
+    const std::uint32_t flags = theApp.m_dwAppFlags;
+    theApp.m_dwAppFlags &= ~AF_NO_UI;
+    QStringList shown;
+    {
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                shown.append(box->text());
+            return int(QDialog::Accepted);
+        });
+        opened.opens = false;
+        OpenHelp(CommandHelpContext(33015));
+    }
+    theApp.m_dwAppFlags = flags;
+    ASSERT_EQ(opened.urls.size(), 1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot open URL:"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(opened.urls[0].toString())) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("tools.html#cmd-33015"))) << shown[0].toStdString();
+}
+
+TEST(HelpBrowser, TheDesktopsWebBrowserGetsTheWholeUrlAndAFailureIsSaid)
+{
+    // Programs of the test's own stand for the browser and the desktop's
+    // opener: each writes the arguments it was given, or fails.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("my apps"));
+    for (const char* sub : {"/data/applications", "/config", "/bin", "/empty"})
+        ASSERT_TRUE(QDir().mkpath(folder + QLatin1String(sub)));
+    auto writeFile = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(text);
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    // Writes its arguments, one a line, into "<program>.args" in one step.
+    const QByteArray recorder = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
+    const QString browser = folder + QStringLiteral("/browser");
+    writeFile(browser, recorder);
+    writeFile(folder + QStringLiteral("/data/applications/test-browser.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Browser\nExec=\"" + browser.toUtf8() + "\" --new-window %u %i\n");
+    const QString lists = folder + QStringLiteral("/config/mimeapps.list");
+    const QString opener = folder + QStringLiteral("/bin/xdg-open");
+
+    const QUrl url = HelpPageUrl(CommandHelpContext(33015));
+    ASSERT_EQ(url.fragment(), QStringLiteral("cmd-33015"));
+    const QString full = url.toString(QUrl::FullyEncoded);
+
+    struct Case {
+        const char* name;
+        const char* defaults;   // the user's mimeapps.list
+        const char* opener;     // the desktop's opener: "record", "fail" or none
+        const char* receiver;   // the program that receives the URL; null: none
+        QString received;
+    };
+    const Case cases[] = {
+        // The default browser of web addresses is run with the whole URL, not
+        // the desktop's opener (which would drop the place in the page).
+        {"browser", "[Default Applications]\nx-scheme-handler/http=test-browser.desktop\n", "fail", "browser",
+         QStringLiteral("--new-window\n") + full + QLatin1Char('\n')},
+        // Without one, the desktop's opener.
+        {"opener", "[Default Applications]\nx-scheme-handler/http=nosuch.desktop\n", "record", "bin/xdg-open",
+         full + QLatin1Char('\n')},
+        // The opener finds nothing for it, or there is no opener: said.
+        {"opener fails", "", "fail", nullptr, QString()},
+        {"no opener", "", nullptr, nullptr, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& old : {browser + QStringLiteral(".args"), opener + QStringLiteral(".args"), opener})
+            QFile::remove(old);
+        writeFile(lists, c.defaults);
+        if (c.opener)
+            writeFile(opener, QByteArray(c.opener) == "record" ? recorder : QByteArray("#!/bin/sh\nexit 3\n"));
+        const CScopedEnvironment environment{
+            {"XDG_CONFIG_HOME", folder + QStringLiteral("/config")},
+            {"XDG_DATA_HOME", folder + QStringLiteral("/data")},
+            {"XDG_CONFIG_DIRS", folder + QStringLiteral("/empty")},
+            {"XDG_DATA_DIRS", folder + QStringLiteral("/empty")},
+            {"XDG_CURRENT_DESKTOP", QString()},
+            // Without an opener of the test's own, none at all.
+            {"PATH", c.opener ? folder + QStringLiteral("/bin:/usr/bin:/bin") : folder + QStringLiteral("/empty")}};
+
+        const std::uint32_t flags = theApp.m_dwAppFlags;
+        theApp.m_dwAppFlags &= ~AF_NO_UI;
+        QStringList shown;
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                shown.append(box->text());
+            return int(QDialog::Accepted);
+        });
+        OpenHelp(CommandHelpContext(33015));
+        // Until the receiver has written, or the failure is said.
+        const QString args = c.receiver ? folder + QLatin1Char('/') + QLatin1String(c.receiver) + QStringLiteral(".args")
+                                        : QString();
+        for (int waited = 0; waited < 20000 && shown.isEmpty() && (args.isEmpty() || !QFile::exists(args)); waited += 20)
+            QTest::qWait(20);
+        theApp.m_dwAppFlags = flags;
+        if (c.receiver) {
+            QFile file(args);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(file.readAll()), c.received);
+            EXPECT_EQ(shown, QStringList());
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot open URL:"))) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("tools.html#cmd-33015"))) << shown[0].toStdString();
+        }
     }
 }
 
@@ -279,6 +453,7 @@ TEST_F(HelpTest, F1InTheMainWindowAndInItsMenus)
     // F1 on a highlighted menu item: that command's topic, and the command
     // does not run.
     opened.pages.clear();
+    opened.urls.clear();
     int sorted = 0;
     frame.Commands().SetHandler(33015, [&](int) { ++sorted; });
     QMenu* tools = nullptr;
@@ -293,6 +468,8 @@ TEST_F(HelpTest, F1InTheMainWindowAndInItsMenus)
     ASSERT_EQ(tools->activeAction(), frame.Commands().Action(33015));
     QTest::keyClick(tools, Qt::Key_F1);
     EXPECT_EQ(opened.pages, QStringList{QStringLiteral("tools.html")});
+    // At that command's own entry of the page.
+    EXPECT_EQ(opened.urls.value(0).fragment(), QStringLiteral("cmd-33015"));
     EXPECT_FALSE(tools->isVisible());
     EXPECT_EQ(sorted, 0);
 }
