@@ -29,6 +29,7 @@
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 #include <cerrno>
 #include <cstdio>
@@ -200,7 +201,16 @@ bool CQtPrintHost::DoPrintDialog(CPrintInfo& info)
     QPrinter* printer = SelectedPrinter();
     if (!printer)
         return false;
+    // Printing to a file proposes the document's name with ".pdf" in the
+    // document's folder: Qt's dialog would propose the printer's name in the
+    // home folder. A print queue keeps its own output; the dialog's file box
+    // still gets the proposal for when the user picks the file instead.
+    const QString proposed = DirectPdfPath(g_pDoc ? g_pDoc->GetPathName() : QString());
+    if (printer->outputFormat() == QPrinter::PdfFormat)
+        printer->setOutputFileName(proposed);
     QPrintDialog dialog(printer, m_pParent);
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(proposed);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                       | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(info.m_nMinPage, info.m_nMaxPage);

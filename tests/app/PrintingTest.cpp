@@ -239,6 +239,26 @@ TEST_F(Printing, ThePrintDialogPrintsTheChosenPagesToItsFile)
     }
 }
 
+TEST_F(Printing, PrintingToAFileProposesTheDocumentsNameInItsFolder)
+{
+    Open(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn"));
+    // Whatever the printer wrote last, the proposal is the document's own.
+    printer->setOutputFileName(QDir::home().filePath(QStringLiteral("PDF file.pdf")));
+    QString proposed;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->show();
+        QApplication::processEvents();
+        proposed = print->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+        print->reject();
+        return print->result();
+    });
+    EXPECT_FALSE(view.OnFilePrint(false));
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Hazlemere_Trophy.pdf")));
+}
+
 TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument)
 {
     Open(QStringLiteral("formats/big-deal.pbn"));
