@@ -112,6 +112,27 @@ TEST(Install, StagedInstallPutsTheProgramOnTheDesktop)
         const CToolRun type = RunWith("gio", {"info", "-a", "standard::content-type", sample.fileName()}, staged);
         EXPECT_TRUE(type.out.contains("standard::content-type: text/x-pbn")) << type.out.toStdString()
                                                                              << type.err.toStdString();
+        // Without the extension, the content tells a PBN file from other text.
+        struct Content {
+            const char* name;
+            QByteArray bytes;
+            const char* type;
+        };
+        const Content contents[] = {
+            {"header", "% PBN 2.1\r\n% EXPORT\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n", "text/x-pbn"},
+            {"marked", "\xEF\xBB\xBF% PBN 2.1\r\n[Board \"1\"]\r\n", "text/x-pbn"},
+            {"event", "% Hand records\n\n[Event \"Club Night\"]\n[Site \"Hall\"]\n[Board \"1\"]\n", "text/x-pbn"},
+            {"notes", "Bring the boards.\n% PBN is a file format.\n[Board] is a word in brackets.\n", "text/plain"},
+        };
+        for (const Content& content : contents) {
+            QFile file(stage.filePath(content.name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content.bytes);
+            file.close();
+            const CToolRun guessed = RunWith("gio", {"info", "-a", "standard::content-type", file.fileName()}, staged);
+            EXPECT_TRUE(guessed.out.contains(QStringLiteral("standard::content-type: %1\n").arg(content.type)))
+                << content.name << ": " << guessed.out.toStdString() << guessed.err.toStdString();
+        }
 
         // The installed program runs.
         QTemporaryDir runDir;
