@@ -319,14 +319,17 @@ TEST_F(FileTypeProgramTest, UnregisterBySettingsToPreserve)
     const QByteArray settings = "[Settings]\nProductVersion=6.0\nRegPrep=1\n"
                                 "[Colors]\nMargin=123\n"
                                 "[Debug]\nDebugSplashScreen=0\n"
-                                "[Recent%20File%20List]\nFile1=/tmp/a.pbn\n"
-                                "[Uninstall]\nPreservePreferences=";
+                                "[Recent%20File%20List]\nFile1=/tmp/a.pbn\n";
     struct Case {
-        const char* preserve;
+        const char* preserve;   // null: no such value
         bool fileStays;
         QStringList keysAfter;
     };
     const Case cases[] = {
+        // Without the value every setting stays.
+        {nullptr, true,
+         {"Colors/Margin", "Debug/DebugSplashScreen", "Recent File List/File1", "Settings/ProductVersion",
+          "Settings/RecoverySave", "Settings/RegPrep"}},
         {"1", true, {"Colors/Margin"}},
         {"2", true,
          {"Colors/Margin", "Debug/DebugSplashScreen", "Recent File List/File1", "Settings/ProductVersion",
@@ -334,8 +337,9 @@ TEST_F(FileTypeProgramTest, UnregisterBySettingsToPreserve)
         {"0", false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.preserve);
-        WriteBytes(HomeSettingsPath(), settings + c.preserve + "\n");
+        SCOPED_TRACE(c.preserve ? c.preserve : "absent");
+        WriteBytes(HomeSettingsPath(),
+                   c.preserve ? settings + "[Uninstall]\nPreservePreferences=" + c.preserve + "\n" : settings);
         WriteBytes(HomeListPath(), UserList("text/x-pbn=quorvel.desktop;otherbridge.desktop;"));
         const CProgramResult result = Run({"/unregister"});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
