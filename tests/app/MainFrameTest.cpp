@@ -8,11 +8,15 @@
 
 #include "app/DialogRunner.h"
 #include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "document/DocumentHost.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Profile.h"
+#include "view/QuorvelView.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QImage>
@@ -386,27 +390,55 @@ TEST_F(MainFrameTest, SaveQuestionAnswers)
 
 TEST_F(MainFrameTest, Screenshot)
 {
+    CDocumentHost host;
+    const ScopedDocumentHost hostScope(host);
     CQuorvelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn"))));
+    CQuorvelView view(doc);
     CMainFrame frame([&] { return &doc; });
-    auto* view = new QWidget;
-    view->setAutoFillBackground(true);
-    view->setPalette(QPalette(Qt::white));
-    frame.SetViewWidget(view);
+    auto* widget = new CViewWidget(view);
+    frame.SetViewWidget(widget);
     QStringList labels;
     doc.GetBoardLabels(labels);
     frame.FillBoardSelector(labels, 0);
     frame.ShowMessage(QStringLiteral("Ready"), CMainFrame::MSG_STATUS);
     doc.SetModifiedFlag();
     frame.OnIdleUpdate();
+    frame.resize(900, 700);
     frame.show();
-    const QImage image = frame.grab().toImage();
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+    const QImage image = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), frame.size() * image.devicePixelRatio());
     // The menu bar, toolbar and status bar are painted above and below the view.
     EXPECT_GT(frame.menuBar()->height(), 0);
     EXPECT_GT(frame.MainToolBar()->height(), 0);
-    EXPECT_TRUE(image.save(QDir::temp().filePath(QStringLiteral("quorvel-mainframe.png"))));
+    // The view's area of the window shows the first page with its boards:
+    // ink (the hands, the board names) on the page's white.
+    const QRect area(widget->viewport()->mapTo(&frame, QPoint(0, 0)) * image.devicePixelRatio(),
+                     widget->viewport()->size() * image.devicePixelRatio());
+    ASSERT_GT(area.width(), 400);
+    ASSERT_GT(area.height(), 300);
+    int ink = 0, white = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int gray = qGray(image.pixel(x, y));
+            ink += gray < 96;
+            white += gray == 255;
+        }
+    }
+    EXPECT_GT(ink, 2000);
+    EXPECT_GT(white, area.width() * area.height() / 4);
+    // Nothing is drawn over the view's area from outside: the window shows
+    // what the view paints there.
+    EXPECT_EQ(image.copy(area), widget->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // The pictures go to the test's own folder, for a person to look at
+    // while it runs.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("mainframe.png"))));
 
     // The Board menu shows each command's key beside it.
     QMenu* board = nullptr;
@@ -417,5 +449,6 @@ TEST_F(MainFrameTest, Screenshot)
     ASSERT_NE(board, nullptr);
     emit board->aboutToShow();
     board->adjustSize();
-    EXPECT_TRUE(board->grab().toImage().save(QDir::temp().filePath(QStringLiteral("quorvel-board-menu.png"))));
+    EXPECT_TRUE(board->grab().toImage().save(dir.filePath(QStringLiteral("board-menu.png"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }

@@ -1,4 +1,5 @@
-// Test entry point of the main window's tests: a Qt widget application on the
+// Test entry point of the test programs that need widgets (main window,
+// printing, printers, file types, help): a Qt widget application on the
 // offscreen platform, otherwise as every test program.
 
 #include "TestProcess.h"
