@@ -1,5 +1,6 @@
 #include "app/AppDocumentHost.h"
 #include "app/TextDialog.h"
+#include "app/dialogs/ValReportDialog.h"
 
 #include "app/EventLog.h"
 #include "app/QuorvelApp.h"
@@ -271,6 +272,40 @@ void CAppDocumentHost::ShowFrameMessage(const QString& text, int kind)
     // bar, or the balloon while the status bar is hidden).
     if (g_pMainFrame)
         g_pMainFrame->ShowMessage(text, kind);
+}
+
+bool CAppDocumentHost::ShowValidationReport(CPBNGame& game, const CValReport& report)
+{
+    CQuorvelDoc* doc = m_app.GetDocument();
+    return doc && g_pMainFrame && ValidationReport::Show(*doc, game, report);
+}
+
+bool CAppDocumentHost::HasValidationReport()
+{
+    return ValidationReport::Exists();
+}
+
+void CAppDocumentHost::CloseBoardValidationReport()
+{
+    ValidationReport::Close();
+}
+
+bool CAppDocumentHost::IsValidationReportEmpty()
+{
+    return ValidationReport::IsEmpty();
+}
+
+void CAppDocumentHost::PostValidateNextBoard()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            // Cancel, a closed document or a new one in between ends the walk.
+            CQuorvelDoc* doc = m_app.GetDocument();
+            if (doc && (doc->m_dwDocFlags & CQuorvelDoc::DF_VALIDATING_ALL))
+                doc->ValidateNextBoard();
+        },
+        Qt::QueuedConnection);
 }
 
 void CAppDocumentHost::HideBalloon()

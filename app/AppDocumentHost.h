@@ -64,6 +64,13 @@ public:
     void ShowUndoRedoTip(int command) override;
     // The toolbar and menus follow the program's state at once.
     void UpdateCommandStates() override;
+    // The validation report window; Validate All Boards goes on with the next
+    // board once the current command is over.
+    bool ShowValidationReport(CPBNGame& game, const CValReport& report) override;
+    bool HasValidationReport() override;
+    void CloseBoardValidationReport() override;
+    bool IsValidationReportEmpty() override;
+    void PostValidateNextBoard() override;
 
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;

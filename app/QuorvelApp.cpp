@@ -15,6 +15,8 @@
 #include "app/QtPrintHost.h"
 #include "app/TextDialog.h"
 #include "app/ViewWidget.h"
+#include "app/dialogs/InstallDialogs.h"
+#include "widgets/KitServices.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
@@ -340,6 +342,14 @@ bool CQuorvelApp::CreateMainWindow()
     commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
     // ---- Printing: File > Print, Print Preview and the direct print ----
     InstallPrintCommands(commands, *frame);
+    // The windows' beeps, help topics and control popups.
+    Kit::SetServices(Kit::CServices{
+        [] { QApplication::beep(); },
+        [](int context) { OpenHelp(static_cast<unsigned>(context)); },
+        [](QWidget& control, const QString& topicFile) {
+            ShowHelpPopup(control.objectName().toUInt(), topicFile, &control);
+        }});
+    InstallDialogs(*frame, [&commands](int command) { commands.Execute(command, ECommandSource::Control); });
     // The recent files: each entry shows as "&n path" and opens its file.
     commands.SetHandler(
         ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,
