@@ -1,12 +1,15 @@
 #include "app/AppDocumentHost.h"
 #include "app/TextDialog.h"
+#include "app/dialogs/EnterDialog.h"
+#include "app/dialogs/FindDialog.h"
 #include "app/dialogs/ValReportDialog.h"
+#include "document/QuorvelDoc.h"
 
 #include "app/EventLog.h"
 #include "app/QuorvelApp.h"
 #include "platform/Exceptions.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
@@ -302,10 +305,31 @@ void CAppDocumentHost::PostValidateNextBoard()
         [this] {
             // Cancel, a closed document or a new one in between ends the walk.
             CQuorvelDoc* doc = m_app.GetDocument();
-            if (doc && (doc->m_dwDocFlags & CQuorvelDoc::DF_VALIDATING_ALL))
+            if (doc && (doc->m_dwDocFlags & DF_VALIDATING_ALL))
                 doc->ValidateNextBoard();
         },
         Qt::QueuedConnection);
+}
+
+void CAppDocumentHost::ShowFindDialog(const QString& findWhat, int flags, int flagsQV)
+{
+    if (CQuorvelDoc* doc = m_app.GetDocument(); doc && g_pMainFrame)
+        FindWindow::Show(*doc, findWhat, flags, flagsQV);
+}
+
+bool CAppDocumentHost::HasFindDialog()
+{
+    return FindWindow::Exists();
+}
+
+void CAppDocumentHost::SelectFindText()
+{
+    FindWindow::SelectFindText();
+}
+
+bool CAppDocumentHost::EnterText(const QString& prompt, QString& text)
+{
+    return CEnterDialog::Run(prompt, text, g_pMainFrame);
 }
 
 void CAppDocumentHost::HideBalloon()

@@ -71,6 +71,12 @@ public:
     void CloseBoardValidationReport() override;
     bool IsValidationReportEmpty() override;
     void PostValidateNextBoard() override;
+    // The main window's modeless find dialog.
+    void ShowFindDialog(const QString& findWhat, int flags, int flagsQV) override;
+    bool HasFindDialog() override;
+    void SelectFindText() override;
+    // The Enter dialog (Debug > Page Width).
+    bool EnterText(const QString& prompt, QString& text) override;
 
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;

@@ -1,6 +1,6 @@
 #include "app/MainFrame.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/QuorvelApp.h"
 #include "document/AppServices.h"
 #include "document/PageLayoutCommands.h"

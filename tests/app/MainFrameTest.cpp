@@ -6,7 +6,7 @@
 #include "ActivateWindow.h"
 #include "TestSupport.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/MainFrame.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Profile.h"
