@@ -2,6 +2,7 @@
 #include "app/TextDialog.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
+#include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "document/QuorvelDoc.h"
 
@@ -325,6 +326,47 @@ bool CAppDocumentHost::HasFindDialog()
 void CAppDocumentHost::SelectFindText()
 {
     FindWindow::SelectFindText();
+}
+
+namespace {
+
+// The document's name as the source windows' captions show it.
+QString DocumentTitle(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void CAppDocumentHost::SetSourceText(const QString& text, const std::vector<int>& offsets, const QStringList& labels,
+                                     const QString& path)
+{
+    if (CSourceDialog* window = SourceWindows::Window(CSourceDialog::MODE_SOURCE))
+        window->SetBoardText(&text, offsets, labels, DocumentTitle(path));
+}
+
+void CAppDocumentHost::ClearSourceWindows()
+{
+    SourceWindows::Clear();
+}
+
+void CAppDocumentHost::RefreshSourceWindows()
+{
+    if (CQuorvelDoc* doc = m_app.GetDocument())
+        doc->RefreshSourceView(false);
+}
+
+int CAppDocumentHost::GetNewPbnWindowState()
+{
+    return SourceWindows::State(CSourceDialog::MODE_NEW_PBN);
+}
+
+void CAppDocumentHost::SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels)
+{
+    CSourceDialog* window = SourceWindows::Window(CSourceDialog::MODE_NEW_PBN);
+    CQuorvelDoc* doc = m_app.GetDocument();
+    if (window)
+        window->SetBoardText(&text, offsets, labels, DocumentTitle(doc ? doc->GetPathName() : QString()));
 }
 
 bool CAppDocumentHost::EnterText(const QString& prompt, QString& text)

@@ -75,6 +75,14 @@ public:
     void ShowFindDialog(const QString& findWhat, int flags, int flagsQV) override;
     bool HasFindDialog() override;
     void SelectFindText() override;
+    // The source windows: View Source's text as loaded, View New PBN's as
+    // the document would write it now.
+    void SetSourceText(const QString& text, const std::vector<int>& offsets, const QStringList& labels,
+                       const QString& path) override;
+    void ClearSourceWindows() override;
+    void RefreshSourceWindows() override;
+    int GetNewPbnWindowState() override;
+    void SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels) override;
     // The Enter dialog (Debug > Page Width).
     bool EnterText(const QString& prompt, QString& text) override;
 
