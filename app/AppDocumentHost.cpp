@@ -1,11 +1,16 @@
 #include "app/AppDocumentHost.h"
 #include "app/TextDialog.h"
+#include "app/dialogs/EnterDialog.h"
+#include "app/dialogs/FindDialog.h"
+#include "app/dialogs/SourceDialog.h"
+#include "app/dialogs/ValReportDialog.h"
+#include "document/QuorvelDoc.h"
 
 #include "app/EventLog.h"
 #include "app/QuorvelApp.h"
 #include "platform/Exceptions.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
@@ -271,6 +276,102 @@ void CAppDocumentHost::ShowFrameMessage(const QString& text, int kind)
     // bar, or the balloon while the status bar is hidden).
     if (g_pMainFrame)
         g_pMainFrame->ShowMessage(text, kind);
+}
+
+bool CAppDocumentHost::ShowValidationReport(CPBNGame& game, const CValReport& report)
+{
+    CQuorvelDoc* doc = m_app.GetDocument();
+    return doc && g_pMainFrame && ValidationReport::Show(*doc, game, report);
+}
+
+bool CAppDocumentHost::HasValidationReport()
+{
+    return ValidationReport::Exists();
+}
+
+void CAppDocumentHost::CloseBoardValidationReport()
+{
+    ValidationReport::Close();
+}
+
+bool CAppDocumentHost::IsValidationReportEmpty()
+{
+    return ValidationReport::IsEmpty();
+}
+
+void CAppDocumentHost::PostValidateNextBoard()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            // Cancel, a closed document or a new one in between ends the walk.
+            CQuorvelDoc* doc = m_app.GetDocument();
+            if (doc && (doc->m_dwDocFlags & DF_VALIDATING_ALL))
+                doc->ValidateNextBoard();
+        },
+        Qt::QueuedConnection);
+}
+
+void CAppDocumentHost::ShowFindDialog(const QString& findWhat, int flags, int flagsQV)
+{
+    if (CQuorvelDoc* doc = m_app.GetDocument(); doc && g_pMainFrame)
+        FindWindow::Show(*doc, findWhat, flags, flagsQV);
+}
+
+bool CAppDocumentHost::HasFindDialog()
+{
+    return FindWindow::Exists();
+}
+
+void CAppDocumentHost::SelectFindText()
+{
+    FindWindow::SelectFindText();
+}
+
+namespace {
+
+// The document's name as the source windows' captions show it.
+QString DocumentTitle(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void CAppDocumentHost::SetSourceText(const QString& text, const std::vector<int>& offsets, const QStringList& labels,
+                                     const QString& path)
+{
+    if (CSourceDialog* window = SourceWindows::Window(CSourceDialog::MODE_SOURCE))
+        window->SetBoardText(&text, offsets, labels, DocumentTitle(path));
+}
+
+void CAppDocumentHost::ClearSourceWindows()
+{
+    SourceWindows::Clear();
+}
+
+void CAppDocumentHost::RefreshSourceWindows()
+{
+    if (CQuorvelDoc* doc = m_app.GetDocument())
+        doc->RefreshSourceView(false);
+}
+
+int CAppDocumentHost::GetNewPbnWindowState()
+{
+    return SourceWindows::State(CSourceDialog::MODE_NEW_PBN);
+}
+
+void CAppDocumentHost::SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels)
+{
+    CSourceDialog* window = SourceWindows::Window(CSourceDialog::MODE_NEW_PBN);
+    CQuorvelDoc* doc = m_app.GetDocument();
+    if (window)
+        window->SetBoardText(&text, offsets, labels, DocumentTitle(doc ? doc->GetPathName() : QString()));
+}
+
+bool CAppDocumentHost::EnterText(const QString& prompt, QString& text)
+{
+    return CEnterDialog::Run(prompt, text, g_pMainFrame);
 }
 
 void CAppDocumentHost::HideBalloon()

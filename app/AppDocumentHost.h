@@ -64,6 +64,27 @@ public:
     void ShowUndoRedoTip(int command) override;
     // The toolbar and menus follow the program's state at once.
     void UpdateCommandStates() override;
+    // The validation report window; Validate All Boards goes on with the next
+    // board once the current command is over.
+    bool ShowValidationReport(CPBNGame& game, const CValReport& report) override;
+    bool HasValidationReport() override;
+    void CloseBoardValidationReport() override;
+    bool IsValidationReportEmpty() override;
+    void PostValidateNextBoard() override;
+    // The main window's modeless find dialog.
+    void ShowFindDialog(const QString& findWhat, int flags, int flagsQV) override;
+    bool HasFindDialog() override;
+    void SelectFindText() override;
+    // The source windows: View Source's text as loaded, View New PBN's as
+    // the document would write it now.
+    void SetSourceText(const QString& text, const std::vector<int>& offsets, const QStringList& labels,
+                       const QString& path) override;
+    void ClearSourceWindows() override;
+    void RefreshSourceWindows() override;
+    int GetNewPbnWindowState() override;
+    void SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels) override;
+    // The Enter dialog (Debug > Page Width).
+    bool EnterText(const QString& prompt, QString& text) override;
 
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;

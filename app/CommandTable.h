@@ -67,6 +67,8 @@ enum : int {
     ID_SELECT_BOARD_PLACEHOLDER = 32976,   // the toolbar button the board selector replaces
     ID_BOARD_SELECTOR = 1031,              // the board selector combo box
     ID_VIEW_REFRESH = 33185,
+    ID_VIEW_SOURCE = 32805,
+    ID_VIEW_NEW_PBN = 32776,
     ID_VIEW_FULL_SCREEN = 32929,
     ID_VIEW_SHOW_DIAGRAM = 32827,
     ID_EDIT_OPTIONS = 32792,

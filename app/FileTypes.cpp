@@ -4,7 +4,7 @@
 
 #include "app/FileTypes.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/QuorvelApp.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"

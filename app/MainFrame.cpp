@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
+#include "app/dialogs/SourceDialog.h"
 #include "app/QuorvelApp.h"
 #include "document/AppServices.h"
 #include "document/PageLayoutCommands.h"
@@ -142,41 +143,6 @@ bool ParseWindowPlacement(const QString& text, QRect& rect, int& show)
     return true;
 }
 
-// ---- Balloon -------------------------------------------------------------------------
-
-CBalloon::CBalloon(QWidget* parent) : QLabel(parent, Qt::ToolTip)
-{
-    setObjectName(QStringLiteral("Balloon"));
-    setWordWrap(true);
-    setMargin(6);
-    setForegroundRole(QPalette::ToolTipText);
-    setBackgroundRole(QPalette::ToolTipBase);
-    setAutoFillBackground(true);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &CBalloon::Hide);
-}
-
-void CBalloon::Show(const QString& text, QWidget* anchor, int delayMs)
-{
-    setText(text.left(254));
-    setMaximumWidth(400);
-    adjustSize();
-    if (anchor) {
-        const QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 8, 8));
-        move(at);
-    }
-    show();
-    if (delayMs > 0)
-        m_timer.start(delayMs);
-}
-
-void CBalloon::Hide()
-{
-    m_timer.stop();
-    hide();
-}
-
 // ---- The frame -----------------------------------------------------------------------
 
 CMainFrame::CMainFrame(std::function<CQuorvelDoc*()> document)
@@ -313,12 +279,20 @@ void CMainFrame::ShowMessage(const QString& text, int mode)
         // A hidden status bar gets the text too, and the balloon shows it.
     }
     if (mode == MSG_BALLOON || mode == MSG_STATUS_OR_BALLOON)
-        m_pBalloon->Show(text, m_pView ? m_pView : static_cast<QWidget*>(this), BALLOON_DELAY_MS);
+        ShowBalloonAt(m_pView ? m_pView : static_cast<QWidget*>(this), text, BALLOON_DELAY_MS);
     if ((mode == MSG_STATUS || mode == MSG_STATUS_OR_BALLOON) && haveBar) {
         m_panes[PANE_MESSAGE]->setText(text);
         if (mode == MSG_STATUS)
             m_pBalloon->Hide();
     }
+}
+
+void CMainFrame::ShowBalloonAt(QWidget* anchor, const QString& text, int milliseconds)
+{
+    // The tip points a little into the window it speaks of.
+    m_pBalloon->SetAnchor(anchor, QPoint(anchor->width() / 8, 8));
+    m_pBalloon->SetDelay(milliseconds);
+    m_pBalloon->Show(text);
 }
 
 void CMainFrame::HideBalloon()
@@ -332,7 +306,7 @@ bool CMainFrame::ShowToolbarBalloon(int commandId, const QString& text, int mill
     QWidget* button = action ? m_pToolBar->widgetForAction(action) : nullptr;
     if (m_pToolBar->isHidden() || !button)
         return false;
-    m_pBalloon->Show(text, button, milliseconds);
+    ShowBalloonAt(button, text, milliseconds);
     return true;
 }
 
@@ -415,6 +389,18 @@ void CMainFrame::RebuildFrameAccelerators(const CAccelTable& table)
     // is no embedding, so the table goes in unchanged.
     m_commands.InstallAccelerators(table, *this);
     BindDebugMenuKey();
+    UpdateWindowAccelerators(table);
+}
+
+void CMainFrame::UpdateWindowAccelerators(const CAccelTable& table)
+{
+    // The source windows take the keys of the commands on their toolbar.
+    CSourceDialog::Shortcuts keys;
+    if (const std::optional<CAccelTable> kept = FilterAccelerators(table, CSourceDialog::ToolBarCommands())) {
+        for (const CAccel& accel : *kept)
+            keys.emplace_back(AccelToKeySequence(accel), accel.cmd);
+    }
+    SourceWindows::SetShortcuts(keys);
 }
 
 // ---- Idle ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // (ShowMessage). The board view's widget is set as its central widget by
 // whoever starts the windows.
 
+#include "widgets/Balloon.h"
 #include "app/Accelerator.h"
 #include "app/CommandTable.h"
 
@@ -27,20 +28,6 @@ class QComboBox;
 class QMenu;
 class QShortcut;
 class QToolBar;
-
-// A balloon tip: a small window with a text, anchored under a widget, that
-// hides itself after its delay.
-class CBalloon : public QLabel
-{
-public:
-    explicit CBalloon(QWidget* parent);
-    // The text is cut at 254 characters.
-    void Show(const QString& text, QWidget* anchor, int delayMs);
-    void Hide();
-
-private:
-    QTimer m_timer;
-};
 
 // Window placement: the show command of a saved placement and of the start.
 enum : int {
@@ -123,6 +110,8 @@ public:
     // The one channel for status and balloon messages; mode MSG_...
     void ShowMessage(const QString& text, int mode);
     void HideBalloon();
+    // The balloon at a window for a time.
+    void ShowBalloonAt(QWidget* anchor, const QString& text, int milliseconds);
     // A balloon at a toolbar button for the given time; false (nothing
     // shown) when the toolbar is hidden or lacks the button.
     bool ShowToolbarBalloon(int commandId, const QString& text, int milliseconds);
@@ -140,6 +129,8 @@ public:
 
     // Installs an accelerator table (RebuildFrameAccelerators).
     void RebuildFrameAccelerators(const CAccelTable& table);
+    // Gives the tool windows the keys of their commands from the table.
+    void UpdateWindowAccelerators(const CAccelTable& table);
     // Whether the frame is in context-help mode (Shift+F1).
     bool IsContextHelpMode() const;
 

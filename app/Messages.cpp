@@ -1,6 +1,6 @@
 // Messages, exceptions and the event log.
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/EventLog.h"
 #include "app/Help.h"
 #include "app/QuorvelApp.h"

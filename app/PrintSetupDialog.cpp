@@ -1,7 +1,7 @@
 #include "app/PrintSetupDialog.h"
 
 #include "app/AppPrinterHost.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/Printers.h"
 #include "app/QuorvelApp.h"
 #include "document/QuorvelDoc.h"

@@ -1,7 +1,7 @@
 #include "app/QtPrintHost.h"
 
 #include "app/AppPrinterHost.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/QuorvelApp.h"
 #include "app/TextDialog.h"
 #include "document/AppServices.h"

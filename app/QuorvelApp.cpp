@@ -15,6 +15,9 @@
 #include "app/QtPrintHost.h"
 #include "app/TextDialog.h"
 #include "app/ViewWidget.h"
+#include "app/dialogs/InstallDialogs.h"
+#include "app/dialogs/SourceDialog.h"
+#include "widgets/KitServices.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
@@ -343,6 +346,54 @@ bool CQuorvelApp::CreateMainWindow()
     commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
     // ---- Printing: File > Print, Print Preview and the direct print ----
     InstallPrintCommands(commands, *frame);
+    // The windows' beeps, help topics and control popups.
+    Kit::SetServices(Kit::CServices{
+        [] { QApplication::beep(); },
+        [](int context) { OpenHelp(static_cast<unsigned>(context)); },
+        [](QWidget& control, const QString& topicFile) {
+            ShowHelpPopup(control.objectName().toUInt(), topicFile, &control);
+        }});
+    InstallDialogs(*frame, [&commands](int command) { commands.Execute(command, ECommandSource::Control); });
+    // View > Source: the text as loaded; View > New PBN: as it would be saved.
+    commands.SetHandler(ID_VIEW_SOURCE, [this](int) {
+        CQuorvelDoc* doc = m_pDocument.get();
+        if (!doc)
+            return;
+        const bool made = SourceWindows::Window(CSourceDialog::MODE_SOURCE) == nullptr;
+        CSourceDialog& window = SourceWindows::Ensure(CSourceDialog::MODE_SOURCE);
+        if (made) {
+            std::vector<int> offsets;
+            QStringList labels;
+            for (const CGameData& data : doc->m_gameData) {
+                offsets.push_back(data.m_nOffset);
+                labels.append(data.m_strLabel.Text());
+            }
+            const QString path = doc->GetPathName();
+            window.SetBoardText(&doc->m_strLoadedText, offsets, labels,
+                                path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName());
+        }
+        const int current = doc->m_nCurGame;
+        window.SelectBoardByName(current >= 0 && current < int(doc->m_gameData.size())
+                                     ? doc->m_gameData[std::size_t(current)].m_strLabel.Text()
+                                     : QString());
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }, hasDocument);
+    commands.SetHandler(ID_VIEW_NEW_PBN, [this](int) {
+        CQuorvelDoc* doc = m_pDocument.get();
+        if (!doc)
+            return;
+        // A new window, or one hidden since, is filled with the text of now.
+        const bool stale = SourceWindows::State(CSourceDialog::MODE_NEW_PBN) != 2;
+        CSourceDialog& window = SourceWindows::Ensure(CSourceDialog::MODE_NEW_PBN);
+        if (stale)
+            doc->RefreshSourceView(true);
+        window.SelectBoard(doc->m_nCurGame);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }, hasDocument);
     // The recent files: each entry shows as "&n path" and opens its file.
     commands.SetHandler(
         ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST,

@@ -1,6 +1,6 @@
 #include "app/TextDialog.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "platform/Profile.h"
 
 #include <QtCore/QStringList>

@@ -3,6 +3,7 @@
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
 #include "view/ViewWindow.h"
+#include "widgets/WaitWnd.h"
 
 #include <QtGui/QBitmap>
 #include <QtGui/QGuiApplication>
@@ -37,6 +38,14 @@ public:
         return CRect{0, 0, r.width(), r.height()};
     }
     bool IsVisible() override { return m_pWidget && m_pWidget->isVisible(); }
+    void ShowWaitWindow(bool show) override
+    {
+        m_pWait.reset();
+        if (show) {
+            m_pWait = std::make_unique<CWaitWnd>();
+            m_pWait->Create();
+        }
+    }
     CPoint GetScrollPosition() override { return m_pWidget ? m_pWidget->GetScrollPosition() : CPoint{}; }
     void SetScrollSizes(CSize total, CSize page, CSize line) override
     {
@@ -133,6 +142,7 @@ public:
     }
 
     QPointer<CViewWidget> m_pWidget;
+    std::unique_ptr<CWaitWnd> m_pWait;
 };
 
 namespace {

@@ -10,7 +10,7 @@
 #include "BenchGenerator.h"
 
 #include "app/AppPrinterHost.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/Printers.h"
 #include "app/QtPrintHost.h"
 #include "app/QuorvelApp.h"

@@ -276,13 +276,24 @@ void CQuorvelView::DrawMarginGuide(CLayoutContext& layout)
 
 // ---- Zoom fitting (full screen) ----
 
-void CQuorvelView::FitZoomToScreen(bool /*showWaitWindow*/)
+void CQuorvelView::FitZoomToScreen(bool showWaitWindow)
 {
     if (!(m_viewFlags & VF_FULL_SCREEN))
         return;
     CPBNGame* game = m_doc.GetGame(m_doc.m_nCurGame);
     if (!game)
         return;
+    struct CWaitWindow
+    {
+        CViewWindow* window;
+        ~CWaitWindow()
+        {
+            if (window)
+                window->ShowWaitWindow(false);
+        }
+    } wait{showWaitWindow ? m_pWindow.get() : nullptr};
+    if (wait.window)
+        wait.window->ShowWaitWindow(true);
     const int before = m_nZoom;
     int lo = 0;
     int hi = 0;

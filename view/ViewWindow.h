@@ -68,6 +68,8 @@ public:
     virtual void ShowMouseCursor(bool /*show*/) {}
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // The small animated window shown while a search runs on this thread.
+    virtual void ShowWaitWindow(bool /*show*/) {}
 
     // Timers on the window (auto-scroll 1, hover watchdog 2, recovery save 3).
     virtual void SetTimer(int /*id*/, int /*milliseconds*/) {}

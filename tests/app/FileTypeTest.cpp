@@ -6,7 +6,7 @@
 #include "AppTestSupport.h"
 #include "TestProcess.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/FileTypes.h"
 
 #include <QtCore/QDir>

@@ -9,7 +9,7 @@
 
 #include "app/AppDocumentHost.h"
 #include "app/CommandTable.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/Help.h"
 #include "app/MainFrame.h"
 #include "app/QuorvelApp.h"

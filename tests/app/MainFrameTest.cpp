@@ -6,7 +6,7 @@
 #include "ActivateWindow.h"
 #include "TestSupport.h"
 
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "document/DocumentHost.h"
@@ -67,7 +67,9 @@ TEST_F(MainFrameTest, ShowMessageModes)
     for (const Case& c : cases) {
         frame.statusBar()->setHidden(c.statusHidden);
         frame.ShowMessage(QStringLiteral("old"), CMainFrame::MSG_STATUS);
-        frame.Balloon()->Show(QStringLiteral("old"), nullptr, 0);
+        frame.Balloon()->SetAnchor(nullptr);
+        frame.Balloon()->SetDelay(0);
+        frame.Balloon()->Show(QStringLiteral("old"));
         frame.ShowMessage(QString::fromLatin1(c.text), c.mode);
         EXPECT_EQ(frame.PaneText(CMainFrame::PANE_MESSAGE), QString::fromLatin1(c.pane)) << c.text << c.mode;
         EXPECT_EQ(frame.Balloon()->isVisible(), c.balloon) << c.text << c.mode;
@@ -75,9 +77,9 @@ TEST_F(MainFrameTest, ShowMessageModes)
             EXPECT_EQ(frame.Balloon()->text(), QString::fromLatin1(c.text));
         }
     }
-    // The balloon cuts long texts.
+    // The balloon cuts long texts, and says so.
     frame.ShowMessage(QString(300, QLatin1Char('x')), CMainFrame::MSG_BALLOON);
-    EXPECT_EQ(frame.Balloon()->text().size(), 254);
+    EXPECT_EQ(frame.Balloon()->text(), QString(254, QLatin1Char('x')) + QChar(0x2026));
 }
 
 TEST_F(MainFrameTest, ToolbarBalloon)

@@ -5,7 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppDocumentHost.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"

@@ -8,7 +8,7 @@
 
 #include "app/AppPrinterHost.h"
 #include "app/CommandTable.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/PrintSetupDialog.h"
 #include "app/Printers.h"
 #include "document/PageLayoutCommands.h"

@@ -12,7 +12,7 @@
 #include "app/Printers.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 #include "app/QtPrintHost.h"
 #include "app/TextDialog.h"
 #include "document/CmdUI.h"

@@ -1,4 +1,4 @@
-#include "app/DialogRunner.h"
+#include "widgets/DialogRunner.h"
 
 #include <QtWidgets/QDialog>
 

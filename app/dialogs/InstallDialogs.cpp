@@ -1,0 +1,23 @@
+#include "app/dialogs/InstallDialogs.h"
+
+#include "app/dialogs/FindDialog.h"
+#include "app/dialogs/SourceDialog.h"
+#include "app/dialogs/ValReportDialog.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+void InstallDialogs(QWidget& frame, std::function<void(int)> runCommand)
+{
+    ValidationReport::SetParent(&frame);
+    FindWindow::SetParent(&frame);
+    SourceWindows::SetParent(&frame);
+    // A window's command runs once the window's own handling is over, as a
+    // posted command would.
+    CValReportDialog::SetCommandPoster([frame = QPointer<QWidget>(&frame), runCommand](int command) {
+        if (!frame)
+            return;
+        QMetaObject::invokeMethod(frame, [runCommand, command] { runCommand(command); }, Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,434 @@
+#include "app/dialogs/SourceDialog.h"
+
+#include "app/dialogs/FindDialog.h"
+#include "document/QuorvelDoc.h"
+#include "model/TextHelpers.h"
+#include "platform/Profile.h"
+#include "widgets/Balloon.h"
+#include "widgets/KitServices.h"
+#include "widgets/QVToolBar.h"
+#include "widgets/SizeBox.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QShortcut>
+#include <QtGui/QTextBlock>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kToolBarHeight = 32;
+
+QString ModeTitle(int mode)
+{
+    return mode == CSourceDialog::MODE_NEW_PBN ? QStringLiteral("View New PBN") : QStringLiteral("View Source");
+}
+
+// The edit's text: each CR LF, and a lone CR, one line break.
+QString EditText(const QString& text)
+{
+    QString edit = text;
+    edit.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    edit.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return edit;
+}
+
+QFont MonospaceFont()
+{
+    for (const char* face : {"Courier New", "Courier"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(face))) {
+            QFont font(QString::fromLatin1(face), 8);
+            font.setStyleHint(QFont::TypeWriter);
+            return font;
+        }
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(8);
+    return font;
+}
+
+} // namespace
+
+CSourceDialog::CSourceDialog(int mode, QWidget* parent)
+    : QDialog(parent, Qt::Window),
+      m_nMode(mode == MODE_NEW_PBN ? MODE_NEW_PBN : MODE_SOURCE),
+      m_nSelectorId(m_nMode == MODE_NEW_PBN ? ID_SELECT_NEW_PBN_BOARD : ID_SELECT_SOURCE_BOARD)
+{
+    setObjectName(QString::number(IDD));
+    setWindowTitle(GetModeTitle());
+    resize(560, 420);
+
+    m_pToolBar = new CQVToolBar(QStringLiteral("Source"), this);
+    m_pToolBar->setObjectName(QStringLiteral("121"));
+    const auto add = [this](int id, const QString& text, const QString& tip, void (CSourceDialog::*slot)()) {
+        QAction* action = m_pToolBar->addAction(text);
+        action->setData(id);
+        action->setToolTip(tip);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(ID_FIND, QStringLiteral("Find"), QStringLiteral("Find"), &CSourceDialog::OnFind);
+    add(ID_COPY, QStringLiteral("Copy"), QStringLiteral("Copy"), &CSourceDialog::OnCopy);
+    m_pToolBar->addSeparator();
+    m_pSelector = new QComboBox(m_pToolBar);
+    m_pSelector->setObjectName(QString::number(m_nSelectorId));
+    m_pSelector->setToolTip(QStringLiteral("Select Board"));
+    m_pSelector->setStatusTip(QStringLiteral("Select text for the selected board"));
+    m_pSelector->setFixedWidth(96);
+    QAction* selector = m_pToolBar->addWidget(m_pSelector);
+    selector->setData(m_nSelectorId);
+    add(ID_PREVIOUS, QStringLiteral("Previous"), QStringLiteral("Previous Board"), &CSourceDialog::OnPrevious);
+    add(ID_NEXT, QStringLiteral("Next"), QStringLiteral("Next Board"), &CSourceDialog::OnNext);
+    QAction* help = m_pToolBar->addAction(QStringLiteral("Help"));
+    help->setData(int(ID_HELP));
+    connect(help, &QAction::triggered, this, [] { Kit::ShowHelp(0x20000 + IDD); });
+    m_pToolBar->setGeometry(0, 0, 560, kToolBarHeight);
+
+    m_pEdit = new QPlainTextEdit(this);
+    m_pEdit->setObjectName(QString::number(IDC_TEXT));
+    m_pEdit->setReadOnly(true);
+    m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pEdit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    m_pEdit->setFont(MonospaceFont());
+    m_pEdit->setGeometry(0, kToolBarHeight, 560, 420 - kToolBarHeight);
+
+    connect(m_pSelector, &QComboBox::activated, this, [this](int entry) {
+        if (entry - 1 != m_nCurrent)
+            SelectBoard(entry - 1);
+        m_pEdit->setFocus();
+    });
+    connect(m_pEdit, &QPlainTextEdit::cursorPositionChanged, this, &CSourceDialog::UpdateCommands);
+    connect(m_pEdit, &QPlainTextEdit::selectionChanged, this, &CSourceDialog::UpdateCommands);
+
+    new CSizeBox(*this, {{IDC_TEXT, CSizeBox::SB_FILL}}, GetModeTitle(), true);
+    FillSelector();
+    UpdateCommands();
+    m_pEdit->setFocus();
+}
+
+CSourceDialog::~CSourceDialog() = default;
+
+QString CSourceDialog::GetModeTitle() const
+{
+    return ModeTitle(m_nMode);
+}
+
+QAction* CSourceDialog::Action(int command) const
+{
+    for (QAction* action : m_pToolBar->actions()) {
+        if (action->data().toInt() == command)
+            return action;
+    }
+    return nullptr;
+}
+
+int CSourceDialog::EditPosition(int offset) const
+{
+    // Each CR LF wholly before the offset is one character in the edit.
+    const int limit = static_cast<int>(std::clamp<qsizetype>(offset, 0, m_strText.size()));
+    const auto pairs = std::lower_bound(m_crLfs.begin(), m_crLfs.end(), limit - 1) - m_crLfs.begin();
+    return limit - static_cast<int>(pairs);
+}
+
+void CSourceDialog::SetBoardText(const QString* text, const std::vector<int>& offsets, const QStringList& names,
+                                 const QString& title)
+{
+    m_strText = text ? *text : QString();
+    // Offsets come from the document: kept inside the text and in order.
+    m_offsets.clear();
+    m_crLfs.clear();
+    for (qsizetype i = 0; i + 1 < m_strText.size(); ++i) {
+        if (m_strText.at(i) == QLatin1Char('\r') && m_strText.at(i + 1) == QLatin1Char('\n'))
+            m_crLfs.push_back(static_cast<int>(i));
+    }
+    if (text) {
+        const int length = static_cast<int>(m_strText.size());
+        int previous = 0;
+        for (const int offset : offsets) {
+            previous = std::clamp(offset, previous, length);
+            m_offsets.push_back(previous);
+        }
+    }
+    m_names = text ? names : QStringList();
+    while (m_names.size() < static_cast<qsizetype>(m_offsets.size()))
+        m_names.append(QString());
+    FillSelector();
+    setWindowTitle((title.isEmpty() ? QString() : title + QStringLiteral(" - "))
+                   + QStringLiteral("%1 - Quorvel").arg(GetModeTitle()));
+
+    const int firstLine = m_pEdit->verticalScrollBar()->value();
+    const int board = m_nCurrent;
+    m_pEdit->setPlainText(EditText(m_strText));
+    SelectBoard(std::min(board, GetBoardCount() - 1));
+    m_pEdit->verticalScrollBar()->setValue(firstLine);
+}
+
+void CSourceDialog::FillSelector()
+{
+    const QSignalBlocker blocker(m_pSelector);
+    m_pSelector->clear();
+    m_pSelector->addItem(QStringLiteral("(Header)"));
+    m_pSelector->addItems(m_names.mid(0, static_cast<qsizetype>(m_offsets.size())));
+}
+
+std::pair<int, int> CSourceDialog::BoardRange(int index) const
+{
+    const int count = GetBoardCount();
+    const int length = static_cast<int>(m_strText.size());
+    const int start = index < 0 || index >= count ? 0 : m_offsets[static_cast<std::size_t>(index)];
+    int end = length;
+    if (index < 0)
+        end = count > 0 ? m_offsets.front() : length;
+    else if (index + 1 < count)
+        end = m_offsets[static_cast<std::size_t>(index) + 1];
+    return {EditPosition(start), EditPosition(end)};
+}
+
+void CSourceDialog::SelectBoard(int index)
+{
+    if (index < -1 || index >= GetBoardCount())
+        index = -1;
+    const auto [start, end] = BoardRange(index);
+    QTextCursor cursor = m_pEdit->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    m_pEdit->setTextCursor(cursor);
+    // The board's first line at the top of the window.
+    const int line = m_pEdit->document()->findBlock(start).blockNumber();
+    m_pEdit->verticalScrollBar()->setValue(line);
+    m_pEdit->horizontalScrollBar()->setValue(0);
+    m_nCurrent = index;
+    const QSignalBlocker blocker(m_pSelector);
+    m_pSelector->setCurrentIndex(index + 1);
+    UpdateCommands();
+}
+
+void CSourceDialog::SelectBoardByName(const QString& name)
+{
+    const qsizetype found = m_names.indexOf(name);
+    SelectBoard(found >= 0 && found < GetBoardCount() ? static_cast<int>(found) : -1);
+}
+
+void CSourceDialog::UpdateCommands()
+{
+    // The selector follows the caret: the boards that begin at or before the
+    // selection's start.
+    const QTextCursor cursor = m_pEdit->textCursor();
+    const int start = cursor.selectionStart();
+    int boards = 0;
+    if (cursor.selectionEnd() > 0) {
+        // Offsets are in order: the count is found by halving.
+        int lo = 0;
+        int hi = GetBoardCount();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (EditPosition(m_offsets[static_cast<std::size_t>(mid)]) <= start)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        boards = lo;
+    }
+    m_nCurrent = boards - 1;
+    if (!m_pSelector->view()->isVisible()) {
+        const QSignalBlocker blocker(m_pSelector);
+        m_pSelector->setCurrentIndex(boards);
+    }
+    m_pSelector->setEnabled(GetBoardCount() > 0);
+    Action(ID_COPY)->setEnabled(cursor.hasSelection());
+    Action(ID_PREVIOUS)->setEnabled(m_nCurrent >= 0);
+    Action(ID_NEXT)->setEnabled(m_nCurrent < GetBoardCount() - 1);
+}
+
+void CSourceDialog::OnCopy()
+{
+    if (m_pEdit->textCursor().hasSelection())
+        m_pEdit->copy();
+}
+
+void CSourceDialog::OnPrevious()
+{
+    if (m_nCurrent >= 0)
+        SelectBoard(m_nCurrent - 1);
+}
+
+void CSourceDialog::OnNext()
+{
+    if (m_nCurrent < GetBoardCount() - 1)
+        SelectBoard(m_nCurrent + 1);
+}
+
+void CSourceDialog::OnFind()
+{
+    if (!m_pFindDialog) {
+        const QString section = GetModeTitle() + QStringLiteral(" Find");
+        const QString findString = CProfile::GetString(section, QStringLiteral("FindString"));
+        const int flags = CProfile::GetInt(section, QStringLiteral("FindFlags"), FIND_DOWN);
+        const int flagsQV = CProfile::GetInt(section, QStringLiteral("FindFlagsQV"), 0);
+        m_pFindDialog = new CQVFindDialog(
+            section, findString, flags, (flagsQV & CQVFindDialog::OPT_SEARCH_HIDDEN) | CQVFindDialog::OPT_HIDE_SEARCH_HIDDEN,
+            [this, section](const CQuorvelDoc::CFindRequest& request) {
+                if (request.m_bTerminating)
+                    return;
+                CProfile::WriteString(section, QStringLiteral("FindString"), request.m_strFindWhat);
+                CProfile::WriteInt(section, QStringLiteral("FindFlags"), request.m_nFlags & 0x7);
+                CProfile::WriteInt(section, QStringLiteral("FindFlagsQV"), request.m_nFlagsQV & CQVFindDialog::OPT_SEARCH_HIDDEN);
+                m_pFindDialog->SelectFindText();
+                Search(request.m_strFindWhat, request.m_nFlags);
+            },
+            this);
+        m_pFindDialog->setWindowTitle(QStringLiteral("Find - ") + GetModeTitle());
+    }
+    m_pFindDialog->SelectFindText();
+}
+
+bool CSourceDialog::Search(const QString& findWhat, int flags)
+{
+    const QString pattern = SuitEscapesToSymbols(findWhat);
+    const QString text = m_pEdit->toPlainText();
+    const QTextCursor cursor = m_pEdit->textCursor();
+    const bool down = (flags & FIND_DOWN) != 0;
+    int found = FindTextMatch(pattern, text, down ? cursor.selectionEnd() : cursor.selectionStart(), flags);
+    if (found < 0)
+        found = FindTextMatch(pattern, text, down ? 0 : static_cast<int>(text.size()), flags);
+    if (found < 0) {
+        if (!m_pBalloon) {
+            m_pBalloon = new CBalloon(this);
+            m_pBalloon->setObjectName(QStringLiteral("NotFound"));
+        }
+        QWidget* anchor = m_pFindDialog ? static_cast<QWidget*>(&m_pFindDialog->FindWhat()) : m_pEdit;
+        m_pBalloon->SetAnchor(anchor, QPoint(anchor->width() / 2, anchor->height()));
+        m_pBalloon->Show(QStringLiteral("Not Found\nThe specified text was not found"));
+        return false;
+    }
+    QTextCursor match = m_pEdit->textCursor();
+    match.setPosition(found);
+    match.setPosition(found + static_cast<int>(pattern.size()), QTextCursor::KeepAnchor);
+    m_pEdit->setTextCursor(match);
+    m_pEdit->ensureCursorVisible();
+    return true;
+}
+
+void CSourceDialog::SetShortcuts(const Shortcuts& shortcuts)
+{
+    for (QShortcut* shortcut : m_shortcuts)
+        delete shortcut;
+    m_shortcuts.clear();
+    for (const auto& [keys, command] : shortcuts) {
+        QAction* action = Action(command);
+        if (!action || keys.isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+        m_shortcuts.push_back(shortcut);
+    }
+}
+
+void CSourceDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CSourceDialog::hideEvent(QHideEvent* event)
+{
+    if (m_pFindDialog)
+        m_pFindDialog->hide();
+    QDialog::hideEvent(event);
+}
+
+void CSourceDialog::reject()
+{
+    // The close box hides the window; the document shows it again.
+    hide();
+}
+
+// ---- The main window's source windows ---------------------------------------------------
+
+namespace SourceWindows {
+namespace {
+
+QPointer<CSourceDialog>& Slot(int mode)
+{
+    static QPointer<CSourceDialog> windows[2];
+    return windows[mode == CSourceDialog::MODE_NEW_PBN ? 1 : 0];
+}
+
+QPointer<QWidget>& Parent()
+{
+    static QPointer<QWidget> parent;
+    return parent;
+}
+
+CSourceDialog::Shortcuts& Keys()
+{
+    static CSourceDialog::Shortcuts keys;
+    return keys;
+}
+
+} // namespace
+
+CSourceDialog* Window(int mode)
+{
+    return Slot(mode);
+}
+
+CSourceDialog& Ensure(int mode)
+{
+    if (!Slot(mode)) {
+        Slot(mode) = new CSourceDialog(mode, Parent());
+        Slot(mode)->SetShortcuts(Keys());
+    }
+    return *Slot(mode);
+}
+
+int State(int mode)
+{
+    CSourceDialog* window = Slot(mode);
+    return !window ? 0 : window->isVisible() ? 2 : 1;
+}
+
+void Clear()
+{
+    for (int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
+        if (CSourceDialog* window = Slot(mode))
+            window->SetBoardText(nullptr, {}, {}, QString());
+    }
+}
+
+void HideAll()
+{
+    for (int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
+        if (CSourceDialog* window = Slot(mode))
+            window->hide();
+    }
+}
+
+void SetParent(QWidget* parent)
+{
+    Parent() = parent;
+}
+
+void SetShortcuts(const CSourceDialog::Shortcuts& shortcuts)
+{
+    Keys() = shortcuts;
+    for (int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
+        if (CSourceDialog* window = Slot(mode))
+            window->SetShortcuts(shortcuts);
+    }
+}
+
+} // namespace SourceWindows

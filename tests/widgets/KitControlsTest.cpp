@@ -1,0 +1,232 @@
+// The kit's small controls: the balloon, the markup text control, the
+// toolbar's Undo and Redo tips, the wait cursor and the wait window.
+
+#include "widgets/Balloon.h"
+#include "widgets/KitServices.h"
+#include "widgets/QVStatic.h"
+#include "widgets/QVToolBar.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WaitWnd.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingBeeps
+{
+    int beeps = 0;
+    Kit::CScopedServices services{Kit::CServices{[this] { ++beeps; }, {}, {}}};
+};
+
+TEST(Balloon, LongTextsAreCutOnWholeWordsAndCharacters)
+{
+    struct Case
+    {
+        QString text;
+        QString shown;
+    };
+    const QString ellipsis(QChar(0x2026));
+    const QString a255(255, QLatin1Char('a'));
+    QString spaced = QString(200, QLatin1Char('b')) + QLatin1Char(' ') + QString(99, QLatin1Char('c'));
+    const QString noSpace(300, QLatin1Char('d'));
+    // A pair of surrogates astride the cut goes whole.
+    QString pair = QString(253, QLatin1Char('e')) + QString::fromUtf8("\xF0\x9F\x82\xA1") + QString(40, QLatin1Char('f'));
+    const Case cases[] = {
+        {a255, a255},
+        {spaced, QString(200, QLatin1Char('b')) + ellipsis},
+        {noSpace, QString(254, QLatin1Char('d')) + ellipsis},
+        {pair, QString(253, QLatin1Char('e')) + ellipsis},
+        {QStringLiteral("short"), QStringLiteral("short")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CBalloon::FitText(c.text), c.shown) << c.text.size();
+}
+
+TEST(Balloon, ShowsDataAsPlainTextWithABeepAndHidesAsTold)
+{
+    RecordingBeeps sink;
+    QWidget anchor;
+    anchor.setGeometry(100, 120, 300, 200);
+    anchor.show();
+    CBalloon balloon(&anchor);
+    balloon.SetAnchor(&anchor, QPoint(7, 9));
+    const QString name = QStringLiteral("Saved <b>x</b>.pbn & more");
+    balloon.Show(name);
+    EXPECT_TRUE(balloon.isVisible());
+    EXPECT_EQ(balloon.text(), name);
+    EXPECT_EQ(balloon.textFormat(), Qt::PlainText);
+    EXPECT_EQ(sink.beeps, 1);
+    // A top-level anchor is pointed at by its corner, whatever the point.
+    EXPECT_EQ(balloon.TipPosition(), anchor.frameGeometry().topLeft());
+    balloon.Show(QString());
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_EQ(sink.beeps, 1);
+
+    auto* child = new QWidget(&anchor);
+    child->setGeometry(20, 30, 50, 50);
+    balloon.SetAnchor(child, QPoint(7, 9));
+    EXPECT_EQ(balloon.TipPosition(), child->mapToGlobal(QPoint(7, 9)));
+    balloon.SetAnchor(nullptr, QPoint(300, 400));
+    EXPECT_EQ(balloon.TipPosition(), QPoint(300, 400));
+}
+
+TEST(Balloon, HidesAfterItsDelayOrStaysWithNone)
+{
+    RecordingBeeps sink;
+    CBalloon balloon;
+    balloon.SetAnchor(nullptr, QPoint(10, 10));
+    balloon.SetDelay(30);
+    balloon.Show(QStringLiteral("going"));
+    EXPECT_TRUE(balloon.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon.isVisible(); }, 2000));
+
+    balloon.SetDelay(0);
+    balloon.Show(QStringLiteral("staying"));
+    QTest::qWait(100);
+    EXPECT_TRUE(balloon.isVisible());
+    QTest::mouseClick(&balloon, Qt::LeftButton);
+    EXPECT_FALSE(balloon.isVisible());
+}
+
+TEST(Balloon, AnAutoDeletingBalloonGoesWhenHidden)
+{
+    RecordingBeeps sink;
+    QPointer<CBalloon> balloon = new CBalloon;
+    balloon->SetAutoDelete(true);
+    balloon->Show(QStringLiteral("once"));
+    balloon->Hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(balloon.isNull());
+}
+
+// The share of pixels that are clearly red, clearly dark.
+void CountInk(const QImage& image, int& red, int& dark)
+{
+    red = dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                ++red;
+            else if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                ++dark;
+        }
+    }
+}
+
+TEST(QVStatic, SuitEscapesDrawAsColouredSymbols)
+{
+    CQVStatic control;
+    control.resize(160, 40);
+    control.setAutoFillBackground(true);
+    control.setPalette(QPalette(Qt::black, Qt::white));
+    int red = 0;
+    int dark = 0;
+
+    control.setText(QStringLiteral("4\\H by South"));
+    CountInk(control.grab().toImage(), red, dark);
+    EXPECT_GT(red, 10) << "the heart is red";
+    EXPECT_GT(dark, 10) << "the words are black";
+
+    control.setText(QStringLiteral("4\\S by South"));
+    CountInk(control.grab().toImage(), red, dark);
+    EXPECT_EQ(red, 0) << "a spade is black";
+    EXPECT_GT(dark, 10);
+
+    // Centred, the ink moves right.
+    control.setText(QStringLiteral("\\H"));
+    auto leftmostRed = [&control] {
+        const QImage image = control.grab().toImage();
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                    return x;
+            }
+        }
+        return -1;
+    };
+    const int plain = leftmostRed();
+    control.SetCentred(true);
+    const int centred = leftmostRed();
+    ASSERT_GE(plain, 0);
+    EXPECT_GT(centred, plain + 40);
+}
+
+TEST(QVToolBar, UndoAndRedoTipsNameTheirStep)
+{
+    QWidget window;
+    CQVToolBar bar(QStringLiteral("Standard"), &window);
+    QString undoLabel = QStringLiteral("Typing");
+    bar.SetLabelSource([&undoLabel](int command) {
+        return command == CQVToolBar::ID_EDIT_UNDO ? undoLabel : QString();
+    });
+    QAction* undo = bar.addAction(QStringLiteral("Undo"));
+    undo->setData(int(CQVToolBar::ID_EDIT_UNDO));
+    undo->setToolTip(QStringLiteral("Undo the last change"));
+    QAction* redo = bar.addAction(QStringLiteral("Redo"));
+    redo->setData(int(CQVToolBar::ID_EDIT_REDO));
+    redo->setToolTip(QStringLiteral("Redo"));
+
+    EXPECT_EQ(bar.TipForCommand(CQVToolBar::ID_EDIT_UNDO), QStringLiteral("Undo Typing"));
+    EXPECT_EQ(bar.TipForCommand(CQVToolBar::ID_EDIT_REDO), QStringLiteral("Redo"));
+    undoLabel.clear();
+    EXPECT_EQ(bar.TipForCommand(CQVToolBar::ID_EDIT_UNDO), QStringLiteral("Undo the last change"));
+    undoLabel = QStringLiteral("Board Paste");
+
+    // The tip pops up again only from within a release on the toolbar.
+    window.show();
+    bool popped = false;
+    CQVToolBar* releasing = nullptr;
+    QObject::connect(undo, &QAction::triggered, &bar, [&] {
+        releasing = CQVToolBar::ReleasingToolBar();
+        popped = bar.PopupTipForCommand(CQVToolBar::ID_EDIT_UNDO);
+    });
+    EXPECT_FALSE(bar.PopupTipForCommand(CQVToolBar::ID_EDIT_UNDO));
+    QWidget* button = bar.widgetForAction(undo);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(releasing, &bar);
+    EXPECT_TRUE(popped);
+    EXPECT_EQ(CQVToolBar::ReleasingToolBar(), nullptr);
+    undo->trigger();
+    EXPECT_FALSE(popped);
+}
+
+TEST(WaitCursor, OnlyTheObjectThatBeganItEndsIt)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        CQVWaitCursor outer(true);
+        EXPECT_TRUE(outer.Started());
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            CQVWaitCursor inner(false);
+            EXPECT_FALSE(inner.Started());
+        }
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(WaitWnd, ASmallTopmostWindowThatKeepsMoving)
+{
+    CWaitWnd wait;
+    wait.Create();
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_EQ(wait.geometry(), QRect(10, 10, 32, 32));
+    EXPECT_EQ(wait.windowTitle(), QStringLiteral("WaitWnd"));
+    EXPECT_TRUE(wait.windowFlags() & Qt::WindowStaysOnTopHint);
+    const QImage first = wait.grab().toImage();
+    const int frame = wait.GetFrame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wait.GetFrame() != frame; }, 2000));
+    EXPECT_NE(wait.grab().toImage(), first);
+}
+
+} // namespace
