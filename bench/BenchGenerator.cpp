@@ -2,9 +2,12 @@
 
 #include <QtCore/QFile>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -233,4 +236,17 @@ bool ResetPeakRss()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+double AllocatedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+QString BenchTestDataPath(const QString& relative)
+{
+    const char* root = std::getenv("QV_TESTDATA");
+    const QString folder = root && *root ? QString::fromLocal8Bit(root) : QStringLiteral(QV_TESTDATA_DEFAULT);
+    return relative.isEmpty() ? folder : folder + u'/' + relative;
 }

@@ -39,3 +39,13 @@ long StatusKb(const char* field);
 // Makes the peak resident size start again from the current one; false
 // when the system does not allow it.
 bool ResetPeakRss();
+
+// The bytes the allocator has handed out and not taken back, from its heap
+// and from the blocks it maps on their own (mallinfo2). What an object kept
+// alive holds is the growth of this, whether its pages were fresh or reused
+// from memory freed before, which the resident size does not show.
+double AllocatedBytes();
+
+// A file of the outside test data: under QV_TESTDATA when that is set, as
+// the tests find it, else under the folder the build was configured with.
+QString BenchTestDataPath(const QString& relative);

@@ -7,6 +7,8 @@
 // its threads once per process); dda_bench N measures with N threads
 // (0: all cores).
 
+#include "BenchGenerator.h"
+
 #include "document/QuorvelDoc.h"
 #include "engines/DDABatches.h"
 #include "engines/DDADialog.h"
@@ -38,7 +40,7 @@ struct CDeal100
 
 std::vector<CDeal100> ReadDeals()
 {
-    QFile file(QStringLiteral(QV_TESTDATA_DEFAULT "/dd-oracle/list100.txt"));
+    QFile file(BenchTestDataPath(QStringLiteral("dd-oracle/list100.txt")));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
         std::exit(1);

@@ -29,9 +29,6 @@
 #include <ctime>
 #include <functional>
 
-#ifndef QV_TESTDATA_DEFAULT
-#define QV_TESTDATA_DEFAULT ""
-#endif
 
 namespace {
 
@@ -93,7 +90,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
     int runs = 5;
-    QString database = QStringLiteral(QV_TESTDATA_DEFAULT) + QStringLiteral("/bws/club-session.bws");
+    QString database = BenchTestDataPath(QStringLiteral("bws/club-session.bws"));
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--runs")

@@ -1,8 +1,8 @@
 // Speed and memory of undo snapshots on a 10,000-board document (the seeded
 // document of document_bench, about 28 MB):
 //   kind 1 snapshot: the whole document written into a memory store, its
-//                    time and the memory the kept snapshot holds (the
-//                    resident size it adds, and the store's allocation);
+//                    time and the memory the kept snapshot holds (what the
+//                    allocator handed out for it and has not taken back);
 //   kind 1 undo:     Undo of a whole-document step (the opposite snapshot is
 //                    written, the document reset and read back) and its Redo;
 //   kind 2:          snapshot, Undo and Redo of a header-and-board step on the
@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -144,22 +145,28 @@ int main(int argc, char** argv)
         doc.MakeSnapshot(store, QStringLiteral("Whole"), CQuorvelDoc::SNAP_DOCUMENT, middle);
     }), 0.3);
     {
+        // The timed snapshots above were freed: their pages are resident and
+        // the text store keeps the last buffer as its thread's spare, which
+        // the next snapshot takes, so neither the resident size nor the
+        // allocator can show here what a kept one holds. A thread of its own
+        // has no spare: there the allocator's count of what it handed out
+        // is what the kept snapshot holds.
         const bool peakReset = ResetPeakRss();
         const long rssBefore = StatusKb("VmRSS");
+        const double allocatedBefore = AllocatedBytes();
         CTextStore store;
-        doc.MakeSnapshot(store, QStringLiteral("Whole"), CQuorvelDoc::SNAP_DOCUMENT, middle);
-        const double rssKept = double(StatusKb("VmRSS") - rssBefore) * 1024;    // bytes
+        std::thread([&] { doc.MakeSnapshot(store, QStringLiteral("Whole"), CQuorvelDoc::SNAP_DOCUMENT, middle); })
+            .join();
+        const double kept = AllocatedBytes() - allocatedBefore;
         const double rssPeak = double(StatusKb("VmHWM") - rssBefore) * 1024;
         const QByteArray bytes = store.GetBuffer();
         const double held = double(bytes.capacity());
-        // What the kept snapshot costs in memory is what it made resident;
-        // the buffer's capacity is rounded up to a power of two by QByteArray,
-        // and the pages past the text are never touched.
-        const bool met = rssKept <= 2.1 * fileBytes;
+        const bool met = kept <= 2.1 * fileBytes;
         allMet &= met;
-        std::printf("kind 1 memory    resident %.1f MB kept (%.2fx), %.1f MB at peak%s  target <= 2.10x  %s\n",
-                    rssKept / 1e6, rssKept / fileBytes, rssPeak / 1e6,
-                    peakReset ? "" : " (peak not reset)", met ? "met" : "MISSED");
+        std::printf("kind 1 memory    allocated %.1f MB kept (%.2fx), resident %.1f MB more at peak%s  "
+                    "target <= 2.10x  %s\n",
+                    kept / 1e6, kept / fileBytes, rssPeak / 1e6, peakReset ? "" : " (peak not reset)",
+                    met ? "met" : "MISSED");
         std::printf("                 text %.1f MB (%.2fx), buffer allocated %.1f MB (%.2fx)\n",
                     double(bytes.size()) / 1e6, double(bytes.size()) / fileBytes, held / 1e6, held / fileBytes);
     }

@@ -10,6 +10,8 @@
 //     against bare QPainter::drawGlyphRun (target: at most 1.3x).
 // Usage: view_bench [testdata folder]; the child modes are internal.
 
+#include "BenchGenerator.h"
+
 #include "document/FontSpec.h"
 #include "platform/CodePage.h"
 #include "platform/FontService.h"
@@ -253,7 +255,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     g_testData = args.size() > 2 ? args[2] : (args.size() > 1 && !args[1].startsWith(u'-') ? args[1] : QString());
     if (g_testData.isEmpty())
-        g_testData = QStringLiteral(QV_TESTDATA_DEFAULT);
+        g_testData = BenchTestDataPath(QString());
     if (args.value(1) == u"--child-ours")
         return ChildOurs();
     if (args.value(1) == u"--child-qt")

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Reporter.h"
+#include "platform/SignalCleanup.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,32 +15,42 @@ QString CQuorvelDoc::GetTempFilePath(const QString& prefix, const QString& folde
 {
     // Deal and seed files decide deals: nobody else may read or replace them.
     // QTemporaryFile creates the file exclusively with mode 0600.
+    // The file is known to the clean-up of a terminating signal from the
+    // moment it exists: DeleteTempFile removes it and forgets it.
     const QString base = folder.isEmpty() ? QDir::tempPath() : folder;
     QTemporaryFile file(QDir(base).filePath(prefix + QStringLiteral("XXXXXX.tmp")));
     file.setAutoRemove(false);
+    const CCleanupSignalBlock block;
     errno = 0;
     if (!file.open()) {
         if (error)
             *error = errno != 0 ? errno : EACCES;
         return QString();
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString path = file.fileName();
+    CSignalCleanup::AddTempFile(path);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.close();
     return path;
 }
 
+void CQuorvelDoc::DeleteTempFile(const QString& path)
+{
+    CSignalCleanup::DeleteTempFile(path);
+}
+
 QString CQuorvelDoc::GetEngineTempFile(int* error)
 {
-    if (m_strEngineTempFile.isEmpty() || !QFileInfo::exists(m_strEngineTempFile))
+    if (m_strEngineTempFile.isEmpty() || !QFileInfo::exists(m_strEngineTempFile)) {
+        DeleteTempFile(m_strEngineTempFile);
         m_strEngineTempFile = GetTempFilePath(QStringLiteral("QVM"), QString(), error);
+    }
     return m_strEngineTempFile;
 }
 
 void CQuorvelDoc::RemoveEngineTempFile()
 {
-    if (!m_strEngineTempFile.isEmpty())
-        QFile::remove(m_strEngineTempFile);
+    DeleteTempFile(m_strEngineTempFile);
     m_strEngineTempFile.clear();
 }
 

@@ -816,8 +816,12 @@ public:
     // A new empty file, readable and writable by the user alone, made in the
     // folder (the temporary folder when empty) with a name that starts with
     // the three-letter prefix. Its path, or empty with *error (an errno
-    // value) set when it could not be made.
+    // value) set when it could not be made. A terminating signal removes it
+    // until DeleteTempFile does.
     static QString GetTempFilePath(const QString& prefix, const QString& folder = QString(), int* error = nullptr);
+    // Deletes a file GetTempFilePath made (or any file a signal's clean-up
+    // knows) and forgets it; an empty path does nothing.
+    static void DeleteTempFile(const QString& path);
     // The document's engine input file ("QVM"), made on first use and
     // deleted with the document; empty when it cannot be made.
     QString GetEngineTempFile(int* error = nullptr);

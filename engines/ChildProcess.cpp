@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Format.h"
 #include "platform/Reporter.h"
+#include "platform/SignalCleanup.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -147,6 +148,7 @@ bool CChildProcess::Start(const QString& program, const QStringList& arguments, 
     m_errorText.clear();
     m_nBufferBytes = m_nBufferPos = 0;
     m_nExitCode = -1;
+    m_nSignal = 0;
     m_bReported = false;
     if (!CreatePipes()) {
         const int err = errno;
@@ -188,7 +190,15 @@ bool CChildProcess::Start(const QString& program, const QStringList& arguments, 
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    int err = 0;
+    {
+        // The group is known to the clean-up of a terminating signal before
+        // that signal can end us here.
+        const CCleanupSignalBlock block;
+        err = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        if (err == 0)
+            CSignalCleanup::AddProcessGroup(pid);
+    }
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (err != 0) {
@@ -270,19 +280,30 @@ int CChildProcess::Reap()
 {
     if (!m_bRunning)
         return 1;
-    int status = 0;
-    pid_t got;
+    // The ending is read but the child is left to Terminate to collect: until
+    // then its number, which is its process group's, cannot be given to
+    // another process, so stopping the group never reaches a stranger's.
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    int got;
     do
-        got = ::waitpid(m_pid, &status, WNOHANG);
+        got = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
     while (got < 0 && errno == EINTR);
-    if (got == 0)
+    if (got == 0 && info.si_pid == 0)
         return 0;
     m_bRunning = false;
     CloseFd(m_pidfd);
     if (got < 0)
         return -1;
-    m_nExitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    SetEnding(info);
     return 1;
+}
+
+void CChildProcess::SetEnding(const siginfo_t& info)
+{
+    const bool exited = info.si_code == CLD_EXITED;
+    m_nSignal = exited ? 0 : info.si_status;
+    m_nExitCode = exited ? info.si_status : 128 + info.si_status;
 }
 
 bool CChildProcess::WaitForEnd(int timeoutMs)
@@ -327,8 +348,11 @@ bool CChildProcess::CheckExit()
         bytes.truncate(nul);
     const QString errorText = DecodeCp1252(bytes).trimmed();
     if (m_nExitCode != 0 || !errorText.isEmpty()) {
-        QString message = FormatString(u"%s has exited with code %lX.", m_strTitle,
-                                       static_cast<unsigned long>(m_nExitCode));
+        // A signal is no exit code: its name says what ended the program.
+        QString message = m_nSignal != 0
+                              ? FormatString(u"%s was killed by signal %s.", m_strTitle, GetSignalText(m_nSignal))
+                              : FormatString(u"%s has exited with code %lX.", m_strTitle,
+                                             static_cast<unsigned long>(m_nExitCode));
         message += FormatString(u"\r\n\r\n%s error message:\r\n%s", m_strTitle,
                                 errorText.isEmpty() ? QStringLiteral("(none)") : errorText);
         CReporter::Current().MessageBox(message, MB_ICONERROR | kMbHelp);
@@ -442,19 +466,26 @@ void CChildProcess::CloseHandles()
 
 void CChildProcess::Terminate()
 {
-    if (m_pid > 0 && m_bRunning) {
-        // The group goes first, so that nothing the child started lives on.
+    if (m_pid > 0) {
+        // The group goes first, so that nothing the child started lives on:
+        // also once the child has ended, as a program it left running in the
+        // background is still in its group.
         ::kill(-m_pid, SIGKILL);
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        pid_t got;
+        if (m_bRunning)
+            ::kill(m_pid, SIGKILL);
+        CSignalCleanup::RemoveProcessGroup(m_pid);
+        siginfo_t info;
+        std::memset(&info, 0, sizeof info);
+        int got;
         do
-            got = ::waitpid(m_pid, &status, 0);
+            got = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED);
         while (got < 0 && errno == EINTR);
-        if (got == m_pid)
-            m_nExitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        m_bRunning = false;
-        m_bReported = true;
+        if (m_bRunning) {
+            if (got == 0)
+                SetEnding(info);
+            m_bRunning = false;
+            m_bReported = true;
+        }
     }
     CloseHandles();
     m_pid = -1;

@@ -11,6 +11,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <csignal>
 #include <sys/types.h>
 
 #include <functional>
@@ -54,7 +55,9 @@ public:
     bool CheckExit();
     // Closes every pipe end and forgets the process (it is not stopped).
     void CloseHandles();
-    // Kills the child's process group, reaps the child and closes everything.
+    // Kills the child's process group (also when the child itself has
+    // ended: what it started may live on in the group), reaps the child and
+    // closes everything.
     void Terminate();
     // Moves the running child to below-normal (nice 10) or normal priority.
     void SetLowPriority(bool low);
@@ -66,6 +69,8 @@ public:
     pid_t GetProcessId() const { return m_pid; }
     // The exit code once the program has ended (128 + n for signal n), else -1.
     int GetExitCode() const { return m_nExitCode; }
+    // The signal that killed the program, 0 when it exited by itself.
+    int GetSignal() const { return m_nSignal; }
     QString GetTitle() const { return m_strTitle; }
 
     // Pumps pending events between waits; returns false when the program is
@@ -84,9 +89,12 @@ private:
     // Waits up to timeoutMs for output, error output or the child's end;
     // false when the wait failed (reported).
     bool WaitForActivity(int timeoutMs);
-    // Collects the child's ending if it has ended: 1 ended (or ended
-    // before), 0 running, -1 the wait failed (errno).
+    // Reads the child's ending if it has ended, leaving the child for
+    // Terminate to collect: 1 ended (or ended before), 0 running, -1 the
+    // wait failed (errno).
     int Reap();
+    // Takes the exit status or signal of a child's ending.
+    void SetEnding(const siginfo_t& info);
     // Waits (pumping) for the child to end after its output closed; true
     // when it has ended.
     bool WaitForEnd(int timeoutMs);
@@ -99,9 +107,10 @@ private:
     int m_nBufferPos = 0;
     pid_t m_pid = -1;
     int m_pidfd = -1;               // wakes a wait when the child ends
-    bool m_bRunning = false;        // started and not yet reaped
+    bool m_bRunning = false;        // started and not yet ended
     bool m_bReported = false;       // the ending was explained
     int m_nExitCode = -1;
+    int m_nSignal = 0;              // the signal that killed it, 0 none
     QString m_strTitle;
     QByteArray m_errorText;         // error output kept for the exit message
 };

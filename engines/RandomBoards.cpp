@@ -12,6 +12,7 @@
 #include "platform/Profile.h"
 #include "platform/RandomSource.h"
 #include "platform/Reporter.h"
+#include "platform/SignalCleanup.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -316,7 +317,7 @@ bool WriteSeedFile(QString& seedPath)
                 ReportFileError(errno);
         }
         if (!written)
-            QFile::remove(seedPath);
+            CQuorvelDoc::DeleteTempFile(seedPath);
     }
     std::memset(bytes, 0, sizeof bytes);
     return written;
@@ -393,20 +394,24 @@ bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog, std::u
     int err = 0;
     const QString outputTemp = CQuorvelDoc::GetTempFilePath(QStringLiteral("QVD"), folder, &err);
     if (outputTemp.isEmpty()) {
-        QFile::remove(seedPath);
+        CQuorvelDoc::DeleteTempFile(seedPath);
         ReportFileError(err);
         return false;
     }
-    QFile::remove(outputTemp);
     const QString stem = QFileInfo(outputTemp).completeBaseName();
     const QString outputPath = QDir(folder).filePath(stem + QStringLiteral(".pbn"));
+    // The dealer's output goes the way of the seed, also on a terminating
+    // signal while the dealer writes it.
+    CSignalCleanup::AddTempFile(outputPath);
+    CQuorvelDoc::DeleteTempFile(outputTemp);
 
     CChildProcess process;
     const QStringList arguments = {QStringLiteral("-o"), QStringLiteral("-E"), seedPath, QStringLiteral("-p"), stem,
                                    QStringLiteral("-f"), QStringLiteral("pbn"), QStringLiteral("-n"),
                                    QString::number(count)};
     if (!process.Start(program, arguments, folder, QStringLiteral("BigDealX"))) {
-        QFile::remove(seedPath);
+        CQuorvelDoc::DeleteTempFile(seedPath);
+        CQuorvelDoc::DeleteTempFile(outputPath);
         return false;
     }
 
@@ -432,15 +437,15 @@ bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog, std::u
     // A dealer that failed (its ending was reported) has made no deals.
     const bool failed = !stopped && process.GetExitCode() != 0;
     process.Terminate();
-    QFile::remove(seedPath);
+    CQuorvelDoc::DeleteTempFile(seedPath);
 
     if (stopped || failed) {
-        QFile::remove(outputPath);
+        CQuorvelDoc::DeleteTempFile(outputPath);
         return false;
     }
     auto loaded = std::make_unique<CQuorvelDoc>();
     const bool read = loaded->LoadFile(outputPath);
-    QFile::remove(outputPath);
+    CQuorvelDoc::DeleteTempFile(outputPath);
     if (!read)
         return false;
     // A board the dealer wrote must hold a whole deal: anything else would

@@ -128,6 +128,81 @@ void DecodeLine(QByteArrayView bytes, QString& text)
     text = DecodeCp1252(bytes);
 }
 
+// The lead as the Lead cell holds it, suit then rank: 10H and H10 give HT,
+// KH gives HK.
+QString NormalizeLead(QString lead)
+{
+    if (lead.size() == 3 && lead.endsWith(u"10"))
+        lead = lead.left(1) + u'T';
+    else if (lead.size() == 3 && lead.startsWith(u"10"))
+        lead = lead.mid(2, 1) + u'T';
+    if (lead.size() >= 2 && RankFromChar(lead[0].unicode()) >= 0 && SuitIndexFromChar(lead[1].unicode()) >= 0)
+        std::swap(lead[0], lead[1]);
+    return lead;
+}
+
+// The contract as the Contract cell holds it: no white space, upper case.
+QString NormalizeContract(const QString& text)
+{
+    QString contract;
+    for (QChar c : text) {
+        if (!c.isSpace())
+            contract += c.toUpper();
+    }
+    return contract;
+}
+
+// Why a ReceivedData row cannot be imported, empty when it can: each cell
+// the import reads holds what its column is for. A damaged database can
+// give a contract "2NU", a declarer "G" or text that is no text; such a
+// row is never stored.
+QString ReceivedDataProblem(const CDbTable& table, int row, const CReceivedDataRecord& record)
+{
+    for (int ordinal : {2, 5, 6, 7}) {
+        if (!table.IsInteger(row, ordinal))
+            return QStringLiteral("%1 is not a number").arg(table.m_columnNames.value(ordinal - 1));
+    }
+    for (int ordinal : {9, 10, 11, 12}) {
+        if (!table.IsValidText(row, ordinal))
+            return QStringLiteral("%1 is not readable text").arg(table.m_columnNames.value(ordinal - 1));
+    }
+    const QString contract = NormalizeContract(record.m_strContract);
+    CScore score;
+    if (score.Parse(contract, false) != CScore::ParseOk)
+        return QStringLiteral("contract \"%1\" is not a contract").arg(record.m_strContract);
+    const QString declarer = record.m_strDeclarer.trimmed();
+    if (!declarer.isEmpty() && (declarer.size() != 1 || QStringLiteral("NESW").indexOf(declarer[0].toUpper()) < 0))
+        return QStringLiteral("declarer \"%1\" is not N, E, S or W").arg(record.m_strDeclarer);
+    if (score.m_bHasLevel && declarer.isEmpty())
+        return QStringLiteral("contract \"%1\" has no declarer").arg(record.m_strContract);
+    const QString result = record.m_strResult.trimmed();
+    if (!result.isEmpty()) {
+        int change = 0;
+        bool form = result == u"=";
+        if (!form) {
+            qsizetype digits = result[0] == u'+' || result[0] == u'-' ? 1 : 0;
+            form = digits < result.size() && result.size() - digits <= 2;
+            for (; form && digits < result.size(); ++digits)
+                form = result[digits] >= u'0' && result[digits] <= u'9';
+            if (form)
+                ReadDecimal(result, change);
+        }
+        if (!form)
+            return QStringLiteral("result \"%1\" is not a result").arg(record.m_strResult);
+        const int tricks = score.m_nLevel + 6 + change;
+        if (score.m_bHasLevel && (tricks < 0 || tricks > 13))
+            return QStringLiteral("result \"%1\" of contract \"%2\" gives %3 tricks")
+                .arg(record.m_strResult, record.m_strContract)
+                .arg(tricks);
+    }
+    if (!record.m_strLead.isEmpty()) {
+        const QString lead = NormalizeLead(record.m_strLead);
+        if (lead.size() != 2 || SuitIndexFromChar(lead[0].unicode()) < 0 || RankFromChar(lead[1].unicode()) < 0)
+            return QStringLiteral("lead \"%1\" is not a card").arg(record.m_strLead);
+    }
+    return QString();
+}
+
 int RowCountOf(const CPBNGame& game, int columns)
 {
     const int tokens = game.GetTokenCount(TAG_SCORETABLE);
@@ -435,6 +510,7 @@ void CScoreImport::EnsureStandardTable(CPBNGame& game)
 
 void CScoreImport::ReadReportLine(QStringView rawLine)
 {
+    ++m_nReportLine;
     // The session header, before anything else is done with the line.
     if (m_nHeaderState == 0) {
         if (m_nHeaderCount == 0 && m_session.ParseSessionLine(rawLine)) {
@@ -483,11 +559,27 @@ void CScoreImport::ReadReportLine(QStringView rawLine)
 
     static const QString kResults = QStringLiteral("results of board ");
     if (rest.startsWith(kResults, Qt::CaseInsensitive)) {
-        int number = 0;
         const QStringView digits = rest.sliced(kResults.size());
         // Only digits count: "+5" or "-1" is no board number.
-        if (!digits.isEmpty() && digits[0].isDigit())
-            ReadDecimal(digits, number);
+        qsizetype end = 0;
+        long long value = 0;
+        while (end < digits.size() && digits[end] >= u'0' && digits[end] <= u'9') {
+            value = std::min<long long>(value * 10 + (digits[end].unicode() - u'0'), static_cast<long long>(INT_MAX) + 1);
+            ++end;
+        }
+        if (value > INT_MAX) {
+            // No board has that number: the block is read and left out.
+            m_leftOut.append(QStringLiteral("Line %1: the results of board %2 were left out: the board number is "
+                                            "larger than %3")
+                                 .arg(m_nReportLine)
+                                 .arg(digits.first(std::min<qsizetype>(end, 40)))
+                                 .arg(INT_MAX));
+            m_bCollecting = false;
+            m_pBlockGame = nullptr;
+            m_bInsideBlock = true;
+            return;
+        }
+        const int number = static_cast<int>(value);
         if (number < 1)
             return;
         m_bReportBlocks = true;
@@ -528,6 +620,14 @@ void CScoreImport::ReadReportLine(QStringView rawLine)
 
 void CScoreImport::FlushBlock()
 {
+    if (!m_pBlockGame) {
+        // A block left out: its lines go, and tell nothing of the columns.
+        m_blockLines.clear();
+        m_blockText.truncate(0);
+        m_nBlockIndent = -1;
+        m_bInsideBlock = false;
+        return;
+    }
     // Score lines are cut from the block's least indentation, so that a line
     // whose NS score is blank keeps its fields in their columns.
     // The column headings and the lines with an NS score give the column;
@@ -653,26 +753,14 @@ void CScoreImport::FillScoreRowFromReceivedData(int row, CPBNGame& game, const C
     if (cSection >= 0 && record.m_nSection >= 1 && record.m_nSection <= 26)
         table.SetCell(row, cSection, QString(QChar(u'A' + record.m_nSection - 1)));
 
-    QString contract;
-    for (QChar c : record.m_strContract) {
-        if (!c.isSpace())
-            contract += c.toUpper();
-    }
+    const QString contract = NormalizeContract(record.m_strContract);
     if (cContract >= 0 && cDeclarer >= 0) {
         table.SetCell(row, cContract, contract);
         table.SetCell(row, cDeclarer, record.m_strDeclarer);
     }
 
-    if (!record.m_strLead.isEmpty() && cLead >= 0) {
-        QString lead = record.m_strLead;
-        if (lead.size() == 3 && lead.endsWith(u"10"))
-            lead = lead.left(1) + u'T';
-        else if (lead.size() == 3 && lead.startsWith(u"10"))
-            lead = lead.mid(2, 1) + u'T';
-        if (lead.size() >= 2 && RankFromChar(lead[0]) >= 0 && SuitIndexFromChar(lead[1]) >= 0)
-            std::swap(lead[0], lead[1]);
-        table.SetCell(row, cLead, lead);
-    }
+    if (!record.m_strLead.isEmpty() && cLead >= 0)
+        table.SetCell(row, cLead, NormalizeLead(record.m_strLead));
 
     // Level 1 to 7 and tricks 0 to 13, or no result and no score.
     const int level = !contract.isEmpty() && contract[0] >= u'1' && contract[0] <= u'7' ? contract[0].unicode() - u'0' : 0;
@@ -736,6 +824,13 @@ void CScoreImport::ReadDatabaseRows(const CDbTable& data, const CPlayerNames& na
         record.Read(data, r);
         if (record.m_bWithdrawn)
             continue;
+        const QString problem = ReceivedDataProblem(data, r, record);
+        if (!problem.isEmpty()) {
+            m_leftOut.append(QStringLiteral("Row %1 of ReceivedData (board %2) was left out: %3")
+                                 .arg(r + 1)
+                                 .arg(data.Text(r, 5), problem));
+            continue;
+        }
         // A board number below 1 names no board (and must not make one).
         if (record.m_nBoard < 1)
             continue;
@@ -824,6 +919,7 @@ void CScoreImport::ReadDatabase(const QString& startPath, bool primary, bool& na
     CPlayerNames names;
     if (primary) {
         const std::uint32_t hr = names.Load(database);
+        m_leftOut += names.m_leftOut;
         if (HrFailed(hr)) {
             CReporter::Current().LogEvent(EVENT_INFORMATION_TYPE, kEventNames,
                                           {path, QString::asprintf("0x%08X", hr)});
@@ -840,10 +936,24 @@ void CScoreImport::ImportDatabaseTables(const CDbTable& receivedData, const CDbT
     CPlayerNames names;
     if (primary && HrFailed(names.Load(playerNumbers)))
         names.m_map.clear();
+    m_leftOut += names.m_leftOut;
     ReadDatabaseRows(receivedData, names, primary);
 }
 
 // ---- The import ----------------------------------------------------------------------
+
+void CScoreImport::ReportLeftOut()
+{
+    if (m_leftOut.isEmpty())
+        return;
+    constexpr qsizetype kListed = 20;
+    QString text = QStringLiteral("Some score data was not imported:");
+    for (qsizetype i = 0; i < std::min(kListed, m_leftOut.size()); ++i)
+        text += QStringLiteral("\r\n") + m_leftOut[i];
+    if (m_leftOut.size() > kListed)
+        text += QStringLiteral("\r\n(and %1 more)").arg(m_leftOut.size() - kListed);
+    CReporter::Current().MessageBox(text, MB_OK | MB_ICONWARNING);
+}
 
 bool CScoreImport::Import(const QString& path)
 {
@@ -908,6 +1018,7 @@ bool CScoreImport::Import(const QString& path)
     if (isDatabase)
         namedSourceRead = databaseRead;
 
+    ReportLeftOut();
     const bool foundNothing = !m_bReportBlocks && m_nDatabaseRows == 0;
     if (foundNothing
         && !((m_appFlags & IMPORT_AF_QUIET) && !(m_appFlags & IMPORT_AF_STARTUP_OVER))) {

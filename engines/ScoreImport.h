@@ -65,6 +65,10 @@ public:
     int m_nDatabaseRows = 0;
     bool m_bChanged = false;
     int m_nSection = 0;             // the report's current section, 0 none
+    // What was read but not imported (a block of a board number out of
+    // range, a database row whose cells are not what their columns hold),
+    // one line each; shown once at the end of the import.
+    QStringList m_leftOut;
     CSessionInfo m_session;
 
 private:
@@ -89,6 +93,7 @@ private:
     // table it changes.
     void FinishPresortedTables();
     void FinishRecap();
+    void ReportLeftOut();
 
     CQuorvelDoc& m_doc;
     std::uint32_t m_appFlags;
@@ -109,6 +114,7 @@ private:
 
     // Report state.
     std::unique_ptr<CReportRows> m_pRows;
+    int m_nReportLine = 0;          // the number of the line being read
     int m_nHeaderState = 0;
     int m_nHeaderCount = 0;
     bool m_bInsideBlock = false;

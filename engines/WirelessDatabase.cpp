@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStringDecoder>
 
 #include <cerrno>
 #include <chrono>
@@ -106,6 +107,35 @@ int CDbTable::Int(int row, int ordinal) const
     if (negative)
         return static_cast<int>(std::max(-v, static_cast<long long>(INT_MIN)));
     return static_cast<int>(std::min(v, static_cast<long long>(INT_MAX)));
+}
+
+bool CDbTable::IsValidText(int row, int ordinal) const
+{
+    const QByteArrayView cell = Cell(row, ordinal);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(cell);
+    if (decoder.hasError())
+        return false;
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+bool CDbTable::IsInteger(int row, int ordinal) const
+{
+    const QByteArrayView cell = Cell(row, ordinal);
+    if (cell.isEmpty())
+        return true;
+    qsizetype i = cell[0] == '-' || cell[0] == '+' ? 1 : 0;
+    if (i == cell.size() || cell.size() - i > 11)
+        return false;
+    for (; i < cell.size(); ++i) {
+        if (cell[i] < '0' || cell[i] > '9')
+            return false;
+    }
+    return true;
 }
 
 bool CDbTable::Bool(int row, int ordinal) const
@@ -432,22 +462,33 @@ std::uint32_t RunDatabaseReader(const QString& path, const QStringList& tables, 
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         message = sig == SIGXCPU ? QStringLiteral("The database reader ran out of time")
-                                 : QStringLiteral("The database reader stopped on signal %1 (%2)")
-                                       .arg(sig)
-                                       .arg(QString::fromUtf8(strsignal(sig)));
+                                 : QStringLiteral("The database reader was killed by signal %1").arg(GetSignalText(sig));
         return HR_E_FAIL;
     }
+    // The reader's own words, its first lines on one line, as plain text:
+    // the database library says where it is ("offset 1071104 is beyond EOF")
+    // before what failed ("reading page 523 failed").
+    QStringList lines = QString::fromUtf8(errors).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    QString text = QStringList(lines.mid(0, 3)).join(u' ');
+    text.truncate(400);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        // The reader's own words, first line only, as plain text.
-        QString text = QString::fromUtf8(errors).section(u'\n', 0, 0).trimmed();
-        text.truncate(400);
-        for (QChar& c : text) {
-            if (c.category() == QChar::Other_Control)
-                c = u' ';
-        }
         message = text.isEmpty() ? QStringLiteral("The database reader failed (exit status %1)")
                                        .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
                                  : text;
+        return HR_E_FAIL;
+    }
+    // The database library warns where it reads past damage (a page of
+    // another table, a row whose data lies outside its page, a page it could
+    // not read) and goes on: what it gave is not to be trusted.
+    if (!text.isEmpty()) {
+        message = QStringLiteral("The database is damaged: %1").arg(text);
         return HR_E_FAIL;
     }
     if (!ParseReaderStream(std::move(output), tables, out, message))
@@ -537,9 +578,16 @@ std::uint32_t CPlayerNames::Load(const CDbTable* table)
         return HR_DB_E_NOTABLE;
     if (!table->IsIntColumn(1) || !table->IsIntColumn(2) || !table->IsTextColumn(3) || !table->IsTextColumn(5))
         return HR_DB_E_BADBINDINFO;
+    // A row whose cells cannot be read as they are is left out, and told.
+    const auto readable = [table](int r) {
+        return table->IsInteger(r, 1) && table->IsInteger(r, 2) && table->IsValidText(r, 3) && table->IsValidText(r, 5);
+    };
     int named = 0;
     for (int r = 0; r < table->RowCount(); ++r) {
-        if (!table->IsNull(r, 5) && !table->Text(r, 5).isEmpty())
+        if (!readable(r))
+            m_leftOut.append(QStringLiteral("Row %1 of PlayerNumbers was left out: it holds cells that cannot be read")
+                                 .arg(r + 1));
+        else if (!table->IsNull(r, 5) && !table->Text(r, 5).isEmpty())
             ++named;
     }
     if (named == 0)
@@ -547,6 +595,8 @@ std::uint32_t CPlayerNames::Load(const CDbTable* table)
     m_map.reserve(named / 2 + named / 8 + 1);
 
     for (int r = 0; r < table->RowCount(); ++r) {
+        if (!readable(r))
+            continue;
         const int section = table->Int(r, 1);
         const int number = table->Int(r, 2);
         const QString direction = table->Text(r, 3);

@@ -63,6 +63,12 @@ public:
     // Integers saturate at the int range; anything not a number is 0.
     int Int(int row, int ordinal) const;
     bool Bool(int row, int ordinal) const;
+    // Whether a cell holds text as a database holds it: valid UTF-8 without
+    // control characters or replacement characters. A cell without a value
+    // is valid.
+    bool IsValidText(int row, int ordinal) const;
+    // Whether a cell holds a decimal integer (or no value).
+    bool IsInteger(int row, int ordinal) const;
     // Whether the column of that ordinal exists and is of one of these kinds.
     bool HasKind(int ordinal, std::initializer_list<int> kinds) const;
     bool IsIntColumn(int ordinal) const { return HasKind(ordinal, {DBK_BYTE, DBK_INT, DBK_LONG}); }
@@ -154,4 +160,6 @@ public:
     static QString GetSurname(const QString& fullName);
 
     QHash<QString, QString> m_map;
+    // What Load left out, one line per row.
+    QStringList m_leftOut;
 };

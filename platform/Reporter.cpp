@@ -44,6 +44,14 @@ QString GetSystemErrorText(int err)
     return QString::fromLocal8Bit(text).trimmed();
 }
 
+QString GetSignalText(int sig)
+{
+    const char* name = sig > 0 ? sigabbrev_np(sig) : nullptr;
+    if (!name)
+        return QString::number(sig);
+    return QStringLiteral("SIG%1 (%2)").arg(QString::fromLatin1(name)).arg(sig);
+}
+
 CReporter::~CReporter() = default;
 
 int CReporter::HelpMessageBox(const QString& text, unsigned type, int /*helpId*/)

@@ -53,6 +53,9 @@ int DefaultMessageBoxAnswer(unsigned type);
 
 // The system's text for an errno value, without trailing blanks or line ends.
 QString GetSystemErrorText(int err);
+// A signal by its name and number, as "SIGTERM (15)"; the number alone for
+// a signal without a name.
+QString GetSignalText(int sig);
 
 class CReporter
 {

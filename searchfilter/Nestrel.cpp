@@ -286,10 +286,29 @@ HRESULT CNestrel::LoadText(IStream* pStm)
     if (FAILED(hr))
         return hr;
 
-    QByteArray bytes;
-    bytes.reserve(qsizetype(stat.cbSize));
-    char probe[65536];
+    // UTF-16 is known by the first 8 bytes: a file of it is refused before
+    // the rest is read (a gigabyte of zeros costs 8 bytes, not a gigabyte).
+    char head[8];
     qsizetype total = 0;
+    for (;;) {
+        ULONG got = 0;
+        const ULONG want = ULONG(sizeof head - std::size_t(total));
+        hr = pStm->Read(head + total, want, &got);
+        if (FAILED(hr))
+            return hr;
+        if (got > want)
+            return STG_E_READFAULT;
+        total += got;
+        if (got == 0 || total == qsizetype(sizeof head))
+            break;
+    }
+    if (LooksLikeUtf16(QByteArrayView(head, total)))
+        return E_FAIL;
+
+    QByteArray bytes;
+    bytes.reserve(std::max(qsizetype(stat.cbSize), total));
+    bytes.append(head, total);
+    char probe[65536];
     for (;;) {
         // Into the reserved block while it has room, then through a small
         // buffer (which at the claimed size finds the end without growing).
@@ -319,8 +338,6 @@ HRESULT CNestrel::LoadText(IStream* pStm)
             break;
     }
 
-    if (LooksLikeUtf16(bytes))
-        return E_FAIL;
     QString text = DecodeFileText(bytes, QString());
     bytes = QByteArray();
     m_strText = std::move(text);

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "engines/ChildProcess.h"
+#include "platform/SignalCleanup.h"
 
 #include <QtCore/QElapsedTimer>
 
@@ -104,8 +105,8 @@ TEST(ChildProcess, HowItEndedIsReported)
         {{"exit", "0"}, 0, QString()},
         {{"exit", "1"}, 1, "FAKE has exited with code 1.\r\n\r\nFAKE error message:\r\n(none)"},
         {{"exit", "255"}, 255, "FAKE has exited with code FF.\r\n\r\nFAKE error message:\r\n(none)"},
-        // Death by signal n is code 128 + n.
-        {{"signal"}, 128 + SIGTERM, "FAKE has exited with code 8F.\r\n\r\nFAKE error message:\r\n(none)"},
+        // Death by signal n is code 128 + n, and told by the signal's name.
+        {{"signal"}, 128 + SIGTERM, "FAKE was killed by signal SIGTERM (15).\r\n\r\nFAKE error message:\r\n(none)"},
         {{"bogus"}, 2, "FAKE has exited with code 2.\r\n\r\nFAKE error message:\r\nunknown mode"},
     };
     for (const Case& c : cases) {
@@ -245,5 +246,29 @@ TEST(ChildProcess, TerminateKillsAndReapsTheGroup)
         EXPECT_TRUE(ProcessGone(child));
         EXPECT_TRUE(ProcessGone(grandchild));
     }
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+// A program that ends by itself after starting another in the background:
+// its group is stopped when it is terminated all the same, and the
+// clean-up of a terminating signal knows the group only while it lives.
+TEST(ChildProcess, TerminateStopsTheGroupAfterTheChildHasEnded)
+{
+    CRecordingReporter reporter;
+    CChildProcess process;
+    ASSERT_TRUE(process.Start(kFake, {QStringLiteral("background")}, QString(), QStringLiteral("FAKE")));
+    const int groupsRunning = CSignalCleanup::GroupCount();
+    EXPECT_GE(groupsRunning, 1);
+    const QStringList lines = ReadToEnd(process);
+    ASSERT_EQ(lines.size(), 1);
+    const QStringList parts = lines[0].split(u' ');
+    ASSERT_EQ(parts.size(), 3);
+    const pid_t background = parts[2].toInt();
+    EXPECT_FALSE(process.CheckExit());
+    EXPECT_EQ(process.GetExitCode(), 0);
+    EXPECT_FALSE(ProcessGone(background));
+    process.Terminate();
+    EXPECT_TRUE(ProcessGone(background));
+    EXPECT_EQ(CSignalCleanup::GroupCount(), groupsRunning - 1);
     EXPECT_TRUE(reporter.messages.empty());
 }

@@ -9,11 +9,13 @@
 #include "document/LayoutFiles.h"
 #include "engines/ScoreDialogs.h"
 #include "engines/ScoreTables.h"
+#include "model/Cards.h"
 #include "model/Score.h"
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
 
 #include <span>
 
@@ -476,8 +478,8 @@ TEST_F(ScoreImportFakeDatabase, RowsScoresLeadsAndWithdrawnRows)
         .Row(ReceivedRow(1, 1, 1, 2, "N", "3nt", "-1", "10S"))
         .Row(ReceivedRow(1, 1, 3, 4, "E", "4 s x", "+1", "S10"))
         .Row(ReceivedRow(1, 2, 1, 2, "S", "7 NT xx", "=", "AH"))
-        .Row(ReceivedRow(1, 2, 3, 4, "W", "9 NT", "=", "HA"))           // no level 9: no result, no score
-        .Row(ReceivedRow(1, 2, 5, 6, "N", "1 C", "+9", "KH"))           // 16 tricks: no result, no score
+        .Row(ReceivedRow(1, 2, 3, 4, "W", "9 NT", "=", "HA"))           // no level 9: left out
+        .Row(ReceivedRow(1, 2, 5, 6, "N", "1 C", "+9", "KH"))           // 16 tricks: left out
         .Row(ReceivedRow(1, 3, 1, 2, "N", "2 H", "=", nullptr, true))   // withdrawn
         .Row(ReceivedRow(1, 0, 1, 2, "N", "2 H", "=", nullptr))         // board 0
         .Row(ReceivedRow(1, -5, 1, 2, "N", "2 H", "=", nullptr))
@@ -496,12 +498,20 @@ TEST_F(ScoreImportFakeDatabase, RowsScoresLeadsAndWithdrawnRows)
     EXPECT_EQ(FindRow(b1, "A", "1"),
               (QStringList{"A", "1", "2", "3NT", "N", "ST", "8", "", "50", "", "", "Smith-Jones", "Ford III-Lee"}));
     EXPECT_EQ(FindRow(b1, "A", "3").mid(3, 6), (QStringList{"4SX", "E", "ST", "11", "", "690"}));
-    EXPECT_EQ(FindRow(b1, "B", "1").mid(3, 6), (QStringList{"1S", "N", "", "", "", ""}));
     CPBNGame* b2 = m_doc.GetGame(1);
     // Board 2: NS vulnerable: 7NTXX= is 2980 for NS.
     EXPECT_EQ(FindRow(b2, "A", "1").mid(3, 6), (QStringList{"7NTXX", "S", "HA", "13", "2980", ""}));
-    EXPECT_EQ(FindRow(b2, "A", "3").mid(3, 6), (QStringList{"9NT", "W", "HA", "", "", ""}));
-    EXPECT_EQ(FindRow(b2, "A", "5").mid(3, 6), (QStringList{"1C", "N", "HK", "", "", ""}));
+    // Rows no session can have are told and left out, never stored.
+    EXPECT_TRUE(FindRow(b1, "B", "1").isEmpty());
+    EXPECT_TRUE(FindRow(b2, "A", "3").isEmpty());
+    EXPECT_TRUE(FindRow(b2, "A", "5").isEmpty());
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].text,
+              QStringLiteral("Some score data was not imported:\r\n"
+                             "Row 4 of ReceivedData (board 2) was left out: contract \"9 NT\" is not a contract\r\n"
+                             "Row 5 of ReceivedData (board 2) was left out: result \"+9\" of contract \"1 C\" gives 16 "
+                             "tricks\r\n"
+                             "Row 9 of ReceivedData (board 1) was left out: result \"+99999999999999\" is not a result"));
 }
 
 TEST_F(ScoreImportFakeDatabase, LenientVulnerabilityAndNoNames)
@@ -652,4 +662,230 @@ TEST_F(ScoreImportTest, ImportCommandAsksForTheFileAndRemembersIt)
     EXPECT_EQ(m_doc.GetGameCount(), 3);
     EXPECT_EQ(CProfile::GetString(QStringLiteral("Settings"), QStringLiteral("ScorePath")), dialogs.path);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("ScoreFilterIndex"), -1), 1);
+}
+
+// A report block whose board number is beyond every board's: it is told and
+// left out, its lines neither rows nor recap; the blocks around it import.
+TEST_F(ScoreImportTest, BoardNumberBeyondTheRangeSkipsItsBlock)
+{
+    const QByteArray lines[] = {
+        "RESULTS OF BOARD 99999999999",
+        "   N-S   E-W    N-S    E-W",
+        ScoreLine(3, "420", "", "7", "3", "4-Alpha-Beta vs 4-Gamma-Delta"),
+        "------------------------------------------------------------",
+        "RESULTS OF BOARD 2",
+        "   N-S   E-W    N-S    E-W",
+        ScoreLine(3, "110", "", "6", "4", "5-Epsilon-Zeta vs 5-Eta-Theta"),
+        "------------------------------------------------------------",
+    };
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + "\r\n";
+    WriteFile(QStringLiteral("big.txt"), text);
+    ASSERT_TRUE(m_doc.ImportScoreData(Path(QStringLiteral("big.txt"))));
+    ASSERT_EQ(m_doc.GetGameCount(), 1);
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_BOARD), QStringLiteral("2"));
+    EXPECT_EQ(FindRow(m_doc.GetGame(0), QString(), QStringLiteral("5")).value(7), QStringLiteral("110"));
+    EXPECT_EQ(m_doc.FindOrAddBoard(INT_MAX, false, QChar(), nullptr), nullptr);
+    const auto told = std::find_if(reporter.messages.begin(), reporter.messages.end(), [](const auto& m) {
+        return m.text.contains(QStringLiteral("Line 1: the results of board 99999999999 were left out"));
+    });
+    ASSERT_NE(told, reporter.messages.end());
+    EXPECT_EQ(told->type, unsigned(MB_OK | MB_ICONWARNING));
+}
+
+namespace {
+
+// The data pages of the club session's ReceivedData table: data pages
+// (type 1) whose text holds a contract, as every row of that table does.
+std::vector<qsizetype> ReceivedDataPages(const QByteArray& file)
+{
+    // Jet 3 (version byte 0) has pages of 2 kB, Jet 4 of 4 kB.
+    const qsizetype size = file.size() > 0x14 && file[0x14] == 0 ? 2048 : 4096;
+    std::vector<qsizetype> pages;
+    for (qsizetype at = 0; at + size <= file.size(); at += size) {
+        const QByteArrayView page(file.constData() + at, size);
+        if (page[0] == 1 && (page.contains("3 NT") || page.contains(QByteArrayView("3\0 \0N\0T\0", 8))))
+            pages.push_back(at);
+    }
+    return pages;
+}
+
+// Replaces the first occurrence of from (after start) with to, of the same
+// length; where it was, or -1.
+qsizetype ReplaceOnce(QByteArray& bytes, QByteArrayView from, QByteArrayView to, qsizetype start = 0)
+{
+    const qsizetype at = bytes.indexOf(from, start);
+    if (at >= 0)
+        bytes.replace(at, to.size(), to.toByteArray());
+    return at;
+}
+
+// Whether each stored cell is one the import can have written.
+void ExpectSoundCells(const QStringList& row, const std::string& where)
+{
+    for (const QString& cell : row) {
+        for (QChar c : cell) {
+            EXPECT_FALSE(c == QChar::ReplacementCharacter || c.category() == QChar::Other_Control)
+                << where << ": " << cell.toStdString();
+        }
+    }
+    CScore score;
+    EXPECT_EQ(score.Parse(row.value(3), false), CScore::ParseOk) << where << ": " << row.value(3).toStdString();
+    EXPECT_TRUE(row.value(4).isEmpty() || QStringLiteral("NESW").contains(row.value(4)))
+        << where << ": " << row.value(4).toStdString();
+    const QString lead = row.value(5);
+    EXPECT_TRUE(lead.isEmpty() || (lead.size() == 2 && SuitIndexFromChar(lead[0].unicode()) >= 0
+                                   && RankFromChar(lead[1].unicode()) >= 0))
+        << where << ": " << lead.toStdString();
+    bool number = false;
+    const int tricks = row.value(6).toInt(&number);
+    EXPECT_TRUE(row.value(6).isEmpty() || (number && tricks >= 0 && tricks <= 13)) << where;
+}
+
+} // namespace
+
+// Cells damaged in place (a contract, a declarer, a player's name), which
+// the database library reads without a warning: each row holding one is
+// told and left out, and every other row is imported as from the sound file.
+TEST_F(ScoreImportTest, DamagedCellsAreToldAndLeftOut)
+{
+    const QString original = TestDataPath(QStringLiteral("bws/club-session.bws"));
+    QByteArray bytes = ReadWholeFile(original);
+    const std::vector<qsizetype> pages = ReceivedDataPages(bytes);
+    ASSERT_FALSE(pages.empty());
+    // Declarer, contract and result of a row stand together: "W", "1 NT", "+3".
+    ASSERT_GE(ReplaceOnce(bytes, "W1 NT+3", "G1 NT+3", pages[0]), 0);
+    ASSERT_GE(ReplaceOnce(bytes, "3 NT-1", "2 NU-1", pages[0]), 0);
+    ASSERT_GE(ReplaceOnce(bytes, "4 H=", "9 H=", pages[0]), 0);
+    // A control character, which no name holds, in a player's name.
+    ASSERT_GE(ReplaceOnce(bytes, "Vondera", "Vond\x01ra"), 0);
+    WriteFile(QStringLiteral("damaged.bws"), bytes);
+    const QString damaged = Path(QStringLiteral("damaged.bws"));
+
+    // The rows mdb-export reads differently from the damaged copy.
+    const std::vector<QStringList> sound = MdbExport(original, QStringLiteral("ReceivedData"));
+    const std::vector<QStringList> read = MdbExport(damaged, QStringLiteral("ReceivedData"));
+    ASSERT_EQ(read.size(), sound.size());
+    std::vector<QStringList> changed;
+    for (std::size_t i = 1; i < read.size(); ++i) {
+        if (read[i] != sound[i])
+            changed.push_back(read[i]);
+    }
+    ASSERT_EQ(changed.size(), 3u);
+
+    ASSERT_TRUE(m_doc.ImportScoreData(damaged));
+    ASSERT_EQ(m_doc.GetGameCount(), 27);
+    int rows = 0;
+    for (int i = 0; i < 27; ++i) {
+        for (const QStringList& row : Rows(m_doc.GetGame(i))) {
+            ExpectSoundCells(row, "board " + std::to_string(i + 1));
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 297 - 3);
+    for (const QStringList& r : changed) {
+        CPBNGame* game = m_doc.FindOrAddBoard(r[4].toInt(), false, QChar(), nullptr);
+        EXPECT_TRUE(FindRow(game, QStringLiteral("A"), r[5]).isEmpty()) << r.join(u',').toStdString();
+    }
+    // The name of the damaged row is left out of its pair's name.
+    EXPECT_EQ(FindRow(m_doc.FindOrAddBoard(1, false, QChar(), nullptr), "A", "1").value(11), QStringLiteral("Silberman"));
+
+    // One message tells them all.
+    const auto told = std::find_if(reporter.messages.begin(), reporter.messages.end(), [](const auto& m) {
+        return m.text.startsWith(QStringLiteral("Some score data was not imported:"));
+    });
+    ASSERT_NE(told, reporter.messages.end());
+    EXPECT_TRUE(told->text.contains(QStringLiteral("declarer \"G\" is not N, E, S or W"))) << told->text.toStdString();
+    EXPECT_TRUE(told->text.contains(QStringLiteral("contract \"2 NU\" is not a contract"))) << told->text.toStdString();
+    EXPECT_TRUE(told->text.contains(QStringLiteral("contract \"9 H\" is not a contract"))) << told->text.toStdString();
+    EXPECT_TRUE(told->text.contains(QStringLiteral("of PlayerNumbers was left out"))) << told->text.toStdString();
+}
+
+// Bits flipped at random in the rows' pages: the import either fails with
+// the database library's own warning, or stores only sound cells, each row
+// as mdb-export reads the damaged copy.
+TEST_F(ScoreImportTest, FlippedBitsInDataPagesImportNothingWrong)
+{
+    const QByteArray original = ReadWholeFile(TestDataPath(QStringLiteral("bws/club-session.bws")));
+    const std::vector<qsizetype> pages = ReceivedDataPages(original);
+    ASSERT_GE(pages.size(), 4u);
+    const qsizetype pageSize = original[0x14] == 0 ? 2048 : 4096;
+    int failed = 0;
+    int imported = 0;
+    std::uint32_t seed = 2026;
+    for (int n = 0; n < 12; ++n) {
+        QByteArray copy = original;
+        for (int k = 0; k < 4; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const qsizetype page = pages[(seed >> 8) % pages.size()];
+            seed = seed * 1103515245u + 12345u;
+            const qsizetype at = page + qsizetype((seed >> 8) % std::uint32_t(pageSize));
+            copy[at] = char(copy[at] ^ (1 << (seed & 7)));
+        }
+        const QString name = QStringLiteral("flips-%1.bws").arg(n);
+        WriteFile(name, copy);
+        m_doc.OnNewDocument();
+        reporter.messages.clear();
+        reporter.events.clear();
+        const bool ok = m_doc.ImportScoreData(Path(name));
+        const std::vector<QStringList> read = MdbExport(Path(name), QStringLiteral("ReceivedData"));
+        if (!ok) {
+            ++failed;
+            // Told with the library's words.
+            bool told = false;
+            for (const auto& e : reporter.events)
+                told = told || e.text.contains(QStringLiteral("The database is damaged: "));
+            EXPECT_TRUE(told) << name.toStdString();
+            continue;
+        }
+        ++imported;
+        for (int i = 0; i < m_doc.GetGameCount(); ++i) {
+            CPBNGame* game = m_doc.GetGame(i);
+            for (const QStringList& row : Rows(game)) {
+                const std::string where = name.toStdString() + " board " + game->GetTagValue(TAG_BOARD).toStdString();
+                ExpectSoundCells(row, where);
+                // The row is one of those mdb-export reads.
+                const auto same = std::find_if(read.begin(), read.end(), [&](const QStringList& r) {
+                    return r.size() > 10 && r[4] == game->GetTagValue(TAG_BOARD) && r[5] == row.value(1)
+                           && QString(r[9]).remove(u' ').toUpper() == row.value(3) && r[8] == row.value(4);
+                });
+                EXPECT_NE(same, read.end()) << where << ": " << row.join(u',').toStdString();
+            }
+        }
+    }
+    // Both ways are met by these seeds.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(imported, 0);
+}
+
+// A database cut short: the import fails with the reader's own words about
+// the page it could not read, and nothing is imported.
+TEST_F(ScoreImportTest, TruncatedDatabaseToldByTheReader)
+{
+    const QByteArray original = ReadWholeFile(TestDataPath(QStringLiteral("bws/club-session.bws")));
+    const std::vector<qsizetype> pages = ReceivedDataPages(original);
+    ASSERT_FALSE(pages.empty());
+    // Cut in half (no row can be read), and cut before the last page of
+    // rows (the rows before it can).
+    const struct {
+        qsizetype size;
+        QRegularExpression words;
+    } cuts[] = {
+        {original.size() / 2, QRegularExpression(QStringLiteral("The database is damaged: .*reading page \\d+ failed"))},
+        {pages.back(), QRegularExpression(QStringLiteral("The database is damaged: .*page \\d+"))},
+    };
+    for (const auto& [size, words] : cuts) {
+        WriteFile(QStringLiteral("cut.bws"), original.first(size));
+        m_doc.OnNewDocument();
+        reporter.messages.clear();
+        reporter.events.clear();
+        EXPECT_FALSE(m_doc.ImportScoreData(Path(QStringLiteral("cut.bws")))) << size;
+        bool told = false;
+        for (const auto& e : reporter.events)
+            told = told || e.text.contains(words);
+        EXPECT_TRUE(told) << size;
+        for (int i = 0; i < m_doc.GetGameCount(); ++i)
+            EXPECT_TRUE(Rows(m_doc.GetGame(i)).empty()) << size;
+    }
 }

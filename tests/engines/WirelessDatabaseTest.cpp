@@ -255,6 +255,8 @@ TEST(WirelessDatabase, MisbehavingReadersAreContained)
         {"flood", "exec /bin/cat /dev/zero", false},
         {"flood-errors", "exec /bin/cat /dev/zero >&2", false},
         {"lie", "printf 'garbage'", false},
+        // Warnings of the database library: what it read is not to be trusted.
+        {"warns", "/bin/cat '" + good1 + "'; echo 'warning: Invalid data location detected' >&2", false},
         {"nothing", "exit 0", false},
         {"good", "exec /bin/cat '" + good1 + "'", true},
     };

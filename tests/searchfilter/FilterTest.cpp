@@ -199,6 +199,38 @@ TEST_F(FilterTest, Utf16IsRefused)
     }
 }
 
+// The bytes this process has read so far (rchar of /proc/self/io).
+qint64 BytesReadByUs()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A file of zero bytes just under the size limit reads as UTF-16: it is
+// refused after its first bytes, not after a gigabyte.
+TEST_F(FilterTest, Utf16IsRefusedBeforeTheRestIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeros.pbn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Sparse: no disk space, no writing.
+        ASSERT_TRUE(file.resize((qint64(1) << 30) - 1));
+    }
+    CComPtr<IFilter> filter = NewFilter();
+    const qint64 before = BytesReadByUs();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(LoadFile(filter.Get(), path), E_FAIL);
+    EXPECT_LT(BytesReadByUs() - before, qint64(1) << 20);
+}
+
 // ---- Chunks and text ----
 
 TEST_F(FilterTest, ChunksDescribeSearchContents)

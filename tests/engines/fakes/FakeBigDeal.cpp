@@ -2,8 +2,12 @@
 // configuration file and its seed file, then writes the deals into the
 // stem's .pbn in its working folder. FAKE_BIGDEAL_MODE picks a behaviour:
 // ok (default), fewer (half the boards), fail (exit 1 with error output),
-// hang (never ends), incomplete (a deal of 51 cards). FAKE_BIGDEAL_RECORD
-// names a file that gets the seed file's path and the stem.
+// hang (never ends), incomplete (a deal of 51 cards), hang-family (writes
+// part of its output, starts a background program and never ends), daemon
+// (leaves a background program running and ends as ok does).
+// FAKE_BIGDEAL_RECORD names a file that gets the seed file's path and the
+// stem; FAKE_BIGDEAL_PIDS one that gets "pid group background-pid" once the
+// background program runs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +17,29 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// Starts a background program in our process group that never ends, with
+// its standard streams closed (it holds none of our pipes), and writes the
+// pids file.
+static void StartBackground()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        for (int fd = 0; fd < 3; ++fd)
+            close(fd);
+        for (;;)
+            pause();
+    }
+    if (const char* pids = std::getenv("FAKE_BIGDEAL_PIDS")) {
+        const std::string temp = std::string(pids) + ".part";
+        std::ofstream(temp) << getpid() << " " << getpgrp() << " " << child << "\n";
+        std::rename(temp.c_str(), pids);
+    }
+}
 
 static int Fail(const std::string& why)
 {
@@ -101,6 +125,16 @@ int main(int argc, char** argv)
                 + "\"]\r\n[Vulnerable \"None\"]\r\n[Deal \"N:" + hands[0] + " " + hands[1] + " " + hands[2] + " "
                 + hands[3] + "\"]\r\n\r\n";
     }
+    if (mode == "hang-family") {
+        std::ofstream(stem + ".pbn", std::ios::binary) << text.substr(0, text.size() / 2);
+        StartBackground();
+        std::printf("dealing\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+    if (mode == "daemon")
+        StartBackground();
     if (mode == "hang") {
         std::printf("dealing\n");
         std::fflush(stdout);

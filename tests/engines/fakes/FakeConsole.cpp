@@ -63,6 +63,18 @@ int main(int argc, char** argv)
         for (;;)
             pause();
     }
+    if (mode == "background") {
+        // Leaves a program of its group running, holding none of our pipes.
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int fd = 0; fd < 3; ++fd)
+                close(fd);
+            for (;;)
+                pause();
+        }
+        std::printf("PIDS %d %d\n", static_cast<int>(getpid()), static_cast<int>(child));
+        return 0;
+    }
     if (mode == "signal") {
         std::signal(SIGTERM, SIG_DFL);
         raise(SIGTERM);
