@@ -245,6 +245,41 @@ TEST_P(PdfExportTest, TheOutsideToolsAcceptTheExport)
 INSTANTIATE_TEST_SUITE_P(Documents, PdfExportTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CExportCase>& param) { return param.param.name; });
 
+// The first page of a PDF as poppler draws it, at 150 dpi.
+QImage PopplerFirstPage(const QString& pdf, const QString& prefix)
+{
+    EXPECT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix})
+                  .exitCode,
+              0);
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The first page as the view prints it for a PDF, painted with QPainter
+// from the same font files at a quarter of the virtual printer's 600 dpi.
+QImage PaintedFirstPage(CQuorvelView& view)
+{
+    const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+    EXPECT_EQ(metrics.dpiX, 600);
+    QImage painted(metrics.physWidth / 4, metrics.physHeight / 4, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.scale(0.25, 0.25);
+        auto dc = CQVDC::ForPainter(painter, 600, 600);
+        view.m_viewFlags |= VF_PDF_EXPORT;
+        view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
+        view.Paginate();
+        CPrintInfo info;
+        info.m_nCurPage = 1;
+        view.PrintPage(*dc, info);
+        view.m_viewFlags &= ~VF_PDF_EXPORT;
+        view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
+    }
+    return painted;
+}
+
 // The first page as poppler draws it from the PDF, against the same page
 // painted with QPainter from the same font files, at 150 dpi.
 TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
@@ -271,32 +306,9 @@ TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
         const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
         CRecordingReporter reporter;
         ASSERT_TRUE(view.ExportPdf(pdf));
-        const QString prefix = folder.filePath(QStringLiteral("page"));
-        ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix})
-                      .exitCode,
-                  0);
-        const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-
-        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
-        ASSERT_EQ(metrics.dpiX, 600);
-        QImage painted(metrics.physWidth / 4, metrics.physHeight / 4, QImage::Format_RGB32);
+        const QImage rendered = PopplerFirstPage(pdf, folder.filePath(QStringLiteral("page")));
+        const QImage painted = PaintedFirstPage(view);
         ASSERT_EQ(rendered.size(), painted.size());
-        painted.fill(Qt::white);
-        {
-            QPainter painter(&painted);
-            painter.scale(0.25, 0.25);
-            auto dc = CQVDC::ForPainter(painter, 600, 600);
-            view.m_viewFlags |= VF_PDF_EXPORT;
-            view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
-            view.Paginate();
-            CPrintInfo info;
-            info.m_nCurPage = 1;
-            view.PrintPage(*dc, info);
-            view.m_viewFlags &= ~VF_PDF_EXPORT;
-            view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
-        }
         if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
             rendered.save(QStringLiteral("/tmp/pdfout-poppler-%1.png").arg(c.style));
             painted.save(QStringLiteral("/tmp/pdfout-painted-%1.png").arg(c.style));
@@ -449,30 +461,9 @@ TEST(PdfExportScriptsTest, NamesAndCommentaryInEveryScriptPrint)
 
     // The page as poppler draws it and as the painter does, from the same
     // fallback files.
-    const QString prefix = folder.filePath(QStringLiteral("page"));
-    ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix})
-                  .exitCode,
-              0);
-    const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-    const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
-    QImage painted(metrics.physWidth / 4, metrics.physHeight / 4, QImage::Format_RGB32);
+    const QImage rendered = PopplerFirstPage(pdf, folder.filePath(QStringLiteral("page")));
+    const QImage painted = PaintedFirstPage(view);
     ASSERT_EQ(rendered.size(), painted.size());
-    painted.fill(Qt::white);
-    {
-        QPainter painter(&painted);
-        painter.scale(0.25, 0.25);
-        auto dc = CQVDC::ForPainter(painter, 600, 600);
-        view.m_viewFlags |= VF_PDF_EXPORT;
-        view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
-        view.Paginate();
-        CPrintInfo info;
-        info.m_nCurPage = 1;
-        view.PrintPage(*dc, info);
-        view.m_viewFlags &= ~VF_PDF_EXPORT;
-        view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
-    }
     if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
         rendered.save(QStringLiteral("/tmp/scripts-poppler.png"));
         painted.save(QStringLiteral("/tmp/scripts-painted.png"));

@@ -18,6 +18,8 @@
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct CToolRun {
@@ -84,8 +86,8 @@ void DrawSampleContent(CQVDC& dc)
     dc.FlushPdfPath();
 }
 
-// A letter page at 600 dpi with the sample content.
-void DrawSamplePage(const QString& path, const CChoices& choices)
+// A letter page at 600 dpi with what draw puts on it.
+void DrawPdfPage(const QString& path, const CChoices& choices, const std::function<void(CQVDC&)>& draw)
 {
     CPDFDoc doc;
     doc.m_bEmbedFonts = choices.embed;
@@ -100,9 +102,15 @@ void DrawSamplePage(const QString& path, const CChoices& choices)
         dc->AttachPdf(&doc, 6600);
         doc.NewPage();
         dc->BeginPdfPage();
-        DrawSampleContent(*dc);
+        draw(*dc);
     }
     ASSERT_TRUE(doc.Close());
+}
+
+// A letter page at 600 dpi with the sample content.
+void DrawSamplePage(const QString& path, const CChoices& choices)
+{
+    DrawPdfPage(path, choices, DrawSampleContent);
 }
 
 // The share of one mask's ink that has ink of the other within one pixel.
@@ -361,17 +369,9 @@ TEST(QVDCPdfFileTest, CharactersTheFaceLacksComeFromTheirFallbackFonts)
     fallbackNames.removeDuplicates();
     EXPECT_GE(fallbackNames.size(), 2) << fallbackNames.join(u' ').toStdString();
 
-    CPDFDoc doc;
-    doc.m_bSubstituteFonts = false;
-    doc.Open(path, 8.5, 11);
-    {
-        auto dc = CQVDC::ForMeasuring(600, 600);
-        dc->AttachPdf(&doc, 6600);
-        doc.NewPage();
-        dc->BeginPdfPage();
-        DrawScriptLines(*dc, face);
-    }
-    ASSERT_TRUE(doc.Close());
+    CChoices choices;
+    choices.substitute = false;
+    DrawPdfPage(path, choices, [&](CQVDC& dc) { DrawScriptLines(dc, face); });
     EXPECT_TRUE(reporter.messages.empty());
     EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
 
@@ -453,30 +453,24 @@ TEST(QVDCPdfFileTest, InvisibleControlsDrawAsNothing)
     QString texts[2];
     for (int k = 0; k < 2; ++k) {
         const QString path = folder.filePath(QStringLiteral("controls%1.pdf").arg(k));
-        CPDFDoc doc;
-        doc.m_bSubstituteFonts = false;
-        doc.Open(path, 8.5, 11);
-        {
-            auto dc = CQVDC::ForMeasuring(600, 600);
-            dc->AttachPdf(&doc, 6600);
-            doc.NewPage();
-            dc->BeginPdfPage();
-            dc->SetTextAlign(TA_BASELINE);
-            dc->SelectFont(face);
-            dc->TextOut(600, 900, k == 0 ? plain : controlled);
+        CChoices choices;
+        choices.substitute = false;
+        DrawPdfPage(path, choices, [&](CQVDC& dc) {
+            dc.SetTextAlign(TA_BASELINE);
+            dc.SelectFont(face);
+            dc.TextOut(600, 900, k == 0 ? plain : controlled);
             // At the current point: a control, and a character no font has
             // (its room kept, nothing drawn), each at the start of a run
             // that carries on the text before it.
-            dc->SetTextAlign(TA_BASELINE | TA_UPDATECP);
-            dc->MoveTo(600, 1400);
-            dc->TextOut(0, 0, k == 0 ? QStringLiteral("Lead") : QStringLiteral("Lead\u202E"));
-            dc->TextOut(0, 0, k == 0 ? QStringLiteral("s") : QStringLiteral("\u2066s"));
+            dc.SetTextAlign(TA_BASELINE | TA_UPDATECP);
+            dc.MoveTo(600, 1400);
+            dc.TextOut(0, 0, k == 0 ? QStringLiteral("Lead") : QStringLiteral("Lead\u202E"));
+            dc.TextOut(0, 0, k == 0 ? QStringLiteral("s") : QStringLiteral("\u2066s"));
             if (k == 0)
-                dc->MoveTo(dc->GetCurrentPosition().x + face->GetCharWidth(U'\U0010FFFD'), 1400);
-            dc->TextOut(0, 0, k == 0 ? QStringLiteral("to") : QStringLiteral("\U0010FFFDto"));
-            dc->FlushPdfPath();
-        }
-        ASSERT_TRUE(doc.Close());
+                dc.MoveTo(dc.GetCurrentPosition().x + face->GetCharWidth(U'\U0010FFFD'), 1400);
+            dc.TextOut(0, 0, k == 0 ? QStringLiteral("to") : QStringLiteral("\U0010FFFDto"));
+            dc.FlushPdfPath();
+        });
         EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
         texts[k] = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
         pages[k] = RenderFirstPage(path, folder.filePath(QStringLiteral("controls%1").arg(k)));
