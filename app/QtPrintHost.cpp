@@ -56,8 +56,8 @@ class CPrinterPainterBackend : public CPainterBackend
 public:
     CPrinterPainterBackend(QPainter& painter, int dpiX, int dpiY) : CPainterBackend(painter, dpiX, dpiY), m_painter(painter) {}
 
-    void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
-                    std::uint32_t color, QStringView /*text*/) override
+    void DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
+                    const std::vector<CPoint>& positions, std::uint32_t color, QStringView /*text*/) override
     {
         if (glyphs.empty())
             return;
@@ -68,7 +68,7 @@ public:
         for (std::size_t i = 0; i < positions.size(); ++i)
             points[static_cast<qsizetype>(i)] = QPointF(positions[i].x, positions[i].y);
         QGlyphRun run;
-        run.setRawFont(PrintableFont(face.GetRawFont()));
+        run.setRawFont(PrintableFont(face.GetRawFont(source)));
         run.setGlyphIndexes(indexes);
         run.setPositions(points);
         const QColor qcolor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));

@@ -90,8 +90,8 @@ class CCollectingBackend : public CMeasuringBackend
 {
 public:
     CCollectingBackend() : CMeasuringBackend(600, 600) {}
-    void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
-                    std::uint32_t color, QStringView) override
+    void DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
+                    const std::vector<CPoint>& positions, std::uint32_t color, QStringView) override
     {
         COp op{COp::Text, {}, {}, {}, ToColor(color)};
         QList<quint32> indexes;
@@ -100,7 +100,7 @@ public:
             indexes.append(glyphs[i]);
             points.append(QPointF(positions[i].x, positions[i].y));
         }
-        op.run.setRawFont(SystemRawFont(face.GetRawFont()));
+        op.run.setRawFont(SystemRawFont(face.GetRawFont(source)));
         op.run.setGlyphIndexes(indexes);
         op.run.setPositions(points);
         m_ops->push_back(std::move(op));

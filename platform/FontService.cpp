@@ -1,5 +1,6 @@
 #include "platform/FontService.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -86,6 +88,113 @@ QHash<QString, std::shared_ptr<const CFontFileMetrics>>& FileCache()
     return *cache;
 }
 
+// The fonts fontconfig would put in for a face's missing characters, in its
+// order, each with the characters it has; whether a font is usable is
+// found out when a character first leads to it.
+struct CFallbackCandidate
+{
+    QString m_strPath;
+    int m_nIndex = 0;
+    FcCharSet* m_pCharSet = nullptr;    // a reference of our own
+    int m_nUsable = 0;                  // 0 not checked yet, 1 usable, -1 not
+    std::shared_ptr<const CFontFileMetrics> m_pFile;
+};
+
+struct CFallbackChain
+{
+    CFallbackChain() = default;
+    CFallbackChain(const CFallbackChain&) = delete;
+    CFallbackChain& operator=(const CFallbackChain&) = delete;
+    ~CFallbackChain()
+    {
+        for (CFallbackCandidate& candidate : m_candidates)
+            if (candidate.m_pCharSet)
+                FcCharSetDestroy(candidate.m_pCharSet);
+    }
+    std::vector<CFallbackCandidate> m_candidates;
+    std::unordered_map<char32_t, int> m_answers;    // candidate index, -1 for none
+};
+
+QHash<QString, std::shared_ptr<CFallbackChain>>& FallbackCache()
+{
+    static auto* cache = new QHash<QString, std::shared_ptr<CFallbackChain>>;
+    return *cache;
+}
+
+// A fontconfig pattern for a face, substituted as for a match.
+FcPattern* FacePattern(const QString& family, int weight, bool italic)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return nullptr;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : 400));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+std::shared_ptr<CFallbackChain> MakeFallbackChain(const QString& family, int weight, bool italic)
+{
+    auto chain = std::make_shared<CFallbackChain>();
+    if (!FcInit())
+        return chain;
+    FcPattern* pattern = FacePattern(family, weight, italic);
+    if (!pattern)
+        return chain;
+    FcResult result = FcResultNoMatch;
+    // Untrimmed: a font whose characters an earlier, unusable font has too
+    // must stay in the list.
+    if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* font = set->fonts[i];
+            FcBool scalable = FcFalse;
+            FcBool outline = FcFalse;
+            FcChar8* file = nullptr;
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable
+                || FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline
+                || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch
+                || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+                continue;
+            CFallbackCandidate candidate;
+            candidate.m_strPath = QString::fromUtf8(reinterpret_cast<const char*>(file));
+            FcPatternGetInteger(font, FC_INDEX, 0, &candidate.m_nIndex);
+            candidate.m_pCharSet = FcCharSetCopy(charset);
+            chain->m_candidates.push_back(std::move(candidate));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    return chain;
+}
+
+// Whether a fallback font can serve every output: one font with TrueType
+// outlines (what the PDF writer embeds) whose licence allows embedding.
+bool FallbackUsable(CFallbackCandidate& candidate)
+{
+    if (candidate.m_nUsable == 0) {
+        candidate.m_nUsable = -1;
+        QFile file(candidate.m_strPath);
+        if (candidate.m_nIndex == 0 && file.open(QIODevice::ReadOnly)
+            && file.read(4) == QByteArrayView("\0\1\0\0", 4)) {
+            CFontMatch match;
+            match.m_strPath = candidate.m_strPath;
+            match.m_bResolved = true;
+            candidate.m_pFile = CFontFileMetrics::ForMatch(match);
+            // Embedding refused (0x0002), read-only (0x0004) or bitmaps only (0x0200).
+            if (candidate.m_pFile && (candidate.m_pFile->GetFsType() & 0x0206) == 0)
+                candidate.m_nUsable = 1;
+            else
+                candidate.m_pFile.reset();
+        }
+    }
+    return candidate.m_nUsable > 0;
+}
+
 // A FreeType library for the time of one load.
 class CFreeType
 {
@@ -150,6 +259,36 @@ bool FontFaceResolves(const QString& family)
     return ResolveFontFace(family, 400, false).m_bResolved;
 }
 
+bool IsInvisibleControl(char32_t ch)
+{
+    return (ch >= 0x7F && ch <= 0x9F) || ch == 0x061C || ch == 0x200E || ch == 0x200F
+        || (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+}
+
+std::shared_ptr<const CFontFileMetrics> FallbackFontFile(const QString& family, int weight, bool italic, char32_t ch)
+{
+    if (family.isEmpty() || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF) || IsInvisibleControl(ch))
+        return nullptr;
+    const QString key = family + u'\n' + QString::number(weight) + (italic ? u'i' : u'r');
+    auto& cache = FallbackCache();
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, MakeFallbackChain(family, weight, italic));
+    CFallbackChain& chain = **it;
+    auto [answer, added] = chain.m_answers.try_emplace(ch, -1);
+    if (added) {
+        for (std::size_t i = 0; i < chain.m_candidates.size(); ++i) {
+            CFallbackCandidate& candidate = chain.m_candidates[i];
+            if (FcCharSetHasChar(candidate.m_pCharSet, static_cast<FcChar32>(ch)) && FallbackUsable(candidate)
+                && candidate.m_pFile->GlyphIndex(ch) != 0) {
+                answer->second = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    return answer->second < 0 ? nullptr : chain.m_candidates[static_cast<std::size_t>(answer->second)].m_pFile;
+}
+
 CFontMatch ResolveFontFace(const QString& family, int weight, bool italic)
 {
     const QString key = family + u'\n' + QString::number(weight) + (italic ? u'i' : u'r');
@@ -160,16 +299,9 @@ CFontMatch ResolveFontFace(const QString& family, int weight, bool italic)
     CFontMatch match;
     if (family.isEmpty() || !FcInit())
         return match;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = FacePattern(family, weight, italic);
     if (!pattern)
         return match;
-    const QByteArray name = family.toUtf8();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : 400));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
     const QStringList bound = StronglyBoundFamilies(pattern);
 
     FcResult result = FcResultNoMatch;
@@ -364,6 +496,7 @@ std::shared_ptr<const CFontFileMetrics> CFontFileMetrics::ForMatch(const CFontMa
 
 void CFontFileMetrics::FreeCache()
 {
+    FallbackCache().clear();
     FileCache().clear();
     MatchCache().clear();
 }

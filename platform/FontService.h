@@ -39,6 +39,11 @@ struct CFontMatch
 // cached per request for the life of the process.
 CFontMatch ResolveFontFace(const QString& family, int weight, bool italic);
 
+// Characters that draw as nothing in every output: DEL, the C1 controls and
+// the bidirectional marks, embeddings, overrides and isolates. Text keeps
+// them; they take no room and show no glyph.
+bool IsInvisibleControl(char32_t ch);
+
 // The glyph name of a code of the Symbol encoding; null for an unused code.
 const char* SymbolEncodingGlyphName(int code);
 
@@ -137,6 +142,15 @@ private:
     std::vector<std::pair<char32_t, std::uint16_t>> m_glyphOfSupplementary;
     std::vector<std::uint8_t> m_coverage;      // 8192 bytes
 };
+
+// The font file that shows a character a face's own file lacks: the first
+// font in fontconfig's fallback order for the face (family, weight, slant)
+// that has the character and that every output can use: scalable TrueType
+// outlines in a file of one font whose licence allows embedding, so that
+// layout measures, the screen draws and the PDF embeds the same glyph.
+// Null when no installed font qualifies. Answers are cached per face and
+// character for the life of the process (emptied by FreeCache).
+std::shared_ptr<const CFontFileMetrics> FallbackFontFile(const QString& family, int weight, bool italic, char32_t ch);
 
 // Scaling rules shared by every output.
 // The em in device pixels of a font of size tenths of a point at a zoom on

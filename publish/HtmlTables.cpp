@@ -10,6 +10,7 @@
 #include "model/Cards.h"
 #include "model/PBNGame.h"
 #include "model/PBNTable.h"
+#include "model/TextHelpers.h"
 #include "model/TextStore.h"
 #include "model/Translate.h"
 #include "model/TrickIterator.h"
@@ -94,7 +95,8 @@ void CHtmlTables::WriteHtmlAuction(CTextStore& store) const
     for (int seat = 0; seat < 4; ++seat) {
         // The name tags in seat order N, E, S, W.
         static constexpr int kNameTags[4] = {TAG_NORTH, TAG_EAST, TAG_SOUTH, TAG_WEST};
-        names[seat] = game->GetTagValue(kNameTags[seat]);
+        // As the auction on the page shows them: string escapes resolved.
+        names[seat] = UnescapeTagValue(game->GetTagValue(kNameTags[seat]), false);
         anyName = anyName || !names[seat].isEmpty();
     }
 

@@ -10,6 +10,7 @@
 #include "model/Cards.h"
 #include "model/TextStore.h"
 #include "model/Translate.h"
+#include "platform/FontService.h"
 #include "view/QuorvelView.h"
 #include "view/SuitTokens.h"
 
@@ -119,7 +120,11 @@ qsizetype AppendDocChar(QString& out, QStringView text, qsizetype i, bool attrib
         else
             out += QChar(ch);
         break;
-    default: out += QChar(XmlSafeChar(ch)); break;
+    default:
+        // Controls that draw as nothing on paper are left out here too.
+        if (!IsInvisibleControl(ch))
+            out += QChar(XmlSafeChar(ch));
+        break;
     }
     return i;
 }

@@ -56,7 +56,8 @@ enum : int {
 // judged by the caller, which sees the pair.
 char16_t XmlSafeChar(char16_t ch);
 // Appends text to out with "&", "<" and ">" escaped and every character
-// XML forbids replaced (a lone surrogate becomes U+FFFD).
+// XML forbids replaced (a lone surrogate becomes U+FFFD); the controls that
+// draw as nothing (IsInvisibleControl) are left out.
 void AppendXmlText(QString& out, QStringView text);
 QString XmlEscapeText(QStringView text);
 // Text for an attribute value in double quotes: also '"' escaped.

@@ -11,6 +11,11 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  # ---- Fallback fonts for the characters the document's faces lack: CJK
+  # (Droid Sans Fallback) and emoji and symbols (Symbola), both with
+  # TrueType outlines the PDF writer embeds; DejaVu Sans covers Arabic and
+  # Liberation Hebrew ----
+  fonts-droid-fallback fonts-symbola
   qpdf poppler-utils python3-fonttools locales libbenchmark-dev
   unrtf
   # statistics oracle of the engines tests

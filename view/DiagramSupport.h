@@ -92,8 +92,8 @@ inline int ReferenceTextWidth(CDrawText& dc, const CLineScale& scale, QStringVie
     if (text.isEmpty() || (!dc.GetOutputDC() && !dc.GetReferenceDC()))
         return 0;
     long long width = 0;
-    for (const QChar ch : text)
-        width += dc.GetCharWidth(ch.unicode(), 0, CDrawText::DEV_REFERENCE);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        width += dc.GetCharWidth(static_cast<int>(CFontFace::CodePointAt(text, i)), 0, CDrawText::DEV_REFERENCE);
     return scale.ToOutput(static_cast<int>(std::clamp<long long>(width, 0, INT_MAX)));
 }
 

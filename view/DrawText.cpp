@@ -606,12 +606,14 @@ int CDrawText::DrawPlacedText(bool draw, QStringView text)
     QString shown = text.toString();
     long long total = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        int width = face.Covers(ch) ? face.GetCharWidth(ch) : GetCharWidth(ch, 0, DEV_OUTPUT);
-        advances[static_cast<std::size_t>(i)] = width;
+        // A surrogate pair's advance goes on its first half.
+        const qsizetype at = i;
+        const char32_t ch = CFontFace::CodePointAt(text, i);
+        int width = face.Covers(ch) ? face.GetCharWidth(ch) : GetCharWidth(static_cast<int>(ch), 0, DEV_OUTPUT);
+        advances[static_cast<std::size_t>(at)] = width;
         total += width;
-        if (IsSpecialSpace(ch))
-            shown[i] = u' ';
+        if (ch <= 0xFFFF && IsSpecialSpace(static_cast<char16_t>(ch)))
+            shown[at] = u' ';
     }
     if (draw)
         ExtTextOut(shown, advances.data(), 0);

@@ -2,6 +2,8 @@
 
 #include <QtGui/QRawFont>
 
+#include <algorithm>
+
 CFontFace::CFontFace() = default;
 
 CFontFace::~CFontFace() = default;
@@ -39,11 +41,17 @@ bool CFontFace::Build(QString* /*error*/)
         m_nUnderlineOffset = 1;
         m_nUnderlineThickness = 1;
     }
-    for (int ch = 32; ch < 256; ++ch)
-        m_widths[static_cast<std::size_t>(ch - 32)] = ScaleFontUnits(file.CharAdvance(static_cast<char32_t>(ch)), m_nEm, upem);
-    m_coverage = file.GetCoverage();
     m_otherWidths.clear();
+    m_fallbacks.clear();
+    m_fallbackOf.clear();
     m_pRawFont.reset();
+    for (int ch = 32; ch < 256; ++ch) {
+        const auto c = static_cast<char32_t>(ch);
+        m_widths[static_cast<std::size_t>(ch - 32)] =
+            file.GlyphIndex(c) != 0 || file.IsSymbolEncoding() ? ScaleFontUnits(file.CharAdvance(c), m_nEm, upem)
+                                                               : WidthOfMissing(c);
+    }
+    m_coverage = file.GetCoverage();
     return true;
 }
 
@@ -51,9 +59,57 @@ int CFontFace::GetOtherWidth(char32_t ch)
 {
     if (auto it = m_otherWidths.find(ch); it != m_otherWidths.end())
         return it->second;
-    const int width = ScaleFontUnits(m_pFile->CharAdvance(ch), m_nEm, m_pFile->GetUnitsPerEm());
+    const int width = m_pFile->GlyphIndex(ch) != 0 || m_pFile->IsSymbolEncoding()
+        ? ScaleFontUnits(m_pFile->CharAdvance(ch), m_nEm, m_pFile->GetUnitsPerEm())
+        : WidthOfMissing(ch);
     m_otherWidths.emplace(ch, width);
     return width;
+}
+
+int CFontFace::WidthOfMissing(char32_t ch)
+{
+    if (IsInvisibleControl(ch))
+        return 0;
+    const int source = FallbackSource(ch);
+    const CFontFileMetrics& file = *GetSourceFile(source == SOURCE_NONE ? SOURCE_OWN : source);
+    return ScaleFontUnits(file.CharAdvance(ch), m_nEm, file.GetUnitsPerEm());
+}
+
+int CFontFace::FallbackSource(char32_t ch)
+{
+    if (auto it = m_fallbackOf.find(ch); it != m_fallbackOf.end())
+        return it->second;
+    int source = SOURCE_NONE;
+    if (auto file = FallbackFontFile(m_lf.m_strFace, m_lf.m_nWeight, m_lf.m_bItalic, ch)) {
+        const auto known = std::find_if(m_fallbacks.begin(), m_fallbacks.end(),
+                                        [&](const CFallback& fallback) { return fallback.m_pFile == file; });
+        source = static_cast<int>(known - m_fallbacks.begin()) + 1;
+        if (known == m_fallbacks.end())
+            m_fallbacks.push_back(CFallback{std::move(file), nullptr});
+    }
+    m_fallbackOf.emplace(ch, source);
+    return source;
+}
+
+CFontFace::CGlyph CFontFace::GlyphOf(char32_t ch)
+{
+    if (m_pFile->IsSymbolEncoding())
+        return CGlyph{SOURCE_OWN, m_pFile->GlyphIndex(ch)};
+    if (IsInvisibleControl(ch))
+        return CGlyph{};
+    if (const std::uint16_t glyph = m_pFile->GlyphIndex(ch))
+        return CGlyph{SOURCE_OWN, glyph};
+    const int source = FallbackSource(ch);
+    if (source == SOURCE_NONE)
+        return CGlyph{};
+    return CGlyph{source, GetSourceFile(source)->GlyphIndex(ch)};
+}
+
+const std::shared_ptr<const CFontFileMetrics>& CFontFace::GetSourceFile(int source) const
+{
+    if (source > 0 && static_cast<std::size_t>(source) <= m_fallbacks.size())
+        return m_fallbacks[static_cast<std::size_t>(source) - 1].m_pFile;
+    return m_pFile;
 }
 
 void CFontFace::ClearCoverage(char32_t ch)
@@ -77,10 +133,12 @@ COutlineTextMetrics CFontFace::GetOutlineTextMetrics() const
     return otm;
 }
 
-const QRawFont& CFontFace::GetRawFont()
+const QRawFont& CFontFace::GetRawFont(int source)
 {
-    if (!m_pRawFont) {
-        m_pRawFont = std::make_unique<QRawFont>(m_pFile->GetPath(), std::max(m_nEm, 1), QFont::PreferNoHinting);
-    }
-    return *m_pRawFont;
+    std::unique_ptr<QRawFont>& raw = source > 0 && static_cast<std::size_t>(source) <= m_fallbacks.size()
+        ? m_fallbacks[static_cast<std::size_t>(source) - 1].m_pRawFont
+        : m_pRawFont;
+    if (!raw)
+        raw = std::make_unique<QRawFont>(GetSourceFile(source)->GetPath(), std::max(m_nEm, 1), QFont::PreferNoHinting);
+    return *raw;
 }

@@ -73,28 +73,54 @@ public:
     // The same from a match already made (a substituted face is used as is).
     bool Init(const CLogFont& font, const CFontMatch& match, int dpiY, QString* error = nullptr);
 
-    // The advance of a character in device pixels; an uncovered one has the
-    // width of the file's missing-glyph box.
+    // The advance of a character in device pixels. A character the file
+    // lacks has the advance of the fallback font that shows it (see
+    // GlyphOf), or, when no installed font has it, the width of the file's
+    // missing-glyph box; an invisible control has none.
     int GetCharWidth(char32_t ch)
     {
         if (ch >= 32 && ch < 256)
             return m_widths[ch - 32];
         return GetOtherWidth(ch);
     }
-    // The advances of a text's characters added up, in device pixels.
+    // The advances of a text's characters added up, in device pixels; a
+    // surrogate pair counts as its one character.
     int GetTextWidth(QStringView text)
     {
         int width = 0;
-        for (const QChar ch : text)
-            width += GetCharWidth(ch.unicode());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            width += GetCharWidth(CodePointAt(text, i));
         return width;
+    }
+    // The character at i, advancing i past the low half of a surrogate pair.
+    static char32_t CodePointAt(QStringView text, qsizetype& i)
+    {
+        const char16_t ch = text[i].unicode();
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            return QChar::surrogateToUcs4(ch, text[++i].unicode());
+        return ch;
     }
     bool Covers(char32_t ch) const
     {
         return ch <= 0xFFFF && (m_coverage[ch >> 3] & (1u << (ch & 7))) != 0;
     }
     void ClearCoverage(char32_t ch);
+    // The glyph of a character in the face's own file; 0 when it lacks it.
     std::uint16_t GlyphIndex(char32_t ch) const { return m_pFile->GlyphIndex(ch); }
+
+    // Where a character's glyph comes from: SOURCE_OWN for the face's own
+    // file, 1, 2, ... for the fallback files, SOURCE_NONE when nothing is
+    // drawn (an invisible control, or a character no usable font has).
+    // The Symbol face's codes are its own, whatever they are.
+    enum : int { SOURCE_NONE = -1, SOURCE_OWN = 0 };
+    struct CGlyph
+    {
+        int m_nSource = SOURCE_NONE;
+        std::uint16_t m_nGlyph = 0;
+    };
+    CGlyph GlyphOf(char32_t ch);
+    // The file of a source (SOURCE_OWN or a fallback).
+    const std::shared_ptr<const CFontFileMetrics>& GetSourceFile(int source) const;
 
     const CLogFont& GetLogFont() const { return m_lf; }
     const CFontMatch& GetMatch() const { return m_match; }
@@ -108,12 +134,16 @@ public:
     int GetUnderlineOffset() const { return m_nUnderlineOffset; }
     int GetUnderlineThickness() const { return m_nUnderlineThickness; }
     COutlineTextMetrics GetOutlineTextMetrics() const;
-    // The glyphs of the file at the em, for drawing (made on first use).
-    const QRawFont& GetRawFont();
+    // The glyphs of a source's file at the em, for drawing (made on first use).
+    const QRawFont& GetRawFont(int source = SOURCE_OWN);
 
 private:
     bool Build(QString* error);
     int GetOtherWidth(char32_t ch);
+    // The fallback source of a character the own file lacks; SOURCE_NONE
+    // when no usable font has it.
+    int FallbackSource(char32_t ch);
+    int WidthOfMissing(char32_t ch);
 
     CLogFont m_lf;
     CFontMatch m_match;
@@ -127,4 +157,11 @@ private:
     std::unordered_map<char32_t, int> m_otherWidths;
     std::vector<std::uint8_t> m_coverage;      // 8192 bytes, U+0000-U+FFFF
     std::unique_ptr<QRawFont> m_pRawFont;
+    struct CFallback
+    {
+        std::shared_ptr<const CFontFileMetrics> m_pFile;
+        std::unique_ptr<QRawFont> m_pRawFont;
+    };
+    std::vector<CFallback> m_fallbacks;                 // source n is m_fallbacks[n - 1]
+    std::unordered_map<char32_t, int> m_fallbackOf;     // characters asked for: their source
 };

@@ -60,7 +60,7 @@ CPainterBackend::CPainterBackend(QPainter& painter, int dpiX, int dpiY)
     m_nDpiY = dpiY > 0 ? dpiY : (device ? device->logicalDpiY() : 96);
 }
 
-void CPainterBackend::DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
+void CPainterBackend::DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
                                  const std::vector<CPoint>& positions, std::uint32_t color, QStringView /*text*/)
 {
     if (glyphs.empty())
@@ -71,8 +71,9 @@ void CPainterBackend::DrawGlyphs(CFontFace& face, const std::vector<std::uint32_
         m_indexes[static_cast<qsizetype>(i)] = glyphs[i];
         m_points[static_cast<qsizetype>(i)] = QPointF(positions[i].x, positions[i].y);
     }
-    if (m_run.rawFont() != face.GetRawFont())
-        m_run.setRawFont(face.GetRawFont());
+    const QRawFont& raw = face.GetRawFont(source);
+    if (m_run.rawFont() != raw)
+        m_run.setRawFont(raw);
     m_run.setGlyphIndexes(m_indexes);
     m_run.setPositions(m_points);
     // The painter's pen and hint are set only when they change.
@@ -135,12 +136,12 @@ void CPainterBackend::DrawImage(const QImage& image, const CRect& rect)
     m_painter.restore();
 }
 
-void CRecordingBackend::DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
+void CRecordingBackend::DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
                                    const std::vector<CPoint>& positions, std::uint32_t color, QStringView text)
 {
     COp& op = Add(COp::Text);
     op.m_strText = text.toString();
-    op.m_strFace = face.GetFile()->GetFamilyName();
+    op.m_strFace = face.GetSourceFile(source)->GetFamilyName();
     op.m_nEm = face.GetEm();
     op.m_glyphs = glyphs;
     op.m_positions = positions;
@@ -337,9 +338,12 @@ void CQVDC::ExtTextOut(int x, int y, QStringView text, const int* advances)
         return;
     std::vector<int> own;
     if (!advances) {
-        own.resize(static_cast<std::size_t>(text.size()));
-        for (qsizetype i = 0; i < text.size(); ++i)
-            own[static_cast<std::size_t>(i)] = face->GetCharWidth(text[i].unicode());
+        // A surrogate pair's advance goes on its first half.
+        own.assign(static_cast<std::size_t>(text.size()), 0);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype at = i;
+            own[static_cast<std::size_t>(at)] = face->GetCharWidth(CFontFace::CodePointAt(text, i));
+        }
         advances = own.data();
     }
     long long total = 0;
@@ -372,18 +376,39 @@ void CQVDC::DrawTextRun(int x, int baseline, QStringView text, const int* advanc
     CFontFace& face = *m_state.m_pFont;
     if (face.GetEm() < 1)
         return;
+    const std::uint32_t color = m_forcedTextColor.value_or(m_state.m_textColor);
+    // One glyph run per file the glyphs come from: characters the face
+    // lacks are drawn from their fallback font, invisible controls and
+    // characters no font has are not drawn at all.
     std::vector<std::uint32_t> glyphs;
     std::vector<CPoint> positions;
     glyphs.reserve(static_cast<std::size_t>(text.size()));
     positions.reserve(static_cast<std::size_t>(text.size()));
+    int source = CFontFace::SOURCE_OWN;
+    qsizetype runStart = 0;
+    auto flush = [&](qsizetype end) {
+        if (!glyphs.empty())
+            m_pBackend->DrawGlyphs(face, source, glyphs, positions, color, text.sliced(runStart, end - runStart));
+        glyphs.clear();
+        positions.clear();
+        runStart = end;
+    };
     int pen = x;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        glyphs.push_back(face.GlyphIndex(text[i].unicode()));
-        positions.push_back(CPoint{pen, baseline});
-        pen += advances[i];
+        const qsizetype at = i;
+        const CFontFace::CGlyph glyph = face.GlyphOf(CFontFace::CodePointAt(text, i));
+        if (glyph.m_nSource != CFontFace::SOURCE_NONE) {
+            if (glyph.m_nSource != source) {
+                flush(at);
+                source = glyph.m_nSource;
+            }
+            glyphs.push_back(glyph.m_nGlyph);
+            positions.push_back(CPoint{pen, baseline});
+        }
+        for (qsizetype k = at; k <= i; ++k)
+            pen += advances[k];
     }
-    const std::uint32_t color = m_forcedTextColor.value_or(m_state.m_textColor);
-    m_pBackend->DrawGlyphs(face, glyphs, positions, color, text);
+    flush(text.size());
     if (face.GetLogFont().m_bUnderline) {
         const int top = baseline + face.GetUnderlineOffset();
         m_pBackend->FillRect(CRect{x, top, x + total, top + face.GetUnderlineThickness()}, color);
@@ -603,22 +628,29 @@ void CQVDC::PdfRect(const CRect& rect, const char* op)
     PdfWrite(out);
 }
 
-QString CQVDC::SelectPdfFont(const CFontFace& face, bool composite)
+QString CQVDC::SelectPdfFont(const CFontFace& face, int source, bool composite)
 {
-    const CFontMatch& match = face.GetMatch();
     const CLogFont& lf = face.GetLogFont();
-    const QString key = match.m_strPath + u'|' + QString::number(match.m_nIndex) + u'|'
-        + (match.m_bSymbolEncoding ? u's' : u'u') + (composite ? u'0' : u'1');
-    QString resource = m_fontMap.value(key);
-    if (resource.isEmpty()) {
-        CPDFFontRequest request;
+    CPDFFontRequest request;
+    request.m_nWeight = lf.m_nWeight;
+    request.m_bItalic = lf.m_bItalic;
+    request.m_bComposite = composite;
+    if (source > CFontFace::SOURCE_OWN) {
+        const CFontFileMetrics& file = *face.GetSourceFile(source);
+        request.m_strFaceName = file.GetFamilyName();
+        request.m_strPath = file.GetPath();
+        request.m_nIndex = file.GetFaceIndex();
+    } else {
+        const CFontMatch& match = face.GetMatch();
         request.m_strFaceName = lf.m_strFace;
-        request.m_nWeight = lf.m_nWeight;
-        request.m_bItalic = lf.m_bItalic;
         request.m_strPath = match.m_strPath;
         request.m_nIndex = match.m_nIndex;
         request.m_bSymbol = match.m_bSymbolEncoding;
-        request.m_bComposite = composite;
+    }
+    const QString key = request.m_strPath + u'|' + QString::number(request.m_nIndex) + u'|'
+        + (request.m_bSymbol ? u's' : u'u') + (composite ? u'0' : u'1');
+    QString resource = m_fontMap.value(key);
+    if (resource.isEmpty()) {
         resource = m_pPdf->AddFont(request);
         m_fontMap.insert(key, resource);
     }
@@ -655,20 +687,74 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
             m_nPdfState = 2;
         }
         const double scale = 1000.0 / size;
-        // Runs: text that fits Windows-1252 in the single-byte font, any
-        // other text by glyph number in the composite font of the same file.
-        // A Symbol face's text is its encoding's codes 0-255 already.
+        // What each character shows: text that fits Windows-1252 in the
+        // single-byte font, any other text by glyph number in the composite
+        // font of the same file, a character the face lacks in the
+        // composite font of its fallback file. A Symbol face's text is its
+        // encoding's codes 0-255 already. Characters drawn as nothing
+        // (invisible controls, characters no font has) show no glyph: their
+        // advance goes with the character before them.
+        struct CItem
+        {
+            bool m_bSimple = false;
+            int m_nSource = CFontFace::SOURCE_OWN;
+            std::uint8_t m_nByte = 0;
+            std::uint16_t m_nGlyph = 0;
+            char32_t m_ch = 0;
+            int m_nAdvance = 0;     // what layout gave the character (both halves of a pair)
+        };
         const bool symbol = face.GetMatch().m_bSymbolEncoding;
-        auto byteOf = [symbol](char16_t ch) { return symbol ? (ch <= 0xFF ? int(ch) : -1) : Cp1252FromChar(ch); };
+        std::vector<CItem> items;
+        items.reserve(static_cast<std::size_t>(text.size()));
+        int lead = 0;   // the advance of characters not shown before the first one shown
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype at = i;
+            const char32_t cp = CFontFace::CodePointAt(text, i);
+            int advance = 0;
+            for (qsizetype k = at; k <= i; ++k)
+                advance += advances[k];
+            CItem item;
+            item.m_ch = cp;
+            item.m_nAdvance = advance;
+            if (symbol) {
+                item.m_bSimple = cp <= 0xFF;
+                item.m_nByte = static_cast<std::uint8_t>(cp);
+                item.m_nGlyph = face.GlyphIndex(cp);
+            } else {
+                const CFontFace::CGlyph glyph = face.GlyphOf(cp);
+                if (glyph.m_nSource == CFontFace::SOURCE_NONE) {
+                    (items.empty() ? lead : items.back().m_nAdvance) += advance;
+                    continue;
+                }
+                item.m_nSource = glyph.m_nSource;
+                item.m_nGlyph = glyph.m_nGlyph;
+                const int byte = glyph.m_nSource == CFontFace::SOURCE_OWN && cp <= 0xFFFF
+                    ? Cp1252FromChar(static_cast<char16_t>(cp)) : -1;
+                item.m_bSimple = byte >= 0;
+                item.m_nByte = static_cast<std::uint8_t>(byte);
+            }
+            items.push_back(item);
+        }
         int pen = x;
-        qsizetype start = 0;
-        while (start < text.size()) {
-            const bool fits = byteOf(text[start].unicode()) >= 0;
-            qsizetype end = start + 1;
-            while (end < text.size() && (byteOf(text[end].unicode()) >= 0) == fits)
+        if (lead != 0) {
+            if (placed) {
+                // The text object goes on from the text before: move on by hand.
+                QByteArray out = "[";
+                AppendInt(out, static_cast<long long>(-lead * scale));
+                out += "]TJ\n";
+                PdfWrite(out);
+            }
+            pen += lead;
+        }
+        std::size_t start = 0;
+        while (start < items.size()) {
+            const CItem& first = items[start];
+            std::size_t end = start + 1;
+            while (end < items.size() && items[end].m_bSimple == first.m_bSimple
+                   && items[end].m_nSource == first.m_nSource)
                 ++end;
             const int count = static_cast<int>(end - start);
-            const QString resource = SelectPdfFont(face, !fits);
+            const QString resource = SelectPdfFont(face, first.m_nSource, !first.m_bSimple);
             CPDFFont* font = m_pPdf->FindFont(resource);
             m_pPdf->m_pCurFont = font;
             QByteArray out = '/' + resource.toLatin1() + ' ';
@@ -683,52 +769,44 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                 placed = true;
             }
             PdfWrite(out);
-            const int* wanted = advances + start;
-            if (fits) {
+            std::vector<int> placedWidths(static_cast<std::size_t>(count));
+            std::vector<int> fontWidths(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                placedWidths[static_cast<std::size_t>(i)] = items[start + static_cast<std::size_t>(i)].m_nAdvance;
+            if (first.m_bSimple) {
                 std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
                 for (int i = 0; i < count; ++i)
-                    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byteOf(text[start + i].unicode()));
-                std::vector<int> fontWidths(static_cast<std::size_t>(count));
+                    bytes[static_cast<std::size_t>(i)] = items[start + static_cast<std::size_t>(i)].m_nByte;
                 if (font)
                     font->GetCharWidths(fontWidths.data(), size, bytes.data(), count);
                 else
-                    std::copy(wanted, wanted + count, fontWidths.begin());
+                    fontWidths = placedWidths;
                 // Positions go with the text only where they differ from the font's.
-                const bool same = std::equal(fontWidths.begin(), fontWidths.end(), wanted);
-                m_pPdf->ShowText(bytes.data(), count, same ? nullptr : wanted, same ? nullptr : fontWidths.data(), scale);
+                const bool same = fontWidths == placedWidths;
+                m_pPdf->ShowText(bytes.data(), count, same ? nullptr : placedWidths.data(),
+                                 same ? nullptr : fontWidths.data(), scale);
             } else {
-                // One glyph per character: a surrogate pair is one character
-                // whose advance is what layout gave its two halves.
-                std::vector<std::uint16_t> glyphs;
-                std::vector<char32_t> chars;
-                std::vector<int> placedWidths;
-                std::vector<int> fontWidths;
+                std::vector<std::uint16_t> glyphs(static_cast<std::size_t>(count));
+                std::vector<char32_t> chars(static_cast<std::size_t>(count));
                 for (int i = 0; i < count; ++i) {
-                    const char16_t ch = text[start + i].unicode();
-                    char32_t cp = ch;
-                    int advance = wanted[i];
-                    if (QChar::isHighSurrogate(ch) && i + 1 < count && QChar::isLowSurrogate(text[start + i + 1].unicode())) {
-                        cp = QChar::surrogateToUcs4(ch, text[start + i + 1].unicode());
-                        advance += wanted[i + 1];
-                        ++i;
-                    }
-                    std::uint16_t glyph = face.GlyphIndex(cp);
-                    int width = glyph != 0 || cp <= 0xFFFF ? face.GetCharWidth(cp) : advance;
+                    const CItem& item = items[start + static_cast<std::size_t>(i)];
+                    std::uint16_t glyph = item.m_nGlyph;
+                    int width = item.m_nSource == CFontFace::SOURCE_OWN && glyph == 0 && item.m_ch > 0xFFFF
+                        ? item.m_nAdvance : face.GetCharWidth(item.m_ch);
                     if (font && font->GetFile()) {
-                        glyph = font->MapGlyph(glyph, cp);
+                        glyph = font->MapGlyph(glyph, item.m_ch);
                         width = static_cast<int>(std::floor(static_cast<double>(size) * font->GetGlyphWidth(glyph) / 1000.0 + 0.5));
                     }
-                    glyphs.push_back(glyph);
-                    chars.push_back(cp);
-                    placedWidths.push_back(advance);
-                    fontWidths.push_back(width);
+                    glyphs[static_cast<std::size_t>(i)] = glyph;
+                    chars[static_cast<std::size_t>(i)] = item.m_ch;
+                    fontWidths[static_cast<std::size_t>(i)] = width;
                 }
                 const bool same = fontWidths == placedWidths;
-                m_pPdf->ShowGlyphs(glyphs.data(), chars.data(), static_cast<int>(glyphs.size()),
-                                   same ? nullptr : placedWidths.data(), same ? nullptr : fontWidths.data(), scale);
+                m_pPdf->ShowGlyphs(glyphs.data(), chars.data(), count, same ? nullptr : placedWidths.data(),
+                                   same ? nullptr : fontWidths.data(), scale);
             }
             for (int i = 0; i < count; ++i)
-                pen += wanted[i];
+                pen += placedWidths[static_cast<std::size_t>(i)];
             start = end;
         }
     }

@@ -61,8 +61,10 @@ public:
     virtual ~CQVDCBackend();
     virtual int GetDpiX() const = 0;
     virtual int GetDpiY() const = 0;
-    // Glyphs of a face at baseline positions, in a colour; text is what they show.
-    virtual void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs,
+    // Glyphs of a face at baseline positions, in a colour; text is what they
+    // show. The glyphs are those of one source of the face (its own file or
+    // one of its fallback files, CFontFace::GlyphOf).
+    virtual void DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
                             const std::vector<CPoint>& positions, std::uint32_t color, QStringView text) = 0;
     virtual void FillRect(const CRect& rect, std::uint32_t color) = 0;
     virtual void DrawLine(CPoint from, CPoint to, const CPen& pen) = 0;
@@ -84,8 +86,8 @@ public:
     explicit CPainterBackend(QPainter& painter, int dpiX = 0, int dpiY = 0);
     int GetDpiX() const override { return m_nDpiX; }
     int GetDpiY() const override { return m_nDpiY; }
-    void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
-                    std::uint32_t color, QStringView text) override;
+    void DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
+                    const std::vector<CPoint>& positions, std::uint32_t color, QStringView text) override;
     void FillRect(const CRect& rect, std::uint32_t color) override;
     void DrawLine(CPoint from, CPoint to, const CPen& pen) override;
     void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) override;
@@ -109,7 +111,7 @@ public:
     CMeasuringBackend(int dpiX, int dpiY) : m_nDpiX(dpiX > 0 ? dpiX : 96), m_nDpiY(dpiY > 0 ? dpiY : 96) {}
     int GetDpiX() const override { return m_nDpiX; }
     int GetDpiY() const override { return m_nDpiY; }
-    void DrawGlyphs(CFontFace&, const std::vector<std::uint32_t>&, const std::vector<CPoint>&, std::uint32_t,
+    void DrawGlyphs(CFontFace&, int, const std::vector<std::uint32_t>&, const std::vector<CPoint>&, std::uint32_t,
                     QStringView) override {}
     void FillRect(const CRect&, std::uint32_t) override {}
     void DrawLine(CPoint, CPoint, const CPen&) override {}
@@ -129,7 +131,7 @@ public:
     {
         enum Kind { Text, Fill, Line, Rectangle, Image } m_kind;
         QString m_strText;              // Text: the characters; others: empty
-        QString m_strFace;              // Text: the face's family
+        QString m_strFace;              // Text: the family of the file the glyphs come from
         int m_nEm = 0;
         std::vector<std::uint32_t> m_glyphs;
         std::vector<CPoint> m_positions;
@@ -143,8 +145,8 @@ public:
         bool m_bClipped = false;
     };
     using CMeasuringBackend::CMeasuringBackend;
-    void DrawGlyphs(CFontFace& face, const std::vector<std::uint32_t>& glyphs, const std::vector<CPoint>& positions,
-                    std::uint32_t color, QStringView text) override;
+    void DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
+                    const std::vector<CPoint>& positions, std::uint32_t color, QStringView text) override;
     void FillRect(const CRect& rect, std::uint32_t color) override;
     void DrawLine(CPoint from, CPoint to, const CPen& pen) override;
     void DrawRectangle(const CRect& rect, const CPen& pen, const CBrush& brush) override;
@@ -247,7 +249,9 @@ private:
     void ApplyPdfLineWidth(float width, std::uint32_t color);
     void PdfRect(const CRect& rect, const char* op);
     void PdfTextOut(int x, int y, QStringView text, const int* advances, int total);
-    QString SelectPdfFont(const CFontFace& face, bool composite);
+    // The font resource of a face's source (its own file or a fallback
+    // file, which is always composite), made on first use.
+    QString SelectPdfFont(const CFontFace& face, int source, bool composite);
 
     std::unique_ptr<CQVDCBackend> m_pBackend;
     CState m_state;

@@ -142,8 +142,8 @@ void PlaceIfUnset(CBVObject& object, int x, int y, CSize size)
 long long ReferenceExtent(CDrawText& dc, QStringView text)
 {
     long long width = 0;
-    for (const QChar ch : text)
-        width += dc.GetCharWidth(ch.unicode(), 0, CDrawText::DEV_REFERENCE);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        width += dc.GetCharWidth(static_cast<int>(CFontFace::CodePointAt(text, i)), 0, CDrawText::DEV_REFERENCE);
     return width;
 }
 

@@ -151,7 +151,10 @@ void CPDFDoc::Open(const QString& path, double width, double height)
     const QString target = QFileInfo(path).absoluteFilePath();
     auto save = std::make_unique<QSaveFile>(target);
     errno = 0;
-    if (!save->open(QIODevice::WriteOnly)) {
+    // Unbuffered: the file's own buffer is the only one, so a write error
+    // (a full disk) surfaces at the write that meets it, never inside the
+    // commit, which would not report it.
+    if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int err = errno;
         ThrowFileException(err != 0 ? CFileException::CauseFromErrno(err) : CFileException::genericException, err,
                            path);
@@ -502,13 +505,11 @@ bool CPDFDoc::Close()
     try {
         WriteTrailer();
         m_pFile->Close();
-        if (!m_pSaveFile->commit()) {
-            const QFileDevice::FileError error = m_pSaveFile->error();
-            ThrowFileException(error == QFileDevice::ResourceError ? CFileException::diskFull
-                               : error == QFileDevice::PermissionsError ? CFileException::accessDenied
-                                                                         : CFileException::genericException,
-                               0, m_strPath);
-        }
+        // Nothing is buffered below the file: the commit syncs and renames,
+        // and a full disk there is reported in the same words as before.
+        errno = 0;
+        if (!m_pSaveFile->commit())
+            ThrowDeviceWriteError(*m_pSaveFile, errno, m_strPath);
         Cleanup(false);
         return true;
     } catch (const std::exception& e) {

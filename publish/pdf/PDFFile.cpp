@@ -5,7 +5,21 @@
 #include <QtCore/QFileDevice>
 #include <QtCore/QIODevice>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+void ThrowDeviceWriteError(const QIODevice& device, int err, const QString& path)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    const QString name = file && !file->fileName().isEmpty() ? file->fileName() : path;
+    if (err != 0)
+        ThrowFileException(CFileException::CauseFromErrno(err), err, name);
+    const QFileDevice::FileError error = file ? file->error() : QFileDevice::WriteError;
+    ThrowFileException(error == QFileDevice::ResourceError      ? CFileException::diskFull
+                       : error == QFileDevice::PermissionsError ? CFileException::accessDenied
+                                                                : CFileException::genericException,
+                       0, name);
+}
 
 CPDFFile::CPDFFile(QIODevice& device)
     : m_pDevice(&device)
@@ -43,13 +57,10 @@ void CPDFFile::Flush()
 {
     if (m_nUsed == 0)
         return;
+    errno = 0;
     const qint64 written = m_pDevice->write(m_buffer, static_cast<qint64>(m_nUsed));
-    if (written != static_cast<qint64>(m_nUsed)) {
-        const auto* file = qobject_cast<const QFileDevice*>(m_pDevice);
-        const int cause = file && file->error() == QFileDevice::ResourceError ? CFileException::diskFull
-                                                                              : CFileException::genericException;
-        ThrowFileException(cause, 0, file ? file->fileName() : QString());
-    }
+    if (written != static_cast<qint64>(m_nUsed))
+        ThrowDeviceWriteError(*m_pDevice, errno, QString());
     m_nUsed = 0;
 }
 

@@ -8,6 +8,13 @@
 #include <cstdint>
 
 class QIODevice;
+class QString;
+
+// Throws the file exception of a failed write or commit on a device: the
+// cause is that of errno when the call left one (ENOSPC, EDQUOT and EFBIG
+// are a full disk), else that of the device's error; path names the file
+// when the device does not.
+[[noreturn]] void ThrowDeviceWriteError(const QIODevice& device, int err, const QString& path);
 
 class CPDFFile
 {

@@ -3,6 +3,8 @@
 // makers give valid tables; tests break one field at a time by editing bytes.
 
 #include <QtCore/QByteArray>
+
+class QString;
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -33,6 +35,9 @@ QByteArray MaxpTable(int glyphs);
 QByteArray HheaTable(int metrics);
 QByteArray HmtxTable(const std::vector<std::uint16_t>& advances);
 QByteArray NameTable();
+// A name table with the family (1), subfamily "Regular" (2) and full name
+// (4) in Windows Unicode, US English.
+QByteArray FamilyNameTable(const QString& family);
 // loca and glyf for the outlines, in the given loca format.
 std::pair<QByteArray, QByteArray> LocaAndGlyf(const std::vector<QByteArray>& outlines, int locaFormat);
 

@@ -271,6 +271,26 @@ TEST_F(HtmlBoardTest, EscapedExactlyOnce)
     EXPECT_TRUE(html.contains(u"O'Neil &amp; &lt;W&gt;"));
     EXPECT_TRUE(html.contains(u"Smith &amp; Jones"));
     EXPECT_TRUE(html.contains(u"Brown &lt;Green&gt;"));
+    // A name's string escape reads as the page shows it.
+    EXPECT_TRUE(html.contains(u"<i>N\"q</i>")) << html.toStdString();
+    EXPECT_FALSE(html.contains(u"N\\\"q"));
+    EXPECT_EQ(ValidateXhtmlBody(html), QString());
+}
+
+// DEL, C1 controls and the bidirectional controls draw as nothing on
+// paper, and are left out of the page too: in commentary and in names.
+TEST_F(HtmlBoardTest, InvisibleControlsAreLeftOut)
+{
+    ShowAll();
+    const QString controls = QStringLiteral("\u007F\u0080\u0085\u009F\u200E\u200F\u202A\u202B\u202C\u202D\u202E"
+                                            "\u2066\u2067\u2068\u2069\u061C");
+    SetCommentary(0, 0, QStringLiteral("Op\u202Eening\u007F le\u0085ad\u2066 here"));
+    Game(0).SetTagValue(TAG_EAST, QStringLiteral("\u202EEve\u0081 Ng\u2069"), true);
+    const QString html = Board(0);
+    EXPECT_TRUE(html.contains(u"Opening lead here")) << html.toStdString();
+    EXPECT_TRUE(html.contains(u"<i>Eve Ng</i>")) << html.toStdString();
+    for (const QChar ch : controls)
+        EXPECT_FALSE(html.contains(ch)) << int(ch.unicode());
     EXPECT_EQ(ValidateXhtmlBody(html), QString());
 }
 

@@ -3,6 +3,7 @@
 // accepts, and failures (deflate, write, font, folder) that leave an older
 // file exactly as it was.
 
+#include "FontBuilder.h"
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
@@ -230,26 +231,36 @@ TEST(PDFDocTest, FailuresLeaveTheOldFileAsItWas)
         EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("old.pdf")});
     }
 
-    // The file system refuses the bytes (a file size limit).
-    {
+    // The file system refuses the bytes (a file size limit): while the
+    // trailer is written, and when the commit writes out what the file
+    // still buffers. Both are a full disk, in those words.
+    struct CFullCase {
+        const char* name;
+        int contentBytes;
+        rlim_t limit;
+    };
+    for (const CFullCase& c : {CFullCase{"while written", 20000, 4096}, CFullCase{"with the last bytes", 3000, 1000}}) {
+        SCOPED_TRACE(c.name);
         WriteAll(path, old);
         CRecordingReporter reporter;
         CPDFDoc doc;
         doc.Open(path, 8.5, 11);
         doc.NewPage();
         doc.m_bCompress = false;
-        doc.WriteContent(QByteArray(20000, ' '));
+        doc.WriteContent(QByteArray(c.contentBytes, ' '));
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit limited = saved;
-        limited.rlim_cur = 4096;
+        limited.rlim_cur = c.limit;
         auto* previous = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         const bool closed = doc.Close();
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_FALSE(closed);
-        EXPECT_EQ(reporter.messages.size(), 1u);
+        ASSERT_EQ(reporter.messages.size(), 1u);
+        EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("The disk is full while accessing %1.").arg(path)))
+            << reporter.messages[0].text.toStdString();
         EXPECT_EQ(ReadAll(path), old);
         EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("old.pdf")});
     }
@@ -304,4 +315,96 @@ TEST(PDFDocTest, ContentNeedsAPageAndResourcesNeedAnOpenDocument)
     EXPECT_THROW(doc.FindFont(QStringLiteral("F1")), CPDFException);
     doc.Abandon();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("a.pdf"))));
+}
+
+// Every string the writer emits escapes what its syntax needs: text runs
+// with parentheses balanced or not, backslashes, DEL and controls (bytes
+// above 127 as they are), document information in Windows-1252 and in
+// UTF-16, and font names holding name delimiters. The file passes qpdf and
+// reads back as written.
+TEST(PDFDocTest, StringsAndNamesEscapeWhatTheirSyntaxNeeds)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    std::vector<QByteArray> outlines;
+    for (int i = 1; i <= 6; ++i)
+        outlines.push_back(SimpleGlyph(10 * i, 300));
+    std::map<std::uint16_t, std::uint16_t> codes;
+    for (std::uint16_t c = 0x20; c < 0x7F; ++c)
+        codes[c] = static_cast<std::uint16_t>(1 + c % 6);
+    codes[0x00C5] = 2;
+    codes[0x00F8] = 3;
+    CFontBuilder builder = CFontBuilder::Basic(outlines, codes);
+    builder.Set("name", FamilyNameTable(QStringLiteral("Club (Test) #1/Sans")));
+    const QString fontPath = folder.filePath(QStringLiteral("club.ttf"));
+    WriteAll(fontPath, builder.Build());
+
+    const QString path = folder.filePath(QStringLiteral("strings.pdf"));
+    CPDFDoc doc;
+    doc.m_bCompress = false;
+    doc.Open(path, 8.5, 11);
+    doc.SetInfo("Title", QStringLiteral("Club (night) \\ )( \u00C5sa"));
+    doc.SetInfo("Subject", QStringLiteral("\u0141\u00F3d\u017A ) ( \\"));
+    doc.NewPage();
+    CPDFFontRequest request;
+    request.m_strFaceName = QStringLiteral("Club (Test) #1/Sans");
+    request.m_strPath = fontPath;
+    const QByteArray resource = doc.AddFont(request).toLatin1();
+    doc.m_pCurFont = doc.FindFont(QString::fromLatin1(resource));
+    doc.WriteContent("BT /" + resource + " 12 Tf 72 700 Td\n");
+    struct CRunCase {
+        QByteArray bytes;
+        bool adjusted;          // written with position adjustments
+        QByteArray written;     // the operator as it must stand in the content
+        QString extracted;      // what pdftotext must read, empty: not asked
+    };
+    const CRunCase runs[] = {
+        {"a(b)c", false, "(a(b)c)Tj", QStringLiteral("a(b)c")},
+        {")(", false, "(\\)\\()Tj", QStringLiteral(")(")},
+        {"x(y", false, "(x\\(y)Tj", QStringLiteral("x(y")},
+        {"back\\slash", false, "(back\\\\slash)Tj", QStringLiteral("back\\slash")},
+        {"D\x7F\x01\r\nE", false, "(D\\177\\001\\r\\nE)Tj", QString()},
+        {"\xC5sa L\xF8v", false, "(\xC5sa L\xF8v)Tj", QStringLiteral("\u00C5sa L\u00F8v")},
+        {"(x)", true, "[(\\()83(x\\))83()]TJ", QStringLiteral("(x)")},
+    };
+    for (const CRunCase& run : runs) {
+        const int first[3] = {3, 3, 3};
+        const int second[3] = {4, 3, 4};
+        doc.ShowText(reinterpret_cast<const std::uint8_t*>(run.bytes.constData()), static_cast<int>(run.bytes.size()),
+                     run.adjusted ? first : nullptr, run.adjusted ? second : nullptr, 1000.0 / 12);
+        doc.WriteContent("0 -30 Td\n");
+    }
+    doc.WriteContent("ET\n");
+    ASSERT_TRUE(doc.Close());
+    EXPECT_TRUE(reporter.messages.empty());
+
+    const QByteArray bytes = ReadAll(path);
+    for (const CRunCase& run : runs)
+        EXPECT_TRUE(bytes.contains(run.written + "\n")) << run.written.toStdString();
+    // Names: every delimiter and blank as #xx.
+    EXPECT_TRUE(bytes.contains("/FontFamily /Club#28Test#29#231#2FSans\n")) << bytes.toStdString();
+
+    const CRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_FALSE(check.out.contains("WARNING")) << check.out.toStdString();
+    const QString text = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out);
+    QStringList lines = text.split(u'\n');
+    for (const CRunCase& run : runs) {
+        if (!run.extracted.isEmpty()) {
+            EXPECT_TRUE(lines.contains(run.extracted)) << run.extracted.toStdString() << " in\n" << text.toStdString();
+        }
+    }
+    const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {path}).out);
+    auto infoValue = [&](const QString& key) {
+        for (const QString& line : info.split(u'\n')) {
+            if (line.startsWith(key + u':'))
+                return line.mid(key.size() + 1).trimmed();
+        }
+        return QString();
+    };
+    EXPECT_EQ(infoValue(QStringLiteral("Title")), QStringLiteral("Club (night) \\ )( \u00C5sa")) << info.toStdString();
+    EXPECT_EQ(infoValue(QStringLiteral("Subject")), QStringLiteral("\u0141\u00F3d\u017A ) ( \\")) << info.toStdString();
+    const QString fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {path}).out);
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+Club\\(Test\\)#1/Sans\\s+TrueType\\s"))))
+        << fonts.toStdString();
 }

@@ -10,28 +10,6 @@
 
 namespace {
 
-// A name table with the family (1), subfamily (2) and full name (4) in
-// Windows Unicode, US English.
-QByteArray FamilyNameTable(const QString& family)
-{
-    const QString names[3] = {family, QStringLiteral("Regular"), family};
-    const int ids[3] = {1, 2, 4};
-    QByteArray strings;
-    QByteArray t;
-    AppendU16(t, 0);
-    AppendU16(t, 3);
-    AppendU16(t, 6 + 3 * 12);
-    for (int i = 0; i < 3; ++i) {
-        QByteArray utf16;
-        for (const QChar ch : names[i])
-            AppendU16(utf16, ch.unicode());
-        for (int v : {3, 1, 0x409, ids[i], static_cast<int>(utf16.size()), static_cast<int>(strings.size())})
-            AppendU16(t, static_cast<std::uint32_t>(v));
-        strings += utf16;
-    }
-    return t + strings;
-}
-
 QString WriteFont(const QString& folder, const QString& file, const QByteArray& data)
 {
     const QString path = QDir(folder).filePath(file);

@@ -11,6 +11,7 @@
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
+#include "publish/pdf/PDFFont.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
@@ -244,6 +245,41 @@ TEST_P(PdfExportTest, TheOutsideToolsAcceptTheExport)
 INSTANTIATE_TEST_SUITE_P(Documents, PdfExportTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CExportCase>& param) { return param.param.name; });
 
+// The first page of a PDF as poppler draws it, at 150 dpi.
+QImage PopplerFirstPage(const QString& pdf, const QString& prefix)
+{
+    EXPECT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix})
+                  .exitCode,
+              0);
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The first page as the view prints it for a PDF, painted with QPainter
+// from the same font files at a quarter of the virtual printer's 600 dpi.
+QImage PaintedFirstPage(CQuorvelView& view)
+{
+    const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+    EXPECT_EQ(metrics.dpiX, 600);
+    QImage painted(metrics.physWidth / 4, metrics.physHeight / 4, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.scale(0.25, 0.25);
+        auto dc = CQVDC::ForPainter(painter, 600, 600);
+        view.m_viewFlags |= VF_PDF_EXPORT;
+        view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
+        view.Paginate();
+        CPrintInfo info;
+        info.m_nCurPage = 1;
+        view.PrintPage(*dc, info);
+        view.m_viewFlags &= ~VF_PDF_EXPORT;
+        view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
+    }
+    return painted;
+}
+
 // The first page as poppler draws it from the PDF, against the same page
 // painted with QPainter from the same font files, at 150 dpi.
 TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
@@ -270,32 +306,9 @@ TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
         const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
         CRecordingReporter reporter;
         ASSERT_TRUE(view.ExportPdf(pdf));
-        const QString prefix = folder.filePath(QStringLiteral("page"));
-        ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix})
-                      .exitCode,
-                  0);
-        const QImage rendered = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-
-        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
-        ASSERT_EQ(metrics.dpiX, 600);
-        QImage painted(metrics.physWidth / 4, metrics.physHeight / 4, QImage::Format_RGB32);
+        const QImage rendered = PopplerFirstPage(pdf, folder.filePath(QStringLiteral("page")));
+        const QImage painted = PaintedFirstPage(view);
         ASSERT_EQ(rendered.size(), painted.size());
-        painted.fill(Qt::white);
-        {
-            QPainter painter(&painted);
-            painter.scale(0.25, 0.25);
-            auto dc = CQVDC::ForPainter(painter, 600, 600);
-            view.m_viewFlags |= VF_PDF_EXPORT;
-            view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
-            view.Paginate();
-            CPrintInfo info;
-            info.m_nCurPage = 1;
-            view.PrintPage(*dc, info);
-            view.m_viewFlags &= ~VF_PDF_EXPORT;
-            view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
-        }
         if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
             rendered.save(QStringLiteral("/tmp/pdfout-poppler-%1.png").arg(c.style));
             painted.save(QStringLiteral("/tmp/pdfout-painted-%1.png").arg(c.style));
@@ -354,4 +367,107 @@ TEST(PdfExportLogoTest, TheTitleLogoIsAnImageOfThePdf)
     EXPECT_EQ(QColor(extracted.pixel(0, 0)), QColor(Qt::white));
     EXPECT_GT(qRed(extracted.pixel(15, 15)), 150);
     EXPECT_LT(qGreen(extracted.pixel(15, 15)), 80);
+}
+
+namespace {
+
+// Players and commentary in Latin, Arabic, Hebrew, Chinese and emoji, with
+// invisible controls and a string escape in a name.
+const char kScriptsFixture[] =
+    "% PBN 2.1\n"
+    "% EXPORT\n"
+    "[Event \"Club night \xE4\xB8\xAD\xE6\x96\x87\"]\n"
+    "[Site \"Here\"]\n"
+    "[Date \"2024.05.01\"]\n"
+    "[Board \"1\"]\n"
+    "[West \"\\\"Bob\\\" Lee\"]\n"
+    "[North \"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 Ali\"]\n"
+    "[East \"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D Dan\xE2\x80\xAE\"]\n"
+    "[South \"\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E \xF0\x9F\x98\x80\"]\n"
+    "[Dealer \"N\"]\n"
+    "[Vulnerable \"None\"]\n"
+    "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n"
+    "{Lead: \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 "
+    "\xF0\x9F\x8F\x86 done\x7F.}\n"
+    "[Declarer \"S\"]\n"
+    "[Contract \"4S\"]\n"
+    "[Result \"10\"]\n"
+    "[Auction \"N\"]\n"
+    "1S Pass 2S Pass\n"
+    "4S Pass Pass Pass\n";
+
+} // namespace
+
+// A board whose names and commentary mix scripts the document's faces lack:
+// the PDF embeds the fallback fonts' subsets, every character extracts, and
+// poppler inks the page where the painter does.
+TEST(PdfExportScriptsTest, NamesAndCommentaryInEveryScriptPrint)
+{
+    CDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("scripts.pbn"));
+    WriteAll(source, QByteArray(kScriptsFixture));
+    ASSERT_TRUE(doc.OnOpenDocument(source));
+    doc.m_nLayoutKind = 1;
+    doc.GetGame(0)->m_dwFlags |= 0xFF;   // every section, the commentary too
+    view.OnInitialUpdate();
+    view.m_viewFlags = (view.m_viewFlags | VF_NO_PDF_SUBSTITUTE) & ~(VF_NO_PDF_EMBED | VF_NO_PDF_SUBSET);
+    const QString pdf = folder.filePath(QStringLiteral("scripts.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    for (const auto& message : reporter.messages)
+        EXPECT_TRUE(message.text.startsWith(QStringLiteral("Some of the output exceeded"))) << message.text.toStdString();
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);
+
+    // A subset of a fallback font for each script the faces lack.
+    const QString fonts = RunTool(QStringLiteral("pdffonts"), {pdf}).out;
+    for (const char32_t ch : {U'\u0633', U'\u4E2D', U'\U0001F600'}) {
+        QStringList names;
+        for (const char* face : {"Times New Roman", "Arial"}) {
+            for (const int weight : {400, 700}) {
+                if (const auto file = FallbackFontFile(QString::fromLatin1(face), weight, false, ch))
+                    names.append(MakePdfFontName(*file));
+            }
+        }
+        ASSERT_FALSE(names.isEmpty()) << int(ch);
+        names.removeDuplicates();
+        bool listed = false;
+        for (const QString& name : names)
+            listed = listed || fonts.contains(QRegularExpression(
+                                   QStringLiteral("\\n[A-Z]{6}\\+%1\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")
+                                       .arg(QRegularExpression::escape(name))));
+        EXPECT_TRUE(listed) << names.join(u' ').toStdString() << " in\n" << fonts.toStdString();
+    }
+
+    // Every character of the names and the commentary, and no stand-ins.
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+    const QString expected = QString::fromUtf8("\"Bob\" Lee \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 Ali \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"
+                                               " \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E \xF0\x9F\x98\x80 \xD9\x85\xD8\xB1\xD8\xAD"
+                                               "\xD8\xA8\xD8\xA7 \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 \xF0\x9F\x8F\x86");
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const qsizetype at = i;
+        if (expected[i].isHighSurrogate())
+            ++i;
+        const QString ch = expected.sliced(at, i - at + 1);
+        EXPECT_TRUE(text.contains(ch)) << ch.toStdString() << " in\n" << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Bob\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'\\'));
+    for (const char16_t stray : {u'\u2022', u'\uFFFD', u'\u007F', u'\u202E', u'?'})
+        EXPECT_FALSE(text.contains(QChar(stray))) << int(stray) << " in\n" << text.toStdString();
+
+    // The page as poppler draws it and as the painter does, from the same
+    // fallback files.
+    const QImage rendered = PopplerFirstPage(pdf, folder.filePath(QStringLiteral("page")));
+    const QImage painted = PaintedFirstPage(view);
+    ASSERT_EQ(rendered.size(), painted.size());
+    if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
+        rendered.save(QStringLiteral("/tmp/scripts-poppler.png"));
+        painted.save(QStringLiteral("/tmp/scripts-painted.png"));
+    }
+    EXPECT_GE(InkAgreement(rendered, painted), 0.98);
+    EXPECT_GE(InkAgreement(painted, rendered), 0.98);
 }

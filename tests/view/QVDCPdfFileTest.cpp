@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "publish/pdf/PDFDoc.h"
+#include "publish/pdf/PDFFont.h"
 #include "view/QVDC.h"
 
 #include <QtCore/QFile>
@@ -16,6 +17,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -83,8 +86,8 @@ void DrawSampleContent(CQVDC& dc)
     dc.FlushPdfPath();
 }
 
-// A letter page at 600 dpi with the sample content.
-void DrawSamplePage(const QString& path, const CChoices& choices)
+// A letter page at 600 dpi with what draw puts on it.
+void DrawPdfPage(const QString& path, const CChoices& choices, const std::function<void(CQVDC&)>& draw)
 {
     CPDFDoc doc;
     doc.m_bEmbedFonts = choices.embed;
@@ -99,9 +102,15 @@ void DrawSamplePage(const QString& path, const CChoices& choices)
         dc->AttachPdf(&doc, 6600);
         doc.NewPage();
         dc->BeginPdfPage();
-        DrawSampleContent(*dc);
+        draw(*dc);
     }
     ASSERT_TRUE(doc.Close());
+}
+
+// A letter page at 600 dpi with the sample content.
+void DrawSamplePage(const QString& path, const CChoices& choices)
+{
+    DrawPdfPage(path, choices, DrawSampleContent);
 }
 
 // The share of one mask's ink that has ink of the other within one pixel.
@@ -273,4 +282,215 @@ TEST(QVDCPdfFileTest, ACharacterPastTheBmpIsOneGlyphWithItsText)
     EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
     const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
     EXPECT_TRUE(text.contains(QStringLiteral("Lead \U0001F0A1 \u0141"))) << text.toStdString();
+}
+
+namespace {
+
+// Texts in scripts the Latin faces lack, each on a line of its own, and
+// where each stands (600 dpi device pixels).
+struct CScriptLine {
+    const char* name;
+    QString text;
+    bool fallback;      // drawn from a font other than the face's own file
+};
+
+const CScriptLine kScriptLines[] = {
+    {"Latin", QStringLiteral("Board 12"), false},
+    {"Arabic", QStringLiteral("\u0633\u0644\u0627\u0645"), true},
+    {"Hebrew", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), false},
+    {"CJK", QStringLiteral("\u4E2D\u6587\u5B57"), true},
+    {"Emoji", QStringLiteral("\U0001F600\U0001F3C6"), true},
+};
+
+constexpr int kScriptLeft = 600;
+
+int ScriptBaseline(std::size_t line)
+{
+    return 900 + static_cast<int>(line) * 500;
+}
+
+void DrawScriptLines(CQVDC& dc, const std::shared_ptr<CFontFace>& face)
+{
+    dc.SetTextAlign(TA_BASELINE);
+    dc.SelectFont(face);
+    for (std::size_t i = 0; i < std::size(kScriptLines); ++i)
+        dc.TextOut(kScriptLeft, ScriptBaseline(i), kScriptLines[i].text);
+}
+
+// The dark pixels of an image inside a rectangle.
+int InkIn(const QImage& image, const QRect& rect)
+{
+    int ink = 0;
+    const QRect inside = rect & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
+QImage RenderFirstPage(const QString& pdf, const QString& prefix)
+{
+    const CToolRun render = RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"),
+                                                                 QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                                 pdf, prefix});
+    EXPECT_EQ(render.exitCode, 0) << render.out.toStdString();
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Characters the face lacks are measured, drawn and embedded from the font
+// fontconfig falls back to for them: every one is inked on the page, in
+// the PDF as on the painter, and its text extracts.
+TEST(QVDCPdfFileTest, CharactersTheFaceLacksComeFromTheirFallbackFonts)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("scripts.pdf"));
+    const auto face = Face(QStringLiteral("Times New Roman"), 200);
+    // Each fallback text has an installed font to come from.
+    QStringList fallbackNames;
+    for (const CScriptLine& line : kScriptLines) {
+        SCOPED_TRACE(line.name);
+        for (qsizetype i = 0; i < line.text.size(); ++i) {
+            const char32_t ch = CFontFace::CodePointAt(line.text, i);
+            const CFontFace::CGlyph glyph = face->GlyphOf(ch);
+            EXPECT_NE(glyph.m_nGlyph, 0) << int(ch);
+            EXPECT_EQ(glyph.m_nSource != CFontFace::SOURCE_OWN, line.fallback) << int(ch);
+            if (glyph.m_nSource > CFontFace::SOURCE_OWN) {
+                const auto& file = face->GetSourceFile(glyph.m_nSource);
+                fallbackNames.append(MakePdfFontName(*file));
+                // Layout measures the glyph it draws.
+                EXPECT_EQ(face->GetCharWidth(ch),
+                          ScaleFontUnits(file->CharAdvance(ch), face->GetEm(), file->GetUnitsPerEm()));
+            }
+        }
+    }
+    fallbackNames.removeDuplicates();
+    EXPECT_GE(fallbackNames.size(), 2) << fallbackNames.join(u' ').toStdString();
+
+    CChoices choices;
+    choices.substitute = false;
+    DrawPdfPage(path, choices, [&](CQVDC& dc) { DrawScriptLines(dc, face); });
+    EXPECT_TRUE(reporter.messages.empty());
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+
+    // Every fallback file is embedded as a composite subset with its
+    // Unicode map.
+    const QString fonts = RunTool(QStringLiteral("pdffonts"), {path}).out;
+    for (const QString& name : fallbackNames) {
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\n[A-Z]{6}\\+%1\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")
+                                                          .arg(QRegularExpression::escape(name)))))
+            << name.toStdString() << " in\n" << fonts.toStdString();
+    }
+
+    // Every character comes back as itself.
+    const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+    for (const CScriptLine& line : kScriptLines) {
+        for (qsizetype i = 0; i < line.text.size(); ++i) {
+            const qsizetype at = i;
+            CFontFace::CodePointAt(line.text, i);
+            const QString ch = line.text.sliced(at, i - at + 1);
+            EXPECT_TRUE(text.contains(ch)) << line.name << " " << ch.toStdString() << " in\n" << text.toStdString();
+        }
+    }
+
+    // Ink where each character stands, on poppler's page and on the painter's.
+    const QImage rendered = RenderFirstPage(path, folder.filePath(QStringLiteral("page")));
+    ASSERT_EQ(rendered.size(), QSize(1275, 1650));
+    QImage painted(1275, 1650, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        painter.scale(0.25, 0.25);
+        auto dc = CQVDC::ForPainter(painter, 600, 600);
+        DrawScriptLines(*dc, face);
+    }
+    const CTextMetrics& tm = face->GetTextMetrics();
+    for (std::size_t i = 0; i < std::size(kScriptLines); ++i) {
+        const CScriptLine& line = kScriptLines[i];
+        int x = kScriptLeft;
+        for (qsizetype k = 0; k < line.text.size(); ++k) {
+            const char32_t ch = CFontFace::CodePointAt(line.text, k);
+            const int width = face->GetCharWidth(ch);
+            if (ch == u' ') {
+                x += width;
+                continue;
+            }
+            // The character's cell, a quarter of the size at 150 dpi.
+            const QRect cell(QPoint(x / 4, (ScriptBaseline(i) - tm.tmAscent) / 4),
+                             QPoint((x + width) / 4 - 1, (ScriptBaseline(i) + tm.tmDescent) / 4));
+            SCOPED_TRACE(std::string(line.name) + " character " + std::to_string(k));
+            EXPECT_GT(InkIn(rendered, cell), 20);
+            EXPECT_GT(InkIn(painted, cell), 20);
+            x += width;
+        }
+    }
+    EXPECT_GE(InkAgreement(rendered, painted), 0.97);
+    EXPECT_GE(InkAgreement(painted, rendered), 0.97);
+}
+
+// DEL, C1 controls and the bidirectional controls take no room and show
+// nothing: a text holding them draws exactly as the text without them,
+// and only its visible characters extract.
+TEST(QVDCPdfFileTest, InvisibleControlsDrawAsNothing)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const auto face = Face(QStringLiteral("Times New Roman"), 200);
+    const QString plain = QStringLiteral("North: Bob Lee");
+    const QString controlled = QStringLiteral("\u202ENorth\u007F: \u0085Bob\u0081 \u2067Lee\u2069\u200F\u061C");
+    EXPECT_EQ(face->GetTextWidth(controlled), face->GetTextWidth(plain));
+    for (const char16_t ch : {u'\u007F', u'\u0080', u'\u0081', u'\u009F', u'\u202A', u'\u202E', u'\u2066', u'\u2069',
+                              u'\u200E', u'\u061C'}) {
+        EXPECT_EQ(face->GetCharWidth(ch), 0) << int(ch);
+        EXPECT_EQ(face->GlyphOf(ch).m_nSource, CFontFace::SOURCE_NONE) << int(ch);
+    }
+
+    EXPECT_EQ(face->GlyphOf(U'\U0010FFFD').m_nSource, CFontFace::SOURCE_NONE);
+    EXPECT_GT(face->GetCharWidth(U'\U0010FFFD'), 0);
+    QImage pages[2];
+    QString texts[2];
+    for (int k = 0; k < 2; ++k) {
+        const QString path = folder.filePath(QStringLiteral("controls%1.pdf").arg(k));
+        CChoices choices;
+        choices.substitute = false;
+        DrawPdfPage(path, choices, [&](CQVDC& dc) {
+            dc.SetTextAlign(TA_BASELINE);
+            dc.SelectFont(face);
+            dc.TextOut(600, 900, k == 0 ? plain : controlled);
+            // At the current point: a control, and a character no font has
+            // (its room kept, nothing drawn), each at the start of a run
+            // that carries on the text before it.
+            dc.SetTextAlign(TA_BASELINE | TA_UPDATECP);
+            dc.MoveTo(600, 1400);
+            dc.TextOut(0, 0, k == 0 ? QStringLiteral("Lead") : QStringLiteral("Lead\u202E"));
+            dc.TextOut(0, 0, k == 0 ? QStringLiteral("s") : QStringLiteral("\u2066s"));
+            if (k == 0)
+                dc.MoveTo(dc.GetCurrentPosition().x + face->GetCharWidth(U'\U0010FFFD'), 1400);
+            dc.TextOut(0, 0, k == 0 ? QStringLiteral("to") : QStringLiteral("\U0010FFFDto"));
+            dc.FlushPdfPath();
+        });
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+        texts[k] = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
+        pages[k] = RenderFirstPage(path, folder.filePath(QStringLiteral("controls%1").arg(k)));
+    }
+    EXPECT_GE(InkAgreement(pages[0], pages[1]), 0.995);
+    EXPECT_GE(InkAgreement(pages[1], pages[0]), 0.995);
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("North: Bob Lee"))) << texts[1].toStdString();
+    EXPECT_TRUE(reporter.messages.empty());
+
+    // The painter draws nothing for them either.
+    QImage painted[2];
+    for (int k = 0; k < 2; ++k) {
+        painted[k] = QImage(600, 200, QImage::Format_RGB32);
+        painted[k].fill(Qt::white);
+        QPainter painter(&painted[k]);
+        auto dc = CQVDC::ForPainter(painter, 600, 600);
+        dc->SetTextAlign(TA_BASELINE);
+        dc->SelectFont(face);
+        dc->TextOut(10, 150, k == 0 ? plain : controlled);
+    }
+    EXPECT_EQ(painted[0], painted[1]);
 }

@@ -197,7 +197,7 @@ TEST(RichTextLayout, LongWordsMaxLinesAndSurrogates)
     // A surrogate pair is one character: never split by a wrap or a deletion.
     QString emoji;
     for (int i = 0; i < 30; ++i)
-        emoji += QStringLiteral("\U0001D11E");
+        emoji += QStringLiteral("\U0001F0A1");
     CLayout s;
     s.state.SetText(&c.dt, emoji, 0, false, 0, 0);
     for (std::size_t i = 0; i + 1 < s.state.m_chars.size(); ++i) {
