@@ -154,29 +154,44 @@ private:
 
 
 // Where the ink of the suit lines of a diagram's four hands lies, as they
-// were laid out (device pixels): what the hand record's figures keep clear
-// of. A line's cards are drawn from its top on the base font's baseline, so
-// their ink runs from a little below the top (capitals and suit symbols) to
-// the font's descent below the baseline (tails), whatever the line's height.
-inline void AddHandLines(const CBVObject& diagram, const CTextMetrics& font, std::vector<CRect>& lines)
+// were laid out (device pixels): what the hand record's figures and board
+// number keep clear of. A line's cards are drawn from its top on the font's
+// baseline. Each line's ink runs from inkTop to inkBottom below its top, and at
+// least to the line's bottom when toLineBottom is set; it ends where
+// rightOf(suit line object) says, no sooner than the line's object.
+template <typename RightOf>
+void AddHandLines(const CBVObject& diagram, int inkTop, int inkBottom, bool toLineBottom, std::vector<CRect>& lines,
+                  RightOf rightOf)
 {
     for (int seat = 0; seat < 4 && seat < diagram.GetChildCount(); ++seat) {
         const CBVObject& hand = diagram.GetChild(seat);
         for (int suit = 0; suit < 4 && suit < hand.GetChildCount(); ++suit) {
-            const CRect& r = hand.GetChild(suit).m_rect;
+            const CBVObject& line = hand.GetChild(suit);
+            const CRect& r = line.m_rect;
             if (r.Width() > 0 && r.Height() > 0)
-                lines.push_back(CRect{r.left, r.top + font.tmAscent / 6, r.right, r.top + std::max(font.tmHeight, r.Height())});
+                lines.push_back(CRect{r.left, r.top + inkTop, std::max(r.right, rightOf(line)),
+                                      r.top + (toLineBottom ? std::max(inkBottom, r.Height()) : inkBottom)});
         }
     }
 }
 
+// Where a suit line drawn in the context's base font ends: its cards are
+// as long as the device's advances make them, which on a screen may be more
+// than the line's object (laid out by the reference device's).
+inline int DrawnLineRight(CDrawText& dc, const CBVObject& line, int symbolGap)
+{
+    return line.m_rect.left + symbolGap + dc.GetTextExtent(line.m_strLabel, -1, 0).cx + 1;
+}
+
+
 // Where a box of a size goes inside an area so that it keeps a clearance
 // from every obstacle: the place nearest the preferred one, looking up and
-// down in steps (a vertical move counts twice a horizontal one). The
-// preferred place when no place in the area is clear. Boxes and obstacles
-// are device pixels; the search is bounded by the area and the step.
-inline CPoint FindClearPlace(const CRect& area, CSize size, CPoint preferred, const std::vector<CRect>& obstacles,
-                             int clearance, int step)
+// down in steps (a vertical move counts twice a horizontal one); the
+// preferred place itself while it is clear, wherever it is. None when no
+// place in the area is clear. Boxes and obstacles are device pixels; the
+// search is bounded by the area and the step.
+inline std::optional<CPoint> FindClearPlaceIn(const CRect& area, CSize size, CPoint preferred,
+                                              const std::vector<CRect>& obstacles, int clearance, int step)
 {
     const long long w = std::max(size.cx, 0);
     const long long h = std::max(size.cy, 0);
@@ -227,7 +242,14 @@ inline CPoint FindClearPlace(const CRect& area, CSize size, CPoint preferred, co
             consider(o.left - c - w, y);
         }
     }
-    return best.value_or(preferred);
+    return best;
+}
+
+// The same, with the preferred place when no place in the area is clear.
+inline CPoint FindClearPlace(const CRect& area, CSize size, CPoint preferred, const std::vector<CRect>& obstacles,
+                             int clearance, int step)
+{
+    return FindClearPlaceIn(area, size, preferred, obstacles, clearance, step).value_or(preferred);
 }
 
 } // namespace diagram

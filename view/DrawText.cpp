@@ -10,6 +10,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QVarLengthArray>
+#include <QtGui/QRawFont>
 
 #include <algorithm>
 #include <bit>
@@ -750,6 +751,34 @@ CSize CDrawText::DrawSuitSymbol(int suit, bool color)
     m_pOutput->SetTextColor(oldColor);
     (void)style;
     return extent;
+}
+
+std::pair<int, int> CDrawText::GetTextInk(QStringView text, bool suitSymbols, int device)
+{
+    const CFontEntry* base = CreateFont(0, device);
+    if (!base || !base->m_pFace)
+        return {0, 0};
+    double above = 0;
+    double below = 0;
+    auto add = [&](CFontFace& face, char16_t ch) {
+        const std::uint16_t glyph = face.GlyphIndex(ch);
+        if (glyph == 0)
+            return;
+        // Outline boxes grow downwards: their top is minus the height above the baseline.
+        const QRectF box = face.GetRawFont().boundingRect(glyph);
+        if (box.isEmpty())
+            return;
+        above = std::max(above, -box.top());
+        below = std::max(below, box.bottom());
+    };
+    for (const QChar ch : text)
+        add(*base->m_pFace, ch.unicode());
+    const CFontEntry* symbols = !suitSymbols ? nullptr : m_bSymbolBase ? base : CreateFont(STYLE_SYMBOL, device);
+    if (symbols && symbols->m_pFace) {
+        for (int suit = 0; suit < 4; ++suit)
+            add(*symbols->m_pFace, m_bSymbolBase ? kSymbolSuits[suit] : PipChar(*symbols, suit));
+    }
+    return {static_cast<int>(std::ceil(above)), static_cast<int>(std::ceil(below))};
 }
 
 bool CDrawText::SetBaselineMode(bool on)

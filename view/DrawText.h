@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CFontSpec;
@@ -131,6 +132,12 @@ public:
     // Suit 0-3 (spades, hearts, diamonds, clubs); any other suit draws "?"
     // in black.
     CSize DrawSuitSymbol(int suit, bool color);
+    // How far the ink of a text reaches above its baseline (first) and below
+    // it (second) on a device, in its pixels: the glyph outlines of its
+    // characters in the base face and, with suitSymbols, of the four suit
+    // symbols as DrawSuitSymbol draws them (a suit line's ink). {0, 0} when
+    // no font can be made.
+    std::pair<int, int> GetTextInk(QStringView text, bool suitSymbols, int device);
     bool SetBaselineMode(bool on);
     void MoveTo(int x, int y);
     CPoint GetCurrentPosition() const { return m_ptCurrent; }

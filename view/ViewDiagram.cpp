@@ -188,14 +188,18 @@ CAuctionEnd WalkAuction(const CPBNGame& game)
 // West's and East's on the next line either side, South's below. With
 // obstacles (the hand record's suit lines), each figure keeps a clearance
 // from them and from the figures before it, moving to the nearest clear
-// place inside the area when its own place is taken. With the card table's
+// place inside its seat's areas (by seat, tried in turn) when its own place
+// is taken, with less clearance, down to none, where none is clear (the ink
+// boxes keep a pixel's room of their own); in the last-resort area only when
+// its own areas have no room at all. With the card table's
 // labels (their ink, by seat; empty where a seat has none) each figure
 // wants the place beside its seat's label, turning clockwise: right of
 // North's, below East's, left of South's, above West's. The square is too
 // small for the figures between the labels, and so each one reads with its
 // own seat.
 void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, int visible, int centerX, int top,
-                        int sideGap, std::vector<CRect> obstacles = {}, const CRect& area = CRect{}, int clearance = 0,
+                        int sideGap, std::vector<CRect> obstacles = {}, const std::array<std::vector<CRect>, 4>& areas = {},
+                        const CRect& lastResort = CRect{}, int clearance = 0,
                         const std::array<CRect, 4>* labels = nullptr)
 {
     CCards hands[4];
@@ -213,20 +217,35 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
     const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
     auto text = [&](int seat) { return QString::number(HighCardPoints(hands[seat])); };
     auto width = [&](const QString& t) { return dc.GetTextExtent(t, -1, 0).cx; };
-    // Digits stand on the baseline and reach about four fifths of the
-    // ascent: that band is what must stay clear.
-    const int inkTop = tm.tmAscent / 5;
-    const int inkHeight = std::max(1, tm.tmAscent - inkTop);
+    // The digits' ink, and a pixel more either way for the rounding of
+    // glyph positions: that band is what must stay clear.
+    const auto [above, below] = dc.GetTextInk(u"0123456789", false, CDrawText::DEV_OUTPUT);
+    const int inkTop = std::max(0, tm.tmAscent - above - 1);
+    const int inkHeight = std::max(1, tm.tmAscent + below + 1 - inkTop);
     const int blank = std::max(0, width(QStringLiteral(" ")) - clearance);
-    auto place = [&](const QString& t, int x, int y) {
+    auto place = [&](int seat, const QString& t, int x, int y) {
         if (!obstacles.empty()) {
-            const CSize ink{width(t), inkHeight};
-            const CPoint at = FindClearPlace(area, ink, CPoint{x, y + inkTop}, obstacles, clearance,
-                                             std::max(1, lineHeight / 4));
+            // The ink box, a pixel wider either way for the rounding of
+            // glyph positions.
+            const CSize ink{width(t) + 2, inkHeight};
+            const CPoint preferred{x - 1, y + inkTop};
+            std::optional<CPoint> found;
+            auto search = [&](const std::vector<CRect>& tried) {
+                for (const int room : {clearance, std::min(clearance, 2), 0}) {
+                    for (const CRect& area : tried) {
+                        if (!found)
+                            found = FindClearPlaceIn(area, ink, preferred, obstacles, room, std::max(1, lineHeight / 4));
+                    }
+                }
+            };
+            search(areas[static_cast<std::size_t>(seat)]);
+            if (!found && !lastResort.IsEmpty())
+                search({lastResort});
+            const CPoint at = found.value_or(preferred);
             // A placed figure keeps the next one a blank's width away, so two
             // figures side by side never read as one number ("8 10", not "810").
             obstacles.push_back(CRect{at.x - blank, at.y, at.x + ink.cx + blank, at.y + ink.cy});
-            x = at.x;
+            x = at.x + 1;
             y = at.y - inkTop;
         }
         dc.TextOut(x, y, t, -1, 0);
@@ -250,28 +269,28 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
         int x = centerX - width(t) / 2;
         int y = top;
         beside(0, width(t), x, y);
-        place(t, x, y);
+        place(0, t, x, y);
     }
     if (visible & kWest) {
         const QString t = text(3);
         int x = centerX - sideGap - width(t);
         int y = top + lineHeight;
         beside(3, width(t), x, y);
-        place(t, x, y);
+        place(3, t, x, y);
     }
     if (visible & kEast) {
         const QString t = text(1);
         int x = centerX + sideGap;
         int y = top + lineHeight;
         beside(1, width(t), x, y);
-        place(t, x, y);
+        place(1, t, x, y);
     }
     if (visible & kSouth) {
         const QString t = text(2);
         int x = centerX - width(t) / 2;
         int y = top + 2 * lineHeight;
         beside(2, width(t), x, y);
-        place(t, x, y);
+        place(2, t, x, y);
     }
 }
 
@@ -282,6 +301,39 @@ CFontSpec SmallerFont(const CFontSpec& base, int points)
     font.SetOwner(nullptr);
     font.Set(QString(), std::max(points, 1), 0, font.GetStyle());
     return font;
+}
+
+// The size a hand-record suit line is drawn at so that its ink fits the
+// cell's fixed line height: the largest whole point size, up to the base
+// font's, at which the tallest of the ranks and suit symbols and the lowest
+// tail leave a clear pixel row between one line's ink and the next's. Sizes
+// go by the reference device, so that the screen draws what the printer
+// prints. 0 when the base font fits as it is or no line height is fixed.
+int FittedLinePoints(CDrawText& dc, const QString& chars)
+{
+    CFontSpec* base = dc.GetFontSpec();
+    if (!base || dc.m_nFixedLineHeight <= 0 || (!dc.GetReferenceDC() && !dc.GetOutputDC()))
+        return 0;
+    const int device = dc.GetReferenceDC() ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT;
+    const CLineScale scale(dc);
+    const int height = device == CDrawText::DEV_REFERENCE ? scale.m_nHeight : scale.ToOutput(scale.m_nHeight);
+    auto fits = [&]() {
+        const auto [above, below] = dc.GetTextInk(chars, true, device);
+        return above + below < height;
+    };
+    const int basePoints = (base->GetSize() + 5) / 10;
+    if (basePoints <= CFontSpec::MIN_POINTS || fits())
+        return 0;
+    // Down from a point less than the base, no smaller than the smallest size.
+    CFontSpec smaller;
+    const CFontSpecScope scope(dc, &smaller);
+    int points = basePoints - 1;
+    for (;; --points) {
+        smaller = SmallerFont(*base, points);
+        dc.SetFontSpec(&smaller);
+        if (points <= CFontSpec::MIN_POINTS || fits())
+            return points;
+    }
 }
 
 } // namespace
@@ -564,6 +616,24 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
     const bool showTable =
         !curtain && (m_doc.m_nShowCardTable == 1 || (m_doc.m_nShowCardTable == 2 && visible != kNorth));
 
+    // The hand record's lines are a fixed height, less than the font's own:
+    // the hands are drawn in a font whose ink fits it, so that no two suit
+    // lines touch.
+    // The characters a suit line may hold: every rank, "x", "?" and the dash.
+    auto suitLineChars = [&]() {
+        QString chars = QStringLiteral("x?") + m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
+        for (const QString& rank : m_strRanks)
+            chars += rank;
+        return chars;
+    };
+    CFontSpec lineFont;
+    std::optional<CFontSpecScope> lineFontScope;
+    if (handRecord && dc.GetFontSpec()) {
+        if (const int points = FittedLinePoints(dc, suitLineChars()); points > 0) {
+            lineFont = SmallerFont(*dc.GetFontSpec(), points);
+            lineFontScope.emplace(dc, &lineFont);
+        }
+    }
     const COutputScope outputScope(dc, draw);
     const int savedTop = dc.m_nTop;
     const int savedLine = dc.m_nLine;
@@ -716,16 +786,43 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
             if (draw && !dc.m_bSuppressOutput && game->IsDealValid() && (handRecord || (m_doc.m_dwOptions & QVO_SHOWHCP))
                 && visible != 0 && (showLabels || (visible & kWest)) && !single) {
                 const int figuresTop = lineY(band) + scale.ToOutput(scale.m_nHeight * 3 / 4);
+                // The suit lines' ink, from the glyphs they may hold, around
+                // the baseline they are drawn on, and a pixel more either way
+                // for the rounding of glyph positions.
+                auto addSuitLines = [&](std::vector<CRect>& found) {
+                    dc.UpdateMetrics();
+                    const int ascent = dc.GetOutputMetrics().tmAscent;
+                    const auto [above, below] = dc.GetTextInk(suitLineChars(), true, CDrawText::DEV_OUTPUT);
+                    const int symbolGap = scale.SymbolGap();
+                    AddHandLines(diagram, ascent - above - 1, ascent + below + 1, false, found,
+                                 [&](const CBVObject& line) { return DrawnLineRight(dc, line, symbolGap); });
+                };
                 if (handRecord) {
                     // The cell is narrow: long suits of West and East reach
                     // the middle of the band. The figures keep clear of every
-                    // suit line, within the band and the cell's width.
+                    // suit line, within the band and the cell's width. Each
+                    // stays on its own seat's side of the band's centre, so
+                    // that it reads with its own hand: North's above it,
+                    // West's left, East's right, South's below.
                     std::vector<CRect> suitLines;
-                    dc.UpdateMetrics();
-                    AddHandLines(diagram, dc.GetOutputMetrics(), suitLines);
-                    const CRect bandArea{left, lineY(band), right, lineY(band + 4)};
-                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(suitLines), bandArea,
-                                       std::max(2, gap / 3));
+                    addSuitLines(suitLines);
+                    const int bandTop = lineY(band);
+                    const int bandBottom = lineY(band + 4);
+                    const int centerY = lineY(band + 2);
+                    // Where the band has no room, West's, East's and South's
+                    // may go down beside South's hand, still on their sides;
+                    // only where a side has no room at all (long suits
+                    // everywhere) does a figure leave it.
+                    const int southBottom = lineY(band + 8);
+                    const std::array<std::vector<CRect>, 4> sides{
+                        std::vector<CRect>{CRect{left, bandTop, right, centerY}},
+                        std::vector<CRect>{CRect{centerX, bandTop, right, bandBottom},
+                                           CRect{centerX, bandTop, right, southBottom}},
+                        std::vector<CRect>{CRect{left, centerY, right, bandBottom}, CRect{left, centerY, right, southBottom}},
+                        std::vector<CRect>{CRect{left, bandTop, centerX, bandBottom},
+                                           CRect{left, bandTop, centerX, southBottom}}};
+                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(suitLines), sides,
+                                       CRect{left, bandTop, right, southBottom}, std::max(2, gap / 3));
                 } else if (showTable) {
                     // The card table's letters (or the trick's cards) take
                     // most of its square: each figure goes beside its seat's
@@ -736,11 +833,11 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                         if (!label.IsEmpty())
                             obstacles.push_back(label);
                     }
-                    dc.UpdateMetrics();
-                    AddHandLines(diagram, dc.GetOutputMetrics(), obstacles);
+                    addSuitLines(obstacles);
                     const CRect bandArea{originX, lineY(band), reach, lineY(band + 4)};
-                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(obstacles), bandArea,
-                                       std::max(2, gap / 3), &tableLabels);
+                    const std::vector<CRect> inBand{bandArea};
+                    DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(obstacles),
+                                       {inBand, inBand, inBand, inBand}, CRect{}, std::max(2, gap / 3), &tableLabels);
                 } else {
                     DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap);
                 }

@@ -213,6 +213,16 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
         const int eighths = dc.GetCharWidth(-1, 0, CDrawText::DEV_OUTPUT);
         dc.UpdateMetrics();
         const CTextMetrics baseMetrics = dc.GetOutputMetrics();
+        // The hands' suit lines once the diagram has laid them out, their
+        // ink by the base font's metrics, each as long as the base font
+        // draws it on this device (no shorter than the font the hands use).
+        std::vector<CRect> handLines;
+        const CBVObject* diagramObject = style == 18 ? header.GetParent() : nullptr;
+        if (diagramObject) {
+            const int symbolGap = diagram::CLineScale(dc).SymbolGap();
+            diagram::AddHandLines(*diagramObject, baseMetrics.tmAscent / 6, baseMetrics.tmHeight, true, handLines,
+                                  [&](const CBVObject& line) { return diagram::DrawnLineRight(dc, line, symbolGap); });
+        }
         dc.SetFontSpec(&big);
         const CSize extent = dc.GetTextExtent(number, -1, 0);
         if (style == 18) {
@@ -229,9 +239,7 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
             // the hands' suit lines once the diagram has laid them out (a
             // long suit of North reaches the cell's right edge): it moves
             // to the nearest clear place in the cell's top rows.
-            std::vector<CRect> taken;
-            if (const CBVObject* diagramObject = header.GetParent())
-                diagram::AddHandLines(*diagramObject, baseMetrics, taken);
+            std::vector<CRect> taken = std::move(handLines);
             if (!taken.empty() && !number.isEmpty()) {
                 if (!dealer.isEmpty())
                     taken.push_back(CRect{x, y, x + d.cx, y + d.cy});

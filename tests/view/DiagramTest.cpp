@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -442,6 +443,63 @@ TEST_F(DiagramTest, PointsKeepClearOfTheCardTableLabels)
                 EXPECT_FALSE(figure.intersects(box)) << "a figure on \"" << text.toStdString() << "\"";
         }
     }
+}
+
+// Every board of real files with the points shown beside the card table, on
+// paper at 600 dpi: no figure's ink meets a seat letter's or a hand's, nor
+// another figure's, pixel for pixel.
+TEST_F(DiagramTest, PointsOfRealBoardsNeverMeetTheLetters)
+{
+    doc.m_dwOptions |= QVO_SHOWHCP;
+    auto pixels = [](const QRectF& ink) {
+        return QRect(QPoint(static_cast<int>(std::floor(ink.left())), static_cast<int>(std::floor(ink.top()))),
+                     QPoint(static_cast<int>(std::ceil(ink.right())) - 1, static_cast<int>(std::ceil(ink.bottom())) - 1));
+    };
+    int boards = 0;
+    for (const char* name : {"Hazlemere_Trophy.pbn", "Wed_Individual.pbn"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/") + QLatin1String(name))));
+        doc.m_dwOptions |= QVO_SHOWHCP;
+        doc.m_nLayoutKind = 1;
+        for (int b = 0; b < doc.GetGameCount(); ++b) {
+            game = doc.GetGame(b);
+            doc.m_nCurGame = b;
+            doc.m_pCurGame = game;
+            if (game->GetTagValue(TAG_DEAL).isEmpty())
+                continue;
+            SCOPED_TRACE(b);
+            ++boards;
+            Prepare(600, CDrawText::RENDER_PRINTER);
+            Layout();
+            // The figures are the texts of digits drawn after the table's
+            // square; its letters are drawn inside it.
+            std::vector<std::pair<QString, QRect>> figures;
+            std::vector<std::pair<QString, QRect>> others;
+            bool afterSquare = false;
+            for (const auto& op : recorder->m_ops) {
+                afterSquare = afterSquare || op.m_kind == CRecordingBackend::COp::Rectangle;
+                if (op.m_kind != CRecordingBackend::COp::Text)
+                    continue;
+                const bool figure = afterSquare && !op.m_strText.isEmpty()
+                    && std::all_of(op.m_strText.begin(), op.m_strText.end(), [](QChar c) { return c.isDigit(); });
+                for (const QRectF& box : GlyphBoxes(op))
+                    (figure ? figures : others).emplace_back(op.m_strText, pixels(box));
+            }
+            ASSERT_GE(figures.size(), 4u);
+            for (std::size_t i = 0; i < figures.size(); ++i) {
+                const auto& [text, box] = figures[i];
+                for (const auto& [other, otherBox] : others)
+                    EXPECT_FALSE(box.intersects(otherBox)) << text.toStdString() << " meets \"" << other.toStdString() << "\"";
+                for (std::size_t j = 0; j < figures.size(); ++j) {
+                    if (figures[j].first != text) {
+                        EXPECT_FALSE(box.intersects(figures[j].second))
+                            << text.toStdString() << " meets " << figures[j].first.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(boards, 58);
 }
 
 // Curtain cards: each shown seat in its own column, nothing in the middle.

@@ -11,6 +11,7 @@
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
+#include "model/Cards.h"
 #include "model/PBNGame.h"
 #include "platform/FontService.h"
 #include "view/DrawText.h"
@@ -24,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
 #include <map>
 #include <memory>
 
@@ -97,16 +102,17 @@ protected:
         view.LayoutPage(out.layout, 0);
     }
 
-    // Lays out a page on the recording backend and checks every cell.
-    void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet, bool inkInCells = true)
+    // A text drawn and the ink of its glyphs.
+    using CInkedText = std::pair<const Op*, std::vector<QRectF>>;
+
+    // The twenty cells of a recorded page (device pixels) and the texts
+    // each board's cell holds, by the cell its first glyph stands in.
+    static void TextsByCell(const CRecordedPage& recorded, int boards, std::vector<QRectF>& cells,
+                            std::vector<std::vector<CInkedText>>& inCell)
     {
-        CRecordedPage recorded;
-        RecordPage(recorded, page, pageIndex, sheet);
         const CLayoutContext& layout = recorded.layout;
-        const CRecordingBackend* recorder = recorded.recorder;
         const CRect content = layout.m_rcPageContent;
-        const int boards = static_cast<int>(page.m_boards.size());
-        std::vector<QRectF> cells;
+        cells.clear();
         for (int cell = 0; cell < 20; ++cell) {
             const int w = content.Width() / 4;
             const int h = content.Height() / 5;
@@ -114,9 +120,8 @@ protected:
                           content.top + cell / 4 * h + h};
             cells.push_back(ToRectF(layout.m_xform.MapRect(r)));
         }
-        // Each text by the cell its first glyph stands in.
-        std::vector<std::vector<std::pair<const Op*, std::vector<QRectF>>>> inCell(cells.size());
-        for (const Op& op : recorder->m_ops) {
+        inCell.assign(cells.size(), {});
+        for (const Op& op : recorded.recorder->m_ops) {
             if (op.m_kind != Op::Text || op.m_positions.empty())
                 continue;
             const QPointF origin(op.m_positions.front().x, op.m_positions.front().y - 0.5);
@@ -128,6 +133,17 @@ protected:
                 }
             }
         }
+    }
+
+    // Lays out a page on the recording backend and checks every cell.
+    void CheckPage(const CQuorvelViewTypes::CPage& page, int pageIndex, const CSheet& sheet, bool inkInCells = true)
+    {
+        CRecordedPage recorded;
+        RecordPage(recorded, page, pageIndex, sheet);
+        const int boards = static_cast<int>(page.m_boards.size());
+        std::vector<QRectF> cells;
+        std::vector<std::vector<CInkedText>> inCell;
+        TextsByCell(recorded, boards, cells, inCell);
         for (int cell = 2; cell < boards + 2 && cell < 20; ++cell) {
             SCOPED_TRACE(testing::Message() << "cell " << cell);
             const QRectF& bounds = cells[static_cast<std::size_t>(cell)];
@@ -177,7 +193,7 @@ protected:
     // high-card points below it: texts of digits alone) keep at least a
     // pixel clear of the hands' cards, and a blank's room clear of one another
     // (so that two figures side by side never read as one number).
-    static void CheckClearance(const std::vector<std::pair<const Op*, std::vector<QRectF>>>& texts)
+    static void CheckClearance(const std::vector<CInkedText>& texts)
     {
         static const QRegularExpression digits(QStringLiteral("^\\d+$"));
         static const QRegularExpression cards(QStringLiteral("[AKQJ\\x{2660}-\\x{2667}]"));
@@ -212,6 +228,63 @@ protected:
                 }
             }
         }
+    }
+
+    // The whole device pixels a box of ink darkens.
+    static QRect Pixels(const QRectF& ink)
+    {
+        const int left = static_cast<int>(std::floor(ink.left()));
+        const int top = static_cast<int>(std::floor(ink.top()));
+        return QRect(QPoint(left, top), QPoint(static_cast<int>(std::ceil(ink.right())) - 1,
+                                               static_cast<int>(std::ceil(ink.bottom())) - 1));
+    }
+    // Whether two texts' inks share a pixel: the glyph pair that does, or none.
+    static std::optional<std::pair<QRect, QRect>> InkMeets(const std::vector<QRectF>& a, const std::vector<QRectF>& b)
+    {
+        for (const QRectF& ga : a) {
+            for (const QRectF& gb : b) {
+                if (Pixels(ga).intersects(Pixels(gb)))
+                    return std::make_pair(Pixels(ga), Pixels(gb));
+            }
+        }
+        return std::nullopt;
+    }
+    static std::string Describe(const QRect& r)
+    {
+        return std::to_string(r.left()) + "," + std::to_string(r.top()) + "-" + std::to_string(r.right() + 1) + ","
+            + std::to_string(r.bottom() + 1);
+    }
+
+    // The points figures of a board's cell, North's, West's, East's and
+    // South's, drawn one after the other in that order: the run of texts
+    // that reads as the hands' points. Null where the cell has no such run.
+    std::optional<std::array<std::size_t, 4>> FiguresOf(const std::vector<CInkedText>& texts, int board)
+    {
+        CCards hands[4];
+        if (!doc.GetGame(board) || !doc.GetGame(board)->GetHands(hands))
+            return std::nullopt;
+        std::array<QString, 4> expected;
+        const int seats[4] = {0, 3, 1, 2};
+        for (int i = 0; i < 4; ++i) {
+            int points = 0;
+            for (int suit = 0; suit < 4; ++suit) {
+                for (int rank = 9; rank <= 12; ++rank) {
+                    if (hands[seats[i]].HasCard(suit, rank))
+                        points += rank - 8;
+                }
+            }
+            expected[static_cast<std::size_t>(i)] = QString::number(points);
+        }
+        for (std::size_t first = 0; first + 4 <= texts.size(); ++first) {
+            bool run = true;
+            for (std::size_t i = 0; i < 4 && run; ++i) {
+                const Op& op = *texts[first + i].first;
+                run = op.m_strText == expected[i] && op.m_nEm == texts[first].first->m_nEm;
+            }
+            if (run)
+                return std::array<std::size_t, 4>{first, first + 1, first + 2, first + 3};
+        }
+        return std::nullopt;
     }
 
     CViewDocumentHost host;
@@ -344,7 +417,8 @@ TEST_F(HandRecordCellTest, LongSuitsAreDrawnWholeInsideTheirCells)
 }
 
 // A hand with one long suit line keeps its other lines, voids included, at
-// the hand-record size: only the long line is drawn smaller, and readable.
+// the hand-record size: only a long line that does not fit is drawn
+// smaller, and readable.
 TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
 {
     MakeBoards({"N:AKQJT9876.AKQJ.. 5432.T98.76.5432 .765432.AKQJT98. ...AKQJT98765432",
@@ -387,9 +461,148 @@ TEST_F(HandRecordCellTest, OnlyTheLongSuitLineIsDrawnSmaller)
         EXPECT_EQ(shortLines.size(), 36u);
         for (const Op* op : shortLines)
             EXPECT_EQ(op->m_nEm, handEm) << "\"" << op->m_strText.toStdString() << "\"";
+        // A thirteen-card line is drawn smaller where it does not fit its
+        // room at the hand-record size (West and East share their rows);
+        // one that fits (North's, across to the cell's edge) keeps the size,
+        // its ink inside the cell.
+        int smaller = 0;
         for (const Op* op : longLines) {
-            EXPECT_LT(op->m_nEm, handEm);
+            EXPECT_LE(op->m_nEm, handEm);
+            smaller += op->m_nEm < handEm ? 1 : 0;
             EXPECT_GE(op->m_nEm * 72, CFontSpec::MIN_POINTS * dpi - 1);
+        }
+        EXPECT_GE(smaller, 4);
+        CheckPage(pages[0], 0, sheet);
+    }
+}
+
+// Every board of real files in the hand record: each points figure keeps to
+// its own seat's side of the middle band's centre (North's above it, West's
+// left of it, East's right of it, South's below it), so that it reads with
+// its own hand, and its ink meets no other text's.
+TEST_F(HandRecordCellTest, FiguresKeepToTheirSeatsSides)
+{
+    const CSheet sheets[] = {
+        {1, CDrawText::RENDER_PRINTER, 100},
+        {9, CDrawText::RENDER_PRINTER, 100},
+        {1, CDrawText::RENDER_SCREEN, 100},
+    };
+    int boards = 0;
+    for (const QString& name : {QStringLiteral("Hazlemere_Trophy.pbn"), QStringLiteral("Wed_Individual.pbn")}) {
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/") + name)));
+        doc.m_nLayoutKind = 18;
+        for (const CSheet& sheet : sheets) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " paper " << sheet.paper << " kind " << sheet.kind);
+            const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
+            ASSERT_FALSE(pages.empty());
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                CRecordedPage recorded;
+                RecordPage(recorded, pages[p], static_cast<int>(p), sheet);
+                std::vector<QRectF> cells;
+                std::vector<std::vector<CInkedText>> inCell;
+                const int count = static_cast<int>(pages[p].m_boards.size());
+                TextsByCell(recorded, count, cells, inCell);
+                for (int slot = 0; slot < count && slot < 18; ++slot) {
+                    const int board = pages[p].m_boards[static_cast<std::size_t>(slot)];
+                    SCOPED_TRACE(testing::Message() << "board " << doc.GetGame(board)->GetTagValue(TAG_BOARD).toStdString());
+                    const auto& texts = inCell[static_cast<std::size_t>(slot + 2)];
+                    const auto figures = FiguresOf(texts, board);
+                    ASSERT_TRUE(figures.has_value()) << "the four figures";
+                    ++boards;
+                    // The centre the figures stand around: the middle of the
+                    // cell right of West's hand, halfway down the band West's
+                    // hand fills.
+                    const CBVObject& diagram =
+                        recorded.layout.GetSlotData(slot)->m_root.GetChild(CBVObject::ID_DIAGRAM);
+                    const CRect& west = diagram.GetChild(3).m_rect;
+                    const qreal cx = west.left + (cells[static_cast<std::size_t>(slot + 2)].right() - west.left) / 2;
+                    const qreal cy = west.top + west.Height() / 2.0;
+                    const char* const seats[4] = {"North", "West", "East", "South"};
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        const auto& [op, glyphs] = texts[(*figures)[i]];
+                        const QRectF ink = UnionOf(glyphs);
+                        SCOPED_TRACE(testing::Message() << seats[i] << "'s " << op->m_strText.toStdString() << " ink "
+                                                        << ink.left() << "," << ink.top() << "-" << ink.right() << ","
+                                                        << ink.bottom() << ", centre " << cx << "," << cy);
+                        switch (i) {
+                        case 0: EXPECT_LE(ink.bottom(), cy); break;
+                        case 1: EXPECT_LE(ink.right(), cx); break;
+                        case 2: EXPECT_GE(ink.left(), cx); break;
+                        default: EXPECT_GE(ink.top(), cy); break;
+                        }
+                        for (std::size_t j = 0; j < texts.size(); ++j) {
+                            if (j == (*figures)[i])
+                                continue;
+                            const auto meets = InkMeets(glyphs, texts[j].second);
+                            EXPECT_FALSE(meets.has_value())
+                                << "on \"" << texts[j].first->m_strText.toStdString() << "\" at "
+                                << (meets ? Describe(meets->second) : std::string());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(boards, 3 * (30 + 28));
+}
+
+// On paper at 600 dpi the hands' suit lines of a hand-record cell are drawn
+// in a font that fits the cell's line height: the ink of two lines never
+// meets, tails and suit symbols included.
+TEST_F(HandRecordCellTest, SuitLinesInkNeverMeetsOnPaper)
+{
+    const CSheet sheets[] = {
+        {1, CDrawText::RENDER_PRINTER, 100},
+        {9, CDrawText::RENDER_PRINTER, 100},
+    };
+    for (const QString& name : {QStringLiteral("Hazlemere_Trophy.pbn"), QStringLiteral("Wed_Individual.pbn")}) {
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/") + name)));
+        doc.m_nLayoutKind = 18;
+        for (const CSheet& sheet : sheets) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " paper " << sheet.paper);
+            const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
+            ASSERT_FALSE(pages.empty());
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                CRecordedPage recorded;
+                RecordPage(recorded, pages[p], static_cast<int>(p), sheet);
+                ASSERT_EQ(recorded.dpi, 600);
+                std::vector<QRectF> cells;
+                std::vector<std::vector<CInkedText>> inCell;
+                const int count = static_cast<int>(pages[p].m_boards.size());
+                TextsByCell(recorded, count, cells, inCell);
+                for (int slot = 0; slot < count && slot < 18; ++slot) {
+                    SCOPED_TRACE(testing::Message() << "slot " << slot);
+                    // The texts drawn on the hands' suit lines: those that
+                    // start on a line and stand on a baseline inside it.
+                    const CBVObject& diagram =
+                        recorded.layout.GetSlotData(slot)->m_root.GetChild(CBVObject::ID_DIAGRAM);
+                    std::vector<CInkedText> texts;
+                    for (const CInkedText& text : inCell[static_cast<std::size_t>(slot + 2)]) {
+                        const CPoint at = text.first->m_positions.front();
+                        for (int seat = 0; seat < 4; ++seat) {
+                            for (int suit = 0; suit < 4; ++suit) {
+                                const CRect& r = diagram.GetChild(seat).GetChild(suit).m_rect;
+                                if (at.x >= r.left && at.x <= r.right && at.y > r.top && at.y <= r.bottom)
+                                    texts.push_back(text);
+                            }
+                        }
+                    }
+                    EXPECT_GE(texts.size(), 32u) << "a symbol and the cards on each line";
+                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                            const Op& a = *texts[i].first;
+                            const Op& b = *texts[j].first;
+                            if (a.m_positions.front().y == b.m_positions.front().y)
+                                continue;
+                            const auto meets = InkMeets(texts[i].second, texts[j].second);
+                            EXPECT_FALSE(meets.has_value())
+                                << "\"" << a.m_strText.toStdString() << "\" " << (meets ? Describe(meets->first) : "")
+                                << " meets \"" << b.m_strText.toStdString() << "\" "
+                                << (meets ? Describe(meets->second) : "");
+                        }
+                    }
+                }
+            }
         }
     }
 }
