@@ -30,6 +30,7 @@
 #include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
+#include "platform/SignalCleanup.h"
 #include "publish/HtmlDocument.h"
 #include "view/DrawText.h"
 #include "view/QuorvelView.h"
@@ -214,8 +215,12 @@ bool CQuorvelApp::StartUp()
     CQVCLI cli;
     ParseCommandLine(cli, m_args);
     m_bBatch = !cli.m_commands.empty();
-    if (m_bBatch)
+    if (m_bBatch) {
         m_dwAppFlags |= AF_HIDDEN;
+        // A batch run ended by a signal stops what it started and removes its
+        // temporary files, from its first step on.
+        CSignalCleanup::Install();
+    }
     if (!cli.m_bShowSplash || m_bBatch)
         m_dwAppFlags &= ~AF_SPLASH;
     // Without a user interface nobody reads the system log: each entry is
