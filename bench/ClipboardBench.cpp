@@ -8,6 +8,7 @@
 #include "BenchGenerator.h"
 
 #include "document/DataSource.h"
+#include "document/InsertBoards.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "publish/HtmlDocument.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
