@@ -777,6 +777,15 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     one(Doc::ID_HIDE_PLAYED, [](Doc& d, int) { d.OnHidePlayedCards(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateHidePlayedCards(c); });
     one(Doc::ID_GIB_LOGGING, [](Doc& d, int) { d.OnGibLogging(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateGibLogging(c); });
 
+    // The clipboard: Board > Paste and the text copies.
+    one(Doc::ID_BOARD_PASTE, [](Doc& d, int) { d.OnBoardPaste(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateBoardPaste(c); });
+    one(Doc::ID_COPY_AS_HTML_CODE, [](Doc& d, int) { d.OnCopyAsHtmlCode(); },
+        [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentBoard(c); });
+    one(Doc::ID_COPY_AS_PLAIN_TEXT, [](Doc& d, int) { d.OnCopyAsPlainText(); },
+        [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentBoard(c); });
+    one(Doc::ID_COPY_ALL_AS_HTML_CODE, [](Doc& d, int) { d.OnCopyAllAsHtmlCode(); },
+        [](Doc& d, CCmdUI& c) { d.OnUpdateHasBoards(c); });
+
     // Exports.
     one(Doc::ID_EXPORT_BRI, [](Doc& d, int) { d.ExportDupBri(true); });
     one(Doc::ID_EXPORT_DUP, [](Doc& d, int) { d.ExportDupBri(false); });
@@ -840,6 +849,11 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                            cmdUI.Enable(false);
                    });
     };
+    // Board > Cut and Copy: the current board through the clipboard.
+    viewCommand(CQuorvelView::ID_BOARD_CUT, [](CQuorvelView& v) { v.OnBoardCut(); },
+                [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHaveGame(c); });
+    viewCommand(CQuorvelView::ID_BOARD_COPY, [](CQuorvelView& v) { v.OnBoardCopy(); },
+                [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHaveGame(c); });
     viewCommand(CQuorvelView::ID_FILE_SAVE_AS_PDF, [](CQuorvelView& v) { v.OnFileSaveAsPdf(); },
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateFilePrint(c); });
     viewCommand(32791, [](CQuorvelView& v) { v.OnFileSaveAsHtml(); },

@@ -434,6 +434,16 @@ void CMainFrame::OnIdleUpdate()
 {
     m_commands.UpdateActions(m_pToolBar->actions());
     CQuorvelDoc* doc = m_document();
+    // The board selector is worth a look only with boards to choose from.
+    if (m_pSelector) {
+        CCmdUI selector(ID_BOARD_SELECTOR);
+        if (doc)
+            doc->OnUpdateBoardSelector(selector);
+        else
+            selector.Enable(false);
+        if (m_pSelector->isEnabled() != selector.m_bEnabled)
+            m_pSelector->setEnabled(selector.m_bEnabled);
+    }
     // Undo and Redo tips name the step they would take.
     for (int command : {int(CQuorvelDoc::ID_EDIT_UNDO), int(CQuorvelDoc::ID_EDIT_REDO)}) {
         QAction* action = m_commands.Action(command);

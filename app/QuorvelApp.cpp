@@ -341,13 +341,29 @@ bool CQuorvelApp::CreateMainWindow()
     // The file commands of the application.
     CCommandTable& commands = frame->Commands();
     const auto hasDocument = [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); };
-    commands.SetHandler(ID_FILE_NEW, [this](int) {
-        if (!g_pMainFrame || g_pMainFrame->SaveModified())
-            OnFileNew();
-    });
-    commands.SetHandler(ID_FILE_OPEN, [this](int) { OnFileOpen(); });
+    // New and Open are always there (a document is never embedded here);
+    // Save while there is something to save.
+    const auto newOpen = [this](CCmdUI& cmdUI) {
+        if (m_pDocument)
+            m_pDocument->OnUpdateFileNewOpen(cmdUI);
+        else
+            cmdUI.Enable(true);
+    };
+    commands.SetHandler(
+        ID_FILE_NEW,
+        [this](int) {
+            if (!g_pMainFrame || g_pMainFrame->SaveModified())
+                OnFileNew();
+        },
+        newOpen);
+    commands.SetHandler(ID_FILE_OPEN, [this](int) { OnFileOpen(); }, newOpen);
     commands.SetHandler(ID_FILE_MERGE, [this](int) { OnFileMerge(); }, hasDocument);
-    commands.SetHandler(ID_FILE_SAVE, [this](int) { OnFileSave(); }, hasDocument);
+    commands.SetHandler(ID_FILE_SAVE, [this](int) { OnFileSave(); }, [this](CCmdUI& cmdUI) {
+        if (m_pDocument)
+            m_pDocument->OnUpdateFileSave(cmdUI);
+        else
+            cmdUI.Enable(false);
+    });
     commands.SetHandler(ID_FILE_SAVE_AS, [this](int) { OnFileSaveAs(); }, hasDocument);
     // ---- Printing: File > Print, Print Preview and the direct print ----
     InstallPrintCommands(commands, *frame);

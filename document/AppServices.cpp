@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QStandardPaths>
 
 

@@ -13,8 +13,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QDateTime;
+class QMimeData;
 
 // Colour table entries; colours are RGB values with red in the low byte.
 enum : int {
@@ -95,8 +97,21 @@ public:
     virtual void SuspendRecoverySave();
     virtual void ResumeRecoverySave();
 
+    // ---- Clipboard (base implementations in Clipboard.cpp) ----
+    // Puts data on the clipboard, which takes it; the data must hold bytes
+    // only (the system clipboard may hand them to another program after the
+    // document has gone). The base host keeps it for this process.
+    virtual void SetClipboardData(std::unique_ptr<QMimeData> data);
+    // What the clipboard holds, null when nothing; valid until it changes.
+    virtual const QMimeData* GetClipboardData();
+    // Whether the clipboard offers boards: PBN text or local files. Answered
+    // from the formats remembered when the clipboard last changed, so that
+    // it never waits on another program.
+    virtual bool ClipboardOffersBoards();
+
 private:
     std::array<std::uint32_t, COLOR_COUNT> m_colors;
+    std::unique_ptr<QMimeData> m_pClipboard;
 };
 
 // Installs application services for the lifetime of this object.

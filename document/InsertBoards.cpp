@@ -6,7 +6,9 @@
 #include "document/AppServices.h"
 #include "document/PBNReader.h"
 #include "document/QuorvelDoc.h"
+#include "document/TagInheritance.h"
 
+#include "model/TextHelpers.h"
 #include "platform/Format.h"
 
 #include <QtCore/QFileInfo>
@@ -41,10 +43,36 @@ QStringList DroppedFilesOfData(const QMimeData& data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (!path.isEmpty() && path.size() <= kMaxDroppedPathLength)
+        // Any local path: a long one is a file all the same.
+        if (!path.isEmpty())
             files.append(path);
     }
     return files;
+}
+
+QString GetClipboardText(const QMimeData& data, const QString& format)
+{
+    QString type = format;
+    if (type.isEmpty())
+        type = data.hasFormat(QStringLiteral("text/x-qvtext")) ? QStringLiteral("text/x-qvtext")
+                                                               : QStringLiteral("text/plain");
+    if (type == QStringView(kPbnMimeType))
+        return PbnTextOfData(data);
+    if (!data.hasFormat(type))
+        return QString();
+    QByteArray bytes = data.data(type);
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    const QString text = QString::fromUtf8(bytes);
+    if (type == u"text/plain")
+        return SuitSymbolsToEscapes(text, false);
+    return text;
+}
+
+bool DataOffersBoards(const QMimeData& data)
+{
+    return data.hasFormat(QString::fromUtf16(kPbnMimeType)) || !DroppedFilesOfData(data).isEmpty();
 }
 
 int CQuorvelDoc::InsertBoards(int after, const QMimeData* data, const QStringList& files, const QString& label)
@@ -78,36 +106,49 @@ int CQuorvelDoc::InsertBoards(int after, const QMimeData* data, const QStringLis
     int position = after + 1;
     int count = 0;
     QStringList used;
+    // The boards are read into a temporary document first, where each takes
+    // the values it inherits from the boards read with it as its own: a
+    // board does not take values from the boards it lands after, nor give
+    // a "##" value to the boards that follow it here.
+    std::vector<std::unique_ptr<CPBNGame>> boards;
+    const auto takeBoards = [&boards](CQuorvelDoc& loaded) {
+        loaded.MakeBoardsStandalone();
+        for (std::unique_ptr<CPBNGame>& game : loaded.m_games)
+            boards.push_back(std::move(game));
+        // The temporary document lets go of its boards without deleting them.
+        loaded.m_pCurGame = nullptr;
+        loaded.m_nCurGame = -1;
+        loaded.m_games.clear();
+    };
     if (!pbnText.isNull()) {
-        // The reader inserts each board at the position and moves it on.
-        count = ReadPbn(pbnText, &position, PBN_READ_INSERT);
+        auto loaded = std::make_unique<CQuorvelDoc>();
+        if (loaded->ReadPbn(pbnText, nullptr, PBN_READ_SECONDARY) > 0)
+            takeBoards(*loaded);
     } else {
         // Every file is read before the document changes: a file that cannot
         // be read is reported by LoadFile and gives nothing, the others go in.
-        std::vector<std::unique_ptr<CPBNGame>> boards;
         for (const QString& path : fileList) {
             auto loaded = std::make_unique<CQuorvelDoc>();
             if (!loaded->LoadFile(path))
                 continue;
             used.append(path);
-            for (std::unique_ptr<CPBNGame>& game : loaded->m_games)
-                boards.push_back(std::move(game));
-            // The temporary document lets go of its boards without deleting them.
-            loaded->m_pCurGame = nullptr;
-            loaded->m_nCurGame = -1;
-            loaded->m_games.clear();
+            takeBoards(*loaded);
         }
-        count = static_cast<int>(boards.size());
-        if (count > 0) {
-            if (after >= 0)
-                SetCurrentBoard(after, SCB_SELECT);
-            // The current board keeps its place in the list.
-            if (m_pCurGame && position <= m_nCurGame)
-                m_nCurGame += count;
-            m_games.insert(m_games.begin() + position, std::make_move_iterator(boards.begin()),
-                           std::make_move_iterator(boards.end()));
-            position += count;
-        }
+    }
+    count = static_cast<int>(boards.size());
+    if (count > 0) {
+        if (after >= 0 && pbnText.isNull())
+            SetCurrentBoard(after, SCB_SELECT);
+        // The current board keeps its place in the list.
+        if (m_pCurGame && position <= m_nCurGame)
+            m_nCurGame += count;
+        // The boards already here keep their values: one that a "##" value
+        // before the insertion covered is covered still.
+        const CInheritedValues inherited(m_games);
+        m_games.insert(m_games.begin() + position, std::make_move_iterator(boards.begin()),
+                       std::make_move_iterator(boards.end()));
+        inherited.Keep(m_games);
+        position += count;
     }
     if (count == 0)
         return 0;

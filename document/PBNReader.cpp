@@ -3,6 +3,7 @@
 #include "document/HeaderDirectives.h"
 #include "document/QuorvelDoc.h"
 #include "document/ScanText.h"
+#include "model/BoardItem.h"
 #include "model/DDA.h"
 #include "model/FileCharset.h"
 #include "model/Lex.h"
@@ -1076,6 +1077,21 @@ void CQuorvelDoc::ParseGameFlags(CPBNGame& game, int mode, CPBNReaderState* stat
         if (state)
             state->m_dwPrevFlags = flags;
         gaveFlags = true;
+        // An undo snapshot names the item the board had: the board takes it
+        // back from the spare list, only this document's. The name is not
+        // part of the board's flags.
+        static const QString kItemMark = QStringLiteral("; ServerItem=");
+        const qsizetype mark = value.indexOf(kItemMark);
+        if (mark >= 0) {
+            if (mode == PBN_READ_SNAPSHOT) {
+                bool ok = false;
+                const std::uint32_t id = QStringView(value).sliced(mark + kItemMark.size()).trimmed().toUInt(&ok, 16);
+                if (ok)
+                    game.ReclaimServerItem(CPBNGame::FindSpareServerItem(id, this));
+            }
+            CPBNTag* tag = game.GetTagRecord(TAG_QVFLAGS);
+            tag->m_strValue = tag->m_strValue.View().left(mark).toString();
+        }
     } else if (game.GetTagValue(TAG_APPLICATION).startsWith(kLegacyPrefix)) {
         // 2. The older form inside the Application tag.
         CPBNTag* tag = game.GetTagRecord(TAG_APPLICATION);

@@ -6,6 +6,7 @@
 
 #include "document/QuorvelDoc.h"
 #include "document/TagInheritance.h"
+#include "model/BoardItem.h"
 #include "model/PBNTable.h"
 #include "platform/CodePage.h"
 
@@ -464,11 +465,17 @@ void CQuorvelDoc::WriteQVFlags(CPBNGame& game, int storeFlags)
     // undo snapshot and a recovery copy keep them.
     if (!(storeFlags & (STORE_PURPOSE_UNDO | STORE_PURPOSE_RECOVERY)))
         flags &= ~std::uint32_t(QVF_MADE_BY_COMMAND | QVF_MODIFIED);
+    // An undo step names the board's item, so that undoing gives the board
+    // its item back (the reader takes it from the spare list).
+    const CBoardItem* item = (storeFlags & STORE_PURPOSE_UNDO) ? game.GetServerItem() : nullptr;
     // A board written before holds the value already.
     const CPBNTag* tag = std::as_const(game).GetTagRecord(TAG_QVFLAGS);
-    if (tag && (tag->m_dwFlags & TF_PRESENT) && IsHexText(tag->m_strValue, flags))
+    if (!item && tag && (tag->m_dwFlags & TF_PRESENT) && IsHexText(tag->m_strValue, flags))
         return;
     const std::uint32_t modified = game.m_dwFlags & QVF_MODIFIED;
-    game.SetTagValue(TAG_QVFLAGS, QString::number(flags, 16), true);
+    QString value = QString::number(flags, 16);
+    if (item)
+        value += QStringLiteral("; ServerItem=") + QString::number(item->GetId(), 16);
+    game.SetTagValue(TAG_QVFLAGS, value, true);
     game.m_dwFlags = (game.m_dwFlags & ~std::uint32_t(QVF_MODIFIED)) | modified;
 }

@@ -83,6 +83,8 @@ CQuorvelDoc::~CQuorvelDoc()
     ClearGames();
     m_nCurGame = -1;
     m_pCurGame = nullptr;
+    // The boards' items went to the spare list with their boards.
+    CPBNGame::FreeSpareServerItems(this);
     if (g_pDoc == this)
         g_pDoc = nullptr;
     RemoveEngineTempFile();
@@ -258,6 +260,8 @@ void CQuorvelDoc::DeleteContents()
     m_strRecoveryState.clear();
     ClearUndoStacks();
     ResetDocument();
+    // No undo step can give an item back any more.
+    CPBNGame::FreeSpareServerItems(this);
     m_nModCount = 0;
     m_nModStamp = 0;
     m_nSavedModStamp = 0;

@@ -42,7 +42,9 @@ class QFileDevice;
 class QMimeData;
 class CFileTextPieces;
 class CLex;
+class CQVDataSource;
 class CRecoveryState;
+class CServerItem;
 struct CPBNReaderState;
 
 // Document flags (m_dwDocFlags).
@@ -595,6 +597,66 @@ public:
     // reported and the others still go in; the untouched board of a new
     // document is replaced once boards were read. Returns the count inserted.
     int InsertBoards(int after, const QMimeData* data, const QStringList& files, const QString& label);
+
+    // ---- Clipboard and board items (Clipboard.cpp, ServerItem.cpp) ---------
+
+    enum : int {
+        ID_BOARD_CUT = 32824,
+        ID_BOARD_COPY = 32825,
+        ID_BOARD_PASTE = 32826,
+        ID_COPY_ALL_AS_HTML_CODE = 33040,
+        ID_COPY_AS_HTML_CODE = 33077,
+        ID_COPY_AS_PLAIN_TEXT = 33171,
+    };
+    // A data source of the boards, owned by the caller. One board: its
+    // item's formats, rendered when asked; several: text/PBN and text/html,
+    // rendered now (a format that fails is left out). includeLink is kept
+    // for the callers: links to another program do not exist here.
+    std::unique_ptr<CQVDataSource> CreateDataSource(const std::vector<CPBNGame*>& boards, bool includeLink);
+    // Renders a format (CLIP_) of the boards into data with the main view:
+    // the list given, else with RFF_CURRENT_BOARD the current board, else
+    // for text/html the boards with visible content, else every board. False
+    // without a main view, without a board to render, or when rendering
+    // failed (reported). The view and the current board are given back
+    // however it ends.
+    bool RenderFormat(QByteArray& data, int format, const std::vector<CPBNGame*>* boards, int flags);
+    // One rendering pass into the store (opened by the caller); failures are
+    // reported and give false. The current board is given back.
+    bool RenderFormatData(CTextStore& store, int format, const std::vector<CPBNGame*>& boards, int flags);
+    // Deletes the boards of the list that the document holds (null and
+    // repeated entries skipped) as one undo step when a label is given and a
+    // board went. Returns the number deleted.
+    int DeleteBoards(const std::vector<CPBNGame*>& boards, const QString& label);
+    // A copy of a board that stands alone: every value it inherits from the
+    // boards before it written out, and no value that covers later boards.
+    std::unique_ptr<CPBNGame> MakeStandaloneCopy(const CPBNGame& game);
+    // Makes every board of the document stand alone in the same way.
+    void MakeBoardsStandalone();
+    // The values of the board at index that differ from its own: what
+    // SetStandaloneValues (TagInheritance.h) gives it.
+    std::vector<std::pair<int, QString>> GetStandaloneValues(int index);
+    // Puts a data source of the boards, rendered in full, on the clipboard;
+    // false (and the clipboard as it was) when nothing could be rendered.
+    bool CopyBoardsToClipboard(const std::vector<CPBNGame*>& boards);
+    // Board > Copy As HTML Code, Copy As Plain Text; Tools > Copy All
+    // Boards As HTML Code; Board > Paste. None but Paste is an undo step.
+    void OnCopyAsHtmlCode();
+    void OnCopyAllAsHtmlCode();
+    void OnCopyAsPlainText();
+    void OnBoardPaste();
+    void OnUpdateBoardPaste(CCmdUI& cmdUI);
+
+    // The board's item, made when missing and asked to; null for a board
+    // the document does not hold.
+    CServerItem* GetServerItem(CPBNGame& game, bool create);
+    // Tells every item of the document's boards that the content changed.
+    void UpdateAllItems();
+    // File Save: enabled for a document that is modified or came from a
+    // file that is not PBN (never embedded on this system). File New and
+    // Open: always. The board selector: while it holds more than one board.
+    void OnUpdateFileSave(CCmdUI& cmdUI);
+    void OnUpdateFileNewOpen(CCmdUI& cmdUI);
+    void OnUpdateBoardSelector(CCmdUI& cmdUI);
 
     // ---- Reading (LoadText.cpp, PBNReader.cpp) -----------------------------
 

@@ -395,3 +395,60 @@ void CQuorvelDoc::RunRepeatPass(const CPBNGame* lastBoard)
             break;
     }
 }
+
+void SetStandaloneValues(CPBNGame& game, const CStandaloneValues& values)
+{
+    const std::uint32_t flags = game.m_dwFlags;
+    for (const auto& [tag, value] : values)
+        SetOwnValue(game, tag, value);
+    std::vector<int> omitted;
+    game.ForEachTagRecord([&](int tag, const CPBNTag& record) {
+        if (record.m_dwFlags & TF_OMIT)
+            omitted.push_back(tag);
+    });
+    for (int tag : omitted)
+        game.GetTagRecord(tag)->m_dwFlags &= ~std::uint32_t(TF_OMIT);
+    game.m_dwFlags = flags;
+}
+
+CStandaloneValues CQuorvelDoc::GetStandaloneValues(int index)
+{
+    CStandaloneValues values;
+    const CPBNGame* game = GetGame(index);
+    if (!game)
+        return values;
+    const auto take = [&](int tag) {
+        const QString own = game->GetTagValue(tag);
+        QString value = GetTagValue(tag, index);
+        if (value != own)
+            values.emplace_back(tag, std::move(value));
+    };
+    for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag)
+        take(tag);
+    // Other tags are the board's own, found by name on the boards before it.
+    for (int tag = TAG_KNOWN_COUNT; tag < game->GetTagCount(); ++tag)
+        take(tag);
+    return values;
+}
+
+void CQuorvelDoc::MakeBoardsStandalone()
+{
+    // Every board's values are taken before any board changes: a board that
+    // gives up its "##" value no longer covers the boards after it.
+    std::vector<CStandaloneValues> values;
+    values.reserve(m_games.size());
+    for (int i = 0; i < GetGameCount(); ++i)
+        values.push_back(GetStandaloneValues(i));
+    for (std::size_t i = 0; i < m_games.size(); ++i)
+        SetStandaloneValues(*m_games[i], values[i]);
+}
+
+std::unique_ptr<CPBNGame> CQuorvelDoc::MakeStandaloneCopy(const CPBNGame& game)
+{
+    auto copy = std::make_unique<CPBNGame>();
+    copy->Copy(game, false);
+    const int index = IndexOfGame(&game);
+    if (index >= 0)
+        SetStandaloneValues(*copy, GetStandaloneValues(index));
+    return copy;
+}

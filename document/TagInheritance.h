@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CPBNGame;
@@ -76,3 +77,11 @@ private:
     std::unordered_map<const CPBNGame*, std::size_t> m_index;   // former index of each board
     std::vector<CTagValues> m_tags;     // only the tags where some board inherits
 };
+
+// A board's values that differ from what it inherits: (tag, value in force).
+using CStandaloneValues = std::vector<std::pair<int, QString>>;
+
+// Makes a board stand alone with the values in force at its place: each
+// becomes its own value (an empty one before Result unmarked), no value is
+// left out for an earlier "##" value, and the display flags stay as they were.
+void SetStandaloneValues(CPBNGame& game, const CStandaloneValues& values);

@@ -12,6 +12,7 @@
 #include "document/QuorvelDoc.h"
 
 #include "document/PBNReader.h"
+#include "model/BoardItem.h"
 #include "model/Translate.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -323,9 +324,22 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
     const int countBefore = GetGameCount();
     const int readStart = replacesBoard ? index : countBefore;
 
+    // The items of the boards that go wait in the spare list, where the
+    // boards read take back the items the snapshot names; a failed restore
+    // gives every board its own item again.
+    std::vector<std::pair<CPBNGame*, CBoardItem*>> items;
+    const auto releaseItem = [&items](CPBNGame& game) {
+        if (CBoardItem* item = game.GetServerItem()) {
+            items.emplace_back(&game, item);
+            game.DetachServerItem();
+        }
+    };
+
     m_dwDocFlags |= kRestoringSnapshot;
     try {
         if (kind == SNAP_DOCUMENT) {
+            for (const auto& game : m_games)
+                releaseItem(*game);
             oldGames.swap(m_games);
             m_pCurGame = nullptr;
             m_nCurGame = -1;
@@ -339,6 +353,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
             m_pCurGame = nullptr;
             m_nCurGame = -1;
             if (replacesBoard) {
+                releaseItem(*m_games[std::size_t(index)]);
                 oldBoard = std::move(m_games[std::size_t(index)]);
                 m_games.erase(m_games.begin() + index);
             }
@@ -370,6 +385,8 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
         // Put the boards back exactly as they were, then every other value.
         if (kind == SNAP_DOCUMENT) {
             m_games.swap(oldGames);
+            for (const auto& game : oldGames)
+                game->DetachServerItem();
         } else {
             const int count = GetGameCount();
             const int readCount = std::max(0, count - (countBefore - (oldBoard ? 1 : 0)));
@@ -378,6 +395,8 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
             if (oldBoard)
                 m_games.insert(m_games.begin() + index, std::move(oldBoard));
         }
+        for (const auto& [game, item] : items)
+            game->ReclaimServerItem(item);
         saved.PutBack(*this);
         InvalidateAllLayouts();
         ResyncAfterFailure(*this, view);

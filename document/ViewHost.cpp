@@ -57,3 +57,46 @@ CTextLayout* CViewHost::GetPageHeaderLayout(const CPBNGame* /*game*/)
 {
     return nullptr;
 }
+
+bool CViewHost::RenderThroughView(CQuorvelDoc& /*doc*/, const std::function<bool()>& /*render*/)
+{
+    return false;
+}
+
+bool CViewHost::WriteBoardText(CQuorvelDoc& /*doc*/, CTextStore& /*store*/)
+{
+    return false;
+}
+
+bool CViewHost::WriteHtmlOptionsComment(CQuorvelDoc& /*doc*/, CTextStore& /*store*/)
+{
+    return false;
+}
+
+bool CViewHost::WriteHtmlDocument(CQuorvelDoc& /*doc*/, CTextStore& /*store*/, const std::vector<CPBNGame*>& /*boards*/,
+                                  int /*flags*/)
+{
+    return false;
+}
+
+bool CViewHost::WriteHtmlFragment(CQuorvelDoc& /*doc*/, const std::vector<CPBNGame*>& /*boards*/, int /*flags*/,
+                                  QByteArray& /*html*/)
+{
+    return false;
+}
+
+bool CViewHost::CollectVisibleGames(CQuorvelDoc& /*doc*/, std::vector<CPBNGame*>& /*boards*/)
+{
+    return false;
+}
+
+bool CViewHost::GetServerItemExtent(CQuorvelDoc& /*doc*/, CPBNGame& /*game*/, int& /*cx*/, int& /*cy*/)
+{
+    return false;
+}
+
+bool CViewHost::DrawServerItem(CQuorvelDoc& /*doc*/, CPBNGame& /*game*/, int /*dpi*/, QByteArray& /*png*/, int& /*cx*/,
+                               int& /*cy*/)
+{
+    return false;
+}

@@ -7,12 +7,17 @@
 
 #include "document/HostRole.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
+
+#include <functional>
+#include <vector>
 
 class CLayoutContext;
 class CPBNGame;
 class CQuorvelDoc;
 class CTextLayout;
+class CTextStore;
 struct CTextSelection;
 
 class CViewHost : public THostRole<CViewHost>
@@ -62,6 +67,35 @@ public:
     // the board's Event above the content; null without a view.
     virtual CTextLayout* GetPageHeaderLayout(const CPBNGame* game);
 
+    // ---- Clipboard rendering and board items ----
+    // The base host has no view: each of these does nothing and answers
+    // false, so that nothing is rendered.
+    //
+    // Runs render with the document's main view set up for clipboard
+    // output (picture rendering, clipboard colours); the view's flags,
+    // output mode and the document's current board are given back and the
+    // view laid out again however render ends. False without a main view of
+    // this document (render is not run), else render's result.
+    virtual bool RenderThroughView(CQuorvelDoc& doc, const std::function<bool()>& render);
+    // The writers of the main view, into the store: the current board as
+    // plain text; the generator and options comment of an HTML page; the
+    // HTML of the boards with the page writer's flags; the clipboard's HTML
+    // fragment of the boards, of which html gets the page itself (the bytes
+    // between StartHTML and EndHTML). False when nothing was written.
+    virtual bool WriteBoardText(CQuorvelDoc& doc, CTextStore& store);
+    virtual bool WriteHtmlOptionsComment(CQuorvelDoc& doc, CTextStore& store);
+    virtual bool WriteHtmlDocument(CQuorvelDoc& doc, CTextStore& store, const std::vector<CPBNGame*>& boards,
+                                   int flags);
+    virtual bool WriteHtmlFragment(CQuorvelDoc& doc, const std::vector<CPBNGame*>& boards, int flags,
+                                   QByteArray& html);
+    // The boards an HTML page shows (those with visible content), in order.
+    virtual bool CollectVisibleGames(CQuorvelDoc& doc, std::vector<CPBNGame*>& boards);
+    // A board's item: its extent (the board measured alone, a quarter inch
+    // wider) in hundredths of a millimetre; and its picture as PNG at dpi
+    // dots per inch on white, its physical size the extent, with the size
+    // drawn in hundredths of a millimetre.
+    virtual bool GetServerItemExtent(CQuorvelDoc& doc, CPBNGame& game, int& cx, int& cy);
+    virtual bool DrawServerItem(CQuorvelDoc& doc, CPBNGame& game, int dpi, QByteArray& png, int& cx, int& cy);
 };
 
 using ScopedViewHost = TScopedHostRole<CViewHost>;

@@ -1,5 +1,7 @@
 #include "model/PBNGame.h"
 
+#include "model/BoardItem.h"
+
 #include "model/PBNGameHost.h"
 #include "model/PlayState.h"
 #include "model/ReadArena.h"
@@ -1019,7 +1021,105 @@ CPBNGame::CPBNGame()
 
 CPBNGame::~CPBNGame()
 {
+    DetachServerItem();
     FreeTags();
+}
+
+// ---- Board items ----
+
+namespace {
+
+// Items whose board has gone, waiting to be taken back or freed. Items are
+// made and used on the user-interface thread only; a board without an item
+// (every board another thread reads) never touches the list.
+std::vector<CBoardItem*>& SpareItems()
+{
+    static std::vector<CBoardItem*> items;
+    return items;
+}
+
+std::uint32_t NextItemId()
+{
+    static std::uint32_t next = 0;
+    return ++next;
+}
+
+} // namespace
+
+CBoardItem::CBoardItem(const void* owner) : m_nId(NextItemId()), m_pOwner(owner) {}
+
+CBoardItem::~CBoardItem()
+{
+    // An item deleted while bound leaves its board without one; a spare one
+    // leaves the list.
+    if (m_pGame && m_pGame->GetServerItem() == this)
+        m_pGame->m_pLayouts->m_pServerItem = nullptr;
+    std::vector<CBoardItem*>& spares = SpareItems();
+    spares.erase(std::remove(spares.begin(), spares.end(), this), spares.end());
+}
+
+void CPBNGame::AttachServerItem(CBoardItem& item, int position)
+{
+    if (GetServerItem() || item.m_pGame)
+        return;
+    Layouts().m_pServerItem = &item;
+    item.m_pGame = this;
+    if (position >= 0)
+        item.m_strName = QStringLiteral("Board%1").arg(position + 1);
+}
+
+bool CPBNGame::ReclaimServerItem(CBoardItem* item)
+{
+    std::vector<CBoardItem*>& spares = SpareItems();
+    const auto found = std::find(spares.begin(), spares.end(), item);
+    if (!item || found == spares.end() || GetServerItem())
+        return false;
+    spares.erase(found);
+    Layouts().m_pServerItem = item;
+    item->m_pGame = this;
+    return true;
+}
+
+void CPBNGame::DetachServerItem()
+{
+    CBoardItem* item = GetServerItem();
+    if (!item)
+        return;
+    m_pLayouts->m_pServerItem = nullptr;
+    item->m_pGame = nullptr;
+    SpareItems().push_back(item);
+}
+
+CBoardItem* CPBNGame::FindSpareServerItem(std::uint32_t id, const void* owner)
+{
+    for (CBoardItem* item : SpareItems()) {
+        if (item->m_nId == id && item->m_pOwner == owner)
+            return item;
+    }
+    return nullptr;
+}
+
+void CPBNGame::FreeSpareServerItems(const void* owner)
+{
+    std::vector<CBoardItem*>& spares = SpareItems();
+    std::vector<CBoardItem*> freed;
+    for (auto it = spares.begin(); it != spares.end();) {
+        if (!owner || (*it)->m_pOwner == owner) {
+            freed.push_back(*it);
+            it = spares.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (CBoardItem* item : freed)
+        delete item;
+}
+
+int CPBNGame::GetSpareServerItemCount(const void* owner)
+{
+    const std::vector<CBoardItem*>& spares = SpareItems();
+    return static_cast<int>(std::count_if(spares.begin(), spares.end(),
+                                          [owner](const CBoardItem* item) { return !owner || item->m_pOwner == owner; }));
 }
 
 void CPBNGame::FreeTags()
@@ -1126,6 +1226,7 @@ void CPBNGame::AttachLayouts()
 
 void CPBNGame::Clear()
 {
+    DetachServerItem();
     m_nContractStrain = -1;
     m_dwState = 0;
     m_measured[0].m_bValid = 0;

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+class CBoardItem;
 class CCards;
 class CDeal;
 struct CCardSelection;
@@ -1085,7 +1086,27 @@ public:
     CRareText m_strDerivedContract; // contract derived from the auction, empty when not derived
     std::unique_ptr<CPlayState> m_pPlayState;   // made on first use (GetPlayState), reset by Clear
 
+    // ---- The board's item (BoardItem.h) ----
+    // The item that stands for the board, null when none was asked for.
+    CBoardItem* GetServerItem() const { return m_pLayouts ? m_pLayouts->m_pServerItem : nullptr; }
+    // Binds a new item (not bound to any board) to this board both ways and
+    // names it "Board%d" with position + 1 (no name for a position < 0).
+    // A board that has an item keeps it and the new one is not bound.
+    void AttachServerItem(CBoardItem& item, int position);
+    // Takes an item of the spare list back: bound to this board both ways
+    // and out of the list. False when the item is not a spare or this board
+    // has an item already.
+    bool ReclaimServerItem(CBoardItem* item);
+    // Unbinds the board's item and puts it in the spare list.
+    void DetachServerItem();
+    // The spare item with this id that belongs to the owner, null when none.
+    static CBoardItem* FindSpareServerItem(std::uint32_t id, const void* owner);
+    // Deletes the owner's spare items (every spare item for a null owner).
+    static void FreeSpareServerItems(const void* owner);
+    static int GetSpareServerItemCount(const void* owner);
+
 private:
+    friend class CBoardItem;
     struct CFixedLayouts {
         CTextLayout m_event;
         CTextLayout m_commentary[4];
@@ -1097,6 +1118,10 @@ private:
         // not work the par out again.
         QString m_strParText;
         QString m_strParGlyphs;
+        // The board's item: a board that stands for itself towards other
+        // programs is one that is shown, so it lives beside the layouts
+        // rather than in every board.
+        CBoardItem* m_pServerItem = nullptr;
     };
     CFixedLayouts& Layouts()
     {

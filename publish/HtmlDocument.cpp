@@ -1,5 +1,8 @@
 #include "publish/HtmlDocument.h"
 
+#include "publish/HtmlFragment.h"
+#include "publish/PlainText.h"
+
 #include "document/AppServices.h"
 #include "document/HandRecordTitles.h"
 #include "document/HtmlOptions.h"
@@ -910,6 +913,25 @@ CQuorvelView::CHtmlCommands MakeHtmlCommands(std::function<void(const QString&)>
     };
     commands.openHtmlBoilerplate = [](CQuorvelView& view, QFile& file) {
         return CHtmlDocument(view).OpenHtmlBoilerplate(file);
+    };
+    commands.writeBoardText = [](CQuorvelView& view, CTextStore& store) { CPlainTextWriter(view).WriteBoardText(store); };
+    commands.writeHtmlOptionsComment = [](CQuorvelView& view, CTextStore& store) {
+        CHtmlDocument(view).WriteHtmlOptionsComment(store);
+    };
+    commands.writeHtmlDocument = [](CQuorvelView& view, CTextStore& store, const std::vector<CPBNGame*>& boards,
+                                    int flags) { return CHtmlDocument(view).WriteHtmlDocument(store, nullptr, &boards, flags); };
+    commands.writeHtmlFragment = [](CQuorvelView& view, const std::vector<CPBNGame*>& boards, int flags,
+                                    QByteArray& html) {
+        CHtmlFragment fragment;
+        fragment.WriteHeader(view);
+        if (!CHtmlDocument(view).WriteHtmlDocument(fragment, nullptr, &boards, flags))
+            return false;
+        const QByteArray data = fragment.GetData();
+        html = data.mid(fragment.GetStartHTML(), fragment.GetEndHTML() - fragment.GetStartHTML());
+        return true;
+    };
+    commands.collectVisibleGames = [](CQuorvelView& view, std::vector<CPBNGame*>& boards) {
+        CHtmlDocument(view).CollectVisibleGames(boards);
     };
     return commands;
 }

@@ -657,11 +657,35 @@ void CQuorvelView::RefreshCharMapFont() {}
 void CQuorvelView::UpdateSpellingStatus() {}
 void CQuorvelView::UpdateCaret() {}
 void CQuorvelView::BuildSelectionRegion() {}
-void CQuorvelView::UpdateServerItems() {}
 
 // ---- XHTML pages ----
 
 void CQuorvelView::OnUpdateHtmlOutput(CCmdUI& cmdUI) const
 {
     cmdUI.Enable(m_doc.GetGameCount() > 0);
+}
+
+// ---- Board items and the Board menu's Cut and Copy ----
+
+void CQuorvelView::UpdateServerItems()
+{
+    m_doc.UpdateAllItems();
+}
+
+void CQuorvelView::OnBoardCopy()
+{
+    if (m_doc.m_pCurGame)
+        m_doc.CopyBoardsToClipboard({m_doc.m_pCurGame});
+}
+
+void CQuorvelView::OnBoardCut()
+{
+    // A board that did not reach the clipboard is not deleted.
+    if (m_doc.m_pCurGame && m_doc.CopyBoardsToClipboard({m_doc.m_pCurGame}))
+        m_doc.DeleteBoard(QStringLiteral("Board Cut"));
+}
+
+void CQuorvelView::OnUpdateHaveGame(CCmdUI& cmdUI)
+{
+    cmdUI.Enable(m_doc.m_pCurGame != nullptr);
 }

@@ -34,6 +34,7 @@ class CQuorvelDoc;
 class CQuorvelView;
 class CTextLayout;
 class CTextLayoutState;
+class CTextStore;
 class CTrickIterator;
 struct CPrintInfo;
 class QFile;
@@ -489,7 +490,7 @@ public:
     virtual void UpdateSpellingStatus();
     virtual void UpdateCaret();
     virtual void BuildSelectionRegion();
-    // The document's OLE server items (none until the items exist).
+    // Tells the document's board items that its content changed.
     virtual void UpdateServerItems();
     // Loads the title logo named by the document.
     void LoadTitleLogo();
@@ -549,6 +550,22 @@ public:
     // Renders the current board into a picture at a zoom, with margins in
     // picture pixels around it.
     void RenderBoardToDCZoom(QImage& image, int zoom, bool antialias, int marginX, int marginY);
+    // A board's item picture as PNG at dpi dots per inch on white, its
+    // physical size the item's extent; the size drawn in HIMETRIC.
+    void RenderServerItemPicture(CPBNGame& game, int dpi, QByteArray& png, CSize& himetric);
+    // Runs render set up for clipboard output (picture rendering, clipboard
+    // colours), then gives back the flags, the output mode and the current
+    // board and lays the view out again, however render ends.
+    bool RenderForClipboard(const std::function<bool()>& render);
+
+    // ---- Board > Cut and Copy ----
+    enum : int { ID_BOARD_CUT = 32824, ID_BOARD_COPY = 32825 };
+    // Copy puts the current board on the clipboard; Cut then deletes it as
+    // one undo step, and only when the copy was made.
+    void OnBoardCopy();
+    void OnBoardCut();
+    // Enabled while the document has a current board.
+    void OnUpdateHaveGame(CCmdUI& cmdUI);
     // ---- XHTML pages ----
     // The page writers live above the view; the app installs them here and
     // these members are the view's thin calls into them. Without them the
@@ -559,6 +576,12 @@ public:
         std::function<void(CQuorvelView&)> displayInBrowser;
         std::function<bool(CQuorvelView&, const QString&, QFile*)> saveHtmlFile;
         std::function<bool(CQuorvelView&, QFile&)> openHtmlBoilerplate;
+        // The clipboard's writers.
+        std::function<void(CQuorvelView&, CTextStore&)> writeBoardText;
+        std::function<void(CQuorvelView&, CTextStore&)> writeHtmlOptionsComment;
+        std::function<bool(CQuorvelView&, CTextStore&, const std::vector<CPBNGame*>&, int)> writeHtmlDocument;
+        std::function<bool(CQuorvelView&, const std::vector<CPBNGame*>&, int, QByteArray&)> writeHtmlFragment;
+        std::function<void(CQuorvelView&, std::vector<CPBNGame*>&)> collectVisibleGames;
     };
     CHtmlCommands m_htmlCommands;
     void OnFileSaveAsHtml()
@@ -578,6 +601,39 @@ public:
     bool OpenHtmlBoilerplate(QFile& file)
     {
         return m_htmlCommands.openHtmlBoilerplate && m_htmlCommands.openHtmlBoilerplate(*this, file);
+    }
+    // The current board as plain text; the page's options comment; the HTML
+    // of the boards (the page writer's flags); the clipboard's HTML fragment
+    // of the boards, html the page between StartHTML and EndHTML; the boards
+    // with visible content. False when the writers are not installed.
+    bool WriteBoardText(CTextStore& store)
+    {
+        if (!m_htmlCommands.writeBoardText)
+            return false;
+        m_htmlCommands.writeBoardText(*this, store);
+        return true;
+    }
+    bool WriteHtmlOptionsComment(CTextStore& store)
+    {
+        if (!m_htmlCommands.writeHtmlOptionsComment)
+            return false;
+        m_htmlCommands.writeHtmlOptionsComment(*this, store);
+        return true;
+    }
+    bool WriteHtmlDocument(CTextStore& store, const std::vector<CPBNGame*>& boards, int flags)
+    {
+        return m_htmlCommands.writeHtmlDocument && m_htmlCommands.writeHtmlDocument(*this, store, boards, flags);
+    }
+    bool WriteHtmlFragment(const std::vector<CPBNGame*>& boards, int flags, QByteArray& html)
+    {
+        return m_htmlCommands.writeHtmlFragment && m_htmlCommands.writeHtmlFragment(*this, boards, flags, html);
+    }
+    bool CollectVisibleGames(std::vector<CPBNGame*>& boards)
+    {
+        if (!m_htmlCommands.collectVisibleGames)
+            return false;
+        m_htmlCommands.collectVisibleGames(*this, boards);
+        return true;
     }
     // Save As HTML, Display in Web Browser and Validate HTML need a board.
     void OnUpdateHtmlOutput(CCmdUI& cmdUI) const;

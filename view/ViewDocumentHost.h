@@ -8,9 +8,16 @@
 
 #include "document/DocumentHost.h"
 
+#include <memory>
+
+class CClipboardWatch;
+
 class CViewDocumentHost : public CDocumentHost
 {
 public:
+    CViewDocumentHost();
+    ~CViewDocumentHost() override;
+
     void UpdateAllViews(CQuorvelDoc& doc, unsigned hint) override;
     void BuildRankStrings() override;
     QString GetNonBreakingSpaceText() override;
@@ -20,4 +27,28 @@ public:
     QString GetCommentaryPlainText(CPBNGame& game, int group) override;
     QString GetLayoutPlainText(CQuorvelDoc& doc, CTextLayout& layout, int boardIndex) override;
     CTextLayout* GetPageHeaderLayout(const CPBNGame* game) override;
+
+    // Clipboard rendering and the boards' items, on the main view of the
+    // document (false for any other document).
+    bool RenderThroughView(CQuorvelDoc& doc, const std::function<bool()>& render) override;
+    bool WriteBoardText(CQuorvelDoc& doc, CTextStore& store) override;
+    bool WriteHtmlOptionsComment(CQuorvelDoc& doc, CTextStore& store) override;
+    bool WriteHtmlDocument(CQuorvelDoc& doc, CTextStore& store, const std::vector<CPBNGame*>& boards,
+                           int flags) override;
+    bool WriteHtmlFragment(CQuorvelDoc& doc, const std::vector<CPBNGame*>& boards, int flags,
+                           QByteArray& html) override;
+    bool CollectVisibleGames(CQuorvelDoc& doc, std::vector<CPBNGame*>& boards) override;
+    bool GetServerItemExtent(CQuorvelDoc& doc, CPBNGame& game, int& cx, int& cy) override;
+    bool DrawServerItem(CQuorvelDoc& doc, CPBNGame& game, int dpi, QByteArray& png, int& cx, int& cy) override;
+
+    // The system clipboard (the base host's own without a GUI application).
+    // Whether it offers boards is worked out when it changes, so that a menu
+    // never waits on the program that owns it.
+    void SetClipboardData(std::unique_ptr<QMimeData> data) override;
+    const QMimeData* GetClipboardData() override;
+    bool ClipboardOffersBoards() override;
+
+private:
+    CClipboardWatch* Watch();
+    std::unique_ptr<CClipboardWatch> m_pWatch;
 };

@@ -11,8 +11,11 @@
 #include "view/QVDC.h"
 #include "view/ViewBorrow.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+
+#include <cmath>
 
 #include <memory>
 
@@ -116,4 +119,47 @@ void CQuorvelView::RenderBoardToDCZoom(QImage& image, int zoom, bool antialias, 
     if (game && m_doc.m_pCurGame == game)
         ClearMeasuredSizes(*game);
     RecalcLayout();
+}
+
+void CQuorvelView::RenderServerItemPicture(CPBNGame& game, int dpi, QByteArray& png, CSize& himetric)
+{
+    // The board is drawn at the screen's size and scaled to the picture's
+    // resolution, so that it breaks its lines as it does on the screen.
+    const CSize pixels = GetServerItemExtent(game);
+    QImage image(std::max(MulDiv(pixels.cx, dpi, m_nScreenDpiX), 1), std::max(MulDiv(pixels.cy, dpi, m_nScreenDpiY), 1),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.scale(double(dpi) / m_nScreenDpiX, double(dpi) / m_nScreenDpiY);
+        const std::unique_ptr<CQVDC> dc = CQVDC::ForPainter(painter, m_nScreenDpiX, m_nScreenDpiY);
+        himetric = DrawServerItem(*dc, game);
+    }
+    // The picture's physical size is the item's extent.
+    const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    png.clear();
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+}
+
+bool CQuorvelView::RenderForClipboard(const std::function<bool()>& render)
+{
+    bool result = false;
+    try {
+        const CRestoreValue<std::uint32_t> flags(m_viewFlags);
+        const CRestoreValue<int> mode(m_nOutputMode, static_cast<int>(OUTPUT_CLIPBOARD));
+        const CBorrowBoard board(m_doc);
+        m_viewFlags |= VF_PICTURE;
+        result = render();
+    } catch (...) {
+        RecalcLayout();
+        throw;
+    }
+    RecalcLayout();
+    return result;
 }
