@@ -75,11 +75,13 @@ public:
     };
 
     // A problem met while printing: 0 a section too big, 1 the page header
-    // clipped, 2 the last page's text clipped, 3 the page footer clipped.
+    // clipped, 2 the last page's text clipped, 3 the page footer clipped,
+    // 4 (PRINT_DIAG_NO_ROOM) no room on the paper inside the margins.
+    enum : int { PRINT_DIAG_NO_ROOM = 4 };
     struct CPrintDiag
     {
         int m_nKind = 0;
-        int m_nKey = 0;             // page index for kinds 1-3, 0 for kind 0
+        int m_nKey = 0;             // page index for kinds 1-3, 0 for kinds 0 and 4
         // The board of a kind 0 entry, by its place in the document: a
         // diagnostic never keeps a pointer that a deleted board would leave
         // dangling. Resolve with GetBoard.

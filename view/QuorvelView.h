@@ -413,6 +413,10 @@ public:
     // A page-level print diagnostic (1 header, 2 last-page text, 3 footer
     // clipped) of a printed page, recorded once per page.
     void NotePageDiag(CLayoutContext& layout, int kind);
+    // Notes, once per print run, that the margins leave no room on the
+    // paper; whether that was noted.
+    void NoteNoRoom(CLayoutContext& layout);
+    bool HasNoRoomDiag() const;
 
     // ---- Event, label and commentary ----
     QString FormatBoardNumber(bool spell);

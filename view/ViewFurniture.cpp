@@ -89,6 +89,27 @@ void CQuorvelView::NotePageDiag(CLayoutContext& layout, int kind)
     diags.push_back(diag);
 }
 
+void CQuorvelView::NoteNoRoom(CLayoutContext& layout)
+{
+    const CDrawText* dc = layout.m_pDrawText.get();
+    if (!dc || dc->m_nRenderKind != CDrawText::RENDER_PRINTER || dc->m_bSuppressOutput)
+        return;
+    // The margins are the document's: one line for the whole run.
+    if (HasNoRoomDiag())
+        return;
+    CPrintDiag diag;
+    diag.m_nKind = PRINT_DIAG_NO_ROOM;
+    diag.m_nKey = 0;
+    GetPageList().m_diags.push_back(diag);
+}
+
+bool CQuorvelView::HasNoRoomDiag() const
+{
+    const CPageList* list = m_pPageList.get();
+    return list && std::any_of(list->m_diags.begin(), list->m_diags.end(),
+                               [](const CPrintDiag& diag) { return diag.m_nKind == PRINT_DIAG_NO_ROOM; });
+}
+
 CTextLayout* CQuorvelView::GetPageHeaderLayout(const CPBNGame* game)
 {
     if (!game || m_doc.m_nLayoutKind == 18 || !(m_doc.m_dwOptions & QVO_PAGEHEADER))

@@ -400,6 +400,12 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
                     metrics.physHeight - metrics.physOffsetY};
         layout.m_rcContentDevice = content;
         drawGuide = (m_viewFlags & VF_BOX_OBJECTS) != 0;
+        // Margins that leave no room on the paper print nothing: that is
+        // reported as any other content that does not fit.
+        const CRect& paper = layout.m_rcDevicePage;
+        if (content.IsEmpty() || content.left >= paper.right || content.top >= paper.bottom || content.right <= paper.left
+            || content.bottom <= paper.top)
+            NoteNoRoom(layout);
         break;
     }
     case CDrawText::RENDER_OLE: {

@@ -193,6 +193,7 @@ QString CQuorvelView::FormatPrintDiagnostics() const
         case 1: text += QStringLiteral("Page header clipped: Page %1").arg(diag.m_nKey + 1); break;
         case 2: text += QStringLiteral("Last page text clipped: Page %1").arg(diag.m_nKey + 1); break;
         case 3: text += QStringLiteral("Page footer clipped: Page %1").arg(diag.m_nKey + 1); break;
+        case PRINT_DIAG_NO_ROOM: text += QStringLiteral("No room inside the margins"); break;
         default: continue;
         }
         text += QStringLiteral("\r\n");
@@ -334,8 +335,13 @@ bool CQuorvelView::ExportPdf(const QString& path)
                 PrintPage(*dc, info);
                 dc->FlushPdfPath();
             }
-            // Close reports its own failure; the old file then stays.
-            ok = pdf->Close();
+            // Close reports its own failure; the old file then stays. A
+            // document with no room inside its margins would be blank pages:
+            // it is not written, and the diagnostics say why.
+            if (HasNoRoomDiag())
+                pdf->Abandon();
+            else
+                ok = pdf->Close();
         }
     } catch (const std::exception& e) {
         ok = false;

@@ -577,6 +577,72 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
             && !(kColumns[shown[c + 1]].m_nFlags & STCOL_GROUP_START);
     };
 
+    // The widest text of a column: its headers (a spanning one left out)
+    // and its cells.
+    std::vector<int> levels;
+    auto widestText = [&](std::size_t c) {
+        const CScoreTableColumn& column = kColumns[shown[c]];
+        int widest = headerFitWidth(c, 1);
+        if (!spans(c))
+            widest = std::max(widest, headerFitWidth(c, 0));
+        if (ShownAsIs(column.m_nColumn)) {
+            for (int row = 0; row < rows; ++row)
+                widest = std::max(widest, plainWidth(cells.Cell(row, column.m_nColumn)));
+            return widest;
+        }
+        // Each row's contract level, which the cells of its row are read against.
+        if (levels.size() != static_cast<std::size_t>(rows)) {
+            levels.resize(static_cast<std::size_t>(rows));
+            for (int row = 0; row < rows; ++row)
+                levels[static_cast<std::size_t>(row)] = ContractLevel(cells.Cell(row, STC_CONTRACT));
+        }
+        // A cell's text comes from its own cell and the row's contract level
+        // alone: cells alike are formatted and measured once. A column holds
+        // few different ones; past that many, a cell not among the first is
+        // measured anew.
+        struct CAlike
+        {
+            QStringView m_cell;
+            int m_nLevel;
+            int m_nWidth;
+        };
+        constexpr std::size_t kAlikeKept = 32;
+        std::vector<CAlike> alike;
+        for (int row = 0; row < rows; ++row) {
+            const QStringView cell = cells.Cell(row, column.m_nColumn);
+            const int rowLevel = levels[static_cast<std::size_t>(row)];
+            auto found = std::find_if(alike.begin(), alike.end(),
+                                      [&](const CAlike& a) { return a.m_nLevel == rowLevel && a.m_cell == cell; });
+            if (found != alike.end()) {
+                widest = std::max(widest, found->m_nWidth);
+                continue;
+            }
+            const int token = FormatRowCellFrom(*this, text, fontSlot, cells, row, column, rowLevel);
+            const int width = text.isEmpty() ? -1 : fitWidth(token);
+            if (alike.size() < kAlikeKept)
+                alike.push_back(CAlike{cell, rowLevel, width});
+            widest = std::max(widest, width);
+        }
+        return widest;
+    };
+    // The blanks a column keeps beside its text, so that no two columns'
+    // texts meet: they lie where the text does not, left of a right-aligned
+    // text, right of a left-aligned one, and on both sides of a centred one.
+    // A left-aligned column before a right-aligned one needs none of its
+    // own; a right-aligned one before a left-aligned one (the E-W score
+    // before the pairs) keeps one on its right too.
+    const int gap = std::max(1, fit->GetTextExtent(u" ", -1, 0).cx);
+    auto beforeAlign = [&](std::size_t c, int align) {
+        return c + 1 < shown.size() && kColumns[shown[c + 1]].m_nAlign == align;
+    };
+    auto blanksBeside = [&](std::size_t c) {
+        switch (kColumns[shown[c]].m_nAlign) {
+        case ST_ALIGN_CENTER: return 2;
+        case ST_ALIGN_RIGHT: return beforeAlign(c, ST_ALIGN_LEFT) ? 2 : 1;
+        default: return beforeAlign(c, ST_ALIGN_RIGHT) ? 0 : 1;
+        }
+    };
+
     // The widths the columns ask for, unless the caller has them from the
     // layout before.
     CScoreTableWidths ownWidths;
@@ -602,6 +668,14 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
                 natural[c] = widest;
             } else {
                 natural[c] = Clamp(static_cast<long long>(column.m_nWidth) * unit + pixel);
+                // A centred text keeps a blank on either side even where it
+                // fills its characters (the bold "By" before "Lead"); a
+                // right-aligned one ends a blank before a left-aligned
+                // column.
+                if (column.m_nAlign == ST_ALIGN_CENTER)
+                    natural[c] = std::max(natural[c], Clamp(static_cast<long long>(widestText(c)) + blanksBeside(c) * gap));
+                else if (column.m_nAlign == ST_ALIGN_RIGHT && beforeAlign(c, ST_ALIGN_LEFT))
+                    natural[c] = Clamp(static_cast<long long>(natural[c]) + gap);
             }
         }
         kept = CScoreTableWidths{m_doc.m_pCurGame, &dc, rows, fontSlot, std::move(natural), {}};
@@ -641,62 +715,14 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
     if (natural > room && kept.m_least.size() != shown.size()) {
         // The least widths, kept for the next layout; the names column's
         // entry is its header's width, its least depending on the room.
-        const int gap = std::max(1, fit->GetTextExtent(u" ", -1, 0).cx);
         std::vector<int> least(widths);
-        // Each row's contract level, which the cells of its row are read against.
-        std::vector<int> levels(static_cast<std::size_t>(rows));
-        for (int row = 0; row < rows; ++row)
-            levels[static_cast<std::size_t>(row)] = ContractLevel(cells.Cell(row, STC_CONTRACT));
-        struct CAlike
-        {
-            QStringView m_cell;
-            int m_nLevel;
-            int m_nWidth;
-        };
-        std::vector<CAlike> alike;
         for (std::size_t c = 0; c < shown.size(); ++c) {
             const CScoreTableColumn& column = kColumns[shown[c]];
             if (column.m_nColumn == STC_PAIRID_NS) {
                 least[c] = headerFitWidth(c, 0);
                 continue;
             }
-            int widest = headerFitWidth(c, 1);
-            if (!spans(c))
-                widest = std::max(widest, headerFitWidth(c, 0));
-            if (ShownAsIs(column.m_nColumn)) {
-                for (int row = 0; row < rows; ++row)
-                    widest = std::max(widest, plainWidth(cells.Cell(row, column.m_nColumn)));
-            } else {
-                // A cell's text comes from its own cell and the row's
-                // contract level alone: cells alike are formatted and
-                // measured once. A column holds few different ones; past
-                // that many, a cell not among the first is measured anew.
-                constexpr std::size_t kAlikeKept = 32;
-                alike.clear();
-                for (int row = 0; row < rows; ++row) {
-                    const QStringView cell = cells.Cell(row, column.m_nColumn);
-                    const int rowLevel = levels[static_cast<std::size_t>(row)];
-                    auto found = std::find_if(alike.begin(), alike.end(), [&](const CAlike& a) {
-                        return a.m_nLevel == rowLevel && a.m_cell == cell;
-                    });
-                    if (found != alike.end()) {
-                        widest = std::max(widest, found->m_nWidth);
-                        continue;
-                    }
-                    const int token = FormatRowCellFrom(*this, text, fontSlot, cells, row, column, rowLevel);
-                    const int width = text.isEmpty() ? -1 : fitWidth(token);
-                    if (alike.size() < kAlikeKept)
-                        alike.push_back(CAlike{cell, rowLevel, width});
-                    widest = std::max(widest, width);
-                }
-            }
-            // The blank lies where the column's text does not: left of a
-            // right-aligned text, right of a left-aligned one. A left-aligned
-            // column before a right-aligned one needs none of its own.
-            const bool beforeRight = c + 1 < shown.size() && column.m_nAlign == ST_ALIGN_LEFT
-                && kColumns[shown[c + 1]].m_nAlign == ST_ALIGN_RIGHT;
-            const int gaps = beforeRight ? 0 : 1;
-            least[c] = std::min(widths[c], Clamp(static_cast<long long>(widest) + gaps * gap));
+            least[c] = std::min(widths[c], Clamp(static_cast<long long>(widestText(c)) + blanksBeside(c) * gap));
         }
         // A spanning header keeps room over its two columns (never the names).
         for (std::size_t c = 0; c + 1 < shown.size(); ++c) {
@@ -810,6 +836,13 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
         return fits > 0 ? measure(s) : 0;
     };
     auto measureHeader = [&](QStringView s) { return dc.GetTextExtent(s, -1, headerStyle).cx; };
+    // The width a column's texts are aligned in: a right-aligned column
+    // before a left-aligned one ends its texts a blank before its end.
+    const int blankOutput = std::max(1, dc.GetTextExtent(u" ", -1, 0).cx);
+    auto alignWidth = [&](std::size_t c) {
+        const bool inset = kColumns[shown[c]].m_nAlign == ST_ALIGN_RIGHT && beforeAlign(c, ST_ALIGN_LEFT);
+        return inset ? std::max(0, widths[c] - blankOutput) : widths[c];
+    };
 
     const int startLine = dc.m_nLine;
     const CScopedOutput output(dc, true, false);
@@ -854,13 +887,13 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
                 const int w = band.m_bCut ? cutToWidth(h, boxRight - lefts[c], measureHeader) : measureHeader(h);
                 if (h.isEmpty())
                     continue;
-                int hx = AlignedX(lefts[c], widths[c], w, kColumns[shown[c]].m_nAlign);
+                int hx = AlignedX(lefts[c], alignWidth(c), w, kColumns[shown[c]].m_nAlign);
                 // A first-line text over a column pair (Scores, Matchpoints) is
                 // centred from its own second-line text to the next column's end.
                 if (spanned) {
                     const QString second = header(c, 1);
                     const int secondWidth = measureHeader(second);
-                    const int spanLeft = AlignedX(lefts[c], widths[c], secondWidth, kColumns[shown[c]].m_nAlign);
+                    const int spanLeft = AlignedX(lefts[c], alignWidth(c), secondWidth, kColumns[shown[c]].m_nAlign);
                     const int spanRight = boxRight;
                     hx = w <= spanRight - spanLeft ? spanLeft + (spanRight - spanLeft - w) / 2 : spanRight - w;
                 }
@@ -903,7 +936,7 @@ void CQuorvelView::LayoutScoreTable(CSize& size, CLayoutContext& layout, int x, 
                 const int w = cutToWidth(text, limit, measureCell);
                 if (text.isEmpty())
                     continue;
-                const int cx = std::max(band.m_bCut ? lefts[c] : x, AlignedX(lefts[c], widths[c], w, column.m_nAlign));
+                const int cx = std::max(band.m_bCut ? lefts[c] : x, AlignedX(lefts[c], alignWidth(c), w, column.m_nAlign));
                 ReplaceSuitTokens(dc, &drawn, CPoint{cx, top}, text, token, false);
             }
             dc.AdvanceLines(1);

@@ -787,6 +787,48 @@ TEST(EndToEndRuns, AnOverflowingExportSucceedsAndSaysWhat)
     EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), run.Path(QStringLiteral("{d}/long.pdf"))}).exitCode, 0);
 }
 
+// Margins that leave no room on the paper: nothing could be printed, so the
+// export fails, says why on standard error and writes no blank PDF (an
+// earlier file stays as it was). Margins that leave a little room still
+// print.
+TEST(EndToEndRuns, MarginsWithoutRoomFailTheExportAndSayWhy)
+{
+    struct Case
+    {
+        const char* margins;   // left, top, right, bottom (thousandths of an inch)
+        bool room;
+    };
+    const Case cases[] = {
+        {"4250,1000,4250,1000", false},   // left and right meet in the middle
+        {"1000,6000,1000,6000", false},   // top and bottom overlap
+        {"9000,1000,1000,1000", false},   // the left margin is past the paper
+        {"1000,1000,1000,12000", false},  // the bottom margin is taller than the paper
+        {"4000,1000,4000,1000", true},    // half an inch across
+    };
+    const QByteArray deal = "[Event \"Margins\"]\r\n[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+                            "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margins);
+        CProgramRun run;
+        run.WriteFile(QStringLiteral("{d}/margins.pbn"), "%Margins " + QByteArray(c.margins) + "\r\n" + deal);
+        run.WriteFile(QStringLiteral("{d}/margins.pdf"), "earlier");
+        const CRunResult result = run.Run({"{d}/margins.pbn", "/pdf", "{d}/margins.pdf"});
+        QFile pdf(run.Path(QStringLiteral("{d}/margins.pdf")));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        if (c.room) {
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            EXPECT_FALSE(result.err.contains(QStringLiteral("No room inside the margins"))) << result.err.toStdString();
+            EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Some of the output exceeded its allocated space:")))
+            << result.err.toStdString();
+        EXPECT_EQ(result.err.count(QStringLiteral("No room inside the margins")), 1) << result.err.toStdString();
+        EXPECT_EQ(pdf.readAll(), QByteArray("earlier"));
+    }
+}
+
 // ---- XHTML pages: /html ----
 
 // Every outside file becomes a valid page.

@@ -67,6 +67,23 @@ std::vector<QRectF> GlyphBoxes(const Op& op)
     return boxes;
 }
 
+double PenEnd(const Op& op)
+{
+    if (op.m_positions.empty() || op.m_glyphs.empty())
+        return op.m_positions.empty() ? 0.0 : op.m_positions.front().x;
+    // The face whose glyph numbers match the drawn ones, regular or bold.
+    for (const int weight : {400, 700}) {
+        const QRawFont& raw = RawFont(op.m_strFace, weight, op.m_nEm);
+        if (!raw.isValid() || raw.glyphIndexesForString(op.m_strText) != QList<quint32>(op.m_glyphs.begin(), op.m_glyphs.end()))
+            continue;
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{op.m_glyphs.back()});
+        return op.m_positions.back().x + (advances.isEmpty() ? 0.0 : advances.front().x());
+    }
+    const QRawFont& raw = RawFont(op.m_strFace, 400, op.m_nEm);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{op.m_glyphs.back()});
+    return op.m_positions.back().x + (advances.isEmpty() ? 0.0 : advances.front().x());
+}
+
 QRectF UnionOf(const std::vector<QRectF>& boxes)
 {
     QRectF all;

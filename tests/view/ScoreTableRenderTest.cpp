@@ -2,6 +2,7 @@
 // on the recording backend (alignment, spanned headers, shaded rows, frame,
 // fixed pitch) and the double-dummy block.
 
+#include "GlyphInk.h"
 #include "TestSupport.h"
 
 #include "document/AppServices.h"
@@ -19,6 +20,7 @@
 #include "view/ViewDocumentHost.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -598,6 +600,94 @@ TEST_F(ScoreTableRenderTest, RealFilesDrawInsideTheirFrames)
     EXPECT_GE(inherited, 1);
 }
 
+// In every score table of the outside files, at the whole page's width and
+// in the columns of three and four boards to a page, on paper and on the
+// screen: no two cells of a row, and no two headers of a line, come closer
+// than a blank of the table's font, from the ink of one to the start of the
+// next one's text (a right-aligned score and the pairs after it, "By" and
+// "Lead").
+TEST_F(ScoreTableRenderTest, CellsAndHeadersOfALineKeepABlankApart)
+{
+    QStringList files = TestDataFiles(QStringLiteral("pbn-real"), {QStringLiteral(".pbn")});
+    files += TestDataFiles(QStringLiteral("pbn-conformance"), {QStringLiteral(".pbn")});
+    // A text of a line with its ink; the runs of one cell (a suit symbol and
+    // the texts it stands next to, pen to pen) are one.
+    struct CCell
+    {
+        QString text;
+        QRectF ink;
+        int start = 0;         // where its first run starts
+        double penEnd = 0;
+        bool symbolLast = false;
+    };
+    int tables = 0;
+    int neighbours = 0;
+    for (const QString& path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        Open(file.readAll());
+        for (int b = 0; b < doc.GetGameCount(); ++b) {
+            doc.m_nCurGame = b;
+            doc.m_pCurGame = doc.GetGame(b);
+            if (!view->HasScoreTable())
+                continue;
+            ++tables;
+            for (const auto& [kind, dpi] : {std::pair{int(CDrawText::RENDER_PRINTER), 600},
+                                            std::pair{int(CDrawText::RENDER_SCREEN), 96}}) {
+                // The page's width, and a column of three and of four to a
+                // page (tenths of an inch).
+                for (const int tenths : {75, 22, 16}) {
+                    SCOPED_TRACE(testing::Message() << QFileInfo(path).fileName().toStdString() << " board " << b + 1
+                                                    << (kind == CDrawText::RENDER_SCREEN ? " screen" : " paper")
+                                                    << " room " << tenths / 10.0 << " in");
+                    Prepare(kind, dpi);
+                    const int x = dpi / 2;
+                    lc->m_ptDeviceBottomRight.x = x + dpi * tenths / 10;
+                    Layout(x, dpi);
+                    dt().SetFontSpec(&doc.m_fonts[CFontSpec::SLOT_COMMENTARY]);
+                    const int blank = dt().GetTextExtent(u" ", -1, 0).cx;
+                    ASSERT_GT(blank, 0);
+                    // Suit symbols come from a face of their own.
+                    const QString face = dt().CreateFont(0, CDrawText::DEV_OUTPUT)->m_pFace->GetFile()->GetFamilyName();
+                    auto isSymbol = [&face](const Op& op) { return op.m_strFace != face; };
+                    std::map<int, std::vector<CCell>> lines;
+                    for (const Op& op : Ops(Op::Text)) {
+                        if (op.m_positions.empty())
+                            continue;
+                        const QRectF ink = UnionOf(GlyphBoxes(op));
+                        const bool symbol = isSymbol(op);
+                        std::vector<CCell>& line = lines[Baseline(op)];
+                        if (!line.empty() && std::abs(Left(op) - line.back().penEnd) <= 1
+                            && (symbol || line.back().symbolLast)) {
+                            CCell& cell = line.back();
+                            cell.text += op.m_strText;
+                            if (!ink.isNull())
+                                cell.ink = cell.ink.isNull() ? ink : cell.ink.united(ink);
+                            cell.penEnd = PenEnd(op);
+                            cell.symbolLast = symbol;
+                            continue;
+                        }
+                        line.push_back(CCell{op.m_strText, ink, Left(op), PenEnd(op), symbol});
+                    }
+                    for (const auto& [baseline, line] : lines) {
+                        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                            const CCell& a = line[i];
+                            const CCell& next = line[i + 1];
+                            if (a.ink.isNull() || next.ink.isNull())
+                                continue;
+                            ++neighbours;
+                            EXPECT_GE(std::min<double>(next.start, next.ink.left()) - a.ink.right(), blank - 1)
+                                << "\"" << a.text.toStdString() << "\" and \"" << next.text.toStdString() << "\"";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(tables, 21);
+    EXPECT_GT(neighbours, 0);
+}
+
 TEST_F(ScoreTableRenderTest, ANarrowColumnTakesTheSpareWidthOfTheFixedColumns)
 {
     Open(kTableBoard);
@@ -619,14 +709,15 @@ TEST_F(ScoreTableRenderTest, ANarrowColumnTakesTheSpareWidthOfTheFixedColumns)
         const std::vector<Op> frames = Ops(Op::Rectangle);
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_LE(frames.front().m_rect.right, x + room);
-        // The names cell starts with a blank where the E-W matchpoints of
-        // its row end: the two never read as one number.
+        // The names cell, which starts with a blank of its own, starts a
+        // blank after the E-W matchpoints of its row end: the two never
+        // read as one number.
         const std::vector<Op> names = FindTexts(QStringLiteral(" 1-Smith & Jones vs 2-Brown & Green"));
         ASSERT_EQ(names.size(), 1u);
         std::vector<Op> ewPoints = FindTexts(QStringLiteral("6"));
         std::erase_if(ewPoints, [&](const Op& op) { return Baseline(op) != Baseline(names.front()); });
         ASSERT_EQ(ewPoints.size(), 1u);
-        EXPECT_EQ(Left(names.front()), rightEnd(ewPoints.front(), 0));
+        EXPECT_EQ(Left(names.front()), rightEnd(ewPoints.front(), 0) + dt().GetTextExtent(u" ", -1, 0).cx);
         // Narrowed, every header still ends before the next one starts.
         const std::vector<QString> headers = {QStringLiteral("Contract"), QStringLiteral("By"), QStringLiteral("Lead"),
                                               QStringLiteral("Made")};
