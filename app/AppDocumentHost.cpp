@@ -323,6 +323,16 @@ bool CAppDocumentHost::HasFindDialog()
     return FindWindow::Exists();
 }
 
+bool CAppDocumentHost::CanShowFindDialog()
+{
+    return g_pMainFrame != nullptr;
+}
+
+bool CAppDocumentHost::HasDialog(EDialog dialog)
+{
+    return g_pMainFrame != nullptr && dialog == EDialog::EnterText;
+}
+
 void CAppDocumentHost::SelectFindText()
 {
     FindWindow::SelectFindText();

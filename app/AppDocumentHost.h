@@ -74,6 +74,7 @@ public:
     // The main window's modeless find dialog.
     void ShowFindDialog(const QString& findWhat, int flags, int flagsQV) override;
     bool HasFindDialog() override;
+    bool CanShowFindDialog() override;
     void SelectFindText() override;
     // The source windows: View Source's text as loaded, View New PBN's as
     // the document would write it now.
@@ -85,6 +86,8 @@ public:
     void SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels) override;
     // The Enter dialog (Debug > Page Width).
     bool EnterText(const QString& prompt, QString& text) override;
+    // The dialogs the main window has built so far.
+    bool HasDialog(EDialog dialog) override;
 
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;

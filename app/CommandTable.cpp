@@ -1,5 +1,7 @@
 #include "app/CommandTable.h"
 
+#include "app/CommandIcons.h"
+
 #include "document/CmdUI.h"
 #include "document/DialogHost.h"
 #include "document/FrameHost.h"
@@ -356,6 +358,7 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent)
             const QString label = FormatMenuLabel(parts.item, QString());
             action->setIconText(label);
             action->setToolTip(label);
+            action->setIcon(CommandIcon(id));
             action->setEnabled(false);   // no handler yet
             if (group) {
                 action->setCheckable(true);
@@ -441,11 +444,31 @@ void CCommandTable::ApplyItemText(QAction& action, int id, const QString& itemTe
     action.setText(text);
 }
 
+void CCommandTable::Hold()
+{
+    if (m_nHeld++ > 0)
+        return;
+    for (const auto& [id, action] : m_actions)
+        action->setEnabled(false);
+}
+
+void CCommandTable::Release()
+{
+    if (m_nHeld == 0 || --m_nHeld > 0)
+        return;
+    for (const auto& [id, action] : m_actions)
+        UpdateAction(id);
+}
+
 void CCommandTable::UpdateAction(int id)
 {
     QAction* action = Action(id);
     if (!action)
         return;
+    if (m_nHeld > 0) {
+        action->setEnabled(false);
+        return;
+    }
     const CEntry* entry = FindEntry(id);
     if (!entry || !entry->handler) {
         action->setEnabled(false);
@@ -495,6 +518,8 @@ void CCommandTable::UpdateActions(const QList<QAction*>& actions)
 
 bool CCommandTable::Execute(int id, ECommandSource source)
 {
+    if (m_nHeld > 0)
+        return false;
     const CEntry* entry = FindEntry(id);
     if (!entry || !entry->handler)
         return false;
@@ -719,6 +744,20 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
         return m_source == ECommandSource::Menu || m_source == ECommandSource::Accelerator;
     };
 
+    // A command that opens a dialog of the dialog host: disabled, whatever its
+    // own update handler says, while the host has no window for the dialog.
+    using EDialog = CDialogHost::EDialog;
+    const auto withDialog = [](EDialog dialog, std::function<void(Doc&, CCmdUI&)> update = {}) {
+        return [dialog, update](Doc& d, CCmdUI& cmdUI) {
+            if (update)
+                update(d, cmdUI);
+            else
+                cmdUI.Enable(true);
+            if (!CDialogHost::Current().HasDialog(dialog))
+                cmdUI.Enable(false);
+        };
+    };
+
     // Undo and redo.
     one(Doc::ID_EDIT_UNDO, [](Doc& d, int) { d.OnEditUndo(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateEditUndoRedo(c); });
     one(Doc::ID_EDIT_REDO, [](Doc& d, int) { d.OnEditRedo(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateEditUndoRedo(c); });
@@ -740,13 +779,19 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
         [](Doc& d, CCmdUI& c) { d.OnUpdateExchangeHands(c); });
 
     // Board editing.
-    one(Doc::ID_BOARD_EDIT, [](Doc& d, int) { d.OnBoardEdit(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentIndex(c); });
-    one(Doc::ID_BOARD_NEW, [](Doc& d, int) { d.OnBoardNew(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateNotEmbedded(c); });
+    one(Doc::ID_BOARD_EDIT, [](Doc& d, int) { d.OnBoardEdit(); },
+        withDialog(EDialog::BoardEditor, [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentIndex(c); }));
+    one(Doc::ID_BOARD_NEW, [](Doc& d, int) { d.OnBoardNew(); },
+        withDialog(EDialog::BoardEditor, [](Doc& d, CCmdUI& c) { d.OnUpdateNotEmbedded(c); }));
     one(Doc::ID_BOARD_NEW_BLANK_PAGE, [](Doc& d, int) { d.OnBoardNewBlankPage(); },
         [](Doc& d, CCmdUI& c) { d.OnUpdateNotEmbedded(c); });
 
     // Find.
-    one(Doc::ID_EDIT_FIND, [](Doc& d, int) { d.OnEditFind(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateEditFind(c); });
+    one(Doc::ID_EDIT_FIND, [](Doc& d, int) { d.OnEditFind(); }, [](Doc& d, CCmdUI& c) {
+        d.OnUpdateEditFind(c);
+        if (!CFrameHost::Current().CanShowFindDialog())
+            c.Enable(false);
+    });
     one(Doc::ID_FIND_NEXT, [](Doc& d, int) { d.FindText(false); }, [](Doc& d, CCmdUI& c) { d.OnUpdateFindNext(c); });
     one(Doc::ID_FIND_PREVIOUS, [](Doc& d, int) { d.FindText(true); }, [](Doc& d, CCmdUI& c) { d.OnUpdateFindNext(c); });
     one(Doc::ID_ALL_COMMENTS, [](Doc& d, int) { d.OnAllComments(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentBoard(c); });
@@ -800,30 +845,38 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     one(Doc::ID_SAVE_LAYOUT_AS_DEFAULT, [](Doc& d, int) { d.SaveLayoutAsDefault(); });
     doc(Doc::ID_RECENT_LAYOUT_FIRST, Doc::ID_RECENT_LAYOUT_LAST, [](Doc& d, int id) { d.OnRecentLayout(id); },
         [](Doc& d, CCmdUI& c) { d.OnUpdateRecentLayout(c); });
-    one(Doc::ID_PAGE_LAYOUT, [](Doc& d, int) { d.OnPageLayout(); });
+    one(Doc::ID_PAGE_LAYOUT, [](Doc& d, int) { d.OnPageLayout(); }, withDialog(EDialog::PageLayout));
     one(Doc::ID_HAND_RECORD_PAGE_LAYOUT, [](Doc& d, int) { d.OnHandRecordPageLayout(); },
         [](Doc& d, CCmdUI& c) { d.OnUpdateHandRecordPageLayout(c); });
-    one(Doc::ID_BOARD_LAYOUT, [](Doc& d, int) { d.OnBoardLayout(); });
-    one(Doc::ID_PAGE_FOOTER, [](Doc& d, int) { d.OnPageFooter(); });
-    one(Doc::ID_PAGE_WIDTH, [](Doc& d, int) { d.OnPageWidth(); });
-    one(Doc::ID_HAND_RECORD_TITLES, [](Doc& d, int) { d.OnHandRecordTitles(); });
+    one(Doc::ID_BOARD_LAYOUT, [](Doc& d, int) { d.OnBoardLayout(); }, withDialog(EDialog::BoardLayout));
+    one(Doc::ID_PAGE_FOOTER, [](Doc& d, int) { d.OnPageFooter(); }, withDialog(EDialog::PageFooter));
+    one(Doc::ID_PAGE_WIDTH, [](Doc& d, int) { d.OnPageWidth(); }, withDialog(EDialog::EnterText));
+    one(Doc::ID_HAND_RECORD_TITLES, [](Doc& d, int) { d.OnHandRecordTitles(); }, withDialog(EDialog::HandRecordTitles));
 
     // Engines: statistics, score tables, double dummy, GIB, random boards.
     one(Doc::ID_SPLIT_SCORE_SECTIONS, [](Doc& d, int) { d.OnSplitScoreSections(); });
     one(Doc::ID_VIEW_STATS, [](Doc& d, int) { d.OnViewStats(); });
-    one(Doc::ID_BOARD_DOUBLE_DUMMY, [](Doc& d, int) { d.OnBoardDoubleDummy(); },
-        [](Doc& d, CCmdUI& c) { d.OnUpdateBoardDoubleDummy(c); });
+    one(Doc::ID_BOARD_DOUBLE_DUMMY, [](Doc& d, int) { d.OnBoardDoubleDummy(); }, [](Doc& d, CCmdUI& c) {
+        d.OnUpdateBoardDoubleDummy(c);
+        if (!CEngineServices::Current().HasCommandWindow(c.m_nID))
+            c.Enable(false);
+    });
     one(Doc::ID_DOUBLE_DUMMY_ALL_BOARDS, [](Doc& d, int) { d.OnDoubleDummyAllBoards(); },
         [](Doc& d, CCmdUI& c) { d.OnUpdateDoubleDummyAllBoards(c); });
     one(Doc::ID_IMPORT_SCORE_DATA, [](Doc& d, int) { d.OnImportScoreData(); });
-    one(Doc::ID_SCORE_TABLE, [](Doc& d, int) { d.OnScoreTable(); }, [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentBoard(c); });
+    one(Doc::ID_SCORE_TABLE, [](Doc& d, int) { d.OnScoreTable(); }, [](Doc& d, CCmdUI& c) {
+        d.OnUpdateHasCurrentBoard(c);
+        if (!CEngineServices::Current().HasCommandWindow(c.m_nID))
+            c.Enable(false);
+    });
     one(Doc::ID_REMOVE_RECAP_AND_SCORE_TABLES, [](Doc& d, int) { d.OnRemoveRecapAndScoreTables(); });
     one(Doc::ID_VALIDATE_FOLLOWING, [](Doc& d, int) { d.OnValidateFollowingBoards(); });
     for (int id : {32912, 32917, 33049, 32914, 32915, 32916}) {
         one(id, [](Doc& d, int command) { CEngineServices::Current().OnGibCommand(d, command); },
             [](Doc& d, CCmdUI& c) { c.Enable(CEngineServices::Current().IsGibCommandEnabled(d, c.m_nID)); });
     }
-    one(33017, [](Doc& d, int) { CEngineServices::Current().OnGenerateRandomBoards(d); });
+    one(33017, [](Doc& d, int) { CEngineServices::Current().OnGenerateRandomBoards(d); },
+        [](Doc&, CCmdUI& c) { c.Enable(CEngineServices::Current().HasCommandWindow(c.m_nID)); });
     one(32981, [](Doc&, int) { ViewSystemFontInfo(CFrameHost::Current(), CDialogHost::Current()); });
 
     // The view.

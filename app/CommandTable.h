@@ -145,6 +145,12 @@ public:
     // Runs a command from a source. The update handler runs first: a
     // disabled command, or one without a handler, does nothing (false).
     bool Execute(int id, ECommandSource source);
+    // While held, as the owner of a window that holds the program (a run of
+    // an outside engine), every command is disabled and runs nowhere. Holds
+    // nest; the last release brings every command up to date again.
+    void Hold();
+    void Release();
+    bool IsHeld() const { return m_nHeld > 0; }
     // The command running now and its source (ECommandSource::None when none).
     int CurrentCommand() const { return m_nCurrent; }
     ECommandSource CurrentSource() const { return m_source; }
@@ -203,4 +209,5 @@ private:
     std::function<void(int)> m_beforeCommand;
     int m_nCurrent = 0;
     ECommandSource m_source = ECommandSource::None;
+    int m_nHeld = 0;
 };

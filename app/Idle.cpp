@@ -2,6 +2,8 @@
 
 #include "app/QuorvelApp.h"
 
+#include "app/GibWindow.h"
+
 #include "document/QuorvelDoc.h"
 #include "view/QuorvelView.h"
 
@@ -199,6 +201,8 @@ int CQuorvelApp::ExitInstance()
     // The windows go first (while Qt still runs), then the view before its
     // document, the document before the services it reports through.
     m_pIdleDriver.reset();
+    if (m_pMainWindow)
+        InstallGibWindow(nullptr);
     m_pMainWindow.reset();
     m_pViewWidget = nullptr;
     m_pView.reset();

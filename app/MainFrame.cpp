@@ -198,7 +198,8 @@ void CMainFrame::CreateToolBar()
 {
     m_pToolBar = addToolBar(QStringLiteral("Standard"));
     m_pToolBar->setObjectName(QStringLiteral("ToolBar128"));
-    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The buttons show their command's image; the name is in the tooltip.
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_commands.FillToolBar(*m_pToolBar);
 
     // The board selector takes the place of the Select Board button.
@@ -489,8 +490,45 @@ bool CMainFrame::SaveModified()
     }
 }
 
+void CMainFrame::BeginHold(std::function<void()> stop)
+{
+    if (m_nHeld++ == 0) {
+        m_stopHold = std::move(stop);
+        m_bCloseAfterHold = false;
+    }
+    m_commands.Hold();
+    m_pSelector->setEnabled(false);
+}
+
+void CMainFrame::EndHold()
+{
+    if (m_nHeld == 0)
+        return;
+    m_commands.Release();
+    if (--m_nHeld > 0)
+        return;
+    m_stopHold = nullptr;
+    m_pSelector->setEnabled(true);
+    OnIdleUpdate();
+    activateWindow();
+    // The close asked for during the hold, now that whatever held the
+    // window has unwound: from the event loop, not from inside the run.
+    if (m_bCloseAfterHold) {
+        m_bCloseAfterHold = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (m_nHeld > 0) {
+        // The run still uses the document: it stops first.
+        m_bCloseAfterHold = true;
+        if (m_stopHold)
+            m_stopHold();
+        event->ignore();
+        return;
+    }
     if (!SaveModified()) {
         event->ignore();
         return;

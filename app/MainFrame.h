@@ -145,6 +145,15 @@ public:
     // and the bars' state.
     void RestorePlacement(int appShow = SW_SHOWNORMAL);
     void SavePlacement();
+    // A run of an outside engine holds the window while its own small window
+    // shows, as a modal dialog holds its owner: every command is disabled
+    // and so is the board selector. A request to close the window meanwhile
+    // calls stop and is kept: the window closes once the hold has ended.
+    // Holds nest.
+    void BeginHold(std::function<void()> stop);
+    void EndHold();
+    bool IsHeld() const { return m_nHeld > 0; }
+
     // Set by the view before it opens a context menu; cleared by every command.
     bool m_bContextMenu = false;
 
@@ -170,6 +179,9 @@ private:
     QShortcut* m_pDebugKey = nullptr;
     std::vector<QLabel*> m_panes;
     QMetaObject::Connection m_idleConnection;
+    int m_nHeld = 0;
+    std::function<void()> m_stopHold;
+    bool m_bCloseAfterHold = false;
 };
 
 // The main frame while it exists.

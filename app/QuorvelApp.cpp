@@ -4,6 +4,7 @@
 #include "app/AppEngineHost.h"
 #include "app/AppPrinterHost.h"
 #include "app/DocManager.h"
+#include "app/GibWindow.h"
 #include "app/CommandTable.h"
 #include "app/EventLog.h"
 #include "app/FileTypes.h"
@@ -442,6 +443,9 @@ bool CQuorvelApp::CreateMainWindow()
     InstallHelpCommands(commands, *frame);
     // The text windows' Help and F1 open their page too.
     CTextDialog::SetHelpHandler([](int context) { OpenHelp(static_cast<unsigned>(context)); });
+
+    // GIB runs show their window over this one.
+    InstallGibWindow(frame.get());
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();

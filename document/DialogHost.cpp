@@ -2,6 +2,11 @@
 
 CDialogHost::~CDialogHost() = default;
 
+bool CDialogHost::HasDialog(EDialog /*dialog*/)
+{
+    return false;
+}
+
 // ---- Board editing ----
 
 bool CDialogHost::RunBoardEditor(CQuorvelDoc& /*doc*/, CPBNGame* /*game*/)

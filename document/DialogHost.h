@@ -54,6 +54,12 @@ public:
     virtual int RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values);
     virtual int RunPageFooterSheet(CQuorvelDoc& doc, CPageFooterSheet& sheet);
     virtual int RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics);
+
+    // ---- Which of these dialogs have a window ----
+    // A command that opens a dialog is disabled while the host has no window
+    // for it, rather than offered and doing nothing. The base host has none.
+    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText };
+    virtual bool HasDialog(EDialog dialog);
 };
 
 using ScopedDialogHost = TScopedHostRole<CDialogHost>;

@@ -9,6 +9,10 @@ CEngineServices::~CEngineServices() = default;
 // ---- Child processes, GIB and random boards ----
 
 void CEngineServices::OnGenerateRandomBoards(CQuorvelDoc&) {}
+bool CEngineServices::HasCommandWindow(int /*command*/)
+{
+    return false;
+}
 
 bool CEngineServices::RunRandomBoards(CQuorvelDoc&, const QString&)
 {

@@ -62,6 +62,11 @@ public:
 
     // Tools > Generate Random Boards.
     virtual void OnGenerateRandomBoards(CQuorvelDoc& doc);
+    // Whether the window a command of the engines opens exists (Generate
+    // Random Boards, Double Dummy, Score Table); the command is disabled
+    // while it does not, rather than offered and doing nothing. Without
+    // engines: none.
+    virtual bool HasCommandWindow(int command);
     // The batch switch random with its count argument: appends that many
     // random boards after the last board. False fails the run.
     virtual bool RunRandomBoards(CQuorvelDoc& doc, const QString& count);

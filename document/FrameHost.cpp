@@ -94,6 +94,11 @@ void CFrameHost::HideBalloon()
 {
 }
 
+bool CFrameHost::CanShowFindDialog()
+{
+    return false;
+}
+
 void CFrameHost::ShowFindDialog(const QString& /*findWhat*/, int /*flags*/, int /*flagsQV*/)
 {
 }

@@ -85,6 +85,9 @@ public:
     // its find-what text again.
     virtual void ShowFindDialog(const QString& findWhat, int flags, int flagsQV);
     virtual bool HasFindDialog();
+    // Whether this host can make the find dialog at all; Edit > Find is
+    // disabled while it cannot. The base host: no.
+    virtual bool CanShowFindDialog();
     virtual void SelectFindText();
     // Shows a report in the validation report window, creating it when
     // needed; false when the window cannot be made.

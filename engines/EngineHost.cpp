@@ -44,6 +44,11 @@ void CEngineHost::PumpEvents(bool wait)
 
 void CEngineHost::InvalidateDiagramCard(int /*card*/) {}
 
+bool CEngineHost::HasDDADialogWindow()
+{
+    return false;
+}
+
 std::unique_ptr<CDDADialogWindow> CEngineHost::CreateDDADialogWindow(CDDADialog& /*dialog*/)
 {
     return nullptr;

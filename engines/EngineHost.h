@@ -55,6 +55,9 @@ public:
     // dialog then ends as cancelled, All Boards runs without progress window.
     virtual std::unique_ptr<CDDADialogWindow> CreateDDADialogWindow(CDDADialog& dialog);
     virtual std::unique_ptr<CAllBoardsWindow> CreateAllBoardsWindow(CAllBoardsDialog& dialog);
+    // Whether CreateDDADialogWindow makes a window: Board > Double Dummy is
+    // disabled while it does not. The base host: no.
+    virtual bool HasDDADialogWindow();
     // The application runs with its main window hidden, or without a user
     // interface. The base host: without one.
     virtual bool IsHidden();

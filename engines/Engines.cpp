@@ -11,6 +11,8 @@
 #include "document/DialogHost.h"
 #include "document/LayoutFiles.h"
 #include "document/QuorvelDoc.h"
+#include "engines/EngineHost.h"
+#include "engines/ScoreDialogs.h"
 #include "engines/ScoreImport.h"
 #include "engines/ScoreTableCommands.h"
 #include "platform/Profile.h"
@@ -32,6 +34,21 @@ void CEngines::OnGenerateRandomBoards(CQuorvelDoc& doc)
     std::unique_ptr<CRandomBoardsDialog> dialog = m_makeRandomBoardsDialog();
     if (dialog)
         ::OnGenerateRandomBoards(doc, *dialog);
+}
+
+bool CEngines::HasCommandWindow(int command)
+{
+    enum : int { ID_GENERATE_RANDOM_BOARDS = 33017 };
+    switch (command) {
+    case ID_GENERATE_RANDOM_BOARDS:
+        return static_cast<bool>(m_makeRandomBoardsDialog);
+    case CQuorvelDoc::ID_BOARD_DOUBLE_DUMMY:
+        return CEngineHost::Current().HasDDADialogWindow();
+    case CQuorvelDoc::ID_SCORE_TABLE:
+        return CScoreDialogHost::Current().HasScoreTableDialog();
+    default:
+        return true;
+    }
 }
 
 bool CEngines::RunRandomBoards(CQuorvelDoc& doc, const QString& count)

@@ -33,6 +33,7 @@ public:
 
     // ---- Child processes, GIB and random boards ----
     void OnGenerateRandomBoards(CQuorvelDoc& doc) override;
+    bool HasCommandWindow(int command) override;
     bool RunRandomBoards(CQuorvelDoc& doc, const QString& count) override;
     bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog,
                     std::unique_ptr<CQuorvelDoc>& bigDeal) override;

@@ -439,6 +439,18 @@ void CGibBidPlay::Pump()
         m_pDialog->StatusAndPump(nullptr);
 }
 
+bool CGibBidPlay::BoardGone()
+{
+    // Every pump lets the user's events through: whatever removed the board
+    // meanwhile, the run ends without reaching for it again.
+    if (!m_bBoardGone && m_doc.IndexOfGame(m_pGame) < 0) {
+        m_bBoardGone = true;
+        if (m_pDialog)
+            m_pDialog->OnStop();
+    }
+    return m_bBoardGone;
+}
+
 void CGibBidPlay::UpdateViews(unsigned hint)
 {
     CViewHost::Current().UpdateAllViews(m_doc, hint);
@@ -502,6 +514,8 @@ bool CGibBidPlay::MakeCall(QString call, int seat)
     ++m_nCalls;
     if (m_pDialog)
         m_pDialog->SetProgress(m_nCalls, m_nCards);
+    if (BoardGone())
+        return false;
     if (call.compare(QStringLiteral("p"), Qt::CaseInsensitive) != 0) {
         ++m_nBids;
         m_nPasses = 0;
@@ -580,6 +594,8 @@ bool CGibBidPlay::PlayCard(const QString& card)
         return true;
     if (m_nPhase != 2)
         StartPlay();
+    if (BoardGone())
+        return false;
     const int holder = m_pGame->FindCardHolderByText(card);
     const QChar holderLetter = holder >= 0 && holder < 4 ? QChar(QLatin1Char(kSeatLetters[holder])) : QChar(u'?');
     if (!m_bApply) {
@@ -593,6 +609,8 @@ bool CGibBidPlay::PlayCard(const QString& card)
     ++m_nCards;
     if (m_pDialog)
         m_pDialog->SetProgress(m_nCalls, m_nCards);
+    if (BoardGone())
+        return false;
     if (m_nCards % 4 == 0)
         Log(QStringLiteral("---\r\n"));
     if (m_bApply) {
@@ -646,6 +664,7 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
     m_pDialog = &dialog;
     m_bApply = dialog.m_bApply;
     m_bChanged = false;
+    m_bBoardGone = false;
     m_nCalls = m_nCards = m_nPieces = m_nBids = m_nPasses = m_nExplain = m_nNextNote = 0;
     m_strLog.clear();
     m_pGame = m_doc.m_pCurGame;
@@ -754,8 +773,12 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
         }
         if (read == CChildProcess::READ_END && line.isEmpty())
             break;
+        if (BoardGone()) {
+            stopped = true;
+            break;
+        }
         if (line.isEmpty()) {
-            if (!dialog.StatusAndPump(nullptr) || !dialog.m_bRunning) {
+            if (!dialog.StatusAndPump(nullptr) || !dialog.m_bRunning || BoardGone()) {
                 stopped = true;
                 break;
             }
@@ -792,8 +815,8 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
         case KW_I_BID: {
             Log(FormatString(u"[%c] %s\r\n", seatLetter, line));
             const QString call = CallToken(argument);
-            if (!call.isEmpty())
-                MakeCall(call, m_nSeatToCall);
+            if (!call.isEmpty() && !MakeCall(call, m_nSeatToCall))
+                finished = true;
             break;
         }
         case KW_ENTER_BID: {
@@ -828,6 +851,10 @@ int CGibBidPlay::Run(CTextStore& snapshot, CGibDialog& dialog)
             finished = true;
             break;
         default:
+            break;
+        }
+        if (m_bBoardGone) {
+            stopped = true;
             break;
         }
         if (read == CChildProcess::READ_END)

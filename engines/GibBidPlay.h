@@ -147,6 +147,9 @@ private:
     void SetResult(const QString& argument);
     void UpdateViews(unsigned hint);
     void Pump();
+    // Whether the board of the run has left the document while events were
+    // pumped; the run then stops and touches the board no more.
+    bool BoardGone();
     int HighestAuctionNote() const;
 
     CQuorvelDoc& m_doc;
@@ -156,6 +159,7 @@ private:
     bool m_bApply = true;
     bool m_bChanged = false;        // this run changed the document
     bool m_bPushed = false;
+    bool m_bBoardGone = false;
     int m_nCalls = 0;
     int m_nCards = 0;
     int m_nPieces = 0;

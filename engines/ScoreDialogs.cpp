@@ -86,6 +86,11 @@ int CScoreDialogHost::RunWirelessDialog(CWirelessDialog&)
     return IDCANCEL;
 }
 
+bool CScoreDialogHost::HasScoreTableDialog()
+{
+    return false;
+}
+
 int CScoreDialogHost::RunScoreTableDialog(CScoreTableDialog&)
 {
     return IDCANCEL;

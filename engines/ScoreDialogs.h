@@ -34,6 +34,9 @@ public:
     virtual int RunWirelessDialog(CWirelessDialog& dialog);
     virtual int RunScoreTableDialog(CScoreTableDialog& dialog);
     virtual int RunScoreTableRowDialog(CScoreTableRowDialog& dialog);
+    // Whether RunScoreTableDialog has a window: Board > Score Table is
+    // disabled while it has none. The base host: no.
+    virtual bool HasScoreTableDialog();
     // A simple beep (keys the score table refuses).
     virtual void Beep();
 };

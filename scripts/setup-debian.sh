@@ -28,6 +28,8 @@ packages=(
   chromium
   # ---- Main window: the right Shift key read from the X server ----
   libx11-dev
+  # ---- Main window: the commands' images are drawn from SVG ----
+  qt6-svg-dev
   # ---- The .pbn file type and the install: the desktop's own tools check
   # the desktop entry, the MIME entry and the default application ----
   desktop-file-utils shared-mime-info libglib2.0-bin

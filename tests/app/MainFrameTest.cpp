@@ -19,6 +19,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -453,4 +454,93 @@ TEST_F(MainFrameTest, Screenshot)
     board->adjustSize();
     EXPECT_TRUE(board->grab().toImage().save(dir.filePath(QStringLiteral("board-menu.png"))));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+namespace {
+
+// How many pixels of an icon's 16-pixel image are not transparent.
+int InkOf(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                ++ink;
+    return ink;
+}
+
+// Sets the desktop's icon theme for the lifetime of the object.
+class CScopedIconTheme
+{
+public:
+    CScopedIconTheme(const QString& name, const QStringList& paths)
+        : m_name(QIcon::themeName()), m_paths(QIcon::themeSearchPaths()), m_fallback(QIcon::fallbackThemeName())
+    {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackThemeName(name);
+        QIcon::setThemeName(name);
+    }
+    ~CScopedIconTheme()
+    {
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setFallbackThemeName(m_fallback);
+        QIcon::setThemeName(m_name);
+    }
+
+private:
+    QString m_name;
+    QStringList m_paths;
+    QString m_fallback;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, ToolbarAndMenusShowTheCommandsImages)
+{
+    // A session without an icon theme: every button still has its image,
+    // our own drawing, and shows it without a text.
+    {
+        const CScopedIconTheme none(QStringLiteral("quorvel-no-such-theme"), {});
+        CMainFrame frame([] { return static_cast<CQuorvelDoc*>(nullptr); });
+        EXPECT_EQ(frame.MainToolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        int buttons = 0;
+        for (QAction* action : frame.MainToolBar()->actions()) {
+            if (action->isSeparator() || frame.MainToolBar()->widgetForAction(action) == frame.BoardSelector())
+                continue;
+            ++buttons;
+            const int id = action->data().toInt();
+            EXPECT_FALSE(action->icon().isNull()) << id;
+            EXPECT_GT(InkOf(action->icon()), 16) << id;
+            EXPECT_FALSE(action->toolTip().isEmpty()) << id;
+        }
+        EXPECT_EQ(buttons, 14);
+        // The menus show the same images: the suits and the themed commands
+        // beyond the toolbar have theirs too.
+        for (int id : {32895, 32894, 32893, 32892, int(ID_FILE_PRINT_PREVIEW), int(CQuorvelDoc::ID_EDIT_FIND)}) {
+            QAction* action = frame.Commands().Action(id);
+            ASSERT_NE(action, nullptr) << id;
+            EXPECT_GT(InkOf(action->icon()), 16) << id;
+        }
+    }
+
+    // A theme that has the icon wins over our drawing; the program's own
+    // commands keep ours.
+    QTemporaryDir themes;
+    ASSERT_TRUE(themes.isValid());
+    const QString theme = themes.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/16x16/actions")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=plain\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(theme + QStringLiteral("/16x16/actions/document-new.png")));
+    const CScopedIconTheme plain(QStringLiteral("plain"), {themes.path()});
+    CMainFrame frame([] { return static_cast<CQuorvelDoc*>(nullptr); });
+    const QImage shown = frame.Commands().Action(ID_FILE_NEW)->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_GT(InkOf(frame.Commands().Action(CQuorvelDoc::ID_BOARD_ROTATE)->icon()), 16);
+    EXPECT_NE(frame.Commands().Action(ID_FILE_OPEN)->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
 }

@@ -1,0 +1,114 @@
+#include "app/CommandIcons.h"
+
+#include "app/CommandTable.h"
+#include "document/QuorvelDoc.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtSvg/QSvgRenderer>
+
+namespace {
+
+struct CCommandImage
+{
+    int id;
+    const char* theme;      // the desktop theme's name; null for our own commands
+    const char* drawing;    // our own drawing, under :/icons/commands/
+};
+
+// Command ids that only this file names.
+enum : int {
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_DELETE = 32850,
+    ID_INSERT_SPADE = 32895,
+    ID_INSERT_HEART = 32894,
+    ID_INSERT_DIAMOND = 32893,
+    ID_INSERT_CLUB = 32892,
+};
+
+const CCommandImage kImages[] = {
+    {ID_FILE_NEW, "document-new", "document-new"},
+    {ID_FILE_OPEN, "document-open", "document-open"},
+    {ID_FILE_SAVE, "document-save", "document-save"},
+    {ID_FILE_PRINT, "document-print", "document-print"},
+    {ID_FILE_PRINT_PREVIEW, "document-print-preview", "document-print-preview"},
+    {ID_EDIT_CUT, "edit-cut", "edit-cut"},
+    {ID_EDIT_COPY, "edit-copy", "edit-copy"},
+    {ID_EDIT_PASTE, "edit-paste", "edit-paste"},
+    {ID_EDIT_DELETE, "edit-delete", "edit-delete"},
+    {CQuorvelDoc::ID_EDIT_UNDO, "edit-undo", "edit-undo"},
+    {CQuorvelDoc::ID_EDIT_REDO, "edit-redo", "edit-redo"},
+    {CQuorvelDoc::ID_EDIT_FIND, "edit-find", "edit-find"},
+    {CQuorvelDoc::ID_PREV_BOARD, "go-previous", "go-previous"},
+    {CQuorvelDoc::ID_NEXT_BOARD, "go-next", "go-next"},
+    {ID_HELP_INDEX, "help-contents", "help-contents"},
+    // The program's own commands.
+    {ID_SELECT_BOARD_PLACEHOLDER, nullptr, "board-select"},
+    {CQuorvelDoc::ID_BOARD_EDIT, nullptr, "board-edit"},
+    {CQuorvelDoc::ID_BOARD_ROTATE, nullptr, "board-rotate"},
+    {CQuorvelDoc::ID_BOARD_DOUBLE_DUMMY, nullptr, "board-double-dummy"},
+    {ID_INSERT_SPADE, nullptr, "suit-spade"},
+    {ID_INSERT_HEART, nullptr, "suit-heart"},
+    {ID_INSERT_DIAMOND, nullptr, "suit-diamond"},
+    {ID_INSERT_CLUB, nullptr, "suit-club"},
+};
+
+const CCommandImage* FindImage(int id)
+{
+    for (const CCommandImage& image : kImages) {
+        if (image.id == id)
+            return &image;
+    }
+    return nullptr;
+}
+
+// A drawing rendered at the sizes toolbars and menus ask for, twice as large
+// for high-density screens; Qt makes the disabled look from these.
+QIcon RenderDrawing(const char* name)
+{
+    QSvgRenderer renderer(QStringLiteral(":/icons/commands/%1.svg").arg(QLatin1String(name)));
+    if (!renderer.isValid())
+        return QIcon();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+} // namespace
+
+const char* CommandIconThemeName(int id)
+{
+    const CCommandImage* image = FindImage(id);
+    return image ? image->theme : nullptr;
+}
+
+QIcon BundledCommandIcon(int id)
+{
+    // Pixmaps need the GUI application; a run without one has no images.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QIcon();
+    const CCommandImage* image = FindImage(id);
+    if (!image)
+        return QIcon();
+    return RenderDrawing(image->drawing);
+}
+
+QIcon CommandIcon(int id)
+{
+    const char* theme = CommandIconThemeName(id);
+    if (theme && QIcon::hasThemeIcon(QLatin1String(theme)))
+        return QIcon::fromTheme(QLatin1String(theme));
+    return BundledCommandIcon(id);
+}
