@@ -200,6 +200,27 @@ QByteArray GenerateDocument(int boards, std::uint64_t seed)
     return out;
 }
 
+QByteArray GenerateLongCommentary(qint64 commentaryBytes, std::uint64_t seed)
+{
+    CSeededRandom random(seed);
+    const QByteArray board = GenerateDocument(1, seed);
+    // The commentary of the play, before the double-dummy table (what
+    // follows a table's rows belongs to the table).
+    const qsizetype table = board.indexOf("[OptimumResultTable");
+    QByteArray out = board.left(table);
+    out.reserve(board.size() + commentaryBytes + 64);
+    out += '{';
+    const qint64 end = out.size() + commentaryBytes;
+    for (int i = 0; out.size() < end; ++i) {
+        if (i > 0)
+            out += (i % 14 == 0) ? "\r\n" : " ";
+        out += kWords[random.Below(int(std::size(kWords)))];
+    }
+    out += ".}\r\n";
+    out += board.mid(table);
+    return out;
+}
+
 bool WriteGeneratedDocument(const QString& path, int boards, double* bytes)
 {
     const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));
