@@ -204,20 +204,17 @@ QByteArray GenerateLongCommentary(qint64 commentaryBytes, std::uint64_t seed)
 {
     CSeededRandom random(seed);
     const QByteArray board = GenerateDocument(1, seed);
-    // The commentary of the play, before the double-dummy table (what
-    // follows a table's rows belongs to the table).
-    const qsizetype table = board.indexOf("[OptimumResultTable");
-    QByteArray out = board.left(table);
+    // The commentary after the deal, which every board style shows, grows
+    // by the words.
+    const qsizetype end = board.indexOf(".}\r\n[Scoring");
+    QByteArray out = board.left(end);
     out.reserve(board.size() + commentaryBytes + 64);
-    out += '{';
-    const qint64 end = out.size() + commentaryBytes;
-    for (int i = 0; out.size() < end; ++i) {
-        if (i > 0)
-            out += (i % 14 == 0) ? "\r\n" : " ";
+    const qint64 stop = out.size() + commentaryBytes;
+    for (int i = 0; out.size() < stop; ++i) {
+        out += (i % 14 == 0) ? "\r\n" : " ";
         out += kWords[random.Below(int(std::size(kWords)))];
     }
-    out += ".}\r\n";
-    out += board.mid(table);
+    out += board.mid(end);
     return out;
 }
 

@@ -17,8 +17,8 @@
 
 QByteArray GenerateDocument(int boards, std::uint64_t seed);
 
-// The generated document of one board with one more commentary of about
-// commentaryBytes bytes after the play: words in lines of fourteen, as a long
+// The generated document of one board whose commentary after the deal is
+// about commentaryBytes bytes longer: words in lines of fourteen, as a long
 // article kept with one board.
 QByteArray GenerateLongCommentary(qint64 commentaryBytes, std::uint64_t seed);
 
