@@ -51,6 +51,33 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Print Preview from the command to its first page shown: the seconds it
+// took (-1 when no preview came), its page count into *pages when given.
+double ShowPreview(CQtPrintHost& printHost, CQuorvelView& view, int* pages)
+{
+    double shown = -1;
+    const Clock::time_point start = Clock::now();
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+        auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (!widget)
+            return int(QDialog::Rejected);
+        preview->resize(900, 1200);
+        preview->show();
+        // The first page is on the screen once a frame has been drawn.
+        while (widget->pageCount() == 0 && SecondsSince(start) < 600)
+            QApplication::processEvents();
+        widget->grab();
+        shown = SecondsSince(start);
+        if (pages)
+            *pages = widget->pageCount();
+        preview->reject();
+        return preview->result();
+    });
+    printHost.ShowPrintPreview(view);
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,27 +117,8 @@ int main(int argc, char** argv)
     view.SetPrintHost(std::move(owned));
 
     if (child) {
-        if (childPreview) {
-            bool shown = false;
-            const ScopedDialogHook hook([&](QDialog& dialog) {
-                auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
-                auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
-                if (!widget)
-                    return int(QDialog::Rejected);
-                preview->resize(900, 1200);
-                preview->show();
-                const Clock::time_point start = Clock::now();
-                while (widget->pageCount() == 0 && SecondsSince(start) < 600)
-                    QApplication::processEvents();
-                widget->grab();
-                shown = true;
-                preview->reject();
-                return preview->result();
-            });
-            printHost.ShowPrintPreview(view);
-            if (!shown)
-                return 5;
-        }
+        if (childPreview && ShowPreview(printHost, view, nullptr) < 0)
+            return 5;
         std::printf("%ld\n", StatusKb("VmHWM"));
         return 0;
     }
@@ -136,27 +144,7 @@ int main(int argc, char** argv)
         bestPrint = std::min(bestPrint, SecondsSince(start));
 
         doc.InvalidateAllLayouts();
-        double shown = -1;
-        start = Clock::now();
-        {
-            const ScopedDialogHook hook([&](QDialog& dialog) {
-                auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
-                auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
-                if (!widget)
-                    return int(QDialog::Rejected);
-                preview->resize(900, 1200);
-                preview->show();
-                // The first page is on the screen once a frame has been drawn.
-                while (widget->pageCount() == 0 && SecondsSince(start) < 600)
-                    QApplication::processEvents();
-                widget->grab();
-                shown = SecondsSince(start);
-                previewPages = widget->pageCount();
-                preview->reject();
-                return preview->result();
-            });
-            printHost.ShowPrintPreview(view);
-        }
+        const double shown = ShowPreview(printHost, view, &previewPages);
         if (shown < 0)
             return 5;
         bestPreview = std::min(bestPreview, shown);
