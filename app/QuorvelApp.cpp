@@ -331,6 +331,7 @@ bool CQuorvelApp::CreateMainWindow()
     if (m_pMainWindow)
         return true;
     auto frame = std::make_unique<CMainFrame>([this] { return m_pDocument.get(); });
+    m_pView->SetPagesOnDemand(false);
     m_pViewWidget = new CViewWidget(*m_pView, frame.get());
     // The view's short messages ("Zoom=75%") go to the status bar.
     m_pViewWidget->m_onStatusText = [frame = frame.get()](const QString& text) {
@@ -675,6 +676,9 @@ void CQuorvelApp::EnsureDocument()
     // while a file is read.
     if (!m_pView) {
         m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
+        // Until a main window shows it (a batch run has none), the view makes
+        // pages only for an output that prints them.
+        m_pView->SetPagesOnDemand(true);
         // ---- XHTML pages: the view's page commands ----
         m_pView->m_htmlCommands = MakeHtmlCommands([this](const QString& url) { OpenUrl(url); });
         // ---- Printing: the view prints through Qt's printer ----

@@ -203,6 +203,24 @@ QByteArray GenerateDocument(int boards, std::uint64_t seed)
     return out;
 }
 
+QByteArray GenerateLongCommentary(qint64 commentaryBytes, std::uint64_t seed)
+{
+    CSeededRandom random(seed);
+    const QByteArray board = GenerateDocument(1, seed);
+    // The commentary after the deal, which every board style shows, grows
+    // by the words.
+    const qsizetype end = board.indexOf(".}\r\n[Scoring");
+    QByteArray out = board.left(end);
+    out.reserve(board.size() + commentaryBytes + 64);
+    const qint64 stop = out.size() + commentaryBytes;
+    for (int i = 0; out.size() < stop; ++i) {
+        out += (i % 14 == 0) ? "\r\n" : " ";
+        out += kWords[random.Below(int(std::size(kWords)))];
+    }
+    out += board.mid(end);
+    return out;
+}
+
 bool WriteGeneratedDocument(const QString& path, int boards, double* bytes)
 {
     const QByteArray text = GenerateDocument(boards, 20240601u + std::uint64_t(boards));

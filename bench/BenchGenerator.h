@@ -17,6 +17,11 @@
 
 QByteArray GenerateDocument(int boards, std::uint64_t seed);
 
+// The generated document of one board whose commentary after the deal is
+// about commentaryBytes bytes longer: words in lines of fourteen, as a long
+// article kept with one board.
+QByteArray GenerateLongCommentary(qint64 commentaryBytes, std::uint64_t seed);
+
 // Writes the generated document of `boards` boards to path, with the seed
 // every benchmark uses for that size; its size in bytes goes to *bytes when
 // given. False when the file cannot be written.

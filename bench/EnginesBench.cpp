@@ -6,8 +6,8 @@
 //   snapshot:  the whole-document undo snapshot alone, of the same document
 //              before the split (the reference, measured in the same run).
 // Targets: the split within 2 times the snapshot; the split's time per board
-// at 10,000 boards within 1.5 times its time per board at 1,000 (no board is
-// searched for per row).
+// at 10,000 boards within 1.2 times its time per board at 1,000 (no board is
+// searched for per row, and nothing grows with the document).
 //
 // Usage: engines_bench [--runs n]
 
@@ -130,9 +130,9 @@ int main(int argc, char** argv)
                     ratio, result.split / result.snapshot, met ? "met" : "MISSED");
     }
     const double growth = perBoard[1] / perBoard[0];
-    const bool met = growth <= 1.5;
+    const bool met = growth <= 1.2;
     allMet &= met;
-    std::printf("per board (cpu) 1,000: %.1f us  10,000: %.1f us  ratio %.2f  target <= 1.50  %s\n", perBoard[0] * 1e6,
+    std::printf("per board (cpu) 1,000: %.1f us  10,000: %.1f us  ratio %.2f  target <= 1.20  %s\n", perBoard[0] * 1e6,
                 perBoard[1] * 1e6, growth, met ? "met" : "MISSED");
     std::printf(allMet ? "all targets met\n" : "some targets missed\n");
     return allMet ? 0 : 1;

@@ -5,6 +5,7 @@
 // - after one board's edit, against that board's MeasureGame plus the
 //   all-valid pass;
 // - per board at 10,000 boards against 1,000 (no quadratic lookups).
+// Target: style 9's cold pagination within 3 times the reading of the file.
 // Times are processor time.
 // With --scores every board also has a 30-row score table from three
 // sections (the score-table document of the split benchmark).
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
         styles = {9, 60};
 
     QTemporaryDir dir;
+    std::vector<CRow> verdicts;
     std::printf("%8s %5s %6s %10s %10s %10s %10s %10s | %8s %8s %8s %10s\n", "boards", "style", "pages", "open s",
                 "cold s", "valid s", "edit s", "measure1 s", "cold/open", "valid/cold", "edit/(m+v)", "us/board");
     for (int boards : sizes) {
@@ -160,7 +162,17 @@ int main(int argc, char** argv)
                         r.style, r.pages, r.open, r.cold, r.valid, r.edit, r.measureOne, r.cold / r.open,
                         r.valid / r.cold, r.edit / (r.measureOne + r.valid), r.cold / r.boards * 1e6);
             std::fflush(stdout);
+            if (style == 9)
+                verdicts.push_back(r);
         }
     }
-    return 0;
+    // Style 9's cold pagination within 3 times the reading of the file.
+    bool allMet = true;
+    for (const CRow& r : verdicts) {
+        const bool met = r.cold / r.open <= 3.0;
+        allMet = allMet && met;
+        std::printf("style 9, %6d boards: cold pagination / opening the file  now %.2f  target <= 3.00  %s\n",
+                    r.boards, r.cold / r.open, met ? "met" : "MISSED");
+    }
+    return allMet ? 0 : 1;
 }

@@ -4,8 +4,13 @@
 //   lays out and paints every page before it shows one);
 // - a print to Qt's PDF file output (QPrinter and QPainter over the same
 //   layout) against ExportPdf, the program's own PDF writer.
-// Reports the best of several runs of each and the ratios.
-// Usage: print_bench [boards] [runs] (default 1000 3).
+// Reports the best of several runs of each and the ratios. Then the peak
+// resident size of Print Preview to its first page shown against that of the
+// open document alone, each in fresh processes (three of each, alternating).
+// Targets: the first page shown within 0.5 s; the preview's peak within 1.5
+// times the open document's.
+// Usage: print_bench [boards] [runs] (default 1000 3)
+//        print_bench --peak open|preview [boards]   (one process: its peak kB)
 
 #include "BenchGenerator.h"
 
@@ -23,6 +28,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrintPreviewWidget>
@@ -33,6 +39,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,14 +51,45 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Print Preview from the command to its first page shown: the seconds it
+// took (-1 when no preview came), its page count into *pages when given.
+double ShowPreview(CQtPrintHost& printHost, CQuorvelView& view, int* pages)
+{
+    double shown = -1;
+    const Clock::time_point start = Clock::now();
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+        auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (!widget)
+            return int(QDialog::Rejected);
+        preview->resize(900, 1200);
+        preview->show();
+        // The first page is on the screen once a frame has been drawn.
+        while (widget->pageCount() == 0 && SecondsSince(start) < 600)
+            QApplication::processEvents();
+        widget->grab();
+        shown = SecondsSince(start);
+        if (pages)
+            *pages = widget->pageCount();
+        preview->reject();
+        return preview->result();
+    });
+    printHost.ShowPrintPreview(view);
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int boards = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    // A measuring child: "--peak open|preview [boards]".
+    const bool child = argc > 2 && std::strcmp(argv[1], "--peak") == 0;
+    const bool childPreview = child && std::strcmp(argv[2], "preview") == 0;
+    const int first = child ? 3 : 1;
+    const int boards = argc > first ? std::max(1, std::atoi(argv[first])) : 1000;
+    const int runs = !child && argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     CQuietReporter reporter;
     ScopedReporter reporterScope(reporter);
@@ -77,6 +116,13 @@ int main(int argc, char** argv)
     CQtPrintHost& printHost = *owned;
     view.SetPrintHost(std::move(owned));
 
+    if (child) {
+        if (childPreview && ShowPreview(printHost, view, nullptr) < 0)
+            return 5;
+        std::printf("%ld\n", StatusKb("VmHWM"));
+        return 0;
+    }
+
     const QString exported = dir.filePath(QStringLiteral("export.pdf"));
     const QString printed = dir.filePath(QStringLiteral("bench.pdf"));
     double bestExport = 1e300;
@@ -98,27 +144,7 @@ int main(int argc, char** argv)
         bestPrint = std::min(bestPrint, SecondsSince(start));
 
         doc.InvalidateAllLayouts();
-        double shown = -1;
-        start = Clock::now();
-        {
-            const ScopedDialogHook hook([&](QDialog& dialog) {
-                auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
-                auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
-                if (!widget)
-                    return int(QDialog::Rejected);
-                preview->resize(900, 1200);
-                preview->show();
-                // The first page is on the screen once a frame has been drawn.
-                while (widget->pageCount() == 0 && SecondsSince(start) < 600)
-                    QApplication::processEvents();
-                widget->grab();
-                shown = SecondsSince(start);
-                previewPages = widget->pageCount();
-                preview->reject();
-                return preview->result();
-            });
-            printHost.ShowPrintPreview(view);
-        }
+        const double shown = ShowPreview(printHost, view, &previewPages);
         if (shown < 0)
             return 5;
         bestPreview = std::min(bestPreview, shown);
@@ -132,5 +158,34 @@ int main(int argc, char** argv)
     std::printf("%-40s %10.3f\n", "Print Preview to its first page shown", bestPreview);
     std::printf("ratio print / ExportPdf: %.2f\n", bestPrint / bestExport);
     std::printf("ratio preview / ExportPdf: %.2f\n", bestPreview / bestExport);
+
+    // Peaks in fresh processes, the order alternating.
+    std::vector<double> peaks[2];
+    for (int i = 0; i < 6; ++i) {
+        const int kind = (i % 2) ^ ((i / 2) % 2);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--peak"), kind ? QStringLiteral("preview") : QStringLiteral("open"),
+                       QString::number(boards)});
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return 6;
+        peaks[kind].push_back(process.readAllStandardOutput().trimmed().toDouble() / 1024.0);
+    }
+    for (auto& list : peaks)
+        std::sort(list.begin(), list.end());
+    const double openMb = peaks[0][1];
+    const double previewMb = peaks[1][1];
+    std::printf("peak RSS: open document %.1f MB, Print Preview to its first page %.1f MB (medians of 3)\n", openMb,
+                previewMb);
+    bool allMet = true;
+    const auto report = [&allMet](const char* what, double now, double target) {
+        const bool met = now <= target;
+        allMet = allMet && met;
+        std::printf("%-60s now %7.2f  target <= %5.2f  %s\n", what, now, target, met ? "met" : "MISSED");
+    };
+    report("Print Preview to its first page shown, s", bestPreview, 0.5);
+    report("Print Preview peak RSS / the open document's", previewMb / openMb, 1.5);
+    std::printf(allMet ? "all targets met\n" : "some targets missed\n");
     return 0;
 }

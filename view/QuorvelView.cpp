@@ -193,8 +193,13 @@ void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t va
     if (game && (hint & 0x807F))
         ClearMeasuredSizes(*game);
     if ((hint & 0x1000) || (hint & 0x807F) || pages.m_pages.empty()) {
-        const CWaitCursor wait(*m_pWindow);
-        Paginate();
+        if (m_bPagesOnDemand) {
+            // Pages made before this change would no longer match the boards.
+            pages.m_pages.clear();
+        } else {
+            const CWaitCursor wait(*m_pWindow);
+            Paginate();
+        }
         pages.m_diags.clear();
     }
     // 5. The page of the current board.
@@ -214,7 +219,8 @@ void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t va
         slot = -1;
     m_nCurrentSlot = slot;
     m_pLayout->m_nCurrentSlot = slot;
-    RecalcLayout();
+    if (!m_bPagesOnDemand)
+        RecalcLayout();
 
     // 6. The remembered selection, made to fit the board as it is now.
     if (game) {

@@ -108,6 +108,12 @@ public:
     CViewWindow& GetWindow() const { return *m_pWindow; }
     void SetWindow(std::unique_ptr<CViewWindow> window);
 
+    // Without a window nothing is shown: updates then lay out no page on the
+    // screen and leave the pages to whatever output needs them (printing and
+    // PDF export paginate first), so that a batch run lays out no text it
+    // does not draw.
+    void SetPagesOnDemand(bool onDemand) { m_bPagesOnDemand = onDemand; }
+
     // ---- Framework entry points ----
     void OnInitialUpdate();
     // The document changed: hint bits say what to repaint, re-lay out or
@@ -687,6 +693,7 @@ private:
 
     CQuorvelDoc& m_doc;
     std::unique_ptr<CViewWindow> m_pWindow;
+    bool m_bPagesOnDemand = false;
     int m_nPageFirstBoard = -1;     // first board of the page last shown
     std::unique_ptr<CPageList> m_pPageList;
     // The last flowing pagination: its settings and, per board, the height

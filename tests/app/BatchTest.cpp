@@ -3,6 +3,8 @@
 #include "document/QuorvelDoc.h"
 #include "engines/DdsBackend.h"
 #include "engines/Engines.h"
+#include "model/PBNGame.h"
+#include "model/TextLayout.h"
 #include "model/TextHelpers.h"
 #include "platform/Exceptions.h"
 #include "view/QuorvelView.h"
@@ -265,6 +267,35 @@ TEST_F(BatchTest, TheViewComesWithTheDocumentAndNeedsNoWindow)
     EXPECT_EQ(Run({"/save", path}), 0);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
+}
+
+// A batch run shows nothing: opening a file and saving it lay out no text
+// (a long commentary costs its bytes, not a layout of them), and the page
+// writer still has every word.
+TEST_F(BatchTest, ABatchRunLaysOutNoText)
+{
+    const QString source = WriteFile("commentary.pbn",
+                                     "% PBN 2.1\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n[Dealer \"N\"]\r\n"
+                                     "[Vulnerable \"None\"]\r\n[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ "
+                                     "765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+                                     "{West led the \\S2 and <b>declarer</b> won\r\nthe first trick.}\r\n");
+    ASSERT_TRUE(app.OpenDocumentFile(source));
+    const QString saved = dir.filePath(QStringLiteral("saved.pbn"));
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    EXPECT_EQ(Run({"/save", saved, "/html", page}), 0);
+    CPBNGame* game = app.GetDocument()->GetGame(0);
+    ASSERT_NE(game, nullptr);
+    if (game->HasLayouts()) {
+        for (CTextLayout& layout : game->CommentaryLayouts()) {
+            EXPECT_EQ(layout.m_nLaidOut, 0);
+        }
+    }
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<b>declarer</b> won\r\nthe first trick."));
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().contains("declarer</b> won"));
 }
 
 namespace {
