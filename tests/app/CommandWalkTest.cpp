@@ -161,7 +161,10 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
         return int(QDialog::Rejected);
     });
     int pages = 0;
-    const ScopedHelpUrlHook urls([&](const QUrl&) { ++pages; });
+    const ScopedHelpUrlHook urls([&](const QUrl&) {
+        ++pages;
+        return true;
+    });
     int clipboard = 0;
     QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, frame, [&] { ++clipboard; });
 
