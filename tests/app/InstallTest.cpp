@@ -1,7 +1,7 @@
 // The install, staged with DESTDIR as a package builds it: what lands where,
 // checked by the desktop's own tools (desktop-file-validate, the MIME
-// database compiler, GLib's content-type guess), the install manifest, and
-// the installed program run.
+// database compiler, GLib's content-type guess), the install manifest, the
+// installed program run, and the uninstaller removing an install again.
 
 #include "TestProcess.h"
 
@@ -13,6 +13,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -141,6 +143,41 @@ TEST(Install, StagedInstallPutsTheProgramOnTheDesktop)
                   0)
             << err.toStdString();
         EXPECT_TRUE(QFileInfo::exists(runDir.filePath("new.pbn")));
+
+        // A staged manifest names the final places, which lie outside the
+        // stage: its uninstaller removes nothing.
+        EXPECT_EQ(RunIsolatedProgram(root + "/bin/qvuninstall", runDir, {}, 120000, &err), EINVAL) << err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(root + "/bin/quorvel"));
+    }
+
+    // Installed straight into a prefix, its uninstaller removes it again:
+    // every file the manifest lists, the folders of ours, and the PBN type
+    // leaves the prefix's MIME database.
+    QTemporaryDir direct;
+    ASSERT_TRUE(direct.isValid());
+    const QString prefix = direct.filePath("Bridge tools");
+    const CToolRun install = RunWith(QStringLiteral(QV_CMAKE_COMMAND),
+                                     {"--install", QStringLiteral(QV_BUILD_DIR), "--prefix", prefix}, {});
+    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
+    QFile manifestFile(prefix + "/share/quorvel/install_manifest.txt");
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    const QStringList listed = QString::fromUtf8(manifestFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    manifestFile.close();
+    EXPECT_TRUE(listed.contains(prefix + "/bin/qvuninstall"));
+    EXPECT_TRUE(listed.contains(prefix + "/share/quorvel/install_manifest.txt"));
+    for (const QString& path : listed)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    QTemporaryDir runDir;
+    QString err;
+    EXPECT_EQ(RunIsolatedProgram(prefix + "/bin/qvuninstall", runDir, {}, 120000, &err), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("Uninstall completion code 0: Success")) << err.toStdString();
+    for (const QString& path : listed)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix + "/share/quorvel"));
+    EXPECT_FALSE(QFileInfo::exists(prefix + "/libexec/quorvel"));
+    QFile globs(prefix + "/share/mime/globs2");
+    if (globs.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(globs.readAll().contains("text/x-pbn"));
     }
 }
 
