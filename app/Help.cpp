@@ -44,6 +44,9 @@ const CHelpPage kPages[] = {
     {PromptHelpContext(61708), "unregister.html"},            // settings not all removed
     // Dialogs, by their template.
     {DialogHelpContext(146), "text-window.html"},             // a text shown in its own window
+    {DialogHelpContext(207), "help-menu.html"},               // Check For Updates
+    {DialogHelpContext(237), "debug.html"},                   // Uninstall
+    {0xF0000, "credits.html"},                                // About: Software Credits
 };
 
 // The page of each menu of the command table; the main menu by its popup.

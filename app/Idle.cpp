@@ -3,6 +3,8 @@
 #include "app/QuorvelApp.h"
 
 #include "app/GibWindow.h"
+#include "app/UpdateCheck.h"
+#include "app/dialogs/AboutDialogs.h"
 
 #include "document/QuorvelDoc.h"
 #include "view/QuorvelView.h"
@@ -199,7 +201,10 @@ int CQuorvelApp::ExitInstance()
         run(EXIT_RECOVERY_MUTEX);
     }
     // The windows go first (while Qt still runs), then the view before its
-    // document, the document before the services it reports through.
+    // document, the document before the services it reports through. A
+    // running automatic update check ends with them.
+    m_pAutoUpdate.reset();
+    m_pSplash.reset();
     m_pIdleDriver.reset();
     if (m_pMainWindow)
         InstallGibWindow(nullptr);

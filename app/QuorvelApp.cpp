@@ -16,6 +16,8 @@
 #include "app/QtPrintHost.h"
 #include "app/TextDialog.h"
 #include "app/ViewWidget.h"
+#include "app/UpdateCheck.h"
+#include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/InstallDialogs.h"
 #include "app/dialogs/SourceDialog.h"
 #include "widgets/KitServices.h"
@@ -185,6 +187,8 @@ bool CQuorvelApp::InitInstance()
     m_dwAppFlags |= AF_STARTUP_OVER;
     CloseSplash();
     // The automatic update check belongs to starts that show the main window.
+    if (started)
+        StartAutoUpdateCheck();
     return started;
 }
 
@@ -201,6 +205,13 @@ bool CQuorvelApp::StartUp()
     if (scan.collate)
         m_dwAppFlags |= AF_COLLATE;
     m_nCopies = scan.copies;
+    // The diagnostic start-up dialog, before anything else is read; a start
+    // without a display (batch runs) has nobody to show it to.
+    if (m_bWindowed && CProfile::GetInt(QStringLiteral("Debug"), QStringLiteral("DebugSplashScreen"), 0) != 0
+        && !RunDebugSplash()) {
+        m_nExitCode = 0;
+        return false;
+    }
 
     // Holding the right Shift key during start-up treats the stored version
     // as absent. The clean-up and the values written back at every start
@@ -439,6 +450,8 @@ bool CQuorvelApp::CreateMainWindow()
 
     // ---- Printers ----
     InstallPrinterCommands(commands);
+    // ---- Debug and Help menus: autofill log, crash, hang, update check, uninstall, About ----
+    InstallDebugCommands(commands);
 
     // ---- Help: the help commands, F1 and context help ----
     InstallHelpCommands(commands, *frame);
@@ -461,8 +474,11 @@ void CQuorvelApp::InstallPrinterHost()
         return;
     m_pPrinterHost = std::make_unique<CAppPrinterHost>(std::make_unique<CSystemPrinterSource>());
     m_pPrinterHostScope = std::make_unique<ScopedPrinterHost>(*m_pPrinterHost);
-    m_pPrinterHost->SetStatusHandler([](const QString& text) {
-        if (g_pMainFrame)
+    m_pPrinterHost->SetStatusHandler([this](const QString& text) {
+        // During start-up the splash window shows it, later the status bar.
+        if (m_dwAppFlags & AF_SPLASH)
+            ShowSplashText(text);
+        else if (g_pMainFrame)
             g_pMainFrame->ShowMessage(text, CMainFrame::MSG_STATUS);
     });
     m_pPrinterHost->LoadPrinterSettings();
@@ -798,12 +814,6 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
         m_pDocManager->AddToRecentFileList(fullPath);
     UpdateFrameTitle();
     return true;
-}
-
-void CQuorvelApp::CloseSplash()
-{
-    // No splash window is made by starts without a main window.
-    m_dwAppFlags &= ~AF_SPLASH;
 }
 
 bool CQuorvelApp::NotAvailable(const QString& name)

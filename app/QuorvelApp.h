@@ -25,6 +25,8 @@
 
 class CAppPrinterHost;
 class CPlayAnalysis;
+class CSplashDialog;
+class CUpdateCheck;
 class CCommandTable;
 class CQtPrintHost;
 class CQVDocManager;
@@ -347,6 +349,44 @@ private:
     std::unique_ptr<CEngineHost> m_pEngineHost;
     std::unique_ptr<ScopedEngineHost> m_pEngineHostScope;
     std::unique_ptr<CPlayAnalysis> m_pPlayAnalysis;
+
+    // ---- Debug menu, uninstall, update check, About and splash ----
+public:
+    // The autofill log's path (Debug / AutofillLogPath) and whether logging
+    // is on: as chosen in Debug > Autofill Logging, or, never chosen, while
+    // the log file exists.
+    bool EnableAutofillLog(QString& path);
+    // The folder of the program and its companions (qvuninstall, qvupdate):
+    // the program's own unless m_strProgramDir is set.
+    QString GetProgramDirectory() const;
+    QString m_strProgramDir;
+    // The splash window's progress line; the window is made on the first text
+    // of a windowed start that may show it.
+    void ShowSplashText(const QString& text);
+    CSplashDialog* GetSplash() const { return m_pSplash.get(); }
+    // The debugger Debug at start-up starts: a terminal with gdb attached to
+    // this process; empty when either is missing.
+    static QStringList GetDebuggerCommand();
+    // Whether a debugger traces this process now.
+    static bool IsDebuggerAttached();
+    // The diagnostic start-up dialog (Debug / DebugSplashScreen); false when
+    // the start is to stop.
+    bool RunDebugSplash();
+    // Debug > Crash Quorvel and Hang Quorvel do what they say unless a test
+    // takes them (the hook receives the command).
+    static void SetDebugFaultHook(std::function<void(int command)> hook);
+    [[noreturn]] static void CrashNow();
+    void OnAutofillLogging();
+    void OnUninstall();
+    void OnCheckForUpdates();
+    void OnAppAbout();
+    // The automatic check at the end of a windowed start, null when none runs.
+    CUpdateCheck* GetAutoUpdateCheck() const { return m_pAutoUpdate.get(); }
+private:
+    void InstallDebugCommands(CCommandTable& commands);
+    void StartAutoUpdateCheck();
+    std::unique_ptr<CSplashDialog> m_pSplash;
+    std::unique_ptr<CUpdateCheck> m_pAutoUpdate;
 
     // ---- Printers: the program's printer and its commands (windowed starts) ----
 public:

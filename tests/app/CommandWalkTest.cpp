@@ -9,6 +9,7 @@
 #include "app/CommandTable.h"
 #include "widgets/DialogRunner.h"
 #include "app/Help.h"
+#include "app/UpdateCheck.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "document/QuorvelDoc.h"
@@ -167,6 +168,11 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
     });
     int clipboard = 0;
     QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, frame, [&] { ++clipboard; });
+    // Crash and Hang would end the walk: they are counted instead. The update
+    // check asks a port where nothing listens.
+    int faults = 0;
+    CQuorvelApp::SetDebugFaultHook([&](int) { ++faults; });
+    SetWebsiteRoot(QStringLiteral("http://127.0.0.1:9/"));
 
     // Exit goes last: the window closes with it.
     std::vector<int> ids;
@@ -188,11 +194,13 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
         const int pagesBefore = pages;
         const int clipboardBefore = clipboard;
         const std::size_t messagesBefore = sink.entries.size();
+        const int faultsBefore = faults;
         const bool executed = commands.Execute(id, ECommandSource::Menu);
         const CState after = Read(*frame);
         const QString name = QStringLiteral("%1 %2").arg(id).arg(action->text().section(QLatin1Char('\t'), 0, 0));
         ran.append(name);
-        const bool showed = dialogs != dialogsBefore || pages != pagesBefore || sink.entries.size() != messagesBefore;
+        const bool showed = dialogs != dialogsBefore || pages != pagesBefore || sink.entries.size() != messagesBefore
+            || faults != faultsBefore;
         // A radio choice already made, made again, keeps everything as it is.
         const CCommandDef* def = FindCommandDef(id);
         const bool chosenAgain = def && (def->flags & CMD_RADIO) && before.checked.contains(QString::number(id));
@@ -205,6 +213,8 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
         if (frame->isFullScreen())
             frame->showNormal();
     }
+    CQuorvelApp::SetDebugFaultHook(nullptr);
+    SetWebsiteRoot(QString());
     EXPECT_TRUE(silent.isEmpty()) << "enabled but silent: " << silent.join(QStringLiteral(", ")).toStdString();
     // The walk reached the commands of every menu.
     EXPECT_GT(ran.size(), 60) << ran.join(QStringLiteral(", ")).toStdString();
