@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -27,16 +28,30 @@ bool HasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// A display that does not answer ends Qt's start with an abort: the offscreen
+// platform is the fallback, and on it nobody sees a message box.
+void AllowHeadlessFallback()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen"
+                                                                            : "wayland;xcb;offscreen");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool windowed = HasDisplay();
+    bool windowed = HasDisplay();
     std::unique_ptr<QCoreApplication> application;
-    if (windowed)
+    if (windowed) {
+        AllowHeadlessFallback();
         application = std::make_unique<QApplication>(argc, argv);
-    else
+        const QString platform = QGuiApplication::platformName();
+        windowed = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
+    }
 
     // Installed in the prefix's bin folder: the prefix is the folder above.
     CUninstaller uninstaller(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));

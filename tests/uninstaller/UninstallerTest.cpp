@@ -343,4 +343,16 @@ TEST_F(UninstallPrefix, WithoutADisplayTheProgramWritesToStandardError)
     EXPECT_EQ(RunIsolatedProgram(program, runDir, {}, 60000, &err), ENOENT);
     EXPECT_TRUE(err.contains(QStringLiteral("Uninstall completion code 2: No such file or directory")))
         << err.toStdString();
+    // A display that does not answer is no display either.
+    QProcess dead;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7391"));
+    dead.setProcessEnvironment(env);
+    dead.start(program, {});
+    ASSERT_TRUE(dead.waitForFinished(60000));
+    EXPECT_EQ(dead.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(dead.exitCode(), ENOENT);
+    EXPECT_TRUE(dead.readAllStandardError().contains("Uninstall completion code 2: No such file or directory"));
 }
