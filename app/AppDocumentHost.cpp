@@ -1,9 +1,11 @@
 #include "app/AppDocumentHost.h"
-#include "app/TextDialog.h"
+#include "app/dialogs/TextDialog.h"
+#include "app/dialogs/BoardPartDialogs.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
+#include "document/PartialBoard.h"
 #include "document/QuorvelDoc.h"
 
 #include "app/EventLog.h"
@@ -330,7 +332,7 @@ bool CAppDocumentHost::CanShowFindDialog()
 
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
-    return g_pMainFrame != nullptr && dialog == EDialog::EnterText;
+    return g_pMainFrame != nullptr && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial);
 }
 
 void CAppDocumentHost::SelectFindText()
@@ -377,6 +379,23 @@ void CAppDocumentHost::SetNewPbnText(const QString& text, const std::vector<int>
     CQuorvelDoc* doc = m_app.GetDocument();
     if (window)
         window->SetBoardText(&text, offsets, labels, DocumentTitle(doc ? doc->GetPathName() : QString()));
+}
+
+std::unique_ptr<CPBNGame> CAppDocumentHost::RunCopyPartialDialog(const CPBNGame& board)
+{
+    if (!HasWidgets())
+        return nullptr;
+    CCopyPartialDialog dialog(&board, m_app.GetMainWindow());
+    // The parts the dialog ended with are the copy's, however it was ended.
+    if (RunModalDialog(dialog) != QDialog::Accepted || dialog.CheckedParts() == 0)
+        return nullptr;
+    return MakePartialBoard(board, dialog.CheckedParts());
+}
+
+void CAppDocumentHost::HideToolWindows()
+{
+    FindWindow::Hide();
+    SourceWindows::HideAll();
 }
 
 bool CAppDocumentHost::EnterText(const QString& prompt, QString& text)

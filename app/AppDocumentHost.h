@@ -86,6 +86,8 @@ public:
     void SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels) override;
     // The Enter dialog (Debug > Page Width).
     bool EnterText(const QString& prompt, QString& text) override;
+    void HideToolWindows() override;
+    std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board) override;
     // The dialogs the main window has built so far.
     bool HasDialog(EDialog dialog) override;
 

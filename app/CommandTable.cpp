@@ -1,6 +1,6 @@
 #include "app/CommandTable.h"
 
-#include "app/CommandIcons.h"
+#include "widgets/CommandIcons.h"
 
 #include "document/CmdUI.h"
 #include "document/DialogHost.h"
@@ -907,6 +907,12 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHaveGame(c); });
     viewCommand(CQuorvelView::ID_BOARD_COPY, [](CQuorvelView& v) { v.OnBoardCopy(); },
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHaveGame(c); });
+    viewCommand(CQuorvelView::ID_BOARD_COPY_PARTIAL, [](CQuorvelView& v) { v.OnBoardCopyPartial(); },
+                [](CQuorvelView& v, CCmdUI& c) {
+                    v.OnUpdateHaveGame(c);
+                    if (!CDialogHost::Current().HasDialog(CDialogHost::EDialog::CopyPartial))
+                        c.Enable(false);
+                });
     viewCommand(CQuorvelView::ID_FILE_SAVE_AS_PDF, [](CQuorvelView& v) { v.OnFileSaveAsPdf(); },
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateFilePrint(c); });
     viewCommand(32791, [](CQuorvelView& v) { v.OnFileSaveAsHtml(); },

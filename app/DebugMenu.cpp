@@ -6,7 +6,7 @@
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/QuorvelApp.h"
-#include "app/TextDialog.h"
+#include "app/dialogs/TextDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DebugDialogs.h"
@@ -83,7 +83,6 @@ void CQuorvelApp::OnAutofillLogging()
         viewer.m_strCaption = QStringLiteral("Autofill Log");
         viewer.m_strText = text;
         viewer.m_bFixedPitch = true;
-        viewer.m_strMonospaceFace = GetMonospaceFont();
         RunModalDialog(viewer);
     };
     if (RunModalDialog(dialog) != QDialog::Accepted)

@@ -3,7 +3,7 @@
 #include "app/AppPrinterHost.h"
 #include "widgets/DialogRunner.h"
 #include "app/QuorvelApp.h"
-#include "app/TextDialog.h"
+#include "app/dialogs/TextDialog.h"
 #include "document/AppServices.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"

@@ -14,7 +14,6 @@
 #include "app/Printers.h"
 #include "app/QVApplication.h"
 #include "app/QtPrintHost.h"
-#include "app/TextDialog.h"
 #include "app/ViewWidget.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
@@ -455,8 +454,6 @@ bool CQuorvelApp::CreateMainWindow()
 
     // ---- Help: the help commands, F1 and context help ----
     InstallHelpCommands(commands, *frame);
-    // The text windows' Help and F1 open their page too.
-    CTextDialog::SetHelpHandler([](int context) { OpenHelp(static_cast<unsigned>(context)); });
 
     // GIB runs show their window over this one.
     InstallGibWindow(frame.get());

@@ -6,6 +6,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 // Usage: mainwindow_bench [boards...] (default 100 1000).
 
+#include "BenchDesktop.h"
 #include "BenchGenerator.h"
 
 #include "app/QuorvelApp.h"
@@ -46,21 +47,6 @@ public:
     bool m_bInside = false;
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// The processor time the program's threads have used, in seconds: on a
-// busy machine it shows the work itself where wall-clock times wander.
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Runs events until the watch has seen one more paint than it had; false
 // when none came within the guard time.
 bool WaitForPaint(CPaintWatch& watch, int before)
@@ -76,29 +62,14 @@ bool WaitForPaint(CPaintWatch& watch, int before)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(name);
-    static char name[] = "mainwindow_bench";
-    int qtArgc = 1;
-    char* qtArgv[] = {name, nullptr};
-    QApplication application(qtArgc, qtArgv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    const CBenchDesktop desktop("mainwindow_bench");
 
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {100, 1000};
+    const std::vector<int> sizes = BoardCounts(argc, argv, {100, 1000});
 
     std::printf("%-8s %14s %14s %8s %14s %14s %8s %12s %12s %12s\n", "boards", "start-paint s", "open alone s", "ratio",
                 "F6-paint ms", "repaint ms", "ratio", "F6 cpu ms", "start cpu s", "open cpu s");
     for (int boards : sizes) {
-        const QString path = home.filePath(QStringLiteral("bench-%1.pbn").arg(boards));
+        const QString path = desktop.FilePath(QStringLiteral("bench-%1.pbn").arg(boards));
         {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly))

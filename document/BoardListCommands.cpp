@@ -795,6 +795,11 @@ QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
+void CQuorvelDoc::HideToolWindows()
+{
+    FrameHost().HideToolWindows();
+}
+
 void CQuorvelDoc::RefreshSourceView(bool force)
 {
     // 0x800: an undo or redo snapshot is being read back; the text follows

@@ -1,5 +1,7 @@
 #include "document/DialogHost.h"
 
+#include "model/PBNGame.h"
+
 CDialogHost::~CDialogHost() = default;
 
 bool CDialogHost::HasDialog(EDialog /*dialog*/)
@@ -12,6 +14,11 @@ bool CDialogHost::HasDialog(EDialog /*dialog*/)
 bool CDialogHost::RunBoardEditor(CQuorvelDoc& /*doc*/, CPBNGame* /*game*/)
 {
     return false;
+}
+
+std::unique_ptr<CPBNGame> CDialogHost::RunCopyPartialDialog(const CPBNGame& /*board*/)
+{
+    return nullptr;
 }
 
 // ---- Find, validation, board list ----

@@ -9,6 +9,8 @@
 
 #include <QtCore/QString>
 
+#include <memory>
+
 class CHandRecordTitles;
 class CPBNGame;
 class CQuorvelDoc;
@@ -31,6 +33,10 @@ public:
     // board (the current one), or in its new-board mode when game is null.
     // True when it ended with OK. The base host has no editor: false.
     virtual bool RunBoardEditor(CQuorvelDoc& doc, CPBNGame* game);
+
+    // Board > Copy Partial: asks which parts of the board to keep and gives
+    // the board of those parts; null when cancelled. The base host: null.
+    virtual std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board);
 
     // ---- Find, validation, board list ----
     // Shows a text modally in the text viewer.
@@ -58,7 +64,7 @@ public:
     // ---- Which of these dialogs have a window ----
     // A command that opens a dialog is disabled while the host has no window
     // for it, rather than offered and doing nothing. The base host has none.
-    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText };
+    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText, CopyPartial };
     virtual bool HasDialog(EDialog dialog);
 };
 

@@ -134,6 +134,10 @@ void CFrameHost::SetNewPbnText(const QString& /*text*/, const std::vector<int>& 
 {
 }
 
+void CFrameHost::HideToolWindows()
+{
+}
+
 bool CFrameHost::ShowToolbarBalloon(int /*commandId*/, const QString& /*text*/, int /*milliseconds*/)
 {
     return false;

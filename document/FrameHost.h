@@ -98,6 +98,8 @@ public:
     // takes the regenerated text with each board's offset and label.
     virtual int GetNewPbnWindowState();
     virtual void SetNewPbnText(const QString& text, const std::vector<int>& offsets, const QStringList& labels);
+    // Hides the find dialog and the source windows, keeping them.
+    virtual void HideToolWindows();
     // A balloon at a button of the main toolbar for the given time; false
     // (nothing shown) when the toolbar is hidden or lacks the button.
     virtual bool ShowToolbarBalloon(int commandId, const QString& text, int milliseconds);

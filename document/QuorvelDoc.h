@@ -579,6 +579,9 @@ public:
     // Rebuilds the new-PBN window's text (forced: also while it is hidden).
     void RefreshSourceView(bool force);
     std::vector<CGameData> m_newGameData;
+    // Hides the find dialog and both source windows (they are kept, and the
+    // next command that needs one shows it again).
+    void HideToolWindows();
 
     // Setters of document values; each returns whether anything changed.
     bool SetLayoutFont(int slot, const CFontSpec& font);

@@ -2,6 +2,7 @@
 #include "view/ViewBorrow.h"
 
 #include "document/CmdUI.h"
+#include "document/DialogHost.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
@@ -682,6 +683,19 @@ void CQuorvelView::OnBoardCopy()
 {
     if (m_doc.m_pCurGame)
         m_doc.CopyBoardsToClipboard({m_doc.m_pCurGame});
+}
+
+void CQuorvelView::OnBoardCopyPartial()
+{
+    if (!m_doc.m_pCurGame)
+        return;
+    // The parts are chosen from the board as it reads on its own: what it
+    // inherits from the boards before it is its own value here, so that the
+    // copy means the same wherever it is pasted.
+    const std::unique_ptr<CPBNGame> standalone = m_doc.MakeStandaloneCopy(*m_doc.m_pCurGame);
+    const std::unique_ptr<CPBNGame> partial = CDialogHost::Current().RunCopyPartialDialog(*standalone);
+    if (partial)
+        m_doc.CopyBoardsToClipboard({partial.get()});
 }
 
 void CQuorvelView::OnBoardCut()

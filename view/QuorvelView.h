@@ -568,12 +568,15 @@ public:
     // board and lays the view out again, however render ends.
     bool RenderForClipboard(const std::function<bool()>& render);
 
-    // ---- Board > Cut and Copy ----
-    enum : int { ID_BOARD_CUT = 32824, ID_BOARD_COPY = 32825 };
+    // ---- Board > Cut, Copy and Copy Partial ----
+    enum : int { ID_BOARD_CUT = 32824, ID_BOARD_COPY = 32825, ID_BOARD_COPY_PARTIAL = 32990 };
     // Copy puts the current board on the clipboard; Cut then deletes it as
     // one undo step, and only when the copy was made.
     void OnBoardCopy();
     void OnBoardCut();
+    // Copy Partial asks which parts of the current board to copy and puts a
+    // board of only those parts on the clipboard; the document is unchanged.
+    void OnBoardCopyPartial();
     // Enabled while the document has a current board.
     void OnUpdateHaveGame(CCmdUI& cmdUI);
     // ---- XHTML pages ----

@@ -1,9 +1,9 @@
 #include "app/dialogs/FindDialog.h"
 
+#include "app/dialogs/ToolWindowSlot.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
@@ -138,60 +138,55 @@ void CQVFindDialog::keyPressEvent(QKeyEvent* event)
 namespace FindWindow {
 namespace {
 
-QPointer<CQVFindDialog>& Current()
+TToolWindowSlot<CQVFindDialog>& Slot()
 {
-    static QPointer<CQVFindDialog> window;
-    return window;
-}
-
-QPointer<QWidget>& Parent()
-{
-    static QPointer<QWidget> parent;
-    return parent;
+    static TToolWindowSlot<CQVFindDialog> slot;
+    return slot;
 }
 
 } // namespace
 
 void Show(CQuorvelDoc& doc, const QString& findWhat, int flags, int flagsQV)
 {
-    if (!Current()) {
-        Current() = new CQVFindDialog(QStringLiteral("FindDialog"), findWhat, flags, flagsQV & CQVFindDialog::OPT_SEARCH_HIDDEN,
-                                      [&doc](const CQuorvelDoc::CFindRequest& request) {
-                                          if (request.m_bTerminating)
-                                              Current().clear();
-                                          else
-                                              doc.OnFindReplace(request);
-                                      },
-                                      Parent());
-    }
-    Current()->SelectFindText();
+    Slot()
+        .Ensure([&](QWidget* parent) {
+            return new CQVFindDialog(QStringLiteral("FindDialog"), findWhat, flags,
+                                     flagsQV & CQVFindDialog::OPT_SEARCH_HIDDEN,
+                                     [&doc](const CQuorvelDoc::CFindRequest& request) {
+                                         if (request.m_bTerminating)
+                                             Slot().Forget();
+                                         else
+                                             doc.OnFindReplace(request);
+                                     },
+                                     parent);
+        })
+        .SelectFindText();
 }
 
 bool Exists()
 {
-    return !Current().isNull();
+    return Slot().Exists();
 }
 
 void SelectFindText()
 {
-    if (Current())
-        Current()->SelectFindText();
+    if (CQVFindDialog* window = Slot().Get())
+        window->SelectFindText();
 }
 
 CQVFindDialog* Window()
 {
-    return Current();
+    return Slot().Get();
 }
 
 void Hide()
 {
-    if (Current())
-        Current()->hide();
+    Slot().Hide();
 }
 
 void SetParent(QWidget* parent)
 {
-    Parent() = parent;
+    Slot().SetParent(parent);
 }
 
 } // namespace FindWindow

@@ -1,16 +1,18 @@
 #include "app/dialogs/SourceDialog.h"
 
 #include "app/dialogs/FindDialog.h"
+#include "app/dialogs/TextDialog.h"
+#include "app/dialogs/ToolWindowSlot.h"
 #include "document/QuorvelDoc.h"
 #include "model/TextHelpers.h"
 #include "platform/Profile.h"
 #include "widgets/Balloon.h"
+#include "widgets/CommandIcons.h"
 #include "widgets/KitServices.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/SizeBox.h"
 
 #include <QtGui/QClipboard>
-#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QShortcut>
@@ -41,20 +43,6 @@ QString EditText(const QString& text)
     return edit;
 }
 
-QFont MonospaceFont()
-{
-    for (const char* face : {"Courier New", "Courier"}) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(face))) {
-            QFont font(QString::fromLatin1(face), 8);
-            font.setStyleHint(QFont::TypeWriter);
-            return font;
-        }
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(8);
-    return font;
-}
-
 } // namespace
 
 CSourceDialog::CSourceDialog(int mode, QWidget* parent)
@@ -68,8 +56,12 @@ CSourceDialog::CSourceDialog(int mode, QWidget* parent)
 
     m_pToolBar = new CQVToolBar(QStringLiteral("Source"), this);
     m_pToolBar->setObjectName(QStringLiteral("121"));
+    // The buttons show their command's image, as on the main toolbar; the
+    // name is in the tooltip.
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pToolBar->setIconSize(QSize(16, 16));
     const auto add = [this](int id, const QString& text, const QString& tip, void (CSourceDialog::*slot)()) {
-        QAction* action = m_pToolBar->addAction(text);
+        QAction* action = m_pToolBar->addAction(CommandIcon(id), text);
         action->setData(id);
         action->setToolTip(tip);
         connect(action, &QAction::triggered, this, slot);
@@ -83,11 +75,17 @@ CSourceDialog::CSourceDialog(int mode, QWidget* parent)
     m_pSelector->setToolTip(QStringLiteral("Select Board"));
     m_pSelector->setStatusTip(QStringLiteral("Select text for the selected board"));
     m_pSelector->setFixedWidth(96);
+    // Its width is fixed: filling it with thousands of boards measures no label.
+    m_pSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_pSelector->setMinimumContentsLength(8);
     QAction* selector = m_pToolBar->addWidget(m_pSelector);
     selector->setData(m_nSelectorId);
+    selector->setIcon(CommandIcon(ID_SELECT_BOARD_IMAGE));
+    selector->setText(QStringLiteral("Select Board"));
     add(ID_PREVIOUS, QStringLiteral("Previous"), QStringLiteral("Previous Board"), &CSourceDialog::OnPrevious);
     add(ID_NEXT, QStringLiteral("Next"), QStringLiteral("Next Board"), &CSourceDialog::OnNext);
-    QAction* help = m_pToolBar->addAction(QStringLiteral("Help"));
+    QAction* help = m_pToolBar->addAction(CommandIcon(ID_HELP), QStringLiteral("Help"));
+    help->setToolTip(QStringLiteral("Help"));
     help->setData(int(ID_HELP));
     connect(help, &QAction::triggered, this, [] { Kit::ShowHelp(0x20000 + IDD); });
     m_pToolBar->setGeometry(0, 0, 560, kToolBarHeight);
@@ -97,7 +95,7 @@ CSourceDialog::CSourceDialog(int mode, QWidget* parent)
     m_pEdit->setReadOnly(true);
     m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pEdit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    m_pEdit->setFont(MonospaceFont());
+    m_pEdit->setFont(DialogMonospaceFont());
     m_pEdit->setGeometry(0, kToolBarHeight, 560, 420 - kToolBarHeight);
 
     connect(m_pSelector, &QComboBox::activated, this, [this](int entry) {
@@ -361,17 +359,13 @@ void CSourceDialog::reject()
 namespace SourceWindows {
 namespace {
 
-QPointer<CSourceDialog>& Slot(int mode)
+TToolWindowSlot<CSourceDialog>& Slot(int mode)
 {
-    static QPointer<CSourceDialog> windows[2];
+    static TToolWindowSlot<CSourceDialog> windows[2];
     return windows[mode == CSourceDialog::MODE_NEW_PBN ? 1 : 0];
 }
 
-QPointer<QWidget>& Parent()
-{
-    static QPointer<QWidget> parent;
-    return parent;
-}
+constexpr int kModes[] = {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN};
 
 CSourceDialog::Shortcuts& Keys()
 {
@@ -383,50 +377,49 @@ CSourceDialog::Shortcuts& Keys()
 
 CSourceDialog* Window(int mode)
 {
-    return Slot(mode);
+    return Slot(mode).Get();
 }
 
 CSourceDialog& Ensure(int mode)
 {
-    if (!Slot(mode)) {
-        Slot(mode) = new CSourceDialog(mode, Parent());
-        Slot(mode)->SetShortcuts(Keys());
-    }
-    return *Slot(mode);
+    return Slot(mode).Ensure([mode](QWidget* parent) {
+        auto* window = new CSourceDialog(mode, parent);
+        window->SetShortcuts(Keys());
+        return window;
+    });
 }
 
 int State(int mode)
 {
-    CSourceDialog* window = Slot(mode);
+    const CSourceDialog* window = Slot(mode).Get();
     return !window ? 0 : window->isVisible() ? 2 : 1;
 }
 
 void Clear()
 {
-    for (int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
-        if (CSourceDialog* window = Slot(mode))
+    for (int mode : kModes) {
+        if (CSourceDialog* window = Slot(mode).Get())
             window->SetBoardText(nullptr, {}, {}, QString());
     }
 }
 
 void HideAll()
 {
-    for (int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
-        if (CSourceDialog* window = Slot(mode))
-            window->hide();
-    }
+    for (int mode : kModes)
+        Slot(mode).Hide();
 }
 
 void SetParent(QWidget* parent)
 {
-    Parent() = parent;
+    for (int mode : kModes)
+        Slot(mode).SetParent(parent);
 }
 
 void SetShortcuts(const CSourceDialog::Shortcuts& shortcuts)
 {
     Keys() = shortcuts;
-    for (int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
-        if (CSourceDialog* window = Slot(mode))
+    for (int mode : kModes) {
+        if (CSourceDialog* window = Slot(mode).Get())
             window->SetShortcuts(shortcuts);
     }
 }

@@ -34,6 +34,8 @@ public:
         ID_PREVIOUS = 32772,
         ID_NEXT = 32771,
         ID_HELP = 57670,
+        // The command whose image the board selector shows.
+        ID_SELECT_BOARD_IMAGE = 32976,
     };
     using Shortcuts = std::vector<std::pair<QKeySequence, int>>;
     // The commands of the toolbar that keys may run.

@@ -1,12 +1,13 @@
 #include "app/dialogs/ValReportDialog.h"
 
+#include "app/dialogs/DialogControls.h"
+#include "app/dialogs/ReportList.h"
+#include "app/dialogs/ToolWindowSlot.h"
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"
 #include "widgets/KitServices.h"
-#include "widgets/SeverityIcons.h"
 #include "widgets/SizeBox.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -20,14 +21,6 @@ std::function<void(int)>& CommandPoster()
     return post;
 }
 
-QPushButton* MakeButton(QDialog& dialog, int id, const QString& text, const QRect& rect)
-{
-    auto* button = new QPushButton(text, &dialog);
-    button->setObjectName(QString::number(id));
-    button->setGeometry(rect);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 
@@ -42,24 +35,14 @@ CValReportDialog::CValReportDialog(CQuorvelDoc& doc, QWidget* parent) : QDialog(
     hint1->setGeometry(10, 8, 410, 16);
     auto* hint2 = new QLabel(QStringLiteral("Use Edit Board to correct problems"), this);
     hint2->setGeometry(10, 26, 410, 16);
-    m_pList = new QTreeWidget(this);
-    m_pList->setObjectName(QString::number(IDC_LIST));
+    m_pList = new CReportList(IDC_LIST, this);
     m_pList->setGeometry(10, 48, 410, 168);
-    m_pList->setColumnCount(2);
-    m_pList->setHeaderHidden(true);
-    m_pList->setRootIsDecorated(false);
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setUniformRowHeights(true);
-    m_pList->header()->setStretchLastSection(false);
-    m_pList->setColumnWidth(0, 12);
-    m_pList->setColumnWidth(1, 40);
 
-    m_pOk = MakeButton(*this, 1, QStringLiteral("OK"), QRect(30, 226, 80, 25));
+    m_pOk = MakeDialogButton(*this, 1, QStringLiteral("OK"), QRect(30, 226, 80, 25));
     m_pOk->setDefault(true);
-    m_pExplain = MakeButton(*this, IDC_EXPLAIN, QStringLiteral("&Explain"), QRect(120, 226, 80, 25));
-    QPushButton* edit = MakeButton(*this, IDC_EDIT_BOARD, QStringLiteral("E&dit Board..."), QRect(210, 226, 100, 25));
-    QPushButton* help = MakeButton(*this, ID_HELP, QStringLiteral("&Help"), QRect(320, 226, 80, 25));
+    m_pExplain = MakeDialogButton(*this, IDC_EXPLAIN, QStringLiteral("&Explain"), QRect(120, 226, 80, 25));
+    QPushButton* edit = MakeDialogButton(*this, IDC_EDIT_BOARD, QStringLiteral("E&dit Board..."), QRect(210, 226, 100, 25));
+    QPushButton* help = MakeDialogButton(*this, ID_HELP, QStringLiteral("&Help"), QRect(320, 226, 80, 25));
 
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pExplain, &QPushButton::clicked, this, &CValReportDialog::OnExplain);
@@ -78,6 +61,16 @@ CValReportDialog::CValReportDialog(CQuorvelDoc& doc, QWidget* parent) : QDialog(
     UpdateButtons();
 }
 
+const CValReport& CValReportDialog::GetReport() const
+{
+    return m_pList->GetReport();
+}
+
+QTreeWidget& CValReportDialog::List() const
+{
+    return *m_pList;
+}
+
 void CValReportDialog::SetCommandPoster(std::function<void(int)> post)
 {
     CommandPoster() = std::move(post);
@@ -85,18 +78,11 @@ void CValReportDialog::SetCommandPoster(std::function<void(int)> post)
 
 void CValReportDialog::ShowReport(const CValReport* report)
 {
-    m_pList->clear();
-    if (!report)
+    if (!report) {
+        m_pList->Fill(nullptr);
         return;
-    m_report = *report;
-    for (const CValReport::CValItem& item : m_report.m_items) {
-        auto* row = new QTreeWidgetItem(m_pList);
-        row->setIcon(0, SeverityIcon(item.m_nSeverity));
-        // Shown as the check wrote it, never as markup.
-        row->setText(1, item.m_strText);
     }
-    m_pList->resizeColumnToContents(0);
-    m_pList->resizeColumnToContents(1);
+    m_pList->Fill(report);
     UpdateButtons();
     show();
     raise();
@@ -105,7 +91,7 @@ void CValReportDialog::ShowReport(const CValReport* report)
 
 void CValReportDialog::UpdateButtons()
 {
-    m_pExplain->setEnabled(!m_pList->selectedItems().isEmpty());
+    m_pExplain->setEnabled(m_pList->HasSelection());
     if (m_doc.m_dwDocFlags & DF_VALIDATING_ALL)
         m_pOk->setEnabled(!(m_doc.m_dwDocFlags & DF_EDITING_BOARD));
     else
@@ -114,19 +100,14 @@ void CValReportDialog::UpdateButtons()
 
 void CValReportDialog::ExplainItem(QTreeWidgetItem* item)
 {
-    const int row = item ? m_pList->indexOfTopLevelItem(item) : -1;
-    if (row < 0 || row >= m_report.GetCount())
-        return;
-    const int code = m_report.GetItem(row).m_nCode;
-    if (code != 0)
+    if (const int code = m_pList->CodeOf(item))
         Kit::ShowHelp(code);
 }
 
 void CValReportDialog::OnExplain()
 {
-    const QList<QTreeWidgetItem*> selected = m_pList->selectedItems();
-    if (!selected.isEmpty())
-        ExplainItem(selected.first());
+    if (const int code = m_pList->SelectedCode())
+        Kit::ShowHelp(code);
 }
 
 void CValReportDialog::OnEditBoard()
@@ -164,55 +145,43 @@ void CValReportDialog::Finish()
 namespace ValidationReport {
 namespace {
 
-QPointer<CValReportDialog>& Current()
+TToolWindowSlot<CValReportDialog>& Slot()
 {
-    static QPointer<CValReportDialog> window;
-    return window;
-}
-
-QPointer<QWidget>& Parent()
-{
-    static QPointer<QWidget> parent;
-    return parent;
+    static TToolWindowSlot<CValReportDialog> slot;
+    return slot;
 }
 
 } // namespace
 
 bool Show(CQuorvelDoc& doc, CPBNGame& /*game*/, const CValReport& report)
 {
-    if (!Current())
-        Current() = new CValReportDialog(doc, Parent());
-    Current()->ShowReport(&report);
+    Slot().Ensure([&doc](QWidget* parent) { return new CValReportDialog(doc, parent); }).ShowReport(&report);
     return true;
 }
 
 bool Exists()
 {
-    return !Current().isNull();
+    return Slot().Exists();
 }
 
 void Close()
 {
-    if (CValReportDialog* window = Current()) {
-        Current().clear();
-        window->hide();
-        window->deleteLater();
-    }
+    Slot().Close();
 }
 
 bool IsEmpty()
 {
-    return Current() && Current()->GetReport().IsEmpty();
+    return Slot().Exists() && Slot().Get()->GetReport().IsEmpty();
 }
 
 CValReportDialog* Window()
 {
-    return Current();
+    return Slot().Get();
 }
 
 void SetParent(QWidget* parent)
 {
-    Parent() = parent;
+    Slot().SetParent(parent);
 }
 
 } // namespace ValidationReport

@@ -13,6 +13,7 @@
 
 class CPBNGame;
 class CQuorvelDoc;
+class CReportList;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -29,8 +30,8 @@ public:
     // brings it to the front.
     void ShowReport(const CValReport* report);
     void UpdateButtons();
-    const CValReport& GetReport() const { return m_report; }
-    QTreeWidget& List() const { return *m_pList; }
+    const CValReport& GetReport() const;
+    QTreeWidget& List() const;
 
     // Explain, or a double click on a row: the help topic of its message.
     void OnExplain();
@@ -49,8 +50,7 @@ private:
     void Finish();
 
     CQuorvelDoc& m_doc;
-    CValReport m_report;
-    QTreeWidget* m_pList = nullptr;
+    CReportList* m_pList = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pExplain = nullptr;
 };

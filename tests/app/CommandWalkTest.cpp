@@ -4,7 +4,7 @@
 // the view, the window or the settings. A command whose window is missing
 // is disabled, never a choice that silently does nothing.
 
-#include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 
 #include "app/CommandTable.h"
 #include "widgets/DialogRunner.h"
@@ -74,26 +74,15 @@ struct CState
     QByteArray profile;
 };
 
-class CommandWalk : public CAppTest
+class CommandWalk : public CMainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        CAppTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        file = dir.filePath(QStringLiteral("trophy.pbn"));
-        ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn")), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        app.SetWindowed(true);
-        app.SetArguments({file});
-    }
     void TearDown() override
     {
-        app.ExitInstance();
         // The walk flipped the program's own switches: they go back.
         SetGibLogging(false);
         g_bNoPrinter = false;
-        CAppTest::TearDown();
+        CMainWindowTest::TearDown();
     }
 
     CState Read(CMainFrame& frame)
@@ -141,9 +130,6 @@ protected:
             state.profile = profile.readAll();
         return state;
     }
-
-    QTemporaryDir dir;
-    QString file;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/Help.h"
 #include "app/MainFrame.h"
-#include "app/TextDialog.h"
+#include "app/dialogs/TextDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DebugDialogs.h"

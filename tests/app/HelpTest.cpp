@@ -141,6 +141,35 @@ std::set<unsigned> ScanSourceHelpContexts()
     return contexts;
 }
 
+// The message boxes shown while it lives, with the program's user interface
+// on meanwhile: their texts, each answered with OK.
+class CShownMessages
+{
+public:
+    CShownMessages() : m_flags(theApp.m_dwAppFlags) { theApp.m_dwAppFlags &= ~AF_NO_UI; }
+    ~CShownMessages() { theApp.m_dwAppFlags = m_flags; }
+    CShownMessages(const CShownMessages&) = delete;
+    CShownMessages& operator=(const CShownMessages&) = delete;
+
+    QStringList texts;
+
+private:
+    std::uint32_t m_flags;
+    ScopedDialogHook m_hook{[this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            texts.append(box->text());
+        return int(QDialog::Accepted);
+    }};
+};
+
+// A failure to open the help page is said once, naming the page.
+void ExpectCannotOpenSaid(const QStringList& shown)
+{
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot open URL:"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("tools.html#cmd-33015"))) << shown[0].toStdString();
+}
+
 class HelpTest : public ::testing::Test
 {
 protected:
@@ -270,24 +299,16 @@ TEST_F(HelpTest, ThePagesAreWebPagesAndAPageThatCannotOpenIsSaid)
     }
 
     // Nothing opens the page: the user is told which.
-    const std::uint32_t flags = theApp.m_dwAppFlags;
-    theApp.m_dwAppFlags &= ~AF_NO_UI;
     QStringList shown;
     {
-        const ScopedDialogHook hook([&](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-                shown.append(box->text());
-            return int(QDialog::Accepted);
-        });
+        CShownMessages messages;
         opened.opens = false;
         OpenHelp(CommandHelpContext(33015));
+        shown = messages.texts;
     }
-    theApp.m_dwAppFlags = flags;
     ASSERT_EQ(opened.urls.size(), 1);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot open URL:"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(opened.urls[0].toString())) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("tools.html#cmd-33015"))) << shown[0].toStdString();
+    ExpectCannotOpenSaid(shown);
+    EXPECT_TRUE(shown.value(0).contains(opened.urls[0].toString())) << shown.value(0).toStdString();
 }
 
 TEST(HelpBrowser, TheDesktopsWebBrowserGetsTheWholeUrlAndAFailureIsSaid)
@@ -353,30 +374,21 @@ TEST(HelpBrowser, TheDesktopsWebBrowserGetsTheWholeUrlAndAFailureIsSaid)
             // Without an opener of the test's own, none at all.
             {"PATH", c.opener ? folder + QStringLiteral("/bin:/usr/bin:/bin") : folder + QStringLiteral("/empty")}};
 
-        const std::uint32_t flags = theApp.m_dwAppFlags;
-        theApp.m_dwAppFlags &= ~AF_NO_UI;
-        QStringList shown;
-        const ScopedDialogHook hook([&](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-                shown.append(box->text());
-            return int(QDialog::Accepted);
-        });
+        CShownMessages messages;
+        const QStringList& shown = messages.texts;
         OpenHelp(CommandHelpContext(33015));
         // Until the receiver has written, or the failure is said.
         const QString args = c.receiver ? folder + QLatin1Char('/') + QLatin1String(c.receiver) + QStringLiteral(".args")
                                         : QString();
         for (int waited = 0; waited < 20000 && shown.isEmpty() && (args.isEmpty() || !QFile::exists(args)); waited += 20)
             QTest::qWait(20);
-        theApp.m_dwAppFlags = flags;
         if (c.receiver) {
             QFile file(args);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(QString::fromUtf8(file.readAll()), c.received);
             EXPECT_EQ(shown, QStringList());
         } else {
-            ASSERT_EQ(shown.size(), 1);
-            EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot open URL:"))) << shown[0].toStdString();
-            EXPECT_TRUE(shown[0].contains(QStringLiteral("tools.html#cmd-33015"))) << shown[0].toStdString();
+            ExpectCannotOpenSaid(shown);
         }
     }
 }

@@ -2,7 +2,7 @@
 // window, its first board is painted, the user moves between boards,
 // rotates, undoes and saves, and the file reads back the same.
 
-#include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 
 #include "app/AppDocumentHost.h"
 #include "widgets/DialogRunner.h"
@@ -60,25 +60,9 @@ int InkIn(const QImage& image, const QRect& area)
     return ink;
 }
 
-class MainWindow : public CAppTest
+class MainWindow : public CMainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        CAppTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        file = dir.filePath(QStringLiteral("trophy.pbn"));
-        ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn")), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        app.SetWindowed(true);
-        app.SetArguments({file});
-    }
-    void TearDown() override
-    {
-        app.ExitInstance();
-        CAppTest::TearDown();
-    }
-
     // Paints the view and returns what its window shows.
     QImage Shown()
     {
@@ -97,9 +81,6 @@ protected:
         const CPoint scroll = app.GetViewWidget()->GetScrollPosition();
         return QRect(rect.left - scroll.x, rect.top - scroll.y, rect.Width(), rect.Height());
     }
-
-    QTemporaryDir dir;
-    QString file;
 };
 
 } // namespace

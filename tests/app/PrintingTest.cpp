@@ -14,7 +14,7 @@
 #include "app/MainFrame.h"
 #include "widgets/DialogRunner.h"
 #include "app/QtPrintHost.h"
-#include "app/TextDialog.h"
+#include "app/dialogs/TextDialog.h"
 #include "document/CmdUI.h"
 #include "document/DocumentHost.h"
 #include "document/PageLayoutCommands.h"

@@ -9,6 +9,7 @@
 #include "document/QuorvelDoc.h"
 #include "widgets/Balloon.h"
 #include "widgets/KitServices.h"
+#include "widgets/QVToolBar.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -16,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +191,31 @@ TEST(SourceDialog, FindWrapsAndSaysOnceWhenNothingIsFound)
     // Hiding the window hides its Find dialog.
     window.hide();
     EXPECT_FALSE(window.FindDialog()->isVisible());
+}
+
+TEST(SourceDialog, TheToolbarButtonsShowTheirCommandsImages)
+{
+    for (const int mode : {CSourceDialog::MODE_SOURCE, CSourceDialog::MODE_NEW_PBN}) {
+        CSourceDialog window(mode);
+        window.show();
+        EXPECT_EQ(window.ToolBar().toolButtonStyle(), Qt::ToolButtonIconOnly);
+        for (const int id : {int(CSourceDialog::ID_FIND), int(CSourceDialog::ID_COPY), int(CSourceDialog::ID_PREVIOUS),
+                             int(CSourceDialog::ID_NEXT), int(CSourceDialog::ID_HELP)}) {
+            QAction* action = window.Action(id);
+            ASSERT_NE(action, nullptr) << id;
+            EXPECT_FALSE(action->icon().isNull()) << id;
+            // The button shows the image; the command's name is its tip.
+            auto* button = qobject_cast<QToolButton*>(window.ToolBar().widgetForAction(action));
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_FALSE(button->icon().isNull()) << id;
+            EXPECT_FALSE(action->toolTip().isEmpty()) << id;
+        }
+        // The selector carries the Select Board image.
+        const int selector = mode == CSourceDialog::MODE_NEW_PBN ? CSourceDialog::ID_SELECT_NEW_PBN_BOARD
+                                                                 : CSourceDialog::ID_SELECT_SOURCE_BOARD;
+        ASSERT_NE(window.Action(selector), nullptr);
+        EXPECT_FALSE(window.Action(selector)->icon().isNull());
+    }
 }
 
 } // namespace

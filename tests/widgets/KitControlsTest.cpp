@@ -2,12 +2,16 @@
 // toolbar's Undo and Redo tips, the wait cursor and the wait window.
 
 #include "widgets/Balloon.h"
+#include "widgets/CommandIcons.h"
 #include "widgets/KitServices.h"
+#include "widgets/QVEdit.h"
 #include "widgets/QVStatic.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/WaitWnd.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -227,6 +231,61 @@ TEST(WaitWnd, ASmallTopmostWindowThatKeepsMoving)
     const int frame = wait.GetFrame();
     EXPECT_TRUE(QTest::qWaitFor([&] { return wait.GetFrame() != frame; }, 2000));
     EXPECT_NE(wait.grab().toImage(), first);
+}
+
+TEST(QVEdit, PasteTakesTheProgramsTextFirstAndEscapesSuitsOfPlainText)
+{
+    struct Case
+    {
+        const char* name;
+        QString qvText;     // null: not offered
+        QString plain;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"both", QStringLiteral("our \\S text"), QStringLiteral("plain \u2660"), QStringLiteral("our \\S text")},
+        {"plain only", QString(), QStringLiteral("4\u2660 by \u2665 and \u2666\u2663"), QStringLiteral("4\\S by \\H and \\D\\C")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* data = new QMimeData;
+        if (!c.qvText.isNull())
+            data->setData(QStringLiteral("text/x-qvtext"), c.qvText.toUtf8());
+        data->setText(c.plain);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        CQVEdit edit;
+        edit.setPlainText(QStringLiteral("[x]"));
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+        edit.paste();
+        EXPECT_EQ(edit.toPlainText(), QLatin1Char('[') + c.pasted + QLatin1Char(']'));
+        // One step takes the whole paste back.
+        edit.undo();
+        EXPECT_EQ(edit.toPlainText(), QStringLiteral("[x]"));
+    }
+}
+
+TEST(CommandIcons, TheToolbarCommandsOfTheWindowsHaveImages)
+{
+    // The main toolbar's and the source window's commands: New, Open, Save,
+    // Print, Preview, Cut, Copy, Paste, Undo, Redo, Find, Previous, Next,
+    // Help, the board selector, Edit, Rotate, Double Dummy and the suits.
+    for (int id : {57600, 57601, 57603, 57607, 57609, 57635, 57634, 57637, 57643, 57644, 57636, 32772, 32771, 57667,
+                   57670, 32976, 32777, 32820, 32987, 32892, 32893, 32894, 32895}) {
+        const QIcon icon = BundledCommandIcon(id);
+        ASSERT_FALSE(icon.isNull()) << id;
+        // A drawing, not an empty picture.
+        const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(opaque, 10) << id;
+    }
+    EXPECT_TRUE(CommandIcon(33141).isNull()) << "a command without an image has none";
 }
 
 } // namespace

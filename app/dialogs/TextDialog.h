@@ -4,45 +4,39 @@
 // with OK and Help. Its size and position are remembered under its caption.
 
 #include <QtCore/QString>
+#include <QtGui/QFont>
 #include <QtWidgets/QDialog>
 
-#include <functional>
-
 class QPlainTextEdit;
-
-// The help context of the viewer when the caller gives none.
-constexpr int IDD_TEXT_DIALOG_HELP = 0x20000 + 146;
 
 class CTextDialog : public QDialog
 {
 public:
+    enum : int { IDD = 146, IDC_TEXT = 1056, ID_HELP = 57670 };
+    // The help context of the viewer when the caller gives none.
+    static constexpr int kDefaultHelpContext = 0x20000 + IDD;
+
     explicit CTextDialog(QWidget* parent = nullptr);
 
     // Set before the dialog is shown.
     QString m_strCaption;
-    int m_nHelpContext = IDD_TEXT_DIALOG_HELP;
+    int m_nHelpContext = kDefaultHelpContext;
     QString m_strText;
     bool m_bFixedPitch = false;
-    // The face of the fixed-pitch font ("Courier New", else "Courier");
-    // empty: the system's fixed font.
-    QString m_strMonospaceFace;
 
-    // Fills the controls from the members; the runner's show calls it, and a
-    // test that never shows the dialog calls it itself.
+    // Fills the controls from the members and attaches the size box under the
+    // caption; the runner's show calls it, and a test that never shows the
+    // dialog calls it itself.
     void InitDialog();
     // The text as the edit holds it, lines without their line ends.
     QStringList GetLines() const;
     QPlainTextEdit* GetEdit() const { return m_pEdit; }
-
-    // Opens the help context (Help, F1); none is opened until a handler is given.
-    static void SetHelpHandler(std::function<void(int helpContext)> handler);
 
     // Lone LF and lone CR become CR LF; a text without lone ones stays as it is.
     static QString NormalizeLineEnds(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -52,7 +46,10 @@ private:
     bool m_bInitialized = false;
 };
 
+// The 8-point fixed-pitch font of the program's text windows: the first
+// installed of "Courier New" and "Courier", else the desktop's fixed font.
+QFont DialogMonospaceFont();
+
 // Shows a text modally in the viewer under a caption (through the modal
 // dialog runner); returns how it ended.
-int RunTextDialog(QWidget* parent, const QString& caption, const QString& text, bool fixedPitch = false,
-                  const QString& monospaceFace = QString());
+int RunTextDialog(QWidget* parent, const QString& caption, const QString& text, bool fixedPitch = false);

@@ -1,6 +1,5 @@
-#include "app/CommandIcons.h"
+#include "widgets/CommandIcons.h"
 
-#include "app/CommandTable.h"
 #include "document/QuorvelDoc.h"
 
 #include <QtGui/QGuiApplication>
@@ -18,8 +17,16 @@ struct CCommandImage
     const char* drawing;    // our own drawing, under :/icons/commands/
 };
 
-// Command ids that only this file names.
+// Command ids of the framework's commands and of the toolbar placeholders.
 enum : int {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_HELP_INDEX = 57667,
+    ID_HELP = 57670,
+    ID_SELECT_BOARD_PLACEHOLDER = 32976,
     ID_EDIT_CUT = 57635,
     ID_EDIT_COPY = 57634,
     ID_EDIT_PASTE = 57637,
@@ -46,6 +53,7 @@ const CCommandImage kImages[] = {
     {CQuorvelDoc::ID_PREV_BOARD, "go-previous", "go-previous"},
     {CQuorvelDoc::ID_NEXT_BOARD, "go-next", "go-next"},
     {ID_HELP_INDEX, "help-contents", "help-contents"},
+    {ID_HELP, "help-contents", "help-contents"},
     // The program's own commands.
     {ID_SELECT_BOARD_PLACEHOLDER, nullptr, "board-select"},
     {CQuorvelDoc::ID_BOARD_EDIT, nullptr, "board-edit"},
