@@ -201,6 +201,7 @@ int CQuorvelApp::ExitInstance()
     // The windows go first (while Qt still runs), then the view before its
     // document, the document before the services it reports through.
     m_pIdleDriver.reset();
+    m_pSessionEndSignals.reset();
     if (m_pMainWindow)
         InstallGibWindow(nullptr);
     m_pMainWindow.reset();
