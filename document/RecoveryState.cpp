@@ -2,6 +2,7 @@
 
 #include "document/QuorvelDoc.h"
 #include "document/RecoveryTrash.h"
+#include "document/ScanText.h"
 #include "document/Selection.h"
 #include "model/TextLayout.h"
 
@@ -47,18 +48,6 @@ void AppendEscapedPath(QString& out, const QString& path)
     }
 }
 
-int HexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Reads the quoted path from its first character up to the closing quote
 // (or the end of the text, as a path without its closing quote is kept).
 // A backslash before a character that is no escape stays as it is: state
@@ -97,7 +86,7 @@ QString ReadEscapedPath(QStringView text)
             int value = 0;
             bool ok = i + 5 < text.size();
             for (qsizetype k = 2; ok && k < 6; ++k) {
-                const int digit = HexValue(text[i + k]);
+                const int digit = HexDigit(text[i + k]);
                 ok = digit >= 0;
                 value = value * 16 + digit;
             }
@@ -133,7 +122,7 @@ public:
             negative = m_text[i++] == u'-';
         const qsizetype digits = i;
         long long result = 0;
-        while (i < m_text.size() && m_text[i] >= u'0' && m_text[i] <= u'9') {
+        while (i < m_text.size() && IsDigit(m_text[i])) {
             result = result * 10 + (m_text[i].unicode() - u'0');
             if (result > (long long)std::numeric_limits<int>::max() + 1)
                 return false;
@@ -159,8 +148,8 @@ public:
             i += 2;
         const qsizetype digits = i;
         unsigned long long result = 0;
-        while (i < m_text.size() && HexValue(m_text[i]) >= 0) {
-            result = result * 16 + unsigned(HexValue(m_text[i]));
+        while (i < m_text.size() && HexDigit(m_text[i]) >= 0) {
+            result = result * 16 + unsigned(HexDigit(m_text[i]));
             if (result > std::numeric_limits<std::uint32_t>::max())
                 return false;
             ++i;
@@ -183,11 +172,7 @@ public:
     QStringView Rest() const { return m_text.mid(m_pos); }
 
 private:
-    void SkipBlanks()
-    {
-        while (m_pos < m_text.size() && (m_text[m_pos] == u' ' || m_text[m_pos] == u'\t'))
-            ++m_pos;
-    }
+    void SkipBlanks() { ::SkipBlanks(m_text, m_pos); }
 
     QStringView m_text;
     qsizetype m_pos = 0;

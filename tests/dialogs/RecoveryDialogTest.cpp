@@ -3,13 +3,13 @@
 // what each way out does to the copies (the trash is a folder of the test's).
 
 #include "ExpectDialogs.h"
+#include "TrashFolder.h"
 
 #include "app/dialogs/RecoveryDialog.h"
 #include "platform/Profile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -30,23 +30,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(data.isValid());
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        // The data folder as the desktop has it, not the test mode's.
-        QStandardPaths::setTestModeEnabled(false);
         QFile::remove(CProfile::GetFilePath());
     }
-    void TearDown() override
-    {
-        QFile::remove(CProfile::GetFilePath());
-        QStandardPaths::setTestModeEnabled(true);
-        if (m_oldData.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_oldData);
-        QFile::remove(CProfile::GetFilePath());
-    }
+    void TearDown() override { QFile::remove(CProfile::GetFilePath()); }
 
     QString Write(const char* name, const QByteArray& bytes)
     {
@@ -56,18 +42,14 @@ protected:
         file.write(bytes);
         return path;
     }
-    QStringList Trash() const
-    {
-        return QDir(data.path() + QStringLiteral("/Trash/files")).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList Trash() const { return trash.Files(); }
     static QPushButton* Button(QDialog& dialog, int id)
     {
         return dialog.findChild<QPushButton*>(QString::number(id));
     }
 
+    CTrashFolder trash;
     QTemporaryDir dir;
-    QTemporaryDir data;
-    QByteArray m_oldData;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "FakeDocumentHost.h"
 #include "TestSupport.h"
+#include "TrashFolder.h"
 
 #include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
@@ -13,7 +14,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -186,23 +186,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(data.isValid());
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        // The data folder as the desktop has it, not the test mode's.
-        QStandardPaths::setTestModeEnabled(false);
         QFile::remove(CProfile::GetFilePath());
     }
-    void TearDown() override
-    {
-        QFile::remove(CProfile::GetFilePath());
-        QStandardPaths::setTestModeEnabled(true);
-        if (m_oldData.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_oldData);
-        QFile::remove(CProfile::GetFilePath());
-    }
+    void TearDown() override { QFile::remove(CProfile::GetFilePath()); }
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
@@ -212,14 +198,10 @@ protected:
         file.write(bytes);
         return path;
     }
-    bool InTrash(const QString& name) const
-    {
-        return QFile::exists(data.path() + QStringLiteral("/Trash/files/") + name);
-    }
+    bool InTrash(const QString& name) const { return trash.Files().contains(name); }
 
+    CTrashFolder trash;
     QTemporaryDir dir;
-    QTemporaryDir data;
-    QByteArray m_oldData;
 };
 
 TEST_F(RecoveryCopies, TheStateLineIsFoundOrTheCopyGoesToTheTrash)
