@@ -109,6 +109,28 @@ void CAppDocumentHost::ResumeRecoverySave()
     m_app.m_dwAppFlags &= ~AF_RECOVERY_SUSPENDED;
 }
 
+void CAppDocumentHost::ScheduleRecoverySave()
+{
+    m_app.ScheduleRecoverySave();
+}
+
+void CAppDocumentHost::SaveRecoveryFile(bool forced)
+{
+    m_app.SaveRecoveryFile(forced);
+}
+
+void CAppDocumentHost::RestoreScrollPosition(CQuorvelDoc& doc, int x, int y)
+{
+    CViewWidget* widget = m_app.GetViewWidget();
+    if (widget && !widget->isVisible()) {
+        m_app.SetPendingScroll(x, y);
+        return;
+    }
+    if (widget)
+        widget->viewport()->repaint();
+    CViewDocumentHost::RestoreScrollPosition(doc, x, y);
+}
+
 // ---- The main window ----
 
 namespace {

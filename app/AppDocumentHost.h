@@ -30,6 +30,12 @@ public:
     QString GetBigDealPath(bool withProgram) override;
     void SuspendRecoverySave() override;
     void ResumeRecoverySave() override;
+    // The recovery copy of the application's session.
+    void ScheduleRecoverySave() override;
+    void SaveRecoveryFile(bool forced) override;
+    // A recovered scroll position: the window is painted first, so that it
+    // can scroll that far; before the window is shown it waits for it.
+    void RestoreScrollPosition(CQuorvelDoc& doc, int x, int y) override;
 
     // ---- The main window ----
     // Whether the main view's window is shown.

@@ -206,6 +206,7 @@ int CQuorvelApp::ExitInstance()
     m_pAutoUpdate.reset();
     m_pSplash.reset();
     m_pIdleDriver.reset();
+    m_pSessionEndSignals.reset();
     if (m_pMainWindow)
         InstallGibWindow(nullptr);
     m_pMainWindow.reset();

@@ -178,10 +178,7 @@ CMainFrame::CMainFrame(std::function<CQuorvelDoc*()> document)
 
     // End of the desktop session: a last recovery copy that outlives the process.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {
-            CAppServices::Current().SaveRecoveryFile(false);
-            theApp.m_dwAppFlags |= AF_KEEP_RECOVERY;
-        });
+        connect(app, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) { theApp.EndSession(); });
     }
     if (!g_pMainFrame)
         g_pMainFrame = this;

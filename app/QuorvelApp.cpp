@@ -14,6 +14,7 @@
 #include "app/Printers.h"
 #include "app/QVApplication.h"
 #include "app/QtPrintHost.h"
+#include "app/SessionEndSignals.h"
 #include "app/ViewWidget.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
@@ -96,6 +97,7 @@ CQuorvelApp::~CQuorvelApp()
     // ---- Printers ----
     RemovePrinterHost();
     m_pIdleDriver.reset();
+    m_pSessionEndSignals.reset();
     m_pMainWindow.reset();
     m_pView.reset();
     m_pDocument.reset();
@@ -317,7 +319,16 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
         return false;
     }
     m_nCopies = 0;
+    // ---- Session recovery: the copies left behind, this session's file ----
+    if (!(m_dwAppFlags & (AF_NO_UI | AF_HIDDEN | AF_EMBEDDED))) {
+        InstallSessionEndSignals();
+        FindOrphanRecoveryFiles();
+        InitRecoveryFile();
+    }
     if (!ProcessShellCommand(cli))
+        return false;
+    // The session ended while the start asked its questions.
+    if (m_bSessionEnded)
         return false;
     if (m_dwAppFlags & AF_HIDDEN)
         return true;
@@ -326,7 +337,22 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
     m_pMainWindow->show();
     if (m_pViewWidget)
         m_pViewWidget->setFocus(Qt::OtherFocusReason);
+    if (m_bPendingScroll && m_pDocument && m_pHost) {
+        m_bPendingScroll = false;
+        m_pHost->RestoreScrollPosition(*m_pDocument, m_ptPendingScroll.x, m_ptPendingScroll.y);
+    }
     return true;
+}
+
+void CQuorvelApp::InstallSessionEndSignals()
+{
+    if (m_pSessionEndSignals)
+        return;
+    m_pSessionEndSignals = std::make_unique<CSessionEndSignals>([this] {
+        m_bSessionEnded = true;
+        EndSession();
+        QCoreApplication::exit(0);
+    });
 }
 
 CQVDocManager& CQuorvelApp::EnsureDocManager()
@@ -348,6 +374,10 @@ bool CQuorvelApp::CreateMainWindow()
         frame->ShowMessage(text, CMainFrame::MSG_STATUS);
     };
     frame->SetViewWidget(m_pViewWidget);
+    m_pViewWidget->m_onTimer = [this](int id) {
+        if (m_pView)
+            m_pView->OnTimer(id);
+    };
     frame->SetSaveHandler([this] { return OnFileSave(); });
 
     // The file commands of the application.
@@ -630,14 +660,21 @@ bool CQuorvelApp::ProcessShellCommand(CQVCLI& cli)
 {
     // A batch run never offers recovery: it neither looks for orphaned
     // recovery files nor claims one.
+    bool recovered = false;
     switch (cli.m_nShellCommand) {
     case CCommandLineInfo::FileNew:
+        // A copy left by a session that ended abnormally may take the place
+        // of the new document; closing the offer ends the program.
+        if (OfferRecovery(recovered))
+            return recovered;
         if (!OnFileNew()) {
             m_nExitCode = 1;
             return false;
         }
         return true;
     case CCommandLineInfo::FileOpen:
+        if (OfferRecovery(recovered))
+            return recovered;
         if (!OpenDocumentFile(cli.m_strFileName)) {
             m_nExitCode = 1;
             return false;

@@ -7,9 +7,12 @@
 
 #include "app/BatchDocumentOps.h"
 #include "app/CommandLine.h"
+#include "app/RecoveryFiles.h"
+#include "document/RecoveryState.h"
 #include "document/EngineServices.h"
 #include "engines/EngineHost.h"
 #include "platform/FontService.h"
+#include "view/Geometry.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -278,6 +281,33 @@ public:
     };
     std::array<std::function<void()>, EXIT_STEP_COUNT> m_exitHooks;
 
+    // ---- Session recovery -------------------------------------------------
+
+    // Claims this session's recovery file (not with RecoverySave 0).
+    void InitRecoveryFile();
+    // The copies left by sessions that ended abnormally, into m_recoveryFiles.
+    void FindOrphanRecoveryFiles();
+    // Offers the orphans before New or Open. True when the offer decided the
+    // start: result true with a recovered document, false to end the program.
+    bool OfferRecovery(bool& result);
+    // Arms the save a moment after a change (one save per burst of changes).
+    void ScheduleRecoverySave();
+    // Writes this session's copy: nothing when the state is what was written
+    // last (unless forced). True when the copy on disk is current; a failed
+    // write keeps the timer armed, so that it is tried again.
+    bool SaveRecoveryFile(bool force);
+    // The end of the desktop session (or SIGTERM, SIGHUP): a last copy that
+    // outlives the process.
+    void EndSession();
+    // A recovered scroll position waits for the main window to be shown.
+    void SetPendingScroll(int x, int y)
+    {
+        m_bPendingScroll = true;
+        m_ptPendingScroll = {x, y};
+    }
+    CRecoveryFiles m_recovery;
+    CRecoveryState m_lastRecoveryState;
+
     // ---- Members ----------------------------------------------------------
 
     int m_nCopies = 0;
@@ -326,6 +356,12 @@ private:
     std::unique_ptr<QWidget> m_pMainWindow;
     CViewWidget* m_pViewWidget = nullptr;
     std::unique_ptr<QObject> m_pIdleDriver;
+    // SIGTERM and SIGHUP end the session as the desktop's end does.
+    std::unique_ptr<QObject> m_pSessionEndSignals;
+    bool m_bSessionEnded = false;
+    bool m_bPendingScroll = false;
+    CPoint m_ptPendingScroll;
+    void InstallSessionEndSignals();
     bool m_bVersionRead = false;
     // Makes the document and its view when they do not exist yet.
     void EnsureDocument();

@@ -20,6 +20,7 @@
 #include "document/PageLayoutCommands.h"
 #include "document/PipFont.h"
 #include "document/PrinterHost.h"
+#include "document/RecoveryState.h"
 #include "document/ViewHost.h"
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
@@ -43,7 +44,6 @@ class QMimeData;
 class CFileTextPieces;
 class CLex;
 class CQVDataSource;
-class CRecoveryState;
 class CServerItem;
 struct CPBNReaderState;
 
@@ -314,6 +314,15 @@ public:
     // The saved normal and hand-record page layouts, made on demand.
     std::array<std::unique_ptr<CPageLayoutSettings>, LAYOUT_SLOT_COUNT> m_pLayouts;
     QString m_strRecoveryState;         // the text of the last %RecoveryState line read
+    CRecoveryState m_recoveryState;     // the state read from a recovery copy
+
+    // ---- Session recovery (RecoveryState.cpp) ----
+    // Where the user is working now, for the recovery copy.
+    void GetRecoveryState(CRecoveryState& state) const;
+    // After a recovery copy was read: puts back the document's own path (or
+    // Untitled), the flags, board, selection and scroll position, and the
+    // modified mark, from the copy's state line (defaults without one).
+    void ApplyRecoveryState();
     QString m_strTitleLogo;
     QString m_strTitleBoxText;
     QString m_strLastPageText;

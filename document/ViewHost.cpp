@@ -32,6 +32,17 @@ void CViewHost::PostValidateNextBoard()
 {
 }
 
+bool CViewHost::GetScrollPosition(const CQuorvelDoc& /*doc*/, int& x, int& y)
+{
+    x = 0;
+    y = 0;
+    return false;
+}
+
+void CViewHost::RestoreScrollPosition(CQuorvelDoc& /*doc*/, int /*x*/, int /*y*/)
+{
+}
+
 QString CViewHost::GetNonBreakingSpaceText()
 {
     return QString(QChar(0x00A0));

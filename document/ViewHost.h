@@ -41,6 +41,11 @@ public:
     virtual bool IsMainViewVisible();
     // The main view shows the selection in the current board and scrolls to it.
     virtual void SelectText(const CTextSelection& selection);
+    // The main view's scroll position when it shows the document (false
+    // without one), and a recovered position put back: the view is painted
+    // at once, so that it can scroll that far, then scrolled.
+    virtual bool GetScrollPosition(const CQuorvelDoc& doc, int& x, int& y);
+    virtual void RestoreScrollPosition(CQuorvelDoc& doc, int x, int y);
     // Posts to the view the message to go on with the next board of
     // Validate All Boards.
     virtual void PostValidateNextBoard();

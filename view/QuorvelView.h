@@ -487,6 +487,10 @@ public:
     void GetScrollToShow(CPoint point, bool pageCoordinates, CPoint& scrollPos);
     // Notes a changed scroll position and arms the recovery save.
     virtual void NoteScrollPosition();
+    // The window's timers as they fire; the recovery save's timer makes the
+    // save that a change armed.
+    enum : int { IDT_RECOVERY_SAVE = 3 };
+    void OnTimer(int id);
     CPoint m_ptScrollNoted;
     virtual void InvalidateSection(int section, bool changedPartOnly);
     virtual void InvalidateSelection();

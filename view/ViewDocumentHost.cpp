@@ -195,3 +195,20 @@ bool CViewDocumentHost::ClipboardOffersBoards()
     CClipboardWatch* watch = Watch();
     return watch ? watch->OffersBoards() : CDocumentHost::ClipboardOffersBoards();
 }
+
+bool CViewDocumentHost::GetScrollPosition(const CQuorvelDoc& doc, int& x, int& y)
+{
+    CQuorvelView* view = ViewOf(doc);
+    const CPoint position = view ? view->GetWindow().GetScrollPosition() : CPoint{};
+    x = position.x;
+    y = position.y;
+    return view != nullptr;
+}
+
+void CViewDocumentHost::RestoreScrollPosition(CQuorvelDoc& doc, int x, int y)
+{
+    if (CQuorvelView* view = ViewOf(doc)) {
+        view->GetWindow().ScrollToPosition(CPoint{x, y});
+        view->NoteScrollPosition();
+    }
+}

@@ -27,6 +27,8 @@ public:
     QString GetCommentaryPlainText(CPBNGame& game, int group) override;
     QString GetLayoutPlainText(CQuorvelDoc& doc, CTextLayout& layout, int boardIndex) override;
     CTextLayout* GetPageHeaderLayout(const CPBNGame* game) override;
+    bool GetScrollPosition(const CQuorvelDoc& doc, int& x, int& y) override;
+    void RestoreScrollPosition(CQuorvelDoc& doc, int x, int y) override;
 
     // Clipboard rendering and the boards' items, on the main view of the
     // document (false for any other document).

@@ -69,6 +69,12 @@ void CQuorvelView::ScrollRectIntoView(const CRect& r, bool pageCoordinates)
     NoteScrollPosition();
 }
 
+void CQuorvelView::OnTimer(int id)
+{
+    if (id == IDT_RECOVERY_SAVE)
+        CAppServices::Current().SaveRecoveryFile(false);
+}
+
 void CQuorvelView::NoteScrollPosition()
 {
     const CPoint position = m_pWindow->GetScrollPosition();

@@ -1,0 +1,128 @@
+// Session recovery: this session's claimed recovery file, the copies written
+// a moment after each change, the offer of the copies that sessions which
+// ended abnormally left behind, and the end of the desktop session.
+
+#include "app/QuorvelApp.h"
+
+#include "app/MainFrame.h"
+#include "app/ViewWidget.h"
+#include "app/dialogs/RecoveryDialog.h"
+#include "document/FrameHost.h"
+#include "document/PBNWriter.h"
+#include "document/QuorvelDoc.h"
+#include "view/QuorvelView.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+
+void CQuorvelApp::InitRecoveryFile()
+{
+    if (m_nRecoverySave == 0 || !m_strRecoveryFile.isEmpty())
+        return;
+    m_strRecoveryFile = m_recovery.Claim();
+    if (m_strRecoveryFile.isEmpty())
+        return;
+    // The claim is given up with the file at a normal exit.
+    m_exitHooks[EXIT_RECOVERY_MUTEX] = [this] {
+        m_recovery.ReleaseClaim();
+        m_strRecoveryFile.clear();
+    };
+}
+
+void CQuorvelApp::FindOrphanRecoveryFiles()
+{
+    m_recoveryFiles = m_recovery.FindOrphans();
+}
+
+bool CQuorvelApp::OfferRecovery(bool& result)
+{
+    if (m_recoveryFiles.isEmpty())
+        return false;
+    CloseSplash();
+    int chosen = -1;
+    const int answer = CRecoveryDialog::Run(m_recoveryFiles, m_pMainWindow.get(), chosen);
+    if (answer == CRecoveryDialog::RESULT_CANCEL) {
+        result = false;
+        return true;
+    }
+    if (answer != CRecoveryDialog::RESULT_RECOVER || chosen < 0 || chosen >= m_recoveryFiles.size()) {
+        m_recoveryFiles.clear();
+        return false;
+    }
+    const QString orphan = m_recoveryFiles[chosen];
+    m_recoveryFiles.clear();
+    m_dwAppFlags |= AF_OPENING_RECOVERY;
+    const bool opened = OpenDocumentFile(orphan);
+    m_dwAppFlags &= ~std::uint32_t(AF_OPENING_RECOVERY);
+    if (!opened || !m_pDocument)
+        return false;
+    m_pDocument->ApplyRecoveryState();
+    UpdateFrameTitle();
+    // The orphan goes only once this session's copy holds the document: a
+    // crash right now must still find one of them.
+    if (SaveRecoveryFile(true))
+        CRecoveryFiles::DeleteOrphan(orphan);
+    result = true;
+    return true;
+}
+
+void CQuorvelApp::ScheduleRecoverySave()
+{
+    if ((m_dwAppFlags & AF_RECOVERY_ARMED) || m_strRecoveryFile.isEmpty() || !m_pDocument || !m_pView)
+        return;
+    m_pView->GetWindow().SetTimer(CQuorvelView::IDT_RECOVERY_SAVE, m_nRecoverySave);
+    m_dwAppFlags |= AF_RECOVERY_ARMED;
+}
+
+bool CQuorvelApp::SaveRecoveryFile(bool force)
+{
+    // Suspended saves wait for the armed timer to fire again.
+    if (m_strRecoveryFile.isEmpty() || !m_pDocument || (m_dwAppFlags & AF_RECOVERY_SUSPENDED))
+        return false;
+    CRecoveryState state;
+    m_pDocument->GetRecoveryState(state);
+    if (force)
+        m_pDocument->RefreshSourceView(false);
+    bool current = !force && state == m_lastRecoveryState;
+    if (!current) {
+        const CScopedWaitCursor wait(CFrameHost::Current(), m_pDocument->GetGameCount() > 100);
+        // The copy replaces the old one only once it is complete.
+        QSaveFile file(m_strRecoveryFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            try {
+                if (!state.m_nPristine) {
+                    CTextStore store;
+                    store.OpenMemory();
+                    store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+                    const QString text = state.Format();
+                    m_pDocument->WriteDocumentSafe(store, &text);
+                    store.Close();
+                    store.CopyToFile(file);
+                }
+                current = file.commit();
+            } catch (const std::exception&) {
+                file.cancelWriting();
+            }
+        }
+        if (current)
+            m_lastRecoveryState = state;
+    }
+    if (!current) {
+        // Tried again after the interval, also after a forced save.
+        ScheduleRecoverySave();
+        return false;
+    }
+    if (m_dwAppFlags & AF_RECOVERY_ARMED) {
+        m_dwAppFlags &= ~std::uint32_t(AF_RECOVERY_ARMED);
+        if (m_pView)
+            m_pView->GetWindow().KillTimer(CQuorvelView::IDT_RECOVERY_SAVE);
+    }
+    return true;
+}
+
+void CQuorvelApp::EndSession()
+{
+    SaveRecoveryFile(false);
+    m_dwAppFlags |= AF_KEEP_RECOVERY;
+}

@@ -1,0 +1,217 @@
+#include "app/RecoveryFiles.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Attempts at a lock file that is removed and made again while we lock it.
+constexpr int kLockAttempts = 8;
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int OpenNoInterrupt(const QByteArray& path, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+// ---- CRecoveryLock ----
+
+CRecoveryLock::~CRecoveryLock()
+{
+    Release();
+}
+
+CRecoveryLock::CRecoveryLock(CRecoveryLock&& other) noexcept : m_fd(other.m_fd), m_strPath(std::move(other.m_strPath))
+{
+    other.m_fd = -1;
+}
+
+CRecoveryLock& CRecoveryLock::operator=(CRecoveryLock&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_fd = other.m_fd;
+        m_strPath = std::move(other.m_strPath);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool CRecoveryLock::TryLock(const QString& lockPath)
+{
+    Release();
+    const QByteArray path = Native(lockPath);
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        const int fd = OpenNoInterrupt(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return false;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            ::close(fd);
+            return false;
+        }
+        // The holder before us may have removed the file between our open
+        // and our lock: a lock on a file no longer linked guards nothing.
+        struct stat held{};
+        struct stat linked{};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &linked) == 0 && held.st_dev == linked.st_dev
+            && held.st_ino == linked.st_ino) {
+            m_fd = fd;
+            m_strPath = lockPath;
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void CRecoveryLock::ReleaseAndRemove()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(Native(m_strPath).constData());
+    Release();
+}
+
+void CRecoveryLock::Release()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    m_strPath.clear();
+}
+
+// ---- CRecoveryFiles ----
+
+QString CRecoveryFiles::DefaultFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory specification ignores a relative path.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/Orvenna/Quorvel");
+}
+
+bool CRecoveryFiles::IsRecoveryFileName(const QString& name)
+{
+    static const QString prefix = QStringLiteral("QVRecov");
+    static const QString suffix = QStringLiteral(".pbn");
+    if (name.size() < prefix.size() + suffix.size() || !name.startsWith(prefix, Qt::CaseInsensitive)
+        || !name.endsWith(suffix, Qt::CaseInsensitive))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString CRecoveryFiles::Claim()
+{
+    if (!m_strClaimed.isEmpty())
+        return m_strClaimed;
+    const QString folder = Folder();
+    if (!QDir().mkpath(folder))
+        return QString();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Names in the folder, compared without case: a copy written elsewhere
+    // under another case still takes its number.
+    QSet<QString> present;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        present.insert(name.toLower());
+    for (int n = 1; n <= m_nLastNumber; ++n) {
+        const QString name = QStringLiteral("QVRecov%1.pbn").arg(n);
+        const QString path = folder + QLatin1Char('/') + name;
+        CRecoveryLock lock;
+        if (!lock.TryLock(LockPathOf(path)))
+            continue;
+        if (present.contains(name.toLower()) || QFileInfo::exists(path)) {
+            // Someone's copy, left behind: it stays for the orphan search.
+            lock.Release();
+            continue;
+        }
+        const int fd = OpenNoInterrupt(Native(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            lock.ReleaseAndRemove();
+            continue;
+        }
+        ::close(fd);
+        m_claim = std::move(lock);
+        m_strClaimed = path;
+        return path;
+    }
+    return QString();
+}
+
+void CRecoveryFiles::ReleaseClaim()
+{
+    m_claim.ReleaseAndRemove();
+    m_strClaimed.clear();
+}
+
+QStringList CRecoveryFiles::FindOrphans() const
+{
+    QStringList orphans;
+    const QString folder = Folder();
+    QDir dir(folder);
+    if (!dir.exists())
+        return orphans;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (!IsRecoveryFileName(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        // Only regular files: a link would lead reading and deleting elsewhere.
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        if (path == m_strClaimed)
+            continue;
+        CRecoveryLock lock;
+        if (!lock.TryLock(LockPathOf(path)))
+            continue;   // a running session holds it
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const qint64 size = file.size();
+            file.close();
+            if (size == 0)
+                QFile::remove(path);
+            else
+                orphans.append(path);
+        }
+        lock.ReleaseAndRemove();
+    }
+    return orphans;
+}
+
+bool CRecoveryFiles::DeleteOrphan(const QString& path)
+{
+    CRecoveryLock lock;
+    if (!lock.TryLock(LockPathOf(path)))
+        return false;
+    const bool removed = QFile::remove(path);
+    lock.ReleaseAndRemove();
+    return removed;
+}
