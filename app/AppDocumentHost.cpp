@@ -1,5 +1,6 @@
 #include "app/AppDocumentHost.h"
 #include "app/TextDialog.h"
+#include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/SourceDialog.h"
@@ -330,7 +331,18 @@ bool CAppDocumentHost::CanShowFindDialog()
 
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
-    return g_pMainFrame != nullptr && dialog == EDialog::EnterText;
+    return g_pMainFrame != nullptr && (dialog == EDialog::EnterText || dialog == EDialog::AllBoards);
+}
+
+int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)
+{
+    return g_pMainFrame ? ::RunAllBoardsWindow(doc, g_pMainFrame) : -1;
+}
+
+void CAppDocumentHost::ShowAllBoardsHint()
+{
+    if (CQVFrameWnd* frame = CQVFrameWnd::Running())
+        frame->ShowHintBalloon();
 }
 
 void CAppDocumentHost::SelectFindText()

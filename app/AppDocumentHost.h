@@ -88,6 +88,9 @@ public:
     bool EnterText(const QString& prompt, QString& text) override;
     // The dialogs the main window has built so far.
     bool HasDialog(EDialog dialog) override;
+    // Tools > All Boards over the main window, and its hint balloon.
+    int RunAllBoardsWindow(CQuorvelDoc& doc) override;
+    void ShowAllBoardsHint() override;
 
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;

@@ -19,3 +19,8 @@ bool CDialogHost::RunBoardEditor(CQuorvelDoc& /*doc*/, CPBNGame* /*game*/)
 void CDialogHost::ShowTextDialog(const QString& /*title*/, const QString& /*text*/)
 {
 }
+
+int CDialogHost::RunAllBoardsWindow(CQuorvelDoc& /*doc*/)
+{
+    return -1;
+}
