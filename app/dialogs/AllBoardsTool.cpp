@@ -660,7 +660,8 @@ void CAllBoardsFormView::OnColumnClick(int column)
     m_pModel->Sort(column, descending);
     QHeaderView* header = m_pList->header();
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // An up arrow for ascending: Qt draws it for what it calls descending.
+    header->setSortIndicator(column, descending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_frame.UpdateCommands();
 }
 

@@ -164,10 +164,12 @@ TEST_F(AllBoardsTool, ColumnSortsAndTheirTies)
     // keep board order; a second click reverses all of it, ties too.
     Form().OnColumnClick(AB_COL_SCORE);
     EXPECT_EQ(ListedBoards(model), "2 4 1 3 5");
-    EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // The header's arrow points up (Qt's descending indicator) while ascending.
+    EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(List().header()->sortIndicatorSection(), AB_COL_SCORE);
     Form().OnColumnClick(AB_COL_SCORE);
     EXPECT_EQ(ListedBoards(model), "5 3 1 4 2");
-    EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(List().header()->sortIndicatorOrder(), Qt::AscendingOrder);
     // Another column starts ascending; In Document Order gives the file's order.
     Form().OnColumnClick(AB_COL_BOARD);
     EXPECT_EQ(ListedBoards(model), "1 2 3 4 5");
