@@ -1,6 +1,7 @@
 #include "app/AppDocumentHost.h"
 #include "app/dialogs/TextDialog.h"
 #include "app/dialogs/BoardPartDialogs.h"
+#include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/SourceDialog.h"
@@ -354,7 +355,19 @@ bool CAppDocumentHost::CanShowFindDialog()
 
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
-    return g_pMainFrame != nullptr && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial);
+    return g_pMainFrame != nullptr
+        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards);
+}
+
+int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)
+{
+    return g_pMainFrame ? ::RunAllBoardsWindow(doc, g_pMainFrame) : -1;
+}
+
+void CAppDocumentHost::ShowAllBoardsHint()
+{
+    if (CQVFrameWnd* frame = CQVFrameWnd::Running())
+        frame->ShowHintBalloon();
 }
 
 void CAppDocumentHost::SelectFindText()

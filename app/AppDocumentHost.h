@@ -96,6 +96,9 @@ public:
     std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board) override;
     // The dialogs the main window has built so far.
     bool HasDialog(EDialog dialog) override;
+    // Tools > All Boards over the main window, and its hint balloon.
+    int RunAllBoardsWindow(CQuorvelDoc& doc) override;
+    void ShowAllBoardsHint() override;
 
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;

@@ -1,6 +1,7 @@
 #include "app/AppEngineHost.h"
 
 #include "app/QuorvelApp.h"
+#include "app/dialogs/AllBoardsProgress.h"
 #include "view/QuorvelView.h"
 
 namespace {
@@ -37,4 +38,11 @@ bool CAppEngineHost::IsHidden()
 bool CAppEngineHost::IsWithoutUserInterface()
 {
     return (m_app.m_dwAppFlags & AF_NO_UI) != 0;
+}
+
+std::unique_ptr<CAllBoardsWindow> CAppEngineHost::CreateAllBoardsWindow(CAllBoardsDialog& dialog)
+{
+    if (IsWithoutUserInterface())
+        return nullptr;
+    return AllBoardsProgress::Create(dialog);
 }

@@ -17,6 +17,8 @@ public:
     void InvalidateDiagramCard(int card) override;
     bool IsHidden() override;
     bool IsWithoutUserInterface() override;
+    // The progress window of Double Dummy All Boards, when the windows exist.
+    std::unique_ptr<CAllBoardsWindow> CreateAllBoardsWindow(CAllBoardsDialog& dialog) override;
 
 private:
     CQuorvelApp& m_app;

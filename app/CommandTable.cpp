@@ -852,6 +852,8 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     one(Doc::ID_PAGE_FOOTER, [](Doc& d, int) { d.OnPageFooter(); }, withDialog(EDialog::PageFooter));
     one(Doc::ID_PAGE_WIDTH, [](Doc& d, int) { d.OnPageWidth(); }, withDialog(EDialog::EnterText));
     one(Doc::ID_HAND_RECORD_TITLES, [](Doc& d, int) { d.OnHandRecordTitles(); }, withDialog(EDialog::HandRecordTitles));
+    one(Doc::ID_ALL_BOARDS, [](Doc& d, int) { d.OnAllBoards(); },
+        withDialog(EDialog::AllBoards));
 
     // Engines: statistics, score tables, double dummy, GIB, random boards.
     one(Doc::ID_SPLIT_SCORE_SECTIONS, [](Doc& d, int) { d.OnSplitScoreSections(); });

@@ -307,34 +307,30 @@ bool CQuorvelDoc::CopyBoardsToClipboard(const std::vector<CPBNGame*>& boards)
     return true;
 }
 
-namespace {
-
-// The HTML code and plain-text copies: one format on the clipboard as text.
-void CopyAsText(CQuorvelDoc& doc, int flags)
+bool CQuorvelDoc::CopyBoardsAsText(const std::vector<CPBNGame*>* boards, int flags)
 {
     QByteArray bytes;
-    if (!doc.RenderFormat(bytes, CLIP_TEXT, nullptr, flags))
-        return;
+    if (!RenderFormat(bytes, CLIP_TEXT, boards, flags))
+        return false;
     auto source = std::make_unique<CQVDataSource>();
     source->CacheData(QString::fromUtf16(kTextMimeType), bytes);
-    CAppServices::Current().SetClipboardData(std::move(source));
+    AppServices().SetClipboardData(std::move(source));
+    return true;
 }
-
-} // namespace
 
 void CQuorvelDoc::OnCopyAsHtmlCode()
 {
-    CopyAsText(*this, RFF_SINGLE_BOARD | RFF_CURRENT_BOARD);
+    CopyBoardsAsText(nullptr, RFF_SINGLE_BOARD | RFF_CURRENT_BOARD);
 }
 
 void CQuorvelDoc::OnCopyAllAsHtmlCode()
 {
-    CopyAsText(*this, 0);
+    CopyBoardsAsText(nullptr, 0);
 }
 
 void CQuorvelDoc::OnCopyAsPlainText()
 {
-    CopyAsText(*this, RFF_CURRENT_BOARD | RFF_PLAIN_TEXT);
+    CopyBoardsAsText(nullptr, RFF_CURRENT_BOARD | RFF_PLAIN_TEXT);
 }
 
 void CQuorvelDoc::OnBoardPaste()

@@ -26,3 +26,8 @@ std::unique_ptr<CPBNGame> CDialogHost::RunCopyPartialDialog(const CPBNGame& /*bo
 void CDialogHost::ShowTextDialog(const QString& /*title*/, const QString& /*text*/)
 {
 }
+
+int CDialogHost::RunAllBoardsWindow(CQuorvelDoc& /*doc*/)
+{
+    return -1;
+}

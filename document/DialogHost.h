@@ -61,10 +61,16 @@ public:
     virtual int RunPageFooterSheet(CQuorvelDoc& doc, CPageFooterSheet& sheet);
     virtual int RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics);
 
+    // ---- The All Boards tool window ----
+    // Runs the All Boards window over the document, application-modal, until
+    // it is closed; its result (-1 it could not be made, 1 Close, 2
+    // cancelled). The base host has no window: -1.
+    virtual int RunAllBoardsWindow(CQuorvelDoc& doc);
+
     // ---- Which of these dialogs have a window ----
     // A command that opens a dialog is disabled while the host has no window
     // for it, rather than offered and doing nothing. The base host has none.
-    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText, CopyPartial };
+    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText, CopyPartial, AllBoards };
     virtual bool HasDialog(EDialog dialog);
 };
 

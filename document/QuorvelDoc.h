@@ -508,6 +508,7 @@ public:
         ID_REMOVE_PLAYED = 33175,
         ID_HIDE_PLAYED = 33176,
         ID_GIB_LOGGING = 33177,
+        ID_ALL_BOARDS = 33141,
     };
 
     // What the find dialog hands over with its message.
@@ -567,6 +568,11 @@ public:
     void OnUpdateSortAllBoards(CCmdUI& cmdUI);
     // Removes the only board when it has no deal and no commentary.
     void RemoveBlankSoleBoard();
+    // Tools > All Boards: the All Boards window, run until it is closed.
+    void OnAllBoards();
+    // Sets each board's Dealer and Vulnerable from its number where they
+    // differ, as one undo step "Auto Dealer/Vul"; true when any changed.
+    bool AutoDealerVul(const std::vector<CPBNGame*>& boards);
     void OnRenumberAll();
     void OnRemovePlayedCards();
     void OnUpdateRemovePlayedCards(CCmdUI& cmdUI);
@@ -650,6 +656,9 @@ public:
     // Puts a data source of the boards, rendered in full, on the clipboard;
     // false (and the clipboard as it was) when nothing could be rendered.
     bool CopyBoardsToClipboard(const std::vector<CPBNGame*>& boards);
+    // Puts one rendering (the HTML code, or plain text with RFF_PLAIN_TEXT)
+    // of the boards (RenderFormat's list) on the clipboard as text alone.
+    bool CopyBoardsAsText(const std::vector<CPBNGame*>* boards, int flags);
     // Board > Copy As HTML Code, Copy As Plain Text; Tools > Copy All
     // Boards As HTML Code; Board > Paste. None but Paste is an undo step.
     void OnCopyAsHtmlCode();

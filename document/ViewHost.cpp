@@ -1,8 +1,44 @@
 #include "document/ViewHost.h"
 
+#include <algorithm>
+
+namespace {
+
+// The listeners in the order they came; only the user-interface thread
+// updates views.
+std::vector<CUpdateListener*>& Listeners()
+{
+    static std::vector<CUpdateListener*> listeners;
+    return listeners;
+}
+
+} // namespace
+
+CUpdateListener::CUpdateListener()
+{
+    Listeners().push_back(this);
+}
+
+CUpdateListener::~CUpdateListener()
+{
+    auto& listeners = Listeners();
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
+}
+
 CViewHost::~CViewHost() = default;
 
-void CViewHost::UpdateAllViews(CQuorvelDoc& /*doc*/, unsigned /*hint*/)
+void CViewHost::UpdateAllViews(CQuorvelDoc& doc, unsigned hint)
+{
+    OnUpdateAllViews(doc, hint);
+    // A listener may go away while another one handles the update.
+    const std::vector<CUpdateListener*> listeners = Listeners();
+    for (CUpdateListener* listener : listeners) {
+        if (std::find(Listeners().begin(), Listeners().end(), listener) != Listeners().end())
+            listener->OnDocumentUpdate(doc, hint);
+    }
+}
+
+void CViewHost::OnUpdateAllViews(CQuorvelDoc& /*doc*/, unsigned /*hint*/)
 {
 }
 

@@ -29,8 +29,10 @@ public:
     CViewHost& operator=(const CViewHost&) = delete;
 
     // Views: update every view of the document with a hint (0 means
-    // everything may have changed).
-    virtual void UpdateAllViews(CQuorvelDoc& doc, unsigned hint);
+    // everything may have changed): the host's views (OnUpdateAllViews),
+    // then the windows that listen to the document's updates.
+    void UpdateAllViews(CQuorvelDoc& doc, unsigned hint);
+    virtual void OnUpdateAllViews(CQuorvelDoc& doc, unsigned hint);
     // The main view rebuilds its card-rank texts from the translations.
     virtual void BuildRankStrings();
     // The layout the main view is editing in place, null when none.
@@ -101,6 +103,19 @@ public:
     // drawn in hundredths of a millimetre.
     virtual bool GetServerItemExtent(CQuorvelDoc& doc, CPBNGame& game, int& cx, int& cy);
     virtual bool DrawServerItem(CQuorvelDoc& doc, CPBNGame& game, int dpi, QByteArray& png, int& cx, int& cy);
+};
+
+// A window other than the views that shows the document's boards (the All
+// Boards list) hears of every update while it exists, whichever view host
+// is installed.
+class CUpdateListener
+{
+public:
+    CUpdateListener();
+    virtual ~CUpdateListener();
+    CUpdateListener(const CUpdateListener&) = delete;
+    CUpdateListener& operator=(const CUpdateListener&) = delete;
+    virtual void OnDocumentUpdate(CQuorvelDoc& doc, unsigned hint) = 0;
 };
 
 using ScopedViewHost = TScopedHostRole<CViewHost>;

@@ -48,7 +48,7 @@ CViewDocumentHost::CViewDocumentHost() = default;
 
 CViewDocumentHost::~CViewDocumentHost() = default;
 
-void CViewDocumentHost::UpdateAllViews(CQuorvelDoc& doc, unsigned hint)
+void CViewDocumentHost::OnUpdateAllViews(CQuorvelDoc& doc, unsigned hint)
 {
     // Only the document the view shows; a temporary document has no view.
     if (g_pView && &g_pView->GetDocument() == &doc)

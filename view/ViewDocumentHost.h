@@ -18,7 +18,7 @@ public:
     CViewDocumentHost();
     ~CViewDocumentHost() override;
 
-    void UpdateAllViews(CQuorvelDoc& doc, unsigned hint) override;
+    void OnUpdateAllViews(CQuorvelDoc& doc, unsigned hint) override;
     void BuildRankStrings() override;
     QString GetNonBreakingSpaceText() override;
     QString GetMinusText() override;

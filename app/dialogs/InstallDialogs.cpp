@@ -1,5 +1,6 @@
 #include "app/dialogs/InstallDialogs.h"
 
+#include "app/dialogs/AllBoardsProgress.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
@@ -13,6 +14,7 @@ void InstallDialogs(QWidget& frame, std::function<void(int)> runCommand)
     ValidationReport::SetParent(&frame);
     FindWindow::SetParent(&frame);
     SourceWindows::SetParent(&frame);
+    AllBoardsProgress::SetParent(&frame);
     // A window's command runs once the window's own handling is over, as a
     // posted command would.
     CValReportDialog::SetCommandPoster([frame = QPointer<QWidget>(&frame), runCommand](int command) {

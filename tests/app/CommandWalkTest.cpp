@@ -143,10 +143,16 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
     CCommandTable& commands = frame->Commands();
 
     int dialogs = 0;
-    const ScopedDialogHook hook([&](QDialog&) {
-        ++dialogs;
-        return int(QDialog::Rejected);
-    });
+    // A tool window's loop (Tools > All Boards) shows as a dialog does.
+    const ScopedDialogHook hook(
+        [&](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        },
+        [&](QWidget&) {
+            ++dialogs;
+            return 2;
+        });
     int pages = 0;
     const ScopedHelpUrlHook urls([&](const QUrl&) {
         ++pages;

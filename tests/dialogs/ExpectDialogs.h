@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs a test expects, in order: each is received through the modal
-// runner's hook instead of its modal loop, checked to be of the expected
+// runner's hook instead of its modal loop (a tool window's loop and a popup
+// menu come the same way), checked to be of the expected
 // class, worked by the test's action and ended with the given result. A
 // dialog that was not expected, or one expected and never shown, fails the
 // test.
@@ -19,7 +20,8 @@ class CExpectDialogs
 {
 public:
     CExpectDialogs()
-        : m_hook([this](QDialog& dialog) { return Receive(dialog); })
+        : m_hook([this](QDialog& dialog) { return Receive(dialog); },
+                 [this](QWidget& window) { return Receive(window); })
     {
     }
     ~CExpectDialogs()
@@ -34,7 +36,7 @@ public:
     CExpectDialogs& Expect(std::function<void(Dialog&)> action, int result)
     {
         m_expected.push_back(CExpected{typeid(Dialog).name(),
-                                       [action](QDialog& dialog) {
+                                       [action](QWidget& dialog) {
                                            auto* typed = dynamic_cast<Dialog*>(&dialog);
                                            if (typed && action)
                                                action(*typed);
@@ -49,11 +51,11 @@ private:
     struct CExpected
     {
         std::string name;
-        std::function<bool(QDialog&)> work;
+        std::function<bool(QWidget&)> work;
         int result;
     };
 
-    int Receive(QDialog& dialog)
+    int Receive(QWidget& dialog)
     {
         ++m_nShown;
         if (m_expected.empty()) {

@@ -19,7 +19,7 @@
 class CFakeDocumentHost : public CDocumentHost
 {
 public:
-    void UpdateAllViews(CQuorvelDoc& doc, unsigned hint) override
+    void OnUpdateAllViews(CQuorvelDoc& doc, unsigned hint) override
     {
         hints.push_back(hint);
         hintDocs.push_back(&doc);

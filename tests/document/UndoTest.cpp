@@ -39,10 +39,10 @@ public:
     }
     void Disarm() { m_nFailAt = 0; }
 
-    void UpdateAllViews(CQuorvelDoc& doc, unsigned hint) override
+    void OnUpdateAllViews(CQuorvelDoc& doc, unsigned hint) override
     {
         Tick();
-        CFakeDocumentHost::UpdateAllViews(doc, hint);
+        CFakeDocumentHost::OnUpdateAllViews(doc, hint);
     }
     bool FindBoardSelector() override
     {

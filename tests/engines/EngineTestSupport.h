@@ -28,7 +28,7 @@ public:
     void SuspendRecoverySave() override { ++suspends; recoverySuspended = true; }
     void ResumeRecoverySave() override { recoverySuspended = false; }
     void SaveRecoveryFile(bool forced) override { recoverySaves.push_back(forced); }
-    void UpdateAllViews(CQuorvelDoc&, unsigned hint) override { hints.push_back(hint); }
+    void OnUpdateAllViews(CQuorvelDoc&, unsigned hint) override { hints.push_back(hint); }
     void ShowTextDialog(const QString& title, const QString& text) override
     {
         textTitles.append(title);
