@@ -91,6 +91,9 @@ void AppendCommentaryComments(std::u16string& out, QStringView text, bool lineCo
     // comment (what CommentaryPieces gives for it), written without making
     // the pieces.
     if (!lineComment && FitsInBraces(text)) {
+        // Room for a long text at once: the buffer does not grow through
+        // every size below it, copying and touching new memory each time.
+        out.reserve(out.size() + std::size_t(text.size()) + 8);
         if (spaceBefore)
             out += u' ';
         out += u'{';

@@ -573,8 +573,12 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
     const bool links = !(mode & HTT_NOLINKS) && !(GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !attribute;
     const QString notrump = separator.isEmpty() ? QString() : NotrumpWord();
 
+    // The markup goes to the store a stretch at a time: a long text never
+    // waits whole in memory.
+    constexpr qsizetype kStretch = 1 << 16;
     QString out;
-    out.reserve(text.size() + 64);
+    out.reserve(std::min(text.size(), kStretch) + 256);
+    qsizetype written = 0;      // characters of markup already in the store
 
     // Opening.
     const bool useDiv = !attribute && Divs() && (left || centred || !style.isEmpty());
@@ -624,11 +628,16 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
     };
 
     int linkEnd = -1;               // end of the open link, -1 none
-    qsizetype lastBreak = out.size();
+    qsizetype lastBreak = out.size();   // counted from the start of the markup
     const int n = static_cast<int>(text.size());
     auto lineBreakText = [&]() { return (mode & HTT_POPUP) ? QStringLiteral("|") : QStringLiteral(" "); };
 
     for (int i = 0; i < n; ++i) {
+        if (out.size() >= kStretch) {
+            store.Write(out);
+            written += out.size();
+            out.resize(0);
+        }
         const QChar ch = text[i];
         if (linkEnd >= 0 && i >= linkEnd) {
             out += u"</a>";
@@ -650,11 +659,11 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                         out += paraAttributes;
                     out += u">\r\n";
                 } else {
-                    if (out.size() > lastBreak)
+                    if (written + out.size() > lastBreak)
                         out += u"<br/>";
                     out += u"\r\n<br/>\r\n";
                 }
-                lastBreak = out.size();
+                lastBreak = written + out.size();
                 reopenAll();
             }
             while (i < n && text[i].isSpace())

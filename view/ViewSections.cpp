@@ -650,16 +650,16 @@ QString CQuorvelView::GetCommentaryMarkup(CPBNGame& game, int section, int flags
         return QString();
     const QString markup = CommentaryMarkup(game, kSections[section].group);
     // The records a layout holds come from the markup and the preformatted
-    // switch alone; measuring only places them. A scratch layout parsed
-    // without a device gives the same text back at a fraction of the cost.
+    // switch alone; measuring only places them. A scratch layout converts
+    // the markup without a device, a stretch of records at a time, so that
+    // a long commentary never holds a record per character.
     const bool preformatted = IsPreformatted(&game, section);
     CTextLayout scratch;
     scratch.m_pGame = &game;
     scratch.m_nKind = section;
     CTextLayoutState& state = CTextLayoutState::Of(scratch);
     state.m_env.m_bPreformatted = preformatted;
-    state.SetText(nullptr, markup, 0, preformatted, 0, 0);
-    return state.GetText(0, -1, flags);
+    return state.ConvertMarkup(markup, preformatted, flags);
 }
 
 QString CQuorvelView::GetCommentaryPlainText(CPBNGame& game, int group)
