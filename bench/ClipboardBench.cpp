@@ -26,17 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <time.h>
 #include <vector>
 
 namespace {
-
-double ThreadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // The best of runs, in elapsed time and in the processor time of this
 // thread (which a loaded machine disturbs less).
@@ -51,9 +43,9 @@ CBest BestSeconds(int runs, F&& run, CBest best = {})
 {
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = ThreadCpuSeconds();
+        const double cpuStart = ThreadSeconds();
         run();
-        best.cpu = std::min(best.cpu, ThreadCpuSeconds() - cpuStart);
+        best.cpu = std::min(best.cpu, ThreadSeconds() - cpuStart);
         best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;

@@ -170,6 +170,11 @@ bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
         return false;
     if (pos > 0 && IsAlnum(text[pos - 1]))
         return false;
+    // Every prefix starts with one of these letters; only they, and
+    // characters outside ASCII, need the full comparison.
+    const char16_t first = text[pos].unicode();
+    if (first < 0x80 && !QStringView(u"wWhHmMfFnN").contains(QChar(first)))
+        return false;
     static const char16_t* const kPrefixes[] = {u"www.", u"http://", u"mailto:", u"https://",
                                                  u"ftp://", u"ftp.", u"file://", u"news://"};
     const QStringView rest = text.mid(pos);
@@ -572,6 +577,9 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         : SeparatorOf(MapSlot(slot));
     const bool links = !(mode & HTT_NOLINKS) && !(GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !attribute;
     const QString notrump = separator.isEmpty() ? QString() : NotrumpWord();
+    // The word's first character (an empty word stands for "NT"): a cheap
+    // test before the word is looked for at every character.
+    const QChar notrumpFirst = notrump.isEmpty() ? QChar(u'N') : notrump.front();
 
     // The markup goes to the store a stretch at a time: a long text never
     // waits whole in memory.
@@ -644,7 +652,8 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
             linkEnd = -1;
         }
         // A blank line.
-        if (!pre && ((text.mid(i).startsWith(u"\r\n\r\n")) || text.mid(i).startsWith(u"\n\n"))) {
+        if (!pre && (ch == u'\r' || ch == u'\n')
+            && (text.mid(i).startsWith(u"\r\n\r\n") || text.mid(i).startsWith(u"\n\n"))) {
             if (linkEnd >= 0) {
                 out += u"</a>";
                 linkEnd = -1;
@@ -679,7 +688,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                 linkEnd = i + length;
             }
         }
-        if (!separator.isEmpty() && i > 0 && FindNotrumpToken(text, i, notrump) == 0)
+        if (!separator.isEmpty() && i > 0 && ch == notrumpFirst && FindNotrumpToken(text, i, notrump) == 0)
             out += separator;
         if (ch == u'\\') {
             if (i + 1 >= n)

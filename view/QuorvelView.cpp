@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 #include "view/DrawText.h"
+#include "view/ViewTextHelpers.h"
 #include "view/QVDC.h"
 
 #include <QtCore/QCoreApplication>
@@ -54,8 +55,7 @@ qsizetype SelectionTextLength(const CPBNGame& game, const CTextSelection& select
     case SECTION_FINAL_COMMENTARY: group = 3; break;
     default: return game.GetSelectionText(selection).size();
     }
-    const CPBNTag* tag = game.GetTagRecord(game.FindCommentaryTag(group));
-    return tag ? CommentaryView(tag->m_strCommentary.View(), tag->m_dwFlags).size() : 0;
+    return ViewText::GroupCommentaryView(game, group).size();
 }
 
 const QString kSettings = QStringLiteral("Settings");
