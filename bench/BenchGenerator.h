@@ -51,6 +51,10 @@ bool ResetPeakRss();
 // from memory freed before, which the resident size does not show.
 double AllocatedBytes();
 
+// The processor time of this thread in seconds, page faults included: on a
+// shared machine the wall clock also counts the time spent waiting for a core.
+double ThreadSeconds();
+
 // A file of the outside test data: under QV_TESTDATA when that is set, as
 // the tests find it, else under the folder the build was configured with.
 QString BenchTestDataPath(const QString& relative);

@@ -3,6 +3,7 @@
 //   at most 50 ms);
 // - Board Paste of all 1,000 boards against opening the same PBN text as a
 //   file (target: at most 1.3).
+// Each figure is the best of its runs, elapsed and in processor time.
 // Runs offscreen; usage: clipboard_bench [boards] (default 1000).
 
 #include "BenchGenerator.h"
@@ -29,14 +30,23 @@
 
 namespace {
 
-template <typename F>
-double BestSeconds(int runs, F&& run)
+// The best of runs, in elapsed time and in the processor time of this
+// thread (which a loaded machine disturbs less).
+struct CBest
 {
-    double best = 1e300;
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+
+template <typename F>
+CBest BestSeconds(int runs, F&& run, CBest best = {})
+{
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadSeconds();
         run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best.cpu = std::min(best.cpu, ThreadSeconds() - cpuStart);
+        best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -71,7 +81,7 @@ int main(int argc, char** argv)
 
     // One board, its four formats rendered as a copy puts them on the clipboard.
     qsizetype bytes = 0;
-    const double one = BestSeconds(10, [&] {
+    const CBest one = BestSeconds(10, [&] {
         doc->GetGame(boards / 2)->m_measured[1].m_bValid = 0;
         std::unique_ptr<CQVDataSource> data = doc->CreateDataSource({doc->GetGame(boards / 2)}, true);
         data->RenderAll();
@@ -79,7 +89,22 @@ int main(int argc, char** argv)
         for (const QString& format : data->formats())
             bytes += data->data(format).size();
     });
-    std::printf("CreateDataSource, one board, 4 formats: %.1f ms (%lld bytes)\n", one * 1000, (long long)bytes);
+    std::printf("CreateDataSource, one board, 4 formats: %.1f ms, processor %.1f ms (%lld bytes); target <= 50 ms: %s\n",
+                one.wall * 1000, one.cpu * 1000, (long long)bytes, one.wall <= 0.05 ? "met" : "MISSED");
+    // Where the time goes: each format rendered alone, as a drop target
+    // asks for it.
+    {
+        std::unique_ptr<CQVDataSource> data = doc->CreateDataSource({doc->GetGame(boards / 2)}, true);
+        for (const QString& format : data->formats()) {
+            const CBest seconds = BestSeconds(5, [&] {
+                doc->GetGame(boards / 2)->m_measured[1].m_bValid = 0;
+                std::unique_ptr<CQVDataSource> fresh = doc->CreateDataSource({doc->GetGame(boards / 2)}, true);
+                (void)fresh->data(format);
+            });
+            std::printf("  %-10s %.1f ms, processor %.1f ms\n", qPrintable(format), seconds.wall * 1000,
+                        seconds.cpu * 1000);
+        }
+    }
 
     // Every board on the clipboard, then pasted into a new document, against
     // opening the clipboard's PBN text as a file.
@@ -97,25 +122,33 @@ int main(int argc, char** argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(pbn) != pbn.size())
             return 1;
     }
-    double paste = 1e300;
-    double open = 1e300;
+    CBest paste;
+    CBest open;
     int pasted = 0;
     int opened = 0;
     // Interleaved, so that both see the same machine load.
-    for (int run = 0; run < 5; ++run) {
-        paste = std::min(paste, BestSeconds(1, [&] {
-            CQuorvelDoc target;
-            target.OnNewDocument();
-            target.OnBoardPaste();
-            pasted = target.GetGameCount();
-        }));
-        open = std::min(open, BestSeconds(1, [&] {
-            CQuorvelDoc target;
-            target.OnOpenDocument(copied);
-            opened = target.GetGameCount();
-        }));
+    for (int run = 0; run < 9; ++run) {
+        paste = BestSeconds(
+            1,
+            [&] {
+                CQuorvelDoc target;
+                target.OnNewDocument();
+                target.OnBoardPaste();
+                pasted = target.GetGameCount();
+            },
+            paste);
+        open = BestSeconds(
+            1,
+            [&] {
+                CQuorvelDoc target;
+                target.OnOpenDocument(copied);
+                opened = target.GetGameCount();
+            },
+            open);
     }
-    std::printf("Board Paste of %d boards: %.1f ms; opening the text as a file (%d boards): %.1f ms; ratio %.2f\n",
-                pasted, paste * 1000, opened, open * 1000, paste / open);
+    std::printf("Board Paste of %d boards: %.1f ms; opening the text as a file (%d boards): %.1f ms; ratio %.2f "
+                "(processor time: %.1f and %.1f ms, ratio %.2f); target <= 1.3: %s\n",
+                pasted, paste.wall * 1000, opened, open.wall * 1000, paste.wall / open.wall, paste.cpu * 1000,
+                open.cpu * 1000, paste.cpu / open.cpu, paste.wall / open.wall <= 1.3 ? "met" : "MISSED");
     return pasted == boards && opened == boards ? 0 : 1;
 }

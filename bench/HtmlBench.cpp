@@ -30,15 +30,6 @@
 
 namespace {
 
-// The processor time of this thread, page faults included: on a shared
-// machine the wall clock also counts the time spent waiting for a core.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 template <typename F>
 double Best(int runs, F&& run)
 {

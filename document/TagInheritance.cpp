@@ -418,7 +418,12 @@ CStandaloneValues CQuorvelDoc::GetStandaloneValues(int index)
     if (!game)
         return values;
     const auto take = [&](int tag) {
-        const QString own = game->GetTagValue(tag);
+        // A value of the board's own without "#" marks is the value in force
+        // on it: nothing to look up (most tags of most boards).
+        const QStringView view = TagValueView(*game, tag);
+        if (!view.isEmpty() && view.front() != u'#')
+            return;
+        const QString own = view.toString();
         QString value = GetTagValue(tag, index);
         if (value != own)
             values.emplace_back(tag, std::move(value));

@@ -17,6 +17,9 @@ using CBuffer = std::u16string;
 
 constexpr std::u16string_view kCrLf = u"\r\n";
 
+// A commentary this long (in characters) gets its room in the buffer at once.
+constexpr qsizetype kLongText = qsizetype(1) << 16;
+
 void Append(CBuffer& out, QStringView text)
 {
     out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
@@ -91,6 +94,11 @@ void AppendCommentaryComments(std::u16string& out, QStringView text, bool lineCo
     // comment (what CommentaryPieces gives for it), written without making
     // the pieces.
     if (!lineComment && FitsInBraces(text)) {
+        // Room for a long text at once, and for the rest of its board: the
+        // buffer does not grow through every size below it, copying and
+        // touching new memory each time.
+        if (text.size() > kLongText)
+            out.reserve(out.size() + std::size_t(text.size()) + std::size_t(text.size()) / 8 + kLongText);
         if (spaceBefore)
             out += u' ';
         out += u'{';

@@ -836,8 +836,9 @@ QString CHtmlBoard::GetSectionText(int section)
     const CCommentaryRow* row = CommentaryRow(section);
     if (!game || !row)
         return QString();
-    // Nothing to parse for an empty commentary.
-    if (game->GetGroupCommentary(row->group).isEmpty())
+    // Nothing to parse for an empty commentary (found without copying a
+    // long one).
+    if (!game->HasGroupCommentary(row->group))
         return QString();
     const bool pre = game->IsCommentaryForced(section);
     return m_view.GetCommentaryMarkup(*game, section, pre ? CTextLayoutState::GT_NOESCAPEN : 0);

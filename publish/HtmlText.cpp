@@ -170,6 +170,11 @@ bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
         return false;
     if (pos > 0 && IsAlnum(text[pos - 1]))
         return false;
+    // Every prefix starts with one of these letters; only they, and
+    // characters outside ASCII, need the full comparison.
+    const char16_t first = text[pos].unicode();
+    if (first < 0x80 && !QStringView(u"wWhHmMfFnN").contains(QChar(first)))
+        return false;
     static const char16_t* const kPrefixes[] = {u"www.", u"http://", u"mailto:", u"https://",
                                                  u"ftp://", u"ftp.", u"file://", u"news://"};
     const QStringView rest = text.mid(pos);
@@ -572,9 +577,16 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         : SeparatorOf(MapSlot(slot));
     const bool links = !(mode & HTT_NOLINKS) && !(GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !attribute;
     const QString notrump = separator.isEmpty() ? QString() : NotrumpWord();
+    // The word's first character (an empty word stands for "NT"): a cheap
+    // test before the word is looked for at every character.
+    const QChar notrumpFirst = notrump.isEmpty() ? QChar(u'N') : notrump.front();
 
+    // The markup goes to the store a stretch at a time: a long text never
+    // waits whole in memory.
+    constexpr qsizetype kStretch = 1 << 16;
     QString out;
-    out.reserve(text.size() + 64);
+    out.reserve(std::min(text.size(), kStretch) + 256);
+    qsizetype written = 0;      // characters of markup already in the store
 
     // Opening.
     const bool useDiv = !attribute && Divs() && (left || centred || !style.isEmpty());
@@ -624,18 +636,24 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
     };
 
     int linkEnd = -1;               // end of the open link, -1 none
-    qsizetype lastBreak = out.size();
+    qsizetype lastBreak = out.size();   // counted from the start of the markup
     const int n = static_cast<int>(text.size());
     auto lineBreakText = [&]() { return (mode & HTT_POPUP) ? QStringLiteral("|") : QStringLiteral(" "); };
 
     for (int i = 0; i < n; ++i) {
+        if (out.size() >= kStretch) {
+            store.Write(out);
+            written += out.size();
+            out.resize(0);
+        }
         const QChar ch = text[i];
         if (linkEnd >= 0 && i >= linkEnd) {
             out += u"</a>";
             linkEnd = -1;
         }
         // A blank line.
-        if (!pre && ((text.mid(i).startsWith(u"\r\n\r\n")) || text.mid(i).startsWith(u"\n\n"))) {
+        if (!pre && (ch == u'\r' || ch == u'\n')
+            && (text.mid(i).startsWith(u"\r\n\r\n") || text.mid(i).startsWith(u"\n\n"))) {
             if (linkEnd >= 0) {
                 out += u"</a>";
                 linkEnd = -1;
@@ -650,11 +668,11 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                         out += paraAttributes;
                     out += u">\r\n";
                 } else {
-                    if (out.size() > lastBreak)
+                    if (written + out.size() > lastBreak)
                         out += u"<br/>";
                     out += u"\r\n<br/>\r\n";
                 }
-                lastBreak = out.size();
+                lastBreak = written + out.size();
                 reopenAll();
             }
             while (i < n && text[i].isSpace())
@@ -670,7 +688,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                 linkEnd = i + length;
             }
         }
-        if (!separator.isEmpty() && i > 0 && FindNotrumpToken(text, i, notrump) == 0)
+        if (!separator.isEmpty() && i > 0 && ch == notrumpFirst && FindNotrumpToken(text, i, notrump) == 0)
             out += separator;
         if (ch == u'\\') {
             if (i + 1 >= n)

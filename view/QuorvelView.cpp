@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 #include "view/DrawText.h"
+#include "view/ViewTextHelpers.h"
 #include "view/QVDC.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QtGui/QPalette>
 
 #include <algorithm>
+#include <climits>
 
 CQuorvelView* g_pView = nullptr;
 
@@ -41,6 +43,21 @@ CRect CViewWindow::GetClientRect()
 }
 
 namespace {
+
+// The length of the board's text a selection is in: a commentary's is found
+// without making the text, which a long commentary would copy whole.
+qsizetype SelectionTextLength(const CPBNGame& game, const CTextSelection& selection)
+{
+    int group = -1;
+    switch (selection.m_nSection) {
+    case SECTION_EVENT_COMMENTARY: group = 0; break;
+    case SECTION_DIAGRAM_COMMENTARY: group = 1; break;
+    case SECTION_AUCTION_COMMENTARY: group = 2; break;
+    case SECTION_FINAL_COMMENTARY: group = 3; break;
+    default: return game.GetSelectionText(selection).size();
+    }
+    return ViewText::GroupCommentaryView(game, group).size();
+}
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kDebug = QStringLiteral("Debug");
@@ -236,7 +253,7 @@ void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t va
             if (tag < 0 || !game->GetNote(tag, selection.m_nNote))
                 selection.m_nNote = -1;
         }
-        const int length = static_cast<int>(game->GetSelectionText(selection).size());
+        const int length = static_cast<int>(std::min<qsizetype>(SelectionTextLength(*game, selection), INT_MAX));
         for (int* position : {&selection.m_nAnchor, &selection.m_nCaret, &selection.m_nOrigin})
             *position = std::clamp(*position, 0, length);
         m_selection = selection;

@@ -426,79 +426,162 @@ void CTextLayoutState::InvalidateCharRect(int x, int width, int line, bool drawn
 
 // ---------------------------------------------------------------- conversions
 
+namespace {
+
+// Writes records back as markup, one at a time: format tags, suit escapes,
+// "\\n" before a line end that follows text, and, when wrapping, a line end
+// in place of the last blank before column 80.
+class CMarkupWriter
+{
+public:
+    using CChar = CTextLayoutState::CChar;
+
+    CMarkupWriter(QString& out, int flags, bool wrap)
+        : m_out(out), m_flags(flags), m_wrap(wrap), m_tags(!(flags & CTextLayoutState::GT_NOTAGS))
+    {
+    }
+
+    // Writes a record; twoFollow tells whether two more records follow it
+    // in the list and next is the next one's character then. False at the
+    // end marker, where the text stops.
+    bool Put(const CChar& r, bool twoFollow, char16_t next)
+    {
+        using S = CTextLayoutState;
+        if (r.m_ch == 0 && (r.m_nFlags & S::CF_BREAK))
+            return false;
+        QString& out = m_out;
+        const bool symbol = (r.m_nFormat & S::FMT_SYMBOL) != 0;
+        const bool newline = r.m_ch == 10;
+        const bool isPending = (r.m_nFlags & S::CF_PENDING) != 0;
+        const int weight = symbol ? 2 : (newline || isPending) ? 0 : IsEscaped(r.m_ch) ? 2 : 1;
+        // Wrap only before a character that is written, at a blank that
+        // does not begin an output line.
+        if (m_wrap && weight > 0 && m_column + weight >= m_limit && m_lastBlank >= 0
+            && (r.m_ch != u' ' || m_column >= m_limit)) {
+            out[m_lastBlank] = u'\r';
+            out.insert(m_lastBlank + 1, u'\n');
+            m_limit = 80;
+            m_column = out.size() - (m_lastBlank + 2);
+            m_lastBlank = -1;
+        }
+        if (symbol) {
+            if (m_tags)
+                EmitFormatTags(r.m_nFormat, m_open, out);
+            if (S::IsSuitCode(r.m_ch)) {
+                out += u'\\';
+                out += QChar(kSuitLetters[S::SuitOfCode(r.m_ch)]);
+            } else {
+                out += QChar(r.m_ch);
+            }
+        } else if (newline) {
+            if (m_tags)
+                EmitFormatTags(0, m_open, out);
+            if (!(m_flags & (S::GT_NOTAGS | S::GT_NOESCAPEN))) {
+                if (out.isEmpty() && !(m_flags & S::GT_NOWRAP))
+                    out += QStringLiteral("\r\n");
+                else if (!out.isEmpty() && m_column > 0 && twoFollow && next != 10)
+                    out += QStringLiteral("\\n");
+            }
+            out += QStringLiteral("\r\n");
+            m_column = 0;
+            m_limit = 80;
+            // A blank before a break never wraps a later line.
+            m_lastBlank = -1;
+        } else if (isPending) {
+            m_pending = true;
+        } else {
+            if (m_tags)
+                EmitFormatTags(r.m_nFormat, m_open, out);
+            if (IsEscaped(r.m_ch))
+                out += u'\\';
+            if (r.m_ch == u' ' && m_column > 0)
+                m_lastBlank = out.size();
+            out += QChar(r.m_ch);
+        }
+        m_column += weight;
+        return true;
+    }
+
+    void Finish()
+    {
+        // The tags close before a pending escape, which would otherwise
+        // escape the first closing tag's "<".
+        if (m_tags)
+            EmitFormatTags(0, m_open, m_out);
+        if (m_pending)
+            m_out += u'\\';
+    }
+
+private:
+    QString& m_out;
+    const int m_flags;
+    const bool m_wrap;
+    const bool m_tags;
+    std::vector<int> m_open;
+    long long m_column = 0;
+    long long m_limit = 79;
+    qsizetype m_lastBlank = -1;
+    bool m_pending = false;
+};
+
+} // namespace
+
 QString CTextLayoutState::GetText(int first, int end, int flags) const
 {
     const int n = static_cast<int>(m_chars.size());
     if (end < 0 || end > n)
         end = n;
     first = std::clamp(first, 0, end);
-    const bool wrap = !(flags & GT_NOWRAP) && !m_env.m_bPreformatted;
-    const bool tags = !(flags & GT_NOTAGS);
     QString out;
-    std::vector<int> open;
-    long long c = 0;
-    long long limit = 79;
-    qsizetype lastBlank = -1;
-    bool pending = false;
+    CMarkupWriter writer(out, flags, !(flags & GT_NOWRAP) && !m_env.m_bPreformatted);
     for (int j = first; j < end; ++j) {
-        const CChar& r = m_chars[static_cast<std::size_t>(j)];
-        if (r.m_ch == 0 && (r.m_nFlags & CF_BREAK))
+        const bool twoFollow = j < n - 2;
+        if (!writer.Put(m_chars[static_cast<std::size_t>(j)], twoFollow,
+                        twoFollow ? m_chars[static_cast<std::size_t>(j) + 1].m_ch : char16_t(0)))
             break;
-        const bool symbol = (r.m_nFormat & FMT_SYMBOL) != 0;
-        const bool newline = r.m_ch == 10;
-        const bool isPending = (r.m_nFlags & CF_PENDING) != 0;
-        const int weight = symbol ? 2 : (newline || isPending) ? 0 : IsEscaped(r.m_ch) ? 2 : 1;
-        // Wrap only before a character that is written, at a blank that
-        // does not begin an output line.
-        if (wrap && weight > 0 && c + weight >= limit && lastBlank >= 0 && (r.m_ch != u' ' || c >= limit)) {
-            out[lastBlank] = u'\r';
-            out.insert(lastBlank + 1, u'\n');
-            limit = 80;
-            c = out.size() - (lastBlank + 2);
-            lastBlank = -1;
-        }
-        if (symbol) {
-            if (tags)
-                EmitFormatTags(r.m_nFormat, open, out);
-            if (IsSuitCode(r.m_ch)) {
-                out += u'\\';
-                out += QChar(kSuitLetters[SuitOfCode(r.m_ch)]);
-            } else {
-                out += QChar(r.m_ch);
-            }
-        } else if (newline) {
-            if (tags)
-                EmitFormatTags(0, open, out);
-            if (!(flags & (GT_NOTAGS | GT_NOESCAPEN))) {
-                if (out.isEmpty() && !(flags & GT_NOWRAP))
-                    out += QStringLiteral("\r\n");
-                else if (!out.isEmpty() && c > 0 && j < n - 2 && m_chars[static_cast<std::size_t>(j) + 1].m_ch != 10)
-                    out += QStringLiteral("\\n");
-            }
-            out += QStringLiteral("\r\n");
-            c = 0;
-            limit = 80;
-            // A blank before a break never wraps a later line.
-            lastBlank = -1;
-        } else if (isPending) {
-            pending = true;
-        } else {
-            if (tags)
-                EmitFormatTags(r.m_nFormat, open, out);
-            if (IsEscaped(r.m_ch))
-                out += u'\\';
-            if (r.m_ch == u' ' && c > 0)
-                lastBlank = out.size();
-            out += QChar(r.m_ch);
-        }
-        c += weight;
     }
-    // The tags close before a pending escape, which would otherwise escape
-    // the first closing tag's "<".
-    if (tags)
-        EmitFormatTags(0, open, out);
-    if (pending)
-        out += u'\\';
+    writer.Finish();
+    return out;
+}
+
+QString CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int flags) const
+{
+    // The records of an empty state with the markup inserted and no device:
+    // symbols stay symbols; the end marker follows them.
+    constexpr qsizetype kStretch = 1 << 16;
+    constexpr std::size_t kKept = 4;    // the parser looks back three
+    QString out;
+    out.reserve(markup.size() + markup.size() / 16 + 16);
+    CMarkupWriter writer(out, flags, !(flags & GT_NOWRAP) && !m_env.m_bPreformatted);
+    std::vector<CChar> records;
+    records.reserve(static_cast<std::size_t>(std::min(markup.size(), kStretch)) + 8);
+    CParseState parse;
+    parse.hardNewlines = hardNewlines;
+    qsizetype at = 0;
+    while (at < markup.size()) {
+        at = ParseMarkup(records, markup, at, std::min(markup.size(), at + kStretch), parse);
+        // A record is final once another follows it; those with more than
+        // the parser's look-back after them are written and dropped.
+        if (records.size() > kKept) {
+            const std::size_t ready = records.size() - kKept;
+            for (std::size_t k = 0; k < ready; ++k) {
+                if (!writer.Put(records[k], true, records[k + 1].m_ch)) {
+                    writer.Finish();
+                    return out;
+                }
+            }
+            records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(ready));
+        }
+    }
+    FinishMarkup(records, parse);
+    records.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+    const std::size_t n = records.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const bool twoFollow = j + 2 < n;
+        if (!writer.Put(records[j], twoFollow, twoFollow ? records[j + 1].m_ch : char16_t(0)))
+            break;
+    }
+    writer.Finish();
     return out;
 }
 

@@ -261,20 +261,49 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
     std::vector<CChar> tail(m_chars.begin() + caret, m_chars.end());
     m_chars.erase(m_chars.begin() + caret, m_chars.end());
 
-    auto charAt = [this](int i) -> char16_t {
-        return i >= 0 && i < static_cast<int>(m_chars.size()) ? m_chars[i].m_ch : char16_t(0);
+    CParseState parse;
+    parse.format = format;
+    parse.escape = escape;
+    parse.symbolFont = symbolFont;
+    parse.hardNewlines = hardNewlines;
+    ParseMarkup(m_chars, markup, 0, markup.size(), parse);
+    FinishMarkup(m_chars, parse);
+    caret = static_cast<int>(m_chars.size());
+    m_chars.insert(m_chars.end(), tail.begin(), tail.end());
+    if (m_chars.empty() || m_chars.back().m_ch != 0 || !(m_chars.back().m_nFlags & CF_BREAK))
+        InsertRecord(caret, 0, 0, CF_BREAK);
+    sel.m_nAnchor = sel.m_nCaret = caret;
+    sel.m_bCaretAtLineEnd = 0;
+    if (dc) {
+        Reflow(*dc);
+        RememberValidity(*dc);
+    }
+}
+
+qsizetype CTextLayoutState::ParseMarkup(std::vector<CChar>& records, QStringView markup, qsizetype from, qsizetype to,
+                                        CParseState& state) const
+{
+    // The list's end is the caret: records are only appended, and the
+    // parser looks back at most three of them.
+    auto charAt = [&records](qsizetype i) -> char16_t {
+        return i >= 0 && i < static_cast<qsizetype>(records.size()) ? records[static_cast<std::size_t>(i)].m_ch
+                                                                    : char16_t(0);
     };
-    auto insert = [&](char16_t ch, std::uint16_t fmt, std::uint16_t flags) {
-        CChar& c = m_chars.emplace_back();
+    auto insert = [&records](char16_t ch, std::uint16_t fmt, std::uint16_t flags) {
+        CChar& c = records.emplace_back();
         c.m_ch = ch;
         c.m_nFormat = fmt;
         c.m_nFlags = flags;
-        ++caret;
     };
-
-    int since = 0;
+    auto caret = [&records] { return static_cast<qsizetype>(records.size()); };
+    bool& escape = state.escape;
+    int& since = state.since;
+    std::uint16_t& format = state.format;
+    const bool symbolFont = state.symbolFont;
+    const bool hardNewlines = state.hardNewlines;
     const qsizetype n = markup.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = from;
+    for (; i < to; ++i) {
         char16_t ch = markup[i].unicode();
         if (escape) {
             escape = false;
@@ -285,9 +314,9 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
                 if (!m_bFixedCells) {
                     // Looking back in the records (not the markup) makes
                     // typed and parsed text agree.
-                    const char16_t level = charAt(caret - 1);
-                    const char16_t before = charAt(caret - 2);
-                    if (caret >= 1 && level >= u'1' && level <= u'7' && (caret < 2 || !IsAlnum(before))) {
+                    const char16_t level = charAt(caret() - 1);
+                    const char16_t before = charAt(caret() - 2);
+                    if (caret() >= 1 && level >= u'1' && level <= u'7' && (caret() < 2 || !IsAlnum(before))) {
                         flags = CF_STRAIN;
                     } else {
                         qsizetype k = i + 1;
@@ -325,9 +354,10 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
         if (ch == 10) {
             if (hardNewlines || since == 0) {
                 insert(10, format, CF_BREAK);
-                if (caret >= 2 && (m_chars[caret - 2].m_nFlags & CF_SOFT)) {
-                    m_chars[caret - 2].m_ch = 10;
-                    m_chars[caret - 2].m_nFlags = CF_BREAK;
+                if (records.size() >= 2 && (records[records.size() - 2].m_nFlags & CF_SOFT)) {
+                    CChar& before = records[records.size() - 2];
+                    before.m_ch = 10;
+                    before.m_nFlags = CF_BREAK;
                 }
             } else {
                 insert(u' ', format, CF_SOFT);
@@ -350,30 +380,32 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
             const QString& nt = m_env.m_strNotrump;
             if (!m_bFixedCells && !nt.isEmpty() && markup[i] == nt.front() && markup.sliced(i).startsWith(nt) &&
                 (i + nt.size() >= n || !IsAlnum(markup[i + nt.size()].unicode()))) {
-                int p = caret - 1;
-                if (p >= 0 && m_chars[p].m_ch == u' ')
+                qsizetype p = caret() - 1;
+                if (charAt(p) == u' ')
                     --p;
-                if (p >= 0 && m_chars[p].m_ch >= u'0' && m_chars[p].m_ch <= u'7' && (p == 0 || !IsAlnum(charAt(p - 1))))
+                const char16_t level = charAt(p);
+                if (p >= 0 && level >= u'0' && level <= u'7' && (p == 0 || !IsAlnum(charAt(p - 1))))
                     flags = CF_STRAIN;
             }
             insert(ch, format, flags);
             ++since;
         }
     }
-    if (escape)
-        insert(u'\\', format, CF_PENDING);
-    if (caret > 0 && (m_chars[caret - 1].m_nFlags & CF_SOFT)) {
-        m_chars[caret - 1].m_ch = 10;
-        m_chars[caret - 1].m_nFlags = CF_BREAK;
+    return i;
+}
+
+void CTextLayoutState::FinishMarkup(std::vector<CChar>& records, CParseState& state) const
+{
+    if (state.escape) {
+        CChar& c = records.emplace_back();
+        c.m_ch = u'\\';
+        c.m_nFormat = state.format;
+        c.m_nFlags = CF_PENDING;
+        state.escape = false;
     }
-    m_chars.insert(m_chars.end(), tail.begin(), tail.end());
-    if (m_chars.empty() || m_chars.back().m_ch != 0 || !(m_chars.back().m_nFlags & CF_BREAK))
-        InsertRecord(caret, 0, 0, CF_BREAK);
-    sel.m_nAnchor = sel.m_nCaret = caret;
-    sel.m_bCaretAtLineEnd = 0;
-    if (dc) {
-        Reflow(*dc);
-        RememberValidity(*dc);
+    if (!records.empty() && (records.back().m_nFlags & CF_SOFT)) {
+        records.back().m_ch = 10;
+        records.back().m_nFlags = CF_BREAK;
     }
 }
 

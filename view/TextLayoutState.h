@@ -162,6 +162,12 @@ public:
 
     // ---- Conversions ----
     QString GetText(int first, int end, int flags) const;
+    // What GetText(0, -1, flags) gives once the markup is set without a
+    // device (SetText(nullptr, markup, 0, hardNewlines, ...) on this state's
+    // options), made a stretch of records at a time: a long text costs time
+    // and memory in proportion to its length, never a record per character
+    // held at once. The state itself does not change.
+    QString ConvertMarkup(QStringView markup, bool hardNewlines, int flags) const;
     QString GetPlainText() const;
     // Appends the form of a MIME type (UTF-8, no NUL); false for a type
     // that has no form here.
@@ -225,6 +231,24 @@ public:
     int m_nMisspelled = 0;
 
 private:
+    // Where parsing markup stands between two stretches of it.
+    struct CParseState
+    {
+        std::uint16_t format = 0;
+        bool escape = false;        // a backslash waits for its letter
+        int since = 0;              // characters since the last line end
+        bool symbolFont = true;
+        bool hardNewlines = false;
+    };
+    // Parses markup[from, to) onto the end of records, the list's end being
+    // the caret; a tag or line end that starts before `to` is read whole.
+    // Looks back at most three records, so a caller may drop all but the
+    // last four between stretches. Returns where the next stretch starts.
+    qsizetype ParseMarkup(std::vector<CChar>& records, QStringView markup, qsizetype from, qsizetype to,
+                          CParseState& state) const;
+    // Ends the parse: a backslash still waiting, a trailing soft blank.
+    void FinishMarkup(std::vector<CChar>& records, CParseState& state) const;
+
     // The extent of the last full measuring pass for the printer, with what
     // it was measured from. Paginating again measures every block once more
     // with nothing changed: while the records stay as they are and these

@@ -8,10 +8,10 @@
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "view/DrawText.h"
+#include "view/PngImage.h"
 #include "view/QVDC.h"
 #include "view/ViewBorrow.h"
 
-#include <QtCore/QBuffer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -141,10 +141,9 @@ void CQuorvelView::RenderServerItemPicture(CPBNGame& game, int dpi, QByteArray& 
     const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
-    png.clear();
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // A picture on the clipboard is made at every copy: the quick encoder
+    // keeps the copy within a blink.
+    png = EncodeOpaquePng(image);
 }
 
 bool CQuorvelView::RenderForClipboard(const std::function<bool()>& render)

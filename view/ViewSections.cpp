@@ -71,13 +71,16 @@ int SectionOfBit(unsigned bit)
 }
 
 // The markup a commentary group is laid out from: its stored text less one
-// leading line end.
+// leading line end. The view is valid while the board stays as it is.
+QStringView CommentaryMarkupView(const CPBNGame& game, int group)
+{
+    const QStringView text = ViewText::GroupCommentaryView(game, group);
+    return text.startsWith(u"\r\n") ? text.sliced(2) : text;
+}
+
 QString CommentaryMarkup(const CPBNGame& game, int group)
 {
-    QString text = game.GetGroupCommentary(group);
-    if (text.startsWith(QLatin1String("\r\n")))
-        text.remove(0, 2);
-    return text;
+    return CommentaryMarkupView(game, group).toString();
 }
 
 // A section is preformatted when its bit is set on the board or PreAll is on.
@@ -648,18 +651,18 @@ QString CQuorvelView::GetCommentaryMarkup(CPBNGame& game, int section, int flags
 {
     if (!IsSection(section) || kSections[section].group < 0)
         return QString();
-    const QString markup = CommentaryMarkup(game, kSections[section].group);
+    const QStringView markup = CommentaryMarkupView(game, kSections[section].group);
     // The records a layout holds come from the markup and the preformatted
-    // switch alone; measuring only places them. A scratch layout parsed
-    // without a device gives the same text back at a fraction of the cost.
+    // switch alone; measuring only places them. A scratch layout converts
+    // the markup without a device, a stretch of records at a time, so that
+    // a long commentary never holds a record per character.
     const bool preformatted = IsPreformatted(&game, section);
     CTextLayout scratch;
     scratch.m_pGame = &game;
     scratch.m_nKind = section;
     CTextLayoutState& state = CTextLayoutState::Of(scratch);
     state.m_env.m_bPreformatted = preformatted;
-    state.SetText(nullptr, markup, 0, preformatted, 0, 0);
-    return state.GetText(0, -1, flags);
+    return state.ConvertMarkup(markup, preformatted, flags);
 }
 
 QString CQuorvelView::GetCommentaryPlainText(CPBNGame& game, int group)

@@ -30,6 +30,15 @@ inline QString SeatName(int seat)
     return seat >= 0 && seat <= 3 ? Phrase(CTranslate::PHRASE_NORTH + seat) : QString();
 }
 
+// The commentary of group 0-3 as GetGroupCommentary gives it, as a view of
+// the stored text (valid while the board stays as it is): a long commentary
+// is read without being copied.
+inline QStringView GroupCommentaryView(const CPBNGame& game, int group)
+{
+    const CPBNTag* tag = game.GetTagRecord(game.FindCommentaryTag(group));
+    return tag ? CommentaryView(tag->m_strCommentary.View(), tag->m_dwFlags) : QStringView();
+}
+
 // The board section's object of the current slot, null when the board's
 // root has not made it.
 inline CBVObject* SectionObject(CLayoutContext& layout, int section)

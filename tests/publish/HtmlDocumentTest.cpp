@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // A file dialog that answers with a path.
@@ -392,6 +395,60 @@ TEST_F(HtmlDocumentTest, NothingVisible)
     disabled.m_bEnabled = true;
     emptyView.OnUpdateHtmlOutput(disabled);
     EXPECT_FALSE(disabled.m_bEnabled);
+}
+
+// A page with a long commentary goes to the file a stretch at a time: a
+// write that fails before the page is done, in the head, inside the
+// commentary or near its end, is reported as a full disk and leaves the old
+// page as it was, with no other file beside it.
+TEST_F(HtmlDocumentTest, FailedWriteOfALongPageKeepsTheOldPage)
+{
+    QByteArray commentary;
+    for (int i = 0; commentary.size() < 600000; ++i)
+        commentary += (i % 12 == 0 ? "\r\n" : " ") + QByteArray(i % 3 == 0 ? "partner" : "4\\S");
+    OpenText(Boards(2, "{" + commentary + "}\n"));
+    CHtmlDocument writer(*view);
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    const QString reference = dir.filePath(QStringLiteral("reference.htm"));
+    ASSERT_TRUE(writer.SaveHtmlFile(reference, nullptr));
+    QFile written(reference);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const qint64 size = written.size();
+    written.close();
+    ASSERT_GT(size, 600000);
+    ASSERT_TRUE(QFile::remove(reference));
+    const QByteArray old = "<html>the old page</html>";
+    for (const qint64 limit : {qint64(100), qint64(300000), size - 10}) {
+        SCOPED_TRACE("fails after " + std::to_string(limit) + " bytes");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(old);
+        }
+        reporter.messages.clear();
+        bool saved = true;
+        {
+            // Writes past the limit fail with EFBIG instead of raising SIGXFSZ.
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit before {};
+            getrlimit(RLIMIT_FSIZE, &before);
+            rlimit lowered = before;
+            lowered.rlim_cur = rlim_t(limit);
+            setrlimit(RLIMIT_FSIZE, &lowered);
+            saved = writer.SaveHtmlFile(path, nullptr);
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(reporter.messages.size(), 1u);
+        EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("The disk is full while accessing %1.").arg(path)))
+            << reporter.messages[0].text.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        const QStringList left{QStringLiteral("boards.pbn"), QStringLiteral("page.htm")};
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), left);
+    }
 }
 
 // Saving: the file validates and the current board comes back; an

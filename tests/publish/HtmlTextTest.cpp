@@ -335,6 +335,30 @@ TEST_F(HtmlTextTest, CommentaryText)
               QString::fromUtf16(u"a b\uFFFDc\uFFFDd"));
 }
 
+// A long commentary reaches the store a stretch at a time and reads as a
+// short one does: every blank line a break after the words before it,
+// wherever a stretch ends, in flowing text and in paragraphs.
+TEST_F(HtmlTextTest, LongCommentaryTextWrittenInStretches)
+{
+    Options().m_nFlags = HTO_MARKER;
+    Prepare();
+    QString text;
+    QString lines;
+    QString paragraphs = QStringLiteral("<p>\r\n");
+    for (int i = 0; text.size() < 400000; ++i) {
+        // Words of every length put the blank lines at every offset.
+        const QString words = QString(1 + i % 97, QLatin1Char('w')) + QStringLiteral(" & x");
+        text += words + QStringLiteral("\n\n");
+        lines += words.toHtmlEscaped() + QStringLiteral("<br/>\r\n<br/>\r\n");
+        paragraphs += words.toHtmlEscaped() + QStringLiteral("\r\n</p><p>\r\n");
+    }
+    text += QStringLiteral("end");
+    lines += QStringLiteral("end\r\n");
+    paragraphs += QStringLiteral("end\r\n</p>\r\n");
+    EXPECT_TRUE(Text(text, 0) == lines) << "line breaks";
+    EXPECT_TRUE(Text(text, HTT_PARAGRAPHS) == paragraphs) << "paragraphs";
+}
+
 // Every mode of the text writer on hostile texts, in each style: valid.
 TEST_F(HtmlTextTest, HostileTextsValidate)
 {

@@ -406,6 +406,70 @@ QString GenerateMarkup(std::mt19937& rng)
     return out;
 }
 
+// Markup converted a stretch of records at a time reads as the records of
+// the whole text: seeded texts, one long text of them, and every special
+// sequence placed across the places where a stretch ends.
+TEST(RichTextStoredForm, ConvertedMarkupIsTheLayoutsText)
+{
+    const auto expectSame = [](const QString& markup, const std::string& where, bool everyOption = true) {
+        for (const bool pre : {false, true}) {
+            for (const int flags : {0, int(S::GT_NOESCAPEN), int(S::GT_NOTAGS),
+                                    int(S::GT_NOWRAP | S::GT_NOTAGS | S::GT_NOESCAPEN)}) {
+                if ((pre || flags != 0) && !everyOption)
+                    continue;
+                CLayout whole;
+                whole.state.m_env.m_bPreformatted = pre;
+                Parse(whole.state, markup, pre);
+                const QString want = whole.state.GetText(0, -1, flags);
+                CLayout converting;
+                converting.state.m_env.m_bPreformatted = pre;
+                const QString got = converting.state.ConvertMarkup(markup, pre, flags);
+                qsizetype at = 0;
+                while (at < std::min(want.size(), got.size()) && want[at] == got[at])
+                    ++at;
+                ASSERT_TRUE(at == want.size() && at == got.size())
+                    << where << (pre ? " preformatted" : "") << " flags " << flags << ": differs at " << at << " of "
+                    << want.size() << ", wanted \"" << want.mid(std::max<qsizetype>(0, at - 20), 40).toStdString()
+                    << "\" got \"" << got.mid(std::max<qsizetype>(0, at - 20), 40).toStdString() << '"';
+                EXPECT_TRUE(converting.state.m_chars.empty()) << "the converting state keeps no records";
+            }
+        }
+    };
+
+    std::mt19937 rng(20261214);
+    QString longText;
+    for (int i = 0; i < 1000; ++i) {
+        const QString markup = GenerateMarkup(rng);
+        expectSame(markup, "seeded " + std::to_string(i));
+        if (HasFatalFailure())
+            return;
+        longText += markup;
+    }
+    while (longText.size() < 300000)
+        longText += GenerateMarkup(rng);
+    expectSame(longText, "long seeded text");
+
+    // A stretch ends after 65,536 characters of markup.
+    constexpr qsizetype kStretchEnd = 65536;
+    const char16_t* specials[] = {u"\\n\r\n", u"\\n\n", u"\r\n", u"\n\n", u"a\nb", u"<b>x</b>", u"</i>", u"\\S",
+                                  u"\\", u"3NT", u"2 NT", u"4\\H", u"\\<", u"\t\r\n"};
+    for (const char16_t* special : specials) {
+        for (int shift = -2; shift <= 0; ++shift) {
+            QString markup;
+            for (int w = 0; markup.size() < kStretchEnd + shift; ++w)
+                markup += w % 9 == 8 ? QStringLiteral("\r\nx ") : QStringLiteral("<i>ab</i> 7");
+            markup.truncate(kStretchEnd + shift);
+            markup += QString::fromUtf16(special);
+            const std::string where = QString::fromUtf16(special).toStdString() + " at " + std::to_string(kStretchEnd + shift);
+            expectSame(markup + QStringLiteral(" after"), where, false);
+            // The special sequence ends the text too.
+            expectSame(markup, where + ", ending the text", false);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(RichTextStoredForm, SeededGenerator)
 {
     std::mt19937 rng(20261212);
