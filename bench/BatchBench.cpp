@@ -12,12 +12,16 @@
 //               within 2 times /html's;
 //   pdf100k:    /pdf of 100,000 such boards: peak within 2 times /save's;
 //               time per board (less the start-up run's) at 100,000 within
-//               1.3 times that at 1,000;
+//               1.3 times that at 1,000; the memory the export holds per
+//               board (peak at 100,000 less peak at 1,000, per board more)
+//               is printed beside;
 //   lin:        reading a LIN file (the club LIN file repeated) against
 //               reading the PBN file the program saves of the same deals,
 //               MB/s of each file (less the start-up run's time): at least
 //               0.5 times.
-// The start-up run reads a one-board file.
+// The start-up run reads a one-board file. The machine's load average is
+// printed before and after each row: figures from a loaded machine are
+// compared as ratios from the same rounds.
 //
 // Usage: batch_bench [--runs n] [--cpu c] [rows...]
 //   (rows: commentary html pdf pdf100k lin; default: commentary html lin;
@@ -151,6 +155,17 @@ private:
 };
 
 bool g_allMet = true;
+
+// The load averages of the last 1, 5 and 15 minutes, as the kernel gives them.
+void PrintLoad(const char* when)
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    QByteArray load = file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+    const QList<QByteArray> fields = load.split(' ');
+    if (fields.size() >= 3)
+        load = fields[0] + ' ' + fields[1] + ' ' + fields[2];
+    std::printf("  load average %s: %s\n", when, load.constData());
+}
 
 // One line of the results: the figure now, its target and whether it is met.
 void Report(const char* what, double now, double target, bool atMost = true)
@@ -291,7 +306,9 @@ int main(int argc, char** argv)
         r.Add("/pdf", {real, QStringLiteral("/noui"), QStringLiteral("/pdf"), out + ".pdf"});
         r.Add("/save", {real, QStringLiteral("/noui"), QStringLiteral("/save"), out + ".pbn"});
         r.Add("/html", {real, QStringLiteral("/noui"), QStringLiteral("/html"), out + ".html"});
+        PrintLoad("before");
         r.Run(rounds);
+        PrintLoad("after");
         Report("pdf: /pdf peak / /save peak, 10,000 real boards", r.Peak("/pdf") / r.Peak("/save"), 2);
         Report("pdf: /pdf time / /html time, 10,000 real boards", r.Seconds("/pdf") / r.Seconds("/html"), 2);
     }
@@ -312,8 +329,12 @@ int main(int argc, char** argv)
         r.Add("/save, 100k", {real100k, QStringLiteral("/noui"), QStringLiteral("/save"), out + ".pbn"});
         r.Add("/pdf, 1k", {real1k, QStringLiteral("/noui"), QStringLiteral("/pdf"), out + ".pdf"});
         r.Add("start-up", {tiny, QStringLiteral("/noui")});
+        PrintLoad("before");
         r.Run(rounds);
+        PrintLoad("after");
         const double startup = r.Seconds("start-up");
+        std::printf("  /pdf holds %.2f kB per board more (peak at %d boards less peak at %d)\n",
+                    (r.Peak("/pdf, 100k") - r.Peak("/pdf, 1k")) * 1024.0 / (large - small), large, small);
         Report("pdf100k: /pdf peak / /save peak, 100,000 real boards", r.Peak("/pdf, 100k") / r.Peak("/save, 100k"),
                2);
         Report("pdf100k: /pdf time per board, 100,000 / 1,000",

@@ -30,19 +30,69 @@ void AppendInt(QByteArray& out, long long value)
     out.append(buffer, result.ptr - buffer);
 }
 
-} // namespace
-
-QByteArray FormatPdfReal(double value, int significant)
+// A PDF number (see FormatPdfReal) appended to out.
+void AppendPdfReal(QByteArray& out, double value, int significant)
 {
-    if (!std::isfinite(value))
-        return QByteArrayLiteral("0");
+    if (!std::isfinite(value)) {
+        out += '0';
+        return;
+    }
     const double magnitude = std::fabs(value);
     int decimals = 0;
     if (magnitude > 0) {
         const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
         decimals = std::clamp(significant - 1 - exponent, 0, 10);
     }
-    return FormatPdfFixed(std::clamp(value, -1e15, 1e15), decimals);
+    AppendPdfFixed(out, std::clamp(value, -1e15, 1e15), decimals);
+}
+
+// What one character of a text run shows in PDF.
+struct CPdfItem
+{
+    bool m_bSimple = false;
+    int m_nSource = CFontFace::SOURCE_OWN;
+    std::uint8_t m_nByte = 0;
+    std::uint16_t m_nGlyph = 0;
+    char32_t m_ch = 0;
+    int m_nAdvance = 0;     // what layout gave the character (both halves of a pair)
+};
+
+// The buffers the PDF drawing path builds in, one set per thread: each
+// call empties and refills them, so drawing allocates nothing once they
+// have grown. Nothing in them outlives the call that fills them.
+struct CPdfScratch
+{
+    QByteArray out;
+    QString fontKey;
+    std::vector<CPdfItem> items;
+    std::vector<int> placedWidths;
+    std::vector<int> fontWidths;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint16_t> glyphs;
+    std::vector<char32_t> chars;
+};
+
+CPdfScratch& Scratch()
+{
+    thread_local CPdfScratch scratch;
+    return scratch;
+}
+
+// The scratch operator buffer, emptied.
+QByteArray& PdfOut()
+{
+    QByteArray& out = Scratch().out;
+    out.truncate(0);
+    return out;
+}
+
+} // namespace
+
+QByteArray FormatPdfReal(double value, int significant)
+{
+    QByteArray text;
+    AppendPdfReal(text, value, significant);
+    return text;
 }
 
 // ---- Backends -----------------------------------------------------------------------
@@ -301,7 +351,7 @@ void CQVDC::IntersectClipRect(const CRect& rect)
         // From the rectangle's bottom-left corner on the page, upwards.
         FlushPdfPath();
         const CPoint corner = m_xformPdf.MapPoint(CPoint{clip.left, clip.bottom});
-        QByteArray out;
+        QByteArray& out = PdfOut();
         AppendInt(out, corner.x);
         out += ' ';
         AppendInt(out, corner.y);
@@ -445,7 +495,7 @@ void CQVDC::LineTo(int x, int y)
     }
     if (m_nPdfState == 2)
         FlushPdfPath();
-    QByteArray out;
+    QByteArray& out = PdfOut();
     if (m_nPdfState != 1) {
         const CPoint from = m_xformPdf.MapPoint(m_state.m_current);
         AppendInt(out, from.x);
@@ -498,7 +548,8 @@ void CQVDC::DrawImage(const QString& name, const QImage& image, const CRect& rec
         m_imageMap.insert(name, resource);
     }
     const CPoint corner = m_xformPdf.MapPoint(CPoint{rect.left, rect.bottom});
-    QByteArray out = "q ";
+    QByteArray& out = PdfOut();
+    out += "q ";
     AppendInt(out, rect.Width());
     out += " 0 0 ";
     AppendInt(out, rect.Height());
@@ -527,6 +578,7 @@ void CQVDC::PdfWrite(QByteArrayView text)
     m_pPdf->WriteContent(text);
 }
 
+
 void CQVDC::BeginPdfPage()
 {
     m_fLineWidth = 0;
@@ -538,8 +590,11 @@ void CQVDC::BeginPdfPage()
         m_xformPdf.Set(1, 0, 0, -1, 0, static_cast<float>(m_nPageHeight));
         m_dPointsPerPixelX = 72.0 / GetDpiX();
         m_dPointsPerPixelY = 72.0 / GetDpiY();
-        QByteArray out = FormatPdfReal(m_dPointsPerPixelX, 4) + " 0 0 " + FormatPdfReal(m_dPointsPerPixelY, 4)
-            + " 0 0 cm\n";
+        QByteArray& out = PdfOut();
+        AppendPdfReal(out, m_dPointsPerPixelX, 4);
+        out += " 0 0 ";
+        AppendPdfReal(out, m_dPointsPerPixelY, 4);
+        out += " 0 0 cm\n";
         PdfWrite(out);
     }
     ++m_nPages;
@@ -560,7 +615,7 @@ void CQVDC::FlushPdfPath()
                 ApplyPdfLineWidth(static_cast<float>(std::max(rect.Height(), 1)), 0);
                 const CPoint from = m_xformPdf.MapPoint(CPoint{rect.left, rect.top});
                 const CPoint to = m_xformPdf.MapPoint(CPoint{rect.right, rect.top});
-                QByteArray out;
+                QByteArray& out = PdfOut();
                 AppendInt(out, from.x);
                 out += ' ';
                 AppendInt(out, from.y);
@@ -584,8 +639,15 @@ void CQVDC::FlushPdfPath()
 
 void CQVDC::SetPdfColor(std::uint32_t color, const char* op)
 {
-    QByteArray out = FormatPdfReal(GetRValue(color) / 255.0, 3) + ' ' + FormatPdfReal(GetGValue(color) / 255.0, 3)
-        + ' ' + FormatPdfReal(GetBValue(color) / 255.0, 3) + ' ' + op + '\n';
+    QByteArray& out = PdfOut();
+    AppendPdfReal(out, GetRValue(color) / 255.0, 3);
+    out += ' ';
+    AppendPdfReal(out, GetGValue(color) / 255.0, 3);
+    out += ' ';
+    AppendPdfReal(out, GetBValue(color) / 255.0, 3);
+    out += ' ';
+    out += op;
+    out += '\n';
     PdfWrite(out);
 }
 
@@ -600,7 +662,10 @@ void CQVDC::ApplyPdfLineWidth()
 void CQVDC::ApplyPdfLineWidth(float width, std::uint32_t color)
 {
     if (width != m_fLineWidth) {
-        PdfWrite(FormatPdfReal(width, 3) + " w\n");
+        QByteArray& out = PdfOut();
+        AppendPdfReal(out, width, 3);
+        out += " w\n";
+        PdfWrite(out);
         m_fLineWidth = width;
     }
     if (color != m_strokeColor) {
@@ -614,7 +679,7 @@ void CQVDC::PdfRect(const CRect& rect, const char* op)
     FlushPdfPath();
     const CPoint tl = m_xformPdf.MapPoint(CPoint{rect.left, rect.top});
     const CPoint br = m_xformPdf.MapPoint(CPoint{rect.right, rect.bottom});
-    QByteArray out;
+    QByteArray& out = PdfOut();
     AppendInt(out, tl.x);
     out += ' ';
     AppendInt(out, tl.y);
@@ -631,29 +696,34 @@ void CQVDC::PdfRect(const CRect& rect, const char* op)
 QString CQVDC::SelectPdfFont(const CFontFace& face, int source, bool composite)
 {
     const CLogFont& lf = face.GetLogFont();
+    const CFontFileMetrics* file = source > CFontFace::SOURCE_OWN ? face.GetSourceFile(source).get() : nullptr;
+    const CFontMatch& match = face.GetMatch();
+    const QString& path = file ? file->GetPath() : match.m_strPath;
+    const int index = file ? file->GetFaceIndex() : match.m_nIndex;
+    const bool symbol = !file && match.m_bSymbolEncoding;
+    // The key is built in the scratch text: looking a font up allocates nothing.
+    QString& key = Scratch().fontKey;
+    key.truncate(0);
+    key += path;
+    key += u'|';
+    char number[16];
+    const auto digits = std::to_chars(number, number + sizeof number, index);
+    key += QLatin1StringView(number, digits.ptr - number);
+    key += u'|';
+    key += symbol ? u's' : u'u';
+    key += composite ? u'0' : u'1';
+    if (const auto found = m_fontMap.constFind(key); found != m_fontMap.cend())
+        return found.value();
     CPDFFontRequest request;
     request.m_nWeight = lf.m_nWeight;
     request.m_bItalic = lf.m_bItalic;
     request.m_bComposite = composite;
-    if (source > CFontFace::SOURCE_OWN) {
-        const CFontFileMetrics& file = *face.GetSourceFile(source);
-        request.m_strFaceName = file.GetFamilyName();
-        request.m_strPath = file.GetPath();
-        request.m_nIndex = file.GetFaceIndex();
-    } else {
-        const CFontMatch& match = face.GetMatch();
-        request.m_strFaceName = lf.m_strFace;
-        request.m_strPath = match.m_strPath;
-        request.m_nIndex = match.m_nIndex;
-        request.m_bSymbol = match.m_bSymbolEncoding;
-    }
-    const QString key = request.m_strPath + u'|' + QString::number(request.m_nIndex) + u'|'
-        + (request.m_bSymbol ? u's' : u'u') + (composite ? u'0' : u'1');
-    QString resource = m_fontMap.value(key);
-    if (resource.isEmpty()) {
-        resource = m_pPdf->AddFont(request);
-        m_fontMap.insert(key, resource);
-    }
+    request.m_strFaceName = file ? file->GetFamilyName() : lf.m_strFace;
+    request.m_strPath = path;
+    request.m_nIndex = index;
+    request.m_bSymbol = symbol;
+    const QString resource = m_pPdf->AddFont(request);
+    m_fontMap.insert(key, resource);
     return resource;
 }
 
@@ -694,18 +764,10 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         // encoding's codes 0-255 already. Characters drawn as nothing
         // (invisible controls, characters no font has) show no glyph: their
         // advance goes with the character before them.
-        struct CItem
-        {
-            bool m_bSimple = false;
-            int m_nSource = CFontFace::SOURCE_OWN;
-            std::uint8_t m_nByte = 0;
-            std::uint16_t m_nGlyph = 0;
-            char32_t m_ch = 0;
-            int m_nAdvance = 0;     // what layout gave the character (both halves of a pair)
-        };
         const bool symbol = face.GetMatch().m_bSymbolEncoding;
-        std::vector<CItem> items;
-        items.reserve(static_cast<std::size_t>(text.size()));
+        CPdfScratch& scratch = Scratch();
+        std::vector<CPdfItem>& items = scratch.items;
+        items.clear();
         int lead = 0;   // the advance of characters not shown before the first one shown
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype at = i;
@@ -713,7 +775,7 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
             int advance = 0;
             for (qsizetype k = at; k <= i; ++k)
                 advance += advances[k];
-            CItem item;
+            CPdfItem item;
             item.m_ch = cp;
             item.m_nAdvance = advance;
             if (symbol) {
@@ -739,7 +801,8 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         if (lead != 0) {
             if (placed) {
                 // The text object goes on from the text before: move on by hand.
-                QByteArray out = "[";
+                QByteArray& out = PdfOut();
+                out += '[';
                 AppendInt(out, static_cast<long long>(-lead * scale));
                 out += "]TJ\n";
                 PdfWrite(out);
@@ -748,7 +811,7 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         }
         std::size_t start = 0;
         while (start < items.size()) {
-            const CItem& first = items[start];
+            const CPdfItem& first = items[start];
             std::size_t end = start + 1;
             while (end < items.size() && items[end].m_bSimple == first.m_bSimple
                    && items[end].m_nSource == first.m_nSource)
@@ -757,7 +820,11 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
             const QString resource = SelectPdfFont(face, first.m_nSource, !first.m_bSimple);
             CPDFFont* font = m_pPdf->FindFont(resource);
             m_pPdf->m_pCurFont = font;
-            QByteArray out = '/' + resource.toLatin1() + ' ';
+            QByteArray& out = PdfOut();
+            out += '/';
+            for (const QChar ch : resource)
+                out += static_cast<char>(ch.unicode());
+            out += ' ';
             AppendInt(out, size);
             out += " Tf\n";
             if (!placed) {
@@ -769,12 +836,15 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                 placed = true;
             }
             PdfWrite(out);
-            std::vector<int> placedWidths(static_cast<std::size_t>(count));
-            std::vector<int> fontWidths(static_cast<std::size_t>(count));
+            std::vector<int>& placedWidths = scratch.placedWidths;
+            std::vector<int>& fontWidths = scratch.fontWidths;
+            placedWidths.resize(static_cast<std::size_t>(count));
+            fontWidths.resize(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 placedWidths[static_cast<std::size_t>(i)] = items[start + static_cast<std::size_t>(i)].m_nAdvance;
             if (first.m_bSimple) {
-                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+                std::vector<std::uint8_t>& bytes = scratch.bytes;
+                bytes.resize(static_cast<std::size_t>(count));
                 for (int i = 0; i < count; ++i)
                     bytes[static_cast<std::size_t>(i)] = items[start + static_cast<std::size_t>(i)].m_nByte;
                 if (font)
@@ -786,10 +856,12 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                 m_pPdf->ShowText(bytes.data(), count, same ? nullptr : placedWidths.data(),
                                  same ? nullptr : fontWidths.data(), scale);
             } else {
-                std::vector<std::uint16_t> glyphs(static_cast<std::size_t>(count));
-                std::vector<char32_t> chars(static_cast<std::size_t>(count));
+                std::vector<std::uint16_t>& glyphs = scratch.glyphs;
+                std::vector<char32_t>& chars = scratch.chars;
+                glyphs.resize(static_cast<std::size_t>(count));
+                chars.resize(static_cast<std::size_t>(count));
                 for (int i = 0; i < count; ++i) {
-                    const CItem& item = items[start + static_cast<std::size_t>(i)];
+                    const CPdfItem& item = items[start + static_cast<std::size_t>(i)];
                     std::uint16_t glyph = item.m_nGlyph;
                     int width = item.m_nSource == CFontFace::SOURCE_OWN && glyph == 0 && item.m_ch > 0xFFFF
                         ? item.m_nAdvance : face.GetCharWidth(item.m_ch);

@@ -4,6 +4,7 @@
 #include "platform/FontService.h"
 #include "platform/Reporter.h"
 #include "publish/pdf/PDFArray.h"
+#include "publish/pdf/PDFDeflate.h"
 #include "publish/pdf/PDFDict.h"
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFile.h"
@@ -12,6 +13,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtGui/QImage>
@@ -24,8 +26,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <limits>
 #include <new>
+#include <unistd.h>
 
 CPDFDoc::CPDFDoc()
 {
@@ -168,6 +172,7 @@ void CPDFDoc::Open(const QString& path, double width, double height)
     m_warnedFonts.clear();
     ResetXRefs();
     try {
+        OpenSpill(target);
         m_pFile->Write("%PDF-1.6\n%\xD2\xD3\xB4\xB9\r\n", 16);
 
         m_pCatalog = std::make_unique<CPDFDict>(*this);
@@ -198,6 +203,80 @@ void CPDFDoc::Open(const QString& path, double width, double height)
         Cleanup(true);
         throw;
     }
+}
+
+void CPDFDoc::OpenSpill(const QString& target)
+{
+    // In the target's folder, so the bytes wait on the target's disk (a
+    // full disk shows while the pages are written, not only at the end).
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, removed at once.
+        QByteArray name = folder + "/.quorvel-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd < 0) {
+        const int err = errno;
+        ThrowFileException(CFileException::CauseFromErrno(err), err, target);
+    }
+    m_nSpillFd = fd;
+    m_pSpillDevice = std::make_unique<QFile>();
+    if (!m_pSpillDevice->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        ThrowFileException(CFileException::genericException, 0, target);
+    m_pSpill = std::make_unique<CPDFFile>(*m_pSpillDevice, target);
+}
+
+void CPDFDoc::Spill(CPDFObject& object)
+{
+    const std::uint32_t number = object.GetObjNum();
+    if (!m_pSpill || number == 0 || number >= m_XRefs.size() || m_XRefs[number].m_pObject != &object)
+        ThrowPDFException(PDFERR_INTERNAL);
+    const std::uint64_t at = m_pSpill->GetCount();
+    object.WriteIndirect(*m_pSpill);
+    CXRef& entry = m_XRefs[number];
+    entry.m_nSpillAt = at;
+    entry.m_nSpillLength = m_pSpill->GetCount() - at;
+    entry.m_nFlags |= XREF_SPILLED;
+    // The object may go now: its entry no longer names it.
+    entry.m_pObject = nullptr;
+}
+
+std::unique_ptr<CPDFObject> CPDFDoc::SpillWithStandIn(CPDFObject& object)
+{
+    Spill(object);
+    auto standIn = CPDFObject::MakeStandIn(object);
+    // Should the stand-in go (an image replaced under its name), its entry
+    // is freed and its bytes are left out, as for any object dropped.
+    m_XRefs[object.GetObjNum()].m_pObject = standIn.get();
+    return standIn;
+}
+
+void CPDFDoc::CopySpilled(std::uint64_t at, std::uint64_t length)
+{
+    const std::uint64_t start = at;
+    const std::uint64_t total = length;
+    char buffer[65536];
+    while (length > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof buffer));
+        const ssize_t got = ::pread(m_nSpillFd, buffer, want, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int err = got < 0 ? errno : 0;
+            ThrowFileException(got < 0 ? CFileException::CauseFromErrno(err) : CFileException::endOfFile, err,
+                               m_strPath);
+        }
+        m_pFile->Write(buffer, static_cast<std::size_t>(got));
+        at += static_cast<std::uint64_t>(got);
+        length -= static_cast<std::uint64_t>(got);
+    }
+    // The copied bytes are not read again: their disk space goes back, so
+    // spill and target together take little more room than the target.
+    ::fallocate(m_nSpillFd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+                static_cast<off_t>(total));
 }
 
 CPDFDict& CPDFDoc::GetRoot() const
@@ -252,12 +331,29 @@ void CPDFDoc::NewPage()
 {
     CPDFDict& root = GetRoot();
     CPDFArray& kids = KidsOf(root);
+    // The page before is final: it and its content go out now, and a
+    // stand-in keeps its place in Kids.
+    m_pContents = nullptr;
+    if (const std::size_t count = kids.GetSize(); count > 0) {
+        if (auto* page = dynamic_cast<CPDFDict*>(kids.GetAt(count - 1))) {
+            auto* contents = dynamic_cast<CPDFStream*>(page->Lookup("Contents"));
+            std::unique_ptr<CPDFObject> standIn = SpillWithStandIn(*page);
+            // A page that got no content holds its empty stream in place.
+            if (contents && contents->IsIndirect()) {
+                Spill(*contents);
+                m_spareContent = contents->TakeData();
+            }
+            kids.SetAt(count - 1, standIn.release());
+        }
+    }
     auto page = std::make_unique<CPDFDict>(*this);
     page->MakeIndirect();
     page->SetName("Type", "Page");
     page->Set("Parent", &root);
-    page->Set("Contents", std::make_unique<CPDFStream>(*this));
+    CPDFStream* contents = page->Set("Contents", std::make_unique<CPDFStream>(*this));
+    contents->TakeBuffer(std::move(m_spareContent));
     kids.Add(std::move(page));
+    m_pContents = contents;
 }
 
 CPDFDict& CPDFDoc::GetCurrentPage()
@@ -281,10 +377,12 @@ int CPDFDoc::GetPageCount() const
 
 void CPDFDoc::WriteContent(QByteArrayView text)
 {
-    auto* contents = dynamic_cast<CPDFStream*>(GetCurrentPage().Lookup("Contents"));
-    if (!contents)
-        ThrowPDFException(PDFERR_CREATE);
-    contents->Write(text);
+    if (!m_pContents) {
+        m_pContents = dynamic_cast<CPDFStream*>(GetCurrentPage().Lookup("Contents"));
+        if (!m_pContents)
+            ThrowPDFException(PDFERR_CREATE);
+    }
+    m_pContents->Write(text);
 }
 
 QString CPDFDoc::AddFont(const CPDFFontRequest& request)
@@ -304,9 +402,16 @@ QString CPDFDoc::AddFont(const CPDFFontRequest& request)
 
 CPDFFont* CPDFDoc::FindFont(const QString& name)
 {
+    // Text runs ask for the same few fonts run after run; fonts stay under
+    // their names until the document goes.
+    for (const auto& [found, font] : m_foundFonts) {
+        if (found == name)
+            return font;
+    }
     auto* font = dynamic_cast<CPDFFont*>(FontsOf(GetSharedResources()).Lookup(NarrowName(name)));
     if (!font)
         ThrowPDFException(PDFERR_CREATE, name);
+    m_foundFonts.emplace_back(name, font);
     return font;
 }
 
@@ -392,7 +497,18 @@ void CPDFDoc::AddImage(const QString& name, const QImage& image)
         for (int y = 0; y < height; ++y)
             stream->Write(rgb.constScanLine(y), static_cast<std::size_t>(width) * 3);
     }
-    images->Set(NarrowName(name), std::move(stream));
+    // The image is final: it goes out now, a stand-in keeps its name.
+    const QByteArray key = NarrowName(name);
+    CPDFStream* entered = images->Set(key, std::move(stream));
+    images->Set(key, SpillWithStandIn(*entered));
+}
+
+const QByteArray& CPDFDoc::Deflate(QByteArrayView data)
+{
+    if (!m_pDeflater)
+        m_pDeflater = std::make_unique<CPdfDeflater>();
+    m_pDeflater->Deflate(data, m_deflated);
+    return m_deflated;
 }
 
 QString CPDFDoc::NextSubsetTag()
@@ -469,15 +585,41 @@ void CPDFDoc::WriteTrailer()
 
     // Every object in number order. Objects a font makes while it is
     // completed get higher numbers and are written in the same pass.
+    // Spilled objects are copied back; neighbours in both files are copied
+    // as one run.
+    if (m_pSpill)
+        m_pSpill->Close();
+    std::uint64_t runAt = 0;
+    std::uint64_t runLength = 0;
+    const auto copyRun = [&] {
+        if (runLength != 0)
+            CopySpilled(runAt, runLength);
+        runLength = 0;
+    };
     for (std::size_t i = 1; i < m_XRefs.size(); ++i) {
-        if ((m_XRefs[i].m_nFlags & XREF_FREE) || !m_XRefs[i].m_pObject || m_XRefs[i].m_nOffset != 0)
+        const CXRef& entry = m_XRefs[i];
+        if ((entry.m_nFlags & XREF_FREE) || entry.m_nOffset != 0)
             continue;
-        if (m_pFile->GetCount() > std::numeric_limits<std::uint32_t>::max())
+        const bool spilled = (entry.m_nFlags & XREF_SPILLED) != 0;
+        if (!spilled && !entry.m_pObject)
+            continue;
+        const std::uint64_t offset = m_pFile->GetCount() + runLength;
+        if (offset > std::numeric_limits<std::uint32_t>::max())
             ThrowPDFException(PDFERR_STREAM_SIZE);
-        m_XRefs[i].m_nOffset = static_cast<std::uint32_t>(m_pFile->GetCount());
-        CPDFObject* object = m_XRefs[i].m_pObject;
+        m_XRefs[i].m_nOffset = static_cast<std::uint32_t>(offset);
+        if (spilled) {
+            if (runLength == 0 || runAt + runLength != entry.m_nSpillAt) {
+                copyRun();
+                runAt = entry.m_nSpillAt;
+            }
+            runLength += entry.m_nSpillLength;
+            continue;
+        }
+        copyRun();
+        CPDFObject* object = entry.m_pObject;
         object->WriteIndirect(*m_pFile);
     }
+    copyRun();
 
     const std::uint64_t xref = m_pFile->GetCount();
     if (xref > std::numeric_limits<std::uint32_t>::max())
@@ -524,7 +666,7 @@ bool CPDFDoc::Close()
 
 void CPDFDoc::Abandon()
 {
-    if (m_pFile || m_pSaveFile || m_pRoot || m_pTrailer || m_pCatalog)
+    if (m_pFile || m_pSaveFile || m_pRoot || m_pTrailer || m_pCatalog || m_nSpillFd >= 0)
         Cleanup(true);
 }
 
@@ -532,12 +674,25 @@ void CPDFDoc::Cleanup(bool failed)
 {
     m_bFailed = failed;
     m_pCurFont = nullptr;
+    m_pContents = nullptr;
+    m_foundFonts.clear();
+    m_spareContent = QByteArray();
     // The trailer takes Info, the catalog (once it is Root) and the ID with
     // it; the page tree takes pages, content, resources, fonts and images.
     m_pTrailer.reset();
     m_pCatalog.reset();
     m_pRoot.reset();
     m_programs.clear();
+    // The spill file goes with its handle, whatever became of the export.
+    if (m_pSpill) {
+        m_pSpill->Abort();
+        m_pSpill.reset();
+    }
+    m_pSpillDevice.reset();
+    if (m_nSpillFd >= 0) {
+        ::close(m_nSpillFd);
+        m_nSpillFd = -1;
+    }
     if (m_pFile) {
         if (failed)
             m_pFile->Abort();
@@ -611,8 +766,8 @@ void CPDFDoc::ShowText(const std::uint8_t* bytes, int count, const int* first, c
     }
     const bool arrays = first && second;
     const bool plainParens = !arrays && balance == 0;
-    QByteArray out;
-    out.reserve(count * 2 + 8);
+    QByteArray& out = m_textRun;
+    out.truncate(0);
     out += arrays ? "[(" : "(";
     char buffer[4];
     for (int i = 0; i < count; ++i) {
@@ -635,7 +790,8 @@ void CPDFDoc::ShowGlyphs(const std::uint16_t* glyphs, const char32_t* chars, int
         return;
     static constexpr char kHex[] = "0123456789ABCDEF";
     const bool arrays = first && second;
-    QByteArray out;
+    QByteArray& out = m_textRun;
+    out.truncate(0);
     out += arrays ? "[<" : "<";
     for (int i = 0; i < count; ++i) {
         if (m_pCurFont)

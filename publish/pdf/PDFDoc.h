@@ -1,8 +1,14 @@
 #pragma once
-// The PDF document: the whole file is built in memory as objects (catalog,
-// page tree with shared resources, pages with their content, fonts, images)
-// and written in one pass by Close. The file is a QSaveFile: it replaces the
-// target only after a complete trailer, so a failed export leaves the old
+// The PDF document: catalog, page tree with shared resources, pages with
+// their content, fonts and images, written as numbered objects in number
+// order. The page tree (object 2) and the fonts are complete only at the
+// end, yet come before the pages in the file; so each page and its content
+// stream, and each image, is written out as soon as it is final into a
+// spill file beside the target (unnamed, gone with its handle), and memory
+// keeps only its cross-reference entry. Close writes the target in one pass:
+// header, every object in number order (spilled ones copied back), the
+// cross-reference table and the trailer. The target is a QSaveFile: it is
+// replaced only after a complete trailer, so a failed export leaves the old
 // file as it was and nothing partial appears.
 
 #include <QtCore/QByteArray>
@@ -12,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CPDFArray;
@@ -21,6 +28,8 @@ class CPDFFont;
 class CPDFFontProgram;
 class CPDFObject;
 class CPDFStream;
+class CPdfDeflater;
+class QFile;
 class QImage;
 class QSaveFile;
 struct CPDFFontRequest;
@@ -32,10 +41,14 @@ public:
     struct CXRef {
         std::uint32_t m_nOffset = 0;     // byte offset in the file, 0 while unwritten
         std::uint32_t m_nGeneration = 0;
-        std::uint32_t m_nFlags = 0;      // XREF_FREE
+        std::uint32_t m_nFlags = 0;      // XREF_FREE, XREF_SPILLED
         CPDFObject* m_pObject = nullptr; // not owned
+        std::uint64_t m_nSpillAt = 0;    // where a spilled object's bytes start in the spill file
+        std::uint64_t m_nSpillLength = 0;
     };
-    enum : std::uint32_t { XREF_FREE = 0x01 };
+    // XREF_SPILLED: the object is final and written to the spill file; the
+    // entry names a stand-in (or nothing) from then on.
+    enum : std::uint32_t { XREF_FREE = 0x01, XREF_SPILLED = 0x02 };
 
     CPDFDoc();
     virtual ~CPDFDoc();
@@ -70,7 +83,8 @@ public:
     bool IsOpen() const { return m_pFile != nullptr; }
     // An Info entry: a string, Windows-1252 where the text fits, else UTF-16.
     void SetInfo(const QByteArray& key, const QString& value);
-    // Starts a page; later content goes to it.
+    // Starts a page; later content goes to it. The page before is final
+    // then, and goes out to the spill file with its content.
     void NewPage();
     CPDFDict& GetCurrentPage();
     int GetPageCount() const;
@@ -136,8 +150,20 @@ public:
     // Writes the body, cross-reference table and trailer (the file must be open).
     void WriteTrailer();
 
+    // Stream data deflated by the document's deflater, into a buffer that
+    // the next call reuses.
+    const QByteArray& Deflate(QByteArrayView data);
+
 private:
     CPDFDict& GetRoot() const;
+    // Writes a final indirect object to the spill file and frees what it
+    // holds: its entry keeps where the bytes are. The entry names standIn
+    // from then on (null: nothing), which containers write as the reference.
+    void Spill(CPDFObject& object);
+    std::unique_ptr<CPDFObject> SpillWithStandIn(CPDFObject& object);
+    // Appends the spilled bytes [at, at + length) to the target.
+    void CopySpilled(std::uint64_t at, std::uint64_t length);
+    void OpenSpill(const QString& target);
     CPDFDict& GetSharedResources() const;
     CPDFDict& GetInfo() const;
     void Cleanup(bool failed);
@@ -147,6 +173,24 @@ private:
     QString m_strPath;
     std::unique_ptr<QSaveFile> m_pSaveFile;
     std::unique_ptr<CPDFFile> m_pFile;
+    // The current page's content stream, which content is appended to
+    // (null: look it up, which reports a missing page).
+    CPDFStream* m_pContents = nullptr;
+    // The operator a text run is built in, kept for the next one.
+    QByteArray m_textRun;
+    // The deflater and buffer of Deflate, made on first use.
+    std::unique_ptr<CPdfDeflater> m_pDeflater;
+    QByteArray m_deflated;
+    // The fonts FindFont has found, under their resource names.
+    std::vector<std::pair<QString, CPDFFont*>> m_foundFonts;
+    // The content buffer of the page last written out, whose memory the
+    // next page's content takes over.
+    QByteArray m_spareContent;
+    // The spill file: an unnamed file in the target's folder (so on the
+    // target's disk, never in memory), its device and its writer.
+    int m_nSpillFd = -1;
+    std::unique_ptr<QFile> m_pSpillDevice;
+    std::unique_ptr<CPDFFile> m_pSpill;
     std::unique_ptr<CPDFDict> m_pCatalog;  // until the trailer's Root takes it
     std::unique_ptr<CPDFDict> m_pRoot;     // the page tree
     std::unique_ptr<CPDFDict> m_pTrailer;

@@ -21,8 +21,9 @@ void ThrowDeviceWriteError(const QIODevice& device, int err, const QString& path
                        0, name);
 }
 
-CPDFFile::CPDFFile(QIODevice& device)
+CPDFFile::CPDFFile(QIODevice& device, const QString& name)
     : m_pDevice(&device)
+    , m_strName(name)
 {
 }
 
@@ -60,7 +61,7 @@ void CPDFFile::Flush()
     errno = 0;
     const qint64 written = m_pDevice->write(m_buffer, static_cast<qint64>(m_nUsed));
     if (written != static_cast<qint64>(m_nUsed))
-        ThrowDeviceWriteError(*m_pDevice, errno, QString());
+        ThrowDeviceWriteError(*m_pDevice, errno, m_strName);
     m_nUsed = 0;
 }
 

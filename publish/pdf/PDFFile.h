@@ -4,11 +4,11 @@
 // the cross-reference offsets (the file is written in one pass, never seeked).
 
 #include <QtCore/QByteArrayView>
+#include <QtCore/QString>
 #include <cstddef>
 #include <cstdint>
 
 class QIODevice;
-class QString;
 
 // Throws the file exception of a failed write or commit on a device: the
 // cause is that of errno when the call left one (ENOSPC, EDQUOT and EFBIG
@@ -19,8 +19,9 @@ class QString;
 class CPDFFile
 {
 public:
-    // Writes to an open device, which stays the caller's.
-    explicit CPDFFile(QIODevice& device);
+    // Writes to an open device, which stays the caller's. A write error names
+    // the device's file, or name when the device has none.
+    explicit CPDFFile(QIODevice& device, const QString& name = QString());
     // Closes the buffer when still open; a failure then is dropped, so callers
     // that need to know call Close first.
     ~CPDFFile();
@@ -43,6 +44,7 @@ private:
     void Flush();
 
     QIODevice* m_pDevice;
+    QString m_strName;
     char m_buffer[4096];
     std::size_t m_nUsed = 0;
     std::uint64_t m_nCount = 0;

@@ -40,22 +40,33 @@ QByteArray RealText(float value)
 
 QByteArray FormatPdfFixed(double value, int decimals)
 {
+    QByteArray text;
+    AppendPdfFixed(text, value, decimals);
+    return text;
+}
+
+void AppendPdfFixed(QByteArray& out, double value, int decimals)
+{
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed,
                                       std::clamp(decimals, 0, 10));
-    if (result.ec != std::errc())
-        return QByteArrayLiteral("0");
-    QByteArray text(buffer, result.ptr - buffer);
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
+    if (result.ec != std::errc()) {
+        out += '0';
+        return;
+    }
+    const char* end = result.ptr;
+    if (std::memchr(buffer, '.', static_cast<std::size_t>(end - buffer))) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
     }
     // Values that round to zero from below would read "-0".
-    if (text == "-0")
-        text = "0";
-    return text;
+    if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        out += '0';
+        return;
+    }
+    out.append(buffer, end - buffer);
 }
 
 QByteArray MakePdfName(QByteArrayView text)
@@ -125,6 +136,14 @@ std::unique_ptr<CPDFObject> CPDFObject::MakeText(CPDFDoc& doc, QByteArrayView te
 {
     auto object = std::make_unique<CPDFObject>(doc);
     object->SetString(text, PDFOBJ_TEXT);
+    return object;
+}
+
+std::unique_ptr<CPDFObject> CPDFObject::MakeStandIn(const CPDFObject& written)
+{
+    auto object = std::make_unique<CPDFObject>(*written.m_pDoc);
+    object->m_nObjNum = written.m_nObjNum;
+    object->m_nGeneration = written.m_nGeneration;
     return object;
 }
 

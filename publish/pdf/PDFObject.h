@@ -42,6 +42,8 @@ QByteArray MakePdfName(QByteArrayView text);
 // zeros and a bare point left out, never an exponent, independent of the
 // locale: 12.5, -12, 0. The value must be finite.
 QByteArray FormatPdfFixed(double value, int decimals);
+// The same appended to out, without a text of its own.
+void AppendPdfFixed(QByteArray& out, double value, int decimals);
 
 class CPDFObject
 {
@@ -59,6 +61,10 @@ public:
     static std::unique_ptr<CPDFObject> MakeString(CPDFDoc& doc, QByteArrayView bytes);
     static std::unique_ptr<CPDFObject> MakeName(CPDFDoc& doc, QByteArrayView text);
     static std::unique_ptr<CPDFObject> MakeText(CPDFDoc& doc, QByteArrayView text);
+    // A stand-in for an indirect object already written out: it carries that
+    // object's number, so containers write the same reference, and has no
+    // value of its own.
+    static std::unique_ptr<CPDFObject> MakeStandIn(const CPDFObject& written);
 
     // Copies the value of an object of the same class (code 17 otherwise).
     // The target keeps its own owned and written flags, and an object that

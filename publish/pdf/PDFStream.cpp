@@ -72,14 +72,12 @@ void CPDFStream::WriteValue(CPDFFile& file)
         ThrowPDFException(PDFERR_STREAM_SIZE);
     MakeIndirect();
 
-    QByteArray compressed;
     const bool compress = m_bCompress && m_pDoc->m_bCompress && !m_data.isEmpty();
-    if (compress) {
-        // Filter is set only once the data really is deflated.
-        compressed = DeflatePdfData(m_data);
+    // The document's deflater and buffer serve stream after stream. Filter
+    // is set only once the data really is deflated.
+    const QByteArray& bytes = compress ? m_pDoc->Deflate(m_data) : m_data;
+    if (compress)
         dict.SetName("Filter", "FlateDecode");
-    }
-    const QByteArray& bytes = compress ? compressed : m_data;
     if (static_cast<std::size_t>(bytes.size()) > kMaxStreamLength)
         ThrowPDFException(PDFERR_STREAM_SIZE);
     dict.SetInt("Length", static_cast<int>(bytes.size()));

@@ -7,6 +7,7 @@
 
 #include <QtCore/QByteArray>
 #include <memory>
+#include <utility>
 
 class CPDFDict;
 
@@ -32,6 +33,16 @@ public:
     // The uncompressed data and its length in bytes.
     const QByteArray& GetData() const { return m_data; }
     std::size_t GetLength() const { return static_cast<std::size_t>(m_data.size()); }
+
+    // Hands the data over and leaves the stream empty.
+    QByteArray TakeData() { return std::exchange(m_data, QByteArray()); }
+    // Takes another buffer's memory for the data to come (what it holds is
+    // dropped): a page's content grows without new allocations.
+    void TakeBuffer(QByteArray&& buffer)
+    {
+        m_data = std::move(buffer);
+        m_data.truncate(0);
+    }
 
     void SetCompression(bool compress) { m_bCompress = compress; }
     bool GetCompression() const { return m_bCompress; }

@@ -11,10 +11,12 @@
 #include "publish/pdf/PDFDoc.h"
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFont.h"
+#include "platform/Exceptions.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -25,7 +27,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +94,65 @@ CRun RunTool(const QString& program, const QStringList& arguments)
 QStringList FolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A test font of six glyphs for the printable ASCII codes and the extra
+// codes, named family, written into the folder; its path.
+QString WriteTestFont(const QTemporaryDir& folder, const QString& family,
+                      const std::map<std::uint16_t, std::uint16_t>& extra = {})
+{
+    std::vector<QByteArray> outlines;
+    for (int i = 1; i <= 6; ++i)
+        outlines.push_back(SimpleGlyph(10 * i, 300));
+    std::map<std::uint16_t, std::uint16_t> codes = extra;
+    for (std::uint16_t c = 0x20; c < 0x7F; ++c)
+        codes[c] = static_cast<std::uint16_t>(1 + c % 6);
+    CFontBuilder builder = CFontBuilder::Basic(outlines, codes);
+    builder.Set("name", FamilyNameTable(family));
+    const QString path = folder.filePath(QStringLiteral("club.ttf"));
+    WriteAll(path, builder.Build());
+    return path;
+}
+
+// The bytes this process holds open in files of the folder that have no
+// name there (unnamed, or removed while open): where finished pages wait.
+qint64 UnnamedBytesIn(const QString& folder)
+{
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + u'/';
+    qint64 total = 0;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds) {
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        const QString name = QFile::decodeName(QByteArray(target, length));
+        struct stat info {};
+        if (name.startsWith(prefix) && name.endsWith(QStringLiteral(" (deleted)")) && ::stat(link.constData(), &info) == 0)
+            total += info.st_size;
+    }
+    return total;
+}
+
+// Every in-use entry of the file's cross-reference table points at its
+// object's "n g obj" line.
+void ExpectOffsetsPointAtTheirObjects(const QByteArray& pdf)
+{
+    const qsizetype start = pdf.lastIndexOf("startxref\n");
+    ASSERT_GE(start, 0);
+    const qsizetype xref = pdf.mid(start + 10).split('\n').value(0).toLongLong();
+    ASSERT_TRUE(pdf.mid(xref).startsWith("xref\n0 "));
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    const int count = lines.value(1).mid(2).toInt();
+    ASSERT_GT(count, 1);
+    for (int i = 1; i < count; ++i) {
+        const QByteArray& line = lines.value(i + 2);
+        if (!line.endsWith(" n "))
+            continue;
+        const qsizetype offset = line.left(10).toLongLong();
+        EXPECT_TRUE(pdf.mid(offset).startsWith(QByteArray::number(i) + " 0 obj\n")) << "object " << i;
+    }
 }
 
 constexpr std::time_t kMidsummer = 1719835200; // 2024-07-01 12:00:00 UTC
@@ -265,6 +329,58 @@ TEST(PDFDocTest, FailuresLeaveTheOldFileAsItWas)
         EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("old.pdf")});
     }
 
+    // Finished pages go out at once: a disk that fills while they do stops
+    // the export at the page that meets it (the caller drops the document),
+    // one that fills while they are copied into place fails the close. The
+    // old file stays either way, and nothing is left beside it.
+    struct CPagesCase {
+        const char* name;
+        rlim_t limit;
+        bool failsAtPage;
+    };
+    for (const CPagesCase& c : {CPagesCase{"while pages go out", 50000, true},
+                                CPagesCase{"while copied into place", 90000, false}}) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path, old);
+        CRecordingReporter reporter;
+        CPDFDoc doc;
+        doc.m_bCompress = false;
+        doc.Open(path, 8.5, 11);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = c.limit;
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QString thrown;
+        bool closed = false;
+        try {
+            for (int page = 0; page < 5; ++page) {
+                doc.NewPage();
+                doc.WriteContent(QByteArray(20000, ' '));
+            }
+            closed = doc.Close();
+        } catch (const CFileException& e) {
+            thrown = e.GetErrorMessage();
+            doc.Abandon();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(closed);
+        const QString full = QStringLiteral("The disk is full while accessing %1.").arg(path);
+        if (c.failsAtPage) {
+            EXPECT_TRUE(thrown.startsWith(full)) << thrown.toStdString();
+            EXPECT_TRUE(reporter.messages.empty());
+        } else {
+            EXPECT_TRUE(thrown.isEmpty()) << thrown.toStdString();
+            ASSERT_EQ(reporter.messages.size(), 1u);
+            EXPECT_TRUE(reporter.messages[0].text.startsWith(full)) << reporter.messages[0].text.toStdString();
+        }
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("old.pdf")});
+        EXPECT_EQ(UnnamedBytesIn(folder.path()), 0);
+    }
+
     // A font that cannot be used ends the export with an exception; the
     // document is then dropped, never finished.
     {
@@ -299,6 +415,81 @@ TEST(PDFDocTest, FailuresLeaveTheOldFileAsItWas)
     }
 }
 
+// A page is final once the next one starts: it and its content, and each
+// image when it is entered, wait on the target's disk instead of in memory.
+// The font made on the first page is completed at the end with the codes
+// of every page; the file comes out in number order all the same.
+TEST(PDFDocTest, FinishedPagesWaitOnDiskAndComeBackInNumberOrder)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir folder;
+    const QString fontPath = WriteTestFont(folder, QStringLiteral("Club Sans"));
+    // Noise, so that its data is larger than the writer's buffer.
+    QImage logo(100, 40, QImage::Format_RGB32);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            seed = seed * 1103515245 + 12345;
+            logo.setPixel(x, y, seed >> 8);
+        }
+    }
+    // Finished bytes go through the writer's 4096-byte buffer on their way.
+    constexpr qint64 kBuffer = 4096;
+
+    const QString path = folder.filePath(QStringLiteral("pages.pdf"));
+    const QByteArray filler = "% " + QByteArray(20000, 'x') + "\n";
+    constexpr int kPages = 12;
+    constexpr int kImagePage = 5;
+    CPDFDoc doc;
+    doc.m_bCompress = false;
+    doc.Open(path, 8.5, 11);
+    QByteArray resource;
+    for (int page = 1; page <= kPages; ++page) {
+        doc.NewPage();
+        EXPECT_GE(UnnamedBytesIn(folder.path()), (page - 1) * filler.size() - kBuffer) << "page " << page;
+        if (page == 1) {
+            CPDFFontRequest request;
+            request.m_strFaceName = QStringLiteral("Club Sans");
+            request.m_strPath = fontPath;
+            resource = doc.AddFont(request).toLatin1();
+        }
+        if (page == kImagePage) {
+            const qint64 before = UnnamedBytesIn(folder.path());
+            doc.AddImage(QStringLiteral("R1"), logo);
+            EXPECT_GE(UnnamedBytesIn(folder.path()), before + 100 * 40 * 3 - kBuffer);
+            doc.WriteContent("q 300 0 0 100 72 300 cm /R1 Do Q\n");
+        }
+        doc.m_pCurFont = doc.FindFont(QString::fromLatin1(resource));
+        doc.WriteContent("BT /" + resource + " 24 Tf 72 700 Td\n");
+        const QByteArray text = "Page " + QByteArray::number(page) + (page == kPages ? "!" : "");
+        doc.ShowText(reinterpret_cast<const std::uint8_t*>(text.constData()), static_cast<int>(text.size()), nullptr,
+                     nullptr, 1000.0 / 24);
+        doc.WriteContent("ET\n" + filler);
+    }
+    ASSERT_TRUE(doc.Close());
+    EXPECT_TRUE(reporter.messages.empty());
+    EXPECT_EQ(UnnamedBytesIn(folder.path()), 0);
+    EXPECT_EQ(FolderEntries(folder.path()), (QStringList{QStringLiteral("club.ttf"), QStringLiteral("pages.pdf")}));
+
+    const QByteArray pdf = ReadAll(path);
+    ExpectOffsetsPointAtTheirObjects(pdf);
+    const CRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_FALSE(check.out.contains("WARNING")) << check.out.toStdString();
+    // Each page shows its own text, the last page's "!" included (a code
+    // only it uses, so the font was completed after every page).
+    const QList<QByteArray> pages = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out.split('\f');
+    ASSERT_GE(pages.size(), kPages);
+    for (int page = 1; page <= kPages; ++page) {
+        EXPECT_EQ(pages[page - 1].trimmed(), "Page " + QByteArray::number(page) + (page == kPages ? "!" : ""))
+            << "page " << page;
+    }
+    const CRun images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    EXPECT_TRUE(QString::fromUtf8(images.out).contains(
+        QRegularExpression(QStringLiteral("\\n\\s*%1\\s+\\d+\\s+image\\s+100\\s+40\\s").arg(kImagePage))))
+        << images.out.toStdString();
+}
+
 TEST(PDFDocTest, ContentNeedsAPageAndResourcesNeedAnOpenDocument)
 {
     CPDFDoc doc;
@@ -326,18 +517,7 @@ TEST(PDFDocTest, StringsAndNamesEscapeWhatTheirSyntaxNeeds)
 {
     CRecordingReporter reporter;
     QTemporaryDir folder;
-    std::vector<QByteArray> outlines;
-    for (int i = 1; i <= 6; ++i)
-        outlines.push_back(SimpleGlyph(10 * i, 300));
-    std::map<std::uint16_t, std::uint16_t> codes;
-    for (std::uint16_t c = 0x20; c < 0x7F; ++c)
-        codes[c] = static_cast<std::uint16_t>(1 + c % 6);
-    codes[0x00C5] = 2;
-    codes[0x00F8] = 3;
-    CFontBuilder builder = CFontBuilder::Basic(outlines, codes);
-    builder.Set("name", FamilyNameTable(QStringLiteral("Club (Test) #1/Sans")));
-    const QString fontPath = folder.filePath(QStringLiteral("club.ttf"));
-    WriteAll(fontPath, builder.Build());
+    const QString fontPath = WriteTestFont(folder, QStringLiteral("Club (Test) #1/Sans"), {{0x00C5, 2}, {0x00F8, 3}});
 
     const QString path = folder.filePath(QStringLiteral("strings.pdf"));
     CPDFDoc doc;

@@ -405,6 +405,12 @@ TEST_F(ViewPrintTest, AFailedExportKeepsTheOldPdf)
         if (c.message) {
             EXPECT_EQ(reporter.messages[0].text, QString::fromUtf8(c.message));
         }
+        // Pages go to disk as they are finished, so the limit may be met at
+        // any page: the words are those of a full disk all the same.
+        if (c.kind == FileTooLarge) {
+            EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("The disk is full while accessing %1.").arg(path)))
+                << reporter.messages[0].text.toStdString();
+        }
         EXPECT_EQ(reporter.messages[0].type & MB_ICONMASK, MB_ICONERROR);
         if (c.kind == NoFolder) {
             EXPECT_TRUE(FolderEntries(folder.path()).isEmpty());
