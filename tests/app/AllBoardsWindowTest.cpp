@@ -2,7 +2,7 @@
 // the start of the list and another deleted, the file saved, then both steps
 // undone in the main window.
 
-#include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
@@ -52,29 +52,11 @@ QByteArray Saved(CQuorvelDoc& doc, const QString& path)
     return file.readAll();
 }
 
-class AllBoardsWindow : public CAppTest
+class AllBoardsWindow : public CMainWindowTest
 {
 protected:
     CFixedClock m_clock;
     ScopedWriterClock m_clockScope{m_clock};
-    void SetUp() override
-    {
-        CAppTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        file = dir.filePath(QStringLiteral("trophy.pbn"));
-        ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn")), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        app.SetWindowed(true);
-        app.SetArguments({file});
-    }
-    void TearDown() override
-    {
-        app.ExitInstance();
-        CAppTest::TearDown();
-    }
-
-    QTemporaryDir dir;
-    QString file;
 };
 
 TEST_F(AllBoardsWindow, MoveToTheStartDeleteSaveAndUndo)
