@@ -3,6 +3,7 @@
 // DTD (offline); the navigation bar, the hand-record grid, the boilerplate
 // merge, the page title, saving, the browser command and its temporary file.
 
+#include "FileSizeLimit.h"
 #include "HtmlPageSupport.h"
 #include "TestSupport.h"
 
@@ -428,16 +429,8 @@ TEST_F(HtmlDocumentTest, FailedWriteOfALongPageKeepsTheOldPage)
         reporter.messages.clear();
         bool saved = true;
         {
-            // Writes past the limit fail with EFBIG instead of raising SIGXFSZ.
-            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit before {};
-            getrlimit(RLIMIT_FSIZE, &before);
-            rlimit lowered = before;
-            lowered.rlim_cur = rlim_t(limit);
-            setrlimit(RLIMIT_FSIZE, &lowered);
+            const CFileSizeLimit lowered{rlim_t(limit)};
             saved = writer.SaveHtmlFile(path, nullptr);
-            setrlimit(RLIMIT_FSIZE, &before);
-            std::signal(SIGXFSZ, handler);
         }
         EXPECT_FALSE(saved);
         ASSERT_EQ(reporter.messages.size(), 1u);

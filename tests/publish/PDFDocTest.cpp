@@ -3,6 +3,7 @@
 // accepts, and failures (deflate, write, font, folder) that leave an older
 // file exactly as it was.
 
+#include "FileSizeLimit.h"
 #include "FontBuilder.h"
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
@@ -312,15 +313,12 @@ TEST(PDFDocTest, FailuresLeaveTheOldFileAsItWas)
         doc.NewPage();
         doc.m_bCompress = false;
         doc.WriteContent(QByteArray(c.contentBytes, ' '));
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = c.limit;
-        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const bool closed = doc.Close();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        bool closed = false;
+        {
+            const CFileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.Applied());
+            closed = doc.Close();
+        }
         EXPECT_FALSE(closed);
         ASSERT_EQ(reporter.messages.size(), 1u);
         EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("The disk is full while accessing %1.").arg(path)))
@@ -346,26 +344,22 @@ TEST(PDFDocTest, FailuresLeaveTheOldFileAsItWas)
         CPDFDoc doc;
         doc.m_bCompress = false;
         doc.Open(path, 8.5, 11);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = c.limit;
-        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         QString thrown;
         bool closed = false;
-        try {
-            for (int page = 0; page < 5; ++page) {
-                doc.NewPage();
-                doc.WriteContent(QByteArray(20000, ' '));
+        {
+            const CFileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.Applied());
+            try {
+                for (int page = 0; page < 5; ++page) {
+                    doc.NewPage();
+                    doc.WriteContent(QByteArray(20000, ' '));
+                }
+                closed = doc.Close();
+            } catch (const CFileException& e) {
+                thrown = e.GetErrorMessage();
+                doc.Abandon();
             }
-            closed = doc.Close();
-        } catch (const CFileException& e) {
-            thrown = e.GetErrorMessage();
-            doc.Abandon();
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
         EXPECT_FALSE(closed);
         const QString full = QStringLiteral("The disk is full while accessing %1.").arg(path);
         if (c.failsAtPage) {
