@@ -42,6 +42,7 @@ public:
     int m_nRowValues[4] = {};               // the renderer's, cleared for each row
     int m_nDrawValues[2] = {};              // the renderer's, cleared by Begin
     bool m_bPBNPlay = false;                // the document's PBNPlay option
+    bool m_bFixedColumns = false;           // the widths are set (a screen page keeps its paper's): no card widens them
 
 private:
     // The suit and rank of a token that is a suit letter followed by a rank

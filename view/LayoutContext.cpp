@@ -23,6 +23,11 @@ void CQuorvelViewTypes::CBoardData::Reset()
     m_nBoard = -1;
     m_nStops.fill(STOP_NONE);
     m_nAuctionColumns.fill(0);
+    m_nAuctionReach = 0;
+    m_nPlayReach = 0;
+    m_nPlayColumns.fill(0);
+    m_nAuctionOffset = -1;
+    m_nPlayOffset = -1;
 }
 
 namespace {

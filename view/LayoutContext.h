@@ -57,13 +57,26 @@ public:
         // the layout did not pass.
         enum : int { STOP_COUNT = 24, STOP_NONE = INT_MIN };
         std::array<int, STOP_COUNT> m_nStops;
-        // The size in points a narrow slot had the board's diagram drawn at;
-        // 0 where the document's own size fitted.
-        enum : int { FIT_DIAGRAM, FIT_COUNT };
+        // The size in points a narrow slot had a part of the board (the
+        // diagram, the auction, the play section) drawn at; 0 where the
+        // document's own size fitted.
+        enum : int { FIT_DIAGRAM, FIT_AUCTION, FIT_PLAY, FIT_COUNT };
         std::array<int, FIT_COUNT> m_nFittedPoints{};
         // Where the auction's four columns start, from the block's left
         // (device pixels); all 0 where no auction was laid out.
         std::array<int, 4> m_nAuctionColumns{};
+        // How far the auction's grid and the play record's rows reached from
+        // their left when last laid out, their notes left out (device
+        // pixels): what fitting them to the slot measures.
+        int m_nAuctionReach = 0;
+        int m_nPlayReach = 0;
+        // The play record's five column widths (the trick label, then the
+        // four cards) and, where the auction and the play section are
+        // centred, their left from the slot's left (device pixels); 0 and -1
+        // where none was laid out.
+        std::array<int, 5> m_nPlayColumns{};
+        int m_nAuctionOffset = -1;
+        int m_nPlayOffset = -1;
     };
 
     // One page of the pagination: boards per column (up to four columns) and

@@ -444,6 +444,8 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     }
     callsObject.FitChildren();
     int bottom = LineTop(dc, y, startLine);
+    if (CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot))
+        own->m_nAuctionReach = right - x;
 
     // Notes, from the block's left.
     section->MoveTo(x, y);

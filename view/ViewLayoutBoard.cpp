@@ -115,6 +115,18 @@ int FitToRoom(CDrawText& dc, CFontSpec& fitted, int room, int width, const std::
     return points;
 }
 
+// The left of a centred part of the board (`centred`) drawn smaller on the
+// screen: where the printer's page has it (`printerOffset` from the slot's
+// `left`, -1 unknown), for in a narrow slot's small font the part's width
+// rounds far apart on each device. `decided` is the size the printer's page
+// drew it at (0 its own size, -1 none).
+int FittedLeft(const CLayoutContext& layout, int left, int centred, int decided, int printerOffset)
+{
+    if (decided > 0 && printerOffset >= 0)
+        return left + layout.m_xform.ScaleSize(CSize{printerOffset, 0}).cx;
+    return centred;
+}
+
 // The base font of a drawing context goes back when the layout ends.
 class CRestoreFont
 {
@@ -377,6 +389,9 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     data.m_nStops.fill(CBoardData::STOP_NONE);
     data.m_nFittedPoints.fill(0);
     data.m_nAuctionColumns.fill(0);
+    data.m_nPlayColumns.fill(0);
+    data.m_nAuctionOffset = -1;
+    data.m_nPlayOffset = -1;
     layout.m_rcBoardExtent = CRect{};
     layout.m_holdings.m_pGame = nullptr;
     layout.m_partialDeal.m_pGame = nullptr;
@@ -709,13 +724,48 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             auctionShown = ShowHideMarker(layout, x, y, kShowAuction);
     }
     if (auctionShown) {
+        // An auction wider than its slot (South's calls past a narrow
+        // column's edge) is drawn smaller, as the diagram is.
+        CFontSpec* const base = dc.GetFontSpec();
+        CFontSpec auctionFont;
         CSize block;
-        if (centre) {
+        const int decided = reference ? reference->m_nFittedPoints[CBoardData::FIT_AUCTION] : -1;
+        int& points = data.m_nFittedPoints[CBoardData::FIT_AUCTION];
+        auto measureAuction = [&]() {
             LayoutAuctionBlock(block, false, layout, x, y);
-            auctionX = std::max(0, deviceWidth - block.cx) / 2 + left;
+            return data.m_nAuctionReach;
+        };
+        auto layOutAuction = [&]() {
+            auction.MoveTo(auctionX, y);
+            LayoutAuctionBlock(block, true, layout, auctionX, y);
+        };
+        if (measuring && !centre && decided < 0) {
+            // Nothing is drawn (pagination): the pass at the document's size
+            // is the auction's measure, laid out again smaller only where it
+            // is wider than the slot.
+            const int line = dc.m_nLine;
+            layOutAuction();
+            if (data.m_nAuctionReach > deviceWidth) {
+                points = FitToRoom(dc, auctionFont, deviceWidth, data.m_nAuctionReach, measureAuction, -1);
+                if (points > 0) {
+                    dc.m_nLine = line;
+                    layOutAuction();
+                }
+            }
+        } else {
+            const int width = decided < 0 ? measureAuction() : 0;
+            points = FitToRoom(dc, auctionFont, deviceWidth, width, measureAuction, decided);
+            // The last measure, when there was one, is of the size chosen.
+            if (centre) {
+                if (decided == 0)
+                    LayoutAuctionBlock(block, false, layout, x, y);
+                auctionX = FittedLeft(layout, left, std::max(0, deviceWidth - block.cx) / 2 + left, decided,
+                                      reference ? reference->m_nAuctionOffset : -1);
+                data.m_nAuctionOffset = auctionX - left;
+            }
+            layOutAuction();
         }
-        auction.MoveTo(auctionX, y);
-        LayoutAuctionBlock(block, true, layout, auctionX, y);
+        dc.SetFontSpec(base);
         PlaceIfUnset(auction, auctionX, y, block);
         if (block.cy > 0) {
             NoteObjectExtent(layout, auction);
@@ -740,36 +790,78 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     // alone skips measuring it for that, unless commentaries float beside
     // the record and their width depends on where it ends.
     const bool placeAcross = !layout.m_bExtentOnly || floating;
-    if (!fixedStyle && playRecord && centre && placeAcross) {
-        // The record is measured into the section's object of this layout,
-        // not one left from an earlier board or none at all.
-        play.Init(&root, x, y, CBVObject::ID_PLAY, "Play", 2);
-        CSize record;
-        dc.PushOutput(false);
-        try {
-            LayoutPlay(record, false, layout, x, y, nullptr);
-        } catch (...) {
+    // A Play section wider than its slot (the contract line, the fourth
+    // card's column past a narrow column's edge) is drawn smaller, as the
+    // diagram is.
+    CFontSpec* const playBase = dc.GetFontSpec();
+    CFontSpec playFont;
+    CSize record;
+    const int decidedPlay = reference ? reference->m_nFittedPoints[CBoardData::FIT_PLAY] : -1;
+    int& playPoints = data.m_nFittedPoints[CBoardData::FIT_PLAY];
+    bool playFitted = false;
+    // The contract with its strain's place, so that a suit shows as its
+    // symbol (notrump, found by its word, stays text).
+    QString contract;
+    int suitPos = -1;
+    if (!fixedStyle)
+        FormatCall(contract, &suitPos, game->GetContractValue(), game->GetDeclarerValue(), false);
+    const bool recordShown = playRecord && (game->m_dwFlags & kShowPlay);
+    // How far the contract line and the record reach in the drawing
+    // context's font; the record is measured into the section's object of
+    // this layout, not one left from an earlier board or none at all.
+    auto measurePlay = [&](bool withRecord) {
+        int reach = contract.isEmpty() ? 0 : ReplaceSuitTokens(dc, nullptr, CPoint{x, y}, contract, suitPos, false).cx;
+        if (withRecord) {
+            dc.PushOutput(false);
+            try {
+                LayoutPlay(record, false, layout, x, y, nullptr);
+            } catch (...) {
+                dc.PopOutput();
+                throw;
+            }
             dc.PopOutput();
-            throw;
+            reach = std::max(reach, data.m_nPlayReach);
         }
-        dc.PopOutput();
-        playX = std::max(0, deviceWidth - record.cx) / 2 + left;
+        return reach;
+    };
+    // Decides the section's size once (`width` its reach at the document's
+    // size when known, else -1); it stays selected.
+    auto fitPlay = [&](bool withRecord, int width) {
+        if (playFitted) {
+            dc.SetFontSpec(playPoints > 0 ? &playFont : playBase);
+            return;
+        }
+        if (decidedPlay < 0 && width < 0)
+            width = measurePlay(withRecord);
+        playPoints = FitToRoom(dc, playFont, deviceWidth, std::max(width, 0), [&]() { return measurePlay(withRecord); },
+                               decidedPlay);
+        playFitted = true;
+        // The record's last measure, when there was one, is of the size chosen.
+        if (decidedPlay == 0 && withRecord)
+            measurePlay(true);
+    };
+    if (!fixedStyle && playRecord && centre && placeAcross) {
+        play.Init(&root, x, y, CBVObject::ID_PLAY, "Play", 2);
+        fitPlay(true, -1);
+        playX = FittedLeft(layout, left, std::max(0, deviceWidth - record.cx) / 2 + left, decidedPlay,
+                           reference ? reference->m_nPlayOffset : -1);
+        data.m_nPlayOffset = playX - left;
     }
-    play.Init(&root, playX, y, CBVObject::ID_PLAY, "Play", 2);
     auto growPlay = [&play](int px, int py, CSize part) {
         if (part.cx <= 0 && part.cy <= 0)
             return;
         const CRect r{px, py, px + std::max(part.cx, 0), py + std::max(part.cy, 0)};
         play.m_rect.Unite(r);
     };
-    if (!fixedStyle) {
-        // The contract with its strain's place, so that a suit shows as its
-        // symbol (notrump, found by its word, stays text).
-        QString contract;
-        int suitPos = -1;
-        FormatCall(contract, &suitPos, game->GetContractValue(), game->GetDeclarerValue(), false);
+    // The contract line, the opening lead and the record from `from`; returns
+    // how far the contract line and the record reach.
+    auto layOutPlay = [&](int from) {
+        y = from;
+        play.Init(&root, playX, y, CBVObject::ID_PLAY, "Play", 2);
+        int reach = 0;
         if (!contract.isEmpty()) {
             const int width = ReplaceSuitTokens(dc, &play, CPoint{playX, y}, contract, suitPos, true).cx;
+            reach = width;
             growPlay(playX, y, CSize{width, dc.GetLineY(1)});
             y += dc.GetLineY(1);
             StopAt(layout, data, STOP_CONTRACT, y);
@@ -781,12 +873,36 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         y += std::max(lead.cy, 0);
         StopAt(layout, data, STOP_LEAD, y);
         if (playShown && playRecord) {
-            CSize record;
             LayoutPlay(record, true, layout, playX, y, nullptr);
+            reach = std::max(reach, data.m_nPlayReach);
             growPlay(playX, y, record);
             y += std::max(record.cy, 0);
             StopAt(layout, data, STOP_PLAY, y);
         }
+        return reach;
+    };
+    play.Init(&root, playX, y, CBVObject::ID_PLAY, "Play", 2);
+    if (!fixedStyle) {
+        const int playTop = y;
+        const int line = dc.m_nLine;
+        if (measuring && !playFitted && decidedPlay < 0) {
+            // Nothing is drawn (pagination): the pass at the document's size
+            // is the section's measure, laid out again smaller only where it
+            // is wider than the slot.
+            const int reach = layOutPlay(playTop);
+            if (reach > deviceWidth) {
+                fitPlay(recordShown, reach);
+                if (playPoints > 0) {
+                    dc.m_nLine = line;
+                    layOutPlay(playTop);
+                }
+            }
+        } else {
+            if (!contract.isEmpty() || playRecord)
+                fitPlay(recordShown || playFitted, -1);
+            layOutPlay(playTop);
+        }
+        dc.SetFontSpec(playBase);
         NoteObjectExtent(layout, play);
     }
 

@@ -349,7 +349,10 @@ void CQuorvelView::LayoutTrickRow(bool draw, CTrickIterator& trick)
         LayoutCallOrCard(cell, draw, *layout, cx, y, TAG_PLAY, rowStart + cells[p].m_nColumn, w, trick.m_pViewObject,
                          cells[p].m_nOmitSuit);
         trick.m_nRowValues[p] = w;
-        trick.m_nColumnWidths[1 + p] = std::max(trick.m_nColumnWidths[1 + p], w + blanks);
+        // Columns the printer's page set keep their widths: a card a pixel
+        // wider on the screen stays where the paper has the next one.
+        if (!trick.m_bFixedColumns)
+            trick.m_nColumnWidths[1 + p] = std::max(trick.m_nColumnWidths[1 + p], w + blanks);
         cx += trick.m_nColumnWidths[1 + p];
     }
 }
@@ -433,6 +436,27 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
         for (int c = 0; c < 5; ++c)
             trick.m_nColumnWidths[c] = measure.m_nColumnWidths[c];
     }
+    // A page on the screen gives the columns the widths its printer's page
+    // has: widths measured on each device round apart, the more so in the
+    // small font of a narrow column, and add up across the row.
+    const CBoardData* reference = layout.GetReferenceSlotData();
+    if (reference && reference->m_nPlayColumns[0] > 0) {
+        // Each column's start is scaled, not its width, so that rounding
+        // does not add up across the row.
+        int end = 0;
+        int scaledStart = 0;
+        for (int c = 0; c < 5; ++c) {
+            end += reference->m_nPlayColumns[static_cast<std::size_t>(c)];
+            const int scaledEnd = layout.m_xform.ScaleSize(CSize{end, 0}).cx;
+            trick.m_nColumnWidths[c] = scaledEnd - scaledStart;
+            scaledStart = scaledEnd;
+        }
+        trick.m_bFixedColumns = true;
+    }
+    if (CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot)) {
+        for (int c = 0; c < 5; ++c)
+            own->m_nPlayColumns[static_cast<std::size_t>(c)] = trick.m_nColumnWidths[c];
+    }
 
     const CScopedOutput output(dc, draw, true);
     const bool bySeat = trick.m_bPBNPlay;
@@ -512,6 +536,8 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
     if (!rows.m_rect.IsEmpty())
         right = std::max(right, rows.m_rect.right);
     int bottom = LineTop(dc, y, startLine);
+    if (CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot))
+        own->m_nPlayReach = right - x;
     section->SetMinRight(right - section->m_rect.left);
     section->SetMinBottom(bottom);
 

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -1038,6 +1039,185 @@ const CNarrowPartCase kNarrowPartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Narrow, NarrowPartTest, ::testing::ValuesIn(kNarrowPartCases),
                          [](const ::testing::TestParamInfo<CNarrowPartCase>& param) { return std::string(param.param.label); });
+
+// ---- Auctions and play records in narrow columns, read back from the PDF ----
+
+// A word pdftotext found, in points from the page's top-left.
+struct CPdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+struct CPdfPageWords
+{
+    QSizeF size;
+    std::vector<CPdfWord> words;
+};
+
+// Every word of a PDF with its box, page by page (pdftotext -bbox).
+std::vector<CPdfPageWords> PdfWords(const QString& pdf)
+{
+    const CToolRun run = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    static const QRegularExpression item(
+        QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+                       "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    std::vector<CPdfPageWords> pages;
+    for (auto match = item.globalMatch(run.out); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.push_back(CPdfPageWords{QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+            continue;
+        }
+        if (pages.empty())
+            continue;
+        QString text = m.captured(7);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const QPointF from(m.captured(3).toDouble(), m.captured(4).toDouble());
+        const QPointF to(m.captured(5).toDouble(), m.captured(6).toDouble());
+        pages.back().words.push_back(CPdfWord{text, QRectF(from, to)});
+    }
+    return pages;
+}
+
+// The words of one board's auction or play section in a PDF, and the
+// column (points) its slot has on the page.
+struct CSectionWords
+{
+    int page = 0;
+    QRectF column;
+    QStringList words;
+    std::vector<CPdfWord> outside;     // words of the section past the column or the page
+};
+
+using CBoardSection = std::pair<int, int>;   // board, section
+
+// Saves the document as PDF and reads back, per board, the words of its
+// auction and play sections: the words whose middle lies in the rows the
+// section was laid out in, starting inside the board's column.
+// The printing diagnostics of the export are kept in `diagnostics`.
+std::map<CBoardSection, CSectionWords> ExportedAuctionsAndPlay(CNarrowRun& run, const QString& pdf,
+                                                              QString& diagnostics)
+{
+    std::map<CBoardSection, CSectionWords> found;
+    CQuorvelDoc& doc = run.doc;
+    CQuorvelView& view = run.view;
+    CRecordingReporter reporter;
+    EXPECT_TRUE(view.ExportPdf(pdf));
+    diagnostics = view.FormatPrintDiagnostics();
+    const std::vector<CPdfPageWords> pdfPages = PdfWords(pdf);
+
+    // The pages as the export laid them out: the physical page.
+    view.m_viewFlags |= VF_PDF_EXPORT;
+    const std::vector<CQuorvelViewTypes::CPage> pages = PagesForAPrintRun(doc, view);
+    EXPECT_EQ(pdfPages.size(), pages.size());
+    PageRunner runner(doc, view);
+    const int dpi = run.host.GetPrinterMetrics().dpiX;
+    const double points = 72.0 / dpi;
+    auto toPoints = [points](const CRect& r) {
+        return QRectF(QPointF(r.left * points, r.top * points), QPointF(r.right * points, r.bottom * points));
+    };
+    for (std::size_t p = 0; p < pages.size() && p < pdfPages.size(); ++p) {
+        const CPageResult result = runner.Record(pages[p], static_cast<int>(p), CDrawText::RENDER_PRINTER, dpi, 100);
+        const std::vector<CRect> cores = SlotCores(doc, view, pages[p], result);
+        const QRectF paper(QPointF(0, 0), pdfPages[p].size);
+        for (std::size_t slot = 0; slot < cores.size() && slot < pages[p].m_boards.size(); ++slot) {
+            const QRectF column = toPoints(cores[slot]);
+            for (const int section : {SECTION_AUCTION, SECTION_PLAY}) {
+                const QRectF rows = toPoints(result.drawn[slot][static_cast<std::size_t>(section)]);
+                if (rows.height() <= 0)
+                    continue;
+                const int board = pages[p].m_boards[slot];
+                CSectionWords& words = found[{board, section}];
+                words.page = static_cast<int>(p);
+                words.column = column;
+                for (const CPdfWord& word : pdfPages[p].words) {
+                    const double middle = word.box.center().y();
+                    if (middle < rows.top() || middle >= rows.bottom() || word.box.left() < column.left() - 0.5
+                        || word.box.left() >= column.right())
+                        continue;
+                    words.words.append(word.text);
+                    if (word.box.right() > column.right() + 0.5 || !paper.contains(word.box))
+                        words.outside.push_back(word);
+                }
+                words.words.sort();
+            }
+        }
+    }
+    view.m_viewFlags &= ~VF_PDF_EXPORT;
+    return found;
+}
+
+struct CNarrowPdfCase
+{
+    const char* file;   // under the test data
+    int style;          // 10 three columns, 11 four
+};
+
+class NarrowAuctionPdfTest : public ::testing::TestWithParam<CNarrowPdfCase>
+{
+};
+
+// Saved as PDF in three and four columns, every call of every auction and
+// every card of every play record is printed inside its board's column and
+// the page: pdftotext finds each board's auction and play words there, the
+// same words it finds where the board has the page's whole width. What is
+// wider than its column even in the smallest size is reported among the
+// printing diagnostics.
+TEST_P(NarrowAuctionPdfTest, EveryCallAndCardIsPrintedInsideItsColumn)
+{
+    const CNarrowPdfCase& c = GetParam();
+    QTemporaryDir dir;
+    QString diagnostics;
+    CNarrowRun wide(c.file, 8, 0u, 0u);
+    ASSERT_TRUE(wide.opened);
+    const std::map<CBoardSection, CSectionWords> whole
+        = ExportedAuctionsAndPlay(wide, dir.filePath(QStringLiteral("wide.pdf")), diagnostics);
+    CNarrowRun narrow(c.file, c.style, 0u, 0u);
+    ASSERT_TRUE(narrow.opened);
+    const std::map<CBoardSection, CSectionWords> columns
+        = ExportedAuctionsAndPlay(narrow, dir.filePath(QStringLiteral("narrow.pdf")), diagnostics);
+    int sections = 0;
+    for (const auto& [key, expected] : whole) {
+        SCOPED_TRACE(testing::Message() << "board " << key.first + 1 << (key.second == SECTION_AUCTION ? " auction" : " play"));
+        EXPECT_TRUE(expected.outside.empty()) << "a word past the page's width";
+        const auto found = columns.find(key);
+        ASSERT_NE(found, columns.end());
+        const CSectionWords& words = found->second;
+        EXPECT_EQ(words.words, expected.words) << "page " << words.page + 1 << ", column " << words.column.left() << "-"
+                                               << words.column.right();
+        // Even the smallest size may leave a section too wide (a long
+        // name, a very narrow column): then the export reports it.
+        const QString reported = QStringLiteral("Section too big: Board %1 (%2 right)")
+                                     .arg(narrow.doc.GetGame(key.first)->GetTagValue(TAG_BOARD),
+                                          key.second == SECTION_AUCTION ? QStringLiteral("Auction") : QStringLiteral("Play"));
+        for (const CPdfWord& word : words.outside) {
+            if (diagnostics.contains(reported))
+                continue;
+            ADD_FAILURE() << word.text.toStdString() << " at " << word.box.left() << "-" << word.box.right()
+                          << " past the column " << words.column.left() << "-" << words.column.right() << " on page "
+                          << words.page + 1;
+        }
+        sections += expected.words.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(sections, 0);
+}
+
+// The outside files with auctions and play records.
+const CNarrowPdfCase kNarrowPdfCases[] = {
+    {"pbn-real/Schiphol.pbn", 10},          {"pbn-real/Schiphol.pbn", 11},
+    {"pbn-conformance/basic_20.pbn", 10},   {"pbn-conformance/basic_20.pbn", 11},
+    {"pbn-conformance/correct_20.pbn", 10}, {"pbn-conformance/correct_20.pbn", 11},
+};
+
+INSTANTIATE_TEST_SUITE_P(Narrow, NarrowAuctionPdfTest, ::testing::ValuesIn(kNarrowPdfCases),
+                         [](const ::testing::TestParamInfo<CNarrowPdfCase>& param) {
+                             QString name = QFileInfo(QString::fromLatin1(param.param.file)).completeBaseName();
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString() + (param.param.style == 10 ? "_three_columns" : "_four_columns");
+                         });
 
 // The Save As PDF export cuts each board where the recorded printer page
 // does: every slot's clip of the first page is a clipping path of the PDF

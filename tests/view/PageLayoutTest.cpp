@@ -687,12 +687,16 @@ TEST_F(PageLayoutTest, ACentredAuctionWiderThanItsSlotStartsAtTheLeftAndOverflow
     };
     const CCase cases[] = {
         {1, true, {}},
+        // South's name is wider than a quarter of the page even in the
+        // auction's smallest size.
         {11, false, {"right", "bottom"}},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style);
         doc.DeleteContents();
         CPBNGame& game = AddBoard(QStringLiteral("1"), c.sides.empty() ? QString() : QString(30000, u'x'));
+        if (!c.centred)
+            game.SetTagValue(TAG_SOUTH, QString(40, u'W'), true);
         game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
         for (const char* call : {"1S", "Pass", "2S", "Pass", "4S", "Pass", "Pass", "Pass"})
             game.AddToken(TAG_AUCTION, QString::fromLatin1(call));
