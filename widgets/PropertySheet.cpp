@@ -48,6 +48,8 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     m_pTabs = new QTabWidget(this);
     m_pTabs->setObjectName(QStringLiteral("12320"));
+    // Every tab stays in sight: the sheet is as wide as its tabs need.
+    m_pTabs->setUsesScrollButtons(false);
     layout->addWidget(m_pTabs, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

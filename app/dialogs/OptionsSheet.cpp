@@ -572,6 +572,9 @@ COptionsSheet::COptionsSheet(COptionsHost& host, QWidget* parent)
 
 void COptionsSheet::OnInitDialog()
 {
+    // Room for the largest page (the Keyboard page's lists), so that the
+    // sheet keeps one size as its pages are made.
+    GetTabControl().setMinimumSize(520, 380);
     // The sheet keeps its place, not its size.
     new CSizeBox(*this, {}, QStringLiteral("OptionsDialog"), false);
 }
