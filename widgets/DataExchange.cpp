@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -168,30 +168,18 @@ bool CDataExchange::Fail(QWidget& field, const QString& message, bool evenWhileT
 
 bool CDataExchange::Integer(QLineEdit& edit, int& value, unsigned flags)
 {
-    if (m_bFailed)
-        return false;
-    if (m_mode == WRITE) {
-        edit.setText(QString::number(value));
-        return true;
-    }
-    const QString text = edit.text();
-    if ((flags & DX_EMPTY_IS_ZERO) && text.trimmed().isEmpty()) {
-        value = 0;
-        return true;
-    }
-    const std::optional<int> number = ParseInteger(text);
-    if (!number)
-        return Fail(edit, IntegerMessage());
-    value = *number;
-    return true;
+    // Every int is in range: only the integer check can refuse.
+    return Integer(edit, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flags);
 }
 
 bool CDataExchange::Integer(QLineEdit& edit, int& value, int min, int max, unsigned flags)
 {
     if (m_bFailed)
         return false;
-    if (m_mode == WRITE)
-        return Integer(edit, value, flags);
+    if (m_mode == WRITE) {
+        edit.setText(QString::number(value));
+        return true;
+    }
     const QString text = edit.text();
     if ((flags & DX_EMPTY_IS_ZERO) && text.trimmed().isEmpty()) {
         value = 0;

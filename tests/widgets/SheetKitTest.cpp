@@ -122,6 +122,22 @@ TEST(DataExchange, TypedTextsAreLenientWhileTypingAndStrictOnLeaving)
     }
 }
 
+TEST(DataExchange, ReadsNumbersAsWrittenNeverAsTheLocaleOrCWouldGuess)
+{
+    const std::pair<const char*, std::optional<int>> integers[] = {
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt},
+        {"+5", 5}, {"\t7 ", 7}, {"0x10", std::nullopt}, {"1 2", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [text, value] : integers)
+        EXPECT_EQ(CDataExchange::ParseInteger(QString::fromLatin1(text)), value) << text;
+    const std::pair<const char*, std::optional<double>> numbers[] = {
+        {"1e3", 1000.0}, {"-.5", -0.5}, {"5.", 5.0}, {"inf", std::nullopt}, {"1e400", std::nullopt},
+        {"0x1p3", std::nullopt}, {".", std::nullopt}, {"1e", std::nullopt}, {"-", std::nullopt},
+    };
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(CDataExchange::ParseNumber(QString::fromLatin1(text)), value) << text;
+}
+
 TEST(DataExchange, WritesShowValuesWithoutTrailingZerosWhateverTheLocale)
 {
     CScopedCommaLocale comma;
