@@ -15,6 +15,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QKeySequenceEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
@@ -123,6 +124,10 @@ private:
     {
         if (key.key() != Qt::Key_F1 || key.modifiers() != Qt::NoModifier)
             return false;
+        // A box that captures keys (the Keyboard page's shortcut box) takes F1 as a key.
+        for (const QWidget* w = &widget; w; w = w->parentWidget())
+            if (qobject_cast<const QKeySequenceEdit*>(w))
+                return false;
         // An open menu: the topic of its highlighted command.
         if (auto* menu = qobject_cast<QMenu*>(&widget)) {
             if (const int id = CommandOfAction(menu->activeAction())) {

@@ -481,6 +481,7 @@ bool CQuorvelApp::CreateMainWindow()
     InstallPrinterCommands(commands);
     // ---- Debug and Help menus: autofill log, crash, hang, update check, uninstall, About ----
     InstallDebugCommands(commands);
+    commands.SetHandler(ID_EDIT_OPTIONS, [this](int) { OnEditOptions(); }, [](CCmdUI& cmdUI) { cmdUI.Enable(true); });
 
     // ---- Help: the help commands, F1 and context help ----
     InstallHelpCommands(commands, *frame);

@@ -416,6 +416,8 @@ public:
     void OnUninstall();
     void OnCheckForUpdates();
     void OnAppAbout();
+    // Edit > Options.
+    void OnEditOptions();
     // The automatic check at the end of a windowed start, null when none runs.
     CUpdateCheck* GetAutoUpdateCheck() const { return m_pAutoUpdate.get(); }
 private:
