@@ -4,6 +4,7 @@
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
+#include "app/dialogs/PageLayoutDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "document/PartialBoard.h"
@@ -356,7 +357,14 @@ bool CAppDocumentHost::CanShowFindDialog()
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
     return g_pMainFrame != nullptr
-        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards);
+        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
+            || dialog == EDialog::PageLayout);
+}
+
+int CAppDocumentHost::RunPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout)
+{
+    CPageLayoutDialog dialog(doc, layout, g_pMainFrame);
+    return RunModalDialog(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)

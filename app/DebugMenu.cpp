@@ -9,9 +9,14 @@
 #include "app/dialogs/TextDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
+#include "app/dialogs/CommentaryLayoutDialog.h"
 #include "app/dialogs/DebugDialogs.h"
 #include "document/AppServices.h"
 #include "document/CmdUI.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "model/TextLayout.h"
+#include "view/TextLayoutState.h"
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
@@ -40,6 +45,7 @@ const QString kSettingsSection = QStringLiteral("Settings");
 
 enum : int {
     ID_AUTOFILL_LOGGING = 32877,
+    ID_COMMENTARY_LAYOUT = 32878,
     ID_CRASH = 33013,
     ID_HANG = 33014,
     ID_DEBUG_SPLASH = 32918,
@@ -303,4 +309,20 @@ void CQuorvelApp::InstallDebugCommands(CCommandTable& commands)
     commands.SetHandler(ID_UNINSTALL, [this](int) { OnUninstall(); }, enabled);
     commands.SetHandler(ID_CHECK_FOR_UPDATES, [this](int) { OnCheckForUpdates(); }, enabled);
     commands.SetHandler(ID_APP_ABOUT, [this](int) { OnAppAbout(); }, enabled);
+    // The layout of the text that holds the caret (the current board's
+    // Event while no text is being edited).
+    commands.SetHandler(
+        ID_COMMENTARY_LAYOUT,
+        [this](int) {
+            CQuorvelDoc* doc = GetDocument();
+            CTextLayout* layout = doc && doc->m_pCurGame ? doc->m_pCurGame->GetActiveLayout() : nullptr;
+            if (!layout)
+                return;
+            CCommentaryLayoutDialog dialog(CTextLayoutState::Of(*layout), GetMainWindow());
+            RunModalDialog(dialog);
+        },
+        [this](CCmdUI& cmdUI) {
+            const CQuorvelDoc* doc = GetDocument();
+            cmdUI.Enable(doc && doc->m_pCurGame);
+        });
 }
