@@ -98,6 +98,11 @@ public:
     bool HasDialog(EDialog dialog) override;
     // File > Page Layout over the main window.
     int RunPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout) override;
+    // Format > Page Footer over the main window.
+    int RunPageFooterSheet(CQuorvelDoc& doc, CPageFooterSheet& sheet) override;
+    // Format > Hand Record Titles over the main window, logos kept in the
+    // logo folder.
+    int RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics) override;
     // Tools > All Boards over the main window, and its hint balloon.
     int RunAllBoardsWindow(CQuorvelDoc& doc) override;
     void ShowAllBoardsHint() override;

@@ -6,6 +6,7 @@
 // Cancel); the titles themselves are the command's on OK.
 
 #include "document/HandRecordTitles.h"
+#include "widgets/EditBrowseCtrl.h"
 
 #include <QtWidgets/QDialog>
 
@@ -23,6 +24,26 @@ class QPushButton;
 // (the same folder by its canonical path) is not copied. On success name is
 // the bare file name; on failure "Copy %s to %s failed" has been shown.
 bool CopyLogoIntoFolder(const QString& source, const QString& folder, QString& name);
+
+// The logo field: a browse for an image file whose choice is copied into
+// the logo folder; the field and the document then hold its bare name.
+class CLogoEditBrowseCtrl : public CQVEditBrowseCtrl
+{
+public:
+    CLogoEditBrowseCtrl(CQuorvelDoc& doc, const QString& logoFolder, QWidget* parent = nullptr);
+
+    // A file chosen: copied into the logo folder and made the document's
+    // logo; after a failed copy the field shows the document's logo again.
+    void OnAfterUpdate(const QString& path);
+
+protected:
+    std::optional<QString> OnBrowse() override;
+    void OnChosen(const QString& path) override;
+
+private:
+    CQuorvelDoc& m_doc;
+    QString m_strFolder;
+};
 
 class CHRTitlesDialog : public QDialog
 {

@@ -4,6 +4,7 @@
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Reporter.h"
+#include "widgets/DataExchange.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
 
@@ -20,8 +21,6 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -61,34 +60,7 @@ std::int32_t& MarginOf(CPageLayoutSettings& record, int field)
 
 QString FormatInches(int thousandths)
 {
-    QString text = QString::asprintf("%.3f", thousandths / 1000.0);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
-std::optional<int> ParseInches(const QString& text)
-{
-    // Leading blanks are skipped as a number's reading does; anything after
-    // the number, a blank too, makes the text no number.
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    const QByteArray bytes = text.mid(start).toLatin1();
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
-    if (first != last && *first == '+')
-        ++first;
-    if (first == last)
-        return std::nullopt;
-    double inches = 0;
-    const auto [end, error] = std::from_chars(first, last, inches, std::chars_format::general);
-    if (error != std::errc() || end != last || !std::isfinite(inches) || inches < 0
-        || inches * 1000 > CPageLayoutDialog::kMaxLength)
-        return std::nullopt;
-    return static_cast<int>(inches * 1000);
+    return CDataExchange::FormatNumber(thousandths / 1000.0, 3);
 }
 
 CPageLayoutDialog::CPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout, QWidget* parent)
@@ -278,12 +250,12 @@ int CPageLayoutDialog::FitTest(const CInchRect& margins) const
 
 bool CPageLayoutDialog::ReadControls(bool strict)
 {
-    auto refuse = [this](int field, const QString& message) {
-        CReporter::Current().MessageBox(message, MB_OK | MB_ICONWARNING);
-        QLineEdit& edit = Field(field);
-        edit.setFocus();
-        edit.selectAll();
-        return false;
+    const CDataExchange::Mode mode = strict ? CDataExchange::LEAVING : CDataExchange::TYPING;
+    // Each length on its own: while typing, a wrong field keeps its value and
+    // the others are still read; strictly, the first wrong one ends it.
+    auto length = [this, mode](int field, int& value, const QString& message) {
+        CDataExchange dx(mode);
+        return dx.Scaled(Field(field), value, 1000, 0, kMaxLength / 1000.0, 0, message);
     };
 
     m_nColumns = std::max(m_pColumns->currentIndex(), 0);
@@ -295,24 +267,21 @@ bool CPageLayoutDialog::ReadControls(bool strict)
     CInchRect margins{m_record.m_nLeft, m_record.m_nTop, m_record.m_nRight, m_record.m_nBottom};
     int* const marginValues[] = {&margins.left, &margins.top, &margins.right, &margins.bottom};
     for (int i = 0; i < 4; ++i) {
-        if (const std::optional<int> value = ParseInches(Field(kMarginFields[i]).text()))
-            *marginValues[i] = *value;
-        else if (strict)
-            return refuse(kMarginFields[i], kInvalidMargin);
+        if (!length(kMarginFields[i], *marginValues[i], kInvalidMargin) && strict)
+            return false;
     }
     int gutters[] = {m_record.m_nGutterWidth, m_record.m_nGutterHeight};
     const int gutterFields[] = {IDC_GUTTER_WIDTH, IDC_GUTTER_HEIGHT};
     for (int i = 0; i < 2; ++i) {
-        if (const std::optional<int> value = ParseInches(Field(gutterFields[i]).text()))
-            gutters[i] = *value;
-        else if (strict)
-            return refuse(gutterFields[i], kInvalidGutter);
+        if (!length(gutterFields[i], gutters[i], kInvalidGutter) && strict)
+            return false;
     }
 
     m_record.m_nKind = KindOfRadioIndex(index, m_nColumns);
     if (const int field = FitTest(margins)) {
+        // While typing the last margins that fitted stay.
         if (strict)
-            return refuse(field, kMarginsOverlap);
+            return CDataExchange(mode).Fail(Field(field), kMarginsOverlap);
     } else {
         m_record.m_nLeft = margins.left;
         m_record.m_nTop = margins.top;

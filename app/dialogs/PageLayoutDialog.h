@@ -22,10 +22,6 @@ class QRadioButton;
 // Thousandths of an inch as inches with at most three decimals and no
 // trailing zeros: 1000 "1", 250 "0.25", 1125 "1.125", 0 "0".
 QString FormatInches(int thousandths);
-// Inches typed into a length field as thousandths, truncated toward zero:
-// the whole text a number (leading blanks allowed), finite, not negative and
-// at most 100 inches. Nothing otherwise.
-std::optional<int> ParseInches(const QString& text);
 
 class CPageLayoutDialog : public QDialog
 {

@@ -5,7 +5,7 @@
 #include "document/PageLayout.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Profile.h"
-#include "platform/Reporter.h"
+#include "widgets/DataExchange.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/QVEdit.h"
@@ -43,27 +43,6 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(buddy);
     return label;
-}
-
-// Reads a whole number within bounds; a refusal is reported with the field
-// focused and its text selected.
-bool ReadIntegerField(QLineEdit& edit, int low, int high, int& value)
-{
-    bool ok = false;
-    const qlonglong number = edit.text().trimmed().toLongLong(&ok);
-    QString message;
-    if (!ok)
-        message = QStringLiteral("Please enter an integer.");
-    else if (number < low || number > high)
-        message = QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
-    if (!message.isEmpty()) {
-        CReporter::Current().MessageBox(message, MB_ICONWARNING);
-        edit.setFocus();
-        edit.selectAll();
-        return false;
-    }
-    value = static_cast<int>(number);
-    return true;
 }
 
 } // namespace
@@ -229,11 +208,10 @@ bool CRandomBoardsWindow::OnGenerate()
         return false;
     int count = 0;
     int first = 0;
-    if (!ReadIntegerField(*m_pNumBoards, 1, kMaxBoards, count))
-        return false;
+    CDataExchange dx(CDataExchange::LEAVING);
     // The last board's number must fit as well: the command would otherwise
     // have to renumber what the user typed.
-    if (!ReadIntegerField(*m_pFirstBoard, 1, INT_MAX - (count - 1), first))
+    if (!dx.Integer(*m_pNumBoards, count, 1, kMaxBoards) || !dx.Integer(*m_pFirstBoard, first, 1, INT_MAX - (count - 1)))
         return false;
     m_nNumBoards = count;
     m_nFirstBoard = first;

@@ -47,6 +47,13 @@ protected:
             QTest::keyClick(&edit, Qt::Key_Delete);
         QTest::keyClicks(&edit, text);
     }
+    // Pastes a text over a field's whole text, as one change.
+    void Paste(int field, const QString& text)
+    {
+        QLineEdit& edit = m_dialog->Field(field);
+        edit.setText(text);
+        emit edit.textEdited(text);
+    }
     // OK; the messages it gave.
     QStringList ClickOk()
     {
@@ -71,26 +78,11 @@ protected:
 
 const QString kOverlap = QStringLiteral("The margins overlap or they are off the paper.\r\nEnter a different margin size.");
 
-TEST(PageLayoutInches, FormatAndParse)
+TEST(PageLayoutInches, ShowAtMostThreeDecimalsWithoutTrailingZeros)
 {
-    EXPECT_EQ(FormatInches(1000), QStringLiteral("1"));
-    EXPECT_EQ(FormatInches(250), QStringLiteral("0.25"));
-    EXPECT_EQ(FormatInches(0), QStringLiteral("0"));
-    EXPECT_EQ(FormatInches(1125), QStringLiteral("1.125"));
-    EXPECT_EQ(FormatInches(62), QStringLiteral("0.062"));
-
-    struct CCase
-    {
-        const char* text;
-        std::optional<int> value;
-    };
-    const CCase cases[] = {
-        {"1.5", 1500}, {"0.0625", 62}, {"  2", 2000}, {"+3", 3000}, {"100", 100000}, {"1.", 1000},
-        {"1.5x", std::nullopt}, {"1.5 ", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt},
-        {"inf", std::nullopt}, {"-1", std::nullopt}, {"1e9", std::nullopt}, {"100.001", std::nullopt},
-    };
-    for (const CCase& c : cases)
-        EXPECT_EQ(ParseInches(QString::fromLatin1(c.text)), c.value) << c.text;
+    const std::pair<int, const char*> cases[] = {{1000, "1"}, {250, "0.25"}, {0, "0"}, {1125, "1.125"}, {62, "0.062"}};
+    for (const auto& [thousandths, text] : cases)
+        EXPECT_EQ(FormatInches(thousandths), QString::fromLatin1(text)) << thousandths;
 }
 
 TEST_F(PageLayoutDialog, TypingAppliesAtOnceAndOkRefusesWhatTypingIgnored)
@@ -107,15 +99,17 @@ TEST_F(PageLayoutDialog, TypingAppliesAtOnceAndOkRefusesWhatTypingIgnored)
     EXPECT_TRUE(m_dialog->isVisible());
 
     // Numbers that are no length: ignored while typing, refused on OK.
-    for (const char* text : {"nan", "-1", "1e9", "1 "}) {
+    for (const char* text : {"nan", "inf", "-1", "1e9", "100.001", "1 ", ""}) {
         SCOPED_TRACE(text);
         Type(CPageLayoutDialog::IDC_LEFT, QStringLiteral("1"));
-        Type(CPageLayoutDialog::IDC_BOTTOM, QString::fromLatin1(text));
+        Paste(CPageLayoutDialog::IDC_BOTTOM, QString::fromLatin1(text));
         EXPECT_EQ(m_doc.m_rcMargins.bottom, 1000);
         EXPECT_EQ(ClickOk(), QStringList{QStringLiteral("Invalid margin value")});
         EXPECT_EQ(m_dialog->focusWidget(), &m_dialog->Field(CPageLayoutDialog::IDC_BOTTOM));
     }
+    // Leading blanks are taken.
     Type(CPageLayoutDialog::IDC_BOTTOM, QStringLiteral(" 0.5"));
+    EXPECT_EQ(m_doc.m_rcMargins.bottom, 500);
     Type(CPageLayoutDialog::IDC_GUTTER_WIDTH, QStringLiteral("x"));
     EXPECT_EQ(ClickOk(), QStringList{QStringLiteral("Invalid gutter size value")});
     EXPECT_EQ(m_dialog->focusWidget(), &m_dialog->Field(CPageLayoutDialog::IDC_GUTTER_WIDTH));
