@@ -3,6 +3,7 @@
 // Tools > Generate Random Boards dealing eight boards shown one by one as
 // one undo step.
 
+#include "ActivateWindow.h"
 #include "MainWindowFixture.h"
 
 #include "app/CommandTable.h"
@@ -53,6 +54,7 @@ TEST_F(PageDialogsWindow, PageLayoutMarginsAreKeptThroughSaveAndReopenAsOneUndoS
         auto* layout = dynamic_cast<CPageLayoutDialog*>(&dialog);
         if (!layout)
             return int(QDialog::Rejected);
+        layout->show();
         for (const auto& [field, text] : {std::pair{CPageLayoutDialog::IDC_LEFT, "0.75"}, std::pair{CPageLayoutDialog::IDC_TOP, "1.25"}}) {
             QLineEdit& edit = layout->Field(field);
             edit.selectAll();
@@ -68,16 +70,18 @@ TEST_F(PageDialogsWindow, PageLayoutMarginsAreKeptThroughSaveAndReopenAsOneUndoS
     EXPECT_EQ(doc->m_undo.size(), undoSteps + 1);
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Page Layout"));
 
+    // The keys go to the main window, active again once the dialog is over.
+    Activate(*frame);
     QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(doc->IsModified());
-    CQuorvelDoc reopened;
-    ASSERT_TRUE(reopened.OnOpenDocument(file));
-    EXPECT_EQ(reopened.m_rcMargins.left, 750);
-    EXPECT_EQ(reopened.m_rcMargins.top, 1250);
-
     // The one step takes both margins back.
     QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc->m_rcMargins, before);
+
+    // The file holds them: opened again, the document has them.
+    ASSERT_TRUE(doc->OnOpenDocument(file));
+    EXPECT_EQ(doc->m_rcMargins.left, 750);
+    EXPECT_EQ(doc->m_rcMargins.top, 1250);
 }
 
 TEST_F(PageDialogsWindow, GenerateRandomBoardsShowingEachBoardIsOneUndoStep)
@@ -99,6 +103,8 @@ TEST_F(PageDialogsWindow, GenerateRandomBoardsShowingEachBoardIsOneUndoStep)
             auto* dialog = dynamic_cast<CRandomBoardsWindow*>(&window);
             if (!dialog)
                 return 2;
+            // Shown as the loop shows it.
+            dialog->show();
             dialog->NumBoardsEdit().setText(QStringLiteral("8"));
             dialog->findChild<QCheckBox*>(QString::number(CRandomBoardsWindow::IDC_SHOW_EACH_BOARD))->setChecked(true);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
@@ -109,6 +115,7 @@ TEST_F(PageDialogsWindow, GenerateRandomBoardsShowingEachBoardIsOneUndoStep)
     EXPECT_EQ(doc->GetGameCount(), boards + 8);
     EXPECT_EQ(doc->m_undo.size(), undoSteps + 1);
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Generate Random Boards"));
+    Activate(*frame);
     QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc->GetGameCount(), boards);
 }
