@@ -66,6 +66,19 @@ QString DefaultAutofillLogPath()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/QVAutofillLog.txt");
 }
 
+// The commentary group of a board section: Event, Diagram, Auction and Final
+// Commentary are groups 0 to 3; other sections hold none (-1).
+int CommentaryGroupOfSection(int section)
+{
+    switch (section) {
+    case SECTION_EVENT_COMMENTARY: return 0;
+    case SECTION_DIAGRAM_COMMENTARY: return 1;
+    case SECTION_AUCTION_COMMENTARY: return 2;
+    case SECTION_FINAL_COMMENTARY: return 3;
+    default: return -1;
+    }
+}
+
 } // namespace
 
 // ---- Autofill logging ----
@@ -309,20 +322,29 @@ void CQuorvelApp::InstallDebugCommands(CCommandTable& commands)
     commands.SetHandler(ID_UNINSTALL, [this](int) { OnUninstall(); }, enabled);
     commands.SetHandler(ID_CHECK_FOR_UPDATES, [this](int) { OnCheckForUpdates(); }, enabled);
     commands.SetHandler(ID_APP_ABOUT, [this](int) { OnAppAbout(); }, enabled);
-    // The layout of the text that holds the caret (the current board's
-    // Event while no text is being edited).
+    // The commentary that holds the caret; with the caret elsewhere on the
+    // board, its first commentary that has text.
+    const auto commentary = [this]() -> CTextLayout* {
+        CQuorvelDoc* doc = GetDocument();
+        CPBNGame* game = doc ? doc->m_pCurGame : nullptr;
+        if (!game)
+            return nullptr;
+        const int caretGroup = CommentaryGroupOfSection(doc->m_selection.m_nSection);
+        if (caretGroup >= 0)
+            return game->GetCommentaryLayout(caretGroup);
+        for (int group = 0; group < 4; ++group) {
+            if (!game->GetCommentaryLayout(group)->m_strText.isEmpty())
+                return game->GetCommentaryLayout(group);
+        }
+        return nullptr;
+    };
     commands.SetHandler(
         ID_COMMENTARY_LAYOUT,
-        [this](int) {
-            CQuorvelDoc* doc = GetDocument();
-            CTextLayout* layout = doc && doc->m_pCurGame ? doc->m_pCurGame->GetActiveLayout() : nullptr;
-            if (!layout)
-                return;
-            CCommentaryLayoutDialog dialog(CTextLayoutState::Of(*layout), GetMainWindow());
-            RunModalDialog(dialog);
+        [this, commentary](int) {
+            if (CTextLayout* layout = commentary()) {
+                CCommentaryLayoutDialog dialog(CTextLayoutState::Of(*layout), GetMainWindow());
+                RunModalDialog(dialog);
+            }
         },
-        [this](CCmdUI& cmdUI) {
-            const CQuorvelDoc* doc = GetDocument();
-            cmdUI.Enable(doc && doc->m_pCurGame);
-        });
+        [commentary](CCmdUI& cmdUI) { cmdUI.Enable(commentary() != nullptr); });
 }

@@ -48,6 +48,7 @@ CCommentaryLayoutDialog::CCommentaryLayoutDialog(const CTextLayoutState& layout,
     for (const CColumn& column : kColumns)
         headings.append(QString::fromLatin1(column.heading));
     m_pList->setHeaderLabels(headings);
+    m_pList->header()->setStretchLastSection(false);
     for (int i = 0; i < int(std::size(kColumns)); ++i)
         m_pList->header()->resizeSection(i, kColumns[i].width);
 

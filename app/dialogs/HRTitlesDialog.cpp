@@ -169,11 +169,15 @@ CHRTitlesDialog::CHRTitlesDialog(CQuorvelDoc& doc, const CHandRecordTitles& titl
     auto* setId = new QHBoxLayout;
     setId->addWidget(m_pSetId, 1);
     setId->addWidget(generate);
-    rows->addRow(QStringLiteral("Set &ID:"), setId);
+    auto* setIdLabel = new QLabel(QStringLiteral("Set &ID:"), this);
+    setIdLabel->setBuddy(m_pSetId);
+    rows->addRow(setIdLabel, setId);
     auto* logo = new QHBoxLayout;
     logo->addWidget(m_pLogo, 1);
     logo->addWidget(clearLogo);
-    rows->addRow(QStringLiteral("Logo image:"), logo);
+    auto* logoLabel = new QLabel(QStringLiteral("Logo image:"), this);
+    logoLabel->setBuddy(&m_pLogo->Edit());
+    rows->addRow(logoLabel, logo);
     rows->addRow(m_pStatistics);
 
     auto* texts = named(new QGroupBox(QStringLiteral("Text messages"), this), IDC_TEXT_MESSAGES);
