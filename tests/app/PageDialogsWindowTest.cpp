@@ -8,10 +8,14 @@
 
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
+#include "app/dialogs/CommentaryLayoutDialog.h"
 #include "app/dialogs/PageLayoutDialog.h"
 #include "app/dialogs/RandomBoardsDialog.h"
 #include "document/QuorvelDoc.h"
+#include "model/TextLayout.h"
 #include "widgets/DialogRunner.h"
+
+#include <QtWidgets/QPlainTextEdit>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -118,6 +122,30 @@ TEST_F(PageDialogsWindow, GenerateRandomBoardsShowingEachBoardIsOneUndoStep)
     Activate(*frame);
     QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc->GetGameCount(), boards);
+}
+
+TEST_F(PageDialogsWindow, CommentaryLayoutShowsTheCommentaryOfTheCaret)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    CQuorvelDoc* doc = app.GetDocument();
+    CCommandTable& commands = frame->Commands();
+    enum : int { ID_COMMENTARY_LAYOUT = 32878 };
+    // The file's first board has no commentary: nothing to show.
+    doc->m_selection.m_nSection = SECTION_EVENT;
+    commands.UpdateAction(ID_COMMENTARY_LAYOUT);
+    EXPECT_FALSE(commands.Action(ID_COMMENTARY_LAYOUT)->isEnabled());
+
+    // The caret in the Diagram Commentary: its layout, even while empty.
+    doc->m_selection.m_nSection = SECTION_DIAGRAM_COMMENTARY;
+    QString summary;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        if (auto* layout = dynamic_cast<CCommentaryLayoutDialog*>(&dialog))
+            summary = layout->SummaryEdit().toPlainText();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(Run(*frame, ID_COMMENTARY_LAYOUT));
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("m_nSection=3 "))) << summary.toStdString();
 }
 
 } // namespace
