@@ -30,37 +30,10 @@
 #include <QtWidgets/QPushButton>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
-
-// Counts the paints of the view's window.
-class CPaintWatch : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_bInside) {
-            m_bInside = true;
-            QCoreApplication::sendEvent(watched, event);
-            m_bInside = false;
-            ++m_nPaints;
-            return true;
-        }
-        return false;
-    }
-    int m_nPaints = 0;
-    bool m_bInside = false;
-};
-
-bool WaitForPaint(CPaintWatch& watch, int before)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (watch.m_nPaints <= before && guard.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return watch.m_nPaints > before;
-}
 
 bool StartProgram(CQuorvelApp& app, const CBenchDesktop& desktop, int boards)
 {
@@ -88,9 +61,10 @@ bool MarginDigit(const CBenchDesktop& desktop, int boards)
     if (!WaitForPaint(watch, 0))
         return false;
     CQuorvelDoc& doc = *app.GetDocument();
-    CPageLayoutDialog dialog(doc, doc.SavePageLayoutState(), app.GetMainWindow());
-    dialog.show();
-    QLineEdit& left = dialog.Field(CPageLayoutDialog::IDC_LEFT);
+    // Gone before the main window that is its parent.
+    auto dialog = std::make_unique<CPageLayoutDialog>(doc, doc.SavePageLayoutState(), app.GetMainWindow());
+    dialog->show();
+    QLineEdit& left = dialog->Field(CPageLayoutDialog::IDC_LEFT);
     std::vector<double> digits, repaints;
     for (int step = 0; step < 20; ++step) {
         left.setText(QStringLiteral("0."));
@@ -111,9 +85,11 @@ bool MarginDigit(const CBenchDesktop& desktop, int boards)
         repaints.push_back(timer.nsecsElapsed() / 1e6);
     }
     viewport->removeEventFilter(&watch);
+    dialog.reset();
     const double digit = Median(digits);
     std::printf("%-8d %16.2f %14.2f %10s\n", boards, digit, Median(repaints),
                 boards > 100 ? "-" : (digit <= 100 ? "met" : "MISSED"));
+    std::fflush(stdout);
     app.ExitInstance();
     return true;
 }

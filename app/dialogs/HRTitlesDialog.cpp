@@ -145,12 +145,7 @@ CHRTitlesDialog::CHRTitlesDialog(CQuorvelDoc& doc, const CHandRecordTitles& titl
 
     m_pSite = named(new QLineEdit(this), IDC_SITE);
     m_pEvent = named(new CQVEdit(this), IDC_EVENT);
-    // The event is one line of commentary text.
-    m_pEvent->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pEvent->setTabChangesFocus(true);
-    m_pEvent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pEvent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pEvent->setFixedHeight(m_pSite->sizeHint().height());
+    MakeSingleLine(*m_pEvent, m_pSite->sizeHint().height());
     m_pDate = named(new CDatePicker(this), IDC_DATE);
     m_pSetIdPrefix = named(new QLineEdit(this), IDC_SET_ID_PREFIX);
     m_pSetId = named(new QLineEdit(this), IDC_SET_ID);
@@ -191,21 +186,13 @@ CHRTitlesDialog::CHRTitlesDialog(CQuorvelDoc& doc, const CHandRecordTitles& titl
     textRows->addWidget(lastPage, 1, 0);
     textRows->addWidget(m_pLastPageCenter, 1, 1);
 
-    QPushButton* ok = MakeDialogButton(*this, 1, QStringLiteral("OK"), {});
-    ok->setDefault(true);
-    QPushButton* cancel = MakeDialogButton(*this, 2, QStringLiteral("Cancel"), {});
-    QPushButton* help = MakeDialogButton(*this, ID_HELP, QStringLiteral("&Help"), {});
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* button : {ok, cancel, help})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
+    const CDialogButtonRow buttons = MakeDialogButtonRow(*this, QStringLiteral("OK"), ID_HELP);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(rows);
     layout->addWidget(texts);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setTabOrder(m_pSetId, generate);
 
     connect(generate, &QPushButton::clicked, this, [this] { OnGenerate(); });
@@ -215,9 +202,9 @@ CHRTitlesDialog::CHRTitlesDialog(CQuorvelDoc& doc, const CHandRecordTitles& titl
     connect(lastPage, &QPushButton::clicked, this, [this] { OnPageText(PAGE_TEXT_LAST_PAGE); });
     connect(m_pTitleBoxCenter, &QCheckBox::clicked, this, [this] { OnCenter(PAGE_TEXT_TITLE_BOX); });
     connect(m_pLastPageCenter, &QCheckBox::clicked, this, [this] { OnCenter(PAGE_TEXT_LAST_PAGE); });
-    connect(ok, &QPushButton::clicked, this, &CHRTitlesDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { Kit::ShowHelp(0x20000 + IDD); });
+    connect(buttons.first, &QPushButton::clicked, this, &CHRTitlesDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.help, &QPushButton::clicked, this, [] { Kit::ShowHelp(0x20000 + IDD); });
 
     WriteControls();
     m_pTitleBoxCenter->setChecked(doc.m_bTitleBoxCenter != 0);

@@ -145,15 +145,7 @@ void CPageLayoutDialog::BuildControls()
     QGroupBox* horizontal = gutter(QStringLiteral("Horizontal Gutters"), QStringLiteral("Height (inches):"),
                                    IDC_GUTTER_HEIGHT, IDC_GUTTER_H_LINES, m_pGutterHLines);
 
-    QPushButton* ok = MakeDialogButton(*this, 1, QStringLiteral("OK"), {});
-    ok->setDefault(true);
-    QPushButton* cancel = MakeDialogButton(*this, 2, QStringLiteral("Cancel"), {});
-    QPushButton* help = MakeDialogButton(*this, ID_HELP, QStringLiteral("&Help"), {});
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* button : {ok, cancel, help})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
+    const CDialogButtonRow buttons = MakeDialogButtonRow(*this, QStringLiteral("OK"), ID_HELP);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(perPage, 0, 0, 2, 1);
@@ -161,11 +153,11 @@ void CPageLayoutDialog::BuildControls()
     grid->addWidget(margins, 0, 1);
     grid->addWidget(vertical, 1, 1);
     grid->addWidget(horizontal, 2, 1);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(buttons.row, 3, 0, 1, 2);
 
-    connect(ok, &QPushButton::clicked, this, &CPageLayoutDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { Kit::ShowHelp(0x20000 + IDD); });
+    connect(buttons.first, &QPushButton::clicked, this, &CPageLayoutDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.help, &QPushButton::clicked, this, [] { Kit::ShowHelp(0x20000 + IDD); });
     for (int id : {IDC_LEFT, IDC_TOP, IDC_RIGHT, IDC_BOTTOM, IDC_GUTTER_WIDTH, IDC_GUTTER_HEIGHT})
         connect(&Field(id), &QLineEdit::textEdited, this, [this] { OnChange(); });
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{m_pGutterHLines, m_pGutterVLines, m_pPortrait, m_pLandscape})

@@ -82,12 +82,7 @@ void CRandomBoardsWindow::BuildControls()
     auto* titles = Named(new QGroupBox(QStringLiteral("Titles"), this), IDC_TITLES);
     m_pSite = Named(new QLineEdit(titles), IDC_SITE);
     m_pEvent = Named(new CQVEdit(titles), IDC_EVENT);
-    // The event is one line of commentary text.
-    m_pEvent->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pEvent->setTabChangesFocus(true);
-    m_pEvent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pEvent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pEvent->setFixedHeight(m_pSite->sizeHint().height());
+    MakeSingleLine(*m_pEvent, m_pSite->sizeHint().height());
     m_pDate = Named(new CDatePicker(titles), IDC_DATE);
     m_pSetIdPrefix = Named(new QLineEdit(titles), IDC_SET_ID_PREFIX);
     auto* titleRows = new QFormLayout(titles);
@@ -104,15 +99,10 @@ void CRandomBoardsWindow::BuildControls()
     m_pProgress->setTextVisible(false);
     m_pProgress->hide();
 
-    m_pGenerate = MakeDialogButton(*this, 1, QStringLiteral("&Generate"), {});
-    m_pGenerate->setDefault(true);
-    m_pCancel = MakeDialogButton(*this, 2, QStringLiteral("Cancel"), {});
-    m_pHelp = MakeDialogButton(*this, ID_HELP, QStringLiteral("&Help"), {});
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* button : {m_pGenerate, m_pCancel, m_pHelp})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
+    const CDialogButtonRow buttons = MakeDialogButtonRow(*this, QStringLiteral("&Generate"), ID_HELP);
+    m_pGenerate = buttons.first;
+    m_pCancel = buttons.cancel;
+    m_pHelp = buttons.help;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(counts);
@@ -123,7 +113,7 @@ void CRandomBoardsWindow::BuildControls()
     layout->addWidget(m_pBoardProgress);
     layout->addWidget(m_pProgress);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(m_pGenerate, &QPushButton::clicked, this, [this] { OnGenerate(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
