@@ -4,6 +4,9 @@
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
+#include "app/dialogs/HRTitlesDialog.h"
+#include "app/dialogs/PageFooterSheet.h"
+#include "app/dialogs/PageLayoutDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "document/PartialBoard.h"
@@ -356,7 +359,30 @@ bool CAppDocumentHost::CanShowFindDialog()
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
     return g_pMainFrame != nullptr
-        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards);
+        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
+            || dialog == EDialog::PageLayout || dialog == EDialog::PageFooter || dialog == EDialog::HandRecordTitles);
+}
+
+int CAppDocumentHost::RunPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout)
+{
+    CPageLayoutDialog dialog(doc, layout, g_pMainFrame);
+    return RunModalDialog(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+int CAppDocumentHost::RunPageFooterSheet(CQuorvelDoc& doc, CPageFooterSheet& sheet)
+{
+    CPageFooterPropertySheet dialog(doc, sheet, g_pMainFrame);
+    return dialog.RunSheet();
+}
+
+int CAppDocumentHost::RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics)
+{
+    CHRTitlesDialog dialog(doc, titles, showStatistics, GetLogoDirectory(), g_pMainFrame);
+    if (RunModalDialog(dialog) != QDialog::Accepted)
+        return IDCANCEL;
+    titles = dialog.m_titles;
+    showStatistics = dialog.m_bShowStatistics;
+    return IDOK;
 }
 
 int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)

@@ -96,6 +96,13 @@ public:
     std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board) override;
     // The dialogs the main window has built so far.
     bool HasDialog(EDialog dialog) override;
+    // File > Page Layout over the main window.
+    int RunPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout) override;
+    // Format > Page Footer over the main window.
+    int RunPageFooterSheet(CQuorvelDoc& doc, CPageFooterSheet& sheet) override;
+    // Format > Hand Record Titles over the main window, logos kept in the
+    // logo folder.
+    int RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics) override;
     // Tools > All Boards over the main window, and its hint balloon.
     int RunAllBoardsWindow(CQuorvelDoc& doc) override;
     void ShowAllBoardsHint() override;

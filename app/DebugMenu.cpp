@@ -9,9 +9,14 @@
 #include "app/dialogs/TextDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
+#include "app/dialogs/CommentaryLayoutDialog.h"
 #include "app/dialogs/DebugDialogs.h"
 #include "document/AppServices.h"
 #include "document/CmdUI.h"
+#include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "model/TextLayout.h"
+#include "view/TextLayoutState.h"
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
@@ -40,6 +45,7 @@ const QString kSettingsSection = QStringLiteral("Settings");
 
 enum : int {
     ID_AUTOFILL_LOGGING = 32877,
+    ID_COMMENTARY_LAYOUT = 32878,
     ID_CRASH = 33013,
     ID_HANG = 33014,
     ID_DEBUG_SPLASH = 32918,
@@ -58,6 +64,19 @@ std::function<void(int)>& FaultHook()
 QString DefaultAutofillLogPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/QVAutofillLog.txt");
+}
+
+// The commentary group of a board section: Event, Diagram, Auction and Final
+// Commentary are groups 0 to 3; other sections hold none (-1).
+int CommentaryGroupOfSection(int section)
+{
+    switch (section) {
+    case SECTION_EVENT_COMMENTARY: return 0;
+    case SECTION_DIAGRAM_COMMENTARY: return 1;
+    case SECTION_AUCTION_COMMENTARY: return 2;
+    case SECTION_FINAL_COMMENTARY: return 3;
+    default: return -1;
+    }
 }
 
 } // namespace
@@ -303,4 +322,29 @@ void CQuorvelApp::InstallDebugCommands(CCommandTable& commands)
     commands.SetHandler(ID_UNINSTALL, [this](int) { OnUninstall(); }, enabled);
     commands.SetHandler(ID_CHECK_FOR_UPDATES, [this](int) { OnCheckForUpdates(); }, enabled);
     commands.SetHandler(ID_APP_ABOUT, [this](int) { OnAppAbout(); }, enabled);
+    // The commentary that holds the caret; with the caret elsewhere on the
+    // board, its first commentary that has text.
+    const auto commentary = [this]() -> CTextLayout* {
+        CQuorvelDoc* doc = GetDocument();
+        CPBNGame* game = doc ? doc->m_pCurGame : nullptr;
+        if (!game)
+            return nullptr;
+        const int caretGroup = CommentaryGroupOfSection(doc->m_selection.m_nSection);
+        if (caretGroup >= 0)
+            return game->GetCommentaryLayout(caretGroup);
+        for (int group = 0; group < 4; ++group) {
+            if (!game->GetCommentaryLayout(group)->m_strText.isEmpty())
+                return game->GetCommentaryLayout(group);
+        }
+        return nullptr;
+    };
+    commands.SetHandler(
+        ID_COMMENTARY_LAYOUT,
+        [this, commentary](int) {
+            if (CTextLayout* layout = commentary()) {
+                CCommentaryLayoutDialog dialog(CTextLayoutState::Of(*layout), GetMainWindow());
+                RunModalDialog(dialog);
+            }
+        },
+        [commentary](CCmdUI& cmdUI) { cmdUI.Enable(commentary() != nullptr); });
 }
