@@ -3,6 +3,7 @@
 #include "app/QuorvelApp.h"
 
 #include "app/GibWindow.h"
+#include "app/dialogs/DDAAnalysisDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 
@@ -207,8 +208,10 @@ int CQuorvelApp::ExitInstance()
     m_pSplash.reset();
     m_pIdleDriver.reset();
     m_pSessionEndSignals.reset();
-    if (m_pMainWindow)
+    if (m_pMainWindow) {
         InstallGibWindow(nullptr);
+        DDAAnalysisWindows::SetOwner({});
+    }
     m_pMainWindow.reset();
     m_pViewWidget = nullptr;
     m_pView.reset();

@@ -18,6 +18,7 @@
 #include "app/ViewWidget.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
+#include "app/dialogs/DDAAnalysisDialog.h"
 #include "app/dialogs/InstallDialogs.h"
 #include "app/dialogs/SourceDialog.h"
 #include "widgets/KitServices.h"
@@ -487,6 +488,18 @@ bool CQuorvelApp::CreateMainWindow()
 
     // GIB runs show their window over this one.
     InstallGibWindow(frame.get());
+    // So does the Double Dummy Analysis dialog, holding the window meanwhile.
+    DDAAnalysisWindows::SetOwner(CDDAWindowOwner{
+        frame.get(),
+        [frame = QPointer<CMainFrame>(frame.get())](std::function<void()> stop) {
+            if (frame)
+                frame->BeginHold(std::move(stop));
+        },
+        [frame = QPointer<CMainFrame>(frame.get())] {
+            if (frame)
+                frame->EndHold();
+        },
+        [this] { return GetMonospaceFont(); }});
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();
