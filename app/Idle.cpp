@@ -211,6 +211,8 @@ int CQuorvelApp::ExitInstance()
     if (m_pMainWindow) {
         InstallGibWindow(nullptr);
         DDAAnalysisWindows::SetOwner({});
+        m_pScoreDialogHostScope.reset();
+        m_pScoreDialogHost.reset();
     }
     m_pMainWindow.reset();
     m_pViewWidget = nullptr;

@@ -20,6 +20,7 @@
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
 #include "app/dialogs/InstallDialogs.h"
+#include "app/dialogs/ScoreTableDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "widgets/KitServices.h"
 #include "document/PageLayoutCommands.h"
@@ -500,6 +501,10 @@ bool CQuorvelApp::CreateMainWindow()
                 frame->EndHold();
         },
         [this] { return GetMonospaceFont(); }});
+    // The score table editor and the score import's prompt.
+    m_pScoreDialogHostScope.reset();
+    m_pScoreDialogHost = std::make_unique<CWindowScoreDialogHost>(frame.get());
+    m_pScoreDialogHostScope = std::make_unique<ScopedScoreDialogHost>(*m_pScoreDialogHost);
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();

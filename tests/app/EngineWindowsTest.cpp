@@ -8,6 +8,9 @@
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
+#include "app/dialogs/ScoreTableDialog.h"
+#include "model/PBNTable.h"
+#include "widgets/DialogRunner.h"
 #include "document/QuorvelDoc.h"
 #include "engines/DDADialog.h"
 #include "engines/DDASession.h"
@@ -19,6 +22,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,4 +157,58 @@ TEST_F(EngineWindows, QuitWhileTheDialogWaitsCancelsAndStillQuits)
     for (int i = 0; i < 100 && frame->isVisible(); ++i)
         QTest::qWait(50);
     EXPECT_FALSE(frame->isVisible());
+}
+
+// F2 opens the Score Table editor on board 1; a lead typed in the list is
+// stored as one step, saved, and Ctrl+Z takes it back.
+TEST_F(EngineWindows, ScoreTableFromF2StoresWhatWasTyped)
+{
+    ASSERT_TRUE(Start());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    ASSERT_NE(frame, nullptr);
+    Activate(*frame);
+    CQuorvelDoc* doc = app.GetDocument();
+    const auto leads = [](CPBNGame& game) {
+        CPBNTable table;
+        table.Attach(&game, TAG_SCORETABLE);
+        QStringList cells;
+        for (int r = 0; r < game.GetTokenCount(TAG_SCORETABLE) / int(table.m_columns.size()); ++r)
+            cells.append(table.GetCell(r, 7));
+        cells.sort();
+        return cells;
+    };
+    const QStringList before = leads(*doc->m_pCurGame);
+    int shown = 0;
+    QString lead;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        ++shown;
+        auto* window = dynamic_cast<CScoreTableWindow*>(&dialog);
+        if (!window) {
+            ADD_FAILURE() << "not the score table";
+            return int(QDialog::Rejected);
+        }
+        // The first row's lead column: Backspace takes the rank off.
+        window->SelectRow(0);
+        const int column = 7;
+        const QString was = window->Model().index(0, column).data().toString();
+        QTest::keyClick(window->List(), Qt::Key_Backspace);
+        lead = window->Model().index(0, column).data().toString();
+        EXPECT_EQ(lead, was.left(1));
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(frame, Qt::Key_F2);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Score Table"));
+    Activate(*frame);
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc->IsModified());
+    {
+        CQuorvelDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(file));
+        const QStringList saved = leads(*reopened.GetGame(0));
+        EXPECT_NE(saved, before);
+        EXPECT_TRUE(saved.contains(lead)) << saved.join(u',').toStdString();
+    }
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(leads(*doc->m_pCurGame), before);
 }
