@@ -1,6 +1,9 @@
 #include "app/dialogs/ScoreTableDialog.h"
 
+#include "document/DialogHost.h"
+#include "document/LayoutFiles.h"
 #include "platform/Reporter.h"
+#include "widgets/EditBrowseCtrl.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
@@ -8,6 +11,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -16,12 +20,47 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
+
+// The database path: its browse button opens a file dialog for .bws files.
+class CWirelessPath : public CQVEditBrowseCtrl
+{
+public:
+    CWirelessPath(CWirelessDialog& dialog, QWidget* parent) : CQVEditBrowseCtrl(parent), m_dialog(dialog) {}
+
+protected:
+    std::optional<QString> OnBrowse() override
+    {
+        CFileDialogRequest request;
+        if (!m_dialog.MakeBrowseRequest(GetText(), request)) {
+            // A name no file can have: back to the edit to mend it.
+            Edit().setFocus();
+            return std::nullopt;
+        }
+        const CFileDialogResult result = CDialogHost::Current().RunFileDialog(request);
+        Edit().setFocus();
+        if (!result.m_bOk)
+            return std::nullopt;
+        return result.m_strPath;
+    }
+    void OnChosen(const QString& path) override
+    {
+        // The same file again leaves the edit as it was, unmodified.
+        m_dialog.m_strPath = GetText();
+        if (m_dialog.ApplyBrowseResult(path))
+            CQVEditBrowseCtrl::OnChosen(path);
+    }
+
+private:
+    CWirelessDialog& m_dialog;
+};
 
 // OK, Cancel and Help in a row at the bottom, centred.
 QHBoxLayout* BottomButtons(QDialog& dialog, int helpId, int helpContext)
@@ -347,7 +386,79 @@ void CScoreTableRowWindow::TakeEdits()
         m_row.m_edits[int(c)] = m_edits[c]->text();
 }
 
+// ---- Import Score Data: the wireless database ---------------------------------------------
+
+CWirelessWindow::CWirelessWindow(CWirelessDialog& dialog, QWidget* parent) : QDialog(parent), m_dialog(dialog)
+{
+    setObjectName(QString::number(IDD));
+    setWindowTitle(QStringLiteral("Import Score Data"));
+    m_pIcon = new QLabel(this);
+    m_pIcon->setObjectName(QString::number(IDC_ICON));
+    const QStyle::StandardPixmap icon = dialog.GetIconKind() == CWirelessDialog::ICON_EXCLAMATION
+        ? QStyle::SP_MessageBoxWarning
+        : QStyle::SP_MessageBoxCritical;
+    m_pIcon->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+    m_pIcon->setProperty("iconKind", int(dialog.GetIconKind()));
+    // The message names the file and the reader's error: shown as it stands.
+    m_pMessage = new QLabel(dialog.m_strMessage, this);
+    m_pMessage->setObjectName(QString::number(IDC_MESSAGE));
+    m_pMessage->setTextFormat(Qt::PlainText);
+    m_pMessage->setWordWrap(true);
+    m_pMessage->setMinimumWidth(360);
+    m_pPath = new CWirelessPath(dialog, this);
+    m_pPath->setObjectName(QString::number(IDC_PATH));
+    m_pPath->SetText(dialog.m_strPath);
+    auto* doNotShow = new QCheckBox(QStringLiteral("Do Not Show This Message Again"), this);
+    doNotShow->setObjectName(QString::number(IDC_DO_NOT_SHOW));
+    connect(doNotShow, &QCheckBox::clicked, this, [this](bool checked) { m_dialog.OnDoNotShowClicked(checked); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pIcon, 0, Qt::AlignTop);
+    top->addWidget(m_pMessage, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const struct
+    {
+        int id;
+        const char* text;
+    } kButtons[] = {{1, "Try Again"}, {2, "Omit Data"}, {IDC_HELP, "&Help"}};
+    for (const auto& button : kButtons) {
+        auto* push = new QPushButton(QString::fromLatin1(button.text), this);
+        push->setObjectName(QString::number(button.id));
+        push->setAutoDefault(false);
+        buttons->addWidget(push);
+    }
+    buttons->addStretch(1);
+    Button(1)->setDefault(true);
+    connect(Button(1), &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button(2), &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button(IDC_HELP), &QPushButton::clicked, this, [] { Kit::ShowHelp(0x20000 + IDD); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_pPath);
+    layout->addWidget(doNotShow);
+    layout->addLayout(buttons);
+}
+
+QPushButton* CWirelessWindow::Button(int id) const
+{
+    return findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
 // ---- The host ------------------------------------------------------------------------
+
+int CWindowScoreDialogHost::RunWirelessDialog(CWirelessDialog& dialog)
+{
+    CWirelessWindow window(dialog, m_pParent);
+    // The sound of the icon it shows: one beep of the desktop.
+    Kit::Beep();
+    if (RunModalDialog(window) != QDialog::Accepted)
+        return IDCANCEL;
+    // Try Again opens the path as typed.
+    dialog.m_strPath = window.Path()->GetText();
+    return IDOK;
+}
 
 int CWindowScoreDialogHost::RunScoreTableDialog(CScoreTableDialog& dialog)
 {

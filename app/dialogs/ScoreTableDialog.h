@@ -14,6 +14,8 @@
 
 #include <vector>
 
+class CQVEditBrowseCtrl;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -93,12 +95,34 @@ private:
     QScrollArea* m_pScroll = nullptr;
 };
 
+// "Import Score Data" when a wireless database cannot be opened: the error,
+// the path with its browse button, "Try Again" and "Omit Data".
+class CWirelessWindow : public QDialog
+{
+public:
+    enum : int { IDD = 217, IDC_ICON = 1240, IDC_MESSAGE = 1212, IDC_PATH = 1301, IDC_DO_NOT_SHOW = 1302, IDC_HELP = 9 };
+
+    CWirelessWindow(CWirelessDialog& dialog, QWidget* parent);
+
+    QLabel* Icon() const { return m_pIcon; }
+    QLabel* Message() const { return m_pMessage; }
+    CQVEditBrowseCtrl* Path() const { return m_pPath; }
+    QPushButton* Button(int id) const;
+
+private:
+    CWirelessDialog& m_dialog;
+    QLabel* m_pIcon = nullptr;
+    QLabel* m_pMessage = nullptr;
+    CQVEditBrowseCtrl* m_pPath = nullptr;
+};
+
 // The windows of the score dialogs over the main window.
 class CWindowScoreDialogHost : public CScoreDialogHost
 {
 public:
     explicit CWindowScoreDialogHost(QWidget* parent) : m_pParent(parent) {}
 
+    int RunWirelessDialog(CWirelessDialog& dialog) override;
     int RunScoreTableDialog(CScoreTableDialog& dialog) override;
     int RunScoreTableRowDialog(CScoreTableRowDialog& dialog) override;
     bool HasScoreTableDialog() override { return true; }

@@ -11,12 +11,14 @@
 #include "engines/Engines.h"
 #include "model/PBNGame.h"
 #include "model/PBNTable.h"
+#include "widgets/EditBrowseCtrl.h"
 #include "widgets/KitServices.h"
 
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -263,4 +265,50 @@ TEST_F(ScoreTableDialogTest, ARealFilesColumns)
         },
         QDialog::Rejected);
     doc.OnScoreTable();
+}
+
+// The wireless database prompt: the icon and one beep by the error (a
+// missing file warns, anything else is an error), the message and path
+// shown as they stand, Try Again returning the path as typed, Omit Data and
+// Escape omitting.
+TEST_F(ScoreTableDialogTest, TheWirelessPromptShowsTheErrorAndReturnsThePathTyped)
+{
+    const struct
+    {
+        std::uint32_t error;
+        int icon;
+        int result;
+        const char* typed;
+        int answer;
+    } kCases[] = {
+        {0x80070002u, CWirelessDialog::ICON_EXCLAMATION, QDialog::Accepted, "<b>x</b>.bws", IDOK},
+        {0x80004005u, CWirelessDialog::ICON_ERROR, QDialog::Accepted, "club-session.bws", IDOK},
+        {0x80004005u, CWirelessDialog::ICON_ERROR, QDialog::Rejected, "other.bws", IDCANCEL},
+    };
+    for (const auto& c : kCases) {
+        CWirelessDialog dialog;
+        dialog.m_hrError = c.error;
+        dialog.m_strMessage = QStringLiteral("Unable to open wireless scoring system database: <img src=x>");
+        dialog.m_strPath = QStringLiteral("/tmp/<i>session</i>.bws");
+        const int beepsBefore = beepCount;
+        CExpectDialogs dialogs;
+        dialogs.Expect<CWirelessWindow>(
+            [&](CWirelessWindow& window) {
+                EXPECT_EQ(window.Icon()->property("iconKind").toInt(), c.icon);
+                EXPECT_FALSE(window.Icon()->pixmap().isNull());
+                EXPECT_EQ(window.Message()->textFormat(), Qt::PlainText);
+                EXPECT_EQ(window.Message()->text(), dialog.m_strMessage);
+                EXPECT_EQ(window.Path()->GetText(), dialog.m_strPath);
+                EXPECT_EQ(window.Button(1)->text(), QStringLiteral("Try Again"));
+                EXPECT_EQ(window.Button(2)->text(), QStringLiteral("Omit Data"));
+                window.Path()->Edit().clear();
+                QTest::keyClicks(&window.Path()->Edit(), QString::fromLatin1(c.typed));
+            },
+            c.result);
+        EXPECT_EQ(host.RunWirelessDialog(dialog), c.answer);
+        EXPECT_EQ(beepCount, beepsBefore + 1);
+        if (c.answer == IDOK) {
+            EXPECT_EQ(dialog.m_strPath, QString::fromLatin1(c.typed));
+        }
+    }
 }
