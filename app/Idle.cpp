@@ -4,6 +4,7 @@
 
 #include "app/GibWindow.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
+#include "app/dialogs/NoGibDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 
@@ -211,6 +212,7 @@ int CQuorvelApp::ExitInstance()
     if (m_pMainWindow) {
         InstallGibWindow(nullptr);
         DDAAnalysisWindows::SetOwner({});
+        InstallNoGibWindow(nullptr);
         m_pScoreDialogHostScope.reset();
         m_pScoreDialogHost.reset();
     }

@@ -20,6 +20,7 @@
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
 #include "app/dialogs/InstallDialogs.h"
+#include "app/dialogs/NoGibDialog.h"
 #include "app/dialogs/ScoreTableDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "widgets/KitServices.h"
@@ -501,6 +502,7 @@ bool CQuorvelApp::CreateMainWindow()
                 frame->EndHold();
         },
         [this] { return GetMonospaceFont(); }});
+    InstallNoGibWindow(frame.get());
     // The score table editor and the score import's prompt.
     m_pScoreDialogHostScope.reset();
     m_pScoreDialogHost = std::make_unique<CWindowScoreDialogHost>(frame.get());

@@ -25,7 +25,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -62,25 +64,35 @@ private:
     CWirelessDialog& m_dialog;
 };
 
+// A row of push buttons named by their control ids, none taking Enter by
+// itself; centred or from the left.
+QHBoxLayout* ButtonRow(QWidget& owner, std::initializer_list<std::pair<int, const char*>> buttons, bool centred)
+{
+    auto* row = new QHBoxLayout;
+    if (centred)
+        row->addStretch(1);
+    for (const auto& [id, text] : buttons) {
+        auto* push = new QPushButton(QString::fromLatin1(text), &owner);
+        push->setObjectName(QString::number(id));
+        push->setAutoDefault(false);
+        row->addWidget(push);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+QPushButton* FindButton(const QWidget& owner, int id)
+{
+    return owner.findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
 // OK, Cancel and Help in a row at the bottom, centred.
 QHBoxLayout* BottomButtons(QDialog& dialog, int helpId, int helpContext)
 {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    ok->setObjectName(QStringLiteral("1"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    cancel->setObjectName(QStringLiteral("2"));
-    auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
-    help->setObjectName(QString::number(helpId));
-    for (QPushButton* button : {ok, cancel, help}) {
-        button->setAutoDefault(false);
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, &dialog, [helpContext] { Kit::ShowHelp(helpContext); });
+    QHBoxLayout* row = ButtonRow(dialog, {{1, "OK"}, {2, "Cancel"}, {helpId, "&Help"}}, true);
+    QObject::connect(FindButton(dialog, 1), &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(FindButton(dialog, 2), &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(FindButton(dialog, helpId), &QPushButton::clicked, &dialog, [helpContext] { Kit::ShowHelp(helpContext); });
     return row;
 }
 
@@ -168,19 +180,8 @@ CScoreTableWindow::CScoreTableWindow(CScoreTableDialog& table, QWidget* parent) 
     }
     m_pList->installEventFilter(this);
 
-    const struct
-    {
-        int id;
-        const char* text;
-    } kButtons[] = {{IDC_ADD_ROW, "&Add Row"}, {IDC_EDIT_ROW, "&Edit Row"}, {IDC_DELETE_ROW, "&Delete Row"}};
-    auto* rowButtons = new QHBoxLayout;
-    for (const auto& button : kButtons) {
-        auto* push = new QPushButton(QString::fromLatin1(button.text), this);
-        push->setObjectName(QString::number(button.id));
-        push->setAutoDefault(false);
-        rowButtons->addWidget(push);
-    }
-    rowButtons->addStretch(1);
+    QHBoxLayout* rowButtons =
+        ButtonRow(*this, {{IDC_ADD_ROW, "&Add Row"}, {IDC_EDIT_ROW, "&Edit Row"}, {IDC_DELETE_ROW, "&Delete Row"}}, false);
     connect(Button(IDC_ADD_ROW), &QPushButton::clicked, this, [this] { OnAddRow(); });
     connect(Button(IDC_EDIT_ROW), &QPushButton::clicked, this, [this] { OnEditRow(); });
     connect(Button(IDC_DELETE_ROW), &QPushButton::clicked, this, [this] { OnDeleteRow(); });
@@ -209,7 +210,7 @@ CScoreTableWindow::CScoreTableWindow(CScoreTableDialog& table, QWidget* parent) 
 
 QPushButton* CScoreTableWindow::Button(int id) const
 {
-    return findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    return FindButton(*this, id);
 }
 
 int CScoreTableWindow::SelectedRow() const
@@ -415,20 +416,7 @@ CWirelessWindow::CWirelessWindow(CWirelessDialog& dialog, QWidget* parent) : QDi
     auto* top = new QHBoxLayout;
     top->addWidget(m_pIcon, 0, Qt::AlignTop);
     top->addWidget(m_pMessage, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    const struct
-    {
-        int id;
-        const char* text;
-    } kButtons[] = {{1, "Try Again"}, {2, "Omit Data"}, {IDC_HELP, "&Help"}};
-    for (const auto& button : kButtons) {
-        auto* push = new QPushButton(QString::fromLatin1(button.text), this);
-        push->setObjectName(QString::number(button.id));
-        push->setAutoDefault(false);
-        buttons->addWidget(push);
-    }
-    buttons->addStretch(1);
+    QHBoxLayout* buttons = ButtonRow(*this, {{1, "Try Again"}, {2, "Omit Data"}, {IDC_HELP, "&Help"}}, true);
     Button(1)->setDefault(true);
     connect(Button(1), &QPushButton::clicked, this, &QDialog::accept);
     connect(Button(2), &QPushButton::clicked, this, &QDialog::reject);
@@ -443,7 +431,7 @@ CWirelessWindow::CWirelessWindow(CWirelessDialog& dialog, QWidget* parent) : QDi
 
 QPushButton* CWirelessWindow::Button(int id) const
 {
-    return findChild<QPushButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    return FindButton(*this, id);
 }
 
 // ---- The host ------------------------------------------------------------------------
