@@ -2,7 +2,13 @@
 
 #include "app/QuorvelApp.h"
 #include "app/dialogs/AllBoardsProgress.h"
+#include "app/dialogs/DDAAnalysisDialog.h"
 #include "view/QuorvelView.h"
+#include "widgets/KitServices.h"
+
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 namespace {
 
@@ -45,4 +51,39 @@ std::unique_ptr<CAllBoardsWindow> CAppEngineHost::CreateAllBoardsWindow(CAllBoar
     if (IsWithoutUserInterface())
         return nullptr;
     return AllBoardsProgress::Create(dialog);
+}
+
+std::unique_ptr<CDDADialogWindow> CAppEngineHost::CreateDDADialogWindow(CDDADialog& dialog)
+{
+    if (!HasDDADialogWindow())
+        return nullptr;
+    return DDAAnalysisWindows::Create(dialog);
+}
+
+bool CAppEngineHost::HasDDADialogWindow()
+{
+    return !IsWithoutUserInterface() && DDAAnalysisWindows::HasOwner();
+}
+
+void CAppEngineHost::NoticeBeep()
+{
+    if (IsHidden() || IsWithoutUserInterface() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    Kit::Beep();
+}
+
+void CAppEngineHost::BeginWaitCursor()
+{
+    ++m_nWaitCursor;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void CAppEngineHost::EndWaitCursor()
+{
+    if (m_nWaitCursor <= 0)
+        return;
+    --m_nWaitCursor;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
 }

@@ -19,7 +19,15 @@ public:
     bool IsWithoutUserInterface() override;
     // The progress window of Double Dummy All Boards, when the windows exist.
     std::unique_ptr<CAllBoardsWindow> CreateAllBoardsWindow(CAllBoardsDialog& dialog) override;
+    // The Double Dummy Analysis window over the main window.
+    std::unique_ptr<CDDADialogWindow> CreateDDADialogWindow(CDDADialog& dialog) override;
+    bool HasDDADialogWindow() override;
+    // One beep of the desktop, only where the user can see the run.
+    void NoticeBeep() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
 
 private:
     CQuorvelApp& m_app;
+    int m_nWaitCursor = 0;
 };

@@ -50,6 +50,8 @@ CGibWindow::CGibWindow(CGibDialog& dialog, CMainFrame& frame) : m_dialog(dialog)
     auto* layout = new QVBoxLayout(window);
     m_pStatus = new QLabel(window);
     m_pStatus->setObjectName(QStringLiteral("GibStatus"));
+    // GIB's own lines (its version among them) are shown as they stand.
+    m_pStatus->setTextFormat(Qt::PlainText);
     m_pStatus->setMinimumWidth(280);
     layout->addWidget(m_pStatus);
     m_pUpdate = new QLabel(QStringLiteral("GIB update recommended"), window);

@@ -3,6 +3,8 @@
 #include "app/QuorvelApp.h"
 
 #include "app/GibWindow.h"
+#include "app/dialogs/DDAAnalysisDialog.h"
+#include "app/dialogs/NoGibDialog.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 
@@ -207,8 +209,13 @@ int CQuorvelApp::ExitInstance()
     m_pSplash.reset();
     m_pIdleDriver.reset();
     m_pSessionEndSignals.reset();
-    if (m_pMainWindow)
+    if (m_pMainWindow) {
         InstallGibWindow(nullptr);
+        DDAAnalysisWindows::SetOwner({});
+        InstallNoGibWindow(nullptr);
+        m_pScoreDialogHostScope.reset();
+        m_pScoreDialogHost.reset();
+    }
     m_pMainWindow.reset();
     m_pViewWidget = nullptr;
     m_pView.reset();

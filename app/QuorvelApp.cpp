@@ -18,7 +18,10 @@
 #include "app/ViewWidget.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
+#include "app/dialogs/DDAAnalysisDialog.h"
 #include "app/dialogs/InstallDialogs.h"
+#include "app/dialogs/NoGibDialog.h"
+#include "app/dialogs/ScoreTableDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "widgets/KitServices.h"
 #include "document/PageLayoutCommands.h"
@@ -488,6 +491,23 @@ bool CQuorvelApp::CreateMainWindow()
 
     // GIB runs show their window over this one.
     InstallGibWindow(frame.get());
+    // So does the Double Dummy Analysis dialog, holding the window meanwhile.
+    DDAAnalysisWindows::SetOwner(CDDAWindowOwner{
+        frame.get(),
+        [frame = QPointer<CMainFrame>(frame.get())](std::function<void()> stop) {
+            if (frame)
+                frame->BeginHold(std::move(stop));
+        },
+        [frame = QPointer<CMainFrame>(frame.get())] {
+            if (frame)
+                frame->EndHold();
+        },
+        [this] { return GetMonospaceFont(); }});
+    InstallNoGibWindow(frame.get());
+    // The score table editor and the score import's prompt.
+    m_pScoreDialogHostScope.reset();
+    m_pScoreDialogHost = std::make_unique<CWindowScoreDialogHost>(frame.get());
+    m_pScoreDialogHostScope = std::make_unique<ScopedScoreDialogHost>(*m_pScoreDialogHost);
 
     m_pMainWindow = std::move(frame);
     UpdateFrameTitle();

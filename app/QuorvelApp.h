@@ -11,6 +11,7 @@
 #include "document/RecoveryState.h"
 #include "document/EngineServices.h"
 #include "engines/EngineHost.h"
+#include "engines/ScoreDialogs.h"
 #include "platform/FontService.h"
 #include "view/Geometry.h"
 
@@ -385,6 +386,9 @@ private:
     std::unique_ptr<CEngineHost> m_pEngineHost;
     std::unique_ptr<ScopedEngineHost> m_pEngineHostScope;
     std::unique_ptr<CPlayAnalysis> m_pPlayAnalysis;
+    // The score dialogs' windows, over the main window while it exists.
+    std::unique_ptr<CScoreDialogHost> m_pScoreDialogHost;
+    std::unique_ptr<ScopedScoreDialogHost> m_pScoreDialogHostScope;
 
     // ---- Debug menu, uninstall, update check, About and splash ----
 public:

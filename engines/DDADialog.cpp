@@ -5,6 +5,8 @@
 #include "model/Cards.h"
 #include "platform/Format.h"
 
+#include <utility>
+
 CDDADialogWindow::~CDDADialogWindow() = default;
 CAllBoardsWindow::~CAllBoardsWindow() = default;
 
@@ -100,7 +102,16 @@ void CDDADialog::OnCalculate()
         m_pWindow->SetWaitCursor(true);
     m_nBusy = 1;
     const std::int64_t start = SteadyMilliseconds();
-    m_pfnCalculate(m_pSession);
+    try {
+        m_pfnCalculate(m_pSession);
+    } catch (...) {
+        // The buttons and the cursor come back before the error goes on.
+        enable(true);
+        m_nBusy = 0;
+        if (m_pWindow)
+            m_pWindow->SetWaitCursor(false);
+        throw;
+    }
     m_strStatusLine = FormatElapsedTime((m_strStatus + QStringLiteral(" Solve Time")).trimmed(), start,
                                         SteadyMilliseconds());
     if (m_pWindow)
@@ -138,6 +149,33 @@ void CDDADialog::OnCancel()
     m_bRunning = 0;
 }
 
+void CDDADialog::OnCommand(int id)
+{
+    try {
+        switch (id) {
+        case ID_CALCULATE:
+            OnCalculate();
+            break;
+        case ID_CLEAR:
+            OnClear();
+            break;
+        case ID_OK:
+            OnOK();
+            break;
+        case ID_CANCEL:
+            OnCancel();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        if (!m_pError)
+            m_pError = std::current_exception();
+        m_nResult = 2;
+        m_bRunning = 0;
+    }
+}
+
 int CDDADialog::WaitWhileBusy()
 {
     while (m_bRunning) {
@@ -145,6 +183,8 @@ int CDDADialog::WaitWhileBusy()
             m_pWindow->SetWaitCursor(true);
         CEngineHost::Current().PumpEvents(true);
     }
+    if (m_pError)
+        std::rethrow_exception(std::exchange(m_pError, nullptr));
     return m_nResult;
 }
 

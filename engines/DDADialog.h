@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 class CDDADialog;
@@ -55,6 +56,11 @@ public:
     // The dialog's own loop: events until OK or Cancel; returns 1 or 2.
     int WaitWhileBusy();
 
+    // A button of the window, pressed while WaitWhileBusy pumps events: an
+    // error ends the dialog as cancelled and is raised again by WaitWhileBusy,
+    // outside the event handler that ran the command.
+    void OnCommand(int id);
+
     // The buttons.
     void OnCalculate();
     void OnClear();
@@ -81,6 +87,7 @@ public:
     QString m_strGrid;              // what the grid shows
     QString m_strPar;               // what the par text shows
     std::unique_ptr<CDDADialogWindow> m_pWindow;
+    std::exception_ptr m_pError;    // what a button's command raised
 };
 
 // The window of the All Boards progress dialog (template 212).

@@ -172,6 +172,12 @@ bool CScoreTableDialog::Init()
 
     CPBNTable table;
     table.Attach(m_pGame, TAG_SCORETABLE);
+    // A "#" value repeats an earlier board's columns: the rows are edited
+    // under the table in force, and the board keeps its "#".
+    if (m_pGame->IsTagValueHash(TAG_SCORETABLE)) {
+        table.m_columns.clear();
+        table.ParseColumns(m_doc.GetTagValue(TAG_SCORETABLE, m_doc.IndexOfGame(m_pGame)));
+    }
     m_columnNames.clear();
     m_right.clear();
     for (const CPBNTable::CCol& col : table.m_columns) {

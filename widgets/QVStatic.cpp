@@ -27,15 +27,19 @@ void CQVStatic::SetCentred(bool on)
     update();
 }
 
-void CQVStatic::paintEvent(QPaintEvent* event)
+void CQVStatic::SetRightAligned(bool on)
 {
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    const QRect area = contentsRect();
-    painter.fillRect(area, palette().color(backgroundRole()));
-    if (m_strText.isEmpty())
-        return;
+    m_bRight = on;
+    update();
+}
 
+QSize CQVStatic::TextSize() const
+{
+    return Render(nullptr, QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+QSize CQVStatic::Render(QPainter* painter, const QRect& area) const
+{
     // The control's font as a font choice of the program's drawing context.
     const int dpiX = logicalDpiX();
     const int dpiY = logicalDpiY();
@@ -44,7 +48,10 @@ void CQVStatic::paintEvent(QPaintEvent* event)
     spec.Set(info.family(), std::max(1, qRound(info.pointSizeF())), info.bold() ? 700 : 400,
              info.italic() ? CFontSpec::STYLE_ITALIC : 0);
     CDrawText dc;
-    dc.SetOutputDC(CQVDC::ForPainter(painter, dpiX, dpiY).release(), true);
+    if (painter)
+        dc.SetOutputDC(CQVDC::ForPainter(*painter, dpiX, dpiY).release(), true);
+    else
+        dc.SetOutputDC(CQVDC::ForMeasuring(dpiX, dpiY).release(), true);
     dc.SetReferenceDC(CQVDC::ForMeasuring(dpiX, dpiY));
     dc.SetFontSpec(&spec);
     dc.m_nAvailableWidth = area.width();
@@ -56,16 +63,31 @@ void CQVStatic::paintEvent(QPaintEvent* event)
     state.m_bFixedCells = info.fixedPitch();
     state.SetText(&dc, m_strText, 0, false, 0, 0);
 
-    int x = area.left();
-    int y = area.top();
-    if (m_bCentred) {
-        // Measured first, then drawn in the middle of the control.
-        dc.PushOutput(false);
-        const CTextLayoutState::CDrawSize size = state.Draw(dc, 0, 0, true);
-        dc.PopOutput();
-        x += std::max(0, (area.width() - size.cx) / 2);
-        y += std::max(0, (area.height() - size.cy) / 2);
+    // Measured first, then drawn where it belongs.
+    dc.PushOutput(false);
+    const CTextLayoutState::CDrawSize size = state.Draw(dc, 0, 0, true);
+    dc.PopOutput();
+    if (painter) {
+        int x = area.left();
+        int y = area.top();
+        if (m_bRight) {
+            x += std::max(0, area.width() - size.cx);
+        } else if (m_bCentred) {
+            x += std::max(0, (area.width() - size.cx) / 2);
+            y += std::max(0, (area.height() - size.cy) / 2);
+        }
+        state.Draw(dc, x, y, true);
     }
-    state.Draw(dc, x, y, true);
     dc.ReleaseDCs();
+    return QSize(size.cx, size.cy);
+}
+
+void CQVStatic::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.fillRect(area, palette().color(backgroundRole()));
+    if (!m_strText.isEmpty())
+        Render(&painter, area);
 }

@@ -16,11 +16,21 @@ public:
     // top-left corner.
     void SetCentred(bool on);
     bool IsCentred() const { return m_bCentred; }
+    // Draws the text block against the control's right edge (a status line).
+    void SetRightAligned(bool on);
+    // The size the text takes as drawn, unbroken (a control sized to its text).
+    QSize TextSize() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Measures (painter null) or draws the text in the area; returns the
+    // text's size.
+    QSize Render(QPainter* painter, const QRect& area) const;
+
+private:
     QString m_strText;
     bool m_bCentred = false;
+    bool m_bRight = false;
 };
