@@ -1,6 +1,7 @@
 #include "app/AppDocumentHost.h"
 #include "app/dialogs/TextDialog.h"
 #include "app/dialogs/BoardPartDialogs.h"
+#include "app/dialogs/BoardLayoutSheet.h"
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
@@ -356,7 +357,13 @@ bool CAppDocumentHost::CanShowFindDialog()
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
     return g_pMainFrame != nullptr
-        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards);
+        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
+            || dialog == EDialog::BoardLayout);
+}
+
+int CAppDocumentHost::RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values)
+{
+    return g_pMainFrame ? CBoardLayoutSheet::Run(doc, values, g_pMainFrame) : IDCANCEL;
 }
 
 int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)

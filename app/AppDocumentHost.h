@@ -96,6 +96,8 @@ public:
     std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board) override;
     // The dialogs the main window has built so far.
     bool HasDialog(EDialog dialog) override;
+    // Format > Board Layout.
+    int RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values) override;
     // Tools > All Boards over the main window, and its hint balloon.
     int RunAllBoardsWindow(CQuorvelDoc& doc) override;
     void ShowAllBoardsHint() override;

@@ -807,7 +807,7 @@ void COptionsHtml::OnInitDialog()
         m_checks.emplace_back(check.bit, box);
         // The click is read with the other controls: a box after a refused
         // width is not read and changes nothing.
-        connect(box, &QCheckBox::clicked, this, [this] { ReadControls(CDataExchange::TYPING); });
+        connect(box, &QCheckBox::clicked, this, [this] { UpdateData(CDataExchange::TYPING); });
     };
     for (const CHtmlCheck& check : kHtmlChecksBefore)
         addCheck(check);
@@ -848,21 +848,21 @@ void COptionsHtml::OnInitDialog()
     connect(m_pModeText, &QLineEdit::textChanged, this, [this] {
         if (m_bWriting)
             return;
-        ReadControls(CDataExchange::TYPING);
+        UpdateData(CDataExchange::TYPING);
         if (m_options.SetSuitImageSource(m_nSuit, m_pModeText->text()))
             SetModified();
     });
     connect(&m_pBoilerplate->Edit(), &QLineEdit::textChanged, this, [this] {
         if (m_bWriting)
             return;
-        ReadControls(CDataExchange::TYPING);
+        UpdateData(CDataExchange::TYPING);
         if (m_options.SetBoilerplatePath(m_pBoilerplate->GetText()))
             SetModified();
     });
     for (QLineEdit* edit : m_pWidths)
         connect(edit, &QLineEdit::textChanged, this, [this] {
             if (!m_bWriting)
-                ReadControls(CDataExchange::TYPING);
+                UpdateData(CDataExchange::TYPING);
         });
 }
 
@@ -880,9 +880,11 @@ QCheckBox& COptionsHtml::Check(std::uint32_t bit) const
     return *m_checks.front().second;
 }
 
-bool COptionsHtml::ReadControls(CDataExchange::Mode mode)
+void COptionsHtml::DoDataExchange(CDataExchange& dx)
 {
-    CDataExchange dx(mode);
+    // The page puts its values into the controls itself.
+    if (!dx.IsSaving())
+        return;
     // The boxes before the widths, the widths, then the boxes after them; a
     // refused width leaves what follows it unread.
     const auto readBox = [this](QCheckBox* box, std::uint32_t bit) {
@@ -900,8 +902,10 @@ bool COptionsHtml::ReadControls(CDataExchange::Mode mode)
     for (int i = 0; i < 2; ++i) {
         const std::optional<int> width = ParseWidth(m_pWidths[std::size_t(i)]->text());
         // Refused as soon as it is typed, and again when the page is left.
-        if (!width)
-            return dx.Fail(*m_pWidths[std::size_t(i)], QStringLiteral("Enter a nonnegative integer or empty"), true);
+        if (!width) {
+            dx.Fail(*m_pWidths[std::size_t(i)], QStringLiteral("Enter a nonnegative integer or empty"), true);
+            return;
+        }
         if (*width != *values[i]) {
             *values[i] = *width;
             m_options.m_bModified = 1;
@@ -910,7 +914,6 @@ bool COptionsHtml::ReadControls(CDataExchange::Mode mode)
     }
     for (std::size_t i = before; i < m_checks.size(); ++i)
         readBox(m_checks[i].second, m_checks[i].first);
-    return true;
 }
 
 void COptionsHtml::RefreshModeText()
@@ -938,7 +941,7 @@ void COptionsHtml::OnSuit(int suit)
 
 void COptionsHtml::OnMode()
 {
-    ReadControls(CDataExchange::TYPING);
+    UpdateData(CDataExchange::TYPING);
     const int mode = m_pMode->currentIndex();
     if (mode >= 0 && mode != m_options.m_nSuitRender[std::size_t(m_nSuit)]) {
         m_options.m_nSuitRender[std::size_t(m_nSuit)] = mode;
@@ -946,11 +949,6 @@ void COptionsHtml::OnMode()
     }
     RefreshModeText();
     SetModified();
-}
-
-bool COptionsHtml::OnKillActive()
-{
-    return ReadControls(CDataExchange::LEAVING);
 }
 
 // ---- NavBar ------------------------------------------------------------------------------

@@ -194,7 +194,6 @@ public:
 
     explicit COptionsHtml(CQuorvelDoc& doc);
     void OnInitDialog() override;
-    bool OnKillActive() override;
 
     QAbstractButton& SuitButton(int suit) const;
     QComboBox& Mode() const { return *m_pMode; }
@@ -210,9 +209,12 @@ public:
     static std::optional<int> ParseWidth(const QString& text);
 
 private:
+protected:
     // Reads the controls in their order into the record, stopping at a
-    // refused width (whose message is shown at once); false then.
-    bool ReadControls(CDataExchange::Mode mode);
+    // refused width (whose message is shown at once, while typing too).
+    void DoDataExchange(CDataExchange& dx) override;
+
+private:
     void RefreshModeText();
     void OnSuit(int suit);
     void OnMode();
