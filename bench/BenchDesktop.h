@@ -5,6 +5,8 @@
 // the median of runs.
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -62,4 +64,36 @@ inline double ProcessCpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Notes when the view's window has finished a paint.
+class CPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_bInside) {
+            m_bInside = true;
+            QWidget* widget = static_cast<QWidget*>(watched);
+            // The paint is done here, then counted.
+            QCoreApplication::sendEvent(widget, event);
+            m_bInside = false;
+            ++m_nPaints;
+            return true;
+        }
+        return false;
+    }
+    int m_nPaints = 0;
+    bool m_bInside = false;
+};
+
+// Runs events until the watch has seen one more paint than it had; false
+// when none came within the guard time.
+inline bool WaitForPaint(CPaintWatch& watch, int before)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (watch.m_nPaints <= before && guard.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return watch.m_nPaints > before;
 }

@@ -14,45 +14,13 @@
 #include "document/QuorvelDoc.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// Notes when the view's window has finished a paint.
-class CPaintWatch : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_bInside) {
-            m_bInside = true;
-            QCoreApplication::sendEvent(static_cast<QWidget*>(watched), event);
-            m_bInside = false;
-            ++m_nPaints;
-            return true;
-        }
-        return false;
-    }
-    int m_nPaints = 0;
-    bool m_bInside = false;
-};
-
-bool WaitForPaint(CPaintWatch& watch, int before)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (watch.m_nPaints <= before && guard.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return watch.m_nPaints > before;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,12 +31,8 @@ int main(int argc, char** argv)
     bool met = true;
     for (int boards : sizes) {
         const QString path = desktop.FilePath(QStringLiteral("bench-%1.pbn").arg(boards));
-        {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                return 1;
-            file.write(GenerateDocument(boards, 20261214));
-        }
+        if (!WriteGeneratedDocument(path, boards))
+            return 1;
         CPaintWatch watch;
         CQuorvelApp app;
         app.m_dwAppFlags = AF_NO_UI;

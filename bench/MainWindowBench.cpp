@@ -24,42 +24,6 @@
 #include <ctime>
 #include <vector>
 
-namespace {
-
-// Notes when the view's window has finished a paint.
-class CPaintWatch : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_bInside) {
-            m_bInside = true;
-            QWidget* widget = static_cast<QWidget*>(watched);
-            // The paint is done here, then counted.
-            QCoreApplication::sendEvent(widget, event);
-            m_bInside = false;
-            ++m_nPaints;
-            return true;
-        }
-        return false;
-    }
-    int m_nPaints = 0;
-    bool m_bInside = false;
-};
-
-// Runs events until the watch has seen one more paint than it had; false
-// when none came within the guard time.
-bool WaitForPaint(CPaintWatch& watch, int before)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (watch.m_nPaints <= before && guard.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return watch.m_nPaints > before;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     const CBenchDesktop desktop("mainwindow_bench");

@@ -132,6 +132,35 @@ CQVColorButton* AddColorButton(QWidget& page, QGridLayout& layout, int row, int 
     return button;
 }
 
+// A page's colour buttons over colour table entries from `first` on, one
+// row each, remembering the colours they open with.
+template <std::size_t N>
+void AddColorButtons(QWidget& page, QGridLayout& layout, int firstId, const char* const (&texts)[N], int first,
+                     std::array<CQVColorButton*, N>& buttons, std::array<std::uint32_t, N>& open,
+                     const std::function<void()>& changed)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        open[i] = Color(first + int(i));
+        buttons[i] = AddColorButton(page, layout, int(i), firstId + int(i), texts[i], open[i], changed);
+    }
+}
+
+// Stores each button's colour that differs from its table entry; the number
+// of buttons that differ from the colour they opened with.
+template <std::size_t N>
+int StoreColors(const std::array<CQVColorButton*, N>& buttons, int first, const std::array<std::uint32_t, N>& open)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::uint32_t color = ButtonColor(*buttons[i]);
+        if (color != Color(first + int(i)))
+            CAppServices::Current().SetColor(first + int(i), color);
+        if (color != open[i])
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 // ---- Suit symbols -----------------------------------------------------------------------
@@ -369,11 +398,8 @@ void CCardTablePage::OnInitDialog()
     auto* left = new QVBoxLayout;
     auto* colors = new QGridLayout;
     static const char* const kTexts[3] = {"Fill Color", "Text Color", "Border Color"};
-    for (int i = 0; i < 3; ++i) {
-        m_openColors[std::size_t(i)] = Color(COLOR_CARD_TABLE_FILL + i);
-        m_pColors[std::size_t(i)] = AddColorButton(*this, *colors, i, IDC_FILL + i, kTexts[i], m_openColors[std::size_t(i)],
-                                                   [this] { ApplyCardTable(); });
-    }
+    AddColorButtons(*this, *colors, IDC_FILL, kTexts, COLOR_CARD_TABLE_FILL, m_pColors, m_openColors,
+                    [this] { ApplyCardTable(); });
     left->addLayout(colors);
     QBoxLayout* inner = nullptr;
     AddGroup(*this, *left, "Card table", inner);
@@ -409,14 +435,7 @@ QAbstractButton& CCardTablePage::ShowButton(int value) const
 
 void CCardTablePage::ApplyCardTable()
 {
-    int count = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::uint32_t color = ButtonColor(*m_pColors[std::size_t(i)]);
-        if (color != Color(COLOR_CARD_TABLE_FILL + i))
-            CAppServices::Current().SetColor(COLOR_CARD_TABLE_FILL + i, color);
-        if (color != m_openColors[std::size_t(i)])
-            ++count;
-    }
+    int count = StoreColors(m_pColors, COLOR_CARD_TABLE_FILL, m_openColors);
     if (m_doc.m_fonts[CFontSpec::SLOT_CARDTABLE].IsDifferent(m_fontAtOpen))
         ++count;
     if (m_doc.SetOptionBits(QVO_TABLEFONTSIZE, m_pFontSize->isChecked()))
@@ -492,10 +511,8 @@ void CPipColorsPage::OnInitDialog()
 
     auto* colors = new QGridLayout;
     static const char* const kSuits[4] = {"Spade", "Heart", "Diamond", "Club"};
+    AddColorButtons(*this, *colors, IDC_SPADE, kSuits, COLOR_SPADE, m_pColors, m_openColors, [this] { ApplyPips(); });
     for (int suit = 0; suit < 4; ++suit) {
-        m_openColors[std::size_t(suit)] = Color(COLOR_SPADE + suit);
-        m_pColors[std::size_t(suit)] = AddColorButton(*this, *colors, suit, IDC_SPADE + suit, kSuits[suit],
-                                                      m_openColors[std::size_t(suit)], [this] { ApplyPips(); });
         auto* preview = new CPreviewBox(IDC_PREVIEW + suit, [this, suit](QWidget& box, QPainter& painter) {
             PaintPip(m_doc.m_pipFont, suit, box, painter);
         }, this);
@@ -520,14 +537,7 @@ QAbstractButton& CPipColorsPage::SpacingButton(int value) const
 
 void CPipColorsPage::ApplyPips()
 {
-    int count = 0;
-    for (int suit = 0; suit < 4; ++suit) {
-        const std::uint32_t color = ButtonColor(*m_pColors[std::size_t(suit)]);
-        if (color != Color(COLOR_SPADE + suit))
-            CAppServices::Current().SetColor(COLOR_SPADE + suit, color);
-        if (color != m_openColors[std::size_t(suit)])
-            ++count;
-    }
+    const int count = StoreColors(m_pColors, COLOR_SPADE, m_openColors);
     const int index = m_pList->currentIndex();
     if (index >= 0 && index < int(m_fonts.size()))
         m_doc.m_pipFont = m_fonts[std::size_t(index)];
@@ -593,11 +603,8 @@ void COptionsScoreTable::OnInitDialog()
     }
     auto* colors = new QGridLayout;
     static const char* const kColors[2] = {"Background", "Text"};
-    for (int i = 0; i < 2; ++i) {
-        m_openColors[std::size_t(i)] = Color(COLOR_SCORE_SHADE_BACK + i);
-        m_pColors[std::size_t(i)] = AddColorButton(*this, *colors, i, IDC_BACKGROUND + i, kColors[i],
-                                                   m_openColors[std::size_t(i)], [this] { ApplyScoreTable(false); });
-    }
+    AddColorButtons(*this, *colors, IDC_BACKGROUND, kColors, COLOR_SCORE_SHADE_BACK, m_pColors, m_openColors,
+                    [this] { ApplyScoreTable(false); });
     left->addLayout(colors);
     auto* defaults = new QPushButton(QStringLiteral("Restore Factory Defaults"), this);
     defaults->setObjectName(QString::number(IDC_DEFAULTS));
@@ -662,13 +669,7 @@ void COptionsScoreTable::ApplyScoreTable(bool sortClicked)
         count += m_pChecks[std::size_t(i)]->isChecked() != m_checksAtOpen[std::size_t(i)] ? 1 : 0;
     if (sort != m_nSortAtOpen)
         ++count;
-    for (int i = 0; i < 2; ++i) {
-        const std::uint32_t color = ButtonColor(*m_pColors[std::size_t(i)]);
-        if (color != Color(COLOR_SCORE_SHADE_BACK + i))
-            CAppServices::Current().SetColor(COLOR_SCORE_SHADE_BACK + i, color);
-        if (color != m_openColors[std::size_t(i)])
-            ++count;
-    }
+    count += StoreColors(m_pColors, COLOR_SCORE_SHADE_BACK, m_openColors);
     if (sortClicked) {
         CEngineServices::Current().SortAllScoreTables(m_doc);
         ++count;
@@ -1151,6 +1152,8 @@ CBoardLayoutSheet::CBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& value
 
 void CBoardLayoutSheet::OnInitDialog()
 {
+    // All seven tabs in view, never behind scroll arrows.
+    GetTabControl().setUsesScrollButtons(false);
     new CSizeBox(*this, {}, kSection, false);
 }
 

@@ -21,20 +21,6 @@
 
 namespace {
 
-class CFixedClock : public CWriterClock
-{
-public:
-    QDateTime Now() const override { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); }
-};
-
-QByteArray Saved(CQuorvelDoc& doc, const QString& path)
-{
-    EXPECT_TRUE(doc.SaveFile(path));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
 class BoardLayoutWindow : public CMainWindowTest
 {
 protected:
@@ -80,7 +66,7 @@ TEST_F(BoardLayoutWindow, CancelTakesItBackOkIsOneUndoStep)
     ASSERT_NE(doc->m_nParaIndent, 750);
     const std::uint32_t heart = CAppServices::Current().GetColor(COLOR_HEART);
     const QString undoBefore = doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO);
-    const QByteArray before = Saved(*doc, dir.filePath(QStringLiteral("before.pbn")));
+    const QByteArray before = SavedBytes(*doc, dir.filePath(QStringLiteral("before.pbn")));
     doc->SetModifiedFlag(false);
 
     RunSheet(*frame, "2");
@@ -88,14 +74,14 @@ TEST_F(BoardLayoutWindow, CancelTakesItBackOkIsOneUndoStep)
     EXPECT_EQ(CAppServices::Current().GetColor(COLOR_HEART), heart);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), undoBefore);
-    EXPECT_EQ(Saved(*doc, dir.filePath(QStringLiteral("cancelled.pbn"))), before);
+    EXPECT_EQ(SavedBytes(*doc, dir.filePath(QStringLiteral("cancelled.pbn"))), before);
 
     RunSheet(*frame, "1");
     EXPECT_EQ(doc->m_nParaIndent, 750);
     EXPECT_EQ(CAppServices::Current().GetColor(COLOR_HEART), 0xFF0000u);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Board Layout"));
-    const QByteArray changed = Saved(*doc, dir.filePath(QStringLiteral("changed.pbn")));
+    const QByteArray changed = SavedBytes(*doc, dir.filePath(QStringLiteral("changed.pbn")));
     EXPECT_TRUE(changed.contains("%ParaIndent 750")) << changed.left(2000).toStdString();
     const qsizetype pips = changed.indexOf("%PipColors ");
     ASSERT_GE(pips, 0);
@@ -106,7 +92,7 @@ TEST_F(BoardLayoutWindow, CancelTakesItBackOkIsOneUndoStep)
     ASSERT_TRUE(frame->Commands().Execute(CQuorvelDoc::ID_EDIT_UNDO, ECommandSource::Menu));
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), undoBefore);
     EXPECT_EQ(CAppServices::Current().GetColor(COLOR_HEART), heart);
-    EXPECT_EQ(Saved(*doc, dir.filePath(QStringLiteral("undone.pbn"))), before);
+    EXPECT_EQ(SavedBytes(*doc, dir.filePath(QStringLiteral("undone.pbn"))), before);
 }
 
 } // namespace
