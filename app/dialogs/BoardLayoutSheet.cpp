@@ -1092,8 +1092,10 @@ QTreeWidgetItem* CTranslatePage::PhraseItem(int phrase) const
 void CTranslatePage::resizeEvent(QResizeEvent* event)
 {
     CLayoutPage::resizeEvent(event);
-    // The phrases and their translations share the width equally.
-    m_pGrid->setColumnWidth(0, m_pGrid->viewport()->width() / 2);
+    // The phrases and their translations share the width equally (once the
+    // page has its grid: the tab widget sizes pages never shown too).
+    if (m_pGrid)
+        m_pGrid->setColumnWidth(0, m_pGrid->viewport()->width() / 2);
 }
 
 void CTranslatePage::Store(int phrase, const QString& text)

@@ -373,6 +373,10 @@ TEST_F(BoardLayoutSheetTest, TranslateOkMarksTheDocument)
 
 TEST_F(BoardLayoutSheetTest, PagesNeverShownWriteNothing)
 {
+    // The tab widget sizes every page, shown or not.
+    QWidget& translate = *m_sheet.GetPage(CBoardLayoutSheet::PAGE_TRANSLATE);
+    QResizeEvent resize(QSize(400, 300), QSize(300, 200));
+    QCoreApplication::sendEvent(&translate, &resize);
     const CHtmlOptions before = *m_doc.m_pHtmlOptions;
     m_doc.m_pHtmlOptions->m_nFlags &= ~HTO_NAVBAR;
     m_sheet.done(QDialog::Accepted);
