@@ -1031,6 +1031,33 @@ void CNavBarOptions::OnOK()
 
 // ---- Translate ---------------------------------------------------------------------------
 
+namespace {
+
+// The grid of phrases and translations: the two columns always share its
+// width equally, whatever the length of the phrases.
+class CXLGridCtrl : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTreeWidget::resizeEvent(event);
+        AdjustLayout();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QTreeWidget::showEvent(event);
+        AdjustLayout();
+    }
+
+private:
+    void AdjustLayout() { setColumnWidth(0, viewport()->width() / 2); }
+};
+
+} // namespace
+
 CTranslatePage::CTranslatePage(CQuorvelDoc& doc) : CLayoutPage(QStringLiteral("Translate"), doc) {}
 
 void CTranslatePage::OnInitDialog()
@@ -1038,7 +1065,7 @@ void CTranslatePage::OnInitDialog()
     setObjectName(QString::number(IDD));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pGrid = new QTreeWidget(this);
+    m_pGrid = new CXLGridCtrl(this);
     m_pGrid->setColumnCount(2);
     m_pGrid->setHeaderLabels({QStringLiteral("Phrase"), QStringLiteral("Translation")});
     m_pGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
@@ -1087,15 +1114,6 @@ QTreeWidgetItem* CTranslatePage::PhraseItem(int phrase) const
             return item;
     }
     return nullptr;
-}
-
-void CTranslatePage::resizeEvent(QResizeEvent* event)
-{
-    CLayoutPage::resizeEvent(event);
-    // The phrases and their translations share the width equally (once the
-    // page has its grid: the tab widget sizes pages never shown too).
-    if (m_pGrid)
-        m_pGrid->setColumnWidth(0, m_pGrid->viewport()->width() / 2);
 }
 
 void CTranslatePage::Store(int phrase, const QString& text)

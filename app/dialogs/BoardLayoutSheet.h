@@ -277,9 +277,6 @@ public:
     // The item of a phrase number; null when none.
     QTreeWidgetItem* PhraseItem(int phrase) const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void Store(int phrase, const QString& text);

@@ -15,6 +15,7 @@
 
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -345,12 +346,13 @@ TEST_F(BoardLayoutSheetTest, TranslateStoresTrimmedAndCancelTakesItBack)
     EXPECT_EQ(table.GetTranslation(CTranslate::PHRASE_PASS), QString());
     EXPECT_EQ(table.GetPhrase(CTranslate::PHRASE_PASS), CTranslate::BuiltInPhrase(CTranslate::PHRASE_PASS));
 
-    // The columns share the width.
-    page.resize(600, 400);
-    grid.resize(600, 300);
-    QResizeEvent resize(page.size(), QSize());
-    QCoreApplication::sendEvent(&page, &resize);
+    // The columns share the width, shown first and resized.
+    m_sheet.show();
     EXPECT_NEAR(grid.columnWidth(0), grid.viewport()->width() / 2, 1);
+    m_sheet.resize(m_sheet.width() + 200, m_sheet.height());
+    QApplication::processEvents();
+    EXPECT_NEAR(grid.columnWidth(0), grid.viewport()->width() / 2, 1);
+    EXPECT_GT(grid.columnWidth(0), 150);
 
     m_sheet.done(QDialog::Rejected);
     EXPECT_EQ(table.GetTranslation(CTranslate::PHRASE_PASS), QStringLiteral("Passe"));
