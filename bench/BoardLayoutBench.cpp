@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -50,7 +51,9 @@ int main(int argc, char** argv)
         }
         CQuorvelDoc& doc = *app.GetDocument();
         CBoardLayoutValues values = doc.GetBoardLayoutValues();
-        CBoardLayoutSheet sheet(doc, values, app.GetMainWindow());
+        // The sheet goes before the main window it belongs to.
+        auto sheetOwner = std::make_unique<CBoardLayoutSheet>(doc, values, app.GetMainWindow());
+        CBoardLayoutSheet& sheet = *sheetOwner;
         auto& general = sheet.Show<CBoardLayoutDialog>(CBoardLayoutSheet::PAGE_GENERAL);
         QLineEdit& indent = general.ParaIndent();
         indent.setText(QStringLiteral("0.2"));
@@ -91,6 +94,7 @@ int main(int argc, char** argv)
         std::printf("%-8d %16.2f %16.2f %12.2f %14.2f\n", boards, median, worst, Median(repaints), Median(cpus));
         if (boards <= 100 && median > 100)
             met = false;
+        sheetOwner.reset();
         doc.SetModifiedFlag(false);
         app.ExitInstance();
     }
