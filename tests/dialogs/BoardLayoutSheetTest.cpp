@@ -10,15 +10,19 @@
 #include "model/Translate.h"
 #include "view/QuorvelView.h"
 #include "widgets/ColorButton.h"
+#include "widgets/EditBrowseCtrl.h"
 #include "ExpectDialogs.h"
 #include "TestSupport.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeWidget>
@@ -272,6 +276,37 @@ TEST_F(BoardLayoutSheetTest, HtmlSuitModesAndWidths)
     QTest::mouseClick(&page.Check(HTO_SHOWSTATS), Qt::LeftButton);
     EXPECT_EQ((options.m_nFlags & HTO_SHOWSTATS) != 0, page.Check(HTO_SHOWSTATS).isChecked());
     EXPECT_TRUE(m_sheet.SetActivePage(CBoardLayoutSheet::PAGE_GENERAL));
+}
+
+TEST_F(BoardLayoutSheetTest, BoilerplateBrowsingTakesOnlyAnotherSpelling)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Boiler.htm"));
+    CHtmlOptions& options = *m_doc.m_pHtmlOptions;
+    options.m_strBoilerplate = path;
+    options.m_bModified = 0;
+    auto& page = Show<COptionsHtml>(CBoardLayoutSheet::PAGE_HTML);
+    EXPECT_EQ(page.Boilerplate().GetText(), path);
+
+    const auto browseTo = [&](const QString& chosen) {
+        CExpectDialogs expect;
+        expect.Expect<QFileDialog>([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Open HTML Boilerplate File"));
+            EXPECT_EQ(QDir(dialog.directory()).absolutePath(), QDir(dir.path()).absolutePath());
+            dialog.selectFile(chosen);
+        }, QDialog::Accepted);
+        page.Boilerplate().OnBrowseClicked();
+    };
+    // The very file, spelled alike: nothing changes.
+    browseTo(path);
+    EXPECT_FALSE(page.Boilerplate().Edit().isModified());
+    EXPECT_EQ(options.m_bModified, 0);
+    // Another spelling of it replaces the text, and the record takes it.
+    const QString other = dir.filePath(QStringLiteral("boiler.HTM"));
+    browseTo(other);
+    EXPECT_EQ(page.Boilerplate().GetText(), other);
+    EXPECT_EQ(options.m_strBoilerplate, other);
+    EXPECT_EQ(options.m_bModified, 1);
 }
 
 TEST_F(BoardLayoutSheetTest, NavBarWritesAtOk)
