@@ -189,16 +189,21 @@ void CBoardLayoutDialog::OnInitDialog()
     auto* layout = new QVBoxLayout(this);
     m_pPageHeader = AddCheck(*this, *layout, IDC_PAGE_HEADER, "Use Event text for page headers");
 
-    auto* spacingRow = new QHBoxLayout;
-    auto* spacingLabel = PlainLabel(QStringLiteral("Space below Event text (points):"), *this);
-    m_pSpacing = new QLineEdit(this);
-    m_pSpacing->setObjectName(QString::number(IDC_EVENT_SPACING));
-    m_pSpacing->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
-    spacingLabel->setBuddy(m_pSpacing);
-    spacingRow->addWidget(spacingLabel);
-    spacingRow->addWidget(m_pSpacing);
-    spacingRow->addStretch();
-    layout->addLayout(spacingRow);
+    // A short number field after its label.
+    const auto addNumberRow = [this, layout](int id, const QString& text) {
+        auto* row = new QHBoxLayout;
+        QLabel* label = PlainLabel(text, *this);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::number(id));
+        edit->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+        label->setBuddy(edit);
+        row->addWidget(label);
+        row->addWidget(edit);
+        row->addStretch();
+        layout->addLayout(row);
+        return edit;
+    };
+    m_pSpacing = addNumberRow(IDC_EVENT_SPACING, QStringLiteral("Space below Event text (points):"));
 
     auto* groups = new QHBoxLayout;
     QBoxLayout* inner = nullptr;
@@ -218,16 +223,7 @@ void CBoardLayoutDialog::OnInitDialog()
     m_pPreAll = AddCheck(*this, *layout, IDC_PRE_ALL, "All commentary preformatted");
     m_pPBNPlay = AddCheck(*this, *layout, IDC_PBN_PLAY, "PBN play format");
 
-    auto* indentRow = new QHBoxLayout;
-    auto* indentLabel = PlainLabel(QStringLiteral("Paragraph indent (inches)"), *this);
-    m_pIndent = new QLineEdit(this);
-    m_pIndent->setObjectName(QString::number(IDC_PARA_INDENT));
-    m_pIndent->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
-    indentLabel->setBuddy(m_pIndent);
-    indentRow->addWidget(indentLabel);
-    indentRow->addWidget(m_pIndent);
-    indentRow->addStretch();
-    layout->addLayout(indentRow);
+    m_pIndent = addNumberRow(IDC_PARA_INDENT, QStringLiteral("Paragraph indent (inches)"));
     layout->addStretch();
 
     UpdateData(CDataExchange::WRITE);
