@@ -1,6 +1,7 @@
 #include "app/AppDocumentHost.h"
 #include "app/dialogs/TextDialog.h"
 #include "app/dialogs/BoardPartDialogs.h"
+#include "app/dialogs/BoardLayoutSheet.h"
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
@@ -360,7 +361,8 @@ bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
     return g_pMainFrame != nullptr
         && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
-            || dialog == EDialog::PageLayout || dialog == EDialog::PageFooter || dialog == EDialog::HandRecordTitles);
+            || dialog == EDialog::PageLayout || dialog == EDialog::PageFooter || dialog == EDialog::HandRecordTitles
+            || dialog == EDialog::BoardLayout);
 }
 
 int CAppDocumentHost::RunPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout)
@@ -383,6 +385,11 @@ int CAppDocumentHost::RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTit
     titles = dialog.m_titles;
     showStatistics = dialog.m_bShowStatistics;
     return IDOK;
+}
+
+int CAppDocumentHost::RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values)
+{
+    return g_pMainFrame ? CBoardLayoutSheet::Run(doc, values, g_pMainFrame) : IDCANCEL;
 }
 
 int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)

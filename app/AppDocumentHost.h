@@ -103,6 +103,8 @@ public:
     // Format > Hand Record Titles over the main window, logos kept in the
     // logo folder.
     int RunHandRecordTitlesDialog(CQuorvelDoc& doc, CHandRecordTitles& titles, bool& showStatistics) override;
+    // Format > Board Layout.
+    int RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values) override;
     // Tools > All Boards over the main window, and its hint balloon.
     int RunAllBoardsWindow(CQuorvelDoc& doc) override;
     void ShowAllBoardsHint() override;

@@ -22,13 +22,6 @@
 
 namespace {
 
-// Two writes of the same document give the same bytes: the same date.
-class CFixedClock : public CWriterClock
-{
-public:
-    QDateTime Now() const override { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); }
-};
-
 QStringList BoardsOfDocument(CQuorvelDoc& doc)
 {
     QStringList boards;
@@ -42,14 +35,6 @@ QStringList BoardsOfFile(const QString& path)
     CQuorvelDoc doc;
     EXPECT_TRUE(doc.OnOpenDocument(path)) << path.toStdString();
     return BoardsOfDocument(doc);
-}
-
-QByteArray Saved(CQuorvelDoc& doc, const QString& path)
-{
-    EXPECT_TRUE(doc.SaveFile(path));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
 }
 
 class AllBoardsWindow : public CMainWindowTest
@@ -67,7 +52,7 @@ TEST_F(AllBoardsWindow, MoveToTheStartDeleteSaveAndUndo)
     CQuorvelDoc* doc = app.GetDocument();
     ASSERT_GE(doc->GetGameCount(), 4);
     const QStringList before = BoardsOfDocument(*doc);
-    const QByteArray beforeBytes = Saved(*doc, dir.filePath(QStringLiteral("before.pbn")));
+    const QByteArray beforeBytes = SavedBytes(*doc, dir.filePath(QStringLiteral("before.pbn")));
 
     // The window lists every board; the third goes to the start (dropped
     // above the first item), then the last is deleted; Close ends it.
@@ -129,7 +114,7 @@ TEST_F(AllBoardsWindow, MoveToTheStartDeleteSaveAndUndo)
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Move 1 Board"));
     QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BoardsOfDocument(*doc), before);
-    EXPECT_EQ(Saved(*doc, dir.filePath(QStringLiteral("after.pbn"))), beforeBytes);
+    EXPECT_EQ(SavedBytes(*doc, dir.filePath(QStringLiteral("after.pbn"))), beforeBytes);
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include "AppTestSupport.h"
 
+#include "document/PBNWriter.h"
+#include "document/QuorvelDoc.h"
+
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -29,3 +33,19 @@ protected:
     QTemporaryDir dir;
     QString file;
 };
+
+// Two writes of the same document give the same bytes: the same date.
+class CFixedClock : public CWriterClock
+{
+public:
+    QDateTime Now() const override { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); }
+};
+
+// The bytes of the document saved to a file.
+inline QByteArray SavedBytes(CQuorvelDoc& doc, const QString& path)
+{
+    EXPECT_TRUE(doc.SaveFile(path));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
