@@ -3,11 +3,13 @@
 #include "app/dialogs/BoardPartDialogs.h"
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
+#include "app/dialogs/ImageDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "document/PartialBoard.h"
 #include "document/QuorvelDoc.h"
+#include "view/QuorvelView.h"
 
 #include "app/EventLog.h"
 #include "app/QuorvelApp.h"
@@ -356,12 +358,22 @@ bool CAppDocumentHost::CanShowFindDialog()
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
     return g_pMainFrame != nullptr
-        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards);
+        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
+            || dialog == EDialog::BoardImage);
 }
 
 int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)
 {
     return g_pMainFrame ? ::RunAllBoardsWindow(doc, g_pMainFrame) : -1;
+}
+
+int CAppDocumentHost::RunBoardImageDialog(CQuorvelDoc& doc)
+{
+    CQuorvelView* view = m_app.GetView();
+    if (!g_pMainFrame || !view || &view->GetDocument() != &doc)
+        return IDCANCEL;
+    CImageDialog dialog(*view, g_pMainFrame);
+    return RunModalDialog(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CAppDocumentHost::ShowAllBoardsHint()

@@ -98,6 +98,8 @@ public:
     bool HasDialog(EDialog dialog) override;
     // Tools > All Boards over the main window, and its hint balloon.
     int RunAllBoardsWindow(CQuorvelDoc& doc) override;
+    // Board > Image over the main window.
+    int RunBoardImageDialog(CQuorvelDoc& doc) override;
     void ShowAllBoardsHint() override;
 
     // ---- Printing: the text viewer of reports and logs ----
