@@ -4,6 +4,7 @@
 #include "app/dialogs/BoardLayoutSheet.h"
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/EnterDialog.h"
+#include "app/dialogs/ImageDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/HRTitlesDialog.h"
 #include "app/dialogs/PageFooterSheet.h"
@@ -12,6 +13,7 @@
 #include "app/dialogs/ValReportDialog.h"
 #include "document/PartialBoard.h"
 #include "document/QuorvelDoc.h"
+#include "view/QuorvelView.h"
 
 #include "app/EventLog.h"
 #include "app/QuorvelApp.h"
@@ -362,7 +364,7 @@ bool CAppDocumentHost::HasDialog(EDialog dialog)
     return g_pMainFrame != nullptr
         && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
             || dialog == EDialog::PageLayout || dialog == EDialog::PageFooter || dialog == EDialog::HandRecordTitles
-            || dialog == EDialog::BoardLayout);
+            || dialog == EDialog::BoardLayout || dialog == EDialog::BoardImage);
 }
 
 int CAppDocumentHost::RunPageLayoutDialog(CQuorvelDoc& doc, const CPageLayoutSettings& layout)
@@ -395,6 +397,15 @@ int CAppDocumentHost::RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& 
 int CAppDocumentHost::RunAllBoardsWindow(CQuorvelDoc& doc)
 {
     return g_pMainFrame ? ::RunAllBoardsWindow(doc, g_pMainFrame) : -1;
+}
+
+int CAppDocumentHost::RunBoardImageDialog(CQuorvelDoc& doc)
+{
+    CQuorvelView* view = m_app.GetView();
+    if (!g_pMainFrame || !view || &view->GetDocument() != &doc)
+        return IDCANCEL;
+    CImageDialog dialog(*view, g_pMainFrame);
+    return RunModalDialog(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CAppDocumentHost::ShowAllBoardsHint()

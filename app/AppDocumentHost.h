@@ -107,6 +107,8 @@ public:
     int RunBoardLayoutSheet(CQuorvelDoc& doc, CBoardLayoutValues& values) override;
     // Tools > All Boards over the main window, and its hint balloon.
     int RunAllBoardsWindow(CQuorvelDoc& doc) override;
+    // Board > Image over the main window.
+    int RunBoardImageDialog(CQuorvelDoc& doc) override;
     void ShowAllBoardsHint() override;
 
     // ---- Printing: the text viewer of reports and logs ----

@@ -50,6 +50,10 @@ void CCappedReader::Start(QNetworkReply* reply)
     m_pReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &CCappedReader::OnReadyRead);
     connect(reply, &QNetworkReply::finished, this, &CCappedReader::OnFinished);
+    connect(reply, &QNetworkReply::uploadProgress, this,
+            [this](qint64 done, qint64 total) { OnProgress(true, done, total); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this](qint64 done, qint64 total) { OnProgress(false, done, total); });
     m_timer.start(m_nTimeoutMs);
 }
 
@@ -57,6 +61,16 @@ void CCappedReader::Abort()
 {
     if (m_pReply)
         Finish(CReaderResult::Aborted, QStringLiteral("Request canceled"));
+}
+
+void CCappedReader::OnProgress(bool sending, qint64 done, qint64 total)
+{
+    if (!m_pReply)
+        return;
+    if (m_bInactivityTimeout)
+        m_timer.start(m_nTimeoutMs);
+    if (onProgress)
+        onProgress(sending, done, total);
 }
 
 void CCappedReader::OnReadyRead()
@@ -78,12 +92,22 @@ void CCappedReader::OnFinished()
     OnReadyRead();
     if (!m_pReply)
         return;
-    if (m_pReply->error() != QNetworkReply::NoError) {
+    const int status = m_pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An HTTP error status still brings a whole page (content and server
+    // errors); a broken connection or protocol does not.
+    const int error = m_pReply->error();
+    const bool statusError = status != 0
+        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+    if (m_bAnyStatus && statusError) {
+        Finish(CReaderResult::Ok, QString());
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
         Finish(CReaderResult::Failed, m_pReply->errorString());
         return;
     }
-    const int status = m_pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && (status < 200 || status > 299)) {
+    if (!m_bAnyStatus && status != 0 && (status < 200 || status > 299)) {
         Finish(CReaderResult::Failed, QStringLiteral("The server answered %1.").arg(status));
         return;
     }

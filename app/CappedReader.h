@@ -45,8 +45,17 @@ public:
 
     qint64 m_nMaxBytes = 64 * 1024;
     int m_nTimeoutMs = 30000;
+    // The time limit counts from the last progress (bytes sent or read)
+    // instead of from the start: a long upload that keeps moving goes on.
+    bool m_bInactivityTimeout = false;
+    // A whole reply with any HTTP status is Ok (an error page is a page);
+    // without it only 2xx is.
+    bool m_bAnyStatus = false;
     // Called once with the result of each exchange started.
     std::function<void(const CReaderResult&)> onFinished;
+    // Called as the request goes out (sending true) and the reply comes in:
+    // the bytes so far and the total (-1 when the server did not say).
+    std::function<void(bool sending, qint64 done, qint64 total)> onProgress;
 
     void Get(const QUrl& url);
     void Post(const QUrl& url, const QByteArray& contentType, const QByteArray& body);
@@ -59,6 +68,7 @@ private:
     void Finish(CReaderResult::EOutcome outcome, const QString& error);
     void OnReadyRead();
     void OnFinished();
+    void OnProgress(bool sending, qint64 done, qint64 total);
     QNetworkRequest MakeRequest(const QUrl& url) const;
 
     QNetworkAccessManager* m_pManager = nullptr;

@@ -1,5 +1,8 @@
 #include "app/CommandTable.h"
 
+#include "app/HTPost.h"
+#include "app/MainFrame.h"
+#include "app/QuorvelApp.h"
 #include "widgets/CommandIcons.h"
 
 #include "document/CmdUI.h"
@@ -854,6 +857,12 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     one(Doc::ID_HAND_RECORD_TITLES, [](Doc& d, int) { d.OnHandRecordTitles(); }, withDialog(EDialog::HandRecordTitles));
     one(Doc::ID_ALL_BOARDS, [](Doc& d, int) { d.OnAllBoards(); },
         withDialog(EDialog::AllBoards));
+    // Board > Image.
+    one(33167, [](Doc& d, int) {
+            if (d.m_pCurGame)
+                CDialogHost::Current().RunBoardImageDialog(d);
+        },
+        withDialog(EDialog::BoardImage, [](Doc& d, CCmdUI& c) { d.OnUpdateHasCurrentBoard(c); }));
 
     // Engines: statistics, score tables, double dummy, GIB, random boards.
     one(Doc::ID_SPLIT_SCORE_SECTIONS, [](Doc& d, int) { d.OnSplitScoreSections(); });
@@ -920,6 +929,11 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     viewCommand(32791, [](CQuorvelView& v) { v.OnFileSaveAsHtml(); },
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHtmlOutput(c); });
     viewCommand(32941, [](CQuorvelView& v) { v.OnFileDisplayInBrowser(); },
+                [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHtmlOutput(c); });
+    viewCommand(33038,
+                [](CQuorvelView& v) {
+                    OnFileValidateHtml(v, g_pMainFrame, [](const QString& url) { theApp.OpenUrl(url); });
+                },
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHtmlOutput(c); });
     for (int id : {CQuorvelView::ID_DEBUG_NO_PDF_EMBED, CQuorvelView::ID_DEBUG_NO_PDF_SUBSET,
                    CQuorvelView::ID_DEBUG_NO_PDF_SUBSTITUTE, CQuorvelView::ID_DEBUG_EMBED_OPENTYPE_AS_TRUETYPE}) {

@@ -47,6 +47,7 @@ const CHelpPage kPages[] = {
     {DialogHelpContext(146), "text-window.html"},             // a text shown in its own window
     {DialogHelpContext(207), "help-menu.html"},               // Check For Updates
     {DialogHelpContext(237), "debug.html"},                   // Uninstall
+    {DialogHelpContext(255), "board-image.html"},             // Board Image
     {0xF0000, "credits.html"},                                // About: Software Credits
 };
 

@@ -242,8 +242,27 @@ QString CQuorvelApp::GetLastErrorText()
     return GetSystemErrorText(errno);
 }
 
+namespace {
+
+std::function<void(const QString&)>& OpenUrlHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void CQuorvelApp::SetOpenUrlHook(std::function<void(const QString&)> hook)
+{
+    OpenUrlHook() = std::move(hook);
+}
+
 void CQuorvelApp::OpenUrl(const QString& url)
 {
+    if (OpenUrlHook()) {
+        OpenUrlHook()(url);
+        return;
+    }
     // The desktop's URL handler opens it.
     const bool opened = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
         && QDesktopServices::openUrl(QUrl::fromUserInput(url));

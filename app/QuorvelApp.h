@@ -237,6 +237,8 @@ public:
     static QString GetSystemErrorText(long long code);
     static QString GetLastErrorText();
     void OpenUrl(const QString& url);
+    // Tests receive the URLs OpenUrl would open; null goes back to the desktop.
+    static void SetOpenUrlHook(std::function<void(const QString& url)> hook);
     // "Cannot open URL" with the URL.
     void ReportUrlNotOpened(const QString& url);
     void OpenStringResourceUrl(int stringId);

@@ -31,3 +31,8 @@ int CDialogHost::RunAllBoardsWindow(CQuorvelDoc& /*doc*/)
 {
     return -1;
 }
+
+int CDialogHost::RunBoardImageDialog(CQuorvelDoc& /*doc*/)
+{
+    return 2;   // IDCANCEL
+}

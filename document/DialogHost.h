@@ -67,10 +67,15 @@ public:
     // cancelled). The base host has no window: -1.
     virtual int RunAllBoardsWindow(CQuorvelDoc& doc);
 
+    // ---- Board > Image ----
+    // The board image dialog over the current board, modally; IDOK or
+    // IDCANCEL. The base host has no dialog: IDCANCEL.
+    virtual int RunBoardImageDialog(CQuorvelDoc& doc);
+
     // ---- Which of these dialogs have a window ----
     // A command that opens a dialog is disabled while the host has no window
     // for it, rather than offered and doing nothing. The base host has none.
-    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText, CopyPartial, AllBoards };
+    enum class EDialog { BoardEditor, PageLayout, BoardLayout, PageFooter, HandRecordTitles, EnterText, CopyPartial, AllBoards, BoardImage };
     virtual bool HasDialog(EDialog dialog);
 };
 

@@ -243,4 +243,6 @@ void CAllBoardsDialog::OnCancel()
     if (m_pWindow)
         m_pWindow->EnableCancel(false);
     m_nGoOn.store(0);
+    if (m_onCancel)
+        m_onCancel();
 }

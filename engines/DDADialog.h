@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class CDDADialog;
@@ -124,6 +125,10 @@ public:
     void OnCancel();
 
     std::atomic<int> m_nGoOn{1};
+    // Called on the user-interface thread by Cancel, after the flag is
+    // cleared: a run that waits on something else than its own steps (a
+    // network exchange) stops it at once.
+    std::function<void()> m_onCancel;
     bool m_bShown = false;
     int m_nLow = 0;
     int m_nHigh = 0;

@@ -845,7 +845,6 @@ bool CHtmlDocument::OpenHtmlBoilerplate(QFile& file)
 
 bool CHtmlDocument::SaveHtmlFile(const QString& path, QFile* boilerplate)
 {
-    CQuorvelDoc& doc = Doc();
     CTextStore store;
     CFileException error;
     if (!store.OpenFile(path, &error)) {
@@ -856,6 +855,12 @@ bool CHtmlDocument::SaveHtmlFile(const QString& path, QFile* boilerplate)
         return false;
     }
     store.SetCodePage(65001);
+    return WriteHtmlPage(store, boilerplate);
+}
+
+bool CHtmlDocument::WriteHtmlPage(CTextStore& store, QFile* boilerplate)
+{
+    CQuorvelDoc& doc = Doc();
     // The first board is current while the page is written; the page's own
     // guard puts the previous one back.
     const int previousIndex = doc.m_nCurGame;

@@ -81,6 +81,8 @@ public:
     // Writes the page to path (atomically) with the document's first board
     // current for the call. An open failure is shown; false on any failure.
     bool SaveHtmlFile(const QString& path, QFile* boilerplate);
+    // The page Save As HTML writes, into a store opened in UTF-8.
+    bool WriteHtmlPage(CTextStore& store, QFile* boilerplate);
 
     // File > Save As HTML.
     void OnFileSaveAsHtml();

@@ -13,6 +13,7 @@
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 #include "document/QuorvelDoc.h"
+#include "publish/ValidationUpload.h"
 #include "view/QuorvelView.h"
 
 #include <QtCore/QTemporaryDir>
@@ -165,6 +166,7 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
     int faults = 0;
     CQuorvelApp::SetDebugFaultHook([&](int) { ++faults; });
     SetWebsiteRoot(QStringLiteral("http://127.0.0.1:9/"));
+    ValidationUpload::SetServiceAddress(QStringLiteral("http://127.0.0.1:9/check"));
 
     // Exit goes last: the window closes with it.
     std::vector<int> ids;
@@ -207,6 +209,7 @@ TEST_F(CommandWalk, EveryEnabledCommandDoesSomething)
     }
     CQuorvelApp::SetDebugFaultHook(nullptr);
     SetWebsiteRoot(QString());
+    ValidationUpload::SetServiceAddress(QString());
     EXPECT_TRUE(silent.isEmpty()) << "enabled but silent: " << silent.join(QStringLiteral(", ")).toStdString();
     // The walk reached the commands of every menu.
     EXPECT_GT(ran.size(), 60) << ran.join(QStringLiteral(", ")).toStdString();
