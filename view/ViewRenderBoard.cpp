@@ -100,7 +100,16 @@ void CQuorvelView::RenderBoardToDCZoom(QImage& image, int zoom, bool antialias, 
     {
         const CRestoreValue<std::uint32_t> flags(m_viewFlags);
         const CRestoreValue<int> mode(m_nOutputMode, static_cast<int>(OUTPUT_CLIPBOARD));
-        const CRestoreValue<int> savedZoom(m_nZoom, zoom);
+        // The picture is laid out as a screen of the picture's own
+        // resolution seen at 100%: fonts are made at that resolution, so that
+        // their lines are as tall as the printer's measure of the board. A
+        // 96-dpi font scaled up would round each line taller and run the board
+        // past the picture's bottom margin.
+        const int dpiX = std::max(1, MulDiv(m_nScreenDpiX, zoom, 100));
+        const int dpiY = std::max(1, MulDiv(m_nScreenDpiY, zoom, 100));
+        const CRestoreValue<int> savedZoom(m_nZoom, 100);
+        const CRestoreValue<int> screenX(m_nScreenDpiX, dpiX);
+        const CRestoreValue<int> screenY(m_nScreenDpiY, dpiY);
         // The current board is read, never changed; it is kept all the same,
         // so that a renderer that moves it cannot leave it moved.
         const CBorrowBoard board(m_doc);

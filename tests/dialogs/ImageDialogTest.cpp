@@ -181,8 +181,9 @@ TEST_F(ImageDialogTest, SaveEachTypeAndKeepTheOldFileOnFailure)
         EXPECT_EQ(reader.format(), QByteArray(c.format));
         const QImage back = reader.read();
         EXPECT_EQ(back.size(), dialog.Image().size());
-        if (c.filter != 1 || back.dotsPerMeterX() != 0)
+        if (c.filter != 1 || back.dotsPerMeterX() != 0) {
             EXPECT_NEAR(back.dotsPerMeterX(), 5906, 1);
+        }
         EXPECT_EQ(CProfile::GetString(kSection, QStringLiteral("SaveAsPath"), QString()), host.answer);
     }
     ASSERT_EQ(host.requests.size(), 3u);

@@ -22,17 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <unistd.h>
 
 namespace {
 
 // Whether a pixel is paper white.
-bool IsWhite(const QImage& image, int x, int y)
-{
-    return (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-}
-
 class BoardImageRender : public ::testing::Test
 {
 protected:
@@ -159,36 +156,49 @@ TEST(BoardImage, FileNames)
     }
 }
 
+// The margin is white all round and the board leaves ink inside it, at the
+// screen's resolution and at the printer's: a board drawn larger than it
+// measures would run into the bottom margin and be cut.
 TEST_F(BoardImageRender, WhiteMarginInkInTheBoard)
 {
     CBoardImage image(*view);
     const CSize extent = image.BoardExtent();
     ASSERT_GT(extent.cx, 0);
     ASSERT_GT(extent.cy, 0);
-    const CImageSizes sizes = image.ComputeSizes(0.25, 96);
-    const QImage picture = image.Render(sizes, true);
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
-    EXPECT_EQ(picture.width(), sizes.pixelsX);
-    EXPECT_EQ(picture.height(), sizes.pixelsY);
-    EXPECT_EQ(picture.dotsPerMeterX(), 3780);
-    // The margin is white all round; the board leaves ink inside it.
-    const int m = sizes.marginPixels;
-    int ink = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const bool inMargin = x < m - 1 || y < m - 1 || x > picture.width() - m || y > picture.height() - m;
-            if (inMargin)
-                ASSERT_TRUE(IsWhite(picture, x, y)) << x << "," << y;
-            else if (!IsWhite(picture, x, y))
+    for (const int ppi : {96, 300, 600}) {
+        SCOPED_TRACE(ppi);
+        const CImageSizes sizes = image.ComputeSizes(0.25, ppi);
+        const QImage picture = image.Render(sizes, true);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+        EXPECT_EQ(picture.width(), sizes.pixelsX);
+        EXPECT_EQ(picture.height(), sizes.pixelsY);
+        EXPECT_EQ(picture.dotsPerMeterX(), int(std::lround(ppi / 0.0254)));
+        const int m = sizes.marginPixels;
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        int lowest = -1;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = 0; x < rgb.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == 0xFFFFFF)
+                    continue;
+                const bool inMargin = x < m - 1 || y < m - 1 || x > rgb.width() - m || y > rgb.height() - m;
+                if (inMargin) {
+                    lowest = std::max(lowest, y);
+                    continue;
+                }
                 ++ink;
+            }
         }
+        EXPECT_EQ(lowest, -1) << "ink in the margin down to row " << lowest << " of " << rgb.height();
+        EXPECT_GT(ink, 500);
     }
-    EXPECT_GT(ink, 500);
     // The view's state comes back as it was.
     EXPECT_EQ(view->m_nZoom, 100);
 
     // Twice the resolution: twice the pixels, the same inches.
+    const CImageSizes sizes = image.ComputeSizes(0.25, 96);
     const CImageSizes twice = image.ComputeSizes(0.25, 192);
     EXPECT_EQ(twice.tenthsX, sizes.tenthsX);
     EXPECT_NEAR(double(twice.pixelsX), 2.0 * sizes.pixelsX, 1.0);
@@ -220,8 +230,9 @@ TEST_F(BoardImageRender, SaveEachFormatAndKeepTheOldFileOnFailure)
         EXPECT_EQ(reader.format(), QByteArray(f.readAs));
         const QImage back = reader.read();
         EXPECT_EQ(back.size(), picture.size());
-        if (f.format != CBoardImage::BMP || back.dotsPerMeterX() != 0)
+        if (f.format != CBoardImage::BMP || back.dotsPerMeterX() != 0) {
             EXPECT_NEAR(back.dotsPerMeterX(), 5906, 1);
+        }
     }
     // An unwritable folder: the writer's error, the old bytes kept.
     const QString folder = dir.filePath(QStringLiteral("locked"));
