@@ -62,21 +62,36 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                auto* received = new QByteArray;
+                // What came so far, and once the header is whole, the size
+                // the request will have: the header is searched only until it
+                // is found, so that reading stays linear in the body.
+                struct CRequest
+                {
+                    QByteArray bytes;
+                    qint64 total = -1;
+                };
+                auto* received = new CRequest;
                 connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
-                    *received += socket->readAll();
-                    const qsizetype end = received->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const qsizetype at = received->toLower().indexOf("content-length:");
-                    const qint64 length = received->mid(at + 15, received->indexOf('\r', at) - at - 15).trimmed().toLongLong();
-                    if (received->size() - end - 4 < length)
+                    received->bytes += socket->readAll();
+                    if (received->total < 0) {
+                        const qsizetype end = received->bytes.indexOf("\r\n\r\n");
+                        if (end < 0)
+                            return;
+                        const QByteArray header = received->bytes.first(end).toLower();
+                        const qsizetype at = header.indexOf("content-length:");
+                        const qsizetype lineEnd = header.indexOf('\r', at);
+                        const qint64 length
+                            = at < 0 ? 0 : header.mid(at + 15, (lineEnd < 0 ? header.size() : lineEnd) - at - 15).trimmed().toLongLong();
+                        received->total = end + 4 + length;
+                    }
+                    if (received->bytes.size() < received->total)
                         return;
                     const QByteArray page = "<html><head><title>Result</title></head><body>Passed</body></html>";
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
                                   + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
                     socket->disconnectFromHost();
-                    received->clear();
+                    received->bytes.clear();
+                    received->total = -1;
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
                     delete received;
@@ -115,7 +130,10 @@ int main(int argc, char** argv)
             CImageDialog dialog(view);
             dialog.resize(800, 700);
             dialog.show();
-            QTest::qWaitForWindowExposed(&dialog);
+            if (!QTest::qWaitForWindowExposed(&dialog)) {
+                std::fprintf(stderr, "the image dialog was never shown\n");
+                return 1;
+            }
             auto* list = dialog.findChild<QComboBox*>(QString::number(CImageDialog::IDC_PPI));
             list->setCurrentIndex(list->findText(QLatin1String(ppi)));
             emit list->activated(list->currentIndex());
