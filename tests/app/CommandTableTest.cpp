@@ -133,6 +133,33 @@ TEST(CommandTable, AcceleratorTextIsTheShortcutAndNoKeyIsBoundTwice)
     EXPECT_EQ(ShownKeys(*table.Action(CQuorvelDoc::ID_BOARD_DELETE)), QString());
 }
 
+// Within one menu no two items share a mnemonic: with a shared letter, Alt
+// and the letter only moves the highlight between them and runs neither.
+TEST(CommandTable, NoTwoItemsOfAMenuShareTheirMnemonic)
+{
+    // The items of each popup (menu bar and path), each named once.
+    std::map<std::pair<int, QString>, QStringList> popups;
+    for (const CCommandDef& def : CommandDefs()) {
+        const QStringList parts = QString::fromUtf8(def.path).section(QLatin1Char('\t'), 0, 0).split(QLatin1Char('/'));
+        for (qsizetype depth = 1; depth < parts.size(); ++depth) {
+            QStringList& items = popups[{def.menu, parts.first(depth).join(QLatin1Char('/'))}];
+            if (!items.contains(parts[depth]))
+                items.append(parts[depth]);
+        }
+    }
+    for (const auto& [popup, items] : popups) {
+        std::map<QChar, QString> letters;
+        for (const QString& item : items) {
+            const qsizetype at = QString(item).replace(QStringLiteral("&&"), QStringLiteral("__")).indexOf(QLatin1Char('&'));
+            if (at < 0 || at + 1 >= item.size())
+                continue;
+            const auto [where, added] = letters.emplace(item[at + 1].toLower(), item);
+            EXPECT_TRUE(added) << popup.second.toStdString() << ": \"" << item.toStdString() << "\" and \""
+                               << where->second.toStdString() << "\"";
+        }
+    }
+}
+
 TEST(CommandTable, MenuLabels)
 {
     struct Case
