@@ -82,6 +82,17 @@ QGroupBox* AddGroup(QWidget& page, QBoxLayout& layout, const char* title, QBoxLa
     return group;
 }
 
+// A page's "Restore Factory Defaults" button (`id`), running `restore` when
+// clicked.
+template <class Restore>
+QPushButton* DefaultsButton(QWidget& page, int id, Restore restore)
+{
+    auto* button = new QPushButton(QStringLiteral("Restore Factory Defaults"), &page);
+    button->setObjectName(QString::number(id));
+    QObject::connect(button, &QPushButton::clicked, &page, restore);
+    return button;
+}
+
 QLabel* PlainLabel(const QString& text, QWidget& parent)
 {
     auto* label = new QLabel(text, &parent);
@@ -411,9 +422,7 @@ void CCardTablePage::OnInitDialog()
     m_pFont->setObjectName(QString::number(IDC_FONT));
     // The view's font dialog for the document's fonts is not built yet.
     m_pFont->setEnabled(false);
-    auto* defaults = new QPushButton(QStringLiteral("Restore Factory Defaults"), this);
-    defaults->setObjectName(QString::number(IDC_DEFAULTS));
-    connect(defaults, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
+    auto* defaults = DefaultsButton(*this, IDC_DEFAULTS, [this] { OnRestoreDefaults(); });
     buttons->addWidget(m_pFont);
     buttons->addWidget(defaults);
     left->addLayout(buttons);
@@ -517,9 +526,7 @@ void CPipColorsPage::OnInitDialog()
         m_pPreviews[std::size_t(suit)] = preview;
     }
     left->addLayout(colors);
-    auto* defaults = new QPushButton(QStringLiteral("Restore Factory Defaults"), this);
-    defaults->setObjectName(QString::number(IDC_DEFAULTS));
-    connect(defaults, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
+    auto* defaults = DefaultsButton(*this, IDC_DEFAULTS, [this] { OnRestoreDefaults(); });
     left->addWidget(defaults, 0, Qt::AlignLeft);
     left->addStretch();
     layout->addLayout(left);
@@ -602,9 +609,7 @@ void COptionsScoreTable::OnInitDialog()
     AddColorButtons(*this, *colors, IDC_BACKGROUND, kColors, COLOR_SCORE_SHADE_BACK, m_pColors, m_openColors,
                     [this] { ApplyScoreTable(false); });
     left->addLayout(colors);
-    auto* defaults = new QPushButton(QStringLiteral("Restore Factory Defaults"), this);
-    defaults->setObjectName(QString::number(IDC_DEFAULTS));
-    connect(defaults, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });
+    auto* defaults = DefaultsButton(*this, IDC_DEFAULTS, [this] { OnRestoreDefaults(); });
     left->addWidget(defaults, 0, Qt::AlignLeft);
     left->addStretch();
     layout->addLayout(left);
