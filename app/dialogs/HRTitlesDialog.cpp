@@ -224,6 +224,9 @@ void CHRTitlesDialog::WriteControls()
     m_pDate->SetTime(m_titles.m_tDate);
     m_pSetIdPrefix->setText(m_titles.m_strSetIdPrefix);
     m_pSetId->setText(m_titles.m_strSetId);
+    // A long site name shows from its start, not scrolled to its end.
+    for (QLineEdit* edit : {m_pSite, m_pSetIdPrefix, m_pSetId})
+        edit->setCursorPosition(0);
     m_pStatistics->setChecked(m_bShowStatistics);
 }
 
