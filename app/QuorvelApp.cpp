@@ -16,6 +16,7 @@
 #include "app/QtPrintHost.h"
 #include "app/SessionEndSignals.h"
 #include "app/ViewWidget.h"
+#include "editing/EditingView.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
@@ -746,7 +747,7 @@ void CQuorvelApp::EnsureDocument()
     // The view exists from the start, so that the document's updates reach it
     // while a file is read.
     if (!m_pView) {
-        m_pView = std::make_unique<CQuorvelView>(*m_pDocument);
+        m_pView = std::make_unique<CEditingView>(*m_pDocument);
         // Until a main window shows it (a batch run has none), the view makes
         // pages only for an output that prints them.
         m_pView->SetPagesOnDemand(true);

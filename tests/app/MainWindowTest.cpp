@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "editing/EditingView.h"
 #include "app/AppDocumentHost.h"
 #include "widgets/DialogRunner.h"
 #include "app/DocManager.h"
@@ -98,6 +99,8 @@ TEST_F(MainWindow, ARealFileOpensAndItsFirstBoardIsPainted)
     EXPECT_EQ(doc->m_nCurGame, 0);
     EXPECT_TRUE(app.GetViewWidget()->isVisible());
     EXPECT_TRUE(CViewHost::Current().IsMainViewVisible());
+    // The window shows the editable view, not the batch runs' plain one.
+    EXPECT_NE(dynamic_cast<CEditingView*>(app.GetView()), nullptr);
 
     const QImage shown = Shown();
     const QRect board = CurrentBoardRect();
