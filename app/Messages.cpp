@@ -191,11 +191,7 @@ int CQuorvelApp::AppMessageBoxId(int stringId, unsigned type, int helpId)
 
 int CQuorvelApp::ReportException(const std::exception& e, unsigned type, int fallbackStringId)
 {
-    QString text;
-    if (const auto* own = dynamic_cast<const CException*>(&e))
-        text = own->GetErrorMessage().left(512);
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        text = QStringLiteral("Out of memory.");
+    const QString text = ExceptionText(e).left(512);
     if (!text.isEmpty())
         return AppMessageBox(text, type, 0);
     return AppMessageBoxId(fallbackStringId != 0 ? fallbackStringId : IDS_NO_ERROR_MESSAGE_APP, type, 0);

@@ -146,11 +146,7 @@ void ReportRenderException(const std::exception& e)
 {
     if (dynamic_cast<const CUserException*>(&e))
         return;
-    QString text;
-    if (const auto* own = dynamic_cast<const CException*>(&e))
-        text = own->GetErrorMessage();
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        text = QStringLiteral("Out of memory.");
+    QString text = ExceptionText(e);
     if (text.isEmpty())
         text = LoadDocString(IDS_NO_ERROR_MESSAGE);
     CReporter::Current().MessageBox(text, MB_OK | MB_ICONERROR);

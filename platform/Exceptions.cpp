@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 
+#include <new>
 #include <cerrno>
 #include <cstring>
 
@@ -129,4 +130,13 @@ void ThrowUserException()
 void ThrowInvalidArgException()
 {
     throw CInvalidArgException();
+}
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const CException*>(&e))
+        return own->GetErrorMessage();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("Out of memory.");
+    return QString();
 }

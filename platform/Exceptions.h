@@ -100,3 +100,8 @@ public:
 [[noreturn]] void ThrowArchiveException(int cause, const QString& fileName = QString());
 [[noreturn]] void ThrowUserException();
 [[noreturn]] void ThrowInvalidArgException();
+
+// The text a user is shown for a failure: the program's own message, "Out of
+// memory." for memory exhaustion, else an empty string, so that each caller
+// keeps its own fallback.
+QString ExceptionText(const std::exception& e);

@@ -563,11 +563,7 @@ bool CHtmlDocument::WriteHtmlDocument(CTextStore& store, QFile* boilerplate, con
     } catch (const CUserException&) {
         return false;
     } catch (const std::exception& e) {
-        QString text;
-        if (const auto* own = dynamic_cast<const CException*>(&e))
-            text = own->GetErrorMessage();
-        else if (dynamic_cast<const std::bad_alloc*>(&e))
-            text = QStringLiteral("Out of memory.");
+        QString text = ExceptionText(e);
         if (text.isEmpty())
             text = QStringLiteral("No error message is available.");
         CReporter::Current().MessageBox(text, MB_ICONERROR);

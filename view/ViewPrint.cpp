@@ -64,12 +64,8 @@ void CPrintHost::ReportException(const std::exception& e)
     // The user has been told already.
     if (dynamic_cast<const CUserException*>(&e))
         return;
-    QString text;
-    if (const auto* own = dynamic_cast<const CException*>(&e))
-        text = own->GetErrorMessage();
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        text = QStringLiteral("Out of memory.");
-    else
+    QString text = ExceptionText(e);
+    if (text.isEmpty())
         text = QString::fromLocal8Bit(e.what());
     if (text.isEmpty())
         text = QStringLiteral("An unknown error occurred.");

@@ -1,6 +1,7 @@
 #include "publish/pdf/PDFDoc.h"
 
 #include "platform/CodePage.h"
+#include "platform/Exceptions.h"
 #include "platform/FontService.h"
 #include "platform/Reporter.h"
 #include "publish/pdf/PDFArray.h"
@@ -137,12 +138,8 @@ QByteArray PngImageData(const QByteArray& png, int width, int height)
 
 void ReportFailure(const std::exception& e)
 {
-    QString text;
-    if (const auto* own = dynamic_cast<const CException*>(&e))
-        text = own->GetErrorMessage().left(512);
-    else if (dynamic_cast<const std::bad_alloc*>(&e))
-        text = QStringLiteral("Out of memory.");
-    else
+    QString text = ExceptionText(e).left(512);
+    if (text.isEmpty())
         text = CPDFException::MessageForCode(PDFERR_CREATE);
     CReporter::Current().MessageBox(text, MB_ICONERROR);
 }
