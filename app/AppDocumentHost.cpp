@@ -13,6 +13,7 @@
 #include "app/dialogs/ValReportDialog.h"
 #include "document/PartialBoard.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
 #include "view/QuorvelView.h"
 
 #include "app/EventLog.h"
@@ -175,6 +176,23 @@ QStringList NameFilters(const QString& filter)
 }
 
 } // namespace
+
+// ---- The in-place editor of the main view ----
+
+CTextLayout* CAppDocumentHost::GetEditingLayout()
+{
+    auto* view = dynamic_cast<CEditingView*>(g_pView);
+    if (!view || !view->CanEditSection())
+        return nullptr;
+    return view->GetSelectionText(view->GetDocument().m_selection);
+}
+
+void CAppDocumentHost::SelectText(const CTextSelection& selection)
+{
+    // What Find found in a hidden section is shown while the selection is there.
+    if (auto* view = dynamic_cast<CEditingView*>(g_pView))
+        view->SelectText(selection, CEditingView::UNHIDE_TEMPORARY);
+}
 
 bool CAppDocumentHost::IsMainViewVisible()
 {

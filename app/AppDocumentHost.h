@@ -37,6 +37,12 @@ public:
     // can scroll that far; before the window is shown it waits for it.
     void RestoreScrollPosition(CQuorvelDoc& doc, int x, int y) override;
 
+    // ---- The in-place editor of the main view ----
+    // The layout being edited (the selection's text while it can be edited),
+    // and the selection moved there (a hidden section shown for the while).
+    CTextLayout* GetEditingLayout() override;
+    void SelectText(const CTextSelection& selection) override;
+
     // ---- The main window ----
     // Whether the main view's window is shown.
     bool IsMainViewVisible() override;

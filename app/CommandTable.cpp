@@ -10,6 +10,7 @@
 #include "document/FrameHost.h"
 #include "document/EngineServices.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
 #include "view/QuorvelView.h"
 #include "view/SystemFontInfo.h"
 
@@ -935,6 +936,42 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                     OnFileValidateHtml(v, g_pMainFrame, [](const QString& url) { theApp.OpenUrl(url); });
                 },
                 [](CQuorvelView& v, CCmdUI& c) { v.OnUpdateHtmlOutput(c); });
+    // ---- The in-place editor: Format, Insert, Edit and the commentary clipboard ----
+    // Served by the editing view; the undo label is the command's menu text.
+    auto editCommand = [this, view](int id, std::function<void(CEditingView&, int)> run,
+                                    std::function<void(CEditingView&, CCmdUI&)> update) {
+        SetHandler(id,
+                   [view, run](int command) {
+                       if (auto* v = dynamic_cast<CEditingView*>(view()))
+                           run(*v, command);
+                   },
+                   [view, update](CCmdUI& cmdUI) {
+                       if (auto* v = dynamic_cast<CEditingView*>(view()))
+                           update(*v, cmdUI);
+                       else
+                           cmdUI.Enable(false);
+                   });
+    };
+    const auto label = [](int id) { return GetCommandMenuText(id, false); };
+    for (int id : {CEditingView::ID_FORMAT_BOLD, CEditingView::ID_FORMAT_ITALIC, CEditingView::ID_FORMAT_UNDERLINE}) {
+        editCommand(id, [label](CEditingView& v, int command) { v.OnFormatStyle(command, label(command)); },
+                    [](CEditingView& v, CCmdUI& c) { v.OnUpdateFormatStyle(c); });
+    }
+    for (int id : {CEditingView::ID_INSERT_SPADE, CEditingView::ID_INSERT_HEART, CEditingView::ID_INSERT_DIAMOND,
+                   CEditingView::ID_INSERT_CLUB, CEditingView::ID_INSERT_BACKSLASH}) {
+        editCommand(id, [label](CEditingView& v, int command) { v.OnInsertSuit(command, label(command)); },
+                    [](CEditingView& v, CCmdUI& c) { v.OnUpdateEditText(c); });
+    }
+    editCommand(CEditingView::ID_EDIT_DELETE, [label](CEditingView& v, int command) { v.OnEditDelete(label(command)); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateEditDelete(c); });
+    editCommand(CEditingView::ID_EDIT_SELECT_ALL, [](CEditingView& v, int) { v.OnEditSelectAll(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateEditText(c); });
+    editCommand(CEditingView::ID_EDIT_COPY, [](CEditingView& v, int) { v.OnEditCopy(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateEditCopy(c); });
+    editCommand(CEditingView::ID_EDIT_CUT, [label](CEditingView& v, int command) { v.OnEditCut(label(command)); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateEditCopy(c); });
+    editCommand(CEditingView::ID_EDIT_PASTE, [](CEditingView& v, int) { v.OnEditPaste(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateEditPaste(c); });
     for (int id : {CQuorvelView::ID_DEBUG_NO_PDF_EMBED, CQuorvelView::ID_DEBUG_NO_PDF_SUBSET,
                    CQuorvelView::ID_DEBUG_NO_PDF_SUBSTITUTE, CQuorvelView::ID_DEBUG_EMBED_OPENTYPE_AS_TRUETYPE}) {
         SetHandler(id,

@@ -1,5 +1,8 @@
 #include "app/ViewWidget.h"
 
+#include "app/CommandTable.h"
+#include "editing/EditingView.h"
+
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
 #include "view/ViewWindow.h"
@@ -7,6 +10,8 @@
 
 #include <QtGui/QBitmap>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPixmap>
@@ -73,6 +78,11 @@ public:
     {
         if (m_pWidget && !rect.IsEmpty())
             m_pWidget->viewport()->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+    }
+    void UpdateRect(const CRect& rect) override
+    {
+        if (m_pWidget && !rect.IsEmpty())
+            m_pWidget->viewport()->repaint(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     }
     void CreateSolidCaret(int width, int height) override
     {
@@ -186,6 +196,7 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     : QAbstractScrollArea(parent), m_pView(&view)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -332,6 +343,9 @@ void CViewWidget::scrollContentsBy(int /*dx*/, int /*dy*/)
     // A scroll that really moved is noted for the recovery save.
     if (m_pView)
         m_pView->NoteScrollPosition();
+    // The caret moves with the text it stands in.
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView))
+        editing->UpdateCaret();
 }
 
 // ---- Focus and caret ----
@@ -344,6 +358,8 @@ void CViewWidget::focusInEvent(QFocusEvent* event)
         m_pCaretTimer->start();
         InvalidateCaret();
     }
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView))
+        editing->OnSetFocus();
 }
 
 void CViewWidget::focusOutEvent(QFocusEvent* event)
@@ -351,6 +367,133 @@ void CViewWidget::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     m_pCaretTimer->stop();
     InvalidateCaret();
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView))
+        editing->OnKillFocus(false);
+}
+
+// ---- Keys and input methods ----
+
+namespace {
+
+// Runs a command as its accelerator would; false without a command table.
+bool RunCommandKey(int id)
+{
+    CCommandTable* table = CCommandTable::Current();
+    if (!table)
+        return false;
+    table->Execute(id, ECommandSource::Accelerator);
+    return true;
+}
+
+} // namespace
+
+void CViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    auto* editing = dynamic_cast<CEditingView*>(m_pView);
+    if (!editing) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+    // Alt types nothing; AltGr (the group switch) types its character.
+    const bool commandKey = ctrl || ((modifiers & Qt::AltModifier) && !(modifiers & Qt::GroupSwitchModifier));
+    const int key = event->key();
+    event->accept();
+    // The text editor's other clipboard keys.
+    if (key == Qt::Key_Delete && shift && !ctrl) {
+        if (!RunCommandKey(CEditingView::ID_EDIT_CUT))
+            editing->OnEditCut(QStringLiteral("Cut"));
+        return;
+    }
+    if (key == Qt::Key_Insert && (ctrl != shift)) {
+        if (ctrl) {
+            if (!RunCommandKey(CEditingView::ID_EDIT_COPY))
+                editing->OnEditCopy();
+        } else if (!RunCommandKey(CEditingView::ID_EDIT_PASTE)) {
+            editing->OnEditPaste();
+        }
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Outside editable text the arrows scroll the page.
+        if (!editing->CanEditSection()) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        editing->OnKeyDown(key, modifiers, event->isAutoRepeat());
+        return;
+    case Qt::Key_Delete:
+        if (!modifiers && !RunCommandKey(CEditingView::ID_EDIT_DELETE))
+            editing->OnEditDelete(QStringLiteral("Delete"));
+        return;
+    case Qt::Key_Backspace:
+        if (!commandKey)
+            editing->OnChar(QString(QChar(8)));
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!commandKey)
+            editing->OnChar(QString(QChar(13)));
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (commandKey || text.isEmpty() || text.front().unicode() < 32 || text.front().unicode() == 127) {
+        event->ignore();
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    editing->OnChar(text);
+}
+
+void CViewWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView))
+        editing->OnKeyUp(event->key(), event->modifiers());
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void CViewWidget::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Dead keys and compose sequences arrive as a committed string.
+    auto* editing = dynamic_cast<CEditingView*>(m_pView);
+    if (editing && !event->commitString().isEmpty())
+        editing->OnChar(event->commitString());
+    event->accept();
+}
+
+QVariant CViewWidget::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    auto* editing = dynamic_cast<CEditingView*>(m_pView);
+    switch (query) {
+    case Qt::ImEnabled:
+        return editing && editing->CanEditSection();
+    case Qt::ImCursorRectangle: {
+        // The caret, in the coordinates of this widget.
+        const QRect caret = m_bCaretShown ? GetCaretRect() : QRect();
+        return QVariant(caret.translated(viewport()->geometry().topLeft()));
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+bool CViewWidget::focusNextPrevChild(bool /*next*/)
+{
+    // Tab is a key of the editor, not a move to the next control.
+    return false;
 }
 
 QRect CViewWidget::GetCaretRect() const

@@ -2,20 +2,193 @@
 // caret or select commentary text.
 #include "editing/EditingView.h"
 
-bool CEditingView::ClickInCommentary(int /*kind*/, int /*slot*/, const QPoint& /*pagePoint*/, bool /*shift*/)
+#include "document/QuorvelDoc.h"
+#include "view/TextLayoutState.h"
+
+#include <algorithm>
+
+namespace {
+
+// The selection grows by whole words (the drag began with a double click).
+constexpr std::uint32_t kSelectWords = 0x10;
+
+bool IsCommentaryKind(int kind)
 {
-    return false;
+    return kind == SECTION_EVENT_COMMENTARY || kind == SECTION_DIAGRAM_COMMENTARY
+        || kind == SECTION_AUCTION_COMMENTARY || kind == SECTION_FINAL_COMMENTARY;
 }
 
-bool CEditingView::DoubleClickInCommentary(int /*kind*/, int /*slot*/, const QPoint& /*pagePoint*/, bool /*shift*/)
+} // namespace
+
+bool CEditingView::CharAtPagePoint(int kind, int slot, const QPoint& pagePoint, int& index, bool& pastEnd)
 {
-    return false;
+    CTextLayout* layout = GetCommentary(kind, slot);
+    CPoint origin;
+    if (!layout || !GetTextOrigin(*layout, origin))
+        return false;
+    const CTextLayoutState& state = CTextLayoutState::Of(*layout);
+    state.CharFromPoint(pagePoint.x() - origin.x, pagePoint.y() - origin.y, index, pastEnd);
+    return true;
 }
 
-void CEditingView::DragSelectTo(const QPoint& /*pagePoint*/)
+bool CEditingView::ClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift)
 {
+    CQuorvelDoc& doc = GetDocument();
+    if (!doc.m_pCurGame || !IsCommentaryKind(kind))
+        return false;
+    const CTextSelection old = doc.m_selection;
+    if (shift && kind != old.m_nSection)
+        return false;
+    int index = 0;
+    bool pastEnd = false;
+    if (!CharAtPagePoint(kind, slot, pagePoint, index, pastEnd))
+        return false;
+    CTextLayout* layout = GetCommentary(kind, slot);
+    const CTextLayoutState& state = CTextLayoutState::Of(*layout);
+    CTextSelection selection = old;
+    bool inside = false;
+    if (shift) {
+        selection.m_nCaret = index;
+        selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
+        selection.m_nOrigin = selection.m_nAnchor;
+        state.UpdateSelectionFormat(selection);
+        RepaintSelectionChange(old, selection);
+        SetTextSelection(selection, false);
+    } else {
+        const int lo = std::min(old.m_nAnchor, old.m_nCaret);
+        const int hi = std::max(old.m_nAnchor, old.m_nCaret);
+        inside = kind == old.m_nSection && lo < hi && index >= lo && index < hi;
+        UnhighlightSelection();
+        if (kind != old.m_nSection)
+            InvalidateShowHide();
+        selection = CTextSelection{};
+        selection.m_nSection = kind;
+        selection.m_nAnchor = selection.m_nCaret = selection.m_nOrigin = index;
+        selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
+        state.UpdateSelectionFormat(selection);
+        m_nLastTypingPos = -1;
+        SetTextSelection(selection, true);
+        if (inside) {
+            UpdateCaret();
+            return false;
+        }
+    }
+    m_nDragState = kind;
+    m_nDragSlot = slot;
+    if (m_viewFlags & VF_CARET_SHOWN) {
+        GetWindow().ShowCaret(false);
+        m_viewFlags &= ~std::uint32_t(VF_CARET_SHOWN);
+    }
+    return true;
+}
+
+bool CEditingView::DoubleClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift)
+{
+    CQuorvelDoc& doc = GetDocument();
+    m_viewFlags |= kSelectWords;
+    // The first click of the pair put the caret in the section.
+    if (!doc.m_pCurGame || !IsCommentaryKind(kind) || kind != doc.m_selection.m_nSection || !CanEditSection())
+        return false;
+    int index = 0;
+    bool pastEnd = false;
+    if (!CharAtPagePoint(kind, slot, pagePoint, index, pastEnd))
+        return false;
+    if (m_viewFlags & VF_CARET_SHOWN) {
+        GetWindow().ShowCaret(false);
+        m_viewFlags &= ~std::uint32_t(VF_CARET_SHOWN);
+    }
+    const CTextLayoutState& state = CTextLayoutState::Of(*GetCommentary(kind, slot));
+    const int last = std::max(0, static_cast<int>(state.m_chars.size()) - 1);
+    const CTextSelection old = doc.m_selection;
+    CTextSelection selection = old;
+    int start = index;
+    int end = index;
+    if (shift) {
+        if (old.m_nAnchor < index) {
+            start = old.m_nAnchor;
+            end = state.NextWordBoundary(index);
+        } else {
+            start = old.m_nAnchor;
+            end = state.PrevWordBoundary(index);
+        }
+    } else {
+        end = state.NextWordBoundary(index);
+        if (index > 0 && index <= last) {
+            const QChar before(state.GetCharAt(index - 1));
+            const QChar at(state.GetCharAt(index));
+            if (before != u' ' && before.isLetterOrNumber() == at.isLetterOrNumber())
+                start = state.PrevWordBoundary(index);
+        }
+    }
+    if (start == end)
+        end = std::min(start + 1, last);
+    selection.m_nAnchor = start;
+    selection.m_nCaret = end;
+    selection.m_nOrigin = index;
+    selection.m_bCaretAtLineEnd = 0;
+    selection.m_bGoalValid = 0;
+    if (state.GetSelectionWidth(selection) == 0)
+        selection.m_nCaret = selection.m_nAnchor = std::min(start, end);
+    state.UpdateSelectionFormat(selection);
+    if (shift) {
+        RepaintSelectionChange(old, selection);
+    } else {
+        UnhighlightSelection();
+        if (selection.m_nAnchor != selection.m_nCaret)
+            HighlightSelection(selection);
+    }
+    SetTextSelection(selection, false);
+    UpdateCaret();
+    m_nDragState = kind;
+    m_nDragSlot = m_nCurrentSlot;
+    return true;
+}
+
+void CEditingView::DragSelectTo(const QPoint& pagePoint)
+{
+    if (!IsCommentaryKind(m_nDragState))
+        return;
+    CQuorvelDoc& doc = GetDocument();
+    int index = 0;
+    bool pastEnd = false;
+    if (!CharAtPagePoint(m_nDragState, -1, pagePoint, index, pastEnd))
+        return;
+    const CTextLayoutState& state = CTextLayoutState::Of(*GetCommentary(m_nDragState, -1));
+    const CTextSelection old = doc.m_selection;
+    CTextSelection selection = old;
+    selection.m_nCaret = index;
+    selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
+    if (m_viewFlags & kSelectWords) {
+        if (selection.m_nCaret < selection.m_nAnchor) {
+            selection.m_nCaret = state.PrevWordBoundary(selection.m_nCaret);
+            if (selection.m_nOrigin > selection.m_nAnchor)
+                selection.m_nAnchor = state.NextWordBoundary(selection.m_nOrigin);
+        } else {
+            selection.m_nCaret = state.NextWordBoundary(selection.m_nCaret);
+            if (selection.m_nOrigin < selection.m_nAnchor)
+                selection.m_nAnchor = state.PrevWordBoundary(selection.m_nOrigin);
+        }
+        selection.m_bCaretAtLineEnd = 0;
+    }
+    state.ClampSelection(selection);
+    RepaintSelectionChange(old, selection);
+    SetTextSelection(selection, false);
+    RefreshCharMapFont();
 }
 
 void CEditingView::EndSelectDrag()
 {
+    if (IsCommentaryKind(m_nDragState)) {
+        CTextSelection selection = GetDocument().m_selection;
+        if (CTextLayout* layout = GetCommentary(m_nDragState, -1)) {
+            const CTextLayoutState& state = CTextLayoutState::Of(*layout);
+            state.UpdateSelectionFormat(selection);
+            state.ClampSelection(selection);
+        }
+        SetTextSelection(selection, true);
+        UpdateCaret();
+    }
+    m_nDragState = HIT_NOTHING;
+    m_nDragSlot = -1;
+    m_viewFlags &= ~kSelectWords;
 }

@@ -6,7 +6,17 @@
 
 #include "view/QuorvelView.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QPoint>
+#include <QtCore/QString>
+#include <QtCore/qnamespace.h>
+
+#include <cstdint>
+#include <functional>
+
+class CCmdUI;
+class CPBNGame;
+class CTextLayout;
 
 class CEditingView : public CQuorvelView
 {
@@ -34,4 +44,154 @@ public:
     static constexpr int HIT_NOTHING = 21;
     int m_nDragState = HIT_NOTHING;
     int m_nDragSlot = -1;
+
+    // ---- In-place text editing ----
+    // View flags of the editor.
+    enum : std::uint32_t {
+        VF_HAS_FOCUS = 0x4,
+        VF_KEY_HANDLED = 0x100,     // the next character is not beeped
+        VF_WORD_LIST = 0x400000,    // the Complete Word list is shown
+    };
+    // Edits: insert keeping the pending format, insert with it cleared
+    // (pasted or dropped text), delete backward, delete forward; the flag
+    // marks typing, which may merge into the step before.
+    enum : int { EDIT_INSERT = 0, EDIT_PASTE = 1, EDIT_BACKSPACE = 2, EDIT_DELETE = 3 };
+    enum : int { EDIT_TYPING = 0x4 };
+    // Unhide modes of SelectText: show the section for good (an undo step),
+    // for the while the selection is in it, or not at all.
+    enum : int { UNHIDE_PERMANENT = 0, UNHIDE_TEMPORARY = 1, UNHIDE_NONE = 2 };
+    // Commands of the in-place editor.
+    enum : int {
+        ID_FORMAT_BOLD = 32857,
+        ID_FORMAT_ITALIC = 32859,
+        ID_FORMAT_UNDERLINE = 32860,
+        ID_INSERT_CLUB = 32892,
+        ID_INSERT_DIAMOND = 32893,
+        ID_INSERT_HEART = 32894,
+        ID_INSERT_SPADE = 32895,
+        ID_INSERT_BACKSLASH = 32897,
+        ID_EDIT_DELETE = 32850,
+        ID_EDIT_SELECT_ALL = 57642,
+        ID_EDIT_CUT = 57635,
+        ID_EDIT_COPY = 57634,
+        ID_EDIT_PASTE = 57637,
+    };
+
+    // Whether the selection's text can be edited here: not in full screen,
+    // a current board, a style that shows commentary, a commentary section
+    // that is shown.
+    bool CanEditSection() const;
+    // The commentary layout of a section (1, 3, 5, 8) of the board in a page
+    // slot (-1 or an empty slot: the current board); null for other sections.
+    CTextLayout* GetCommentary(int section, int slot = -1);
+    // The layout a selection points into: the Event, a commentary, a note of
+    // the Auction or Play; null otherwise.
+    CTextLayout* GetSelectionText(const CTextSelection& selection);
+    // The one entry for edits of the selection's text; one undo step per
+    // command, typing merged into the typing step before it. False when
+    // nothing changed (or the section cannot be edited: a beep).
+    bool ApplyTextEdit(int kind, const QString& text, const QString& label, int flags);
+    // One edit of a layout at the document's selection; whether it changed.
+    bool EditCommentaryText(CTextLayout& layout, const QString& text, int kind);
+    // Stores a text in the board: the Event, a note, a player's name, or the
+    // commentary of the section's group.
+    void SetSectionText(const CTextSelection& selection, const QString& text);
+    // Measures one text block again after an edit and repaints what changed;
+    // true when anything was repainted. heightChanged tells whether the
+    // block's height on the screen changed.
+    bool RelayoutTextBlock(CTextLayout& layout, bool& heightChanged);
+    void RelayoutTextBlock(CTextLayout& layout) override;
+    // Clamps and stores the selection; with updateRegion the selection
+    // region is made again.
+    void SetTextSelection(const CTextSelection& selection, bool updateRegion);
+    // Moves the selection, maybe into another (hidden) section.
+    void SelectText(const CTextSelection& selection, int unhideMode);
+    bool AutoUnhide(int section, bool temporary);
+    bool RevertAutoUnhide();
+    int GetTemporarilyShownSection() const { return m_nUnhiddenSection; }
+
+    // The region of a selection's characters in page coordinates (relative:
+    // client coordinates); empty for a hidden section or an empty selection.
+    QRegion GetSelectionRegion(const CTextSelection& selection, bool relative);
+    void BuildSelectionRegion() override;
+    // The caret's rectangle in client coordinates; false when there is none.
+    bool GetCaretRect(CRect& rect);
+    void UpdateCaret() override;
+    const CRect& GetShownCaretRect() const { return m_rcCaret; }
+    // Focus gained and lost (toOtherWindow: the focus went to a window that
+    // is not the Complete Word list).
+    void OnSetFocus();
+    void OnKillFocus(bool toWordList = false);
+
+    // Keys: typed text (Backspace, Tab and Enter as the characters 8, 9
+    // and 13) and the caret keys (Qt key codes).
+    void OnChar(const QString& text, int repeat = 1);
+    void OnKeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
+    void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+    // Format, Insert and Edit commands; label is the command's undo label.
+    void OnFormatStyle(int id, const QString& label);
+    void OnUpdateFormatStyle(CCmdUI& cmdUI);
+    void OnInsertSuit(int id, const QString& label);
+    void OnEditDelete(const QString& label);
+    void OnUpdateEditDelete(CCmdUI& cmdUI);
+    void OnEditSelectAll();
+    // Enabled while the selection's section can be edited.
+    void OnUpdateEditText(CCmdUI& cmdUI);
+
+    // ---- Selection repaints ----
+    // Paints a region (page coordinates) of the page now, highlighted when
+    // it lies in the selection region.
+    void PaintRegion(const QRegion& region);
+    void RepaintRect(const CRect& rect);
+    void UnhighlightSelection();
+    void HighlightSelection(const CTextSelection& selection);
+    void RepaintSelectionChange(const CTextSelection& oldSelection, const CTextSelection& newSelection);
+    void InvalidateSelection() override;
+
+    // ---- Commentary clipboard ----
+    void OnUpdateEditCopy(CCmdUI& cmdUI);
+    // Puts the selected text on the clipboard in all four text formats.
+    bool OnEditCopy();
+    void OnEditCut(const QString& label);
+    void OnUpdateEditPaste(CCmdUI& cmdUI);
+    void OnEditPaste();
+    // The selected text of the current commentary in a clipboard format
+    // (text/x-qvtext, text/rtf, text/html, text/plain); false when there is
+    // none.
+    bool RenderSelection(const QString& format, QByteArray& bytes);
+    // Bytes of the private form made into a format's data.
+    bool RenderSelectionData(const QByteArray& privateText, const QString& format, QByteArray& bytes);
+
+    // ---- Spelling ----
+    void RecheckGameSpelling(CPBNGame* game = nullptr);
+    void RecheckPageSpelling() override;
+
+    // The clock of the typing merge, in whole seconds of a steady clock;
+    // tests set their own.
+    std::function<std::int64_t()> m_clock;
+
+private:
+    // The font slot and section of a layout's text, and its origin on the
+    // page (screen pixels, page coordinates); false when it is not shown.
+    bool GetTextOrigin(CTextLayout& layout, CPoint& origin);
+    // A measuring context for a layout's section.
+    std::unique_ptr<CDrawText> MeasureContextFor(CTextLayout& layout);
+    // The character under a page point in a commentary of a slot.
+    bool CharAtPagePoint(int kind, int slot, const QPoint& pagePoint, int& index, bool& pastEnd);
+    // Lays a text out when the page has not.
+    void EnsureLaidOut(CTextLayout& layout);
+    // Writes a layout's text back into the board.
+    void StoreLayoutText(CTextLayout& layout);
+    // Moves the caret for a key; false for a key that is no caret key.
+    bool MoveCaretForKey(int key, bool ctrl, CTextSelection& sel, CTextLayout& layout);
+    void ScrollSelectionIntoView(const CTextSelection& sel);
+    std::int64_t Now() const;
+
+    int m_nLastTypingPos = -1;
+    std::int64_t m_nLastEditTime = 0;
+    bool m_bEdited = false;             // an edit set m_nLastEditTime
+    int m_nUnhiddenSection = 0;         // section shown for the while, 0 none
+    int m_nUnhiddenBoard = -1;          // and its board
+    CRect m_rcCaret;                    // the caret shown, client coordinates
 };

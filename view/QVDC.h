@@ -218,6 +218,7 @@ public:
     // Text drawn in this colour whatever colour is selected (the selection
     // highlight); none gives the selected colour back.
     void SetTextColorOverride(std::optional<std::uint32_t> color) { m_forcedTextColor = color; }
+    bool HasTextColorOverride() const { return m_forcedTextColor.has_value(); }
 
     // ---- PDF ----
     // Attaches a PDF document (not owned); drawing goes to its pages.

@@ -382,8 +382,10 @@ void CQuorvelView::LayoutPage(CLayoutContext& layout, unsigned flags)
     CRect content = GetContentRect(physicalPage ? static_cast<unsigned>(LAYOUT_PHYSICAL_PAGE) : 0u);
     layout.m_rcLayout = content;
     const CInchRect& docMargins = m_doc.m_rcMargins;
+    // The highlight pass draws the selected text over the highlight colour
+    // the paint has filled in: the page's background would cover it.
     auto fill = [&](const CRect& rect, std::uint32_t color) {
-        if (!measuring && out)
+        if (!measuring && out && !out->HasTextColorOverride())
             out->FillSolidRect(rect, color);
     };
     bool drawGuide = false;

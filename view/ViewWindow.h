@@ -52,6 +52,9 @@ public:
     // Invalidation: the whole client area, or a rectangle of it.
     virtual void Invalidate() {}
     virtual void InvalidateRect(const CRect& /*rect*/) {}
+    // Paints a rectangle now, before returning (what was just typed shows
+    // at once); a window that paints later only invalidates it.
+    virtual void UpdateRect(const CRect& rect) { InvalidateRect(rect); }
 
     // The caret.
     virtual void CreateSolidCaret(int /*width*/, int /*height*/) {}
