@@ -10,6 +10,7 @@
 #include "document/FrameHost.h"
 #include "document/EngineServices.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
 #include "view/QuorvelView.h"
 #include "view/SystemFontInfo.h"
 
@@ -949,4 +950,18 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                            cmdUI.Enable(false);
                    });
     }
+
+    // ---- The editing view: View > Next To Play ----
+    const auto editingView = [view]() { return dynamic_cast<CEditingView*>(view()); };
+    SetHandler(CEditingView::ID_VIEW_NEXT_TO_PLAY,
+               [editingView](int) {
+                   if (CEditingView* v = editingView())
+                       v->OnViewNextToPlay();
+               },
+               [editingView](CCmdUI& cmdUI) {
+                   if (CEditingView* v = editingView())
+                       v->OnUpdateViewNextToPlay(cmdUI);
+                   else
+                       cmdUI.Enable(false);
+               });
 }

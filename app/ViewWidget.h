@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+class CEditingView;
 class CQuorvelView;
 class CViewWidgetWindow;
 class QPainter;
@@ -65,6 +66,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // ---- Mouse ----
+    // The buttons, moves and the wheel go to the editing view in viewport
+    // coordinates; Qt keeps sending moves here while a button is held.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     friend class CViewWidgetWindow;
@@ -82,6 +91,9 @@ private:
     void SetCaretPos(CPoint position);
     void InvalidateCaret();
     void EndDebugFlash();
+    // ---- Mouse ----
+    // The view as the editing view that answers the mouse; null otherwise.
+    CEditingView* GetEditingView() const;
 
     CQuorvelView* m_pView;
     CViewWidgetWindow* m_pWindow = nullptr;     // owned by the view
