@@ -641,6 +641,67 @@ TEST_F(ViewMouseTest, NextToPlayMessages)
     EXPECT_FALSE(state.m_bEnabled);
 }
 
+// The repaint helpers invalidate the window over what changed, moved by the
+// scroll position: a section's box, or from its top to the content's bottom;
+// a marker's strip; the page header and footer to the window's edge.
+TEST_F(ViewMouseTest, RepaintHelpersInvalidateWhatChanged)
+{
+    Open(QStringLiteral("pbn-real/ruter71.pbn"), 1);
+    m_doc.m_dwOptions |= QVO_PAGEHEADER;
+    m_doc.m_pageFooter.SetText(0, 1, QStringLiteral("Page %n of %N"));
+    m_view.OnUpdate(nullptr, 0, 0);
+    m_window->m_scroll = CPoint{3, 10};
+    const auto shifted = [](CRect r) { return CRect{r.left - 3, r.top - 10, r.right - 3, r.bottom - 10}; };
+    const CQuorvelViewTypes::CBoardData& data = *m_view.GetBoardData();
+    const CRect board = data.m_root.m_rect;
+    const CRect results = data.m_root.GetChild(SECTION_RESULTS).m_rcAlt;
+    const CRect diagram = data.m_root.GetChild(SECTION_DIAGRAM).m_rcAlt;
+    const CRect content = Layout().m_rcContentDevice;
+    const CRect client = m_window->GetClientRect();
+    ASSERT_FALSE(results.IsEmpty());
+    const auto marker = std::find_if(data.m_showHide.begin(), data.m_showHide.end(),
+                                     [](const auto& m) { return m.m_nBit == QVF_SHOW_RESULTS; });
+    ASSERT_NE(marker, data.m_showHide.end());
+    const CRect header = Layout().m_pageHeader.m_rect;
+    const CRect footer = Layout().m_pageFooter.m_rect;
+    ASSERT_FALSE(header.IsEmpty());
+    ASSERT_FALSE(footer.IsEmpty());
+
+    struct CCase
+    {
+        const char* what;
+        std::function<void()> call;
+        CRect expected;
+    };
+    const std::vector<CCase> cases = {
+        {"results only", [&] { m_view.InvalidateSection(SECTION_RESULTS, true); },
+         shifted(CRect{board.left, results.top, std::max(board.right, results.right), results.bottom})},
+        {"results to the bottom", [&] { m_view.InvalidateSection(SECTION_RESULTS, false); },
+         shifted(CRect{content.left, results.top, std::max(content.right, results.right), content.bottom})},
+        {"diagram and the line below", [&] { m_view.InvalidateSection(SECTION_DIAGRAM, true); },
+         shifted(CRect{board.left, diagram.top, std::max(board.right, diagram.right), diagram.bottom + 1})},
+        {"results marker", [&] { m_view.InvalidateShowHideMark(SECTION_RESULTS); },
+         shifted(CRect{marker->m_rect.left - 9, marker->m_rect.top, marker->m_rect.left, marker->m_rect.bottom})},
+        {"page header", [&] { m_view.InvalidatePageHeader(); },
+         CRect{client.left, client.top, client.right, header.bottom - 10}},
+        {"page footer", [&] { m_view.InvalidatePageFooter(); },
+         CRect{client.left, footer.top - 10, client.right, client.bottom}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->m_invalidated.clear();
+        c.call();
+        ASSERT_EQ(m_window->m_invalidated.size(), 1u);
+        EXPECT_EQ(m_window->m_invalidated[0], c.expected);
+    }
+    // The hand-record page repaints its diagrams only.
+    m_doc.m_nLayoutKind = 18;
+    m_view.OnUpdate(nullptr, 0, 0);
+    m_window->m_invalidated.clear();
+    m_view.InvalidateSection(SECTION_RESULTS, true);
+    EXPECT_TRUE(m_window->m_invalidated.empty());
+}
+
 // Help: the part under the point, the two-up pages as one topic, full
 // screen's own topic for both.
 TEST_F(ViewMouseTest, HelpContexts)
