@@ -986,4 +986,18 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                            cmdUI.Enable(false);
                    });
     }
+
+    // ---- The editing view: View > Next To Play ----
+    const auto editingView = [view]() { return dynamic_cast<CEditingView*>(view()); };
+    SetHandler(CEditingView::ID_VIEW_NEXT_TO_PLAY,
+               [editingView](int) {
+                   if (CEditingView* v = editingView())
+                       v->OnViewNextToPlay();
+               },
+               [editingView](CCmdUI& cmdUI) {
+                   if (CEditingView* v = editingView())
+                       v->OnUpdateViewNextToPlay(cmdUI);
+                   else
+                       cmdUI.Enable(false);
+               });
 }

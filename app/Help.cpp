@@ -27,6 +27,8 @@
 namespace {
 
 const char kHelpContextProperty[] = "qvHelpContext";
+// The last part of a page with a help entry.
+constexpr unsigned kLastViewPart = 23;
 const QString kIndexPage = QStringLiteral("index.html");
 
 // Topics that are not a command's: messages and dialogs.
@@ -43,6 +45,9 @@ const CHelpPage kPages[] = {
     {PromptHelpContext(61705), "errors.html"},                // command failed
     {PromptHelpContext(61707), "unregister.html"},            // settings removed
     {PromptHelpContext(61708), "unregister.html"},            // settings not all removed
+    {PromptHelpContext(125), "view.html"},                    // Next To Play: invalid deal
+    {PromptHelpContext(136), "view.html"},                    // Next To Play: no seat to play
+    {PromptHelpContext(137), "view.html"},                    // Next To Play: play complete
     // Dialogs, by their template.
     {DialogHelpContext(146), "text-window.html"},             // a text shown in its own window
     {DialogHelpContext(207), "help-menu.html"},               // Check For Updates
@@ -81,6 +86,33 @@ int CommandOfAction(const QAction* action)
     bool ok = false;
     const int id = action->data().toInt(&ok);
     return ok && FindCommandDef(id) ? id : 0;
+}
+
+// A window's help provider, kept as a child object of the window.
+class CHelpProvider : public QObject
+{
+public:
+    CHelpProvider(QWidget& widget, std::function<unsigned(const QPoint*)> provider)
+        : QObject(&widget), m_provider(std::move(provider))
+    {
+    }
+    unsigned Ask(const QPoint* globalPosition) const { return m_provider ? m_provider(globalPosition) : 0; }
+
+private:
+    std::function<unsigned(const QPoint*)> m_provider;
+};
+
+// The context the provider of the widget or its nearest parent within its
+// window gives; 0 when none has one or it answers 0.
+unsigned AskHelpProvider(const QWidget* widget, const QPoint* globalPosition)
+{
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        for (QObject* child : widget->children()) {
+            if (const auto* provider = dynamic_cast<const CHelpProvider*>(child))
+                return provider->Ask(globalPosition);
+        }
+    }
+    return 0;
 }
 
 void CloseMenus()
@@ -169,8 +201,11 @@ private:
             if (mouse.type() != QEvent::MouseButtonPress)
                 return true;
             const auto* button = qobject_cast<QToolButton*>(&widget);
+            const QPoint global = mouse.globalPosition().toPoint();
             if (const int id = button ? CommandOfAction(button->defaultAction()) : 0)
                 context = CommandHelpContext(id);
+            else if (const unsigned provided = AskHelpProvider(&widget, &global))
+                context = provided;
             else
                 context = FindHelpContext(&widget);
             m_bEatRelease = true;
@@ -203,6 +238,8 @@ QString HelpPageName(unsigned context)
         if (const CCommandDef* def = FindCommandDef(static_cast<int>(context - HELP_BASE_COMMAND)))
             return CommandPage(*def);
     }
+    if (context >= HELP_BASE_VIEW_PART && context <= HELP_BASE_VIEW_PART + kLastViewPart)
+        return QStringLiteral("board-view.html");
     return QString();
 }
 
@@ -221,6 +258,9 @@ QUrl HelpPageUrl(unsigned context)
         if (const CCommandDef* def = FindCommandDef(static_cast<int>(context - HELP_BASE_COMMAND)))
             url.setFragment(QStringLiteral("cmd-%1").arg(def->id));
     }
+    // A part of a page: its entry on the board view's page.
+    if (context >= HELP_BASE_VIEW_PART && context <= HELP_BASE_VIEW_PART + kLastViewPart)
+        url.setFragment(QStringLiteral("hit-%1").arg(context - HELP_BASE_VIEW_PART));
     return url;
 }
 
@@ -333,7 +373,12 @@ void InstallHelpCommands(CCommandTable& commands, QWidget& mainWindow)
     // else the default help.
     commands.SetHandler(ID_HELP, [&commands, window = QPointer<QWidget>(&mainWindow)](int) {
         const QWidget* focus = QApplication::focusWidget();
-        const unsigned context = focus && focus->window() == window ? FindHelpContext(focus) : 0;
+        unsigned context = 0;
+        if (focus && focus->window() == window) {
+            context = AskHelpProvider(focus, nullptr);
+            if (context == 0)
+                context = FindHelpContext(focus);
+        }
         if (context != 0)
             OpenHelp(context);
         else
@@ -350,6 +395,16 @@ void InstallHelpCommands(CCommandTable& commands, QWidget& mainWindow)
         if (g_pHelpFilter)
             g_pHelpFilter->Reinstall();
     });
+}
+
+void SetHelpProvider(QWidget& widget, std::function<unsigned(const QPoint*)> provider)
+{
+    const QObjectList children = widget.children();
+    for (QObject* child : children) {
+        if (dynamic_cast<CHelpProvider*>(child))
+            delete child;
+    }
+    new CHelpProvider(widget, std::move(provider));
 }
 
 bool IsInContextHelpMode()

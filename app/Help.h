@@ -21,12 +21,15 @@
 
 class CCommandTable;
 class QMessageBox;
+class QPoint;
 class QWidget;
 
 enum : unsigned {
     HELP_BASE_COMMAND = 0x10000,
     HELP_BASE_DIALOG = 0x20000,
     HELP_BASE_PROMPT = 0x30000,
+    // The parts of a page in the board view, by hit kind 0-23.
+    HELP_BASE_VIEW_PART = 0xE0000,
 };
 
 constexpr unsigned CommandHelpContext(int commandId)
@@ -69,6 +72,12 @@ void SetHelpContext(QWidget& widget, unsigned context);
 // The context of the widget or its nearest parent within its window; 0 when
 // none has one.
 unsigned FindHelpContext(const QWidget* widget);
+
+// A window whose topic depends on where it is clicked in context-help mode
+// and on its state at F1: the provider is given the click's global position,
+// or null for F1, and answers a context, 0 for the window's own topic as
+// without a provider.
+void SetHelpProvider(QWidget& widget, std::function<unsigned(const QPoint* globalPosition)> provider);
 
 // Adds a Help button to a message box: it opens the context's page and the
 // box stays open. F1 in the box opens it too.

@@ -1,6 +1,7 @@
 #include "app/ViewWidget.h"
 
 #include "app/CommandTable.h"
+#include "app/Help.h"
 #include "editing/EditingView.h"
 
 #include "view/QVDC.h"
@@ -12,6 +13,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPixmap>
@@ -223,6 +226,18 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     m_pFlashTimer = new QTimer(this);
     m_pFlashTimer->setSingleShot(true);
     QObject::connect(m_pFlashTimer, &QTimer::timeout, this, [this] { EndDebugFlash(); });
+
+    // ---- Mouse ----
+    // Help on the view: the part of the page clicked in context-help mode,
+    // and F1 as the view's state asks.
+    SetHelpProvider(*this, [this](const QPoint* globalPosition) -> unsigned {
+        CEditingView* editing = GetEditingView();
+        if (!editing)
+            return 0;
+        if (!globalPosition)
+            return editing->OnHelp();
+        return editing->OnHelpHitTest(viewport()->mapFromGlobal(*globalPosition));
+    });
 
     auto window = std::make_unique<CViewWidgetWindow>(*this);
     m_pWindow = window.get();
@@ -599,4 +614,60 @@ bool CViewWidget::IsTimerRunning(int id) const
 {
     const auto it = m_timers.find(id);
     return it != m_timers.end() && it->second && it->second->isActive();
+}
+
+// ---- Mouse ----
+
+CEditingView* CViewWidget::GetEditingView() const
+{
+    return dynamic_cast<CEditingView*>(m_pView);
+}
+
+void CViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (!view) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        view->OnLButtonDown(event->modifiers(), point);
+    else if (event->button() == Qt::MiddleButton)
+        view->OnMButtonDown(event->modifiers(), point);
+    else
+        QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (view && event->button() == Qt::LeftButton)
+        view->OnLButtonUp(event->modifiers(), event->position().toPoint());
+    else
+        QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (view && event->button() == Qt::LeftButton)
+        view->OnLButtonDblClk(event->modifiers(), event->position().toPoint());
+    else
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
+void CViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (CEditingView* view = GetEditingView())
+        view->OnMouseMove(event->modifiers(), event->position().toPoint());
+    else
+        QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CViewWidget::wheelEvent(QWheelEvent* event)
+{
+    QAbstractScrollArea::wheelEvent(event);
+    if (CEditingView* view = GetEditingView())
+        view->OnMouseWheel(event->modifiers(), event->position().toPoint());
 }

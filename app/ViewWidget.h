@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+class CEditingView;
 class CQuorvelView;
 class CViewWidgetWindow;
 class QPainter;
@@ -72,6 +73,14 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool focusNextPrevChild(bool next) override;
+    // ---- Mouse ----
+    // The buttons, moves and the wheel go to the editing view in viewport
+    // coordinates; Qt keeps sending moves here while a button is held.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     friend class CViewWidgetWindow;
@@ -89,6 +98,9 @@ private:
     void SetCaretPos(CPoint position);
     void InvalidateCaret();
     void EndDebugFlash();
+    // ---- Mouse ----
+    // The view as the editing view that answers the mouse; null otherwise.
+    CEditingView* GetEditingView() const;
 
     CQuorvelView* m_pView;
     CViewWidgetWindow* m_pWindow = nullptr;     // owned by the view

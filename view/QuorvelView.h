@@ -490,7 +490,7 @@ public:
     // The window's timers as they fire; the recovery save's timer makes the
     // save that a change armed.
     enum : int { IDT_RECOVERY_SAVE = 3 };
-    void OnTimer(int id);
+    virtual void OnTimer(int id);
     CPoint m_ptScrollNoted;
     virtual void InvalidateSection(int section, bool changedPartOnly);
     virtual void InvalidateSelection();

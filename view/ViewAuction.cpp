@@ -392,6 +392,7 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
         nameLine.SetChildCount(0);
         nameLine.MoveTo(x, top);
         nameLine.SetSize(0, 0);
+        nameLine.m_dwFlags |= CBVObject::BVF_HITTEST;
         // One name object per column, empty where the seat has no name.
         for (int c = 0; c < 4; ++c) {
             const int w = dc.m_bSuppressOutput ? nameWidths[c]
@@ -415,6 +416,8 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     {
         const bool baseline = dc.SetBaselineMode(true);
         callsObject.SetChildCount(0);
+        // The mouse reaches each call through the calls' object.
+        callsObject.m_dwFlags |= CBVObject::BVF_HITTEST;
         int column = firstColumn;
         bool rowDone = false;
         const bool quiet = dc.m_bSuppressOutput;

@@ -371,6 +371,8 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
         section->SetChildCount(2);
     CBVObject& rows = section->GetChild(1);
     rows.SetChildCount(0);
+    // The mouse reaches each played card through the rows' object.
+    rows.m_dwFlags |= CBVObject::BVF_HITTEST;
     const int startLine = dc.m_nLine;
 
     CTrickIterator trick;
@@ -579,6 +581,7 @@ void CQuorvelView::LayoutOpeningLead(CSize& size, CLayoutContext& layout, int x,
             line->SetChildCount(0);
             line->MoveTo(x, y);
             line->SetSize(0, 0);
+            line->m_dwFlags |= CBVObject::BVF_HITTEST;
         }
         CSize cell;
         int w = 0;

@@ -13,6 +13,10 @@
 #include "app/Help.h"
 #include "app/MainFrame.h"
 #include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
+#include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
+#include "view/ViewDocumentHost.h"
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
 
@@ -258,6 +262,10 @@ TEST_F(HelpTest, ContextsOpenTheirPageAndAnyOtherTheIndex)
         {PromptHelpContext(61191), "printing-diagnostics.html", ""},
         {PromptHelpContext(61707), "unregister.html", ""},
         {PromptHelpContext(61708), "unregister.html", ""},
+        {PromptHelpContext(137), "view.html", ""},          // Next To Play's messages
+        {HELP_BASE_VIEW_PART + 7, "board-view.html", "hit-7"},     // a part of a page
+        {HELP_BASE_VIEW_PART + 23, "board-view.html", "hit-23"},
+        {HELP_BASE_VIEW_PART + 24, "index.html", ""},
         {DialogHelpContext(146), "text-window.html", ""},
         {CommandHelpContext(33016), "debug.html", "cmd-33016"},
         {CommandHelpContext(ID_CONTEXT_HELP), "window.html", "cmd-57669"},
@@ -568,4 +576,55 @@ TEST_F(HelpTest, HelpPopupTextComesFromTheTopicFile)
     Activate(dialog);
     EXPECT_TRUE(ShowHelpPopup(1152, QStringLiteral("find.txt"), edit));
     EXPECT_FALSE(ShowHelpPopup(4242, QStringLiteral("find.txt"), edit));
+}
+
+// Context help on the board view opens the topic of the part clicked, and
+// the click does nothing else; F1 in full screen opens Full Screen's topic.
+TEST_F(HelpTest, ContextHelpOnTheBoardViewOpensThePartsTopic)
+{
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CEditingView view(doc);
+    CMainFrame frame;
+    auto* widget = new CViewWidget(view);
+    frame.SetViewWidget(widget);
+    InstallHelpCommands(frame.Commands(), frame);
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"))));
+    doc.m_nLayoutKind = 4;
+    Activate(frame);
+    frame.resize(900, 700);
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+
+    // A point of the current board's Event section.
+    const CRect event = view.GetBoardData()->m_root.GetChild(0).m_rect;
+    const CPoint scroll = widget->GetScrollPosition();
+    QPoint at;
+    for (int y = event.top; y < event.bottom && at.isNull(); ++y) {
+        for (int x = event.left; x < event.right; ++x) {
+            CEditingView::CHitInfo hit;
+            if (view.HitTest(hit, x - scroll.x, y - scroll.y) == 0) {
+                at = QPoint(x - scroll.x, y - scroll.y);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(at.isNull());
+    ASSERT_TRUE(frame.Commands().Execute(ID_CONTEXT_HELP, ECommandSource::Accelerator));
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.pages.value(0), QStringLiteral("board-view.html"));
+    EXPECT_EQ(opened.urls.value(0).fragment(), QStringLiteral("hit-0"));
+    EXPECT_FALSE(IsInContextHelpMode());
+
+    widget->setFocus();
+    view.m_viewFlags |= VF_FULL_SCREEN;
+    QTest::keyClick(&frame, Qt::Key_F1);
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.pages.value(1), QStringLiteral("view.html"));
+    EXPECT_EQ(opened.urls.value(1).fragment(), QStringLiteral("cmd-32929"));
+    view.m_viewFlags &= ~std::uint32_t(VF_FULL_SCREEN);
+    QTest::keyClick(&frame, Qt::Key_F1);
+    EXPECT_EQ(opened.pages.value(2), QStringLiteral("index.html"));
 }

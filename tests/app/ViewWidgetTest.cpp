@@ -7,6 +7,8 @@
 #include "app/ViewWidget.h"
 #include "document/DocumentHost.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
+#include "view/ViewDocumentHost.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
 
@@ -16,6 +18,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
@@ -109,7 +112,70 @@ protected:
     CViewWidget widget{view};
 };
 
+// The board editor, recorded instead of shown.
+class CEditorHost : public CViewDocumentHost
+{
+public:
+    bool RunBoardEditor(CQuorvelDoc&, CPBNGame*) override
+    {
+        ++editorRuns;
+        return false;
+    }
+    int editorRuns = 0;
+
+private:
+    ScopedDocumentHost m_scope{*this};
+};
+
+// A point of the window over a part of a slot's board: its kind where the
+// view's hit test says so; null when none.
+QPoint FindPart(CEditingView& view, CViewWidget& widget, int slot, int kind)
+{
+    const CRect area = view.GetScreenLayout().GetSlotData(slot)->m_root.m_rect;
+    const CPoint scroll = widget.GetScrollPosition();
+    const QRect client = widget.viewport()->rect();
+    for (int y = area.top; y < area.bottom; y += 2) {
+        for (int x = area.left; x < area.right; x += 2) {
+            const QPoint at(x - scroll.x, y - scroll.y);
+            CEditingView::CHitInfo hit;
+            if (client.contains(at) && view.HitTest(hit, at.x(), at.y()) == kind && hit.m_nSlot == slot)
+                return at;
+        }
+    }
+    return QPoint();
+}
+
 } // namespace
+
+// The mouse reaches the editing view: a click on another board makes it
+// current, the next click on its event opens the board editor.
+TEST(ViewWidgetMouse, AClickOnAnotherBoardMakesItCurrentThenActs)
+{
+    CEditorHost host;
+    CQuorvelDoc doc;
+    CEditingView view(doc);
+    CViewWidget widget(view);
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"))));
+    doc.m_nLayoutKind = 4;
+    widget.resize(1000, 1200);
+    widget.show();
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+    ASSERT_EQ(doc.m_nCurGame, 0);
+    ASSERT_GE(view.GetScreenLayout().GetSlotCount(), 2);
+
+    const QPoint other = FindPart(view, widget, 1, 0);
+    ASSERT_FALSE(other.isNull());
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, {}, other);
+    EXPECT_EQ(doc.m_nCurGame, view.GetScreenLayout().GetSlotBoard(1));
+    EXPECT_EQ(host.editorRuns, 0);
+    QApplication::processEvents();
+    const QPoint event = FindPart(view, widget, 1, 0);
+    ASSERT_FALSE(event.isNull());
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, {}, event);
+    EXPECT_EQ(host.editorRuns, 1);
+    EXPECT_EQ(doc.m_nCurGame, view.GetScreenLayout().GetSlotBoard(1));
+}
 
 TEST_F(ViewWidget, ShowsTheViewsPaintingAtEveryScrollPosition)
 {
