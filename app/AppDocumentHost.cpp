@@ -313,6 +313,13 @@ void CAppDocumentHost::FillBoardSelector(const QStringList& labels, int current)
         g_pMainFrame->FillBoardSelector(labels, current);
 }
 
+void CAppDocumentHost::SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following,
+                                           int current)
+{
+    if (g_pMainFrame)
+        g_pMainFrame->SpliceBoardSelector(index, inserted, following, current);
+}
+
 void CAppDocumentHost::SelectBoardInSelector(int index)
 {
     if (g_pMainFrame)

@@ -64,6 +64,8 @@ public:
     // The toolbar's board selector.
     bool FindBoardSelector() override;
     void FillBoardSelector(const QStringList& labels, int current) override;
+    void SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following,
+                             int current) override;
     // The source windows belong to the main frame: a batch run has none.
     bool ShowsSourceText() override;
     // Nothing but the source windows shows the loaded text.

@@ -1,6 +1,7 @@
 #include "app/AppEngineHost.h"
 
 #include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
 #include "app/dialogs/AllBoardsProgress.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
 #include "view/QuorvelView.h"
@@ -8,6 +9,7 @@
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
 namespace {
@@ -86,4 +88,25 @@ void CAppEngineHost::EndWaitCursor()
     --m_nWaitCursor;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::restoreOverrideCursor();
+}
+
+void CAppEngineHost::ForwardPointerMove(std::optional<QPoint>& lastPosition)
+{
+    if (IsHidden() || IsWithoutUserInterface() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    const QPoint position = QCursor::pos();
+    const bool moved = lastPosition && *lastPosition != position;
+    lastPosition = position;
+    CViewWidget* view = m_app.GetViewWidget();
+    if (!moved || !view || !view->isVisible())
+        return;
+    // The held main window gets no input of its own: the move is handed to
+    // the view directly, where the pointer lies over it.
+    QWidget* viewport = view->viewport();
+    const QPoint local = viewport->mapFromGlobal(position);
+    if (!viewport->rect().contains(local))
+        return;
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(position), Qt::NoButton,
+                     QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(viewport, &move);
 }

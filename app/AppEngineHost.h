@@ -26,6 +26,9 @@ public:
     void NoticeBeep() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // A synthetic mouse move to the board view's viewport where the pointer
+    // moved inside it.
+    void ForwardPointerMove(std::optional<QPoint>& lastPosition) override;
 
 private:
     CQuorvelApp& m_app;

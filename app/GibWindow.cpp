@@ -1,8 +1,11 @@
 #include "app/GibWindow.h"
 
 #include "app/MainFrame.h"
+#include "app/QuorvelApp.h"
+#include "app/UpdateCheck.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -54,8 +57,14 @@ CGibWindow::CGibWindow(CGibDialog& dialog, CMainFrame& frame) : m_dialog(dialog)
     m_pStatus->setTextFormat(Qt::PlainText);
     m_pStatus->setMinimumWidth(280);
     layout->addWidget(m_pStatus);
-    m_pUpdate = new QLabel(QStringLiteral("GIB update recommended"), window);
+    // An engine older than 6.2 shows the link to its update.
+    const QString address = GetWebsiteAddress(IDS_GIB_UPDATE_URL);
+    m_pUpdate = new QLabel(QStringLiteral("GIB update recommended: <a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()),
+                           window);
     m_pUpdate->setObjectName(QStringLiteral("GibUpdateLink"));
+    m_pUpdate->setTextFormat(Qt::RichText);
+    m_pUpdate->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QObject::connect(m_pUpdate, &QLabel::linkActivated, window, [address] { theApp.OpenUrl(address); });
     m_pUpdate->hide();
     layout->addWidget(m_pUpdate);
     m_pProgress = new QProgressBar(window);
@@ -75,9 +84,14 @@ CGibWindow::CGibWindow(CGibDialog& dialog, CMainFrame& frame) : m_dialog(dialog)
     layout->addWidget(buttons);
 
     frame.BeginHold([&dialog] { dialog.OnStop(); });
-    // At the owner's top-left corner, never above or left of the screen.
-    const QPoint corner = frame.geometry().topLeft();
-    window->move(std::max(corner.x(), 0), std::max(corner.y(), 0));
+    // At the owner's top-left corner, never above or left of its screen's
+    // work area.
+    QPoint corner = frame.frameGeometry().topLeft();
+    if (const QScreen* screen = frame.screen()) {
+        const QRect area = screen->availableGeometry();
+        corner = QPoint(std::max(corner.x(), area.left()), std::max(corner.y(), area.top()));
+    }
+    window->move(corner);
     window->show();
     stop->setFocus();
 }

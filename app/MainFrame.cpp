@@ -327,6 +327,19 @@ void CMainFrame::FillBoardSelector(const QStringList& labels, int current)
     m_pSelector->setCurrentIndex(current >= 0 && current < labels.size() ? current : -1);
 }
 
+void CMainFrame::SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following,
+                                     int current)
+{
+    const QSignalBlocker blocker(m_pSelector);
+    m_pSelector->insertItems(std::clamp(index, 0, m_pSelector->count()), inserted);
+    const int first = index + int(inserted.size());
+    for (int k = 0; k < following.size() && first + k < m_pSelector->count(); ++k) {
+        if (m_pSelector->itemText(first + k) != following[k])
+            m_pSelector->setItemText(first + k, following[k]);
+    }
+    m_pSelector->setCurrentIndex(current >= 0 && current < m_pSelector->count() ? current : -1);
+}
+
 void CMainFrame::SelectBoardInSelector(int index)
 {
     const QSignalBlocker blocker(m_pSelector);

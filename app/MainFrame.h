@@ -121,6 +121,9 @@ public:
     // The board selector: filled with the board labels, one selected.
     bool FindBoardSelector() const { return m_pSelector != nullptr; }
     void FillBoardSelector(const QStringList& labels, int current);
+    // New items at index; the items after them take the labels following
+    // where their texts differ.
+    void SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following, int current);
     void SelectBoardInSelector(int index);
 
     // Adds or removes the Debug menu before the last menu; true when added.

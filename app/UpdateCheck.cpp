@@ -23,6 +23,9 @@
 #ifndef QV_WEBSITE_ROOT
 #define QV_WEBSITE_ROOT "https://www.orvenna.com/quorvel/"
 #endif
+#ifndef QV_GIB_UPDATE_URL
+#define QV_GIB_UPDATE_URL QV_WEBSITE_ROOT "gib.html"
+#endif
 
 namespace {
 
@@ -52,6 +55,7 @@ QString GetWebsiteAddress(int stringId)
     case IDS_VERSION_FILE_URL: return GetWebsiteRoot() + QStringLiteral("qvversion.txt");
     case IDS_WEBSITE_URL: return GetWebsiteRoot();
     case IDS_WHATS_NEW_URL: return GetWebsiteRoot() + QStringLiteral("whatsnew.html");
+    case IDS_GIB_UPDATE_URL: return QStringLiteral(QV_GIB_UPDATE_URL);
     case IDS_TEST_VERSION_FILE_URL: return GetWebsiteRoot() + QStringLiteral("qvtest.txt");
     default: return QString();
     }

@@ -29,6 +29,7 @@ enum : int {
     IDS_VERSION_FILE_URL = 132,     // the version file
     IDS_WEBSITE_URL = 133,          // the website
     IDS_WHATS_NEW_URL = 134,        // the page of changes
+    IDS_GIB_UPDATE_URL = 135,       // where a GIB older than 6.2 is updated (its own address)
     IDS_TEST_VERSION_FILE_URL = 138,// the test version file
 };
 QString GetWebsiteAddress(int stringId);

@@ -1,6 +1,7 @@
 #include "BenchGenerator.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 
 #include <malloc.h>
 #include <time.h>
@@ -275,4 +276,34 @@ QString BenchTestDataPath(const QString& relative)
     const char* root = std::getenv("QV_TESTDATA");
     const QString folder = root && *root ? QString::fromLocal8Bit(root) : QStringLiteral(QV_TESTDATA_DEFAULT);
     return relative.isEmpty() ? folder : folder + u'/' + relative;
+}
+
+std::vector<CBenchDeal> ReadList100Deals()
+{
+    QFile file(BenchTestDataPath(QStringLiteral("dd-oracle/list100.txt")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+    static const QRegularExpression line(QStringLiteral("^PBN ([0-3]) ([0-3]) [0-4] [0-3] \"([^\"]+)\""));
+    static const char* const kVul[4] = {"None", "Both", "NS", "EW"};
+    std::vector<CBenchDeal> deals;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const auto m = line.match(QString::fromLatin1(raw.trimmed()));
+        if (m.hasMatch())
+            deals.push_back({QString(QLatin1Char("NESW"[m.captured(1).toInt()])),
+                             QString::fromLatin1(kVul[m.captured(2).toInt()]), m.captured(3)});
+    }
+    return deals;
+}
+
+QString DealsDocumentText(const std::vector<CBenchDeal>& deals)
+{
+    QString text = QStringLiteral("% PBN 2.1\r\n\r\n");
+    int number = 1;
+    for (const CBenchDeal& d : deals)
+        text += QStringLiteral("[Board \"%1\"]\r\n[Dealer \"%2\"]\r\n[Vulnerable \"%3\"]\r\n[Deal \"%4\"]\r\n\r\n")
+                    .arg(number++)
+                    .arg(d.dealer, d.vulnerable, d.deal);
+    return text;
 }

@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <vector>
 
 QByteArray GenerateDocument(int boards, std::uint64_t seed);
 
@@ -26,6 +27,20 @@ QByteArray GenerateLongCommentary(qint64 commentaryBytes, std::uint64_t seed);
 // every benchmark uses for that size; its size in bytes goes to *bytes when
 // given. False when the file cannot be written.
 bool WriteGeneratedDocument(const QString& path, int boards, double* bytes = nullptr);
+
+// One deal of the double-dummy oracle's list100: dealer and vulnerability
+// as PBN values, the deal in PBN form.
+struct CBenchDeal
+{
+    QString dealer;
+    QString vulnerable;
+    QString deal;
+};
+// The oracle's 100 deals (dd-oracle/list100.txt); ends the program with a
+// message when the file cannot be read.
+std::vector<CBenchDeal> ReadList100Deals();
+// A PBN document of the deals as boards 1, 2, ... with no tables.
+QString DealsDocumentText(const std::vector<CBenchDeal>& deals);
 
 // The benchmarks' reporter: messages go to standard error and take the
 // default button, events are dropped.

@@ -19,9 +19,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -30,43 +28,6 @@
 #include <vector>
 
 namespace {
-
-struct CDeal100
-{
-    QString dealer;
-    QString vulnerable;
-    QString deal;
-};
-
-std::vector<CDeal100> ReadDeals()
-{
-    QFile file(BenchTestDataPath(QStringLiteral("dd-oracle/list100.txt")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
-        std::exit(1);
-    }
-    static const QRegularExpression line(QStringLiteral("^PBN ([0-3]) ([0-3]) [0-4] [0-3] \"([^\"]+)\""));
-    static const char* const kVul[4] = {"None", "Both", "NS", "EW"};
-    std::vector<CDeal100> deals;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const auto m = line.match(QString::fromLatin1(raw.trimmed()));
-        if (m.hasMatch())
-            deals.push_back({QString(QLatin1Char("NESW"[m.captured(1).toInt()])),
-                             QString::fromLatin1(kVul[m.captured(2).toInt()]), m.captured(3)});
-    }
-    return deals;
-}
-
-QString DocumentText(const std::vector<CDeal100>& deals)
-{
-    QString text = QStringLiteral("% PBN 2.1\r\n\r\n");
-    int number = 1;
-    for (const CDeal100& d : deals)
-        text += QStringLiteral("[Board \"%1\"]\r\n[Dealer \"%2\"]\r\n[Vulnerable \"%3\"]\r\n[Deal \"%4\"]\r\n\r\n")
-                    .arg(number++)
-                    .arg(d.dealer, d.vulnerable, d.deal);
-    return text;
-}
 
 // An All Boards window that presses Cancel a while after the run started.
 class CCancellingHost : public CEngineHost
@@ -102,10 +63,10 @@ public:
     QElapsedTimer cancelled;
 };
 
-double AllBoardsSeconds(const std::vector<CDeal100>& deals, int* result = nullptr)
+double AllBoardsSeconds(const std::vector<CBenchDeal>& deals, int* result = nullptr)
 {
     CQuorvelDoc doc;
-    doc.LoadDecodedText(DocumentText(deals), QStringLiteral("list100.pbn"));
+    doc.LoadDecodedText(DealsDocumentText(deals), QStringLiteral("list100.pbn"));
     QElapsedTimer timer;
     timer.start();
     const int r = doc.DoubleDummyAllBoards(false);
@@ -114,7 +75,7 @@ double AllBoardsSeconds(const std::vector<CDeal100>& deals, int* result = nullpt
     return timer.nsecsElapsed() / 1e9;
 }
 
-double BareAllTablesSeconds(const std::vector<CDeal100>& deals)
+double BareAllTablesSeconds(const std::vector<CBenchDeal>& deals)
 {
     auto input = std::make_unique<ddTableDeals>();
     auto output = std::make_unique<ddTablesRes>();
@@ -136,11 +97,11 @@ double BareAllTablesSeconds(const std::vector<CDeal100>& deals)
     return timer.nsecsElapsed() / 1e9;
 }
 
-double PerBoardSeconds(const std::vector<CDeal100>& deals)
+double PerBoardSeconds(const std::vector<CBenchDeal>& deals)
 {
     QElapsedTimer timer;
     timer.start();
-    for (const CDeal100& d : deals) {
+    for (const CBenchDeal& d : deals) {
         ddTableDeal deal;
         unsigned masks[4][4];
         ConvertDeal(d.deal, masks);
@@ -153,7 +114,7 @@ double PerBoardSeconds(const std::vector<CDeal100>& deals)
 
 int Measure(int threads)
 {
-    const std::vector<CDeal100> deals = ReadDeals();
+    const std::vector<CBenchDeal> deals = ReadList100Deals();
     LibDdsBackend& solver = LibDdsBackend::Instance(threads);
     const ScopedDdsBackend solverScope(&solver);
     CCancellingHost host;

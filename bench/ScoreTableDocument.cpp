@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-bool WriteScoreTableDocument(const QString& path, int boards, int sections, int rowsPerPair)
+bool WriteScoreTableDocument(const QString& path, int boards, int sections, int rowsPerPair, int rows)
 {
-    constexpr int kRows = 30;
+    const int rowCount = std::max(rows, 1);
     sections = std::clamp(sections, 1, 26);
     rowsPerPair = std::max(rowsPerPair, 1);
     if (!WriteGeneratedDocument(path, boards))
@@ -20,11 +20,11 @@ bool WriteScoreTableDocument(const QString& path, int boards, int sections, int 
     if (!doc.OnOpenDocument(path) || doc.GetGameCount() != boards)
         return false;
     const QString spec = ScoreTableColumnSpec();
-    const int lastPair = kRows / rowsPerPair + 1;
+    const int lastPair = rowCount / rowsPerPair + 1;
     for (int i = 0; i < boards; ++i) {
         CPBNGame& game = *doc.GetGame(i);
         game.SetTagValue(TAG_SCORETABLE, spec, true);
-        for (int row = 0; row < kRows; ++row) {
+        for (int row = 0; row < rowCount; ++row) {
             const int pair = row / rowsPerPair + 1;
             const int score = ((i * 7 + row * 13) % 17) * 10 - 80;
             const QString cells[13] = {

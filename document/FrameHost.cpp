@@ -11,6 +11,11 @@ void CFrameHost::FillBoardSelector(const QStringList& /*labels*/, int /*current*
 {
 }
 
+void CFrameHost::SpliceBoardSelector(int /*index*/, const QStringList& /*inserted*/,
+                                     const QStringList& /*following*/, int /*current*/)
+{
+}
+
 void CFrameHost::SelectBoardInSelector(int /*index*/)
 {
 }

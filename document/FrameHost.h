@@ -30,6 +30,10 @@ public:
     // selector cannot be found (the base host has none).
     virtual bool FindBoardSelector();
     virtual void FillBoardSelector(const QStringList& labels, int current);
+    // After boards were inserted at index: their items go there, and the
+    // items after them take the labels following (those that differ).
+    virtual void SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following,
+                                     int current);
     virtual void SelectBoardInSelector(int index);
 
     // Source windows: show the loaded text with each board's first-line

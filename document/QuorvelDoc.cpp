@@ -157,6 +157,7 @@ int CQuorvelDoc::IndexOfGame(const CPBNGame* game)
 
 void CQuorvelDoc::ClearGames()
 {
+    m_pInsertRun.reset();
     while (!m_games.empty())
         m_games.pop_back();
     m_nIndexCache = 0;
@@ -520,6 +521,8 @@ int CQuorvelDoc::SetCurrentBoard(int index, int mode, unsigned extraHint, const 
 
 void CQuorvelDoc::RefillBoardCombo()
 {
+    // The boards may have changed anywhere: a run of inserted boards starts again.
+    m_pInsertRun.reset();
     // Without a selector to fill (a secondary document, a batch run) the
     // labels are built when something reads them; the Debug setting they
     // follow is read now, as it would be for the selector.

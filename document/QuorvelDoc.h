@@ -42,6 +42,7 @@ class QFile;
 class QFileDevice;
 class QMimeData;
 class CFileTextPieces;
+class CBoardInsertRun;
 class CLex;
 class CQVDataSource;
 class CServerItem;
@@ -207,6 +208,14 @@ public:
                         const CTextSelection* selection = nullptr);
     // Refills the board selector with the boards' display labels.
     void RefillBoardCombo();
+    // The board at index was just inserted: the selector gains its item and
+    // the items after it take their new labels. Boards inserted one after
+    // another at one place (each at the index after the last) cost only
+    // their own labels and those of the boards after them, as long as
+    // nothing else changes the boards until EndBoardInsertRun; the first
+    // one, or any other, refills the whole selector.
+    void RefillBoardComboInserted(int index);
+    void EndBoardInsertRun();
 
     // Selection and board lookup.
     void SetSelection(const CTextSelection& selection);
@@ -426,6 +435,11 @@ public:
 
     int m_nIndexByPosition = 0;         // Debug / IndexByPosition as last read: labels "# n"
     bool m_bBoardLabelsStale = false;   // the display labels are older than the boards
+    struct CInsertRunDeleter {
+        void operator()(CBoardInsertRun* run) const;
+    };
+    // The labels of a run of inserted boards, while one goes on.
+    std::unique_ptr<CBoardInsertRun, CInsertRunDeleter> m_pInsertRun;
 
     // ---- Rotate and exchange hands (RotateCommands.cpp) --------------------
 

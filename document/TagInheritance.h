@@ -28,6 +28,13 @@ public:
     // Takes the next board into the walk, given its record of the tag (null
     // when it has none); returns the board's value.
     QStringView Next(const CPBNTag* record);
+    // Copies the value in force into storage and points there, so that the
+    // walk outlives a change of the records it has passed.
+    void Keep(QString& storage)
+    {
+        storage = m_value.toString();
+        m_value = storage;
+    }
 
 private:
     QStringView m_value;        // the value in force, without its "#" marks

@@ -74,3 +74,5 @@ void CEngineHost::NoticeBeep() {}
 void CEngineHost::BeginWaitCursor() {}
 
 void CEngineHost::EndWaitCursor() {}
+
+void CEngineHost::ForwardPointerMove(std::optional<QPoint>& /*lastPosition*/) {}

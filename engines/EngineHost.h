@@ -9,9 +9,11 @@
 
 #include "document/HostRole.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 
 #include <memory>
+#include <optional>
 
 class CAllBoardsWindow;
 class CAllBoardsDialog;
@@ -67,6 +69,13 @@ public:
     // The wait cursor.
     virtual void BeginWaitCursor();
     virtual void EndWaitCursor();
+    // The mouse-move step of a run that pumps events itself while its
+    // window holds the main window: when the pointer has moved since the
+    // last step (lastPosition, global, kept by the run; none before its
+    // first step) and lies over the board view, the view gets a mouse move
+    // to that point, so that it follows the pointer as it would unheld.
+    // The base host has no pointer.
+    virtual void ForwardPointerMove(std::optional<QPoint>& lastPosition);
 };
 
 using ScopedEngineHost = TScopedHostRole<CEngineHost>;

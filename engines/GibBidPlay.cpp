@@ -1,6 +1,7 @@
 #include "engines/GibBidPlay.h"
 
 #include "engines/ChildProcess.h"
+#include "engines/EngineHost.h"
 #include "document/AppServices.h"
 #include "document/DialogHost.h"
 #include "document/QuorvelDoc.h"
@@ -169,6 +170,7 @@ void CGibDialog::Create(const QString& gibFolder)
     m_strStatus.clear();
     m_bLinkShown = false;
     m_nProgress = 0;
+    m_lastPointer.reset();
     m_bLowPriority = CProfile::GetInt(kSettings, QStringLiteral("GibLowPriority"), 0) != 0;
     if (WindowFactoryHook())
         m_pWindow = WindowFactoryHook()(*this, gibFolder);
@@ -183,6 +185,7 @@ bool CGibDialog::StatusAndPump(const QString* text)
         if (m_pWindow)
             m_pWindow->SetStatus(*text);
     }
+    CEngineHost::Current().ForwardPointerMove(m_lastPointer);
     if (!CChildProcess::PumpMessages())
         m_bRunning = false;
     return m_bRunning;

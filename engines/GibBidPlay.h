@@ -6,10 +6,12 @@
 // commands, and the progress and not-found dialogs as controllers over the
 // windows the application makes.
 
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CChildProcess;
 class CPBNGame;
@@ -52,7 +54,8 @@ public:
     // choice from the profile, progress 0 (of 104).
     void Create(const QString& gibFolder);
     bool IsCreated() const { return m_bCreated; }
-    // The status (when given) and a pump of pending events; returns running.
+    // The status (when given), the mouse-move step and a pump of pending
+    // events; returns running.
     bool StatusAndPump(const QString* text);
     // The progress: 52 + cards once cards are played, else 4 x calls (52
     // above 48); then a pump. Returns running.
@@ -78,6 +81,7 @@ public:
 private:
     bool m_bCreated = false;
     std::unique_ptr<CGibDialogWindow> m_pWindow;
+    std::optional<QPoint> m_lastPointer;    // where the pointer was at the last pump
 };
 
 // "GIB not found in folder ..." with its explanation; modal.

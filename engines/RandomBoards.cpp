@@ -613,7 +613,7 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         if (titlesLater && index == titleIndex)
             doc.SetTitleSettings(dialog.m_titles, false, dialog.m_bShowEachBoard);
         if (dialog.m_bShowEachBoard) {
-            doc.RefillBoardCombo();
+            doc.RefillBoardComboInserted(index);
             doc.SetCurrentBoard(index, SCB_NAVIGATE, 0x41000u | (appended ? 3u : 0u));
         } else {
             doc.SetCurrentBoard(index, SCB_INDEX_ONLY);
@@ -637,6 +637,7 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
         dialog.StepProgress();
     }
     const std::int64_t end = SteadyMilliseconds();
+    doc.EndBoardInsertRun();
     {
         const CScopedWaitCursor waitCursor(CFrameHost::Current(), bigDeal && bigDeal->GetGameCount() > 100);
         bigDeal.reset();

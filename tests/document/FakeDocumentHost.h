@@ -35,6 +35,16 @@ public:
         selectorLabels = labels;
         selectorCurrent = current;
     }
+    void SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following,
+                             int current) override
+    {
+        ++selectorSplices;
+        for (qsizetype k = 0; k < inserted.size(); ++k)
+            selectorLabels.insert(index + k, inserted[k]);
+        for (qsizetype k = 0; k < following.size(); ++k)
+            selectorLabels[index + inserted.size() + k] = following[k];
+        selectorCurrent = current;
+    }
     void SelectBoardInSelector(int index) override
     {
         ++selectorSelects;
@@ -169,6 +179,7 @@ public:
     std::vector<CQuorvelDoc*> hintDocs;
     int selectorLookups = 0;
     int selectorFills = 0;
+    int selectorSplices = 0;
     int selectorSelects = 0;
     QStringList selectorLabels;
     int selectorCurrent = -2;

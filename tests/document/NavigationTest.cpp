@@ -433,6 +433,108 @@ TEST_F(NavigationTest, RefillingManyBoardsShowsTheWaitCursor)
     }
 }
 
+// Boards inserted one after another at one place, as Generate Random Boards
+// shows them: after each one the selector and the boards' labels are what a
+// full rebuild gives (copies, continued "B." counts and all), while the
+// selector is filled once and then only changed.
+TEST_F(NavigationTest, BoardsInsertedOneByOneLabelAsAFullRebuild)
+{
+    const CBoardSpec partial{nullptr, nullptr, nullptr, true};
+    const struct {
+        const char* name;
+        std::vector<CBoardSpec> boards;
+        int insertAfter;
+        std::vector<CBoardSpec> inserted;
+        bool byPosition;
+        QStringList expected;   // the labels at the end
+    } cases[] = {
+        {"appended, copies of new and old labels",
+         {{"1"}, {"2"}},
+         1,
+         {{"3"}, {"1"}, {"1 (2)"}, {"1"}, {}, {"2"}},
+         false,
+         {"1", "2", "3", "1 (2)", "1 (2) (2)", "1 (3)", "B.2", "2 (2)"}},
+        {"inserted before boards that become copies",
+         {{"1"}, {"2"}, {"3"}, {"2 (2)"}},
+         0,
+         {{"2"}, {"3"}, {"2"}},
+         false,
+         {"1", "2", "3", "2 (2)", "2 (3)", "3 (2)", "2 (2) (2)"}},
+        // A board a command made is a board of its own, partial or not.
+        {"counted labels after the place follow the new boards",
+         {{"5", "A"}, {}, partial, {nullptr, nullptr, "Open"}},
+         0,
+         {{"9"}, {}, partial},
+         false,
+         {"A5", "9", "B.10", "B.11", "B.12", "B.12 p.2", "B.13 Open"}},
+        {"labels by position",
+         {{"1"}, {"2"}},
+         0,
+         {{"7"}, {"8"}},
+         true,
+         {"# 1", "# 2", "# 3", "# 4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.DeleteContents();
+        ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("Debug"), QStringLiteral("IndexByPosition"), c.byPosition));
+        ReadBoards(c.boards);
+        m_host.selectorFills = 0;
+        m_host.selectorSplices = 0;
+        int at = c.insertAfter + 1;
+        for (const CBoardSpec& spec : c.inserted) {
+            const int index = at;
+            CPBNGame& game = *m_doc.NewGame(&at);
+            const std::pair<int, const char*> tags[] = {{TAG_SECTION, spec.section}, {TAG_BOARD, spec.board}, {TAG_ROOM, spec.room}};
+            for (const auto& [tag, value] : tags)
+                if (value)
+                    game.SetTagValue(tag, QString::fromLatin1(value), true);
+            game.SetDeal(QString::fromLatin1(spec.partial ? kPartialDeal : kFullDeal));
+            m_doc.ParseGameFlags(game, 4);
+            m_doc.RefillBoardComboInserted(index);
+            QStringList made;
+            for (const auto& board : m_doc.m_games)
+                made << board->m_strLabel;
+            const QStringList shown = m_host.selectorLabels;
+            const QStringList full = Labels(false);
+            EXPECT_EQ(made, full) << index;
+            EXPECT_EQ(shown, full) << index;
+        }
+        EXPECT_EQ(m_host.selectorLabels, c.expected);
+        EXPECT_EQ(m_host.selectorFills, 1);
+        EXPECT_EQ(m_host.selectorSplices, int(c.inserted.size()) - 1);
+        m_doc.EndBoardInsertRun();
+    }
+    ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("Debug"), QStringLiteral("IndexByPosition"), 0));
+}
+
+// A board the run cannot follow (elsewhere, after the run ended, after a
+// full refill) fills the whole selector again.
+TEST_F(NavigationTest, AnInsertedBoardOutsideTheRunRefillsTheSelector)
+{
+    ReadBoards({{"1"}, {"2"}, {"3"}});
+    const auto insert = [this](int index, const char* board) {
+        int at = index;
+        m_doc.NewGame(&at)->SetTagValue(TAG_BOARD, QString::fromLatin1(board), true);
+        m_doc.RefillBoardComboInserted(index);
+    };
+    m_host.selectorFills = 0;
+    insert(1, "4");
+    insert(2, "5");
+    EXPECT_EQ(m_host.selectorFills, 1);
+    insert(0, "6");        // not after the last one
+    EXPECT_EQ(m_host.selectorFills, 2);
+    insert(1, "7");
+    EXPECT_EQ(m_host.selectorFills, 2);
+    m_doc.RefillBoardCombo();
+    insert(2, "8");
+    EXPECT_EQ(m_host.selectorFills, 4);
+    m_doc.EndBoardInsertRun();
+    insert(3, "1");
+    EXPECT_EQ(m_host.selectorFills, 5);
+    EXPECT_EQ(m_host.selectorLabels, (QStringList{"6", "7", "8", "1", "1 (2)", "4", "5", "2", "3"}));
+}
+
 // ---- Dealt boards and the hand-record check ------------------------------------
 
 TEST_F(NavigationTest, DealtBoardNumbersAreSixteenBitAndSorted)
