@@ -9,6 +9,8 @@
 #include "editing/SpellCheck.h"
 #include "view/QuorvelView.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <new>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -67,6 +69,10 @@ void CQuorvelApp::ReleaseSpellLoader()
     m_spellQueue.SetChecker(m_pSpellCheck.get());
     if (m_pSpellCheck)
         m_pSpellCheck->SetUserWordsChangedHandler([this] { OnWordListChanged(); });
+    // Texts laid out while the dictionary loaded wait in the queue: idle
+    // work starts again without waiting for the user's next event.
+    if (!m_spellQueue.IsEmpty() && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
 }
 
 void CQuorvelApp::WaitForSpellCheckLoader()

@@ -137,20 +137,23 @@ void CWordList::SetChangeHandler(std::function<void()> handler)
     m_pNotify->handler = std::move(handler);
 }
 
-CWordList::CFileStamp CWordList::StampOfPath(const QString& path, bool* readable)
+CWordList::CFileStamp CWordList::StampOf(const struct stat& info)
 {
     CFileStamp stamp;
+    stamp.exists = true;
+    stamp.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.size = info.st_size;
+    stamp.inode = info.st_ino;
+    return stamp;
+}
+
+CWordList::CFileStamp CWordList::StampOfPath(const QString& path, bool* readable)
+{
     struct stat info {};
     const bool ok = ::stat(QFile::encodeName(path).constData(), &info) == 0;
     if (readable)
         *readable = ok;
-    if (ok) {
-        stamp.exists = true;
-        stamp.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        stamp.size = info.st_size;
-        stamp.inode = info.st_ino;
-    }
-    return stamp;
+    return ok ? StampOf(info) : CFileStamp{};
 }
 
 void CWordList::StartWatcher()
@@ -267,10 +270,7 @@ bool CWordList::Load()
         if (!word.isEmpty())
             AddWord(word.toString());
     }
-    m_stamp.exists = true;
-    m_stamp.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    m_stamp.size = info.st_size;
-    m_stamp.inode = info.st_ino;
+    m_stamp = StampOf(info);
     return true;
 }
 

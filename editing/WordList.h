@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+struct stat;
+
 // A message from any thread, shown on the user-interface thread (a dialog
 // shown off it would crash): queued there when called from another thread.
 void ReportOnUiThread(const QString& text, unsigned type);
@@ -79,6 +81,7 @@ private:
         std::uint64_t inode = 0;
         bool operator==(const CFileStamp&) const = default;
     };
+    static CFileStamp StampOf(const struct stat& info);
     static CFileStamp StampOfPath(const QString& path, bool* readable = nullptr);
     void StartWatcher();
     void StopWatcher();

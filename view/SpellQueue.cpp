@@ -5,6 +5,8 @@
 #include "view/TextLayoutState.h"
 #include "view/ViewWindow.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 
@@ -26,8 +28,13 @@ CSpellQueue* CSpellQueue::SetCurrent(CSpellQueue* queue)
 
 void CSpellQueue::Add(CTextLayout& layout)
 {
-    if (!Contains(layout))
-        m_queue.push_back(&layout);
+    if (Contains(layout))
+        return;
+    m_queue.push_back(&layout);
+    // An event wakes the idle work that may have gone to sleep with the
+    // queue empty.
+    if (m_queue.size() == 1 && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
 }
 
 bool CSpellQueue::Contains(const CTextLayout& layout) const

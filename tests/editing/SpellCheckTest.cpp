@@ -4,6 +4,9 @@
 #include "data/archive/ZipWriter.h"
 #include "editing/SpellCheck.h"
 #include "editing/WordList.h"
+#include "model/TextLayout.h"
+#include "view/SpellQueue.h"
+#include "view/TextLayoutState.h"
 #include "TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -78,14 +82,20 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds)
 const QByteArray kWords = "hello\nhelp\nheld\nhell\nthe\nthen\nParis\n"
                           "apple\nApple\napricot\napple's\nbanana\nApe\ncaf\xE9\n\x8Akoda\n";
 
+// A checker of the small dictionary above, with no user list to begin with.
+class SpellCheckTest : public ::testing::Test
+{
+protected:
+    CRecordingReporter reporter;
+    const bool listRemoved = (RemoveUserList(), true);
+    const CDictionary dictionary{kWords};
+    CSpellCheck checker{dictionary.Path()};
+};
+
 } // namespace
 
-TEST(SpellCheck, CheckWord)
+TEST_F(SpellCheckTest, CheckWord)
 {
-    CRecordingReporter reporter;
-    RemoveUserList();
-    const CDictionary dictionary(kWords);
-    CSpellCheck checker(dictionary.Path());
     EXPECT_TRUE(checker.GetErrorMessage().isEmpty()) << checker.GetErrorMessage().toStdString();
     struct Case {
         const char16_t* word;
@@ -116,12 +126,8 @@ TEST(SpellCheck, CheckWord)
     EXPECT_TRUE(reporter.messages.empty());
 }
 
-TEST(SpellCheck, SuggestionsInOrder)
+TEST_F(SpellCheckTest, SuggestionsInOrder)
 {
-    CRecordingReporter reporter;
-    RemoveUserList();
-    const CDictionary dictionary(kWords);
-    CSpellCheck checker(dictionary.Path());
     QStringList suggestions;
     // Insertions, then replacements in alphabet order.
     ASSERT_FALSE(checker.CheckWord(u"helo", &suggestions));
@@ -185,12 +191,8 @@ TEST(SpellCheck, DictionaryLines)
     EXPECT_TRUE(missing.CheckWord(u"42"));
 }
 
-TEST(SpellCheck, PrefixWalkAndClasses)
+TEST_F(SpellCheckTest, PrefixWalkAndClasses)
 {
-    CRecordingReporter reporter;
-    RemoveUserList();
-    const CDictionary dictionary(kWords);
-    CSpellCheck checker(dictionary.Path());
     auto walk = [&](QStringView prefix) {
         QStringList words;
         int at = checker.FindPrefix(prefix);
@@ -298,12 +300,8 @@ TEST(WordList, SaveAndChangeStamp)
     EXPECT_TRUE(reporter.messages.empty());
 }
 
-TEST(SpellCheck, UserWords)
+TEST_F(SpellCheckTest, UserWords)
 {
-    CRecordingReporter reporter;
-    RemoveUserList();
-    const CDictionary dictionary(kWords);
-    CSpellCheck checker(dictionary.Path());
     ASSERT_NE(checker.GetWordList(), nullptr);
     EXPECT_FALSE(QFile::exists(UserListPath()));
 
@@ -345,12 +343,8 @@ TEST(SpellCheck, UserWords)
 
 // The list's file changed by another program is seen within two seconds and
 // merged; the program's own save is not taken for a change.
-TEST(SpellCheck, WatcherSeesOutsideWritesOnly)
+TEST_F(SpellCheckTest, WatcherSeesOutsideWritesOnly)
 {
-    CRecordingReporter reporter;
-    RemoveUserList();
-    const CDictionary dictionary(kWords);
-    CSpellCheck checker(dictionary.Path());
     int reloads = 0;
     int notices = 0;
     checker.SetUserWordsChangedHandler([&] {
@@ -397,4 +391,59 @@ TEST(WordList, DestroyedWhileWatching)
         ASSERT_TRUE(list.Load());
     }
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// The background check's queue: a layout stands in it once and leaves it when
+// it is attached again or destroyed, the head too, and the next layout then
+// starts from its first word.
+TEST(SpellQueue, LayoutsLeaveWhenAttachedOrDestroyed)
+{
+    CSpellQueue queue;
+    CSpellQueue* const before = CSpellQueue::SetCurrent(&queue);
+    {
+        CTextLayout first;
+        CTextLayout second;
+        auto third = std::make_unique<CTextLayout>();
+        for (CTextLayout* layout : {&first, &second, third.get()})
+            CTextLayoutState::Of(*layout);
+        queue.Add(first);
+        queue.Add(second);
+        queue.Add(first);
+        queue.Add(*third);
+        EXPECT_TRUE(queue.Contains(first));
+        third.reset();
+        EXPECT_FALSE(queue.IsEmpty());
+        // No view: nothing is checked and the queue waits.
+        EXPECT_FALSE(queue.CheckNextWord(nullptr));
+        first.Attach(nullptr, SECTION_EVENT, -1, -1);
+        EXPECT_FALSE(queue.Contains(first));
+        EXPECT_TRUE(queue.Contains(second));
+    }
+    EXPECT_TRUE(queue.IsEmpty());
+    CTextLayout kept;
+    CTextLayoutState::Of(kept);
+    queue.Add(kept);
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+    CSpellQueue::SetCurrent(before);
+}
+
+// A message of the loader or the watcher thread waits for the user-interface
+// thread (a dialog shown from another thread would crash).
+TEST(WordList, MessagesFromOtherThreadsAreShownOnTheUiThread)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CWordList list;
+    list.SetLocation(dir.path());
+    ASSERT_TRUE(WriteBytes(list.GetPath(), "\xEF\xBB\xBF\xFF\n"));
+    bool loaded = true;
+    std::thread loader([&] { loaded = list.Load(); });
+    loader.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(reporter.messages.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_TRUE(reporter.messages[0].text.endsWith(QStringLiteral("User word list file encoding error")));
 }
