@@ -122,6 +122,10 @@ public:
     // ---- Printing: the text viewer of reports and logs ----
     void ShowTextDialog(const QString& title, const QString& text) override;
 
+    // ---- Spelling: an undo step's words, added to or removed from the
+    // checker's user list (nothing before the checker exists) ----
+    void ApplyUserWords(const QStringList& words, bool add) override;
+
 private:
     CQuorvelApp& m_app;
     CDpi m_screenDpi;

@@ -1,5 +1,7 @@
 #include "app/QuorvelApp.h"
 
+#include "editing/SpellCheck.h"
+
 #include "app/AppDocumentHost.h"
 #include "app/AppEngineHost.h"
 #include "app/AppPrinterHost.h"
@@ -310,6 +312,9 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
 {
     // ---- Printers: the printer is chosen before the document lays out ----
     InstallPrinterHost();
+    // ---- Spelling: the dictionary loads while the window is made ----
+    if (!(m_dwAppFlags & AF_EMBEDDED))
+        StartSpellCheckLoader();
     // The document manager with its recent-file list (15 entries).
     EnsureDocManager();
     // The document, the main frame and the board view.
@@ -341,6 +346,7 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
     m_pMainWindow->show();
     if (m_pViewWidget)
         m_pViewWidget->setFocus(Qt::OtherFocusReason);
+    WaitForSpellCheckLoader();
     if (m_bPendingScroll && m_pDocument && m_pHost) {
         m_bPendingScroll = false;
         m_pHost->RestoreScrollPosition(*m_pDocument, m_ptPendingScroll.x, m_ptPendingScroll.y);

@@ -14,6 +14,7 @@
 #include "engines/ScoreDialogs.h"
 #include "platform/FontService.h"
 #include "view/Geometry.h"
+#include "view/SpellQueue.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -28,6 +29,8 @@
 #include <vector>
 
 class CAppPrinterHost;
+class CSpellCheck;
+class CTextLayout;
 class CPlayAnalysis;
 class CSplashDialog;
 class CUpdateCheck;
@@ -442,6 +445,34 @@ private:
     void InstallPrinterCommands(CCommandTable& commands);
     std::unique_ptr<CAppPrinterHost> m_pPrinterHost;
     std::unique_ptr<TScopedHostRole<CPrinterHost>> m_pPrinterHostScope;
+
+    // ---- Spelling: the loader thread, the checker and its background queue ----
+public:
+    // Starts the thread that builds the spelling checker (below-normal
+    // priority) and connects the idle hooks and the exit steps to it.
+    void StartSpellCheckLoader();
+    // Waits for the loader (the splash window says so); the checker's load
+    // error, if any, is shown after the wait. Nothing when no loader runs.
+    void WaitForSpellCheckLoader();
+    // The checker, null until the loader has ended and been waited for (or
+    // when it could not be built).
+    CSpellCheck* GetSpellCheck() const { return m_pSpellCheck.get(); }
+    // A text layout leaves the background spelling queue (before it is
+    // attached again or destroyed).
+    void RemoveFromSpellQueue(CTextLayout& layout);
+    CSpellQueue& GetSpellQueue() { return m_spellQueue; }
+    // The user's word list changed on disk: reloaded and the page checked
+    // again when spelling is on.
+    void OnWordListChanged();
+private:
+    // Takes over what the ended loader built.
+    void ReleaseSpellLoader();
+    std::thread m_spellLoader;
+    std::atomic<bool> m_bSpellLoaderDone{false};
+    std::unique_ptr<CSpellCheck> m_pLoadedSpellCheck;   // written by the loader, read after its end
+    std::unique_ptr<CSpellCheck> m_pSpellCheck;
+    CSpellQueue m_spellQueue;
+    bool m_bSpellQueueInstalled = false;
 };
 
 // The application.

@@ -35,6 +35,9 @@ packages=(
   desktop-file-utils shared-mime-info libglib2.0-bin
   # ---- Hand-record titles: TIFF logos are read through Qt's image plugins ----
   qt6-image-formats-plugins
+  # ---- Spelling: the word list and the Unicode character names the data
+  # archives are built from ----
+  wamerican unicode-data
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
@@ -43,6 +46,11 @@ fi
 # With --bench: the deal generator the internal dealer's benchmark runs against.
 if [[ " $* " == *" --bench "* ]]; then
   packages+=(dealer)
+fi
+# ---- Spelling: with --bench, the spelling library the dictionary's benchmark
+# measures against ----
+if [[ " $* " == *" --bench "* ]]; then
+  packages+=(libhunspell-dev)
 fi
 
 missing=()

@@ -5,6 +5,7 @@
 #include "document/PipFont.h"
 #include "model/TextHelpers.h"
 #include "view/DrawText.h"
+#include "view/SpellQueue.h"
 
 #include <algorithm>
 #include <climits>
@@ -135,7 +136,12 @@ CTextLayoutState::CTextLayoutState(CTextLayout& owner) : m_layout(owner)
     Reset();
 }
 
-CTextLayoutState::~CTextLayoutState() = default;
+CTextLayoutState::~CTextLayoutState()
+{
+    // The background check must not reach a layout that is gone.
+    if (CSpellQueue* queue = CSpellQueue::Current())
+        queue->Remove(m_layout);
+}
 
 CTextLayoutState& CTextLayoutState::Of(CTextLayout& layout)
 {
@@ -149,6 +155,8 @@ CTextLayoutState& CTextLayoutState::Of(CTextLayout& layout)
 
 void CTextLayoutState::Reset()
 {
+    if (CSpellQueue* queue = CSpellQueue::Current())
+        queue->Remove(m_layout);
     ForgetPrinterExtent();
     m_chars.clear();
     m_drawnChars.clear();
@@ -686,8 +694,12 @@ void CTextLayoutState::Reflow(CDrawText& dc)
     m_dZoom = -1.0;
     m_bSpellingComplete = false;
     if (m_bSpelling && dc.m_nRenderKind == CDrawText::RENDER_SCREEN && !dc.m_bSuppressOutput &&
-        m_env.m_bSpellingSwitch && m_env.m_pSpellChecker)
-        SpellCheckAll();
+        m_env.m_bSpellingSwitch) {
+        if (m_env.m_pSpellChecker)
+            SpellCheckAll();
+        else if (CSpellQueue* queue = CSpellQueue::Current())
+            queue->Add(m_layout);   // checked in idle time once the checker exists
+    }
 
     if (m_nCentringWidth != 0) {
         for (std::size_t l = 0; l < m_lineOffsets.size(); ++l) {

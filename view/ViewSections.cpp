@@ -17,6 +17,7 @@
 #include "view/DiagramSupport.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
+#include "view/SpellQueue.h"
 #include "view/TextLayoutState.h"
 #include "view/ViewTextHelpers.h"
 
@@ -416,6 +417,10 @@ void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int sec
     env.m_bTextSymbolFace = IsSymbolFontName(font.GetFaceName());
     env.m_pPipFont = &m_doc.m_pipFont;
     env.m_pWindow = m_pWindow.get();
+    // Spelling: the application's checker, once its loader has built it.
+    const CSpellQueue* spelling = CSpellQueue::Current();
+    env.m_pSpellChecker = spelling ? spelling->GetChecker() : nullptr;
+    env.m_bSpellingSwitch = spelling && spelling->IsSpellingOn();
 }
 
 void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot,

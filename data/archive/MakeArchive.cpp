@@ -1,0 +1,93 @@
+// The build's maker of the program's data archives.
+//   qvmkarchive wordlist INPUT OUTPUT ENTRY   a UTF-8 word list, one word a
+//       line, packed as Windows-1252 text; a word that does not fit 1252
+//       fails (the dictionary reads its archive as 1252)
+//   qvmkarchive text INPUT OUTPUT ENTRY       the file's bytes as they are
+// Exit code 0 on success, 1 with a message on standard error otherwise.
+
+#include "data/archive/ZipWriter.h"
+#include "platform/CodePage.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStringDecoder>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int Fail(const QString& text)
+{
+    std::fprintf(stderr, "qvmkarchive: %s\n", qPrintable(text));
+    return 1;
+}
+
+// The list's words as 1252 text, one a line; an error text instead when a
+// line is not UTF-8 or does not fit.
+bool ConvertWordList(const QByteArray& input, const QString& inputName, QByteArray& out, QString& error)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(input);
+    if (decoder.hasError()) {
+        error = QStringLiteral("%1: not UTF-8 text").arg(inputName);
+        return false;
+    }
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString word = lines[i];
+        if (word.endsWith(u'\r'))
+            word.chop(1);
+        if (word.isEmpty())
+            continue;
+        const std::optional<QByteArray> bytes = EncodeCp1252(word);
+        if (!bytes) {
+            error = QStringLiteral("%1:%2: the word \"%3\" does not fit Windows-1252").arg(inputName).arg(i + 1).arg(word);
+            return false;
+        }
+        out.append(*bytes);
+        out.append('\n');
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+        return Fail(QStringLiteral("usage: qvmkarchive wordlist|text INPUT OUTPUT ENTRY"));
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString inputName = QString::fromLocal8Bit(argv[2]);
+    const QString outputName = QString::fromLocal8Bit(argv[3]);
+    const QString entry = QString::fromLocal8Bit(argv[4]);
+    if (mode != u"wordlist" && mode != u"text")
+        return Fail(QStringLiteral("unknown kind \"%1\"").arg(mode));
+
+    QFile input(inputName);
+    if (!input.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("%1: %2").arg(inputName, input.errorString()));
+    const QByteArray bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        return Fail(QStringLiteral("%1: %2").arg(inputName, input.errorString()));
+
+    QByteArray data;
+    if (mode == u"wordlist") {
+        QString error;
+        if (!ConvertWordList(bytes, inputName, data, error))
+            return Fail(error);
+    } else {
+        data = bytes;
+    }
+
+    QByteArray archive;
+    try {
+        archive = MakeZipArchive(entry, data);
+    } catch (const std::exception& e) {
+        return Fail(QStringLiteral("%1: %2").arg(outputName, QString::fromLocal8Bit(e.what())));
+    }
+    QSaveFile output(outputName);
+    if (!output.open(QIODevice::WriteOnly) || output.write(archive) != archive.size() || !output.commit())
+        return Fail(QStringLiteral("%1: %2").arg(outputName, output.errorString()));
+    return 0;
+}

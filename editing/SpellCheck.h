@@ -1,0 +1,162 @@
+#pragma once
+// The spelling dictionary: the words of Wordlist.zip (shipped beside the
+// program) in a hash set, extended by the user's own word list, with a table
+// of character classes that says what a word character is. It tells whether
+// a word is correct, proposes corrections and lists the words that begin
+// with a prefix (Complete Word). The application builds the one instance on
+// its loader thread and keeps it until exit; afterwards every call comes from
+// the user-interface thread.
+
+#include "editing/WordList.h"
+#include "view/TextLayoutState.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CSpellCheck final : public CSpellChecker
+{
+public:
+    // Character classes; a character with a non-zero class is a word character.
+    enum : std::uint16_t { CLASS_UPPER = 1, CLASS_DIGIT = 2, CLASS_LOWER = 4, CLASS_SEEN = 8 };
+    // Corrections are proposed for words up to this length: the candidates
+    // cost the square of the length times the alphabet, and a long run of
+    // letters would hold the user-interface thread for many seconds.
+    static constexpr int kMaxSuggestLength = 64;
+    // Longer words are not added.
+    static constexpr int kMaxWordLength = 4095;
+
+    // Builds the structures and loads the dictionary from the archive, then
+    // the user's word list (in the documents folder, whose absence is logged
+    // unless noUserInterface).
+    explicit CSpellCheck(const QString& archivePath = DefaultArchivePath(), bool noUserInterface = false);
+    // A dictionary of the given text alone (Windows-1252 bytes, one word a
+    // line), without the user's list: for the fuzz target and tests.
+    struct CTextOnly {};
+    CSpellCheck(CTextOnly, QByteArrayView text);
+    ~CSpellCheck() override;
+    CSpellCheck(const CSpellCheck&) = delete;
+    CSpellCheck& operator=(const CSpellCheck&) = delete;
+
+    // Wordlist.zip where the program's data lies (beside the program in the
+    // build tree, share/quorvel installed).
+    static QString DefaultArchivePath();
+
+    // Empty when loading went well; else what went wrong, for the user.
+    const QString& GetErrorMessage() const { return m_strError; }
+    int GetWordCount() const { return m_nLiveWords; }
+
+    // ---- Words ----
+    // Adds a copy; false for a word with white space, one too long or one
+    // already there.
+    bool AddWord(QStringView word);
+    bool AddWordCopy(QStringView word) { return AddWord(word); }
+    // False when the word was not there.
+    bool RemoveWord(QStringView word);
+    // Exact look-up; with retry a word starting with a capital is looked up
+    // once more with that letter in lower case.
+    bool Lookup(QStringView word, bool retry) const;
+    // Correct: shorter than 2 characters, all digits, a card holding, or
+    // found (with retry). When wrong and suggestions are asked for, the list
+    // is filled first (nothing for words above kMaxSuggestLength).
+    bool CheckWord(QStringView word, QStringList* suggestions);
+    bool CheckWord(QStringView word) override { return CheckWord(word, nullptr); }
+    // Whether the word is a card holding: ranks "AKQJT98765432" (T also
+    // "10") in strictly falling order, then any number of small cards "x",
+    // at most 13 cards.
+    static bool IsCardHolding(QStringView word);
+
+    // ---- Prefix search (Complete Word) ----
+    // The position of the first word, in case-insensitive order (a
+    // lower-case form before its capitalised one), that begins with the
+    // prefix in either case; -1 when none does.
+    int FindPrefix(QStringView prefix);
+    // The word at a position of that order; a null view past the end.
+    QStringView GetSortedWord(int position);
+    // Whether the word begins with the prefix, case-insensitively.
+    static bool StartsWithFolded(QStringView word, QStringView prefix);
+
+    // ---- Character classes ----
+    int GetCharClass(char16_t ch) const;
+    void SetCharClass(char16_t ch, int charClass);
+    // The characters with a class: 1-255 in code order, then the others in
+    // the order they were first given one; 0 after the last.
+    char16_t NextAlphabetChar(char16_t ch) const;
+
+    // ---- The user's word list ----
+    // The list, made and loaded on first use; null when it cannot be loaded
+    // (a later call tries again). With reloaded given, the list is read again
+    // when its file changed, and reloaded says whether it was.
+    CWordList* GetWordList(bool* reloaded = nullptr);
+    // The list's words join the dictionary; those it had already are marked
+    // as such in the list, so that reloading the list keeps them.
+    void MergeUserWords();
+    // Reads the list again when its file changed since it was last read or
+    // written: its own words leave the dictionary, the new ones join it.
+    bool ReloadUserWordsIfChanged(CWordList& list);
+    // Add or remove one word, in the list's file and in the dictionary; a
+    // failed save leaves the list and the dictionary as they were (false).
+    bool AddUserWord(const QString& word);
+    bool RemoveUserWord(const QString& word);
+    // The same for the words of an undo step, saving once.
+    bool AddUserWords(const QStringList& words);
+    bool RemoveUserWords(const QStringList& words);
+    // Called on the user-interface thread when the list's file was changed
+    // from outside (the owner reloads and checks the page again).
+    void SetUserWordsChangedHandler(std::function<void()> handler) { m_onUserWordsChanged = std::move(handler); }
+
+private:
+    struct CWord
+    {
+        const char16_t* text = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+        bool removed = false;
+    };
+    static std::uint32_t Hash(QStringView word);
+    void InitClasses();
+    void LoadDictionary(const QString& archivePath);
+    void LoadText(QByteArrayView bytes);
+    bool AddWordAt(const char16_t* text, std::uint32_t length);
+    int FindIndex(QStringView word) const;
+    void InsertSlot(std::uint32_t index);
+    void GrowTable();
+    void SortWords();
+    void Suggest(QStringView word, QStringList& out) const;
+    std::vector<char16_t> Alphabet() const;
+    // The list's state before a change that may fail to save.
+    struct CListSnapshot
+    {
+        QStringList words;
+        std::vector<std::uint8_t> flags;
+    };
+    bool SaveOrRestore(CWordList& list, const CListSnapshot& before);
+
+    std::uint8_t m_classes[256] = {};
+    std::vector<std::pair<char16_t, std::uint16_t>> m_extClasses;  // above 255, in order of entry
+    std::unordered_map<char16_t, std::uint16_t> m_extIndex;
+
+    std::unique_ptr<char16_t[]> m_pText;        // the dictionary's text; its words point into it
+    std::deque<std::u16string> m_copies;        // words added later
+    std::vector<CWord> m_words;                 // in order of addition
+    std::vector<std::uint32_t> m_slots;         // open addressing: word index + 1, 0 empty
+    std::uint32_t m_nUsedSlots = 0;             // live and removed entries in the table
+    int m_nLiveWords = 0;
+    std::vector<std::uint32_t> m_sorted;        // live word indices in prefix-search order
+    bool m_bUnsorted = true;
+
+    std::unique_ptr<CWordList> m_pWordList;
+    bool m_bNoUserInterface = false;
+    bool m_bUserWords = true;
+    std::function<void()> m_onUserWordsChanged;
+    QString m_strError;
+};

@@ -1,0 +1,181 @@
+// Spelling in the windowed start, offscreen: the loader builds the checker
+// from the archive beside the program, the view marks the misspelled words
+// of the page, the background queue checks a layout word by word in idle
+// time, and an undo step's words reach the user's list.
+
+#include "AppTestSupport.h"
+
+#include "app/ViewWidget.h"
+#include "document/AppServices.h"
+#include "document/QuorvelDoc.h"
+#include "editing/SpellCheck.h"
+#include "model/PBNGame.h"
+#include "view/QuorvelView.h"
+#include "view/SpellQueue.h"
+#include "view/TextLayoutState.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SpellingWindow : public CAppTest
+{
+protected:
+    void SetUp() override
+    {
+        CAppTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("spell.pbn"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("% PBN 2.1\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+                  "[Deal \"N:AKQ.JT9.876.5432 JT9.876.5432.AKQ 876.5432.AKQ.JT9 5432.AKQ.JT9.876\"]\r\n"
+                  "{Thsi hand is a good exampel with AKQx in spades.}\r\n");
+        out.close();
+        QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                          .filePath(QStringLiteral("QVWordList.txt")));
+        app.SetWindowed(true);
+        app.SetArguments({file});
+    }
+    void TearDown() override
+    {
+        app.ExitInstance();
+        CAppTest::TearDown();
+    }
+
+    // The layout that holds the commentary, laid out and shown.
+    CTextLayout* CommentaryLayout()
+    {
+        std::vector<CTextLayout*> layouts;
+        app.GetDocument()->GetGame(0)->GetTextLayouts(layouts, false);
+        for (CTextLayout* layout : layouts) {
+            if (layout->m_strText.contains(QStringLiteral("Thsi")))
+                return layout;
+        }
+        return nullptr;
+    }
+
+    // Whether each word of the layout is marked misspelled, by its text.
+    static QMap<QString, bool> Marks(CTextLayout& layout)
+    {
+        QMap<QString, bool> marks;
+        const CTextLayoutState& state = CTextLayoutState::Of(layout);
+        QString word;
+        bool marked = false;
+        for (const CTextLayoutState::CChar& c : state.m_chars) {
+            if (QChar(c.m_ch).isLetterOrNumber()) {
+                word += QChar(c.m_ch);
+                marked = marked || (c.m_nFlags & CTextLayoutState::CF_MISSPELLED);
+            } else if (!word.isEmpty()) {
+                marks[word] = marked;
+                word.clear();
+                marked = false;
+            }
+        }
+        return marks;
+    }
+
+    QImage Shown()
+    {
+        CViewWidget* widget = app.GetViewWidget();
+        widget->viewport()->update();
+        QApplication::processEvents();
+        return widget->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The red pixels of the view: the suits' and the misspelling marks'.
+    static int RedPixels(const QImage& image)
+    {
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                red += qRed(p) > 180 && qGreen(p) < 100 && qBlue(p) < 100;
+            }
+        return red;
+    }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+} // namespace
+
+TEST_F(SpellingWindow, TheLoaderBuildsTheCheckerAndThePageIsMarked)
+{
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    CSpellCheck* checker = app.GetSpellCheck();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_TRUE(checker->GetErrorMessage().isEmpty()) << checker->GetErrorMessage().toStdString();
+    EXPECT_EQ(checker->GetWordCount(), 104334);
+    EXPECT_TRUE(sink.MessageTexts().isEmpty()) << sink.MessageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(app.m_spellHooks.exists && app.m_spellHooks.exists());
+
+    // The page was laid out while the dictionary loaded: its texts wait in
+    // the background queue and are marked in idle time.
+    QDeadlineTimer deadline(5000);
+    while (!app.GetSpellQueue().IsEmpty() && !deadline.hasExpired()) {
+        // The main loop's way: idle work runs when the loop would block.
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_TRUE(app.GetSpellQueue().IsEmpty());
+    const QImage marked = Shown();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    const QMap<QString, bool> marks = Marks(*layout);
+    EXPECT_TRUE(marks.value(QStringLiteral("Thsi")));
+    EXPECT_TRUE(marks.value(QStringLiteral("exampel")));
+    EXPECT_FALSE(marks.value(QStringLiteral("hand"), true));
+    EXPECT_FALSE(marks.value(QStringLiteral("AKQx"), true));
+
+    // Without the marks the view shows fewer red pixels: the zigzags were
+    // drawn under the words.
+    CTextLayoutState& state = CTextLayoutState::Of(*layout);
+    CTextSelection all;
+    all.m_nCaret = static_cast<int>(state.m_chars.size()) - 1;
+    state.MarkMisspelled(all, false);
+    const QImage clean = Shown();
+    EXPECT_GT(RedPixels(marked), RedPixels(clean) + 20);
+
+    // Queued, the layout is checked again a word per idle pass.
+    app.GetSpellQueue().Add(*layout);
+    app.GetSpellQueue().Add(*layout);
+    int passes = 0;
+    while (app.OnIdle(0) && passes < 1000)
+        ++passes;
+    EXPECT_GE(passes, 9);
+    EXPECT_TRUE(app.GetSpellQueue().IsEmpty());
+    EXPECT_EQ(Marks(*layout), marks);
+
+    // The exit step takes the checker and the queue away.
+    app.m_exitHooks[CQuorvelApp::EXIT_SPELL_CHECK]();
+    EXPECT_EQ(app.GetSpellCheck(), nullptr);
+    EXPECT_EQ(CSpellQueue::Current(), nullptr);
+    EXPECT_FALSE(app.OnIdle(0));
+}
+
+// An undo or redo of Correct Spelling gives its words to the user's list.
+TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
+{
+    ASSERT_TRUE(app.InitInstance());
+    CSpellCheck* checker = app.GetSpellCheck();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_FALSE(checker->CheckWord(u"Thsi"));
+    CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, true);
+    EXPECT_TRUE(checker->CheckWord(u"Thsi"));
+    ASSERT_NE(checker->GetWordList(), nullptr);
+    EXPECT_EQ(checker->GetWordList()->m_words, QStringList{QStringLiteral("Thsi")});
+    CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, false);
+    EXPECT_FALSE(checker->CheckWord(u"Thsi"));
+    EXPECT_TRUE(checker->GetWordList()->m_words.isEmpty());
+}

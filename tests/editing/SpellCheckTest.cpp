@@ -1,0 +1,449 @@
+// The spelling dictionary on small archives made by the build's archive
+// writer, and the user's word list with its watcher, in the test's own home.
+
+#include "data/archive/ZipWriter.h"
+#include "editing/SpellCheck.h"
+#include "editing/WordList.h"
+#include "model/TextLayout.h"
+#include "view/SpellQueue.h"
+#include "view/TextLayoutState.h"
+#include "TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A dictionary archive of the words (Windows-1252 text, as the build makes it).
+class CDictionary
+{
+public:
+    explicit CDictionary(const QByteArray& text)
+    {
+        m_path = m_dir.filePath(QStringLiteral("Wordlist.zip"));
+        EXPECT_TRUE(WriteBytes(m_path, MakeZipArchive(QStringLiteral("Wordlist.txt"), text)));
+    }
+    const QString& Path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// The user's list in the test's documents folder, gone before each test.
+QString UserListPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder).filePath(QStringLiteral("QVWordList.txt"));
+}
+
+void RemoveUserList()
+{
+    QFile::remove(UserListPath());
+}
+
+// Runs the event loop until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+const QByteArray kWords = "hello\nhelp\nheld\nhell\nthe\nthen\nParis\n"
+                          "apple\nApple\napricot\napple's\nbanana\nApe\ncaf\xE9\n\x8Akoda\n";
+
+// A checker of the small dictionary above, with no user list to begin with.
+class SpellCheckTest : public ::testing::Test
+{
+protected:
+    CRecordingReporter reporter;
+    const bool listRemoved = (RemoveUserList(), true);
+    const CDictionary dictionary{kWords};
+    CSpellCheck checker{dictionary.Path()};
+};
+
+} // namespace
+
+TEST_F(SpellCheckTest, CheckWord)
+{
+    EXPECT_TRUE(checker.GetErrorMessage().isEmpty()) << checker.GetErrorMessage().toStdString();
+    struct Case {
+        const char16_t* word;
+        bool correct;
+    };
+    const Case cases[] = {
+        {u"x", true},                   // shorter than two characters
+        {u"20260", true},               // a number
+        {u"AKQJT98765432", true},       // all thirteen ranks
+        {u"AKQJ1098765432", true},      // ten written "10"
+        {u"AKQJT98765432x", false},     // fourteen cards
+        {u"AQTx", true},
+        {u"KJxx", true},
+        {u"QK", false},                 // rising
+        {u"AxK", false},                // a rank after a small card
+        {u"akq", false},                // ranks are capitals
+        {u"hello", true},
+        {u"Hello", true},               // a capital at a sentence start
+        {u"HELLO", false},
+        {u"Paris", true},
+        {u"paris", false},              // words compare exactly
+        {u"caf\u00E9", true},           // read as Windows-1252
+        {u"\u0160koda", true},
+        {u"helo", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(checker.CheckWord(QStringView(c.word)), c.correct) << QString::fromUtf16(c.word).toStdString();
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+TEST_F(SpellCheckTest, SuggestionsInOrder)
+{
+    QStringList suggestions;
+    // Insertions, then replacements in alphabet order.
+    ASSERT_FALSE(checker.CheckWord(u"helo", &suggestions));
+    EXPECT_EQ(suggestions, (QStringList{"hello", "held", "hell", "help"}));
+    // A capitalised misspelling: each lower-case suggestion is followed by
+    // its capitalised form.
+    ASSERT_FALSE(checker.CheckWord(u"Xthe", &suggestions));
+    EXPECT_EQ(suggestions, (QStringList{"the", "The"}));
+    // Transposed, found with the capital retried in lower case.
+    ASSERT_FALSE(checker.CheckWord(u"Teh", &suggestions));
+    EXPECT_EQ(suggestions, (QStringList{"The"}));
+    // Two words.
+    ASSERT_FALSE(checker.CheckWord(u"hellohelp", &suggestions));
+    EXPECT_EQ(suggestions, (QStringList{"hello help"}));
+    // Case variants come first.
+    ASSERT_FALSE(checker.CheckWord(u"HELLO", &suggestions));
+    ASSERT_FALSE(suggestions.isEmpty());
+    EXPECT_EQ(suggestions.first(), QStringLiteral("hello"));
+}
+
+// Candidates cost the square of the length times the alphabet: beyond 64
+// characters none are made, so a long run of letters answers at once.
+TEST(SpellCheck, NoSuggestionsBeyond64Characters)
+{
+    CRecordingReporter reporter;
+    RemoveUserList();
+    const QByteArray long63(63, 'a');
+    const CDictionary dictionary(long63 + "\n" + QByteArray(64, 'b') + "\n");
+    CSpellCheck checker(dictionary.Path());
+    QStringList suggestions;
+    ASSERT_FALSE(checker.CheckWord(QString(64, u'a'), &suggestions));
+    EXPECT_EQ(suggestions, QStringList{QString::fromLatin1(long63)});
+    ASSERT_FALSE(checker.CheckWord(QString(65, u'b'), &suggestions));
+    EXPECT_TRUE(suggestions.isEmpty());
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(checker.CheckWord(QString(10000, u'q'), &suggestions));
+    EXPECT_TRUE(suggestions.isEmpty());
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST(SpellCheck, DictionaryLines)
+{
+    CRecordingReporter reporter;
+    RemoveUserList();
+    const CDictionary dictionary("first\r\n\r\n// a comment\r\ntwo words\r\nfirst\rlast");
+    CSpellCheck checker(dictionary.Path());
+    // The duplicate is ignored.
+    EXPECT_EQ(checker.GetWordCount(), 2);
+    EXPECT_TRUE(checker.CheckWord(u"last"));
+    EXPECT_FALSE(checker.CheckWord(u"comment"));
+    EXPECT_EQ(checker.GetErrorMessage(), QStringLiteral("Dictionary words may not contain spaces: two words"));
+
+    // A missing archive leaves the dictionary empty.
+    CSpellCheck missing(dictionary.Path() + QStringLiteral(".gone"));
+    EXPECT_EQ(missing.GetErrorMessage(),
+              QStringLiteral("Word list not found or could not be unzipped: %1").arg(dictionary.Path() + QStringLiteral(".gone")));
+    EXPECT_EQ(missing.GetWordCount(), 0);
+    EXPECT_FALSE(missing.CheckWord(u"hello"));
+    EXPECT_TRUE(missing.CheckWord(u"42"));
+}
+
+TEST_F(SpellCheckTest, PrefixWalkAndClasses)
+{
+    auto walk = [&](QStringView prefix) {
+        QStringList words;
+        int at = checker.FindPrefix(prefix);
+        if (at < 0)
+            return words;
+        for (QStringView word = checker.GetSortedWord(at); !word.isNull() && CSpellCheck::StartsWithFolded(word, prefix);
+             word = checker.GetSortedWord(++at))
+            words.append(word.toString());
+        return words;
+    };
+    EXPECT_EQ(walk(u"ap"), (QStringList{"Ape", "apple", "Apple", "apple's", "apricot"}));
+    EXPECT_EQ(walk(u"APPL"), (QStringList{"apple", "Apple", "apple's"}));
+    EXPECT_TRUE(walk(u"zz").isEmpty());
+    EXPECT_TRUE(walk(u"applesauce").isEmpty());
+    // A word added later takes its place at the next search.
+    ASSERT_TRUE(checker.AddWord(u"apt"));
+    EXPECT_EQ(walk(u"apr").size(), 1);
+    EXPECT_EQ(walk(u"ap").last(), QStringLiteral("apt"));
+    ASSERT_TRUE(checker.RemoveWord(u"apple"));
+    EXPECT_EQ(walk(u"appl"), (QStringList{"Apple", "apple's"}));
+
+    // Classes: letters and digits by Unicode, other characters of words
+    // seen in the dictionary; the alphabet lists 1-255, then the rest.
+    EXPECT_EQ(checker.GetCharClass(u'A'), CSpellCheck::CLASS_UPPER);
+    EXPECT_EQ(checker.GetCharClass(u'\u00E9'), CSpellCheck::CLASS_LOWER);
+    EXPECT_EQ(checker.GetCharClass(u'7'), CSpellCheck::CLASS_DIGIT);
+    EXPECT_EQ(checker.GetCharClass(u'\''), CSpellCheck::CLASS_SEEN);
+    EXPECT_EQ(checker.GetCharClass(u'\u0160'), CSpellCheck::CLASS_SEEN);
+    EXPECT_EQ(checker.GetCharClass(u' '), 0);
+    EXPECT_EQ(checker.NextAlphabetChar(0), u'\'');
+    EXPECT_EQ(checker.NextAlphabetChar(u'\u00FF'), u'\u0160');
+    EXPECT_EQ(checker.NextAlphabetChar(u'\u0160'), 0);
+}
+
+TEST(WordList, ReadsWhatEditorsWrite)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CWordList list;
+    list.SetLocation(dir.path());
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF// header\r\ncaf\xC3\xA9\r\n", {"caf\u00E9"}},
+        // Valid UTF-8 without a label is UTF-8: read as 1252 and saved, the
+        // word would come back as "cafÃ©".
+        {"unlabelled UTF-8", "na\xC3\xAFve\n", {"na\u00EFve"}},
+        {"Windows-1252", "caf\xE9\r\n  spaced \t\r\n// comment\n\n\x8A" "a\n", {"caf\u00E9", "spaced", "\u0160a"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(list.GetPath(), c.bytes));
+        EXPECT_TRUE(list.Load()) << c.what;
+        EXPECT_EQ(list.m_words, c.words) << c.what;
+    }
+    EXPECT_TRUE(reporter.messages.empty());
+
+    // A labelled file that is not UTF-8 is refused, not read as mojibake.
+    ASSERT_TRUE(WriteBytes(list.GetPath(), "\xEF\xBB\xBF" "caf\xE9\n"));
+    EXPECT_FALSE(list.Load());
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].text, list.GetPath() + QStringLiteral(": User word list file encoding error"));
+
+    // Missing: an empty list, no message.
+    ASSERT_TRUE(QFile::remove(list.GetPath()));
+    EXPECT_TRUE(list.Load());
+    EXPECT_TRUE(list.m_words.isEmpty());
+    EXPECT_EQ(reporter.messages.size(), 1u);
+}
+
+TEST(WordList, SaveAndChangeStamp)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CWordList list;
+    list.SetLocation(dir.path());
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(list.HasFileChanged());
+    list.AddWord(QStringLiteral("caf\u00E9"));
+    list.AddWord(QStringLiteral("Quorvel"));
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(ReadBytes(list.GetPath()),
+              QByteArray("\xEF\xBB\xBF// Quorvel spelling checker supplemental word list\r\ncaf\xC3\xA9\r\nQuorvel\r\n"));
+    EXPECT_FALSE(list.HasFileChanged());
+    EXPECT_EQ(list.Find(u"Quorvel"), 1);
+    EXPECT_EQ(list.Find(u"quorvel"), -1);
+
+    // Rewritten at once with as many bytes: the same second, the same size,
+    // a change all the same.
+    QByteArray bytes = ReadBytes(list.GetPath());
+    bytes.replace("Quorvel", "Quarvel");
+    ASSERT_TRUE(WriteBytes(list.GetPath(), bytes));
+    EXPECT_TRUE(list.HasFileChanged());
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(list.HasFileChanged());
+    // Deleted: changed, since it existed.
+    ASSERT_TRUE(QFile::remove(list.GetPath()));
+    EXPECT_TRUE(list.HasFileChanged());
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+TEST_F(SpellCheckTest, UserWords)
+{
+    ASSERT_NE(checker.GetWordList(), nullptr);
+    EXPECT_FALSE(QFile::exists(UserListPath()));
+
+    // The first word made the file, with its mark and header.
+    ASSERT_TRUE(checker.AddUserWord(QStringLiteral("Quorvel")));
+    EXPECT_TRUE(checker.CheckWord(u"Quorvel"));
+    EXPECT_EQ(ReadBytes(UserListPath()),
+              QByteArray("\xEF\xBB\xBF// Quorvel spelling checker supplemental word list\r\nQuorvel\r\n"));
+    // A dictionary word in the user's list stays when the list changes.
+    ASSERT_TRUE(checker.AddUserWord(QStringLiteral("hello")));
+    ASSERT_TRUE(checker.RemoveUserWord(QStringLiteral("hello")));
+    EXPECT_TRUE(checker.CheckWord(u"hello"));
+    ASSERT_TRUE(checker.RemoveUserWord(QStringLiteral("Quorvel")));
+    EXPECT_FALSE(checker.CheckWord(u"Quorvel"));
+
+    // An undo step's words, both ways.
+    ASSERT_TRUE(checker.AddUserWords({QStringLiteral("bidbox"), QStringLiteral("hello")}));
+    EXPECT_TRUE(checker.CheckWord(u"bidbox"));
+    ASSERT_TRUE(checker.RemoveUserWords({QStringLiteral("bidbox"), QStringLiteral("hello"), QStringLiteral("then")}));
+    EXPECT_FALSE(checker.CheckWord(u"bidbox"));
+    EXPECT_TRUE(checker.CheckWord(u"hello"));
+    EXPECT_TRUE(checker.CheckWord(u"then"));    // never the list's: stays
+
+    // A save that fails (the folder became a file) leaves the list and the
+    // dictionary as they were.
+    ASSERT_TRUE(checker.AddUserWord(QStringLiteral("kept")));
+    const QString folder = QFileInfo(UserListPath()).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(WriteBytes(folder, "not a folder"));
+    EXPECT_FALSE(checker.AddUserWord(QStringLiteral("lost")));
+    EXPECT_FALSE(checker.CheckWord(u"lost"));
+    EXPECT_EQ(checker.GetWordList()->m_words, QStringList{QStringLiteral("kept")});
+    EXPECT_FALSE(checker.RemoveUserWord(QStringLiteral("kept")));
+    EXPECT_TRUE(checker.CheckWord(u"kept"));
+    EXPECT_EQ(checker.GetWordList()->m_words, QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(reporter.messages.size(), 2u);
+    ASSERT_TRUE(QFile::remove(folder));
+}
+
+// The list's file changed by another program is seen within two seconds and
+// merged; the program's own save is not taken for a change.
+TEST_F(SpellCheckTest, WatcherSeesOutsideWritesOnly)
+{
+    int reloads = 0;
+    int notices = 0;
+    checker.SetUserWordsChangedHandler([&] {
+        ++notices;
+        bool reloaded = false;
+        checker.GetWordList(&reloaded);
+        reloads += reloaded ? 1 : 0;
+    });
+    ASSERT_NE(checker.GetWordList(), nullptr);
+
+    ASSERT_TRUE(checker.AddUserWord(QStringLiteral("Quorvel")));
+    EXPECT_TRUE(WaitFor([&] { return notices > 0; }, 2000));
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(reloads, 0);
+
+    // Another editor saves it in the same second, unlabelled UTF-8.
+    QByteArray bytes = ReadBytes(UserListPath());
+    bytes.replace("Quorvel", "Qu\xC3\xB6rvel");
+    QFile::remove(UserListPath() + QStringLiteral(".tmp"));
+    ASSERT_TRUE(WriteBytes(UserListPath() + QStringLiteral(".tmp"), bytes.mid(3)));
+    ASSERT_EQ(::rename(QFile::encodeName(UserListPath() + QStringLiteral(".tmp")).constData(),
+                       QFile::encodeName(UserListPath()).constData()), 0);
+    EXPECT_TRUE(WaitFor([&] { return reloads == 1; }, 2000));
+    EXPECT_TRUE(checker.CheckWord(u"Qu\u00F6rvel"));
+    EXPECT_FALSE(checker.CheckWord(u"Quorvel"));
+
+    // Written in place.
+    ASSERT_TRUE(WriteBytes(UserListPath(), "bidbox\n"));
+    EXPECT_TRUE(WaitFor([&] { return reloads == 2; }, 2000));
+    EXPECT_TRUE(checker.CheckWord(u"bidbox"));
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+// Stopping the watcher ends its wait at once, however long it has waited.
+TEST(WordList, DestroyedWhileWatching)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i) {
+        CWordList list;
+        list.SetLocation(dir.path());
+        ASSERT_TRUE(list.Load());
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// The background check's queue: a layout stands in it once and leaves it when
+// it is attached again or destroyed, the head too, and the next layout then
+// starts from its first word.
+TEST(SpellQueue, LayoutsLeaveWhenAttachedOrDestroyed)
+{
+    CSpellQueue queue;
+    CSpellQueue* const before = CSpellQueue::SetCurrent(&queue);
+    {
+        CTextLayout first;
+        CTextLayout second;
+        auto third = std::make_unique<CTextLayout>();
+        for (CTextLayout* layout : {&first, &second, third.get()})
+            CTextLayoutState::Of(*layout);
+        queue.Add(first);
+        queue.Add(second);
+        queue.Add(first);
+        queue.Add(*third);
+        EXPECT_TRUE(queue.Contains(first));
+        third.reset();
+        EXPECT_FALSE(queue.IsEmpty());
+        // No view: nothing is checked and the queue waits.
+        EXPECT_FALSE(queue.CheckNextWord(nullptr));
+        first.Attach(nullptr, SECTION_EVENT, -1, -1);
+        EXPECT_FALSE(queue.Contains(first));
+        EXPECT_TRUE(queue.Contains(second));
+    }
+    EXPECT_TRUE(queue.IsEmpty());
+    CTextLayout kept;
+    CTextLayoutState::Of(kept);
+    queue.Add(kept);
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+    CSpellQueue::SetCurrent(before);
+}
+
+// A message of the loader or the watcher thread waits for the user-interface
+// thread (a dialog shown from another thread would crash).
+TEST(WordList, MessagesFromOtherThreadsAreShownOnTheUiThread)
+{
+    CRecordingReporter reporter;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CWordList list;
+    list.SetLocation(dir.path());
+    ASSERT_TRUE(WriteBytes(list.GetPath(), "\xEF\xBB\xBF\xFF\n"));
+    bool loaded = true;
+    std::thread loader([&] { loaded = list.Load(); });
+    loader.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(reporter.messages.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_TRUE(reporter.messages[0].text.endsWith(QStringLiteral("User word list file encoding error")));
+}
