@@ -16,6 +16,7 @@
 #include "app/QtPrintHost.h"
 #include "app/SessionEndSignals.h"
 #include "app/ViewWidget.h"
+#include "editing/EditBoardDlg.h"
 #include "editing/EditingView.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
@@ -24,6 +25,7 @@
 #include "app/dialogs/NoGibDialog.h"
 #include "app/dialogs/ScoreTableDialog.h"
 #include "app/dialogs/SourceDialog.h"
+#include "app/dialogs/ValReportDialog.h"
 #include "widgets/KitServices.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
@@ -505,6 +507,14 @@ bool CQuorvelApp::CreateMainWindow()
         },
         [this] { return GetMonospaceFont(); }});
     InstallNoGibWindow(frame.get());
+    // The board editor: hands in the program's monospace face; the
+    // validation report's buttons follow an editor opening and closing.
+    CEditBoardDlg::SetServices(CBoardEditorServices{[this] { return GetMonospaceFont(); }, [] {
+                                                        if (CValReportDialog* report = ValidationReport::Window()) {
+                                                            report->UpdateButtons();
+                                                            report->setEnabled(true);
+                                                        }
+                                                    }});
     // The score table editor and the score import's prompt.
     m_pScoreDialogHostScope.reset();
     m_pScoreDialogHost = std::make_unique<CWindowScoreDialogHost>(frame.get());

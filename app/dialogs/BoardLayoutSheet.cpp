@@ -1,6 +1,6 @@
 #include "app/dialogs/BoardLayoutSheet.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "document/AppServices.h"
 #include "document/EngineServices.h"
 #include "document/QuorvelDoc.h"
