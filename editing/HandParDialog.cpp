@@ -93,7 +93,11 @@ int CHandParSpin::Value() const
 void CHandParSpin::SetValue(int value)
 {
     m_pEdit->setText(value == CHandGenerator::kAnyLength ? QString() : QString::number(value));
-    m_pEdit->selectAll();
+    // The text is selected where the user works; other edits show none.
+    if (m_pEdit->hasFocus())
+        m_pEdit->selectAll();
+    else
+        m_pEdit->deselect();
 }
 
 void CHandParSpin::SetRange(int maximum)
@@ -109,8 +113,8 @@ void CHandParSpin::Step(int delta)
     if (m_nMaximum <= 0)
         return;
     const int value = std::clamp(std::max(Value(), 0) + delta, 0, m_nMaximum);
-    SetValue(value);
     m_pEdit->setFocus();
+    SetValue(value);
     if (m_onStep)
         m_onStep();
 }

@@ -31,7 +31,8 @@ public:
     QLineEdit* Edit() const { return m_pEdit; }
     // The number in the edit, kAnyLength when it is empty.
     int Value() const;
-    // Sets the edit's text ("%d", or empty for kAnyLength) and selects it.
+    // Sets the edit's text ("%d", or empty for kAnyLength), selected while
+    // the edit has the focus.
     void SetValue(int value);
     // The arrows' range; the arrows are disabled when the maximum is 0.
     void SetRange(int maximum);
