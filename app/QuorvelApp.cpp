@@ -18,6 +18,7 @@
 #include "app/ViewWidget.h"
 #include "editing/EditBoardDlg.h"
 #include "editing/EditingView.h"
+#include "editing/EditorDeal.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
@@ -422,6 +423,8 @@ bool CQuorvelApp::CreateMainWindow()
         [](QWidget& control, const QString& topicFile) {
             ShowHelpPopup(control.objectName().toUInt(), topicFile, &control);
         }});
+    // The board editor's autofill log follows the Debug settings.
+    SetAutofillLogSource([this](QString& path) { return EnableAutofillLog(path); });
     InstallDialogs(*frame, [&commands](int command) { commands.Execute(command, ECommandSource::Control); });
     // View > Source: the text as loaded; View > New PBN: as it would be saved.
     commands.SetHandler(ID_VIEW_SOURCE, [this](int) {
