@@ -3,6 +3,7 @@
 #include "document/QuorvelDoc.h"
 #include "editing/BoardEditorRules.h"
 #include "editing/EditNotes.h"
+#include "editing/HandParDialog.h"
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
 #include "model/Score.h"
@@ -268,8 +269,7 @@ void CEditBoardDlg::BuildControls()
                                          QStringLiteral("Deals %1 a hand of the points and suit lengths you choose")
                                              .arg(QLatin1StringView(kSeatWords[seat])));
         parameters->setMaximumWidth(30);
-        // Dealt by the Hand Parameters window, which is not part of this program yet.
-        parameters->setEnabled(false);
+        connect(parameters, &QPushButton::clicked, this, [this, seat] { OnHandParameters(seat); });
         m_pHide[seat] = new QCheckBox(QStringLiteral("Hide"), this);
         m_pHide[seat]->setObjectName(Id(IDC_HIDE_NORTH + seat));
         m_pHide[seat]->setToolTip(QStringLiteral("Hides this hand in the diagram"));
@@ -431,6 +431,8 @@ void CEditBoardDlg::BuildControls()
         UpdateAutoScore();
     });
     connect(clearDeal, &QPushButton::clicked, this, &CEditBoardDlg::OnClearDeal);
+    connect(m_pRandom, &QPushButton::clicked, this, [this] { OnAutofill(false); });
+    connect(m_pBalanced, &QPushButton::clicked, this, [this] { OnAutofill(true); });
     connect(m_pUndo, &QPushButton::clicked, this, &CEditBoardDlg::OnUndo);
     connect(m_pAuction, &QPlainTextEdit::textChanged, this, [this] {
         EnableApply();
@@ -707,11 +709,8 @@ void CEditBoardDlg::LoadControls()
     m_bLoading = false;
 }
 
-bool CEditBoardDlg::SaveControls()
+void CEditBoardDlg::ReadControls()
 {
-    if (!m_values.m_pGame)
-        return true;
-    m_bDiscard = false;
     CBoardEditorValues& v = m_values;
     v.m_strEvent = m_pEvent->toPlainText();
     v.m_strBoard = m_pBoard->text();
@@ -728,6 +727,17 @@ bool CEditBoardDlg::SaveControls()
     v.m_strScore = m_pScore->text();
     v.m_strDealId = m_pDealId->text();
     v.m_strDescription = m_pDescription->text();
+    v.m_strAuction = FromShown(m_pAuction->toPlainText());
+    v.m_strPlay = FromShown(m_pPlay->toPlainText());
+}
+
+bool CEditBoardDlg::SaveControls()
+{
+    if (!m_values.m_pGame)
+        return true;
+    m_bDiscard = false;
+    ReadControls();
+    CBoardEditorValues& v = m_values;
 
     // Empty hands are four voids.
     int empty = 0;
@@ -738,13 +748,13 @@ bool CEditBoardDlg::SaveControls()
         }
     }
     // "1S=1=" is the call 1S with note 1.
-    v.m_strAuction = FromShown(BoardEditorRules::SeparateNoteReferences(m_pAuction->toPlainText()));
-    v.m_strPlay = FromShown(BoardEditorRules::SeparateNoteReferences(m_pPlay->toPlainText()));
+    v.m_strAuction = BoardEditorRules::SeparateNoteReferences(v.m_strAuction);
+    v.m_strPlay = BoardEditorRules::SeparateNoteReferences(v.m_strPlay);
 
     if (empty < 4) {
         for (QString& hand : v.m_strHands)
             BoardEditorRules::CompleteSuits(hand);
-        CValReport report;
+        CEditorReport report;
         const int focus = CheckHandsForSave(report);
         if (!report.IsEmpty()) {
             const int choice = ShowEditorAlert(report, true);
@@ -761,12 +771,66 @@ bool CEditBoardDlg::SaveControls()
     return true;
 }
 
-int CEditBoardDlg::CheckHandsForSave(CValReport& report)
+int CEditBoardDlg::CheckHandsForSave(CEditorReport& report)
 {
-    // Each hand whole, then cards in two hands and the suits' totals.
-    const CPBNGame& game = *m_values.m_pGame;
-    game.CheckDeal(m_values.m_strHands, 0, &report);
-    return report.IsEmpty() ? 0 : IDC_NORTH;
+    // Each hand whole, then cards in two hands and, when nothing was found
+    // yet, the suits' totals.
+    CEditorDeal deal;
+    bool parsed = true;
+    for (int seat = 0; seat < 4; ++seat)
+        parsed = deal.CheckHand(&report, seat, m_values.m_strHands[seat], false) && parsed;
+    if (parsed) {
+        deal.CheckDuplicateCards(&report);
+        if (report.IsEmpty())
+            deal.CheckDistribution(&report, false);
+    }
+    return report.m_nFocusControl;
+}
+
+bool CEditBoardDlg::ValidateHands()
+{
+    QString texts[4];
+    for (int seat = 0; seat < 4; ++seat)
+        texts[seat] = m_pHands[seat]->text();
+    CEditorReport report;
+    if (m_deal.ValidateHands(texts, report))
+        return true;
+    FocusAndSelect(report.m_nFocusControl ? report.m_nFocusControl : IDC_NORTH);
+    ReadControls();
+    ShowEditorAlert(report, true);
+    return false;
+}
+
+void CEditBoardDlg::OnAutofill(bool balanced)
+{
+    QString texts[4];
+    for (int seat = 0; seat < 4; ++seat)
+        texts[seat] = m_pHands[seat]->text();
+    CEditorReport report;
+    const CAutofillResult result = m_deal.AutofillDeal(texts, balanced, report);
+    if (!result.m_bChecked) {
+        FocusAndSelect(report.m_nFocusControl ? report.m_nFocusControl : IDC_NORTH);
+        ReadControls();
+        ShowEditorAlert(report, true);
+        UpdateAutofillButtons();
+        return;
+    }
+    if (result.m_nDrawn > 0) {
+        PushUndo(QStringLiteral("Autofill"));
+        for (int seat = 0; seat < 4; ++seat)
+            SetHandText(result.m_strHands[seat], seat);
+        Apply(QStringLiteral("Autofill"));
+    }
+    UpdateAutofillButtons();
+}
+
+void CEditBoardDlg::OnHandParameters(int seat)
+{
+    if (!ValidateHands())
+        return;
+    QString hand;
+    if (RunHandParameters(m_deal.m_hands, seat, m_doc.m_pipFont, this, hand))
+        SetHandText(hand, seat);
 }
 
 void CEditBoardDlg::FocusAndSelect(int id)
@@ -925,31 +989,24 @@ void CEditBoardDlg::UpdateCounts()
 
 void CEditBoardDlg::UpdateAutofillButtons()
 {
-    bool complete = true;
-    for (QLineEdit* edit : m_pHands) {
-        const QString text = edit->text();
-        if (text.size() != 16 || text.contains(u'x', Qt::CaseInsensitive) || text.contains(u'?'))
-            complete = false;
-    }
-    m_pRandom->setEnabled(!complete);
-    m_pBalanced->setEnabled(!complete);
+    QString texts[4];
+    for (int seat = 0; seat < 4; ++seat)
+        texts[seat] = m_pHands[seat]->text();
+    const bool enable = CEditorDeal::IsAutofillEnabled(texts);
+    m_pRandom->setEnabled(enable);
+    m_pBalanced->setEnabled(enable);
 }
 
 void CEditBoardDlg::FillLastHand(int seat)
 {
-    if (seat < 0 || seat > 3 || !m_pHands[seat]->text().isEmpty())
+    if (seat < 0 || seat > 3)
         return;
-    m_pack.FillPack();
-    int parsed = 0;
-    for (int other = 0; other < 4; ++other) {
-        const QString text = m_pHands[other]->text();
-        if (other == seat || !m_hands[other].Parse(text, 0))
-            continue;
-        m_pack.Remove(m_hands[other]);
-        ++parsed;
-    }
-    if (parsed == 3 && m_pack.m_nCards == 13)
-        SetHandText(m_pack.Format(), seat);
+    QString texts[4];
+    for (int other = 0; other < 4; ++other)
+        texts[other] = m_pHands[other]->text();
+    const QString hand = CEditorDeal::FillLastHand(texts, seat);
+    if (!hand.isEmpty())
+        SetHandText(hand, seat);
 }
 
 void CEditBoardDlg::PushUndo(const QString& label)

@@ -8,7 +8,7 @@
 // stored change is one undo step of the document.
 
 #include "document/BoardEditing.h"
-#include "model/Cards.h"
+#include "editing/EditorDeal.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -19,7 +19,6 @@
 class CBalloon;
 class CQuorvelDoc;
 class CQVEdit;
-class CValReport;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -120,6 +119,7 @@ public:
     // The nearest free number from target for the Enter New Board box.
     int SuggestNewBoardNumber(int target);
     void FillLastHand(int seat);
+    const CEditorDeal& Deal() const { return m_deal; }
 
     // The window whose alerts go over the editor while it runs (Enter Hands).
     void SetAlertParent(QWidget* window) { m_pAlertParent = window; }
@@ -167,7 +167,14 @@ private:
     void EnableApply();
     // The checks of the hands when they are stored; the control id of the
     // first hand with a problem, 0 when none.
-    int CheckHandsForSave(CValReport& report);
+    int CheckHandsForSave(CEditorReport& report);
+    // Reads every control into the values, without checks.
+    void ReadControls();
+    // Checks the hands as typed; on a problem takes the user to the hand
+    // and shows the alert. True when they may be completed.
+    bool ValidateHands();
+    void OnAutofill(bool balanced);
+    void OnHandParameters(int seat);
     void FocusAndSelect(int id);
     bool EndedByButtons() const { return m_bEnded; }
 
@@ -190,8 +197,8 @@ private:
     bool m_bCommitted = false;
     bool m_bLoading = false;
     bool m_bEnded = false;
-    CCards m_hands[4];
-    CCards m_pack;
+    // The hands as last parsed and the cards no hand holds.
+    CEditorDeal m_deal;
     std::vector<CBEUndo> m_undo;
     CBalloon* m_pBalloon = nullptr;
     QString m_strAutoContract;

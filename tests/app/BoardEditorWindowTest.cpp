@@ -115,3 +115,55 @@ TEST_F(BoardEditorWindow, TheReportsEditBoardFindsTheOpenEditor)
     EXPECT_TRUE(editorActive);
     ValidationReport::Close();
 }
+
+TEST_F(BoardEditorWindow, ClearDealAndAutofillSavedThenUndoneGivesTheFileBack)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    CQuorvelDoc* doc = app.GetDocument();
+    const CFixedClock clock;
+    const ScopedWriterClock clockScope(clock);
+    const QString saved = dir.filePath(QStringLiteral("saved.pbn"));
+    const QByteArray before = SavedBytes(*doc, saved);
+    const std::size_t steps = doc->m_undo.size();
+    const int count = doc->GetGameCount();
+
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto* editor = dynamic_cast<CEditBoardDlg*>(&dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        Activate(*editor);
+        auto button = [&](int id) { return editor->findChild<QPushButton*>(QString::number(id)); };
+        QTest::mouseClick(button(CEditBoardDlg::IDC_CLEAR_DEAL), Qt::LeftButton);
+        QTest::mouseClick(button(CEditBoardDlg::IDC_RANDOM_AUTOFILL), Qt::LeftButton);
+        QTest::mouseClick(button(1), Qt::LeftButton);
+        return editor->result();
+    });
+    ASSERT_TRUE(Run(*frame, CQuorvelDoc::ID_BOARD_EDIT));
+    const QByteArray after = SavedBytes(*doc, saved);
+    EXPECT_NE(after, before);
+    QString hands[4];
+    ASSERT_TRUE(doc->m_pCurGame->GetHandsText(hands));
+    CValReport report;
+    EXPECT_EQ(doc->m_pCurGame->CheckDeal(hands, 0, &report), 0);
+    EXPECT_EQ(doc->m_undo.size(), steps + 1);
+    EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Autofill"));
+    doc->OnEditUndo();
+    EXPECT_EQ(SavedBytes(*doc, saved), before);
+
+    // Board > New, then Cancel: nothing changes.
+    const ScopedDialogHook cancel([&](QDialog& dialog) {
+        auto* editor = dynamic_cast<CEditBoardDlg*>(&dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        Activate(*editor);
+        editor->findChild<QLineEdit*>(QString::number(CEditBoardDlg::IDC_NORTH))->setText(QStringLiteral("AKQJ..."));
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+        return editor->result();
+    });
+    const std::size_t undoSteps = doc->m_undo.size();
+    ASSERT_TRUE(Run(*frame, CQuorvelDoc::ID_BOARD_NEW));
+    EXPECT_EQ(doc->GetGameCount(), count);
+    EXPECT_EQ(doc->m_undo.size(), undoSteps);
+    EXPECT_EQ(SavedBytes(*doc, saved), before);
+}

@@ -10,6 +10,7 @@
 #include "document/QuorvelDoc.h"
 #include "editing/EditBoardDlg.h"
 #include "editing/EditNotes.h"
+#include "editing/HandParDialog.h"
 #include "model/PBNGame.h"
 #include "model/ValReport.h"
 #include "platform/Profile.h"
@@ -487,4 +488,85 @@ TEST_F(EditBoardDlgTest, RunEndsAnEditorClosedOtherwiseAsCancel)
     EXPECT_EQ(m_doc.GetGameCount(), count);
     EXPECT_EQ(m_doc.m_nCurGame, 2);
     EXPECT_FALSE(m_doc.m_dwDocFlags & DF_EDITING_BOARD);
+}
+
+TEST_F(EditBoardDlgTest, AutofillStoresTheDealAsOneStepTheHandUndoTakesBack)
+{
+    auto dialog = Open();
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_CLEAR_DEAL), Qt::LeftButton);
+    Edit(*dialog, CEditBoardDlg::IDC_NORTH)->setText(QStringLiteral("akq.x.."));
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_BALANCED_AUTOFILL), Qt::LeftButton);
+
+    QString hands[4];
+    for (int seat = 0; seat < 4; ++seat)
+        hands[seat] = Edit(*dialog, CEditBoardDlg::IDC_NORTH + seat)->text();
+    EXPECT_TRUE(hands[0].startsWith(QStringLiteral("AKQ"))) << hands[0].toStdString();
+    CPBNGame& game = *m_doc.GetGame(2);
+    CValReport report;
+    EXPECT_EQ(game.CheckDeal(hands, 0, &report), 0);
+    EXPECT_TRUE(report.IsEmpty());
+    QString stored[4];
+    ASSERT_TRUE(game.GetHandsText(stored));
+    for (int seat = 0; seat < 4; ++seat)
+        EXPECT_EQ(stored[seat], hands[seat]);
+    ASSERT_EQ(m_doc.m_undo.size(), 1u);
+    EXPECT_EQ(UndoLabel(), QStringLiteral("Autofill"));
+    EXPECT_FALSE(Button(*dialog, CEditBoardDlg::IDC_RANDOM_AUTOFILL)->isEnabled());
+    EXPECT_EQ(Button(*dialog, CEditBoardDlg::IDC_UNDO)->text(), QStringLiteral("&Undo Autofill"));
+
+    // The hand undo goes back to the hands as typed before the autofill.
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_UNDO), Qt::LeftButton);
+    EXPECT_EQ(Edit(*dialog, CEditBoardDlg::IDC_NORTH)->text(), QStringLiteral("akq.x.."));
+    EXPECT_EQ(Button(*dialog, CEditBoardDlg::IDC_UNDO)->text(), QStringLiteral("&Undo Clear"));
+}
+
+TEST_F(EditBoardDlgTest, HandChecksTakeTheUserToTheFirstHandWithAProblem)
+{
+    auto dialog = Open();
+    CAlerts alerts;
+    alerts.choice = CBEMessageDialog::IDEDITAGAIN;
+    // The same card in East and West: the alert names them, East gets the focus.
+    QLineEdit* east = Edit(*dialog, CEditBoardDlg::IDC_NORTH + 1);
+    QLineEdit* west = Edit(*dialog, CEditBoardDlg::IDC_NORTH + 3);
+    const QString eastHand = east->text();
+    const QString westHand = west->text();
+    QString card = eastHand.left(1);
+    ASSERT_FALSE(card.isEmpty());
+    west->setText(card + westHand.mid(westHand.indexOf(u'.')));
+    // Autofill refuses the deal the same way.
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_RANDOM_AUTOFILL), Qt::LeftButton);
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_TRUE(alerts.seen[0].texts.join(u'|').contains(QStringLiteral("is in East and West")))
+        << alerts.seen[0].texts.join(u'|').toStdString();
+    EXPECT_TRUE(east->hasFocus());
+    EXPECT_EQ(east->selectedText(), eastHand);
+    EXPECT_TRUE(m_doc.m_undo.empty());
+    EXPECT_TRUE(dialog->UndoStack().empty());
+
+    dialog->accept();
+    ASSERT_EQ(alerts.seen.size(), 2u);
+    EXPECT_TRUE(east->hasFocus());
+    EXPECT_EQ(dialog->result(), 0);
+}
+
+TEST_F(EditBoardDlgTest, HandParametersDealsTheSeatFromTheFreeCards)
+{
+    auto dialog = Open();
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_CLEAR_DEAL), Qt::LeftButton);
+    int shown = 0;
+    const ScopedDialogHook hook([&](QDialog& window) {
+        auto* parameters = dynamic_cast<CHandParDialog*>(&window);
+        if (!parameters)
+            return int(QDialog::Rejected);
+        ++shown;
+        parameters->show();
+        QTest::mouseClick(parameters->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        return parameters->result();
+    });
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::kHandParameterIds[2]), Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    const QString south = Edit(*dialog, CEditBoardDlg::IDC_NORTH + 2)->text();
+    CCards hand;
+    EXPECT_TRUE(hand.Parse(south)) << south.toStdString();
+    EXPECT_EQ(hand.m_nCards, 13);
 }
