@@ -4,6 +4,7 @@
 #include "editing/NewBoardNumber.h"
 #include "model/Cards.h"
 #include "model/PBNGame.h"
+#include "model/TextHelpers.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/LockKeys.h"
@@ -282,7 +283,7 @@ bool CEnterHandsDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CEnterHandsDialog::LoadFromEditor()
 {
-    m_nBoard = ReadIntegerText(m_host.GetBoardText());
+    m_nBoard = LeadingNumber(m_host.GetBoardText());
     setWindowTitle(m_nBoard > 0 ? QStringLiteral("Enter Hands - Board %1").arg(m_nBoard) : QStringLiteral("Enter Hands"));
     m_bComplete = false;
     SetCurrentSeat(0);
@@ -680,27 +681,13 @@ void CEnterHandsDialog::OnKey(int key, Qt::KeyboardModifiers modifiers)
     default:
         break;
     }
+    // The arrows (of the keypad too) and the seat letters.
+    static const int kSeatKeys[4][2] = {
+        {Qt::Key_Up, Qt::Key_N}, {Qt::Key_Right, Qt::Key_E}, {Qt::Key_Down, Qt::Key_S}, {Qt::Key_Left, Qt::Key_W}};
     int seat = -1;
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_N:
-        seat = 0;
-        break;
-    case Qt::Key_Right:
-    case Qt::Key_E:
-        seat = 1;
-        break;
-    case Qt::Key_Down:
-    case Qt::Key_S:
-        seat = 2;
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_W:
-        seat = 3;
-        break;
-    default:
-        break;
-    }
+    for (int s = 0; s < 4; ++s)
+        if (key == kSeatKeys[s][0] || key == kSeatKeys[s][1])
+            seat = s;
     if (seat >= 0) {
         SetCurrentSeat(seat);
         if (m_nPendingSuit >= 0) {
@@ -869,7 +856,7 @@ void CEnterHandsDialog::SetNewNumber(int number)
 
 void CEnterHandsDialog::OnNewNumberChanged(const QString& text)
 {
-    const int number = ReadIntegerText(text);
+    const int number = LeadingNumber(text);
     m_nNewBoard = number < 1 ? -1 : std::min(number, kMaxNewBoardNumber);
     m_pNew->setEnabled(m_nNewBoard >= 1 && m_pNewGroup->isEnabled());
 }

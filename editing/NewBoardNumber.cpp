@@ -1,23 +1,6 @@
 #include "editing/NewBoardNumber.h"
 
 #include <algorithm>
-#include <climits>
-
-int ReadIntegerText(QStringView text)
-{
-    qsizetype pos = 0;
-    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    long long number = 0;
-    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos)
-        number = std::min<long long>(number * 10 + (text[pos].unicode() - u'0'), INT_MAX);
-    return static_cast<int>(negative ? -number : number);
-}
 
 namespace {
 

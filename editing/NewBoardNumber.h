@@ -1,19 +1,12 @@
 #pragma once
-// The numbers of the "Enter New Board" boxes (board editor, Enter Hands):
-// what the user typed, and the free numbers the box proposes around the
-// document's dealt boards.
-
-#include <QtCore/QStringView>
+// The numbers the "Enter New Board" boxes (board editor, Enter Hands)
+// propose around the document's dealt boards.
 
 #include <cstdint>
 #include <vector>
 
 // The largest number the boxes take.
 inline constexpr int kMaxNewBoardNumber = 999999;
-
-// A text read as C reads an integer: blanks, a sign, digits, the rest
-// ignored; 0 when no digit follows. Past the int range it saturates.
-int ReadIntegerText(QStringView text);
 
 // The number the box proposes when its arrows move it to target: upwards
 // (target above stored) the first number from target on that is neither a

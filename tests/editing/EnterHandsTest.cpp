@@ -560,12 +560,6 @@ TEST(NewBoardNumber, ProposalsSkipDealtBoardsAndTheOwnNumber)
     EXPECT_EQ(FirstFreeBoardNumber(dealt, 10), 11);
     EXPECT_EQ(FirstFreeBoardNumber(dealt, 0), 1);
     EXPECT_EQ(FirstFreeBoardNumber(dealt, 2147483647), 999999);
-
-    for (const auto& [text, value] : std::vector<std::pair<QString, int>>{{QStringLiteral(" 12a"), 12},
-                                                                          {QStringLiteral("-3"), -3},
-                                                                          {QStringLiteral("x1"), 0},
-                                                                          {QStringLiteral("99999999999"), 2147483647}})
-        EXPECT_EQ(ReadIntegerText(text), value) << text.toStdString();
 }
 
 } // namespace
