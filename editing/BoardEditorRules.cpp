@@ -1,7 +1,10 @@
 #include "editing/BoardEditorRules.h"
 
+#include "model/TextHelpers.h"
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace BoardEditorRules {
 
@@ -21,29 +24,6 @@ std::int64_t ReadDigits(QStringView text, qsizetype& pos)
 bool IsAsciiDigit(QChar ch)
 {
     return ch >= u'0' && ch <= u'9';
-}
-
-// A signed number at the start of the text after blanks ("-100", "+50"),
-// saturating; 0 when none.
-std::int64_t LeadingNumber(QStringView text)
-{
-    qsizetype pos = 0;
-    while (pos < text.size() && text[pos].isSpace())
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    if (pos >= text.size() || !IsAsciiDigit(text[pos]))
-        return 0;
-    const std::int64_t value = ReadDigits(text, pos);
-    return negative ? -value : value;
-}
-
-int Clamp(std::int64_t value)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN + 1, INT_MAX));
 }
 
 } // namespace
@@ -74,17 +54,12 @@ CDealerVul AutoDealerVul(std::int64_t board)
 
 int BoardNumberFromLabel(const QString& label)
 {
-    if (label.startsWith(u"B.")) {
-        qsizetype pos = 2;
-        if (pos < label.size() && IsAsciiDigit(label[pos]))
-            return static_cast<int>(ReadDigits(label, pos));
-    }
-    qsizetype pos = 0;
-    while (pos < label.size() && label[pos].isSpace())
-        ++pos;
-    if (pos < label.size() && IsAsciiDigit(label[pos]))
-        return static_cast<int>(ReadDigits(label, pos));
-    return 0;
+    // "B.7 p.2": the board before the page; any other label its leading number.
+    qsizetype pos = 2;
+    int number = 0;
+    if (label.startsWith(u"B.") && ReadLeadingNumber(label, pos, number))
+        return number;
+    return LeadingNumber(label);
 }
 
 int ProposeBoardNumber(int previous, bool partialDealOfUser)
@@ -94,29 +69,16 @@ int ProposeBoardNumber(int previous, bool partialDealOfUser)
     return SaturatingIncrement(previous);
 }
 
-int SuggestNewBoardNumber(const std::vector<std::uint16_t>& taken, int target, int stored, int own, int maximum)
-{
-    auto isTaken = [&](int n) {
-        return n == own || std::binary_search(taken.begin(), taken.end(), n, [](auto a, auto b) {
-                   return static_cast<int>(a) < static_cast<int>(b);
-               });
-    };
-    const int step = target > stored ? 1 : -1;
-    std::int64_t n = target;
-    while (n >= 1 && n <= maximum && isTaken(static_cast<int>(n)))
-        n += step;
-    return n >= 1 && n <= maximum ? static_cast<int>(n) : stored;
-}
-
 int ParseScoreValue(QStringView text, bool declarerEastWest)
 {
+    // Leading numbers stay within -INT_MAX..INT_MAX, so negating cannot overflow.
     const QStringView side = text.left(2);
     if (side.compare(u"ns", Qt::CaseInsensitive) == 0)
-        return Clamp(LeadingNumber(text.mid(2)));
+        return LeadingNumber(text.mid(2));
     if (side.compare(u"ew", Qt::CaseInsensitive) == 0)
-        return Clamp(-LeadingNumber(text.mid(2)));
-    const std::int64_t value = LeadingNumber(text);
-    return Clamp(declarerEastWest ? -value : value);
+        return -LeadingNumber(text.mid(2));
+    const int value = LeadingNumber(text);
+    return declarerEastWest ? -value : value;
 }
 
 QString SeparateNoteReferences(const QString& text)

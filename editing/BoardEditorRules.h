@@ -1,8 +1,7 @@
 #pragma once
 // The board editor's proposals and text rules, free of any window: the
 // dealer and vulnerability of a board number, the next board number after a
-// board label, the free board numbers around a target, the value of a Score
-// text seen from North-South, note references set apart in auction and play
+// board label, the value of a Score text seen from North-South, note references set apart in auction and play
 // text, and a short hand text completed with its missing suits. Every number
 // saturates instead of wrapping: board numbers come from files.
 
@@ -10,7 +9,6 @@
 #include <QtCore/QStringView>
 
 #include <cstdint>
-#include <vector>
 
 namespace BoardEditorRules {
 
@@ -38,12 +36,6 @@ int BoardNumberFromLabel(const QString& label);
 // number; the same number for a partial deal the user made (not made by a
 // command), unless it is 0.
 int ProposeBoardNumber(int previous, bool partialDealOfUser);
-
-// The nearest number from target that is not taken (a dealt board's number
-// or own, the edited board's), searching upwards when target is above
-// stored and downwards otherwise; stored when the search falls below 1 or
-// above maximum.
-int SuggestNewBoardNumber(const std::vector<std::uint16_t>& taken, int target, int stored, int own, int maximum);
 
 // A Score text's value from North-South's side: "NS 100" is 100, "EW 100"
 // -100 (any case); any other text is its leading number, negated when the

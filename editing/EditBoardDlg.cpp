@@ -4,6 +4,7 @@
 #include "editing/BoardEditorRules.h"
 #include "editing/EditNotes.h"
 #include "editing/HandParDialog.h"
+#include "editing/NewBoardNumber.h"
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
 #include "model/Score.h"
@@ -46,7 +47,6 @@ CBoardEditorServices& Services()
 }
 
 const QString kEmptyDeal = QStringLiteral("N:... ... ... ...");
-constexpr int kMaxNewBoardNumber = 999999;
 constexpr const char* kSeatWords[4] = {"North", "East", "South", "West"};
 constexpr const char* kHelpTopics = "boardedit.txt";
 
@@ -283,8 +283,7 @@ void CEditBoardDlg::BuildControls()
     }
     QPushButton* enterHands = button(IDC_ENTER_HANDS, QStringLiteral("&Enter Hands..."),
                                      QStringLiteral("Enters the hands card by card or from the keypad"));
-    // Entered by the Enter Hands window, which is not part of this program yet.
-    enterHands->setEnabled(false);
+    connect(enterHands, &QPushButton::clicked, this, [this] { RunEnterHandsDialog(*this, this); });
     QPushButton* clearDeal = button(IDC_CLEAR_DEAL, QStringLiteral("&Clear Deal"), QStringLiteral("Empties the four hands"));
     m_pRandom = button(IDC_RANDOM_AUTOFILL, QStringLiteral("&Random Autofill"),
                        QStringLiteral("Deals the missing cards at random"));
@@ -916,10 +915,33 @@ void CEditBoardDlg::OnAutoDealerVul()
 
 int CEditBoardDlg::SuggestNewBoardNumber(int target)
 {
+    const int stored = std::max(1, m_nNewBoardNumber);
+    return ::SuggestNewBoardNumber(GetDealtBoardNumbers(), m_nBoardNumber, stored, target);
+}
+
+std::vector<std::uint16_t> CEditBoardDlg::GetDealtBoardNumbers() const
+{
     std::vector<std::uint16_t> numbers;
     m_doc.GetDealtBoardNumbers(numbers);
-    const int stored = std::max(1, m_nNewBoardNumber);
-    return BoardEditorRules::SuggestNewBoardNumber(numbers, target, stored, m_nBoardNumber, kMaxNewBoardNumber);
+    return numbers;
+}
+
+QString CEditBoardDlg::GetBoardText() const
+{
+    return m_pBoard->text();
+}
+
+QString CEditBoardDlg::GetHandText(int seat) const
+{
+    return seat >= 0 && seat < 4 ? m_pHands[seat]->text() : QString();
+}
+
+bool CEditBoardDlg::EnterNewBoard(int number)
+{
+    if (!CommitBoard(COMMIT_NEW))
+        return false;
+    LoadBoard(LOAD_NUMBERED, number);
+    return true;
 }
 
 void CEditBoardDlg::OnNewNumberChanged()
@@ -933,9 +955,7 @@ void CEditBoardDlg::OnNew()
 {
     if (m_nNewBoardNumber < 1)
         return;
-    const int number = m_nNewBoardNumber;
-    if (CommitBoard(COMMIT_NEW))
-        LoadBoard(LOAD_NUMBERED, number);
+    EnterNewBoard(m_nNewBoardNumber);
 }
 
 void CEditBoardDlg::OnNavigate(bool next, bool control)

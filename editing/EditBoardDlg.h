@@ -9,10 +9,12 @@
 
 #include "document/BoardEditing.h"
 #include "editing/EditorDeal.h"
+#include "editing/EnterHandsDialog.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -36,7 +38,7 @@ struct CBoardEditorServices
     std::function<void()> openChanged;
 };
 
-class CEditBoardDlg : public QDialog
+class CEditBoardDlg : public QDialog, private CEnterHandsHost
 {
 public:
     enum : int {
@@ -107,7 +109,7 @@ public:
     void LoadBoard(int flags, int n);
     bool CommitBoard(int mode);
     void Apply(const QString& label);
-    void SetHandText(const QString& text, int seat);
+    void SetHandText(const QString& text, int seat) override;
     QString GetDealText() const;
     void PushUndo(const QString& label);
     void UpdateUndoButton(bool enable);
@@ -121,8 +123,13 @@ public:
     void FillLastHand(int seat);
     const CEditorDeal& Deal() const { return m_deal; }
 
-    // The window whose alerts go over the editor while it runs (Enter Hands).
-    void SetAlertParent(QWidget* window) { m_pAlertParent = window; }
+    // What Enter Hands reads and changes; it is the parent of the editor's
+    // alerts while it runs.
+    QString GetBoardText() const override;
+    QString GetHandText(int seat) const override;
+    bool EnterNewBoard(int number) override;
+    std::vector<std::uint16_t> GetDealtBoardNumbers() const override;
+    void SetEnterHandsWindow(QWidget* dialog) override { m_pAlertParent = dialog; }
 
     const CBoardEditorValues& Values() const { return m_values; }
     CPBNGame* GetGame() const { return m_values.m_pGame; }

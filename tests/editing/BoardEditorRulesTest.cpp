@@ -86,35 +86,10 @@ TEST(BoardEditorRules, ScoreValuesCompareFromNorthSouth)
         {"NS 99999999999", false, INT_MAX},
         {"EW 99999999999", false, -INT_MAX},
         {"-99999999999", true, INT_MAX},
+        {"  -7", false, -7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseScoreValue(QString::fromLatin1(c.text), c.declarerEastWest), c.value) << c.text;
-}
-
-TEST(BoardEditorRules, NewBoardSuggestionsSkipTakenNumbers)
-{
-    // Dealt boards 1, 2, 3, 5 and 8; the edited board is 4.
-    const std::vector<std::uint16_t> taken = {1, 2, 3, 5, 8};
-    const struct {
-        int target;
-        int stored;
-        int expected;
-    } cases[] = {
-        {4, 3, 6},      // up: 4 is the edited board, 5 dealt
-        {7, 6, 7},      // a free number stays
-        {8, 7, 9},
-        {7, 8, 7},      // down: free
-        {5, 6, 0},      // down past 5, 4 (own), 3, 2, 1: nothing below, the stored number stays
-        {9, 8, 9},
-        {10, 9, 10},
-    };
-    for (const auto& c : cases) {
-        const int expected = c.expected == 0 ? c.stored : c.expected;
-        EXPECT_EQ(SuggestNewBoardNumber(taken, c.target, c.stored, 4, 999999), expected)
-            << c.target << " from " << c.stored;
-    }
-    // Above the largest number allowed the stored number stays.
-    EXPECT_EQ(SuggestNewBoardNumber({9, 10}, 9, 8, 0, 10), 8);
 }
 
 TEST(BoardEditorRules, NoteReferencesAreSetApartFromTheirCall)

@@ -10,6 +10,7 @@
 #include "document/QuorvelDoc.h"
 #include "editing/EditBoardDlg.h"
 #include "editing/EditNotes.h"
+#include "editing/EnterHandsDialog.h"
 #include "editing/HandParDialog.h"
 #include "model/PBNGame.h"
 #include "model/ValReport.h"
@@ -569,4 +570,46 @@ TEST_F(EditBoardDlgTest, HandParametersDealsTheSeatFromTheFreeCards)
     CCards hand;
     EXPECT_TRUE(hand.Parse(south)) << south.toStdString();
     EXPECT_EQ(hand.m_nCards, 13);
+}
+
+TEST_F(EditBoardDlgTest, EnterHandsWorksOnTheEditorsHandsAndHoldsItsAlerts)
+{
+    auto dialog = Open();
+    QLineEdit* north = Edit(*dialog, CEditBoardDlg::IDC_NORTH);
+    const QString hand = north->text();
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_CLEAR_DEAL), Qt::LeftButton);
+    QWidget* alertParent = nullptr;
+    int shown = 0;
+    const ScopedDialogHook hook([&](QDialog& window) {
+        if (dynamic_cast<CBEMessageDialog*>(&window)) {
+            alertParent = window.parentWidget();
+            return int(CBEMessageDialog::IDEDITAGAIN);
+        }
+        auto* enter = dynamic_cast<CEnterHandsDialog*>(&window);
+        if (!enter)
+            return int(QDialog::Rejected);
+        ++shown;
+        enter->show();
+        // North's holdings typed into the suits' boxes.
+        const QStringList suits = hand.split(u'.');
+        for (int suit = 0; suit < 4; ++suit) {
+            auto* holding = enter->findChild<QLineEdit*>(QString::number(CEnterHandsDialog::IDC_HOLDING_FIRST + suit));
+            holding->setText(suits.value(suit));
+        }
+        // An alert of the editor while Enter Hands runs goes over it.
+        CValReport report;
+        report.Add(102, QStringLiteral("bad"), 3);
+        dialog->ShowEditorAlert(report, false);
+        EXPECT_EQ(alertParent, enter);
+        QTest::mouseClick(enter->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        return enter->result();
+    });
+    QTest::mouseClick(Button(*dialog, CEditBoardDlg::IDC_ENTER_HANDS), Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(north->text(), hand);
+    // Afterwards the alerts go over the editor again.
+    CValReport report;
+    report.Add(102, QStringLiteral("bad"), 3);
+    dialog->ShowEditorAlert(report, false);
+    EXPECT_EQ(alertParent, dialog.get());
 }
