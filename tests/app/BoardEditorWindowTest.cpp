@@ -23,21 +23,6 @@ namespace {
 
 class BoardEditorWindow : public CMainWindowTest
 {
-protected:
-    CMainFrame* Start()
-    {
-        EXPECT_TRUE(app.InitInstance());
-        auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
-        EXPECT_NE(frame, nullptr);
-        return frame;
-    }
-    bool Run(CMainFrame& frame, int command)
-    {
-        CCommandTable& commands = frame.Commands();
-        commands.UpdateAction(command);
-        EXPECT_TRUE(commands.Action(command)->isEnabled()) << command;
-        return commands.Execute(command, ECommandSource::Accelerator);
-    }
 };
 
 } // namespace
@@ -70,11 +55,14 @@ TEST_F(BoardEditorWindow, F4EditsTheCurrentBoardAndShiftF4ANewOne)
         }
         return editor->result();
     });
-    ASSERT_TRUE(Run(*frame, CQuorvelDoc::ID_BOARD_EDIT));
+    // The keys, as a user presses them in the main window.
+    Activate(*frame);
+    QTest::keyClick(frame, Qt::Key_F4);
     EXPECT_EQ(doc->m_pCurGame->GetTagValue(TAG_NORTH), QStringLiteral("Typed"));
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Board Edit"));
     const std::size_t steps = doc->m_undo.size();
-    ASSERT_TRUE(Run(*frame, CQuorvelDoc::ID_BOARD_NEW));
+    Activate(*frame);
+    QTest::keyClick(frame, Qt::Key_F4, Qt::ShiftModifier);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Board Edit"), QStringLiteral("Board New")}));
     EXPECT_EQ(doc->GetGameCount(), count);
     EXPECT_EQ(doc->m_undo.size(), steps);
