@@ -12,6 +12,7 @@
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "document/PartialBoard.h"
+#include "editing/EditBoardDlg.h"
 #include "document/QuorvelDoc.h"
 #include "editing/EditingView.h"
 #include "view/QuorvelView.h"
@@ -387,8 +388,8 @@ bool CAppDocumentHost::CanShowFindDialog()
 bool CAppDocumentHost::HasDialog(EDialog dialog)
 {
     return g_pMainFrame != nullptr
-        && (dialog == EDialog::EnterText || dialog == EDialog::CopyPartial || dialog == EDialog::AllBoards
-            || dialog == EDialog::PageLayout || dialog == EDialog::PageFooter || dialog == EDialog::HandRecordTitles
+        && (dialog == EDialog::BoardEditor || dialog == EDialog::EnterText || dialog == EDialog::CopyPartial
+            || dialog == EDialog::AllBoards || dialog == EDialog::PageLayout || dialog == EDialog::PageFooter || dialog == EDialog::HandRecordTitles
             || dialog == EDialog::BoardLayout || dialog == EDialog::BoardImage);
 }
 
@@ -494,6 +495,14 @@ std::unique_ptr<CPBNGame> CAppDocumentHost::RunCopyPartialDialog(const CPBNGame&
     if (RunModalDialog(dialog) != QDialog::Accepted || dialog.CheckedParts() == 0)
         return nullptr;
     return MakePartialBoard(board, dialog.CheckedParts());
+}
+
+// ---- The board editor ----
+bool CAppDocumentHost::RunBoardEditor(CQuorvelDoc& doc, CPBNGame* game)
+{
+    if (!HasWidgets())
+        return false;
+    return CEditBoardDlg::Run(doc, game == nullptr, m_app.GetMainWindow());
 }
 
 void CAppDocumentHost::HideToolWindows()

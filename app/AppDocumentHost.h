@@ -102,6 +102,8 @@ public:
     bool EnterText(const QString& prompt, QString& text) override;
     void HideToolWindows() override;
     std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board) override;
+    // The board editor: Board > Edit and Board > New over the main window.
+    bool RunBoardEditor(CQuorvelDoc& doc, CPBNGame* game) override;
     // The dialogs the main window has built so far.
     bool HasDialog(EDialog dialog) override;
     // File > Page Layout over the main window.

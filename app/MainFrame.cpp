@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "widgets/DialogRunner.h"
+#include "widgets/LockKeys.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/QuorvelApp.h"
 #include "document/AppServices.h"
@@ -18,7 +19,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QShortcut>
-#include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
@@ -30,8 +30,6 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QWhatsThis>
-
-#include <X11/XKBlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -418,27 +416,11 @@ void CMainFrame::UpdateWindowAccelerators(const CAccelTable& table)
 
 QString CMainFrame::LockKeyText(int pane)
 {
-    static const char* const kNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
     static const char* const kTexts[] = {"CAP", "NUM", "SCRL"};
     if (pane < PANE_CAP || pane > PANE_SCRL)
         return QString();
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return QString();
-    // The indicator names are asked of the server once per display.
-    static Display* atomsOf = nullptr;
-    static Atom atoms[3] = {None, None, None};
-    if (atomsOf != display) {
-        for (int i = 0; i < 3; ++i)
-            atoms[i] = XInternAtom(display, kNames[i], True);
-        atomsOf = display;
-    }
-    const Atom atom = atoms[pane - PANE_CAP];
-    Bool on = False;
-    if (atom == None || !XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr))
-        return QString();
-    return on ? QString::fromLatin1(kTexts[pane - PANE_CAP]) : QString();
+    const std::optional<bool> on = Kit::LockKeyState(static_cast<Kit::LockKey>(pane - PANE_CAP));
+    return on.value_or(false) ? QString::fromLatin1(kTexts[pane - PANE_CAP]) : QString();
 }
 
 void CMainFrame::OnIdleUpdate()

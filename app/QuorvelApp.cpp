@@ -18,7 +18,9 @@
 #include "app/QtPrintHost.h"
 #include "app/SessionEndSignals.h"
 #include "app/ViewWidget.h"
+#include "editing/EditBoardDlg.h"
 #include "editing/EditingView.h"
+#include "editing/EditorDeal.h"
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
@@ -26,6 +28,7 @@
 #include "app/dialogs/NoGibDialog.h"
 #include "app/dialogs/ScoreTableDialog.h"
 #include "app/dialogs/SourceDialog.h"
+#include "app/dialogs/ValReportDialog.h"
 #include "widgets/KitServices.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
@@ -426,6 +429,8 @@ bool CQuorvelApp::CreateMainWindow()
         [](QWidget& control, const QString& topicFile) {
             ShowHelpPopup(control.objectName().toUInt(), topicFile, &control);
         }});
+    // The board editor's autofill log follows the Debug settings.
+    SetAutofillLogSource([this](QString& path) { return EnableAutofillLog(path); });
     InstallDialogs(*frame, [&commands](int command) { commands.Execute(command, ECommandSource::Control); });
     // View > Source: the text as loaded; View > New PBN: as it would be saved.
     commands.SetHandler(ID_VIEW_SOURCE, [this](int) {
@@ -511,6 +516,14 @@ bool CQuorvelApp::CreateMainWindow()
         },
         [this] { return GetMonospaceFont(); }});
     InstallNoGibWindow(frame.get());
+    // The board editor: hands in the program's monospace face; the
+    // validation report's buttons follow an editor opening and closing.
+    CEditBoardDlg::SetServices(CBoardEditorServices{[this] { return GetMonospaceFont(); }, [] {
+                                                        if (CValReportDialog* report = ValidationReport::Window()) {
+                                                            report->UpdateButtons();
+                                                            report->setEnabled(true);
+                                                        }
+                                                    }});
     // The score table editor and the score import's prompt.
     m_pScoreDialogHostScope.reset();
     m_pScoreDialogHost = std::make_unique<CWindowScoreDialogHost>(frame.get());

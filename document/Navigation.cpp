@@ -5,6 +5,7 @@
 
 #include "document/TagInheritance.h"
 #include "model/ReadArena.h"
+#include "model/TextHelpers.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
 
@@ -22,38 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The leading number of a text as "%d" reads it: optional blanks and sign,
-// then digits. False when no digit follows; a value past the int range is
-// clamped rather than overflowing.
-bool ReadLeadingNumber(QStringView text, qsizetype& pos, int& value)
-{
-    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    if (pos >= text.size() || text[pos] < u'0' || text[pos] > u'9')
-        return false;
-    long long number = 0;
-    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-        if (number <= INT_MAX)
-            number = number * 10 + (text[pos].unicode() - u'0');
-        ++pos;
-    }
-    number = std::min<long long>(number, INT_MAX);
-    value = static_cast<int>(negative ? -number : number);
-    return true;
-}
-
-int LeadingNumber(QStringView text)
-{
-    qsizetype pos = 0;
-    int value = 0;
-    return ReadLeadingNumber(text, pos, value) ? value : 0;
-}
 
 // A label "B.%d p.%d": the board number, and the page when present.
 void ReadPageLabel(QStringView label, int& number, int& page)

@@ -4,6 +4,7 @@
 
 #include "model/AuctionCheck.h"
 #include "model/Cards.h"
+#include "model/DealChecks.h"
 #include "model/LegalScores.h"
 #include "model/PBNTable.h"
 #include "model/PlayState.h"
@@ -13,17 +14,11 @@
 #include "platform/Format.h"
 
 #include <utility>
-#include <QtCore/QStringList>
 
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-QString SeatName(int seat)
-{
-    return QString::fromLatin1(kSeatNames[seat]);
-}
 
 bool IsAsciiDigit(QChar ch)
 {
@@ -337,83 +332,30 @@ int CPBNGame::CheckDeal(const QString (&hands)[4], int flags, CValReport* report
         return 0;
 
     CCards parsed[4];
+    CDealChecks checks(parsed, report);
+    const bool partial = (flags & DEAL_CHECK_PARTIAL) != 0;
     int parseError = 0;
     bool wrongCount = false;
     for (int seat = 0; seat < 4; ++seat) {
-        CCards& hand = parsed[seat];
-        if (!hand.Parse(hands[seat], flags | CCards::ParseAllowPartial)) {
+        QString text = hands[seat];
+        if (!checks.ParseHand(seat, text, flags | CCards::ParseAllowPartial)) {
             if (!report)
-                return hand.m_nError;
-            parseError = hand.m_nError;
-            switch (hand.m_nError) {
-            case CCards::ErrorSuitCount:
-                report->Add(103, FormatString("%s does not have exactly four suits\r\n", SeatName(seat)),
-                            CValReport::SeverityError);
-                break;
-            case CCards::ErrorDuplicate:
-                report->Add(104, FormatString("Duplicate card(s): %s in %s hand\r\n", hand.m_strError, SeatName(seat)),
-                            CValReport::SeverityError);
-                break;
-            default:
-                report->Add(102,
-                            FormatString("Incorrect card character(s): %s in %s hand\r\n", hand.m_strError, SeatName(seat)),
-                            CValReport::SeverityError);
-                break;
-            }
+                return parsed[seat].m_nError;
+            parseError = parsed[seat].m_nError;
         }
-        const int count = hand.m_nCards;
-        if ((flags & DEAL_CHECK_EQUAL_SIZES) && count != parsed[0].m_nCards)
+        if ((flags & DEAL_CHECK_EQUAL_SIZES) && parsed[seat].m_nCards != parsed[0].m_nCards)
             return 5;
-        if (count > 13 || (count < 13 && !(flags & DEAL_CHECK_PARTIAL))) {
+        if (!checks.CheckCardCount(seat, partial)) {
             if (!report)
                 return 4;
-            report->Add(106,
-                        FormatString("%s has %s%d card%s\r\n", SeatName(seat), count >= 1 && count <= 12 ? "only " : "",
-                                     count, count == 1 ? "" : "s"),
-                        count > 13 ? CValReport::SeverityError : CValReport::SeverityProblem);
             wrongCount = true;
         }
     }
 
-    bool duplicate = false;
-    for (int card = 0; card < 52; ++card) {
-        // The names are gathered only for a card that more than one holds.
-        int holderCount = 0;
-        for (int seat = 0; seat < 4; ++seat)
-            if (parsed[seat].HasCard(CardSuit(card), CardRank(card)))
-                ++holderCount;
-        if (holderCount < 2)
-            continue;
-        QStringList holders;
-        for (int seat = 0; seat < 4; ++seat)
-            if (parsed[seat].HasCard(CardSuit(card), CardRank(card)))
-                holders += SeatName(seat);
-        if (!report)
-            return 5;
-        report->Add(107,
-                    QStringLiteral("Duplicate card: ") + CardCodeToString(card) + QStringLiteral(" is in ")
-                        + holders.join(QStringLiteral(" and ")),
-                    CValReport::SeverityError);
-        duplicate = true;
-    }
-
-    bool badDistribution = false;
-    for (int suit = 0; suit < 4; ++suit) {
-        int lengths[4];
-        long long total = 0;
-        for (int seat = 0; seat < 4; ++seat) {
-            lengths[seat] = parsed[seat].SuitLength(suit);
-            total += lengths[seat];
-        }
-        if (total > 13 || (total < 13 && !(flags & DEAL_CHECK_PARTIAL))) {
-            if (report)
-                report->AddFormat(108, "Bad distribution: %ss are %d-%d-%d-%d (total of %d)\r\n", kStrainNames[suit],
-                                  lengths[0], lengths[1], lengths[2], lengths[3], total);
-            badDistribution = true;
-        }
-    }
-
-    if (badDistribution)
+    const bool duplicate = !checks.CheckDuplicateCards();
+    if (duplicate && !report)
+        return 5;
+    if (!checks.CheckDistribution(partial))
         return 5;
     if (parseError != 0)
         return parseError;

@@ -3,6 +3,7 @@
 #include "model/Cards.h"
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <string>
@@ -310,4 +311,33 @@ bool ParseKeywordFlags(unsigned& flags, QStringView text, const CKeywordFlag* ta
             allKnown = false;
     }
     return allKnown;
+}
+
+bool ReadLeadingNumber(QStringView text, qsizetype& pos, int& value)
+{
+    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
+        negative = text[pos] == u'-';
+        ++pos;
+    }
+    if (pos >= text.size() || text[pos] < u'0' || text[pos] > u'9')
+        return false;
+    long long number = 0;
+    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+        if (number <= INT_MAX)
+            number = number * 10 + (text[pos].unicode() - u'0');
+        ++pos;
+    }
+    number = std::min<long long>(number, INT_MAX);
+    value = static_cast<int>(negative ? -number : number);
+    return true;
+}
+
+int LeadingNumber(QStringView text)
+{
+    qsizetype pos = 0;
+    int value = 0;
+    return ReadLeadingNumber(text, pos, value) ? value : 0;
 }

@@ -51,6 +51,13 @@ QString UnescapeTagValue(QStringView text, bool convertNewlines);
 // for a date that is not valid, leaving time unchanged.
 bool ParseDate(std::int64_t& time, QStringView text);
 
+// The leading number of a text as "%d" reads it: optional blanks and sign,
+// then digits, from pos on (pos ends after them). False when no digit
+// follows; a value past the int range is clamped rather than overflowing.
+bool ReadLeadingNumber(QStringView text, qsizetype& pos, int& value);
+// The leading number of a text, 0 when there is none.
+int LeadingNumber(QStringView text);
+
 // One entry of a keyword table; a null keyword ends the table.
 struct CKeywordFlag {
     const char* keyword;

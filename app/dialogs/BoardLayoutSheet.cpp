@@ -1,6 +1,6 @@
 #include "app/dialogs/BoardLayoutSheet.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "document/AppServices.h"
 #include "document/EngineServices.h"
 #include "document/QuorvelDoc.h"
@@ -18,6 +18,7 @@
 #include "widgets/ColorButton.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/EditBrowseCtrl.h"
+#include "widgets/PipGlyph.h"
 #include "widgets/SizeBox.h"
 
 #include <QtCore/QFileInfo>
@@ -350,38 +351,12 @@ void PaintCardTable(CQuorvelDoc& doc, QWidget& box, QPainter& painter)
     text.ReleaseDCs();
 }
 
-// One suit of the pip font, drawn from the font file the font service
-// finds for its face; a face that is not installed draws the suit symbol of
-// DejaVu Sans, as the view does.
+// One suit of the pip font in its preview box.
 void PaintPip(const CPipFont& pip, int suit, QWidget& box, QPainter& painter)
 {
-    const QChar glyph = pip.GetGlyph(suit);
-    const bool hasGlyph = glyph.unicode() != 0;
+    const bool hasGlyph = pip.GetGlyph(suit).unicode() != 0;
     painter.fillRect(box.rect(), hasGlyph ? box.palette().base() : box.palette().button());
-    const int pixels = box.height() - 4;
-    if (hasGlyph && pixels > 0) {
-        static const char16_t kSuitSymbols[4] = {u'\u2660', u'\u2665', u'\u2666', u'\u2663'};
-        CLogFont lf;
-        lf.m_strFace = pip.GetFace().left(CPipFont::MAX_FACE);
-        CFontMatch match = ResolveFontFace(lf.m_strFace, 400, false);
-        char16_t code = glyph.unicode();
-        if (!match.m_bResolved) {
-            match = ResolveFontFace(QStringLiteral("DejaVu Sans"), 400, false);
-            code = kSuitSymbols[suit];
-        }
-        // The height in tenths of a point at 96 dpi for an em of that many pixels.
-        lf.m_nHeight = pixels * 720 / 96;
-        auto face = std::make_shared<CFontFace>();
-        if (!match.m_strPath.isEmpty() && face->Init(lf, match, 96)) {
-            std::unique_ptr<CQVDC> dc = CQVDC::ForPainter(painter, 96, 96);
-            dc->SelectFont(face);
-            dc->SetTextColor(Color(COLOR_SPADE + suit));
-            dc->SetTextAlign(TA_BASELINE);
-            const QString text(QChar{code});
-            const int width = dc->GetTextExtent(text).cx;
-            dc->TextOut(box.width() / 2 - width / 2, static_cast<int>(std::lround(box.height() * 4 / 5.0)), text);
-        }
-    }
+    DrawPipGlyph(painter, pip, suit, box.rect(), box.height() - 4);
     painter.setPen(box.palette().color(QPalette::WindowText));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box.rect().adjusted(0, 0, -1, -1));

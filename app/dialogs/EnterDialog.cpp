@@ -1,6 +1,6 @@
 #include "app/dialogs/EnterDialog.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "platform/Profile.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"

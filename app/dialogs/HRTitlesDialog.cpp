@@ -1,7 +1,7 @@
 #include "app/dialogs/HRTitlesDialog.h"
 
 #include "app/dialogs/DatePicker.h"
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "app/dialogs/EnterDialog.h"
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"

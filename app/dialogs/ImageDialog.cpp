@@ -1,6 +1,6 @@
 #include "app/dialogs/ImageDialog.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "document/DialogHost.h"
 #include "document/LayoutFiles.h"
 #include "document/QuorvelDoc.h"

@@ -1,6 +1,6 @@
 #include "app/dialogs/PageFooterSheet.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Reporter.h"
 #include "widgets/QVEdit.h"

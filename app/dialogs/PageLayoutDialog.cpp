@@ -1,6 +1,6 @@
 #include "app/dialogs/PageLayoutDialog.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Reporter.h"

@@ -1,7 +1,7 @@
 #include "app/dialogs/RandomBoardsDialog.h"
 
 #include "app/dialogs/DatePicker.h"
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "document/PageLayout.h"
 #include "document/QuorvelDoc.h"
 #include "platform/Profile.h"

@@ -2,6 +2,7 @@
 
 #include "document/RecoveryState.h"
 #include "document/RecoveryTrash.h"
+#include "platform/LocaleTime.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
@@ -18,23 +19,9 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
-#include <ctime>
-
 namespace {
 
 const QString kSection = QStringLiteral("RecoveryDialog");
-
-// The locale's date and time, as "%c" writes them.
-QString LocalDateTime(const QDateTime& when)
-{
-    const std::time_t seconds = std::time_t(when.toSecsSinceEpoch());
-    std::tm local{};
-    if (!localtime_r(&seconds, &local))
-        return QString();
-    char text[128];
-    const std::size_t length = std::strftime(text, sizeof text, "%c", &local);
-    return QString::fromLocal8Bit(text, qsizetype(length));
-}
 
 QPushButton* MakeButton(QWidget& parent, int id, const QString& text)
 {
@@ -123,7 +110,7 @@ CRecoveryDialog::CRecoveryDialog(const QStringList& files, QWidget* parent) : QD
             row->setText(0, document.fileName());
             row->setText(1, document.path());
         }
-        row->setText(2, LocalDateTime(QFileInfo(path).lastModified()));
+        row->setText(2, FormatLocaleDateTime(QFileInfo(path).lastModified().toSecsSinceEpoch()));
         // Label tips: a cell cut short by its column shows whole on hover.
         for (int column = 0; column < 3; ++column)
             row->setToolTip(column, row->text(column));

@@ -1,6 +1,6 @@
 #include "app/dialogs/TextDialog.h"
 
-#include "app/dialogs/DialogControls.h"
+#include "widgets/DialogControls.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"

@@ -1,11 +1,12 @@
 #include "app/dialogs/ValReportDialog.h"
 
-#include "app/dialogs/DialogControls.h"
-#include "app/dialogs/ReportList.h"
 #include "app/dialogs/ToolWindowSlot.h"
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"
+#include "editing/EditBoardDlg.h"
+#include "widgets/DialogControls.h"
 #include "widgets/KitServices.h"
+#include "widgets/ReportList.h"
 #include "widgets/SizeBox.h"
 
 #include <QtWidgets/QHeaderView>
@@ -112,7 +113,12 @@ void CValReportDialog::OnExplain()
 
 void CValReportDialog::OnEditBoard()
 {
-    // An open board editor already works on this board.
+    // An open board editor already works on this board: it comes to the front.
+    if (CEditBoardDlg* editor = CEditBoardDlg::GetOpenEditor()) {
+        editor->raise();
+        editor->activateWindow();
+        return;
+    }
     if (m_doc.m_dwDocFlags & DF_EDITING_BOARD)
         return;
     if (CommandPoster())

@@ -4,12 +4,15 @@
 
 #include "AppTestSupport.h"
 
+#include "app/CommandTable.h"
+#include "app/MainFrame.h"
 #include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
 
 class CMainWindowTest : public CAppTest
 {
@@ -28,6 +31,22 @@ protected:
     {
         app.ExitInstance();
         CAppTest::TearDown();
+    }
+    // Starts the program over the file; its main window.
+    CMainFrame* Start()
+    {
+        EXPECT_TRUE(app.InitInstance());
+        auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
+    // Runs an enabled command as the menu does.
+    bool Run(CMainFrame& frame, int command)
+    {
+        CCommandTable& commands = frame.Commands();
+        commands.UpdateAction(command);
+        EXPECT_TRUE(commands.Action(command)->isEnabled()) << command;
+        return commands.Execute(command, ECommandSource::Menu);
     }
 
     QTemporaryDir dir;

@@ -27,21 +27,6 @@ namespace {
 
 class PageDialogsWindow : public CMainWindowTest
 {
-protected:
-    CMainFrame* Start()
-    {
-        EXPECT_TRUE(app.InitInstance());
-        auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
-        EXPECT_NE(frame, nullptr);
-        return frame;
-    }
-    bool Run(CMainFrame& frame, int command)
-    {
-        CCommandTable& commands = frame.Commands();
-        commands.UpdateAction(command);
-        EXPECT_TRUE(commands.Action(command)->isEnabled()) << command;
-        return commands.Execute(command, ECommandSource::Menu);
-    }
 };
 
 TEST_F(PageDialogsWindow, PageLayoutMarginsAreKeptThroughSaveAndReopenAsOneUndoStep)

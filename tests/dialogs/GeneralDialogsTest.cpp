@@ -4,7 +4,7 @@
 #include "ExpectDialogs.h"
 #include "FakeDocumentHost.h"
 
-#include "app/dialogs/BEMessageDialog.h"
+#include "widgets/BEMessageDialog.h"
 #include "app/dialogs/EnterDialog.h"
 #include "app/dialogs/FindDialog.h"
 #include "app/dialogs/TextDialog.h"

@@ -441,3 +441,26 @@ TEST(TextHelpersKeywords, ParseKeywordFlags)
     EXPECT_FALSE(ParseKeywordFlags(flags, u"A", nullptr));
     EXPECT_EQ(flags, 0u);
 }
+
+TEST(TextHelpersNumbers, LeadingNumbersSaturate)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int value;
+    };
+    const Case cases[] = {
+        {u" 12a", 12}, {u"\t-3", -3}, {u"+7 p.2", 7}, {u"x1", 0}, {u"-", 0}, {u"", 0},
+        {u"99999999999", 2147483647}, {u"-99999999999", -2147483647},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LeadingNumber(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+    // Reading goes on after the number.
+    qsizetype pos = 2;
+    int value = 0;
+    EXPECT_TRUE(ReadLeadingNumber(u"B.12 p.3", pos, value));
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(pos, 4);
+    pos = 2;
+    EXPECT_FALSE(ReadLeadingNumber(u"B. p.3", pos, value));
+}

@@ -1,4 +1,4 @@
-#include "app/dialogs/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include "widgets/SeverityIcons.h"
 

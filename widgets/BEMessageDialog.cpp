@@ -1,7 +1,7 @@
-#include "app/dialogs/BEMessageDialog.h"
+#include "widgets/BEMessageDialog.h"
 
-#include "app/dialogs/DialogControls.h"
-#include "app/dialogs/ReportList.h"
+#include "widgets/DialogControls.h"
+#include "widgets/ReportList.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
