@@ -311,7 +311,9 @@ void CQuorvelDoc::LoadBoardDialog(CBoardEditorValues& editor)
         return;
     editor.m_strEvent = UnescapeTagValue(game->GetTagValue(TAG_EVENT), true);
     editor.m_strBoard = UnescapeTagValue(game->GetTagValue(TAG_BOARD), true);
-    BuildBoardLabels(false, false);
+    // Rebuilt only when the boards changed since: every move of the editor
+    // comes here, and a large document has many labels.
+    EnsureBoardLabels();
     editor.m_nDealer = std::max(0, DealerIndex(game->GetTagValue(TAG_DEALER)));
     editor.m_nVulnerability = EditorVulnerability(*game);
     for (QString& hand : editor.m_strHands)

@@ -891,7 +891,6 @@ void CEditBoardDlg::OnAutoBoardNumber()
     int previous = 0;
     const int loaded = m_doc.IndexOfGame(m_values.m_pGame);
     if (loaded > 0) {
-        m_doc.BuildBoardLabels(false, false);
         QString label;
         m_doc.GetBoardLabel(label, loaded - 1);
         previous = BoardEditorRules::BoardNumberFromLabel(label);
