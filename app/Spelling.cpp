@@ -25,10 +25,15 @@ void CQuorvelApp::StartSpellCheckLoader()
         CSpellQueue::SetCurrent(&m_spellQueue);
         m_bSpellQueueInstalled = true;
     }
-    m_spellHooks.exists = [this] { return m_bSpellLoaderDone.load(std::memory_order_acquire); };
-    m_spellHooks.releaseLoader = [this] { ReleaseSpellLoader(); };
-    m_spellHooks.checkNextWord = [this] { return m_spellQueue.CheckNextWord(m_pView.get()); };
-    m_spellHooks.clearQueue = [this] { m_spellQueue.Clear(); };
+    // Hooks given before the start (tests watching the idle passes) stay.
+    if (!m_spellHooks.exists)
+        m_spellHooks.exists = [this] { return m_bSpellLoaderDone.load(std::memory_order_acquire); };
+    if (!m_spellHooks.releaseLoader)
+        m_spellHooks.releaseLoader = [this] { ReleaseSpellLoader(); };
+    if (!m_spellHooks.checkNextWord)
+        m_spellHooks.checkNextWord = [this] { return m_spellQueue.CheckNextWord(m_pView.get()); };
+    if (!m_spellHooks.clearQueue)
+        m_spellHooks.clearQueue = [this] { m_spellQueue.Clear(); };
     // At exit the loader is only waited for: its message would come after
     // the window has gone.
     m_exitHooks[EXIT_SPELL_LOADER] = [this] { ReleaseSpellLoader(); };

@@ -8,6 +8,7 @@
 //     std::unordered_set<std::u16string> (target: at least 0.6x as fast).
 //   suggest: corrections of misspelled words, against hunspell's suggest
 //     (target: at most a tenth of its time).
+// Times are the thread's processor time (medians of the runs).
 // Usage: spelling_bench [runs]   (HOME should be a scratch folder: the user
 // list is looked for in its documents folder)
 
@@ -24,6 +25,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,15 +34,23 @@
 
 namespace {
 
+// The calling thread's processor time: the machine may be busy with other
+// work, which wall time would count against whichever side it hit.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 template <class F>
 double MedianMs(int runs, F&& f)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = CpuMs();
         f();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        times.push_back(CpuMs() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -99,15 +109,33 @@ int main(int argc, char** argv)
 
     // ---- load ----
     std::unique_ptr<CSpellCheck> checker;
-    const double ourLoad = MedianMs(runs, [&] {
+    std::vector<double> loads;
+    for (int i = 0; i < runs; ++i) {
         checker.reset();
+        const double start = CpuMs();
         checker = std::make_unique<CSpellCheck>(archive, true);
+        loads.push_back(CpuMs() - start);
+    }
+    std::sort(loads.begin(), loads.end());
+    const double ourLoad = loads[loads.size() / 2];
+    // Its parts: the archive inflated; the text decoded, hashed and sorted.
+    const double inflateMs = MedianMs(runs, [&] { CZipFile::ReadFirstEntry(archive); });
+    const double buildMs = MedianMs(runs, [&] { CSpellCheck textOnly(CSpellCheck::CTextOnly{}, *entry); });
+    const double listMs = MedianMs(runs, [&] {
+        CWordList list;
+        list.SetFolder(true);
+        list.Load();
     });
     std::unique_ptr<Hunspell> hunspell;
-    const double hunLoad = MedianMs(runs, [&] {
+    std::vector<double> hunLoads;
+    for (int i = 0; i < runs; ++i) {
         hunspell.reset();
+        const double start = CpuMs();
         hunspell = std::make_unique<Hunspell>(aff.toLocal8Bit().constData(), dic.toLocal8Bit().constData());
-    });
+        hunLoads.push_back(CpuMs() - start);
+    }
+    std::sort(hunLoads.begin(), hunLoads.end());
+    const double hunLoad = hunLoads[hunLoads.size() / 2];
     std::unordered_set<std::u16string> set;
     const double setLoad = MedianMs(runs, [&] {
         set.clear();
@@ -168,6 +196,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(words.size()), static_cast<int>(checks));
     std::printf("load      ours %8.1f ms  hunspell %8.1f ms  set %8.1f ms   ours/hunspell %.2f (target <= 2)\n",
                 ourLoad, hunLoad, setLoad, ourLoad / hunLoad);
+    std::printf("          ours: inflate %.1f ms, decode, hash and sort %.1f ms, the user list and its watcher %.1f ms\n",
+                inflateMs, buildMs, listMs);
     std::printf("check     ours %8.1f M/s hunspell %8.1f M/s set %8.1f M/s  ours/hunspell %.2f (>= 3), ours/set %.2f (>= 0.6)\n",
                 checks / ourCheck / 1e3, checks / hunCheck / 1e3, checks / setCheck / 1e3, hunCheck / ourCheck,
                 setCheck / ourCheck);

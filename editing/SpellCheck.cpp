@@ -73,7 +73,6 @@ void CSpellCheck::InitClasses()
         m_classes[c] = ch.isUpper() ? CLASS_UPPER : ch.isLower() ? CLASS_LOWER : ch.isDigit() ? CLASS_DIGIT : 0;
     }
     m_slots.assign(kInitialSlots, 0);
-    m_words.reserve(210000);
 }
 
 void CSpellCheck::LoadDictionary(const QString& archivePath)
@@ -93,11 +92,15 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
     for (int b = 0; b < 256; ++b)
         decode[static_cast<std::size_t>(b)] = Cp1252ToChar(static_cast<unsigned char>(b));
     const qsizetype size = bytes.size();
-    m_pText = std::make_unique<char16_t[]>(static_cast<std::size_t>(size) + 1);
+    // Written whole below: not cleared first.
+    m_pText.reset(new char16_t[static_cast<std::size_t>(size) + 1]);
     char16_t* text = m_pText.get();
     for (qsizetype i = 0; i < size; ++i)
         text[i] = decode[static_cast<unsigned char>(bytes[i])];
     text[size] = 0;
+
+    // One word a line: the word table is made for that many at once.
+    m_words.reserve(m_words.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
 
     qsizetype at = 0;
     if (size > 0 && text[0] == 0xFEFF)
@@ -129,7 +132,11 @@ std::uint32_t CSpellCheck::Hash(QStringView word)
 
 int CSpellCheck::FindIndex(QStringView word) const
 {
-    const std::uint32_t hash = Hash(word);
+    return FindIndex(word, Hash(word));
+}
+
+int CSpellCheck::FindIndex(QStringView word, std::uint32_t hash) const
+{
     const std::uint32_t mask = static_cast<std::uint32_t>(m_slots.size()) - 1;
     const auto length = static_cast<std::uint32_t>(word.size());
     for (std::uint32_t i = hash & mask;; i = (i + 1) & mask) {
@@ -177,11 +184,12 @@ bool CSpellCheck::AddWordAt(const char16_t* text, std::uint32_t length)
         if (GetCharClass(c.unicode()) == 0)
             SetCharClass(c.unicode(), CLASS_SEEN);
     }
-    if (FindIndex(word) >= 0)
+    const std::uint32_t hash = Hash(word);
+    if (FindIndex(word, hash) >= 0)
         return false;
     if ((m_nUsedSlots + 1) * 2 > m_slots.size())
         GrowTable();
-    m_words.push_back(CWord{text, length, Hash(word), false});
+    m_words.push_back(CWord{text, length, 0, hash});
     InsertSlot(static_cast<std::uint32_t>(m_words.size() - 1));
     ++m_nLiveWords;
     m_bUnsorted = true;
@@ -201,7 +209,7 @@ bool CSpellCheck::RemoveWord(QStringView word)
     const int index = FindIndex(word);
     if (index < 0)
         return false;
-    m_words[static_cast<std::size_t>(index)].removed = true;
+    m_words[static_cast<std::size_t>(index)].removed = 1;
     --m_nLiveWords;
     m_bUnsorted = true;
     return true;
@@ -390,17 +398,31 @@ void CSpellCheck::SortWords()
 {
     if (!m_bUnsorted)
         return;
-    m_sorted.clear();
-    m_sorted.reserve(static_cast<std::size_t>(m_nLiveWords));
+    // The first four folded units, packed, order most words at once (a
+    // missing unit is 0, so a shorter word comes first); the whole words
+    // are compared only where those agree.
+    const std::array<char16_t, 0x10000>& fold = FoldTable();
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(static_cast<std::size_t>(m_nLiveWords));
     for (std::uint32_t i = 0; i < m_words.size(); ++i) {
-        if (!m_words[i].removed)
-            m_sorted.push_back(i);
+        const CWord& w = m_words[i];
+        if (w.removed)
+            continue;
+        std::uint64_t key = 0;
+        for (std::uint32_t k = 0; k < 4; ++k)
+            key = key << 16 | (k < w.length ? fold[w.text[k]] : 0u);
+        keyed.emplace_back(key, i);
     }
-    std::sort(m_sorted.begin(), m_sorted.end(), [this](std::uint32_t x, std::uint32_t y) {
-        const CWord& a = m_words[x];
-        const CWord& b = m_words[y];
+    std::sort(keyed.begin(), keyed.end(), [this](const auto& x, const auto& y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        const CWord& a = m_words[x.second];
+        const CWord& b = m_words[y.second];
         return SortsBefore(a.text, a.length, b.text, b.length);
     });
+    m_sorted.resize(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        m_sorted[i] = keyed[i].second;
     m_bUnsorted = false;
 }
 

@@ -115,12 +115,14 @@ public:
     void SetUserWordsChangedHandler(std::function<void()> handler) { m_onUserWordsChanged = std::move(handler); }
 
 private:
+    // 16 bytes: the table of the shipped dictionary's words is touched
+    // whole at every start.
     struct CWord
     {
         const char16_t* text = nullptr;
-        std::uint32_t length = 0;
+        std::uint32_t length : 31 = 0;
+        std::uint32_t removed : 1 = 0;
         std::uint32_t hash = 0;
-        bool removed = false;
     };
     static std::uint32_t Hash(QStringView word);
     void InitClasses();
@@ -128,6 +130,7 @@ private:
     void LoadText(QByteArrayView bytes);
     bool AddWordAt(const char16_t* text, std::uint32_t length);
     int FindIndex(QStringView word) const;
+    int FindIndex(QStringView word, std::uint32_t hash) const;
     void InsertSlot(std::uint32_t index);
     void GrowTable();
     void SortWords();

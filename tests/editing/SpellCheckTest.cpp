@@ -82,6 +82,21 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds)
 const QByteArray kWords = "hello\nhelp\nheld\nhell\nthe\nthen\nParis\n"
                           "apple\nApple\napricot\napple's\nbanana\nApe\ncaf\xE9\n\x8Akoda\n";
 
+// A list in a folder of its own.
+class WordListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        list.SetLocation(dir.path());
+    }
+
+    CRecordingReporter reporter;
+    QTemporaryDir dir;
+    CWordList list;
+};
+
 // A checker of the small dictionary above, with no user list to begin with.
 class SpellCheckTest : public ::testing::Test
 {
@@ -227,13 +242,8 @@ TEST_F(SpellCheckTest, PrefixWalkAndClasses)
     EXPECT_EQ(checker.NextAlphabetChar(u'\u0160'), 0);
 }
 
-TEST(WordList, ReadsWhatEditorsWrite)
+TEST_F(WordListTest, ReadsWhatEditorsWrite)
 {
-    CRecordingReporter reporter;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    CWordList list;
-    list.SetLocation(dir.path());
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -268,13 +278,8 @@ TEST(WordList, ReadsWhatEditorsWrite)
     EXPECT_EQ(reporter.messages.size(), 1u);
 }
 
-TEST(WordList, SaveAndChangeStamp)
+TEST_F(WordListTest, SaveAndChangeStamp)
 {
-    CRecordingReporter reporter;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    CWordList list;
-    list.SetLocation(dir.path());
     ASSERT_TRUE(list.Load());
     EXPECT_FALSE(list.HasFileChanged());
     list.AddWord(QStringLiteral("caf\u00E9"));
@@ -430,13 +435,8 @@ TEST(SpellQueue, LayoutsLeaveWhenAttachedOrDestroyed)
 
 // A message of the loader or the watcher thread waits for the user-interface
 // thread (a dialog shown from another thread would crash).
-TEST(WordList, MessagesFromOtherThreadsAreShownOnTheUiThread)
+TEST_F(WordListTest, MessagesFromOtherThreadsAreShownOnTheUiThread)
 {
-    CRecordingReporter reporter;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    CWordList list;
-    list.SetLocation(dir.path());
     ASSERT_TRUE(WriteBytes(list.GetPath(), "\xEF\xBB\xBF\xFF\n"));
     bool loaded = true;
     std::thread loader([&] { loaded = list.Load(); });
