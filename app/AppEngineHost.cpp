@@ -92,7 +92,7 @@ void CAppEngineHost::EndWaitCursor()
 
 void CAppEngineHost::ForwardPointerMove(std::optional<QPoint>& lastPosition)
 {
-    if (IsHidden() || IsWithoutUserInterface() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     const QPoint position = QCursor::pos();
     const bool moved = lastPosition && *lastPosition != position;

@@ -1,6 +1,8 @@
 // The engine windows in the running program over a real file: Board >
 // Double Dummy on the real solver, its table stored, saved, reopened and
-// undone; a request to quit while the dialog waits.
+// undone; GIB Double Dummy over a stand-in engine; a request to quit while
+// the dialog waits; the score table from F2; a score import whose database
+// is missing.
 
 #include "ActivateWindow.h"
 #include "MainWindowFixture.h"
@@ -11,19 +13,27 @@
 #include "app/dialogs/ScoreTableDialog.h"
 #include "model/PBNTable.h"
 #include "widgets/DialogRunner.h"
+#include "widgets/EditBrowseCtrl.h"
 #include "document/QuorvelDoc.h"
 #include "engines/DDADialog.h"
 #include "engines/DDASession.h"
 #include "engines/DdsBackend.h"
+#include "engines/GibDoubleDummy.h"
+#include "model/PBNGame.h"
 #include "widgets/QVStatic.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtWidgets/QFileDialog>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
+
+#include <deque>
 
 namespace {
 
@@ -66,6 +76,14 @@ CDDA SolverTable(const QString& dealText)
     return table;
 }
 
+// The lines the window's grid shows for a table.
+QString ShownGrid(const CDDA& table)
+{
+    QString grid = CDDADialog::GridText(table).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    grid.chop(1);
+    return grid;
+}
+
 class EngineWindows : public CMainWindowTest
 {
 protected:
@@ -105,9 +123,7 @@ TEST_F(EngineWindows, DoubleDummyStoresTheSolversTableAsOneStep)
     int seen = 0;
     OnIdleWindow([&](CDDAAnalysisDialog& window) {
         ++seen;
-        QString grid = CDDADialog::GridText(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        grid.chop(1);
-        EXPECT_EQ(window.GridLines(), grid);
+        EXPECT_EQ(window.GridLines(), ShownGrid(expected));
         EXPECT_EQ(window.Par()->text(), game->GetParText(&expected));
         EXPECT_TRUE(window.Status()->text().startsWith(QStringLiteral("DDS 2.9.0 Solve Time ")))
             << window.Status()->text().toStdString();
@@ -138,6 +154,153 @@ TEST_F(EngineWindows, DoubleDummyStoresTheSolversTableAsOneStep)
     // Ctrl+Z takes it back in one step.
     QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc->m_pCurGame->GetTagValue(TAG_DOUBLEDUMMYTRICKS), QString());
+}
+
+// Debug > GIB Double Dummy over a stand-in engine that answers each question
+// from the solver: the window fills the solver's table and names the
+// engine's version; OK stores the table as one step.
+TEST_F(EngineWindows, GibDoubleDummyFillsTheWindowFromTheEngine)
+{
+    QTemporaryDir gib;
+    const QString engine = gib.filePath(QStringLiteral("Bridge"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_FAKE_GIB), engine));
+    QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* name : {"FAKE_GIB_ANSWERS", "FAKE_GIB_QUIT_AFTER", "FAKE_GIB_SPLIT", "FAKE_GIB_SILENT",
+                             "FAKE_GIB_VERSION", "FAKE_GIB_RECORD"})
+        qunsetenv(name);
+    ASSERT_TRUE(CProfile::WriteString(QStringLiteral("Settings"), QStringLiteral("GibDirectory"), gib.path()));
+    ASSERT_TRUE(Start());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    ASSERT_NE(frame, nullptr);
+    CQuorvelDoc* doc = app.GetDocument();
+    CPBNGame* game = doc->m_pCurGame;
+    ASSERT_NE(game, nullptr);
+    const CDDA expected = SolverTable(game->GetTagValue(TAG_DEAL));
+
+    int seen = 0;
+    OnIdleWindow([&](CDDAAnalysisDialog& window) {
+        ++seen;
+        EXPECT_EQ(window.GridLines(), ShownGrid(expected));
+        EXPECT_TRUE(window.Status()->text().startsWith(QStringLiteral("GIB version 6.2.0 Solve Time ")))
+            << window.Status()->text().toStdString();
+        EXPECT_TRUE(frame->IsHeld());
+        QTest::mouseClick(window.Button(CDDADialog::ID_OK), Qt::LeftButton);
+    });
+    CCommandTable& commands = frame->Commands();
+    commands.UpdateAction(ID_GIB_DOUBLE_DUMMY);
+    ASSERT_TRUE(commands.Action(ID_GIB_DOUBLE_DUMMY)->isEnabled());
+    ASSERT_TRUE(commands.Execute(ID_GIB_DOUBLE_DUMMY, ECommandSource::Menu));
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(frame->IsHeld());
+    EXPECT_EQ(game->GetTagValue(TAG_DOUBLEDUMMYTRICKS), expected.FormatTricks());
+    EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Double Dummy"));
+    Activate(*frame);
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->m_pCurGame->GetTagValue(TAG_DOUBLEDUMMYTRICKS), QString());
+}
+
+// Tools > Import Score Data with a report whose database is missing: the
+// database prompt names it, the user points it at the club's database and
+// tries again, and the report's rows are completed from it; saved and
+// reopened they are there, and Ctrl+Z takes the import back in one step.
+TEST_F(EngineWindows, AReportsMissingDatabaseIsPointedAtTheRealOne)
+{
+    const QString database = dir.filePath(QStringLiteral("club.bws"));
+    ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("bws/club-session.bws")), database));
+    const QString report = dir.filePath(QStringLiteral("report.txt"));
+    {
+        QFile text(report);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("Club Pairs\r\n\r\nRESULTS OF BOARD 1\r\n"
+                   "   N-S   E-W    N-S    E-W\r\n"
+                   "         460   2.5    7.5    1-Vondera-Silberman vs 1-Batcheller-Yeh\r\n"
+                   "------------------------------------------------------------\r\n");
+    }
+    const QString saved = dir.filePath(QStringLiteral("imported.pbn"));
+    // A missing database is reported only when the user asked for it.
+    ASSERT_TRUE(CProfile::WriteInt(QStringLiteral("ScoreTable"), QStringLiteral("AlertNoWireless"), 1));
+    app.SetArguments({});
+    ASSERT_TRUE(Start());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    ASSERT_NE(frame, nullptr);
+    Activate(*frame);
+    CQuorvelDoc* doc = app.GetDocument();
+
+    std::deque<std::function<int(QDialog&)>> answers = {
+        [&](QDialog& dialog) {
+            auto* files = dynamic_cast<QFileDialog*>(&dialog);
+            EXPECT_NE(files, nullptr);
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import Score Data"));
+            if (files)
+                files->selectFile(report);
+            return int(QDialog::Accepted);
+        },
+        [&](QDialog& dialog) {
+            auto* window = dynamic_cast<CWirelessWindow*>(&dialog);
+            EXPECT_NE(window, nullptr) << dialog.metaObject()->className();
+            if (!window)
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(window->Message()->text().startsWith(
+                QStringLiteral("Unable to open wireless scoring system database: ")))
+                << window->Message()->text().toStdString();
+            EXPECT_EQ(QFileInfo(window->Path()->GetText()).fileName(), QStringLiteral("report.bws"));
+            EXPECT_EQ(window->Icon()->property("iconKind").toInt(), CWirelessDialog::ICON_EXCLAMATION);
+            window->Path()->Edit().clear();
+            QTest::keyClicks(&window->Path()->Edit(), database);
+            QTest::mouseClick(window->Button(1), Qt::LeftButton);
+            return window->result();
+        },
+        [&](QDialog& dialog) {
+            auto* files = dynamic_cast<QFileDialog*>(&dialog);
+            EXPECT_NE(files, nullptr);
+            if (files)
+                files->selectFile(saved);
+            return int(QDialog::Accepted);
+        },
+    };
+    int unexpected = 0;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        if (answers.empty()) {
+            ++unexpected;
+            return int(QDialog::Rejected);
+        }
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer(dialog);
+    });
+    const QStringList row = {"A", "1", "1", "3NT", "E", "", "11", "", "460", "2.5", "7.5", "Vondera-Silberman",
+                             "Batcheller-Yeh"};
+    const auto firstRow = [](CPBNGame* game) {
+        QStringList cells;
+        if (!game)
+            return cells;
+        CPBNTable table;
+        table.Attach(game, TAG_SCORETABLE);
+        for (int c = 0; c < int(table.m_columns.size()); ++c)
+            cells.append(table.GetCell(0, c));
+        return cells;
+    };
+    ASSERT_TRUE(frame->Commands().Execute(CQuorvelDoc::ID_IMPORT_SCORE_DATA, ECommandSource::Menu));
+    EXPECT_EQ(answers.size(), 1u);
+    ASSERT_EQ(doc->GetGameCount(), 2);
+    EXPECT_EQ(doc->GetGame(0)->GetTagValue(TAG_BOARD), QStringLiteral("Recap"));
+    EXPECT_EQ(firstRow(doc->GetGame(1)), row);
+    EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Import Score Data"));
+
+    Activate(*frame);
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_FALSE(doc->IsModified());
+    {
+        CQuorvelDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(saved));
+        ASSERT_EQ(reopened.GetGameCount(), 2);
+        EXPECT_EQ(firstRow(reopened.GetGame(1)), row);
+    }
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_LE(doc->GetGameCount(), 1);
+    EXPECT_TRUE(doc->GetGameCount() == 0 || doc->GetGame(0)->GetTokenCount(TAG_SCORETABLE) == 0);
 }
 
 // Closing the main window while the dialog waits is Cancel: nothing is

@@ -10,6 +10,8 @@
 #include "app/CommandTable.h"
 #include "widgets/DialogRunner.h"
 #include "app/MainFrame.h"
+#include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
 #include "document/QuorvelDoc.h"
 #include "engines/GibBidPlay.h"
 
@@ -17,21 +19,41 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
 
 namespace {
+
+// Hands each event of the objects it filters to a function.
+class CEventRecorder : public QObject
+{
+public:
+    explicit CEventRecorder(std::function<void(QObject*, QEvent*)> record) : m_record(std::move(record)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        m_record(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_record;
+};
 
 // The run's window while one shows.
 QDialog* GibWindow()
@@ -80,10 +102,26 @@ protected:
         CAppTest::TearDown();
     }
 
+    // The engine says these lines, then tells where it runs and waits.
+    void WriteEngine(const QString& lines)
+    {
+        QFile engine(gib.filePath(QStringLiteral("Bridge")));
+        ASSERT_TRUE(engine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        engine.write(QStringLiteral("#!/bin/sh\nprintf '%1'\necho $$ > '%2'\nexec sleep 600\n").arg(lines, pidFile).toUtf8());
+    }
+
     // Runs GIB Bid and Play on the current board; during the run, once its
     // window shows and the engine has started, act runs (from the events the
     // run pumps). A run still going after 20 s is stopped by the test.
     bool RunGib(const std::function<void(QDialog&)>& act)
+    {
+        return RunGibSteps([&act](QDialog& window) {
+            act(window);
+            return true;
+        });
+    }
+    // The same with a step that runs at each poll until it returns true.
+    bool RunGibSteps(const std::function<bool(QDialog&)>& step)
     {
         QFile::remove(pidFile);
         bool acted = false;
@@ -94,8 +132,7 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QDialog* window = GibWindow();
             if (!acted && window && QFile::exists(pidFile)) {
-                acted = true;
-                act(*window);
+                acted = step(*window);
             } else if (clock.elapsed() > 20000) {
                 // The engine goes, and the run with it.
                 ADD_FAILURE() << "the run did not end";
@@ -226,4 +263,85 @@ TEST_F(GibInWindow, ClosingTheWindowDuringTheRunStopsTheRunFirst)
         QTest::qWait(20);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(app.GetDocument(), doc);
+}
+
+// An engine older than 6.2 shows the update link, which opens the update
+// address; 6.2.0 shows none.
+TEST_F(GibInWindow, TheUpdateLinkShowsForAnEngineOlderThan62)
+{
+    QStringList opened;
+    CQuorvelApp::SetOpenUrlHook([&opened](const QString& url) { opened.append(url); });
+    for (const char* version : {"6.1.9", "6.2.0"}) {
+        // The call after the version line shows on the progress bar: by then
+        // the version has been read.
+        WriteEngine(QStringLiteral("GIB version %1\\nI bid 1S\\n").arg(QLatin1String(version)));
+        EXPECT_TRUE(RunGibSteps([&](QDialog& window) {
+            if (window.findChild<QProgressBar*>(QStringLiteral("GibProgress"))->value() == 0)
+                return false;
+            auto* link = window.findChild<QLabel*>(QStringLiteral("GibUpdateLink"));
+            EXPECT_NE(link, nullptr);
+            if (link) {
+                EXPECT_EQ(link->isVisible(), QByteArray(version) == "6.1.9") << version;
+                EXPECT_TRUE(link->text().startsWith(QStringLiteral("GIB update recommended: <a href=\"")));
+                if (link->isVisible())
+                    emit link->linkActivated(link->text());
+            }
+            QTest::keyClick(&window, Qt::Key_Escape);
+            return true;
+        })) << version;
+    }
+    CQuorvelApp::SetOpenUrlHook({});
+    EXPECT_EQ(opened, QStringList{QStringLiteral(QV_GIB_UPDATE_URL)});
+}
+
+// The window opens at the main window's top-left corner, kept within the
+// screen's work area.
+TEST_F(GibInWindow, TheWindowOpensAtTheMainWindowsCorner)
+{
+    const QRect area = frame->screen()->availableGeometry();
+    for (const QPoint offset : {QPoint(120, 90), QPoint(-400, -300)}) {
+        frame->move(area.topLeft() + offset);
+        QCoreApplication::processEvents();
+        const QPoint corner = frame->frameGeometry().topLeft();
+        const QPoint expected(std::max(corner.x(), area.left()), std::max(corner.y(), area.top()));
+        EXPECT_EQ(expected == corner, offset.x() > 0);
+        EXPECT_TRUE(RunGib([&](QDialog& window) {
+            EXPECT_EQ(window.frameGeometry().topLeft(), expected);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        }));
+    }
+}
+
+// While the run holds the main window, the pointer moved over the board
+// view still reaches it as a mouse move at that point.
+TEST_F(GibInWindow, ThePointerMovedOverTheViewReachesIt)
+{
+    QWidget* viewport = app.GetViewWidget()->viewport();
+    const QPoint target(40, 30);
+    ASSERT_TRUE(viewport->rect().contains(target));
+    QList<QPoint> moves;
+    CEventRecorder recorder([&moves](QObject*, QEvent* event) {
+        if (event->type() == QEvent::MouseMove && !event->spontaneous())
+            moves.append(static_cast<QMouseEvent*>(event)->position().toPoint());
+    });
+    viewport->installEventFilter(&recorder);
+    QCursor::setPos(frame->mapToGlobal(QPoint(-50, -50)));
+    int steps = 0;
+    EXPECT_TRUE(RunGibSteps([&](QDialog& window) {
+        if (++steps == 1) {
+            // Off the view first: nothing.
+            QCursor::setPos(viewport->mapToGlobal(QPoint(-5, -5)));
+            return false;
+        }
+        if (steps == 30) {
+            EXPECT_TRUE(moves.isEmpty());
+            QCursor::setPos(viewport->mapToGlobal(target));
+        }
+        if (moves.isEmpty() && steps < 200)
+            return false;
+        QTest::keyClick(&window, Qt::Key_Escape);
+        return true;
+    }));
+    viewport->removeEventFilter(&recorder);
+    EXPECT_EQ(moves, QList<QPoint>{target});
 }

@@ -216,6 +216,27 @@ TEST_F(MainFrameTest, SelectorSizeHintsIgnoreTheLabels)
     EXPECT_EQ(many.BoardSelector()->width(), 96);
 }
 
+// Boards inserted into the selector: the new items go in at their place,
+// the items after them take the labels given, and no change of the
+// selection reaches the document.
+TEST_F(MainFrameTest, SelectorSplicesInsertedBoards)
+{
+    CMainFrame frame([] { return nullptr; });
+    QComboBox& selector = *frame.BoardSelector();
+    int activations = 0;
+    QObject::connect(&selector, &QComboBox::currentIndexChanged, [&activations] { ++activations; });
+    frame.FillBoardSelector({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, 0);
+    activations = 0;
+    frame.SpliceBoardSelector(1, {QStringLiteral("2")}, {QStringLiteral("2 (2)"), QStringLiteral("3")}, 1);
+    frame.SpliceBoardSelector(2, {QStringLiteral("3")}, {QStringLiteral("2 (2)"), QStringLiteral("3 (2)")}, 2);
+    QStringList items;
+    for (int i = 0; i < selector.count(); ++i)
+        items.append(selector.itemText(i));
+    EXPECT_EQ(items, (QStringList{"1", "2", "3", "2 (2)", "3 (2)"}));
+    EXPECT_EQ(selector.currentIndex(), 2);
+    EXPECT_EQ(activations, 0);
+}
+
 TEST_F(MainFrameTest, ToolbarBoardSelectorAndStatusPanes)
 {
     CQuorvelDoc doc;

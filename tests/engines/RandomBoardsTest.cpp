@@ -476,3 +476,49 @@ TEST(RandomBoards, GenerateDDASolvesEachNewBoard)
     EXPECT_EQ(fake.tableCalls.load(), 3);
     EXPECT_TRUE(reporter.messages.empty());
 }
+
+// Boards shown one by one join the board selector as they come: it is filled
+// once, then gains one item a board, and ends as a full fill would leave it,
+// also for the boards after the place whose labels become copies.
+TEST(RandomBoards, ShownBoardsJoinTheSelectorOneByOne)
+{
+    class CSelectorHost : public CEngineTestHost
+    {
+    public:
+        bool FindBoardSelector() override { return true; }
+        void FillBoardSelector(const QStringList& labels, int /*current*/) override
+        {
+            ++fills;
+            items = labels;
+        }
+        void SpliceBoardSelector(int index, const QStringList& inserted, const QStringList& following,
+                                 int /*current*/) override
+        {
+            ++splices;
+            for (qsizetype k = 0; k < inserted.size(); ++k)
+                items.insert(index + k, inserted[k]);
+            for (qsizetype k = 0; k < following.size(); ++k)
+                items[index + inserted.size() + k] = following[k];
+        }
+        int fills = 0;
+        int splices = 0;
+        QStringList items;
+    } host;
+    CRecordingReporter reporter;
+    CQuorvelDoc doc;
+    const QString text = QStringLiteral("[Board \"1\"]\r\n\r\n[Board \"2\"]\r\n\r\n[Board \"3\"]\r\n\r\n");
+    ASSERT_EQ(doc.ReadPbn(text, nullptr, 0), 3);
+    doc.SetCurrentBoard(0, SCB_SELECT);
+    host.fills = 0;
+    CFakeRandomBoardsDialog dialog;
+    dialog.m_nNumBoards = 4;
+    dialog.m_bShowEachBoard = true;
+    OnGenerateRandomBoards(doc, dialog);
+    ASSERT_EQ(doc.GetGameCount(), 7);
+    EXPECT_EQ(host.items, (QStringList{"1", "2", "3", "4", "5", "2 (2)", "3 (2)"}));
+    EXPECT_EQ(host.fills, 1);
+    EXPECT_EQ(host.splices, 3);
+    QStringList full;
+    doc.GetBoardLabels(full);
+    EXPECT_EQ(host.items, full);
+}
