@@ -14,6 +14,7 @@
 #include "document/AppServices.h"
 #include "document/CmdUI.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
 #include "model/PBNGame.h"
 #include "model/TextLayout.h"
 #include "view/TextLayoutState.h"
@@ -64,19 +65,6 @@ std::function<void(int)>& FaultHook()
 QString DefaultAutofillLogPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/QVAutofillLog.txt");
-}
-
-// The commentary group of a board section: Event, Diagram, Auction and Final
-// Commentary are groups 0 to 3; other sections hold none (-1).
-int CommentaryGroupOfSection(int section)
-{
-    switch (section) {
-    case SECTION_EVENT_COMMENTARY: return 0;
-    case SECTION_DIAGRAM_COMMENTARY: return 1;
-    case SECTION_AUCTION_COMMENTARY: return 2;
-    case SECTION_FINAL_COMMENTARY: return 3;
-    default: return -1;
-    }
 }
 
 } // namespace
@@ -329,7 +317,7 @@ void CQuorvelApp::InstallDebugCommands(CCommandTable& commands)
         CPBNGame* game = doc ? doc->m_pCurGame : nullptr;
         if (!game)
             return nullptr;
-        const int caretGroup = CommentaryGroupOfSection(doc->m_selection.m_nSection);
+        const int caretGroup = CEditingView::CommentaryGroup(doc->m_selection.m_nSection);
         if (caretGroup >= 0)
             return game->GetCommentaryLayout(caretGroup);
         for (int group = 0; group < 4; ++group) {

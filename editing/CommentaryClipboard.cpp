@@ -40,10 +40,9 @@ bool CEditingView::RenderSelection(const QString& format, QByteArray& bytes)
     if (!CanEditSection())
         return false;
     const CTextSelection& selection = GetDocument().m_selection;
-    CTextLayout* layout = GetCommentary(selection.m_nSection, -1);
+    CTextLayout* layout = EditedLayout();
     if (!layout || selection.m_nAnchor == selection.m_nCaret)
         return false;
-    EnsureLaidOut(*layout);
     const CTextLayoutState& state = CTextLayoutState::Of(*layout);
     const int last = static_cast<int>(state.m_chars.size()) - 1;
     const int lo = std::clamp(std::min(selection.m_nAnchor, selection.m_nCaret), 0, std::max(last, 0));

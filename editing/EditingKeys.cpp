@@ -134,10 +134,9 @@ void CEditingView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers, bool /*au
     CQuorvelDoc& doc = GetDocument();
     if (!CanEditSection() || m_nDragState != HIT_NOTHING || !doc.m_pCurGame || (m_viewFlags & VF_WORD_LIST))
         return;
-    CTextLayout* layout = GetCommentary(doc.m_selection.m_nSection, -1);
+    CTextLayout* layout = EditedLayout();
     if (!layout)
         return;
-    EnsureLaidOut(*layout);
     const CTextLayoutState& state = CTextLayoutState::Of(*layout);
     const CTextSelection old = doc.m_selection;
     CTextSelection sel = old;

@@ -84,6 +84,8 @@ public:
         ID_EDIT_PASTE = 57637,
     };
 
+    // The commentary group (0-3) of a section kind, -1 for a section without.
+    static int CommentaryGroup(int section);
     // Whether the selection's text can be edited here: not in full screen,
     // a current board, a style that shows commentary, a commentary section
     // that is shown.
@@ -186,6 +188,8 @@ private:
     std::unique_ptr<CDrawText> MeasureContextFor(CTextLayout& layout);
     // The character under a page point in a commentary of a slot.
     bool CharAtPagePoint(int kind, int slot, const QPoint& pagePoint, int& index, bool& pastEnd);
+    // The commentary the selection is in, laid out; null when none.
+    CTextLayout* EditedLayout();
     // Lays a text out when the page has not.
     void EnsureLaidOut(CTextLayout& layout);
     // Writes a layout's text back into the board.

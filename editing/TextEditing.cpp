@@ -22,18 +22,6 @@
 
 namespace {
 
-// The commentary group of a section kind: 1, 3, 5, 8 hold groups 0-3.
-int CommentaryGroup(int section)
-{
-    switch (section) {
-    case SECTION_EVENT_COMMENTARY: return 0;
-    case SECTION_DIAGRAM_COMMENTARY: return 1;
-    case SECTION_AUCTION_COMMENTARY: return 2;
-    case SECTION_FINAL_COMMENTARY: return 3;
-    default: return -1;
-    }
-}
-
 bool IsFlowingStyle(int style)
 {
     return (style >= 8 && style <= 11) || style == 60;
@@ -65,6 +53,17 @@ bool IsTagField(const CTextLayout& layout)
 constexpr int kSeatTags[4] = {TAG_NORTH, TAG_EAST, TAG_SOUTH, TAG_WEST};
 
 } // namespace
+
+int CEditingView::CommentaryGroup(int section)
+{
+    switch (section) {
+    case SECTION_EVENT_COMMENTARY: return 0;
+    case SECTION_DIAGRAM_COMMENTARY: return 1;
+    case SECTION_AUCTION_COMMENTARY: return 2;
+    case SECTION_FINAL_COMMENTARY: return 3;
+    default: return -1;
+    }
+}
 
 std::int64_t CEditingView::Now() const
 {
@@ -187,6 +186,14 @@ void CEditingView::EnsureLaidOut(CTextLayout& layout)
     layout.m_strText = markup.toString();
     state.SetText(dc.get(), layout.m_strText, state.m_nCentringWidth, layout.m_pGame->IsCommentaryForced(layout.m_nKind),
                   state.m_nIndentWidth, state.m_nIndentHeight);
+}
+
+CTextLayout* CEditingView::EditedLayout()
+{
+    CTextLayout* layout = GetCommentary(GetDocument().m_selection.m_nSection, -1);
+    if (layout)
+        EnsureLaidOut(*layout);
+    return layout;
 }
 
 // ---- Edits ----
@@ -572,10 +579,9 @@ void CEditingView::OnFormatStyle(int id, const QString& label)
         : id == ID_FORMAT_ITALIC         ? CTextLayoutState::FMT_ITALIC
                                          : CTextLayoutState::FMT_UNDERLINE;
     CQuorvelDoc& doc = GetDocument();
-    CTextLayout* layout = GetCommentary(doc.m_selection.m_nSection, -1);
+    CTextLayout* layout = EditedLayout();
     if (!layout)
         return;
-    EnsureLaidOut(*layout);
     CTextLayoutState& state = CTextLayoutState::Of(*layout);
     CTextStore snapshot;
     doc.MakeSnapshot(snapshot, label, CQuorvelDoc::SNAP_BOARD, doc.m_nCurGame);
@@ -638,13 +644,11 @@ void CEditingView::OnEditSelectAll()
         CAppServices::Current().WarningBeep();
         return;
     }
-    CQuorvelDoc& doc = GetDocument();
-    CTextLayout* layout = GetCommentary(doc.m_selection.m_nSection, -1);
+    CTextLayout* layout = EditedLayout();
     if (!layout)
         return;
-    EnsureLaidOut(*layout);
     const CTextLayoutState& state = CTextLayoutState::Of(*layout);
-    const CTextSelection old = doc.m_selection;
+    const CTextSelection old = GetDocument().m_selection;
     CTextSelection selection = old;
     selection.m_nAnchor = 0;
     selection.m_nCaret = std::max(0, static_cast<int>(state.m_chars.size()) - 1);
