@@ -50,18 +50,26 @@ inline QByteArray EditingFixturePbn()
         "[Result \"8\"]\r\n{Second board.}\r\n");
 }
 
+// Writes a document into a fresh folder and opens it.
+inline void OpenFixtureDocument(const QTemporaryDir& dir, const QByteArray& content, CQuorvelDoc& doc)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("fixture.pbn"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+}
+
 class EditingFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("fixture.pbn"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Content());
-        file.close();
-        ASSERT_TRUE(doc.OnOpenDocument(path));
+        OpenFixtureDocument(m_dir, Content(), doc);
+        if (HasFatalFailure())
+            return;
         view.m_clock = [this] { return now; };
         widget.resize(720, 900);
         widget.show();

@@ -52,13 +52,9 @@ class EditingRepaints : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("fixture.pbn"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(EditingFixturePbn());
-        file.close();
-        ASSERT_TRUE(doc.OnOpenDocument(path));
+        OpenFixtureDocument(m_dir, EditingFixturePbn(), doc);
+        if (HasFatalFailure())
+            return;
         auto recording = std::make_unique<CRecordingWindow>();
         window = recording.get();
         view.SetWindow(std::move(recording));
