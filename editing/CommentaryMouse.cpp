@@ -7,19 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The selection grows by whole words (the drag began with a double click).
-constexpr std::uint32_t kSelectWords = 0x10;
-
-bool IsCommentaryKind(int kind)
-{
-    return kind == SECTION_EVENT_COMMENTARY || kind == SECTION_DIAGRAM_COMMENTARY
-        || kind == SECTION_AUCTION_COMMENTARY || kind == SECTION_FINAL_COMMENTARY;
-}
-
-} // namespace
-
 bool CEditingView::CharAtPagePoint(int kind, int slot, const QPoint& pagePoint, int& index, bool& pastEnd)
 {
     CTextLayout* layout = GetCommentary(kind, slot);
@@ -73,8 +60,6 @@ bool CEditingView::ClickInCommentary(int kind, int slot, const QPoint& pagePoint
             return false;
         }
     }
-    m_nDragState = kind;
-    m_nDragSlot = slot;
     if (m_viewFlags & VF_CARET_SHOWN) {
         GetWindow().ShowCaret(false);
         m_viewFlags &= ~std::uint32_t(VF_CARET_SHOWN);
@@ -85,7 +70,7 @@ bool CEditingView::ClickInCommentary(int kind, int slot, const QPoint& pagePoint
 bool CEditingView::DoubleClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift)
 {
     CQuorvelDoc& doc = GetDocument();
-    m_viewFlags |= kSelectWords;
+    m_viewFlags |= VF_SELECT_WORDS;
     // The first click of the pair put the caret in the section.
     if (!doc.m_pCurGame || !IsCommentaryKind(kind) || kind != doc.m_selection.m_nSection || !CanEditSection())
         return false;
@@ -139,8 +124,6 @@ bool CEditingView::DoubleClickInCommentary(int kind, int slot, const QPoint& pag
     }
     SetTextSelection(selection, false);
     UpdateCaret();
-    m_nDragState = kind;
-    m_nDragSlot = m_nCurrentSlot;
     return true;
 }
 
@@ -158,7 +141,7 @@ void CEditingView::DragSelectTo(const QPoint& pagePoint)
     CTextSelection selection = old;
     selection.m_nCaret = index;
     selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
-    if (m_viewFlags & kSelectWords) {
+    if (m_viewFlags & VF_SELECT_WORDS) {
         if (selection.m_nCaret < selection.m_nAnchor) {
             selection.m_nCaret = state.PrevWordBoundary(selection.m_nCaret);
             if (selection.m_nOrigin > selection.m_nAnchor)
@@ -188,7 +171,5 @@ void CEditingView::EndSelectDrag()
         SetTextSelection(selection, true);
         UpdateCaret();
     }
-    m_nDragState = HIT_NOTHING;
-    m_nDragSlot = -1;
-    m_viewFlags &= ~kSelectWords;
+    m_viewFlags &= ~VF_SELECT_WORDS;
 }

@@ -49,6 +49,12 @@ public:
     // began in this view) is under way, HIT_NOTHING when none, and its board
     // slot, -1 when none.
     static constexpr int HIT_NOTHING = 21;
+    // Whether a hit kind is one of the four commentary sections.
+    static constexpr bool IsCommentaryKind(int kind)
+    {
+        return kind == SECTION_EVENT_COMMENTARY || kind == SECTION_DIAGRAM_COMMENTARY
+            || kind == SECTION_AUCTION_COMMENTARY || kind == SECTION_FINAL_COMMENTARY;
+    }
     int m_nDragState = HIT_NOTHING;
     int m_nDragSlot = -1;
 

@@ -18,12 +18,6 @@
 
 namespace {
 
-bool IsCommentaryKind(int kind)
-{
-    return kind == SECTION_EVENT_COMMENTARY || kind == SECTION_DIAGRAM_COMMENTARY
-        || kind == SECTION_AUCTION_COMMENTARY || kind == SECTION_FINAL_COMMENTARY;
-}
-
 // The section whose display bit this is; -1 for none.
 int SectionOfDisplayBit(unsigned bit)
 {
