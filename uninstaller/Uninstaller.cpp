@@ -34,6 +34,27 @@ QString ReadLink(const QString& path)
     return QFile::decodeName(buffer.left(length));
 }
 
+// Whether the process under base has ended or is ending: gone, a zombie, or
+// marked exiting (flag 0x4 in the ninth field of its stat line).
+bool HasEnded(const QString& base)
+{
+    QFile stat(base + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return !QFileInfo::exists(base);
+    const QByteArray line = stat.read(4096);
+    // The name in parentheses may hold spaces; the fields follow the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (!fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X"))
+        return true;
+    constexpr unsigned long long kExiting = 0x4;
+    bool ok = false;
+    const unsigned long long flags = fields.size() > 6 ? fields[6].toULongLong(&ok) : 0;
+    return ok && (flags & kExiting);
+}
+
 // Closes a descriptor when it goes out of scope.
 struct CFd
 {
@@ -92,14 +113,8 @@ int CountRunningInstances(const QString& programPath, const QString& procRoot)
         if (!numeric || pid == self)
             continue;
         const QString base = procRoot + QLatin1Char('/') + pid;
-        // A process that has ended but not been reaped runs nothing.
-        QFile stat(base + QStringLiteral("/stat"));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray line = stat.read(4096);
-            const qsizetype close = line.lastIndexOf(')');
-            if (close >= 0 && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X'))
-                continue;
-        }
+        if (HasEnded(base))
+            continue;
         QString image = programPath.isEmpty() ? QString() : ReadLink(base + QStringLiteral("/exe"));
         if (!image.isEmpty()) {
             // A program file replaced or removed while it runs shows so.
@@ -110,7 +125,11 @@ int CountRunningInstances(const QString& programPath, const QString& procRoot)
                 ++count;
             continue;
         }
-        // Another user's process hides its program link; its name shows.
+        // Another user's process hides its program link; its name shows. A
+        // process that is exiting has lost its link too: the kernel marks it
+        // exiting before it drops the link, so a second look tells them apart.
+        if (HasEnded(base))
+            continue;
         QFile comm(base + QStringLiteral("/comm"));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == kProgramName)
             ++count;

@@ -238,6 +238,7 @@ TEST(UninstallInstances, ProcessListMatchesByProgramLinkElseByName)
         {"104", program + QStringLiteral("x"), "quorvelx\n"},
         {"105", QString(), "bash\n"},
         {"106", QString(), "quorvel\n"},     // ended, not yet reaped
+        {"107", QString(), "quorvel\n"},     // exiting: its link is already gone
         {"self", program, "quorvel\n"},
     };
     for (const auto& p : processes) {
@@ -249,7 +250,8 @@ TEST(UninstallInstances, ProcessListMatchesByProgramLinkElseByName)
         ASSERT_TRUE(WriteFile(base + QStringLiteral("/comm"), p.comm));
         ASSERT_TRUE(WriteFile(base + QStringLiteral("/stat"),
                               QByteArray(p.pid) + " (" + QByteArray(p.comm).trimmed() + ") "
-                                  + (QByteArray(p.pid) == "106" ? "Z" : "S") + " 1 1 1\n"));
+                                  + (QByteArray(p.pid) == "106" ? "Z" : "S") + " 1 1 1 0 -1 "
+                                  + (QByteArray(p.pid) == "107" ? "4194564" : "4194560") + "\n"));
     }
     EXPECT_EQ(CountRunningInstances(program, proc.path()), 3);
     // Without a program path, the name alone.
