@@ -287,6 +287,14 @@ public:
     // undo step named "Show ..." or "Hide ...".
     void ToggleSection(unsigned showBit);
 
+    // ---- Drag sources ----
+    // Start a drag of the current text selection (from a press inside it)
+    // or of the card of a hand under a page point; each returns whether a
+    // drag took place. The mouse handlers call them; drag and drop builds
+    // them.
+    virtual bool DragText(const CHitInfo& hit);
+    virtual bool DragCard(int x, int y);
+
     // ---- Repaint helpers ----
     // Repaints a section of the current slot: only its box, or from its top
     // to the bottom of the page content (and, in flowing styles, the
