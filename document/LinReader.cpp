@@ -335,22 +335,25 @@ bool CLinReader::HoldsField(qsizetype pos) const
 
 bool CLinReader::NextPiece(qsizetype pos)
 {
-    if (!m_pPieces)
-        return false;
-    QString piece;
-    if (!m_pPieces->Next(piece)) {
+    if (!m_pPieces || m_pPieces->AtEnd()) {
         m_pPieces = nullptr;
         return false;
     }
     // The line at pos is kept: the line starts found later lie within it or
     // after it, and its leading blanks are looked at when a board starts on it.
     const qsizetype keep = std::max(LineStartOf(m_nBase + pos), m_nBase) - m_nBase;
-    QString joined;
-    joined.reserve(m_text.size() - keep + piece.size());
-    joined.append(m_text.sliced(keep));
-    joined.append(piece);
-    piece = QString();
-    m_strBuffer = std::move(joined);
+    // What is kept moves to the front of the buffer it is in, and the next
+    // piece is decoded after it: the buffer is reused piece after piece, so
+    // the text is neither copied again nor written to fresh memory.
+    const qsizetype kept = m_text.size() - keep;
+    if (m_strBuffer.isDetached() && m_text.data() == m_strBuffer.constData()) {
+        char16_t* data = reinterpret_cast<char16_t*>(m_strBuffer.data());
+        std::copy(data + keep, data + keep + kept, data);
+        m_strBuffer.resize(kept);
+    } else {
+        m_strBuffer = m_text.sliced(keep).toString();
+    }
+    m_pPieces->NextAppended(m_strBuffer);
     m_nBase += keep;
     m_text = m_strBuffer;
     m_lex.Reset(m_text, CLex::modeFields);
@@ -475,25 +478,29 @@ int CLinReader::PlaceTricks()
 }
 
 // PlaceTricks for a Play section of plain cards, as LIN gives them: the
-// cards are placed as texts and the section is stored again as plain tokens,
-// so that no token object is made for them.
+// cards are placed as views of the section's own texts and the section is
+// stored again as plain tokens, so that no token object and no string is
+// made for them.
 int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
 {
     CPBNGame& game = Game();
     const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
     const qsizetype count = static_cast<qsizetype>(tokens.size());
-    std::vector<QString> texts;
+    // Views of the list's texts: valid until the list is replaced below.
+    std::vector<QStringView> texts;
     texts.reserve(static_cast<std::size_t>(count) + 4);
     for (std::size_t k = 0; k < tokens.size(); ++k)
-        texts.push_back(tokens.TextStringAt(k));
+        texts.push_back(tokens.TextAt(k));
 
     bool changed = false;
     const auto finish = [&](int complete) {
         if (changed) {
+            // All at once: the list is made at its size, from the old
+            // list's texts, before the old list goes.
+            CPBNTokenList placed;
+            placed.AppendTexts(texts);
             game.RemoveTokens(TAG_PLAY, 0, game.GetTokenCount(TAG_PLAY));
-            // All at once: the list is made at its size.
-            std::vector<QStringView> views(texts.begin(), texts.end());
-            game.GetTagRecord(TAG_PLAY)->m_tokens.AppendTexts(views);
+            game.GetTagRecord(TAG_PLAY)->m_tokens = std::move(placed);
         }
         return complete;
     };
@@ -504,7 +511,7 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
         int holder = -1;
         int position = 0;
         for (; position < played && holder < 0; ++position) {
-            const QString& text = texts[static_cast<std::size_t>(first + position)];
+            const QStringView text = texts[static_cast<std::size_t>(first + position)];
             const int card = text.size() == 2 ? ParseCardCode(text) : CARD_NONE;
             if (card < 0)
                 continue;
@@ -522,8 +529,8 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
             game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[leader]));
         }
 
-        std::array<QString, 4> row;
-        row.fill(QStringLiteral("-"));
+        std::array<QStringView, 4> row;
+        row.fill(QStringView(u"-"));
         for (int k = 0; k < played; ++k)
             row[static_cast<std::size_t>((leader + k - openingLeader) & 3)] =
                 texts[static_cast<std::size_t>(first + k)];
