@@ -612,6 +612,11 @@ TEST(LoadTextPieces, ReadsAsTheWholeText)
                       "at|long\ncommentary||\n||with bars|\n   qx|c1|sv|b|mb|1S|an|shows\n\n5|mb|p|\r\n"
                       "  md|2SAKQJT98765432,,,|pc|SA|\rpc|s2|mc|1|qx|o2|ah|Board\n 7|at|[Date]20240131|mb|p"},
         {"bars.lin", "qx|o1|nt|x||\n||\n|pn|a,b,c,d,e,f,g,h,i||\nj|md|1SA,,,|\n\nmb|2N!|an||\n|pc|C|"},
+        // Boards whose commentary is most of their piece: held in the piece,
+        // which the next piece must not be written over.
+        {"long-comments.pbn", "[Board \"1\"]\n{" + QByteArray(300, 'a') + "\n\xC3\xA9}\n\n[Board \"2\"]\n{"
+                                  + QByteArray(200, 'b') + "}\n{more}\n\n[Board \"3\"]\n[Auction \"N\"]\n1S {"
+                                  + QByteArray(250, 'c') + "}\n\n[Board \"4\"]\n;" + QByteArray(100, 'd') + "\n"},
         // Names and commentary of two- and three-byte characters, a value
         // over several lines and boards that share a line.
         {"accents.lin", "pn|Ren\xC3\xA9,Bj\xC3\xB8rn,\xE2\x82\xAC,Z|md|3SAKH2,,,|nt|Caf\xC3\xA9\n\xE2\x82\xAC\n5|"
