@@ -478,29 +478,25 @@ int CLinReader::PlaceTricks()
 }
 
 // PlaceTricks for a Play section of plain cards, as LIN gives them: the
-// cards are placed as views of the section's own texts and the section is
-// stored again as plain tokens, so that no token object and no string is
-// made for them.
+// cards are placed as texts and the section is stored again as plain tokens,
+// so that no token object is made for them.
 int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
 {
     CPBNGame& game = Game();
     const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
     const qsizetype count = static_cast<qsizetype>(tokens.size());
-    // Views of the list's texts: valid until the list is replaced below.
-    std::vector<QStringView> texts;
+    std::vector<QString> texts;
     texts.reserve(static_cast<std::size_t>(count) + 4);
     for (std::size_t k = 0; k < tokens.size(); ++k)
-        texts.push_back(tokens.TextAt(k));
+        texts.push_back(tokens.TextStringAt(k));
 
     bool changed = false;
     const auto finish = [&](int complete) {
         if (changed) {
-            // All at once: the list is made at its size, from the old
-            // list's texts, before the old list goes.
-            CPBNTokenList placed;
-            placed.AppendTexts(texts);
             game.RemoveTokens(TAG_PLAY, 0, game.GetTokenCount(TAG_PLAY));
-            game.GetTagRecord(TAG_PLAY)->m_tokens = std::move(placed);
+            // All at once: the list is made at its size.
+            std::vector<QStringView> views(texts.begin(), texts.end());
+            game.GetTagRecord(TAG_PLAY)->m_tokens.AppendTexts(views);
         }
         return complete;
     };
@@ -511,7 +507,7 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
         int holder = -1;
         int position = 0;
         for (; position < played && holder < 0; ++position) {
-            const QStringView text = texts[static_cast<std::size_t>(first + position)];
+            const QString& text = texts[static_cast<std::size_t>(first + position)];
             const int card = text.size() == 2 ? ParseCardCode(text) : CARD_NONE;
             if (card < 0)
                 continue;
@@ -529,8 +525,8 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
             game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[leader]));
         }
 
-        std::array<QStringView, 4> row;
-        row.fill(QStringView(u"-"));
+        std::array<QString, 4> row;
+        row.fill(QStringLiteral("-"));
         for (int k = 0; k < played; ++k)
             row[static_cast<std::size_t>((leader + k - openingLeader) & 3)] =
                 texts[static_cast<std::size_t>(first + k)];
