@@ -335,22 +335,25 @@ bool CLinReader::HoldsField(qsizetype pos) const
 
 bool CLinReader::NextPiece(qsizetype pos)
 {
-    if (!m_pPieces)
-        return false;
-    QString piece;
-    if (!m_pPieces->Next(piece)) {
+    if (!m_pPieces || m_pPieces->AtEnd()) {
         m_pPieces = nullptr;
         return false;
     }
     // The line at pos is kept: the line starts found later lie within it or
     // after it, and its leading blanks are looked at when a board starts on it.
     const qsizetype keep = std::max(LineStartOf(m_nBase + pos), m_nBase) - m_nBase;
-    QString joined;
-    joined.reserve(m_text.size() - keep + piece.size());
-    joined.append(m_text.sliced(keep));
-    joined.append(piece);
-    piece = QString();
-    m_strBuffer = std::move(joined);
+    // What is kept moves to the front of the buffer it is in, and the next
+    // piece is decoded after it: the buffer is reused piece after piece, so
+    // the text is neither copied again nor written to fresh memory.
+    const qsizetype kept = m_text.size() - keep;
+    if (m_strBuffer.isDetached() && m_text.data() == m_strBuffer.constData()) {
+        char16_t* data = reinterpret_cast<char16_t*>(m_strBuffer.data());
+        std::copy(data + keep, data + keep + kept, data);
+        m_strBuffer.resize(kept);
+    } else {
+        m_strBuffer = m_text.sliced(keep).toString();
+    }
+    m_pPieces->NextAppended(m_strBuffer);
     m_nBase += keep;
     m_text = m_strBuffer;
     m_lex.Reset(m_text, CLex::modeFields);

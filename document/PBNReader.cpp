@@ -293,6 +293,18 @@ private:
     }
     bool SharedText(CRecentTexts& recent, QStringView text, bool mayHold, QString& value);
     bool InKeptText(QStringView text) const { return m_pKeptText && LiesWithin(text, *m_pKeptText); }
+    // Where a commentary is held rather than copied: the kept text, or,
+    // read a piece at a time, the piece itself when the commentary is most
+    // of it (a long one has a piece of its own, which is then not copied
+    // again; a short one is copied, so that it keeps no piece alive).
+    const QString* CommentaryHolder(QStringView text) const
+    {
+        if (m_pKeptText)
+            return m_pKeptText;
+        if (!m_strPiece.isEmpty() && text.size() >= m_strPiece.size() / 2 && LiesWithin(text, m_strPiece))
+            return &m_strPiece;
+        return nullptr;
+    }
     CPBNTag* SectionRecord(int tag)
     {
         if (m_pRecordGame != m_state.m_pGame || m_nRecordTag != tag) {
@@ -738,7 +750,7 @@ void CPBNReader::AttachCommentary()
     // tag the note belongs to, where it is written back.
     if (IsNoteTag(tag))
         tag = m_state.m_nNoteTarget;
-    m_state.m_pGame->AppendCommentary(tag, text, lineComment, m_pKeptText);
+    m_state.m_pGame->AppendCommentary(tag, text, lineComment, CommentaryHolder(text));
 }
 
 void CPBNReader::AttachSectionCommentary(int tag)
@@ -750,13 +762,13 @@ void CPBNReader::AttachSectionCommentary(int tag)
         return;
     m_state.m_bCommentarySeen = true;
     if (tag >= 0 && game->GetTokenCount(tag) > 0) {
-        game->AppendTokenCommentary(tag, text, lineComment, m_pKeptText);
+        game->AppendTokenCommentary(tag, text, lineComment, CommentaryHolder(text));
         return;
     }
     // No token to hold it: an error, and the text goes to the tag itself
     // rather than being lost.
     Error(true);
-    game->AppendCommentary(tag >= 0 ? tag : TAG_COMMENT, text, lineComment, m_pKeptText);
+    game->AppendCommentary(tag >= 0 ? tag : TAG_COMMENT, text, lineComment, CommentaryHolder(text));
 }
 
 int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)

@@ -1083,13 +1083,39 @@ bool CFileTextPieces::Next(QString& text)
         text = LargePageText(room);
     }
     text.resize(0);
+    DecodeNext(piece, atStart, text);
+    return true;
+}
+
+bool CFileTextPieces::NextAppended(QString& text)
+{
+    if (m_nPos >= m_nEnd)
+        return false;
+    const bool atStart = m_nPos == m_nBegin;
+    const QByteArrayView piece = NextPiece();
+    // Room for the piece and its added CRs, as Next makes it.
+    const qsizetype at = text.size();
+    const qsizetype need = at + piece.size() + piece.size() / 8 + 2;
+    if (!text.isDetached() || CapacityFromStart(text) < need) {
+        QString grown = LargePageText(at + piece.size() + piece.size() / 4 + 2);
+        std::copy_n(text.constData(), at, grown.data());
+        grown.resize(at);
+        text = std::move(grown);
+    }
+    DecodeNext(piece, atStart, text);
+    return true;
+}
+
+// Decodes a piece to the end of text and counts its characters.
+void CFileTextPieces::DecodeNext(QByteArrayView piece, bool atStart, QString& text)
+{
+    const qsizetype before = text.size();
     Decode(piece, CountLoneLineEnds(piece), atStart, text);
     ReleaseWindowAtEnd();
     // The loaded length is an int: a longer text is refused, not cut.
-    m_nLength += text.size();
+    m_nLength += text.size() - before;
     if (m_nLength > INT_MAX)
         ThrowArchiveException(CArchiveException::genericException, m_strPath);
-    return true;
 }
 
 qsizetype CFileTextPieces::TextLength() const

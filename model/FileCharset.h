@@ -133,6 +133,14 @@ public:
     // CFileChangedException when its bytes are no longer those of the first
     // pass.
     bool Next(QString& text);
+    // The next piece decoded to the end of text, which keeps what it holds;
+    // false (text unchanged) after the last one. A text that is its own and
+    // has the room takes the piece in place; one that grows gets a quarter
+    // of a piece to spare, so that a reader that drops what it has read
+    // from the front and appends the next piece touches no fresh memory.
+    bool NextAppended(QString& text);
+    // True once the last piece has been given.
+    bool AtEnd() const { return m_nPos >= m_nEnd; }
     // The characters of the pieces given so far.
     qsizetype Length() const { return m_nLength; }
     // From here on the pieces are cut at line starts instead: after the
@@ -172,6 +180,7 @@ private:
     qsizetype WindowBytes() const;
     QByteArrayView NextPiece();
     void ReleaseWindowAtEnd();
+    void DecodeNext(QByteArrayView piece, bool atStart, QString& text);
     qsizetype TextLength() const;
 
     QString m_strPath;

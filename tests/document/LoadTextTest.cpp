@@ -274,6 +274,30 @@ TEST(LoadTextCharset, PiecesJoinUpToTheWholeText)
             }
             EXPECT_EQ(joined, whole) << bytes.toHex().constData() << " in pieces of " << pieceBytes;
             EXPECT_EQ(pieces.Length(), whole.size());
+
+            // Appended to a text that keeps only what follows its last line
+            // feed, as a reader of lines keeps what it has not read, cut at
+            // boards and at line starts: what was dropped and what is held
+            // join up to the whole text too.
+            for (const bool lineCuts : {false, true}) {
+                CFileTextPieces appended(exact.View(), QStringLiteral("test.pbn"), pieceBytes);
+                if (lineCuts)
+                    appended.CutAtLineStarts();
+                QString dropped;
+                QString held;
+                while (!appended.AtEnd()) {
+                    const qsizetype keep = held.lastIndexOf(u'\n') + 1;
+                    dropped += QStringView(held).first(keep);
+                    held.remove(0, keep);
+                    const qsizetype before = held.size();
+                    EXPECT_TRUE(appended.NextAppended(held));
+                    EXPECT_EQ(QStringView(held).first(before), QStringView(whole).sliced(dropped.size(), before));
+                }
+                EXPECT_FALSE(appended.NextAppended(held));
+                EXPECT_EQ(dropped + held, whole)
+                    << bytes.toHex().constData() << " appended in pieces of " << pieceBytes << " " << lineCuts;
+                EXPECT_EQ(appended.Length(), whole.size());
+            }
         }
     }
 
@@ -588,6 +612,15 @@ TEST(LoadTextPieces, ReadsAsTheWholeText)
                       "at|long\ncommentary||\n||with bars|\n   qx|c1|sv|b|mb|1S|an|shows\n\n5|mb|p|\r\n"
                       "  md|2SAKQJT98765432,,,|pc|SA|\rpc|s2|mc|1|qx|o2|ah|Board\n 7|at|[Date]20240131|mb|p"},
         {"bars.lin", "qx|o1|nt|x||\n||\n|pn|a,b,c,d,e,f,g,h,i||\nj|md|1SA,,,|\n\nmb|2N!|an||\n|pc|C|"},
+        // Boards whose commentary is most of their piece: held in the piece,
+        // which the next piece must not be written over.
+        {"long-comments.pbn", "[Board \"1\"]\n{" + QByteArray(300, 'a') + "\n\xC3\xA9}\n\n[Board \"2\"]\n{"
+                                  + QByteArray(200, 'b') + "}\n{more}\n\n[Board \"3\"]\n[Auction \"N\"]\n1S {"
+                                  + QByteArray(250, 'c') + "}\n\n[Board \"4\"]\n;" + QByteArray(100, 'd') + "\n"},
+        // Names and commentary of two- and three-byte characters, a value
+        // over several lines and boards that share a line.
+        {"accents.lin", "pn|Ren\xC3\xA9,Bj\xC3\xB8rn,\xE2\x82\xAC,Z|md|3SAKH2,,,|nt|Caf\xC3\xA9\n\xE2\x82\xAC\n5|"
+                        "pc|SA|pc|H2|\nqx|o2|md|1S2|nt|\xC3\xA9\xC3\xA9|qx|o3|\n  md|2HA|pg||\n"},
     };
     for (const auto& [name, bytes] : made) {
         const QString path = dir.filePath(QString::fromLatin1(name));
