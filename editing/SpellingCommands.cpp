@@ -136,8 +136,18 @@ CWndCompleteWord* CEditingView::GetCompletionList() const
 void CEditingView::OnUpdateCompleteWord(CCmdUI& cmdUI)
 {
     const CQuorvelDoc& doc = GetDocument();
-    cmdUI.Enable(doc.m_pCurGame && doc.m_nLayoutKind != 18 && CommentaryGroup(doc.m_selection.m_nSection) >= 0
-                 && !(m_viewFlags & VF_FULL_SCREEN));
+    if (!doc.m_pCurGame || doc.m_nLayoutKind == 18 || CommentaryGroup(doc.m_selection.m_nSection) < 0
+        || (m_viewFlags & VF_FULL_SCREEN)) {
+        cmdUI.Enable(false);
+        return;
+    }
+    // Enabled while the caret follows the start of a word the dictionary
+    // can complete: anywhere else the command would do nothing.
+    CSpellCheck* checker = GetSpellCheck();
+    CTextSelection selection = doc.m_selection;
+    QString prefix;
+    GetCompletionPrefix(prefix, selection);
+    cmdUI.Enable(checker && !prefix.isEmpty() && checker->FindPrefix(prefix) >= 0);
 }
 
 void CEditingView::GetCompletionPrefix(QString& prefix, CTextSelection& selection)

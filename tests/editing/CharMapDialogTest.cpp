@@ -163,6 +163,11 @@ TEST_F(CharMapDialogTest, TheSuitsComeFirstAndTheSearchFindsByName)
         EXPECT_TRUE(found[i].m_strName.contains(QStringLiteral("suit"), Qt::CaseInsensitive)) << i;
         EXPECT_EQ((found[i].m_kind & CCharMapEntry::KIND_SUIT) != 0, i < 4) << i;
     }
+    // The names come from the program's UnicodeData.zip.
+    Search(QStringLiteral("COPYRIGHT sign"));
+    ASSERT_EQ(dialog->GetEntries().size(), 1u);
+    EXPECT_EQ(dialog->GetEntries()[0].m_code, u'\u00A9');
+    EXPECT_EQ(dialog->GetEntries()[0].m_strName, QStringLiteral("Copyright Sign"));
     // A search text outside 1252 is searched like any other.
     Search(QStringLiteral("\u0160\u20AC\U0001F600"));
     EXPECT_TRUE(dialog->GetEntries().empty());

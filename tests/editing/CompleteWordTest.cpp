@@ -162,6 +162,31 @@ TEST_F(CompleteWordTest, AtMost250WordsInDictionaryOrder)
     EXPECT_EQ(words.back(), QStringLiteral("zq249"));
 }
 
+TEST_F(CompleteWordTest, TheCommandIsEnabledWhereAWordCanBeCompleted)
+{
+    const struct
+    {
+        const char* typed;
+        int caret;
+        bool enabled;
+    } cases[] = {
+        {"bri", 3, true},     // after the start of two words
+        {"acco", 4, true},    // after the start of one
+        {"bri", 0, false},    // before the word: nothing typed
+        {"zzqq", 4, false},   // nothing in the dictionary begins so
+        {"bri ", 4, false},   // after a blank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TypeAtStart(QString::fromLatin1(c.typed));
+        Place(kFinal, c.caret);
+        CCmdUI cmdUI(CEditingView::ID_COMPLETE_WORD, true, QString());
+        view.OnUpdateCompleteWord(cmdUI);
+        EXPECT_EQ(cmdUI.m_bEnabled, c.enabled);
+        doc.OnEditUndo();
+    }
+}
+
 TEST_F(CompleteWordTest, OutsideACommentaryOrWithoutPrefixNothingHappens)
 {
     CTextSelection selection;
