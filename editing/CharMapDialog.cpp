@@ -28,9 +28,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOption>
-#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -358,10 +355,13 @@ void CCharMapListBox::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(pal.color(QPalette::Dark));
     painter.drawRect(client.adjusted(0, 0, -1, -1));
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = m_nSelected >= 0 ? CellRect(m_nSelected).adjusted(2, 2, -2, -2) : client.adjusted(1, 1, -1, -1);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // The focus: a dotted frame inside the selected cell, or inside the grid.
+        const QRect focus = m_nSelected >= 0 ? CellRect(m_nSelected).adjusted(2, 2, -3, -3) : client.adjusted(2, 2, -3, -3);
+        QPen pen(pal.color(m_nSelected >= 0 ? QPalette::HighlightedText : QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(focus);
     }
 }
 
@@ -523,6 +523,8 @@ CCharMapDialog::CCharMapDialog(CEditingView& view, QWidget* parent) : QDialog(pa
     auto* clear = new QPushButton(QStringLiteral("\u00D7"), this);
     clear->setObjectName(QString::number(IDC_CLEAR_SEARCH));
     clear->setAutoDefault(false);
+    // Tab goes from the search straight to the grid; the button is for the mouse.
+    clear->setFocusPolicy(Qt::NoFocus);
     clear->setFixedWidth(clear->sizeHint().height());
     m_pGrid = new CCharMapListBox(*this, IDC_GRID, false, this);
     m_pGrid->setMinimumSize(CCharMapListBox::kCell * 16 + 1 + m_pGrid->verticalScrollBar()->sizeHint().width(),

@@ -231,7 +231,8 @@ void CEditingView::OnEditCompleteWord()
             area = scrollArea->viewport();
         position = area->mapToGlobal(position);
     }
-    position.rx() -= list->contentsRect().left() + list->frameWidth();
+    // The list's frame is left of the position, so that its items line up.
+    position.rx() -= list->viewport()->geometry().left();
     list->move(position);
     list->resize(list->width(), std::max(list->height(), 150));
     m_viewFlags |= VF_WORD_LIST;

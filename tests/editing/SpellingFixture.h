@@ -41,12 +41,8 @@ class CSpellingHost : public CEditingHost
 public:
     void ApplyUserWords(const QStringList& words, bool add) override
     {
-        if (!checker)
-            return;
-        if (add)
-            checker->AddUserWords(words);
-        else
-            checker->RemoveUserWords(words);
+        if (checker)
+            checker->ApplyUserWords(words, add);
     }
     CSpellCheck* checker = nullptr;
 };
