@@ -987,6 +987,14 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                    });
     }
 
+    // ---- Spelling and characters ----
+    editCommand(CEditingView::ID_CORRECT_SPELLING, [](CEditingView& v, int) { v.OnCorrectSpelling(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateCorrectSpelling(c); });
+    editCommand(CEditingView::ID_COMPLETE_WORD, [](CEditingView& v, int) { v.OnEditCompleteWord(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateCompleteWord(c); });
+    editCommand(CEditingView::ID_INSERT_CHARACTER, [](CEditingView& v, int) { v.OnInsertCharacter(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateInsertCharacter(c); });
+
     // ---- The editing view: View > Next To Play ----
     const auto editingView = [view]() { return dynamic_cast<CEditingView*>(view()); };
     SetHandler(CEditingView::ID_VIEW_NEXT_TO_PLAY,

@@ -111,11 +111,6 @@ void CQuorvelApp::OnWordListChanged()
 
 void CAppDocumentHost::ApplyUserWords(const QStringList& words, bool add)
 {
-    CSpellCheck* checker = m_app.GetSpellCheck();
-    if (!checker)
-        return;
-    if (add)
-        checker->AddUserWords(words);
-    else
-        checker->RemoveUserWords(words);
+    if (CSpellCheck* checker = m_app.GetSpellCheck())
+        checker->ApplyUserWords(words, add);
 }

@@ -242,12 +242,19 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     auto window = std::make_unique<CViewWidgetWindow>(*this);
     m_pWindow = window.get();
     view.SetWindow(std::move(window));
+    // ---- Spelling and characters ----
+    // The editing view's dialogs and its word list belong to this window.
+    if (auto* editing = dynamic_cast<CEditingView*>(&view))
+        editing->m_pWidget = this;
 }
 
 CViewWidget::~CViewWidget()
 {
     while (m_nWaitCursor > 0)
         EndWaitCursor();
+    // ---- Spelling and characters ----
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView); editing && editing->m_pWidget == this)
+        editing->m_pWidget = nullptr;
     // The view goes on without a window.
     if (m_pView && m_pWindow && &m_pView->GetWindow() == m_pWindow) {
         m_pWindow->m_pWidget = nullptr;
@@ -416,6 +423,10 @@ void CViewWidget::keyPressEvent(QKeyEvent* event)
     const bool commandKey = ctrl || ((modifiers & Qt::AltModifier) && !(modifiers & Qt::GroupSwitchModifier));
     const int key = event->key();
     event->accept();
+    // ---- Spelling and characters ----
+    // The Complete Word list's keys, and Alt with keypad digits.
+    if (editing->CompletionKeyDown(key, modifiers) || editing->AltNumpadKeyDown(key, modifiers))
+        return;
     // The text editor's other clipboard keys.
     if (key == Qt::Key_Delete && shift && !ctrl) {
         if (!RunCommandKey(CEditingView::ID_EDIT_CUT))

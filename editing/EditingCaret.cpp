@@ -178,6 +178,9 @@ void CEditingView::OnKillFocus(bool toWordList)
         m_viewFlags &= ~std::uint32_t(VF_HAS_FOCUS);
         return;
     }
+    // ---- Spelling and characters ----
+    // The focus went elsewhere than the Complete Word list: the list closes.
+    CloseCompletion();
     m_viewFlags &= ~std::uint32_t(VF_WORD_LIST | VF_HAS_FOCUS);
     if (m_viewFlags & VF_CARET_SHOWN)
         GetWindow().ShowCaret(false);

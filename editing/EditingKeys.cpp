@@ -7,6 +7,9 @@
 #include "document/QuorvelDoc.h"
 #include "view/TextLayoutState.h"
 
+// ---- Spelling and characters ----
+#include "editing/CompleteWord.h"
+
 #include <algorithm>
 
 namespace {
@@ -21,6 +24,26 @@ const QString& TypingLabel()
 
 void CEditingView::OnChar(const QString& text, int repeat)
 {
+    // ---- Spelling and characters ----
+    // With the Complete Word list open: Tab and Enter accept the word;
+    // letters and digits are typed and the list follows them; any other
+    // character accepts the word and is then typed.
+    if (m_viewFlags & VF_WORD_LIST) {
+        const bool accept = text == QStringLiteral("\t") || text == QStringLiteral("\r");
+        const bool wordChars = !text.isEmpty()
+            && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+        if (accept) {
+            AcceptCompletion();
+            return;
+        }
+        if (wordChars) {
+            m_viewFlags &= ~std::uint32_t(VF_WORD_LIST);
+            OnChar(text, repeat);
+            OnEditCompleteWord();
+            return;
+        }
+        AcceptCompletion();
+    }
     if (!CanEditSection()) {
         // A key the full-screen keys handled is not beeped at.
         if (m_viewFlags & VF_KEY_HANDLED)
@@ -157,9 +180,15 @@ void CEditingView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers, bool /*au
     UpdateCaret();
 }
 
-void CEditingView::OnKeyUp(int /*key*/, Qt::KeyboardModifiers /*modifiers*/)
+void CEditingView::OnKeyUp(int key, Qt::KeyboardModifiers /*modifiers*/)
 {
-    // The Complete Word list's transparency is its own issue.
+    // ---- Spelling and characters ----
+    // Ctrl released: the Complete Word list is opaque again.
+    if (key == Qt::Key_Control) {
+        if (CWndCompleteWord* list = GetCompletionList())
+            list->SetTranslucent(false);
+    }
+    AltNumpadKeyUp(key);
 }
 
 void CEditingView::ScrollSelectionIntoView(const CTextSelection& sel)

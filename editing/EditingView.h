@@ -21,6 +21,12 @@ class CTextLayout;
 // ---- Mouse and hit testing ----
 #include <QtCore/Qt>
 
+// ---- Spelling and characters ----
+class CCharMapDialog;
+class CSpellCheck;
+class CWndCompleteWord;
+class QWidget;
+
 class CBVObject;
 class CCmdUI;
 struct CCardSelection;
@@ -312,6 +318,61 @@ public:
     // and of F1 (0: the window's standard help).
     unsigned OnHelpHitTest(const QPoint& point);
     unsigned OnHelp();
+
+    // ---- Spelling and characters ----
+    enum : int { ID_CORRECT_SPELLING = 32907, ID_COMPLETE_WORD = 33047, ID_INSERT_CHARACTER = 32984 };
+    // The widget that shows this view: the parent of its dialogs and where
+    // the Complete Word list is placed; null without one.
+    QWidget* m_pWidget = nullptr;
+    // The spelling checker once the loader has built it; null before.
+    CSpellCheck* GetSpellCheck() const;
+    // The misspelled words of the current board's texts, and whether every
+    // one of them has been checked.
+    void UpdateSpellingStatus() override;
+    int GetMisspelledTotal() const { return m_nMisspelledTotal; }
+    bool IsSpellingChecked() const { return m_bSpellingChecked; }
+    // Board > Correct Spelling: one undo step for the whole run.
+    void OnUpdateCorrectSpelling(CCmdUI& cmdUI);
+    void OnCorrectSpelling();
+    // Edit > Complete Word and its list.
+    void OnUpdateCompleteWord(CCmdUI& cmdUI);
+    void OnEditCompleteWord();
+    // The word typed so far before the selection's end; selection's start
+    // moves back to the word's start.
+    void GetCompletionPrefix(QString& prefix, CTextSelection& selection);
+    void AcceptCompletion();
+    void InsertCompletion(const QString& word);
+    void CloseCompletion();
+    // The list, null until first used.
+    CWndCompleteWord* GetCompletionList() const;
+    // Keys while the list is open (from the view's window); true when the
+    // list took the key.
+    bool CompletionKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Alt held with digits typed on the keypad types the Windows-1252
+    // character of that number when Alt is released; true when the key was
+    // one of these.
+    bool AltNumpadKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool AltNumpadKeyUp(int key);
+    // Insert > Character and its window.
+    void OnUpdateInsertCharacter(CCmdUI& cmdUI);
+    void OnInsertCharacter();
+    void UpdateCharMapFont();
+    void RefreshCharMapFont() override;
+    // Inserts one character at the caret as one edit; false (a beep) when
+    // the caret's text cannot be edited.
+    bool InsertCharacter(char16_t code);
+    CCharMapDialog* GetCharMapDialog() const;
+
+private:
+    struct CSpellWindows;
+    struct CSpellWindowsDeleter
+    {
+        void operator()(CSpellWindows* windows) const;
+    };
+    std::unique_ptr<CSpellWindows, CSpellWindowsDeleter> m_pSpellWindows;
+    int m_nMisspelledTotal = 0;
+    bool m_bSpellingChecked = false;
+    QString m_strAltDigits;     // keypad digits typed while Alt is held
 
 private:
     // ---- Mouse and hit testing ----

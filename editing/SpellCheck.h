@@ -110,6 +110,8 @@ public:
     // The same for the words of an undo step, saving once.
     bool AddUserWords(const QStringList& words);
     bool RemoveUserWords(const QStringList& words);
+    // Either of the two: an undo step's words added (redo) or removed (undo).
+    bool ApplyUserWords(const QStringList& words, bool add) { return add ? AddUserWords(words) : RemoveUserWords(words); }
     // Called on the user-interface thread when the list's file was changed
     // from outside (the owner reloads and checks the page again).
     void SetUserWordsChangedHandler(std::function<void()> handler) { m_onUserWordsChanged = std::move(handler); }

@@ -154,5 +154,9 @@ unsigned CEditingView::OnHelpHitTest(const QPoint& point)
 
 unsigned CEditingView::OnHelp()
 {
+    // ---- Spelling and characters ----
+    // While the Complete Word list is open, F1 is about the list.
+    if (m_viewFlags & VF_WORD_LIST)
+        return 0x18117;
     return (m_viewFlags & VF_FULL_SCREEN) ? kFullScreenHelp : 0u;
 }

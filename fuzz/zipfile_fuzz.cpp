@@ -1,10 +1,12 @@
-// The zip reader and what reads its result: the spelling dictionary, from
-// the entry and from the raw bytes as dictionary text. Every word the
-// dictionary holds is found again, correct words stay correct after a
-// suggestion run, and the prefix walk stays in order.
+// The zip reader and what reads its result: the spelling dictionary and the
+// Unicode names of Insert Character, from the entry and from the raw bytes
+// as text. Every word the dictionary holds is found again, correct words
+// stay correct after a suggestion run, and the prefix walk stays in order;
+// no name runs past its line.
 
 #include "FuzzSupport.h"
 
+#include "editing/CharMapDialog.h"
 #include "editing/SpellCheck.h"
 #include "platform/ZipFile.h"
 
@@ -33,6 +35,16 @@ void Exercise(QByteArrayView text)
     FuzzCheck(count == std::min(40, checker.GetWordCount()), "zipfile", "the word count and the walk disagree");
 }
 
+void ExerciseNames(QByteArrayView text)
+{
+    CUnicodeNames names;
+    names.Load(text);
+    for (char16_t code : {u'\0', u'A', u'\u00A9', u'\u2665', u'\uFFFF'}) {
+        const QString name = names.Find(code);
+        FuzzCheck(!name.contains(u'\n') && !name.contains(u';'), "zipfile", "a name runs past its field");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -41,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<QByteArray> entry = CZipFile::ReadFirstEntryData(bytes)) {
         FuzzCheck(entry->size() <= CZipFile::kMaxEntrySize, "zipfile", "an entry above the size limit");
         Exercise(*entry);
+        ExerciseNames(*entry);
     }
     Exercise(bytes.first(std::min<qsizetype>(bytes.size(), 4096)));
+    ExerciseNames(bytes);
     return 0;
 }

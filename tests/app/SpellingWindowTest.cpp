@@ -5,7 +5,11 @@
 
 #include "AppTestSupport.h"
 
+#include "app/CommandTable.h"
 #include "app/ViewWidget.h"
+#include "editing/EditingView.h"
+#include "editing/SpellingDialog.h"
+#include "widgets/DialogRunner.h"
 #include "document/AppServices.h"
 #include "document/QuorvelDoc.h"
 #include "editing/SpellCheck.h"
@@ -21,6 +25,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,4 +183,85 @@ TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
     CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, false);
     EXPECT_FALSE(checker->CheckWord(u"Thsi"));
     EXPECT_TRUE(checker->GetWordList()->m_words.isEmpty());
+}
+
+// ---- Spelling and characters ----
+// The whole way as a user goes it: a word typed into the commentary, marked
+// by the idle check (a zigzag under it), corrected by F7 and the correction
+// taken back by Ctrl+Z.
+TEST_F(SpellingWindow, ATypedMisspellingIsMarkedCorrectedAndRestored)
+{
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    ASSERT_NE(view, nullptr);
+    CViewWidget* widget = app.GetViewWidget();
+    auto idle = [&] {
+        QDeadlineTimer deadline(5000);
+        do {
+            QEventLoop loop;
+            QTimer::singleShot(30, &loop, &QEventLoop::quit);
+            loop.exec();
+        } while (!app.GetSpellQueue().IsEmpty() && !deadline.hasExpired());
+    };
+    idle();
+    // Thsi and exampel are taken into the user's list: the page is clean.
+    CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi"), QStringLiteral("exampel")}, true);
+    view->RecheckPageSpelling();
+    idle();
+    const QImage clean = Shown();
+
+    // The caret at the start of the commentary, and a misspelling typed.
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    CTextSelection selection;
+    selection.m_nSection = layout->m_nKind;
+    view->SelectText(selection, CEditingView::UNHIDE_NONE);
+    widget->setFocus();
+    const QString before = app.GetDocument()->GetGame(0)->GetSelectionText(selection);
+    QTest::keyClicks(widget, QStringLiteral("Teh "));
+    ASSERT_TRUE(app.GetDocument()->GetGame(0)->GetSelectionText(selection).startsWith(QStringLiteral("Teh Thsi")));
+    idle();
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Teh")));
+    EXPECT_GT(RedPixels(Shown()), RedPixels(clean) + 10);
+
+    // F7: the dialog stops at the word; Change to "The" corrects it and ends.
+    QAction* correct = CCommandTable::Current()->Action(CEditingView::ID_CORRECT_SPELLING);
+    ASSERT_NE(correct, nullptr);
+    CCommandTable::Current()->UpdateAction(CEditingView::ID_CORRECT_SPELLING);
+    ASSERT_TRUE(correct->isEnabled());
+    int shown = 0;
+    {
+        ScopedDialogHook hook([&](QDialog& dialog) {
+            ++shown;
+            auto* spelling = dynamic_cast<CSpellingDialog*>(&dialog);
+            EXPECT_NE(spelling, nullptr);
+            if (!spelling)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(spelling->GetCurrentWord(), QStringLiteral("Teh"));
+            auto* changeTo = spelling->findChild<QLineEdit*>(QString::number(CSpellingDialog::IDC_CHANGE_TO));
+            EXPECT_NE(changeTo, nullptr);
+            if (changeTo) {
+                changeTo->clear();
+                QTest::keyClicks(changeTo, QStringLiteral("The"));
+            }
+            spelling->OnChange();
+            return spelling->result();
+        });
+        correct->trigger();
+    }
+    EXPECT_EQ(shown, 1);
+    const QString corrected = app.GetDocument()->GetGame(0)->GetSelectionText(selection);
+    EXPECT_TRUE(corrected.startsWith(QStringLiteral("The Thsi"))) << corrected.toStdString();
+    idle();
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("The"), true));
+
+    // Ctrl+Z: the word as it was typed.
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(app.GetDocument()->GetGame(0)->GetSelectionText(selection).startsWith(QStringLiteral("Teh Thsi")));
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(app.GetDocument()->GetGame(0)->GetSelectionText(selection), before);
 }
