@@ -1000,4 +1000,30 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                    else
                        cmdUI.Enable(false);
                });
+
+    // ---- Hover popups and context menus ----
+    // Play Card and Select Board act on the point where the view's context
+    // menu was opened.
+    SetHandler(CEditingView::ID_PLAY_CARD,
+               [editingView](int) {
+                   if (CEditingView* v = editingView())
+                       v->OnPlayCard();
+               },
+               [editingView](CCmdUI& cmdUI) {
+                   if (CEditingView* v = editingView())
+                       v->OnUpdatePlayCard(cmdUI);
+                   else
+                       cmdUI.Enable(false);
+               });
+    SetHandler(CEditingView::ID_SELECT_BOARD,
+               [editingView](int) {
+                   if (CEditingView* v = editingView())
+                       v->OnSelectBoard();
+               },
+               [editingView](CCmdUI& cmdUI) {
+                   if (CEditingView* v = editingView())
+                       v->OnUpdateSelectBoard(cmdUI);
+                   else
+                       cmdUI.Enable(false);
+               });
 }
