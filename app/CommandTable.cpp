@@ -1004,26 +1004,8 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     // ---- Hover popups and context menus ----
     // Play Card and Select Board act on the point where the view's context
     // menu was opened.
-    SetHandler(CEditingView::ID_PLAY_CARD,
-               [editingView](int) {
-                   if (CEditingView* v = editingView())
-                       v->OnPlayCard();
-               },
-               [editingView](CCmdUI& cmdUI) {
-                   if (CEditingView* v = editingView())
-                       v->OnUpdatePlayCard(cmdUI);
-                   else
-                       cmdUI.Enable(false);
-               });
-    SetHandler(CEditingView::ID_SELECT_BOARD,
-               [editingView](int) {
-                   if (CEditingView* v = editingView())
-                       v->OnSelectBoard();
-               },
-               [editingView](CCmdUI& cmdUI) {
-                   if (CEditingView* v = editingView())
-                       v->OnUpdateSelectBoard(cmdUI);
-                   else
-                       cmdUI.Enable(false);
-               });
+    editCommand(CEditingView::ID_PLAY_CARD, [](CEditingView& v, int) { v.OnPlayCard(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdatePlayCard(c); });
+    editCommand(CEditingView::ID_SELECT_BOARD, [](CEditingView& v, int) { v.OnSelectBoard(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateSelectBoard(c); });
 }

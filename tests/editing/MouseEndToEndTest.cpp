@@ -8,6 +8,8 @@
 
 #include "app/ViewWidget.h"
 #include "editing/EditingView.h"
+#include "editing/HoverPopup.h"
+#include "engines/EngineHost.h"
 #include "model/CardSelection.h"
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
@@ -141,6 +143,67 @@ TEST_F(MouseEndToEnd, ClickTheSecondBoardRightClickACardPlayItSaveAndReadBack)
     ASSERT_GT(play, board2);
     EXPECT_TRUE(text.mid(play).section(QStringLiteral("\r\n"), 1, 1).trimmed().startsWith(played))
         << text.mid(play).toStdString();
+}
+
+// While GIB holds the window, the pointer's moves are handed to the view by
+// the engine host: over a hand the popup follows them, unless GIB is the one
+// playing the board, when the hand is left alone.
+TEST_F(MouseEndToEnd, PointerMovesDuringGibReachTheHoverPopup)
+{
+    {
+        QFile pbn(file);
+        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pbn.write(TwoContractsPbn());
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    CViewWidget* widget = app.GetViewWidget();
+    ASSERT_TRUE(view && widget);
+    QApplication::processEvents();
+    // A point on East's hand.
+    const CBVObject* east = nullptr;
+    std::vector<const CBVObject*> stack{&view->GetBoardData()->m_root};
+    while (!stack.empty() && !east) {
+        const CBVObject* object = stack.back();
+        stack.pop_back();
+        if (object->m_nId == CBVObject::ID_HAND && object->GetIndexInParent() == 1)
+            east = object;
+        for (int i = 0; i < object->GetChildCount(); ++i)
+            stack.push_back(&object->GetChild(i));
+    }
+    ASSERT_NE(east, nullptr);
+    const CPoint scroll = widget->GetScrollPosition();
+    QPoint onHand;
+    for (int y = east->m_rect.top; y < east->m_rect.bottom && onHand.isNull(); ++y) {
+        for (int x = east->m_rect.left; x < east->m_rect.right; ++x) {
+            CEditingView::CHitInfo hit;
+            const int kind = view->HitTest(hit, x - scroll.x, y - scroll.y);
+            if (kind == CBVObject::ID_HAND || kind == CBVObject::ID_CARD) {
+                onHand = QPoint(x - scroll.x, y - scroll.y);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(onHand.isNull());
+    QCursor::setPos(widget->viewport()->mapToGlobal(onHand));
+    ASSERT_EQ(QCursor::pos(), widget->viewport()->mapToGlobal(onHand));
+
+    for (bool gibPlays : {true, false}) {
+        SCOPED_TRACE(gibPlays);
+        view->HideHoverPopup();
+        if (gibPlays)
+            view->m_viewFlags |= VF_KEEP_HOVER;
+        else
+            view->m_viewFlags &= ~std::uint32_t(VF_KEEP_HOVER);
+        // The first look only notes where the pointer is; a move follows.
+        std::optional<QPoint> last = QCursor::pos() + QPoint(1, 1);
+        CEngineHost::Current().ForwardPointerMove(last);
+        EXPECT_EQ(view->IsHoverPopupShown(), !gibPlays);
+    }
+    EXPECT_EQ(view->GetHoverPopup().GetText(),
+              app.GetDocument()->m_pCurGame->GetHandEvaluationText(1, QStringLiteral("\r\n")));
 }
 
 } // namespace
