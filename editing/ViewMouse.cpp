@@ -147,6 +147,9 @@ void CEditingView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint
     if (!doc.m_pCurGame)
         return;
     m_viewFlags |= VF_SELECT_WORDS;
+    // Only the card this double click picks is played: a card the context
+    // menu's Play Card looked at stays where it is.
+    m_draggedCard.Clear();
     CHitInfo hit;
     const int kind = HitTest(hit, point.x(), point.y());
     const CPoint scroll = GetWindow().GetScrollPosition();

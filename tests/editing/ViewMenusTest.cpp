@@ -603,4 +603,38 @@ TEST_F(ViewMenusTest, PlayCardAndSelectBoardAtTheMenuPoint)
     EXPECT_FALSE(again.m_bEnabled);
 }
 
+// A card Play Card's update handler looked at (the menu's point) is not
+// played by a later double click elsewhere; a double click on a legal card
+// plays that card.
+TEST_F(ViewMenusTest, DoubleClickPlaysOnlyTheCardItPicks)
+{
+    OpenBoard(kDeal + QStringLiteral("\n[Declarer \"S\"]\n[Contract \"3NT\"]\n"));
+    CPBNGame& game = *m_doc.m_pCurGame;
+    game.ReparsePlay();
+    CPoint legal;
+    bool found = false;
+    for (CBVObject* leaf : Leaves()) {
+        CCardSelection card;
+        const CPoint centre = Centre(leaf->m_rect);
+        if (leaf->m_nId == CBVObject::ID_CARD && m_view.CardHitTest(&card, centre.x, centre.y)
+            && game.GetPlayState()->IsCardPlayable(card)) {
+            legal = centre;
+            found = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(found);
+    RightClick(Client(legal));
+    CCmdUI cmdUI(CEditingView::ID_PLAY_CARD);
+    m_view.OnUpdatePlayCard(cmdUI);
+    ASSERT_TRUE(cmdUI.m_bEnabled);
+    ASSERT_TRUE(m_view.GetDraggedCard().m_bSelected);
+    const CPlace event = FindPlace(CBVObject::ID_EVENT);
+    ASSERT_NE(event.object, nullptr);
+    m_view.OnLButtonDblClk(Qt::NoModifier, Client(event.centre));
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 0);
+    m_view.OnLButtonDblClk(Qt::NoModifier, Client(legal));
+    EXPECT_EQ(game.GetTokenCount(TAG_PLAY), 1);
+}
+
 } // namespace
