@@ -1008,4 +1008,12 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
                    else
                        cmdUI.Enable(false);
                });
+
+    // ---- Hover popups and context menus ----
+    // Play Card and Select Board act on the point where the view's context
+    // menu was opened.
+    editCommand(CEditingView::ID_PLAY_CARD, [](CEditingView& v, int) { v.OnPlayCard(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdatePlayCard(c); });
+    editCommand(CEditingView::ID_SELECT_BOARD, [](CEditingView& v, int) { v.OnSelectBoard(); },
+                [](CEditingView& v, CCmdUI& c) { v.OnUpdateSelectBoard(c); });
 }

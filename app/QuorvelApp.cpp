@@ -392,6 +392,37 @@ bool CQuorvelApp::CreateMainWindow()
             m_pView->OnTimer(id);
     };
     frame->SetSaveHandler([this] { return OnFileSave(); });
+    // ---- Hover popups and context menus ----
+    // The view's context menus take their labels and states from the
+    // command table; a choice runs once the menu has closed, as a menu
+    // command; the frame keeps the note that a menu was opened.
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView.get())) {
+        CMainFrame* owner = frame.get();
+        editing->m_menuServices.itemText = [](int menu, int id, bool withParent) {
+            return FindMenuItemText(menu, id, withParent);
+        };
+        editing->m_menuServices.commandState = [owner](int id, bool& checked) {
+            CCommandTable& table = owner->Commands();
+            QAction* action = table.Action(id);
+            if (!action)
+                return false;
+            table.UpdateAction(id);
+            checked = action->isCheckable() && action->isChecked();
+            return action->isEnabled();
+        };
+        editing->m_menuServices.postCommand = [owner](int id) {
+            QPointer<CMainFrame> guard(owner);
+            QMetaObject::invokeMethod(
+                owner,
+                [guard, id] {
+                    if (guard)
+                        guard->Commands().Execute(id, ECommandSource::Menu);
+                },
+                Qt::QueuedConnection);
+        };
+        editing->m_menuServices.contextNote = [owner] { return owner->m_bContextMenu; };
+        editing->m_menuServices.setContextNote = [owner](bool on) { owner->m_bContextMenu = on; };
+    }
 
     // The file commands of the application.
     CCommandTable& commands = frame->Commands();

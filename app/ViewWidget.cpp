@@ -13,6 +13,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
@@ -227,6 +228,11 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     m_pFlashTimer->setSingleShot(true);
     QObject::connect(m_pFlashTimer, &QTimer::timeout, this, [this] { EndDebugFlash(); });
 
+    // ---- Hover popups and context menus ----
+    // The popups open on the viewport's screen, at its points.
+    if (CEditingView* editing = GetEditingView())
+        editing->SetHostWidget(viewport());
+
     // ---- Mouse ----
     // Help on the view: the part of the page clicked in context-help mode,
     // and F1 as the view's state asks.
@@ -427,6 +433,13 @@ void CViewWidget::keyPressEvent(QKeyEvent* event)
     // The Complete Word list's keys, and Alt with keypad digits.
     if (editing->CompletionKeyDown(key, modifiers) || editing->AltNumpadKeyDown(key, modifiers))
         return;
+    // ---- Hover popups and context menus ----
+    // The menu key opens the context menu at the cursor (the key taken here
+    // brings no context-menu event of its own).
+    if (key == Qt::Key_Menu && !commandKey) {
+        editing->OnContextMenu(QPoint(-1, -1));
+        return;
+    }
     // The text editor's other clipboard keys.
     if (key == Qt::Key_Delete && shift && !ctrl) {
         if (!RunCommandKey(CEditingView::ID_EDIT_CUT))
@@ -646,6 +659,8 @@ void CViewWidget::mousePressEvent(QMouseEvent* event)
         view->OnLButtonDown(event->modifiers(), point);
     else if (event->button() == Qt::MiddleButton)
         view->OnMButtonDown(event->modifiers(), point);
+    else if (event->button() == Qt::RightButton)
+        view->OnRButtonDown(event->modifiers(), point);
     else
         QAbstractScrollArea::mousePressEvent(event);
 }
@@ -655,6 +670,8 @@ void CViewWidget::mouseReleaseEvent(QMouseEvent* event)
     CEditingView* view = GetEditingView();
     if (view && event->button() == Qt::LeftButton)
         view->OnLButtonUp(event->modifiers(), event->position().toPoint());
+    else if (view && event->button() == Qt::RightButton)
+        view->OnRButtonUp(event->modifiers(), event->position().toPoint());
     else
         QAbstractScrollArea::mouseReleaseEvent(event);
 }
@@ -681,4 +698,29 @@ void CViewWidget::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
     if (CEditingView* view = GetEditingView())
         view->OnMouseWheel(event->modifiers(), event->position().toPoint());
+}
+
+// ---- Hover popups and context menus ----
+
+void CViewWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (!view) {
+        QAbstractScrollArea::contextMenuEvent(event);
+        return;
+    }
+    // The menu of a mouse click opens at the right button's release (some
+    // platforms ask at the press); the menu key opens it at the cursor.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        view->OnContextMenu(QPoint(-1, -1));
+    event->accept();
+}
+
+bool CViewWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave) {
+        if (CEditingView* view = GetEditingView())
+            view->OnMouseLeave();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }

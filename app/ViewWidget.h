@@ -81,6 +81,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // ---- Hover popups and context menus ----
+    // The menu key opens the context menu; the pointer leaving the page
+    // hides the hover popup.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class CViewWidgetWindow;

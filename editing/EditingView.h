@@ -25,6 +25,15 @@ class CTextLayout;
 class CCharMapDialog;
 class CSpellCheck;
 class CWndCompleteWord;
+// ---- Hover popups and context menus ----
+#include "model/CardSelection.h"
+
+#include <QtCore/QPointer>
+
+#include <vector>
+
+class CHoverPopup;
+class QMenu;
 class QWidget;
 
 class CBVObject;
@@ -382,4 +391,132 @@ private:
     bool GetSectionOrigin(int section, int slot, QPoint& origin);
     // Where the mouse was last seen, for the auto-scroll timer.
     QPoint m_ptLastMouse;
+
+public:
+    // ---- Hover popups and context menus ----
+    // What the view needs of the program's commands for its context menus;
+    // the app fills it from its command table and main frame. Unset parts
+    // leave labels empty, states enabled, commands unrun and the context-menu
+    // note with the view.
+    struct CMenuServices
+    {
+        // The label of a command in a menu of the program (128 the main
+        // menu, 175 the context commands): no accelerator, "..." or
+        // mnemonics; the parent popup's name before it on request.
+        std::function<QString(int menu, int id, bool withParent)> itemText;
+        // A command brought up to date by its update handler: whether it is
+        // enabled; checked tells its check mark.
+        std::function<bool(int id, bool& checked)> commandState;
+        // Runs a command chosen from a context menu, as the main frame runs
+        // menu commands (after the menu has closed).
+        std::function<void(int id)> postCommand;
+        // The main frame's note that a context menu was opened.
+        std::function<bool()> contextNote;
+        std::function<void(bool)> setContextNote;
+    };
+    CMenuServices m_menuServices;
+    // The widget the view is shown in: popups open on its screen and its
+    // points map to the screen. Null without one (points are then screen
+    // points).
+    void SetHostWidget(QWidget* widget);
+    QWidget* GetHostWidget() const;
+    // The hover popup window, made on first use.
+    CHoverPopup& GetHoverPopup();
+    bool IsHoverPopupShown() const;
+
+    // View flags of the hover popup and the context menus.
+    enum : std::uint32_t {
+        VF_IGNORE_CONTEXT_MENU = 0x400,     // a right-button drag has just ended
+        VF_HOVER_TIMER = 0x8000000,         // the hover watchdog runs
+    };
+    enum : int { IDT_HOVER = 2 };
+    // Flags of ShowHoverPopup: the point is the popup's corner, the popup is
+    // right-aligned to x, its bottom lines up with an anchor of the given
+    // height, it is kept inside the monitor horizontally.
+    enum : int { HP_AT_POINT = 1, HP_RIGHT_ALIGN = 2, HP_ALIGN_BOTTOM = 4, HP_IN_MONITOR = 8 };
+    // Commands of the context menus.
+    enum : int {
+        ID_PLAY_CARD = 32883,
+        ID_SELECT_BOARD = 32976,
+        ID_SELECT_BOARD_BUTTON = 1031,
+        MENU_ID_MAIN = 128,
+        MENU_ID_CONTEXT = 175,
+    };
+
+    // The hover part of a mouse move (no text drag under way): the popup of
+    // the part under a client point.
+    void UpdateHover(const QPoint& point);
+    void ShowHoverPopup(const QString& text, int flags, int anchorHeight, int x, int y);
+    void ShowTokenCommentary(CPBNGame* game, int tag, int tokenIndex, int x, int y);
+    void HideHoverPopup() override;
+    // The pointer left the window (the watchdog's timer and the leave event).
+    void OnMouseLeave();
+    // The watchdog: hides the popup once the pointer is outside the window.
+    void OnHoverTimer();
+
+    // The cursor for a client point; returns the cursor set, -1 when none
+    // (a drag under way, no layout, or a part that keeps the window's).
+    int SetViewCursor(int x, int y);
+    // The right button: a drag of the card or of the selected text under the
+    // point, else the context menu when it is released.
+    void OnRButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    void OnRButtonUp(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    // A context-menu request at a screen point; (-1, -1) from the keyboard
+    // (the menu opens at the cursor).
+    void OnContextMenu(const QPoint& globalPoint);
+    // An item of the context table: a command and its options (0x01 the
+    // label of the context commands, 0x08 the parent's name before it, 0x10
+    // Commentary Font when the board has score-table rows, 0x20 only and
+    // 0x40 never on the hand-record layout).
+    struct CContextItem
+    {
+        int id;
+        unsigned options;
+    };
+    // Adds one item list of the context table to a menu at a position, with
+    // Commentary Font as Fixed-Pitch Font for a preformatted object; returns
+    // how many items were added.
+    int AddContextItems(QMenu& menu, int position, const std::vector<CContextItem>& items, bool preformatted,
+                        bool scoreTable);
+    // Empties a menu and lists the document's boards (at most 128) with
+    // the Go to Board commands, the current one checked.
+    void FillBoardMenu(QMenu& menu);
+    // The board list as a popup at the cursor, and Select Board of the
+    // context menu (the board under the point of the last context menu).
+    void OnSelectBoardButton();
+    void OnSelectBoard();
+    void OnUpdateSelectBoard(CCmdUI& cmdUI);
+    // Context > Play Card: the card under the point of the context menu,
+    // played when it may be played now.
+    void OnUpdatePlayCard(CCmdUI& cmdUI);
+    void OnPlayCard();
+    // The card picked by the mouse (a press, a double click or the context
+    // menu) and whether it may be played now.
+    CCardSelection& GetDraggedCard() { return m_draggedCard; }
+    QPoint GetContextMenuPoint() const { return m_ptContextMenu; }
+    const QPoint& GetLastPopupPoint() const { return m_ptLastPopup; }
+    void ResetLastPopupPoint() { m_ptLastPopup = QPoint(0, 0); }
+    // The mouse buttons held now; tests set their own.
+    std::function<Qt::MouseButtons()> m_mouseButtons;
+
+private:
+    // ---- Hover popups and context menus ----
+    bool ContextNote() const;
+    void SetContextNote(bool on);
+    Qt::MouseButtons ButtonsDown() const;
+    QPoint ClientToScreen(const QPoint& point) const;
+    QPoint ScreenToClient(const QPoint& point) const;
+    // Tracks a menu at a screen point and runs the command chosen.
+    void TrackContextMenu(QMenu& menu, const QPoint& globalPoint);
+
+    QPointer<QWidget> m_pHostWidget;
+    QPoint m_ptLastPopup;
+    int m_nLastAuctionToken = -1;
+    int m_nLastHandSeat = -1;
+    int m_nLastPlayToken = -1;
+    int m_nLastHeaderBoard = -1;
+    QPoint m_ptContextMenu;
+    bool m_bContextNote = false;        // the note when no main frame keeps it
+    bool m_bRightMenuPending = false;   // the release of the right button opens the menu
+    CCardSelection m_draggedCard;
 };

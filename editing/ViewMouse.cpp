@@ -63,10 +63,17 @@ void CEditingView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& 
     const CPoint scroll = GetWindow().GetScrollPosition();
     const QPoint pagePoint = point + QPoint(scroll.x, scroll.y);
 
-    switch (kind) {
-    case CBVObject::ID_CARD:
-        // Cards are picked up by a drag, not by a click.
+    // A card of a hand is picked up by a drag, not by a click.
+    if (kind == CBVObject::ID_CARD) {
+        DragCard(pagePoint.x(), pagePoint.y());
         return;
+    }
+    // The click that closes a context menu does nothing else.
+    if (ContextNote()) {
+        SetContextNote(false);
+        return;
+    }
+    switch (kind) {
     case CBVObject::ID_EVENT:
     case CBVObject::ID_PLAY:
     case CBVObject::ID_LABEL:
@@ -87,7 +94,9 @@ void CEditingView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& 
         const CBoardData* data = GetBoardData(hit.m_nSlot >= 0 ? hit.m_nSlot : m_nCurrentSlot);
         if (data && hit.m_nIndex >= 0 && hit.m_nIndex < static_cast<int>(data->m_showHide.size()))
             ToggleSection(data->m_showHide[static_cast<std::size_t>(hit.m_nIndex)].m_nBit);
+        // The next move over the marker shows it again, with the new word.
         HideHoverPopup();
+        ResetLastPopupPoint();
         return;
     }
     case CBVObject::ID_DDA: doc.OnBoardDoubleDummy(); return;
@@ -118,6 +127,11 @@ void CEditingView::OnLButtonUp(Qt::KeyboardModifiers /*modifiers*/, const QPoint
 void CEditingView::OnMouseMove(Qt::KeyboardModifiers /*modifiers*/, const QPoint& point)
 {
     m_ptLastMouse = point;
+    if (m_nDragState == HIT_NOTHING) {
+        UpdateHover(point);
+        SetViewCursor(point.x(), point.y());
+        return;
+    }
     if (!IsCommentaryKind(m_nDragState) || !(m_viewFlags & VF_MOUSE_SELECTING))
         return;
     AutoScrollAtEdge(point.x(), point.y());
@@ -133,6 +147,9 @@ void CEditingView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint
     if (!doc.m_pCurGame)
         return;
     m_viewFlags |= VF_SELECT_WORDS;
+    // Only the card this double click picks is played: a card the context
+    // menu's Play Card looked at stays where it is.
+    m_draggedCard.Clear();
     CHitInfo hit;
     const int kind = HitTest(hit, point.x(), point.y());
     const CPoint scroll = GetWindow().GetScrollPosition();
@@ -143,17 +160,22 @@ void CEditingView::OnLButtonDblClk(Qt::KeyboardModifiers modifiers, const QPoint
             m_nDragSlot = m_nCurrentSlot;
             m_viewFlags |= VF_MOUSE_SELECTING;
         }
-        return;
+    } else if (kind == CBVObject::ID_CARD && hit.m_nSlot == m_nCurrentSlot) {
+        // A double click on a card of the current board picks it.
+        if (CardHitTest(&m_draggedCard, pagePoint.x(), pagePoint.y())) {
+            UpdateCardLegality(m_draggedCard, &doc);
+            SetContextNote(false);
+        } else {
+            m_draggedCard.Clear();
+        }
     }
-    if (kind != CBVObject::ID_CARD || hit.m_nSlot != m_nCurrentSlot)
-        return;
-    // A double click on a card of the current board plays it when it may be
-    // played now.
-    CCardSelection card;
-    if (!CardHitTest(&card, pagePoint.x(), pagePoint.y()))
-        return;
-    if (UpdateCardLegality(card, &doc) == 1)
-        doc.PlayCard(card);
+    // A picked card is played when it may be played now, then let go.
+    if (m_draggedCard.m_bSelected) {
+        const CCardSelection card = m_draggedCard;
+        m_draggedCard.Clear();
+        if (card.m_nPlayable == 1)
+            doc.PlayCard(card);
+    }
 }
 
 void CEditingView::OnMButtonDown(Qt::KeyboardModifiers /*modifiers*/, const QPoint& point)
@@ -163,6 +185,7 @@ void CEditingView::OnMButtonDown(Qt::KeyboardModifiers /*modifiers*/, const QPoi
 
 void CEditingView::OnMouseWheel(Qt::KeyboardModifiers modifiers, const QPoint& point)
 {
+    // The page moved under the pointer: popup and cursor follow it.
     OnMouseMove(modifiers, point);
 }
 
@@ -187,6 +210,10 @@ bool CEditingView::AutoScrollAtEdge(int x, int y)
 
 void CEditingView::OnTimer(int id)
 {
+    if (id == IDT_HOVER) {
+        OnHoverTimer();
+        return;
+    }
     if (id != IDT_AUTOSCROLL) {
         CQuorvelView::OnTimer(id);
         return;

@@ -1,0 +1,209 @@
+// The mouse and the context menu through the program's own main window on
+// a real file, offscreen, with QTest events on the view: a click makes the
+// second board current, a right click on one of its cards opens the
+// context menu at the release, Play Card plays the card; saved and read
+// back, the file holds the play.
+
+#include "../app/MainWindowFixture.h"
+
+#include "app/ViewWidget.h"
+#include "editing/EditingView.h"
+#include "editing/HoverPopup.h"
+#include "engines/EngineHost.h"
+#include "model/CardSelection.h"
+#include "model/PBNGame.h"
+#include "model/PlayState.h"
+#include "view/BVObject.h"
+#include "widgets/DialogRunner.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+
+namespace {
+
+// Two boards of one deal, both with a contract and no play yet.
+QByteArray TwoContractsPbn()
+{
+    QByteArray text;
+    for (const char* number : {"1", "2"}) {
+        text += QByteArray("[Event \"Pairs\"]\r\n[Board \"") + number
+            + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+              "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+              "[Declarer \"S\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n\r\n";
+    }
+    return text;
+}
+
+// A card of the current board that may be played now, in page coordinates.
+bool FindPlayableCard(CEditingView& view, const CBVObject& object, CPoint& at)
+{
+    if (object.m_nId == CBVObject::ID_CARD && !object.m_rect.IsEmpty()) {
+        const CPoint centre{(object.m_rect.left + object.m_rect.right) / 2,
+                            (object.m_rect.top + object.m_rect.bottom) / 2};
+        CCardSelection card;
+        const CPlayState* play = view.GetDocument().m_pCurGame->GetPlayState();
+        if (view.CardHitTest(&card, centre.x, centre.y) && play && play->IsCardPlayable(card)) {
+            at = centre;
+            return true;
+        }
+    }
+    for (int i = 0; i < object.GetChildCount(); ++i) {
+        if (FindPlayableCard(view, object.GetChild(i), at))
+            return true;
+    }
+    return false;
+}
+
+class MouseEndToEnd : public CMainWindowTest
+{
+};
+
+TEST_F(MouseEndToEnd, ClickTheSecondBoardRightClickACardPlayItSaveAndReadBack)
+{
+    {
+        QFile pbn(file);
+        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pbn.write(TwoContractsPbn());
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CQuorvelDoc* doc = app.GetDocument();
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    CViewWidget* widget = app.GetViewWidget();
+    ASSERT_TRUE(doc && view && widget);
+    // Four boards a page: both boards show.
+    doc->m_nLayoutKind = 4;
+    doc->ClearCachedLayoutSizes();
+    view->OnUpdate(nullptr, 0, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->m_nCurGame, 0);
+    ASSERT_GE(view->GetScreenLayout().GetSlotCount(), 2);
+    ASSERT_EQ(view->GetScreenLayout().GetSlotBoard(1), 1);
+
+    const auto client = [widget](const CPoint& page) {
+        const CPoint scroll = widget->GetScrollPosition();
+        return QPoint(page.x - scroll.x, page.y - scroll.y);
+    };
+    // The click on the second board makes it current, nothing else.
+    const CRect second = view->GetScreenLayout().GetSlotData(1)->m_root.m_rect;
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {},
+                      client(CPoint{(second.left + second.right) / 2, (second.top + second.bottom) / 2}));
+    QApplication::processEvents();
+    ASSERT_EQ(doc->m_nCurGame, 1);
+    ASSERT_EQ(view->m_nCurrentSlot, 1);
+
+    doc->m_pCurGame->ReparsePlay();
+    CPoint card;
+    ASSERT_TRUE(FindPlayableCard(*view, view->GetScreenLayout().GetSlotData(1)->m_root, card));
+
+    // The right click: the menu opens at the release and Play Card is chosen.
+    QStringList seen;
+    bool pressedOpen = false;
+    bool choose = true;
+    const ScopedDialogHook hook({}, [&](QWidget& window) {
+        auto* menu = qobject_cast<QMenu*>(&window);
+        if (!menu)
+            return 0;
+        pressedOpen = QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
+        for (QAction* action : menu->actions()) {
+            seen.append(action->text());
+            if (choose && action->text() == QStringLiteral("Play Card") && action->isEnabled())
+                return action->data().toInt();
+        }
+        return 0;
+    });
+    QTest::mousePress(widget->viewport(), Qt::RightButton, {}, client(card));
+    EXPECT_TRUE(seen.isEmpty()) << "the menu opened at the press";
+    QTest::mouseRelease(widget->viewport(), Qt::RightButton, {}, client(card));
+    ASSERT_TRUE(seen.contains(QStringLiteral("Play Card"))) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(pressedOpen);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->m_pCurGame->GetTokenCount(TAG_PLAY), 1);
+    const QString played = doc->m_pCurGame->GetToken(TAG_PLAY, 0)->m_strText;
+    EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Play Card"));
+
+    // The menu key opens the menu too.
+    seen.clear();
+    choose = false;
+    widget->setFocus();
+    QTest::keyClick(widget->viewport(), Qt::Key_Menu);
+    EXPECT_TRUE(seen.contains(QStringLiteral("View Refresh"))) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(view->m_viewFlags & VF_POPUP_MENU);
+
+    ASSERT_TRUE(Run(*frame, ID_FILE_SAVE));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    const qsizetype board2 = text.indexOf(QStringLiteral("[Board \"2\"]"));
+    ASSERT_GT(board2, 0);
+    // The first board has no play; the second leads with the card played.
+    EXPECT_EQ(text.left(board2).indexOf(QStringLiteral("[Play ")), -1);
+    const qsizetype play = text.indexOf(QStringLiteral("[Play \"W\"]"), board2);
+    ASSERT_GT(play, board2);
+    EXPECT_TRUE(text.mid(play).section(QStringLiteral("\r\n"), 1, 1).trimmed().startsWith(played))
+        << text.mid(play).toStdString();
+}
+
+// While GIB holds the window, the pointer's moves are handed to the view by
+// the engine host: over a hand the popup follows them, unless GIB is the one
+// playing the board, when the hand is left alone.
+TEST_F(MouseEndToEnd, PointerMovesDuringGibReachTheHoverPopup)
+{
+    {
+        QFile pbn(file);
+        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pbn.write(TwoContractsPbn());
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    CViewWidget* widget = app.GetViewWidget();
+    ASSERT_TRUE(view && widget);
+    QApplication::processEvents();
+    // A point on East's hand.
+    const CBVObject* east = nullptr;
+    std::vector<const CBVObject*> stack{&view->GetBoardData()->m_root};
+    while (!stack.empty() && !east) {
+        const CBVObject* object = stack.back();
+        stack.pop_back();
+        if (object->m_nId == CBVObject::ID_HAND && object->GetIndexInParent() == 1)
+            east = object;
+        for (int i = 0; i < object->GetChildCount(); ++i)
+            stack.push_back(&object->GetChild(i));
+    }
+    ASSERT_NE(east, nullptr);
+    const CPoint scroll = widget->GetScrollPosition();
+    QPoint onHand;
+    for (int y = east->m_rect.top; y < east->m_rect.bottom && onHand.isNull(); ++y) {
+        for (int x = east->m_rect.left; x < east->m_rect.right; ++x) {
+            CEditingView::CHitInfo hit;
+            const int kind = view->HitTest(hit, x - scroll.x, y - scroll.y);
+            if (kind == CBVObject::ID_HAND || kind == CBVObject::ID_CARD) {
+                onHand = QPoint(x - scroll.x, y - scroll.y);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(onHand.isNull());
+    QCursor::setPos(widget->viewport()->mapToGlobal(onHand));
+    ASSERT_EQ(QCursor::pos(), widget->viewport()->mapToGlobal(onHand));
+
+    for (bool gibPlays : {true, false}) {
+        SCOPED_TRACE(gibPlays);
+        view->HideHoverPopup();
+        if (gibPlays)
+            view->m_viewFlags |= VF_KEEP_HOVER;
+        else
+            view->m_viewFlags &= ~std::uint32_t(VF_KEEP_HOVER);
+        // The first look only notes where the pointer is; a move follows.
+        std::optional<QPoint> last = QCursor::pos() + QPoint(1, 1);
+        CEngineHost::Current().ForwardPointerMove(last);
+        EXPECT_EQ(view->IsHoverPopupShown(), !gibPlays);
+    }
+    EXPECT_EQ(view->GetHoverPopup().GetText(),
+              app.GetDocument()->m_pCurGame->GetHandEvaluationText(1, QStringLiteral("\r\n")));
+}
+
+} // namespace
