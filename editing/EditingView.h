@@ -105,6 +105,8 @@ public:
     // a current board, a style that shows commentary, a commentary section
     // that is shown.
     bool CanEditSection() const;
+    // Whether a commentary section of a board can be edited in place.
+    bool CanEditText(int section, const CPBNGame* game) const;
     // The commentary layout of a section (1, 3, 5, 8) of the board in a page
     // slot (-1 or an empty slot: the current board); null for other sections.
     CTextLayout* GetCommentary(int section, int slot = -1);

@@ -238,7 +238,8 @@ bool CEditingView::TextDropTarget(const QPoint& point, int& kind, int& slot, int
     CHitInfo hit;
     kind = HitTest(hit, point.x(), point.y());
     slot = hit.m_nSlot;
-    if (!IsCommentaryKind(kind) || slot < 0 || !GetSlotGame(slot))
+    // Only where the text could be typed in.
+    if (!IsCommentaryKind(kind) || slot < 0 || !CanEditText(kind, GetSlotGame(slot)))
         return false;
     const CPoint scroll = GetWindow().GetScrollPosition();
     bool pastEnd = false;
