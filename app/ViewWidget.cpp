@@ -7,9 +7,12 @@
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
 #include "view/ViewWindow.h"
+#include "widgets/DropMenu.h"
 #include "widgets/WaitWnd.h"
 
 #include <QtGui/QBitmap>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
@@ -232,6 +235,8 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     // The popups open on the viewport's screen, at its points.
     if (CEditingView* editing = GetEditingView())
         editing->SetHostWidget(viewport());
+    // ---- Drag and drop ----
+    viewport()->setAcceptDrops(true);
 
     // ---- Mouse ----
     // Help on the view: the part of the page clicked in context-help mode,
@@ -299,6 +304,10 @@ void CViewWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(GetCaretRect(), Qt::white);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // ---- Drag and drop ----
+    // The drop caret and the cards of a card drag, inverted over the page.
+    if (CEditingView* editing = GetEditingView())
+        editing->PaintDragFeedback(painter);
     // DebugPaint: what was just painted shows inverted until the flash ends.
     if (m_pView && (m_pView->m_viewFlags & VF_DEBUG_PAINT) && !m_bFlashEnding) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -723,4 +732,72 @@ bool CViewWidget::viewportEvent(QEvent* event)
             view->OnMouseLeave();
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- Drag and drop ----
+
+namespace {
+
+// Tells the drag what a drop here would do.
+void AnswerDrag(QDropEvent* event, int effect)
+{
+    if (effect > 0) {
+        event->setDropAction(ActionOfEffect(effect));
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+}
+
+} // namespace
+
+void CViewWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (!view || !event->mimeData()) {
+        event->ignore();
+        return;
+    }
+    const int effect = view->OnDragEnter(event->mimeData(), event->buttons(), event->modifiers(),
+                                         event->position().toPoint(), EffectsOfActions(event->possibleActions()));
+    // The drag stays with the window even where it cannot drop yet: the
+    // moves that follow answer point by point.
+    event->setDropAction(effect > 0 ? ActionOfEffect(effect) : Qt::IgnoreAction);
+    event->accept();
+}
+
+void CViewWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (!view) {
+        event->ignore();
+        return;
+    }
+    AnswerDrag(event, view->OnDragOver(event->mimeData(), event->modifiers(), event->position().toPoint(),
+                                       EffectsOfActions(event->possibleActions())));
+}
+
+void CViewWidget::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (CEditingView* view = GetEditingView())
+        view->OnDragLeave();
+    event->accept();
+}
+
+void CViewWidget::dropEvent(QDropEvent* event)
+{
+    CEditingView* view = GetEditingView();
+    if (!view) {
+        event->ignore();
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const int allowed = EffectsOfActions(event->possibleActions());
+    // The effect the last move showed is the default.
+    const int proposed = view->GetLastDragEffect();
+    int effect = view->OnDropEx(event->mimeData(), proposed, allowed, point);
+    if (effect == -1)
+        effect = view->OnDrop(event->mimeData(), proposed, point) ? proposed : 0;
+    AnswerDrag(event, effect);
 }

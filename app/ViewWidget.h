@@ -86,6 +86,13 @@ protected:
     // hides the hover popup.
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // ---- Drag and drop ----
+    // Drags over the viewport go to the editing view, which answers with the
+    // effect of a drop there; a drop does it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class CViewWidgetWindow;

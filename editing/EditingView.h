@@ -17,6 +17,15 @@
 class CCmdUI;
 class CPBNGame;
 class CTextLayout;
+// ---- Drag and drop ----
+#include "model/CardSelection.h"
+
+#include <QtCore/QSize>
+
+class QColor;
+class QDrag;
+class QMimeData;
+class QPainter;
 
 // ---- Mouse and hit testing ----
 #include <QtCore/Qt>
@@ -111,6 +120,8 @@ public:
     // a current board, a style that shows commentary, a commentary section
     // that is shown.
     bool CanEditSection() const;
+    // Whether a commentary section of a board can be edited in place.
+    bool CanEditText(int section, const CPBNGame* game) const;
     // The commentary layout of a section (1, 3, 5, 8) of the board in a page
     // slot (-1 or an empty slot: the current board); null for other sections.
     CTextLayout* GetCommentary(int section, int slot = -1);
@@ -383,6 +394,59 @@ private:
     bool m_bSpellingChecked = false;
     QString m_strAltDigits;     // keypad digits typed while Alt is held
 
+public:
+    // ---- Drag and drop ----
+    // The view as a drop target and a drag source. Points are client
+    // coordinates; effects are DROPEFFECT_ values (copy 1, move 2, link 4).
+    // Accepted: boards as PBN text (inserted before the board under the
+    // point), local files (the same), commentary text (text/x-qvtext, else
+    // plain text) over a commentary, and a card dragged out of a hand of
+    // this view (swapped with another card or played).
+    enum : std::uint32_t {
+        VF_DROP_CARET = 0x40,       // the drop caret is drawn
+        VF_DROPPED_HERE = 0x2000,   // the last drop of a drag from here landed here
+    };
+    // A drag entered the window with these buttons and modifiers held.
+    int OnDragEnter(const QMimeData* data, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                    const QPoint& point, int allowedEffects);
+    // The effect a drop at the point would have (0: refused); moves the drop
+    // caret and the target card.
+    int OnDragOver(const QMimeData* data, Qt::KeyboardModifiers modifiers, const QPoint& point, int allowedEffects);
+    void OnDragLeave();
+    // The answer to the last drag over the window.
+    int GetLastDragEffect() const { return m_nLastDragEffect; }
+    // The drop: the right button asks with the drop menu first. Returns the
+    // effect done, 0 for none; -1 when the drop is left to OnDrop.
+    int OnDropEx(const QMimeData* data, int defaultEffect, int allowedEffects, const QPoint& point);
+    bool OnDrop(const QMimeData* data, int effect, const QPoint& point);
+    // Performs a drop with an effect; the effect done, 0 when nothing was.
+    int DoDrop(const QMimeData* data, int effect, const QPoint& point);
+    // The effects the data allows: copy or move for text, copy for files,
+    // the default for this view's card, none otherwise.
+    int GetDropEffects(const QMimeData* data, int defaultEffect) const;
+    // Shows or erases the drop caret (the window repaints it inverted).
+    void DrawDropCaret(bool show);
+    const CRect& GetDropCaretRect() const { return m_rcDropCaret; }
+    // Plays the dragged card when it may be played now.
+    bool PlayDraggedCard();
+    // Paints what a drag shows over the page: the drop caret as an inverted
+    // line and the dragged and target cards inverted. The painter paints the
+    // window's client area.
+    void PaintDragFeedback(QPainter& painter);
+    // The dragged card's picture: with a painter, drawn on the background
+    // at the origin; without one, only measured. Returns its size.
+    QSize DrawDraggedCard(QPainter* painter, const QColor& background);
+    // The picture a card drag shows under the pointer.
+    void LoadDragCursors(QDrag& drag);
+    // The auto-scroll timer ticked while something is dragged over the
+    // window: scrolls on at the edge; false when no drag is over it.
+    bool OnDragScrollTimer();
+    // Whether a card drag is under way and which card.
+    bool IsCardDragValid() const { return m_bDragCardValid; }
+    const CCardSelection& GetDraggedCard() const { return m_dragCard; }
+    const CCardSelection& GetDropTargetCard() const { return m_dropCard; }
+    bool IsDropTargetCardValid() const { return m_bDropCardValid; }
+
 private:
     // ---- Mouse and hit testing ----
     // The board shown in a slot (the current one for -1), null when none.
@@ -519,4 +583,23 @@ private:
     bool m_bContextNote = false;        // the note when no main frame keeps it
     bool m_bRightMenuPending = false;   // the release of the right button opens the menu
     CCardSelection m_draggedCard;
+
+public:
+    // ---- Drag and drop ----
+    // Whether the point lies over a commentary text where dropped text can
+    // go; fills the section kind, slot and character index.
+    bool TextDropTarget(const QPoint& point, int& kind, int& slot, int& index);
+    int DropText(const QMimeData* data, int effect, const QPoint& point);
+    void InvalidateCardRect(const CCardSelection& card);
+    void SetDropTargetCard(const CCardSelection* card);
+    Qt::MouseButtons m_enterButtons;            // held when the drag entered
+    int m_nLastDragEffect = 0;                  // the answer to the last drag over
+    bool m_bDragOver = false;                   // something is dragged over the window
+    QPoint m_ptDragOver;                        // where, in client coordinates
+    CRect m_rcDropCaret;                        // the drop caret, page coordinates
+    CCardSelection m_dragCard;                  // the card dragged out of a hand
+    CCardSelection m_dropCard;                  // the card it would be swapped with
+    bool m_bDragCardValid = false;
+    bool m_bDropCardValid = false;
+    const QMimeData* m_pCardDragData = nullptr; // the data of this view's card drag
 };

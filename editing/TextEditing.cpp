@@ -77,16 +77,18 @@ std::int64_t CEditingView::Now() const
 
 bool CEditingView::CanEditSection() const
 {
+    return CanEditText(GetDocument().m_selection.m_nSection, GetDocument().m_pCurGame);
+}
+
+bool CEditingView::CanEditText(int section, const CPBNGame* game) const
+{
     if (m_viewFlags & VF_FULL_SCREEN)
         return false;
-    const CQuorvelDoc& doc = GetDocument();
-    const CPBNGame* game = doc.m_pCurGame;
     if (!game)
         return false;
-    const int style = doc.m_nLayoutKind;
+    const int style = GetDocument().m_nLayoutKind;
     if (style == 18 || style == 20 || style == 60)
         return false;
-    const int section = doc.m_selection.m_nSection;
     if (CommentaryGroup(section) < 0)
         return false;
     return (game->m_dwFlags & SectionDisplayBit(section)) != 0;

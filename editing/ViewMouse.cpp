@@ -218,6 +218,10 @@ void CEditingView::OnTimer(int id)
         CQuorvelView::OnTimer(id);
         return;
     }
+    // ---- Drag and drop ----
+    // Something dragged over the window keeps it scrolling at the edge.
+    if (OnDragScrollTimer())
+        return;
     if (m_nDragState == HIT_NOTHING) {
         GetWindow().KillTimer(IDT_AUTOSCROLL);
         m_viewFlags &= ~std::uint32_t(VF_AUTOSCROLL_TIMER);
