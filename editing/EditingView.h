@@ -584,7 +584,7 @@ private:
     bool m_bRightMenuPending = false;   // the release of the right button opens the menu
     CCardSelection m_draggedCard;
 
-public:
+private:
     // ---- Drag and drop ----
     // Whether the point lies over a commentary text where dropped text can
     // go; fills the section kind, slot and character index.
