@@ -9,6 +9,7 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
@@ -144,6 +145,10 @@ void CEditingView::OnViewFullScreen()
     m_nLastPaintedBoard = m_nPrevPaintedBoard = -1;
     m_sizeScroll = CSize{};
     GetWindow().SetScrollSizes(CSize{}, CSize{}, CSize{});
+    // The frame covers its screen also where no window manager does it for
+    // a full-screen window.
+    if (QScreen* screen = frame->screen())
+        frame->setGeometry(screen->geometry());
     frame->showFullScreen();
 
     m_pKeyFilter = std::make_unique<CFullScreenFilter>(*this, *frame);

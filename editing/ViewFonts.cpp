@@ -14,6 +14,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QFontDatabase>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFontDialog>
 #include <QtWidgets/QMainWindow>
@@ -102,8 +103,16 @@ bool CEditingView::ChooseViewFont(int fontIndex, const QString& title, QWidget* 
     if (fontIndex == CFontSpec::SLOT_FIXEDPITCH)
         dialog.setOption(QFontDialog::MonospacedFonts);
     dialog.setWindowTitle(title);
-    // The dialog opens at the font's whole points.
-    QFont font(spec.GetFaceName());
+    // The dialog opens at the font's whole points, on the installed family
+    // that stands for the face (Liberation Serif for Times New Roman): the
+    // dialog lists installed families only.
+    QString shownFace = spec.GetFaceName();
+    if (!QFontDatabase::families().contains(shownFace)) {
+        const CFontMatch match = ResolveFontFace(shownFace, spec.GetWeight(), spec.IsItalic());
+        if (match.m_bResolved && !match.m_strFamily.isEmpty())
+            shownFace = match.m_strFamily;
+    }
+    QFont font(shownFace);
     font.setPointSize(std::max(1, spec.GetSize() / 10));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.GetWeight() > 0 ? spec.GetWeight() : 400, 1, 1000)));
     font.setItalic(spec.IsItalic());

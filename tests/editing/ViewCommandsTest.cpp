@@ -647,3 +647,21 @@ TEST_F(FullScreen, PageDownAndUpGoToTheFirstBoardOfTheNextAndPreviousPage)
     view.OnUpdatePageDown(down);
     EXPECT_FALSE(down.m_bEnabled);
 }
+
+TEST_F(ViewCommands, FaceWithAStandInOpensOnItAndKeepsItsOwnName)
+{
+    doc.m_fonts[CFontSpec::SLOT_COMMENTARY].Set(QStringLiteral("Times New Roman"), 12, 400, 0);
+    QString shown;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto& fonts = dynamic_cast<QFontDialog&>(dialog);
+        shown = fonts.currentFont().family();
+        QFont font = fonts.currentFont();
+        font.setPointSize(10);
+        fonts.setCurrentFont(font);
+        return int(QDialog::Accepted);
+    });
+    view.OnFontCommand(EV::ID_COMMENTARY_FONT);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Liberation Serif"))) << shown.toStdString();
+    EXPECT_EQ(doc.m_fonts[CFontSpec::SLOT_COMMENTARY].GetFaceName(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(doc.m_fonts[CFontSpec::SLOT_COMMENTARY].GetSize(), 100);
+}
