@@ -19,13 +19,15 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kDebug = QStringLiteral("Debug");
 
-// View > Show commands by their section's display bit.
-struct CShowCommand
+// A command and the value it stands for in one of the tables below.
+struct CCommandValue
 {
     int id;
-    unsigned bit;
+    int value;
 };
-constexpr std::array<CShowCommand, 8> kShowCommands{{
+
+// View > Show commands by their section's display bit.
+constexpr std::array<CCommandValue, 8> kShowCommands{{
     {CEditingView::ID_SHOW_EVENT_COMMENTARY, 0x20},
     {CEditingView::ID_SHOW_DIAGRAM, 0x08},
     {CEditingView::ID_SHOW_DIAGRAM_COMMENTARY, 0x40},
@@ -38,17 +40,23 @@ constexpr std::array<CShowCommand, 8> kShowCommands{{
 constexpr unsigned kAllShowBits = 0xFF;
 
 // The zoom table, in menu order.
-struct CZoomCommand
-{
-    int id;
-    int zoom;
-};
-constexpr std::array<CZoomCommand, 4> kZoomCommands{{
+constexpr std::array<CCommandValue, 4> kZoomCommands{{
     {CEditingView::ID_ZOOM_100, 100},
     {CEditingView::ID_ZOOM_75, 75},
     {CEditingView::ID_ZOOM_50, 50},
     {CEditingView::ID_ZOOM_200, 200},
 }};
+
+// The value of a command in a table; 0 for a command the table lacks.
+template <std::size_t N>
+int ValueOfCommand(const std::array<CCommandValue, N>& table, int id)
+{
+    for (const CCommandValue& entry : table) {
+        if (entry.id == id)
+            return entry.value;
+    }
+    return 0;
+}
 
 // The preformatted mark of a commentary section in the board's display
 // flags; 0 for the other sections.
@@ -89,20 +97,12 @@ const CFlagCommand* FindFlagCommand(int id)
 
 unsigned CEditingView::ShowBitOfCommand(int id)
 {
-    for (const CShowCommand& command : kShowCommands) {
-        if (command.id == id)
-            return command.bit;
-    }
-    return 0;
+    return static_cast<unsigned>(ValueOfCommand(kShowCommands, id));
 }
 
 int CEditingView::ZoomOfCommand(int id)
 {
-    for (const CZoomCommand& command : kZoomCommands) {
-        if (command.id == id)
-            return command.zoom;
-    }
-    return 0;
+    return ValueOfCommand(kZoomCommands, id);
 }
 
 // ---- View > Show ----
