@@ -995,6 +995,49 @@ void CCommandTable::RouteDocumentCommands(std::function<CQuorvelDoc*()> document
     editCommand(CEditingView::ID_INSERT_CHARACTER, [](CEditingView& v, int) { v.OnInsertCharacter(); },
                 [](CEditingView& v, CCmdUI& c) { v.OnUpdateInsertCharacter(c); });
 
+    // ---- View commands ----
+    // Fonts, View > Show, Format > Preformatted, colours, zoom, cloaked and
+    // debug views, paging and full screen, served by the editing view.
+    using EV = CEditingView;
+    for (int id : {EV::ID_EVENT_FONT, EV::ID_DIAGRAM_FONT, EV::ID_COMMENTARY_FONT, EV::ID_FIXED_PITCH_FONT,
+                   EV::ID_HAND_RECORD_FONT}) {
+        editCommand(id, [](EV& v, int command) { v.OnFontCommand(command); },
+                    [](EV&, CCmdUI& c) { c.Enable(true); });
+    }
+    for (int id : {EV::ID_SHOW_DIAGRAM, EV::ID_SHOW_AUCTION, EV::ID_SHOW_RESULTS, EV::ID_SHOW_PLAY,
+                   EV::ID_SHOW_EVENT_COMMENTARY, EV::ID_SHOW_DIAGRAM_COMMENTARY, EV::ID_SHOW_AUCTION_COMMENTARY,
+                   EV::ID_SHOW_FINAL_COMMENTARY}) {
+        editCommand(id, [fromMenuOrKey](EV& v, int command) { v.OnViewShow(command, fromMenuOrKey()); },
+                    [](EV& v, CCmdUI& c) { v.OnUpdateViewShow(c); });
+    }
+    editCommand(EV::ID_SHOW_ALL, [](EV& v, int) { v.OnViewShowAll(); },
+                [](EV& v, CCmdUI& c) { v.OnUpdateHaveGame(c); });
+    editCommand(EV::ID_FORMAT_PREFORMATTED, [](EV& v, int) { v.OnFormatPreformatted(); },
+                [](EV& v, CCmdUI& c) { v.OnUpdateFormatPreformatted(c); });
+    for (int id : {EV::ID_COLOR_SCREEN, EV::ID_COLOR_PRINTER, EV::ID_COLOR_CLIPBOARD}) {
+        editCommand(id, [](EV& v, int command) { v.OnViewColor(command); },
+                    [](EV& v, CCmdUI& c) { v.OnUpdateViewColor(c); });
+    }
+    for (int id : {EV::ID_ZOOM_50, EV::ID_ZOOM_100, EV::ID_ZOOM_75, EV::ID_ZOOM_200}) {
+        editCommand(id, [fromMenuOrKey](EV& v, int command) { v.OnViewZoom(command, fromMenuOrKey()); },
+                    [](EV& v, CCmdUI& c) { v.OnUpdateViewZoom(c); });
+    }
+    editCommand(EV::ID_ZOOM_FIT, [](EV& v, int) { v.OnViewZoomFit(); },
+                [](EV& v, CCmdUI& c) { v.OnUpdateViewZoomFit(c); });
+    for (int id : {EV::ID_VIEW_CLOAKED, EV::ID_BOX_VIEW_OBJECTS, EV::ID_DEBUG_SCREEN_PAINTS}) {
+        editCommand(id, [](EV& v, int command) { v.OnViewFlagCommand(command); },
+                    [](EV& v, CCmdUI& c) { v.OnUpdateViewFlagCommand(c); });
+    }
+    editCommand(EV::ID_LAST_VIEWED, [](EV& v, int) { v.OnLastViewed(); },
+                [](EV& v, CCmdUI& c) { v.OnUpdateLastViewed(c); });
+    editCommand(EV::ID_PAGE_DOWN, [](EV& v, int) { v.OnPageDown(); }, [](EV& v, CCmdUI& c) { v.OnUpdatePageDown(c); });
+    editCommand(EV::ID_PAGE_UP, [](EV& v, int) { v.OnPageUp(); }, [](EV& v, CCmdUI& c) { v.OnUpdatePageUp(c); });
+    // Full screen needs the main window to fill the screen with.
+    editCommand(EV::ID_VIEW_FULL_SCREEN, [](EV& v, int) { v.OnViewFullScreen(); }, [](EV& v, CCmdUI& c) {
+        c.Enable(v.GetFrameWindow() != nullptr);
+        c.SetCheck(v.IsFullScreen() ? 1 : 0);
+    });
+
     // ---- The editing view: View > Next To Play ----
     const auto editingView = [view]() { return dynamic_cast<CEditingView*>(view()); };
     SetHandler(CEditingView::ID_VIEW_NEXT_TO_PLAY,

@@ -4,6 +4,8 @@
 #include "widgets/LockKeys.h"
 #include "app/dialogs/SourceDialog.h"
 #include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
+#include "editing/EditingView.h"
 #include "document/AppServices.h"
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
@@ -520,6 +522,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             m_stopHold();
         event->ignore();
         return;
+    }
+    // ---- View commands ----
+    // The window closes as the user placed it, not as full screen left it.
+    if (auto* widget = dynamic_cast<CViewWidget*>(m_pView)) {
+        if (auto* view = dynamic_cast<CEditingView*>(widget->GetView()); view && view->IsFullScreen())
+            view->OnViewFullScreen();
     }
     if (!SaveModified()) {
         event->ignore();

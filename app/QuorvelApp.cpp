@@ -387,6 +387,10 @@ bool CQuorvelApp::CreateMainWindow()
         frame->ShowMessage(text, CMainFrame::MSG_STATUS);
     };
     frame->SetViewWidget(m_pViewWidget);
+    // ---- View commands ----
+    // Full screen fills this window; the font dialog belongs to it.
+    if (auto* editing = dynamic_cast<CEditingView*>(m_pView.get()))
+        editing->SetFrameWindow(frame.get());
     m_pViewWidget->m_onTimer = [this](int id) {
         if (m_pView)
             m_pView->OnTimer(id);

@@ -7,6 +7,8 @@
 #include "view/QuorvelView.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
 #include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtCore/qnamespace.h>
@@ -26,6 +28,10 @@ class QColor;
 class QDrag;
 class QMimeData;
 class QPainter;
+class QFont;
+class QFontDialog;
+class QMainWindow;
+class QWidget;
 
 // ---- Mouse and hit testing ----
 #include <QtCore/Qt>
@@ -446,6 +452,138 @@ public:
     const CCardSelection& GetDraggedCard() const { return m_dragCard; }
     const CCardSelection& GetDropTargetCard() const { return m_dropCard; }
     bool IsDropTargetCardValid() const { return m_bDropCardValid; }
+    // ---- View commands ----
+    enum : int {
+        ID_EVENT_FONT = 32808,
+        ID_DIAGRAM_FONT = 32773,
+        ID_COMMENTARY_FONT = 32797,
+        ID_FIXED_PITCH_FONT = 33041,
+        ID_HAND_RECORD_FONT = 33070,
+        ID_SHOW_RESULTS = 32775,
+        ID_SHOW_PLAY = 32780,
+        ID_SHOW_DIAGRAM = 32827,
+        ID_SHOW_AUCTION = 32829,
+        ID_SHOW_EVENT_COMMENTARY = 32879,
+        ID_SHOW_DIAGRAM_COMMENTARY = 32880,
+        ID_SHOW_AUCTION_COMMENTARY = 32881,
+        ID_SHOW_FINAL_COMMENTARY = 32882,
+        ID_SHOW_ALL = 32830,
+        ID_FORMAT_PREFORMATTED = 33035,
+        ID_COLOR_SCREEN = 32788,
+        ID_COLOR_PRINTER = 32789,
+        ID_COLOR_CLIPBOARD = 32790,
+        ID_ZOOM_50 = 32870,
+        ID_ZOOM_100 = 32871,
+        ID_ZOOM_75 = 32872,
+        ID_ZOOM_200 = 32873,
+        ID_ZOOM_FIT = 32910,
+        ID_VIEW_FULL_SCREEN = 32929,
+        ID_LAST_VIEWED = 32934,
+        ID_BOX_VIEW_OBJECTS = 32959,
+        ID_DEBUG_SCREEN_PAINTS = 32989,
+        ID_PAGE_DOWN = 33168,
+        ID_PAGE_UP = 33169,
+        ID_VIEW_CLOAKED = 33183,
+    };
+    // The commands of the view's display: the display bit of a View > Show
+    // command (0 for another id) and the zoom of a View > Zoom command (0 for
+    // another id).
+    static unsigned ShowBitOfCommand(int id);
+    static int ZoomOfCommand(int id);
+
+    // The document fonts. The font dialog edits one document font (the
+    // Diagram font is the Hand Record font on the hand-record page): Apply
+    // and OK each store a changed font as an undo step named after the
+    // dialog; a face that no TrueType or OpenType file stands for is
+    // refused with a message and changes nothing. Returns whether OK ended
+    // the dialog. parent owns the dialog (null: the frame window).
+    bool ChooseViewFont(int fontIndex, const QString& title, QWidget* parent = nullptr);
+    void OnFontCommand(int id);
+    // Checks and stores the dialog's current font; applyLabel is added to
+    // the undo label ("Diagram Font Apply"). Whether the font was taken.
+    bool ValidateFont(const QString& applyLabel);
+    // The font dialog while it runs, null otherwise; the changes applied in
+    // this run.
+    QFontDialog* GetFontDialog() const { return m_pFontDialog; }
+    int GetAppliedFontChanges() const { return m_nFontChanges; }
+
+    // View > Show: fromMenuOrKey is false for a command a control sent,
+    // which is ignored.
+    void OnUpdateViewShow(CCmdUI& cmdUI);
+    void OnViewShow(int id, bool fromMenuOrKey);
+    void OnViewShowAll();
+    // Format > Preformatted on the commentary that holds the selection.
+    void OnFormatPreformatted();
+    void OnUpdateFormatPreformatted(CCmdUI& cmdUI);
+    // View > Color > Screen, Printer, Clipboard.
+    void OnViewColor(int id);
+    void OnUpdateViewColor(CCmdUI& cmdUI);
+    // View > Zoom: the fixed zooms (from a menu or a key only) and Fit Window.
+    void OnViewZoom(int id, bool fromMenuOrKey);
+    void OnUpdateViewZoom(CCmdUI& cmdUI);
+    void OnViewZoomFit();
+    void OnUpdateViewZoomFit(CCmdUI& cmdUI);
+    // View > Cloaked, Debug > Box View Objects and Debug Screen Paints: each
+    // flips its view flag and stores it; checked while set.
+    void OnViewFlagCommand(int id);
+    void OnUpdateViewFlagCommand(CCmdUI& cmdUI);
+    // Fullscreen > Last Viewed: the board shown before the current one.
+    void OnLastViewed();
+    void OnUpdateLastViewed(CCmdUI& cmdUI);
+    // View > Page Down and Page Up: the first board of the next or previous
+    // page becomes current.
+    void OnPageDown();
+    void OnPageUp();
+    void OnUpdatePageDown(CCmdUI& cmdUI);
+    void OnUpdatePageUp(CCmdUI& cmdUI);
+
+    // ---- Full screen ----
+    // The main window that full screen fills and the font dialog belongs to.
+    void SetFrameWindow(QMainWindow* frame);
+    QMainWindow* GetFrameWindow() const;
+    // View > Full Screen: the frame fills its screen with the view alone,
+    // the bars hidden, the zoom fitted to the current board; again, and
+    // everything is as it was.
+    void OnViewFullScreen();
+    bool IsFullScreen() const { return (m_viewFlags & VF_FULL_SCREEN) != 0; }
+    // A key pressed in full screen: typed board numbers, next, previous and
+    // leaving full screen. Whether the key was taken.
+    bool OnFullScreenKey(int key, Qt::KeyboardModifiers modifiers);
+    // The board number typed so far in full screen (-1: none).
+    int GetTypedBoardNumber() const { return m_nTypedBoard; }
+
+private:
+    // ---- View commands ----
+    // Takes the font dialog's choice into a document font; whether it was
+    // taken (the face has to be one the outputs can draw).
+    bool StoreDialogFont(const QFont& font, const QString& applyLabel);
+    // After a display change of the current board: its measured sizes go,
+    // the document is modified and the view laid out again.
+    void AfterDisplayChange();
+    // Ends full screen: the frame, its bars and the zoom as they were.
+    void LeaveFullScreen();
+
+    QFontDialog* m_pFontDialog = nullptr;
+    QString m_strFontTitle;
+    int m_nFontIndex = 0;
+    QString m_strFontShownFamily;       // the family the dialog opened with
+    QWidget* m_pFontOwner = nullptr;
+    int m_nFontChanges = 0;
+    // Full screen: what it changed, to be given back.
+    struct CFullScreenSaved
+    {
+        QRect geometry;
+        Qt::WindowStates states;
+        int zoom = 100;
+        bool fit = false;
+        bool menuBar = false;
+        std::vector<QWidget*> bars;     // the bars that were shown
+        CSize scroll;
+    };
+    CFullScreenSaved m_fullScreen;
+    std::unique_ptr<QObject> m_pKeyFilter;
+    QPointer<QMainWindow> m_pFrame;
+    int m_nTypedBoard = -1;
 
 private:
     // ---- Mouse and hit testing ----

@@ -258,11 +258,5 @@ void CEditingView::ToggleSection(unsigned showBit)
         selection.m_nAnchor = selection.m_nCaret = selection.m_nOrigin = INT_MAX;
         doc.SetSelection(selection);
     }
-    for (auto& measured : game->m_measured)
-        measured.m_bValid = 0;
-    doc.SetModifiedFlag();
-    CViewHost::Current().UpdateAllViews(doc, 0);
-    BuildSelectionRegion();
-    if (m_viewFlags & VF_FULL_SCREEN)
-        FitZoomToScreen(true);
+    AfterDisplayChange();
 }

@@ -429,8 +429,13 @@ void CQuorvelView::OnPaint(CQVDC& dc, const CRect& updateRect)
 {
     const int style = m_doc.m_nLayoutKind;
     const bool highlightPossible = !(m_viewFlags & VF_FULL_SCREEN) && style != 18 && style != 20 && style != 60;
-    m_nPrevPaintedBoard = m_nLastPaintedBoard;
-    m_nLastPaintedBoard = m_doc.m_nCurGame;
+    // ---- View commands ----
+    // The board shown before this one (Last Viewed): a repaint of the same
+    // board keeps it.
+    if (m_nLastPaintedBoard != m_doc.m_nCurGame) {
+        m_nPrevPaintedBoard = m_nLastPaintedBoard;
+        m_nLastPaintedBoard = m_doc.m_nCurGame;
+    }
     const CPoint scroll = m_pWindow->GetScrollPosition();
     m_updateRegion = ToRegion(updateRect).translated(scroll.x, scroll.y);
 

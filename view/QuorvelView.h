@@ -571,6 +571,17 @@ public:
     // colours), then gives back the flags, the output mode and the current
     // board and lays the view out again, however render ends.
     bool RenderForClipboard(const std::function<bool()>& render);
+    // ---- View commands ----
+    // The view's output state for a copy to the clipboard: picture
+    // rendering and the clipboard's colours, switched on by SaveRenderState
+    // and given back, as it was before, by RestoreRenderState.
+    struct CRenderState
+    {
+        std::uint32_t m_viewFlags = 0;
+        int m_nOutputMode = OUTPUT_SCREEN;
+    };
+    CRenderState SaveRenderState();
+    void RestoreRenderState(const CRenderState& saved);
 
     // ---- Board > Cut, Copy and Copy Partial ----
     enum : int { ID_BOARD_CUT = 32824, ID_BOARD_COPY = 32825, ID_BOARD_COPY_PARTIAL = 32990 };

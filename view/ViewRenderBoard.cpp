@@ -155,14 +155,32 @@ void CQuorvelView::RenderServerItemPicture(CPBNGame& game, int dpi, QByteArray& 
     png = EncodeOpaquePng(image);
 }
 
+CQuorvelView::CRenderState CQuorvelView::SaveRenderState()
+{
+    const CRenderState saved{m_viewFlags, m_nOutputMode};
+    m_viewFlags |= VF_PICTURE;
+    m_nOutputMode = OUTPUT_CLIPBOARD;
+    return saved;
+}
+
+void CQuorvelView::RestoreRenderState(const CRenderState& saved)
+{
+    m_viewFlags = saved.m_viewFlags;
+    m_nOutputMode = saved.m_nOutputMode;
+}
+
 bool CQuorvelView::RenderForClipboard(const std::function<bool()>& render)
 {
     bool result = false;
     try {
-        const CRestoreValue<std::uint32_t> flags(m_viewFlags);
-        const CRestoreValue<int> mode(m_nOutputMode, static_cast<int>(OUTPUT_CLIPBOARD));
+        // The render state and the current board come back however render ends.
+        struct CRestoreRender
+        {
+            CQuorvelView& view;
+            CRenderState saved;
+            ~CRestoreRender() { view.RestoreRenderState(saved); }
+        } state{*this, SaveRenderState()};
         const CBorrowBoard board(m_doc);
-        m_viewFlags |= VF_PICTURE;
         result = render();
     } catch (...) {
         RecalcLayout();

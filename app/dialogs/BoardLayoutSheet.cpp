@@ -5,6 +5,7 @@
 #include "document/EngineServices.h"
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"
+#include "editing/EditingView.h"
 #include "platform/FontService.h"
 #include "platform/Profile.h"
 #include "model/Translate.h"
@@ -395,8 +396,15 @@ void CCardTablePage::OnInitDialog()
     auto* buttons = new QHBoxLayout;
     m_pFont = new QPushButton(QStringLiteral("Font..."), this);
     m_pFont->setObjectName(QString::number(IDC_FONT));
-    // The view's font dialog for the document's fonts is not built yet.
-    m_pFont->setEnabled(false);
+    // The board view's font dialog changes the document's Card Table font
+    // itself; the sample shows it at once.
+    m_pFont->setEnabled(dynamic_cast<CEditingView*>(g_pView) != nullptr);
+    connect(m_pFont, &QPushButton::clicked, this, [this] {
+        if (auto* view = dynamic_cast<CEditingView*>(g_pView)) {
+            view->ChooseViewFont(CFontSpec::SLOT_CARDTABLE, QStringLiteral("Card Table Font"), window());
+            m_pPreview->update();
+        }
+    });
     auto* defaults = DefaultsButton(*this, IDC_DEFAULTS, [this] { OnRestoreDefaults(); });
     buttons->addWidget(m_pFont);
     buttons->addWidget(defaults);

@@ -4,6 +4,7 @@
 #include "widgets/DialogControls.h"
 #include "document/PageLayout.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
 #include "platform/Profile.h"
 #include "widgets/DataExchange.h"
 #include "widgets/DialogRunner.h"
@@ -160,10 +161,9 @@ int CRandomBoardsWindow::RunModeless(const QString& generatorLine)
     LoadSettings();
     WriteControls();
     // A document already in the hand-record layout has nothing to switch
-    // to. View > Cloaked is not a command of the board view yet, so the
-    // window cannot offer to switch it on.
+    // to; the cloaked view is the board view's.
     m_pHRLayout->setEnabled(m_doc.m_nLayoutKind != LAYOUT_HAND_RECORD);
-    m_pSetCloaked->setEnabled(false);
+    m_pSetCloaked->setEnabled(dynamic_cast<CEditingView*>(g_pView) != nullptr);
     m_pBoardProgress->clear();
     m_pGenerator->setText(generatorLine);
     new CSizeBox(*this, {}, kSection, true);
@@ -215,6 +215,10 @@ bool CRandomBoardsWindow::OnGenerate()
     m_titles.m_tDate = m_pDate->GetTime();
     m_titles.m_strSetIdPrefix = m_pSetIdPrefix->text();
     SaveSettings();
+    // The new boards are dealt hidden: the view is cloaked before the first
+    // one shows.
+    if (auto* view = dynamic_cast<CEditingView*>(g_pView); view && m_bSetCloaked && !(view->m_viewFlags & VF_CLOAKED))
+        view->OnViewFlagCommand(CEditingView::ID_VIEW_CLOAKED);
 
     m_nResult = RESULT_GENERATE;
     // Only Cancel stays usable while the boards are dealt.

@@ -1,0 +1,117 @@
+// The view commands in the main window over 1,000 boards, as a user meets
+// them: a View > Zoom choice to the page painted at the new zoom, and F11 to
+// the board painted full screen (and F11 again to the page painted back),
+// each against painting the window once in the same run. Target: each
+// <= 300 ms (median).
+// Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+// Usage: viewcommands_bench [boards] (default 1000).
+
+#include "BenchDesktop.h"
+#include "BenchGenerator.h"
+
+#include "app/CommandTable.h"
+#include "app/MainFrame.h"
+#include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
+#include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kTargetMs = 300;
+
+// Milliseconds from an action to the next paint of the viewport.
+bool TimeToPaint(CPaintWatch& watch, const std::function<void()>& action, std::vector<double>& times)
+{
+    const int before = watch.m_nPaints;
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    if (!WaitForPaint(watch, before))
+        return false;
+    times.push_back(timer.nsecsElapsed() / 1e6);
+    return true;
+}
+
+void Report(const char* name, const std::vector<double>& times, double reference)
+{
+    const double now = Median(times);
+    std::printf("%-22s %10.2f %10.2f %8.2f %10.0f %6s\n", name, now, reference, reference > 0 ? now / reference : 0.0,
+                kTargetMs, now <= kTargetMs ? "yes" : "no");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CBenchDesktop desktop("viewcommands_bench");
+    const int boards = BoardCounts(argc, argv, {1000}).front();
+    const QString path = desktop.FilePath(QStringLiteral("bench-%1.pbn").arg(boards));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(GenerateDocument(boards, 20261214));
+    }
+
+    CQuorvelApp app;
+    app.m_dwAppFlags = AF_NO_UI;
+    app.SetWindowed(true);
+    app.SetArguments({path});
+    if (!app.InitInstance()) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    QWidget* viewport = app.GetViewWidget()->viewport();
+    if (!frame || !view) {
+        std::fprintf(stderr, "no main window\n");
+        return 1;
+    }
+    CPaintWatch watch;
+    viewport->installEventFilter(&watch);
+    if (!WaitForPaint(watch, 0)) {
+        std::fprintf(stderr, "the first board was never painted\n");
+        return 1;
+    }
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    (void)QTest::qWaitForWindowActive(frame);
+    app.GetDocument()->SetCurrentBoard(boards / 2, SCB_SELECT);
+    (void)WaitForPaint(watch, watch.m_nPaints);
+
+    CCommandTable& commands = frame->Commands();
+    const int zooms[] = {CEditingView::ID_ZOOM_75, CEditingView::ID_ZOOM_200, CEditingView::ID_ZOOM_50,
+                         CEditingView::ID_ZOOM_100};
+    std::vector<double> zoomTimes, enterTimes, leaveTimes, repaints;
+    for (int run = 0; run < 12; ++run) {
+        const bool ok = TimeToPaint(watch, [&] { viewport->update(); }, repaints)
+            && TimeToPaint(watch, [&] { commands.Execute(zooms[run % 4], ECommandSource::Menu); }, zoomTimes)
+            && TimeToPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, enterTimes)
+            && TimeToPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, leaveTimes);
+        if (!ok || view->IsFullScreen()) {
+            std::fprintf(stderr, "a command painted nothing\n");
+            return 1;
+        }
+    }
+    viewport->removeEventFilter(&watch);
+
+    const double repaint = Median(repaints);
+    std::printf("%d boards, median of %zu runs; reference: one repaint of the window\n", boards, zoomTimes.size());
+    std::printf("%-22s %10s %10s %8s %10s %6s\n", "step", "now ms", "ref ms", "ratio", "target ms", "met");
+    Report("zoom to painted", zoomTimes, repaint);
+    Report("F11 to painted", enterTimes, repaint);
+    Report("F11 back to painted", leaveTimes, repaint);
+    app.ExitInstance();
+    return 0;
+}
