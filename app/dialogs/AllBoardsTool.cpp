@@ -32,6 +32,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWhatsThis>
 
@@ -600,10 +601,31 @@ void CQVDragDropListView::SetDropIndex(int index)
 
 // ---- The icon kinds ---------------------------------------------------------------------
 
+namespace {
+
+// Names centred under their pictures in large icons: the table's columns
+// are aligned left, which the icon grid would take as its own.
+class CIconItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->decorationPosition == QStyleOptionViewItem::Top)
+            option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    }
+};
+
+} // namespace
+
 CAllBoardsIconView::CAllBoardsIconView(CQVDragDropListView& list, CAllBoardsModel& model, QWidget* parent)
     : QListView(parent), m_list(list), m_model(model)
 {
     setObjectName(QStringLiteral("Icons"));
+    setItemDelegate(new CIconItemDelegate(this));
     setModel(&model);
     setModelColumn(AB_COL_BOARD);
     // One selection for both views: what is selected here is selected in
