@@ -14,11 +14,11 @@
 #include "app/QuorvelApp.h"
 #include "app/dialogs/SourceDialog.h"
 #include "document/QuorvelDoc.h"
+#include "widgets/TextLineView.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QPlainTextEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,9 +87,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "View New PBN did not show\n");
                 return 1;
             }
-            const QString before = newPbn->Edit().toPlainText();
+            const QString before = newPbn->Edit().Text();
             const auto [change, changeCpu] = Timed(*frame, CQuorvelDoc::ID_BOARD_ROTATE);
-            if (newPbn->Edit().toPlainText() == before) {
+            if (newPbn->Edit().Text() == before) {
                 std::fprintf(stderr, "the change did not reach View New PBN\n");
                 return 1;
             }

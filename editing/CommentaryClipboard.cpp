@@ -49,16 +49,7 @@ bool CEditingView::RenderSelection(const QString& format, QByteArray& bytes)
     const int hi = std::clamp(std::max(selection.m_nAnchor, selection.m_nCaret), 0, std::max(last, 0));
     if (lo >= hi)
         return false;
-    if (format == kHtmlFormat) {
-        // The HTML writer's commentary conversion of the tagged text.
-        QByteArray tagged;
-        state.GetClipboardData(tagged, kPrivateFormat, lo, hi);
-        return RenderSelectionData(tagged, format, bytes);
-    }
-    QByteArray data;
-    if (!state.GetClipboardData(data, format, lo, hi))
-        return false;
-    return RenderSelectionData(data, format, bytes);
+    return RenderTextData(state, lo, hi, format, bytes);
 }
 
 bool CEditingView::RenderSelectionData(const QByteArray& data, const QString& format, QByteArray& bytes)

@@ -208,7 +208,7 @@ public:
     // none.
     bool RenderSelection(const QString& format, QByteArray& bytes);
     // Bytes of the private form made into a format's data.
-    bool RenderSelectionData(const QByteArray& privateText, const QString& format, QByteArray& bytes);
+    bool RenderSelectionData(const QByteArray& privateText, const QString& format, QByteArray& bytes) override;
 
     // ---- Spelling ----
     void RecheckGameSpelling(CPBNGame* game = nullptr);

@@ -2,7 +2,10 @@
 #include "view/ViewBorrow.h"
 
 #include "document/CmdUI.h"
+#include "document/AppServices.h"
+#include "document/DataSource.h"
 #include "document/DialogHost.h"
+#include "document/PartialBoard.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
@@ -12,6 +15,7 @@
 #include "view/DrawText.h"
 #include "view/ViewTextHelpers.h"
 #include "view/QVDC.h"
+#include "view/TextLayoutState.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -716,8 +720,72 @@ void CQuorvelView::OnBoardCopyPartial()
     // copy means the same wherever it is pasted.
     const std::unique_ptr<CPBNGame> standalone = m_doc.MakeStandaloneCopy(*m_doc.m_pCurGame);
     const std::unique_ptr<CPBNGame> partial = CDialogHost::Current().RunCopyPartialDialog(*standalone);
-    if (partial)
+    if (!partial)
+        return;
+    // Every part checked is in the copy and every part left out is not: a
+    // copy holding commentary alone is what the user chose.
+    constexpr unsigned commentary =
+        PART_EVENT_COMMENTARY | PART_DIAGRAM_COMMENTARY | PART_AUCTION_COMMENTARY | PART_FINAL_COMMENTARY;
+    const unsigned parts = GetBoardParts(*partial);
+    if (parts != 0 && (parts & ~commentary) == 0)
+        CopyCommentaryText(*partial);
+    else
         m_doc.CopyBoardsToClipboard({partial.get()});
+}
+
+bool CQuorvelView::CopyCommentaryText(CPBNGame& board)
+{
+    // The board's event text, then its commentaries in page order, each laid
+    // out as the page would, with the board standing in as the current one.
+    CTextLayout joined;
+    CTextLayoutState& text = CTextLayoutState::Of(joined);
+    const std::span<CTextLayout, 4> commentaries = board.CommentaryLayouts();
+    for (CTextLayout* part : {&board.EventLayout(), &commentaries[0], &commentaries[1], &commentaries[2],
+                              &commentaries[3]}) {
+        RefreshCommentaryField(*part);
+        const CTextLayoutState& laid = CTextLayoutState::Of(*part);
+        // Parts are joined by one blank line; an empty part adds nothing.
+        if (laid.m_chars.size() <= 1)
+            continue;
+        text.TrimTrailingBreaks();
+        if (text.m_chars.size() > 1)
+            text.AppendBlankLine();
+        text.Append(laid);
+    }
+    text.TrimTrailingBreaks();
+    const int end = std::max(0, static_cast<int>(text.m_chars.size()) - 1);
+    auto source = std::make_unique<CQVDataSource>();
+    bool any = false;
+    for (const QString& format : {QStringLiteral("text/x-qvtext"), QStringLiteral("text/rtf"),
+                                 QStringLiteral("text/html"), QStringLiteral("text/plain")}) {
+        QByteArray bytes;
+        if (end > 0 && RenderTextData(text, 0, end, format, bytes)) {
+            source->CacheData(format, bytes);
+            any = true;
+        }
+    }
+    if (any)
+        CAppServices::Current().SetClipboardData(std::move(source));
+    return any;
+}
+
+bool CQuorvelView::RenderTextData(const CTextLayoutState& state, int first, int end, const QString& format,
+                                  QByteArray& bytes)
+{
+    const QString privateFormat = QStringLiteral("text/x-qvtext");
+    QByteArray data;
+    // HTML is written from the tagged text.
+    if (!state.GetClipboardData(data, format == u"text/html" ? privateFormat : format, first, end))
+        return false;
+    return RenderSelectionData(data, format, bytes);
+}
+
+bool CQuorvelView::RenderSelectionData(const QByteArray& privateText, const QString& format, QByteArray& bytes)
+{
+    if (format == u"text/html")
+        return false;
+    bytes = privateText;
+    return true;
 }
 
 void CQuorvelView::OnBoardCut()

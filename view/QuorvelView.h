@@ -591,7 +591,19 @@ public:
     void OnBoardCut();
     // Copy Partial asks which parts of the current board to copy and puts a
     // board of only those parts on the clipboard; the document is unchanged.
+    // Commentary alone goes as one rich text instead of a board.
     void OnBoardCopyPartial();
+    // The event text and the four commentaries of a board, laid out and
+    // joined by blank lines into one text, on the clipboard in each text
+    // format; false when no format could be made.
+    bool CopyCommentaryText(CPBNGame& board);
+    // A range of a laid-out text in a clipboard format (text/x-qvtext,
+    // text/rtf, text/html, text/plain); false when it has no such form.
+    bool RenderTextData(const CTextLayoutState& state, int first, int end, const QString& format,
+                        QByteArray& bytes);
+    // Bytes of a text's private form made into a format's data. The view
+    // passes the text formats through; HTML takes the editing view's writer.
+    virtual bool RenderSelectionData(const QByteArray& privateText, const QString& format, QByteArray& bytes);
     // Enabled while the document has a current board.
     void OnUpdateHaveGame(CCmdUI& cmdUI);
     // ---- XHTML pages ----

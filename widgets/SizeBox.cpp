@@ -3,6 +3,7 @@
 #include "platform/Profile.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QVariant>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
@@ -22,14 +23,14 @@ const QString kWindowRect = QStringLiteral("WindowRect");
 const QString kWidth = QStringLiteral("Width");
 const QString kOrder = QStringLiteral("Order");
 const QString kType = QStringLiteral("Type");
+// The property that holds the kind another view shows a list's rows in.
+constexpr char kListTypeProperty[] = "qvListType";
 
 // Stored values come from a file anyone may edit: a rectangle beyond these
 // bounds is no window of ours, and arithmetic on it stays far from overflow.
 constexpr int kMaxCoordinate = 1000000;
 constexpr int kMaxExtent = 100000;
 constexpr long long kMaxColumnWidth = 100000;
-// The list kinds of the stored "Type": icon, report, small icon, list.
-enum : int { LV_ICON = 0, LV_REPORT = 1, LV_SMALLICON = 2, LV_LIST = 3 };
 
 CRect ToCRect(const QRect& r)
 {
@@ -414,18 +415,35 @@ void CSizeBox::SaveListColumns(const QString& section, QAbstractItemView& list)
         return;
     std::vector<int> widths;
     std::vector<int> order;
-    int type = LV_REPORT;
+    int type = LIST_DETAILS;
     if (QHeaderView* header = HeaderOf(list)) {
         for (int i = 0; i < header->count(); ++i) {
             widths.push_back(header->sectionSize(i));
             order.push_back(header->visualIndex(i));
         }
     } else if (auto* view = qobject_cast<QListView*>(&list)) {
-        type = view->viewMode() == QListView::IconMode ? LV_ICON : LV_LIST;
+        type = view->viewMode() == QListView::IconMode ? LIST_ICON : LIST_LIST;
     }
     CProfile::WriteString(section, kWidth, Join(widths));
     CProfile::WriteString(section, kOrder, Join(order));
+    const QVariant shownAs = list.property(kListTypeProperty);
+    if (shownAs.isValid())
+        type = shownAs.toInt();
     CProfile::WriteString(section, kType, QString::number(type));
+}
+
+void CSizeBox::SetListType(QAbstractItemView& list, int type)
+{
+    list.setProperty(kListTypeProperty, type);
+}
+
+int CSizeBox::LoadListType(const QString& section)
+{
+    if (section.isEmpty())
+        return -1;
+    bool ok = false;
+    const int type = CProfile::GetString(section, kType).trimmed().toInt(&ok);
+    return ok && type >= LIST_ICON && type <= LIST_LIST ? type : -1;
 }
 
 void CSizeBox::LoadListColumns(const QString& section, QAbstractItemView& list)
@@ -457,12 +475,10 @@ void CSizeBox::LoadListColumns(const QString& section, QAbstractItemView& list)
         }
     }
     if (auto* view = qobject_cast<QListView*>(&list)) {
-        const QString stored = CProfile::GetString(section, kType);
-        bool ok = false;
-        const int type = stored.trimmed().toInt(&ok);
-        if (ok && (type == LV_ICON))
+        const int type = LoadListType(section);
+        if (type == LIST_ICON)
             view->setViewMode(QListView::IconMode);
-        else if (ok && (type == LV_SMALLICON || type == LV_LIST))
+        else if (type == LIST_SMALL_ICON || type == LIST_LIST)
             view->setViewMode(QListView::ListMode);
     }
 }

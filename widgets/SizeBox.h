@@ -94,6 +94,13 @@ public:
     // "Width", "Order" and "Type" of a list.
     static void SaveListColumns(const QString& section, QAbstractItemView& list);
     static void LoadListColumns(const QString& section, QAbstractItemView& list);
+    // The kinds of view a list is stored as ("Type").
+    enum : int { LIST_ICON = 0, LIST_DETAILS = 1, LIST_SMALL_ICON = 2, LIST_LIST = 3 };
+    // The stored kind, -1 when it is missing or no kind of list.
+    static int LoadListType(const QString& section);
+    // The kind a list is stored as when another view shows its rows in that
+    // kind (a table whose icon kinds are a list view of their own).
+    static void SetListType(QAbstractItemView& list, int type);
     // Moves a rectangle so that at least a 100-pixel corner of it lies on the
     // work area of the screen nearest to it; it keeps its size.
     static QRect ClampToWorkArea(const QRect& rect);

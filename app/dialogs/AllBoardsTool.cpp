@@ -21,6 +21,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDrag>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
@@ -31,6 +32,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWhatsThis>
 
@@ -40,6 +42,21 @@
 namespace {
 
 CQVFrameWnd* g_pRunning = nullptr;
+
+// The kind of list a View command shows.
+int ViewKindOfCommand(int id)
+{
+    switch (id) {
+    case CAllBoardsFormView::ID_VIEW_LARGE_ICONS:
+        return CSizeBox::LIST_ICON;
+    case CAllBoardsFormView::ID_VIEW_SMALL_ICONS:
+        return CSizeBox::LIST_SMALL_ICON;
+    case CAllBoardsFormView::ID_VIEW_LIST:
+        return CSizeBox::LIST_LIST;
+    default:
+        return CSizeBox::LIST_DETAILS;
+    }
+}
 
 // The small picture of a board: a card with a line of text on it.
 QPixmap BoardPicture(int size, bool several)
@@ -182,7 +199,14 @@ QVariant CAllBoardsModel::data(const QModelIndex& index, int role) const
     }
     case Qt::DecorationRole:
         if (index.column() == AB_COL_BOARD) {
-            static const QPixmap picture = BoardPicture(16, false);
+            // Drawn at 16 pixels for the table and the small kinds, 32 for
+            // large icons.
+            static const QIcon picture = [] {
+                QIcon icon;
+                icon.addPixmap(BoardPicture(16, false));
+                icon.addPixmap(BoardPicture(32, false));
+                return icon;
+            }();
             return picture;
         }
         return {};
@@ -303,32 +327,42 @@ void CQVDragDropListView::startDrag(Qt::DropActions /*supportedActions*/)
     BeginDrag(QGuiApplication::mouseButtons() & Qt::RightButton ? Qt::RightButton : Qt::LeftButton);
 }
 
-void CQVDragDropListView::mousePressEvent(QMouseEvent* event)
+bool CQVDragDropListView::RightButtonPress(QAbstractItemView& view, QMouseEvent* event)
 {
     m_bRightPressed = event->button() == Qt::RightButton;
-    if (m_bRightPressed) {
-        m_rightPress = event->position().toPoint();
-        // A right press on an unselected item selects it, as a left one would.
-        const QModelIndex index = indexAt(m_rightPress);
-        if (index.isValid() && !selectionModel()->isRowSelected(index.row(), QModelIndex()))
-            setCurrentIndex(index);
-        event->accept();
-        return;
-    }
-    QTreeView::mousePressEvent(event);
+    if (!m_bRightPressed)
+        return false;
+    m_rightPress = event->position().toPoint();
+    // A right press on an unselected item selects it, as a left one would.
+    const QModelIndex index = view.indexAt(m_rightPress);
+    if (index.isValid() && !view.selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        view.setCurrentIndex(index);
+    event->accept();
+    return true;
+}
+
+bool CQVDragDropListView::RightButtonMove(QAbstractItemView& view, QMouseEvent* event)
+{
+    // A drag with the right button: the drop asks what to do.
+    if (!m_bRightPressed || !(event->buttons() & Qt::RightButton)
+        || (event->position().toPoint() - m_rightPress).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    m_bRightPressed = false;
+    if (view.indexAt(m_rightPress).isValid())
+        BeginDrag(Qt::RightButton);
+    return true;
+}
+
+void CQVDragDropListView::mousePressEvent(QMouseEvent* event)
+{
+    if (!RightButtonPress(*this, event))
+        QTreeView::mousePressEvent(event);
 }
 
 void CQVDragDropListView::mouseMoveEvent(QMouseEvent* event)
 {
-    // A drag with the right button: the drop asks what to do.
-    if (m_bRightPressed && (event->buttons() & Qt::RightButton)
-        && (event->position().toPoint() - m_rightPress).manhattanLength() >= QApplication::startDragDistance()) {
-        m_bRightPressed = false;
-        if (indexAt(m_rightPress).isValid())
-            BeginDrag(Qt::RightButton);
-        return;
-    }
-    QTreeView::mouseMoveEvent(event);
+    if (!RightButtonMove(*this, event))
+        QTreeView::mouseMoveEvent(event);
 }
 
 void CQVDragDropListView::BeginDrag(Qt::MouseButtons buttons)
@@ -370,8 +404,21 @@ void CQVDragDropListView::BeginDrag(Qt::MouseButtons buttons)
     m_nDragStart = -1;
 }
 
+CAllBoardsIconView* CQVDragDropListView::ShownIcons() const
+{
+    return m_pIcons && !m_pIcons->isHidden() ? m_pIcons : nullptr;
+}
+
+QWidget* CQVDragDropListView::ShownViewport() const
+{
+    CAllBoardsIconView* icons = ShownIcons();
+    return icons ? icons->viewport() : viewport();
+}
+
 int CQVDragDropListView::DropIndexAt(const QPoint& point) const
 {
+    if (const CAllBoardsIconView* icons = ShownIcons())
+        return icons->DropIndexAt(point);
     if (m_model.rowCount() == 0)
         return DROP_BEFORE_FIRST;
     // Above the first item (over the header): the gap before it. The list
@@ -467,7 +514,7 @@ void CQVDragDropListView::dropEvent(QDropEvent* event)
         if (m_busy)
             m_busy(true);
         const int chosen = TrackDropMenu(m_enterButtons, data, effect, allowed,
-                                         viewport()->mapToGlobal(event->position().toPoint()));
+                                         ShownViewport()->mapToGlobal(event->position().toPoint()));
         if (m_busy)
             m_busy(false);
         if (chosen >= 0)
@@ -539,10 +586,183 @@ void CQVDragDropListView::SetDropIndex(int index)
 {
     if (index == m_nDropIndex)
         return;
+    if (CAllBoardsIconView* icons = ShownIcons()) {
+        // The bar and a margin around it, where it was and where it goes.
+        icons->viewport()->update(icons->InsertionBar(m_nDropIndex).adjusted(-2, -2, 2, 2));
+        m_nDropIndex = index;
+        icons->viewport()->update(icons->InsertionBar(m_nDropIndex).adjusted(-2, -2, 2, 2));
+        return;
+    }
     const QRect old = InsertionMarkRect(m_nDropIndex);
     m_nDropIndex = index;
     viewport()->update(old);
     viewport()->update(InsertionMarkRect(m_nDropIndex));
+}
+
+// ---- The icon kinds ---------------------------------------------------------------------
+
+namespace {
+
+// Names centred under their pictures in large icons: the table's columns
+// are aligned left, which the icon grid would take as its own.
+class CIconItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->decorationPosition == QStyleOptionViewItem::Top)
+            option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    }
+};
+
+} // namespace
+
+CAllBoardsIconView::CAllBoardsIconView(CQVDragDropListView& list, CAllBoardsModel& model, QWidget* parent)
+    : QListView(parent), m_list(list), m_model(model)
+{
+    setObjectName(QStringLiteral("Icons"));
+    setItemDelegate(new CIconItemDelegate(this));
+    setModel(&model);
+    setModelColumn(AB_COL_BOARD);
+    // One selection for both views: what is selected here is selected in
+    // the table, whole rows, and the commands take it from there.
+    setSelectionModel(list.selectionModel());
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Items stay where the kind puts them: moving boards is a drop.
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    SetKind(CSizeBox::LIST_ICON);
+}
+
+void CAllBoardsIconView::SetKind(int kind)
+{
+    m_nKind = kind == CSizeBox::LIST_SMALL_ICON || kind == CSizeBox::LIST_LIST ? kind : int(CSizeBox::LIST_ICON);
+    if (m_nKind == CSizeBox::LIST_ICON) {
+        // Large icons: a grid of pictures with the name below each.
+        setViewMode(QListView::IconMode);
+        setIconSize(QSize(32, 32));
+        setGridSize(QSize(76, 56));
+        setWordWrap(true);
+    } else {
+        // Small icons run in rows, the list in columns; the name beside.
+        setViewMode(QListView::ListMode);
+        setIconSize(QSize(16, 16));
+        setGridSize(QSize());
+        setWordWrap(false);
+        setFlow(m_nKind == CSizeBox::LIST_SMALL_ICON ? QListView::LeftToRight : QListView::TopToBottom);
+        setSpacing(m_nKind == CSizeBox::LIST_SMALL_ICON ? 4 : 1);
+    }
+    // The view mode resets these; they are the same in every kind.
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setDragEnabled(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    scheduleDelayedItemsLayout();
+}
+
+int CAllBoardsIconView::DropIndexAt(const QPoint& point) const
+{
+    const int rows = m_model.rowCount();
+    if (rows == 0)
+        return CQVDragDropListView::DROP_BEFORE_FIRST;
+    const QModelIndex under = indexAt(point);
+    if (under.isValid())
+        return under.row();
+    // Between items: after the last one that comes before the point, line
+    // by line (rows of icons, columns of the list).
+    const bool inRows = InRows();
+    int found = CQVDragDropListView::DROP_BEFORE_FIRST;
+    for (int row = 0; row < rows; ++row) {
+        const QRect item = visualRect(m_model.index(row, AB_COL_BOARD));
+        const int lineStart = inRows ? item.top() : item.left();
+        const int lineEnd = inRows ? item.bottom() : item.right();
+        const int across = inRows ? point.y() : point.x();
+        const int along = inRows ? point.x() : point.y();
+        const bool before = lineEnd < across || (lineStart <= across && (inRows ? item.left() : item.top()) <= along);
+        if (before)
+            found = row;
+    }
+    return found;
+}
+
+QRect CAllBoardsIconView::InsertionBar(int dropIndex) const
+{
+    if (dropIndex == CQVDragDropListView::DROP_NONE || m_model.rowCount() == 0)
+        return {};
+    const bool first = dropIndex == CQVDragDropListView::DROP_BEFORE_FIRST;
+    const QRect item = visualRect(m_model.index(first ? 0 : dropIndex, AB_COL_BOARD));
+    if (!item.isValid())
+        return {};
+    // In rows the bar stands beside the item, in columns it lies below it.
+    if (InRows())
+        return QRect(first ? std::max(0, item.left() - 2) : item.right() + 1, item.top(), 2, item.height());
+    return QRect(item.left(), first ? std::max(0, item.top() - 2) : item.bottom() + 1, item.width(), 2);
+}
+
+void CAllBoardsIconView::startDrag(Qt::DropActions /*supportedActions*/)
+{
+    m_list.BeginDrag(QGuiApplication::mouseButtons() & Qt::RightButton ? Qt::RightButton : Qt::LeftButton);
+}
+
+void CAllBoardsIconView::mousePressEvent(QMouseEvent* event)
+{
+    // The right button as in the table: it selects, and a drag with it asks
+    // what to do at the drop.
+    if (!m_list.RightButtonPress(*this, event))
+        QListView::mousePressEvent(event);
+}
+
+void CAllBoardsIconView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_list.RightButtonMove(*this, event))
+        QListView::mouseMoveEvent(event);
+}
+
+void CAllBoardsIconView::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_list.dragEnterEvent(event);
+}
+
+void CAllBoardsIconView::dragMoveEvent(QDragMoveEvent* event)
+{
+    m_list.dragMoveEvent(event);
+}
+
+void CAllBoardsIconView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_list.dragLeaveEvent(event);
+}
+
+void CAllBoardsIconView::dropEvent(QDropEvent* event)
+{
+    m_list.dropEvent(event);
+}
+
+void CAllBoardsIconView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    const QRect bar = InsertionBar(m_list.GetDropIndex());
+    if (bar.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(bar, Qt::black);
 }
 
 void CQVDragDropListView::paintEvent(QPaintEvent* event)
@@ -577,28 +797,72 @@ CAllBoardsFormView::CAllBoardsFormView(CQuorvelDoc& doc, CQVFrameWnd& frame)
     buttons->addWidget(close);
     buttons->addWidget(help);
     buttons->addStretch(1);
+    // The icon kinds show the same rows in a view of their own, hidden
+    // while the table shows.
+    m_pIcons = new CAllBoardsIconView(*m_pList, *m_pModel, this);
+    m_pIcons->hide();
+    m_pList->SetIconView(m_pIcons);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_pList, 1);
+    layout->addWidget(m_pIcons, 1);
     layout->addLayout(buttons);
 
     connect(close, &QPushButton::clicked, this, [this] { m_frame.EndModalLoop(CQVFrameWnd::RESULT_CLOSED); });
     connect(help, &QPushButton::clicked, this, [] { Kit::ShowHelp(0x20000 + IDD); });
-    connect(m_pList, &QAbstractItemView::doubleClicked, this, [this] {
-        const std::vector<CPBNGame*>& boards = m_pList->GetSelectedBoards();
-        if (!boards.empty() && boards.front())
-            m_doc.SetCurrentBoard(m_doc.IndexOfGame(boards.front()), SCB_SELECT);
-    });
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pList), static_cast<QAbstractItemView*>(m_pIcons)}) {
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] {
+            const std::vector<CPBNGame*>& boards = m_pList->GetSelectedBoards();
+            if (!boards.empty() && boards.front())
+                m_doc.SetCurrentBoard(m_doc.IndexOfGame(boards.front()), SCB_SELECT);
+        });
+        view->viewport()->installEventFilter(this);
+        view->installEventFilter(this);
+    }
     connect(m_pList->header(), &QHeaderView::sectionClicked, this, &CAllBoardsFormView::OnColumnClick);
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, &m_frame, &CQVFrameWnd::UpdateCommands);
-    m_pList->viewport()->installEventFilter(this);
-    m_pList->installEventFilter(this);
 
-    // Only the list's columns are remembered: the frame keeps its own place.
-    m_pSizeBox = new CSizeBox(*this, {}, QString::fromLatin1(CQVFrameWnd::kSection), false);
-    CSizeBox::LoadListColumns(QString::fromLatin1(CQVFrameWnd::kSection), *m_pList);
+    // Only the list's columns and kind are remembered: the frame keeps its
+    // own place.
+    const QString section = QString::fromLatin1(CQVFrameWnd::kSection);
+    m_pSizeBox = new CSizeBox(*this, {}, section, false);
+    CSizeBox::LoadListColumns(section, *m_pList);
+    const int kind = CSizeBox::LoadListType(section);
     FillList();
-    m_pList->setFocus();
+    SetViewKind(kind < 0 ? int(CSizeBox::LIST_DETAILS) : kind);
+    ShownView().setFocus();
+}
+
+QAbstractItemView& CAllBoardsFormView::ShownView() const
+{
+    if (m_nViewKind == CSizeBox::LIST_DETAILS)
+        return *m_pList;
+    return *m_pIcons;
+}
+
+void CAllBoardsFormView::SetViewKind(int kind)
+{
+    if (kind < CSizeBox::LIST_ICON || kind > CSizeBox::LIST_LIST)
+        return;
+    const bool focused = ShownView().hasFocus();
+    const QModelIndex current = m_pList->currentIndex();
+    m_nViewKind = kind;
+    // The table is stored as the kind shown.
+    CSizeBox::SetListType(*m_pList, kind);
+    if (kind == CSizeBox::LIST_DETAILS) {
+        m_pIcons->hide();
+        m_pList->show();
+    } else {
+        m_pIcons->SetKind(kind);
+        m_pList->hide();
+        m_pIcons->show();
+    }
+    // The item the user was at stays in sight.
+    if (current.isValid())
+        ShownView().scrollTo(current);
+    if (focused)
+        ShownView().setFocus();
+    m_frame.UpdateCommands();
 }
 
 CAllBoardsFormView::~CAllBoardsFormView() = default;
@@ -625,8 +889,9 @@ void CAllBoardsFormView::FillList()
 {
     m_bRefillNeeded = false;
     m_frame.setWindowTitle(QStringLiteral("All Boards - Quorvel"));
-    const int horizontal = m_pList->horizontalScrollBar()->value();
-    const int vertical = m_pList->verticalScrollBar()->value();
+    QAbstractItemView& shown = ShownView();
+    const int horizontal = shown.horizontalScrollBar()->value();
+    const int vertical = shown.verticalScrollBar()->value();
     std::vector<int> keep;
     if (m_bKeepSelection) {
         for (CPBNGame* game : m_pList->GetSelectedBoards())
@@ -635,8 +900,10 @@ void CAllBoardsFormView::FillList()
     }
     m_pList->header()->setSortIndicatorShown(false);
     m_pModel->Refill();
-    m_pList->horizontalScrollBar()->setValue(horizontal);
-    m_pList->verticalScrollBar()->setValue(vertical);
+    if (&shown == m_pIcons)
+        m_pIcons->doItemsLayout();
+    shown.horizontalScrollBar()->setValue(horizontal);
+    shown.verticalScrollBar()->setValue(vertical);
     SelectBoards(keep);
     m_frame.UpdateCommands();
 }
@@ -756,6 +1023,12 @@ void CAllBoardsFormView::OnCommand(int id)
     case ID_CONTEXT_HELP:
         QWhatsThis::enterWhatsThisMode();
         break;
+    case ID_VIEW_LARGE_ICONS:
+    case ID_VIEW_SMALL_ICONS:
+    case ID_VIEW_LIST:
+    case ID_VIEW_DETAILS:
+        SetViewKind(ViewKindOfCommand(id));
+        break;
     default:
         break;
     }
@@ -790,6 +1063,13 @@ void CAllBoardsFormView::OnUpdateCommand(CCmdUI& cmdUI)
     case ID_RENUMBER_ALL:
         cmdUI.Enable(m_doc.GetGameCount() > 0);
         break;
+    case ID_VIEW_LARGE_ICONS:
+    case ID_VIEW_SMALL_ICONS:
+    case ID_VIEW_LIST:
+    case ID_VIEW_DETAILS:
+        cmdUI.Enable(true);
+        cmdUI.SetCheck(ViewKindOfCommand(cmdUI.m_nID) == m_nViewKind ? 1 : 0);
+        break;
     default:
         cmdUI.Enable(true);
         break;
@@ -800,7 +1080,8 @@ bool CAllBoardsFormView::eventFilter(QObject* watched, QEvent* event)
 {
     // The context menu opens on the right button's release, and from the
     // keyboard's menu key.
-    if (watched == m_pList->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if ((watched == m_pList->viewport() || watched == m_pIcons->viewport())
+        && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             if (!m_pList->TakeRightDragEnded() && !(mouse->buttons() & Qt::LeftButton))
@@ -811,8 +1092,9 @@ bool CAllBoardsFormView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ContextMenu) {
         auto* menu = static_cast<QContextMenuEvent*>(event);
         if (menu->reason() == QContextMenuEvent::Keyboard) {
-            const QRect item = m_pList->visualRect(m_pList->currentIndex());
-            ShowContextMenu(m_pList->viewport()->mapToGlobal(item.isValid() ? item.center() : QPoint(8, 8)));
+            QAbstractItemView& shown = ShownView();
+            const QRect item = shown.visualRect(m_pList->currentIndex());
+            ShowContextMenu(shown.viewport()->mapToGlobal(item.isValid() ? item.center() : QPoint(8, 8)));
         }
         return true;
     }
@@ -907,6 +1189,16 @@ void CQVFrameWnd::BuildMenusAndToolBar()
     edit->addAction(make(Form::ID_SELECT_ALL, QStringLiteral("Select &All\tCtrl+A"), QKeySequence(QStringLiteral("Ctrl+A"))));
     edit->addAction(make(Form::ID_INVERT_SELECTION, QStringLiteral("&Invert Selection")));
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    // The list's kinds, one of them checked.
+    for (const auto& [id, text] : {std::pair{int(Form::ID_VIEW_LARGE_ICONS), "L&arge Icons"},
+                                   std::pair{int(Form::ID_VIEW_SMALL_ICONS), "&Small Icons"},
+                                   std::pair{int(Form::ID_VIEW_LIST), "&List"},
+                                   std::pair{int(Form::ID_VIEW_DETAILS), "&Details"}}) {
+        QAction* kind = make(id, QString::fromLatin1(text));
+        kind->setCheckable(true);
+        view->addAction(kind);
+    }
+    view->addSeparator();
     QAction* order = make(Form::ID_DOCUMENT_ORDER, QStringLiteral("&In Document Order"));
     order->setCheckable(true);
     view->addAction(order);

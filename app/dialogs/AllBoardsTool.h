@@ -11,11 +11,13 @@
 
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QPointer>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QTreeView>
 
 #include <vector>
 
+class CAllBoardsIconView;
 class CBalloon;
 class CCmdUI;
 class CPBNGame;
@@ -90,6 +92,9 @@ public:
     bool TakeRightDragEnded();
     // Set while a popup menu of the window is up (the drop menu).
     void SetBusyHandler(std::function<void(bool)> busy) { m_busy = std::move(busy); }
+    // The view of the icon kinds: while it is shown, drops are placed by its
+    // items and its viewport shows the insertion bar.
+    void SetIconView(CAllBoardsIconView* icons) { m_pIcons = icons; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +108,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class CAllBoardsIconView;
+    // The icon view when it is the one shown, else null.
+    CAllBoardsIconView* ShownIcons() const;
+    QWidget* ShownViewport() const;
+    // The right button in either view: a press selects the item under it, a
+    // move far enough with it held drags the selection; true when the event
+    // was the right button's.
+    bool RightButtonPress(QAbstractItemView& view, QMouseEvent* event);
+    bool RightButtonMove(QAbstractItemView& view, QMouseEvent* event);
     void SetDropIndex(int index);
     int EffectFor(const QMimeData& data, Qt::KeyboardModifiers modifiers, int allowed) const;
 
@@ -118,6 +132,44 @@ private:
     QPoint m_rightPress;
     bool m_bRightPressed = false;
     std::function<void(bool)> m_busy;
+    CAllBoardsIconView* m_pIcons = nullptr;
+};
+
+// The list as large icons, small icons or a list of names: a view of the
+// same rows and the same selection, whose drags and drops the list runs.
+class CAllBoardsIconView : public QListView
+{
+public:
+    CAllBoardsIconView(CQVDragDropListView& list, CAllBoardsModel& model, QWidget* parent);
+
+    // Shows the rows as a kind of CSizeBox::LIST_ICON, LIST_SMALL_ICON or
+    // LIST_LIST.
+    void SetKind(int kind);
+    int GetKind() const { return m_nKind; }
+    // The drop index (CQVDragDropListView's) of a point in the viewport:
+    // after the item under it or the last item before it in reading order.
+    int DropIndexAt(const QPoint& point) const;
+    // The two-pixel insertion bar of a drop index in the viewport: beside
+    // the item in the icon kinds, under it in the list; empty without one.
+    QRect InsertionBar(int dropIndex) const;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Whether the items run in rows (the icon kinds) rather than columns.
+    bool InRows() const { return flow() == QListView::LeftToRight; }
+
+    CQVDragDropListView& m_list;
+    CAllBoardsModel& m_model;
+    int m_nKind = 0;
 };
 
 // The form of the window: the list, Close and Help; it runs the commands.
@@ -143,6 +195,11 @@ public:
         ID_RENUMBER_ALL = 33164,
         ID_HELP_TOPICS = 57667,
         ID_CONTEXT_HELP = 57669,
+        // The view kinds of the list.
+        ID_VIEW_SMALL_ICONS = 59408,
+        ID_VIEW_LARGE_ICONS = 59409,
+        ID_VIEW_LIST = 59410,
+        ID_VIEW_DETAILS = 59411,
     };
 
     CAllBoardsFormView(CQuorvelDoc& doc, CQVFrameWnd& frame);
@@ -160,6 +217,13 @@ public:
     void OnColumnClick(int column);
 
     CQVDragDropListView& List() const { return *m_pList; }
+    CAllBoardsIconView& Icons() const { return *m_pIcons; }
+    // Shows the list as a kind of view (CSizeBox::LIST_...): details is the
+    // table, the other kinds the icon view; the selection stays.
+    void SetViewKind(int kind);
+    int GetViewKind() const { return m_nViewKind; }
+    // The view the user sees now.
+    QAbstractItemView& ShownView() const;
     CAllBoardsModel& Model() const { return *m_pModel; }
     void OnDocumentUpdate(CQuorvelDoc& doc, unsigned hint) override;
 
@@ -175,6 +239,8 @@ private:
     CQVFrameWnd& m_frame;
     CAllBoardsModel* m_pModel = nullptr;
     CQVDragDropListView* m_pList = nullptr;
+    CAllBoardsIconView* m_pIcons = nullptr;
+    int m_nViewKind = 1;
     CSizeBox* m_pSizeBox = nullptr;
     bool m_bRefillNeeded = false;
     bool m_bKeepSelection = false;

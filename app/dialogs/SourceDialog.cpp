@@ -11,16 +11,15 @@
 #include "widgets/KitServices.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/SizeBox.h"
+#include "widgets/TextLineView.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QShortcut>
-#include <QtGui/QTextBlock>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -34,12 +33,33 @@ QString ModeTitle(int mode)
     return mode == CSourceDialog::MODE_NEW_PBN ? QStringLiteral("View New PBN") : QStringLiteral("View Source");
 }
 
-// The edit's text: each CR LF, and a lone CR, one line break.
-QString EditText(const QString& text)
+// The view's text: each CR LF, and a lone CR, one line break; where each
+// CR LF began in the text is noted. One pass, copying the runs between CRs
+// whole: a text of hundreds of thousands of lines is converted at once.
+QString EditText(const QString& text, std::vector<int>& crLfs)
 {
-    QString edit = text;
-    edit.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    edit.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    crLfs.clear();
+    const QStringView in(text);
+    QString edit(in.size(), Qt::Uninitialized);
+    QChar* out = edit.data();
+    qsizetype written = 0;
+    qsizetype from = 0;
+    while (from < in.size()) {
+        qsizetype cr = in.indexOf(QLatin1Char('\r'), from);
+        if (cr < 0)
+            cr = in.size();
+        std::copy(in.data() + from, in.data() + cr, out + written);
+        written += cr - from;
+        if (cr == in.size())
+            break;
+        out[written++] = QLatin1Char('\n');
+        from = cr + 1;
+        if (from < in.size() && in[from] == QLatin1Char('\n')) {
+            crLfs.push_back(static_cast<int>(cr));
+            ++from;
+        }
+    }
+    edit.truncate(written);
     return edit;
 }
 
@@ -90,11 +110,10 @@ CSourceDialog::CSourceDialog(int mode, QWidget* parent)
     connect(help, &QAction::triggered, this, [] { Kit::ShowHelp(0x20000 + IDD); });
     m_pToolBar->setGeometry(0, 0, 560, kToolBarHeight);
 
-    m_pEdit = new QPlainTextEdit(this);
+    // The text is shown line by line straight from the string: a document of
+    // thousands of boards is shown and replaced at once.
+    m_pEdit = new CTextLineView(this);
     m_pEdit->setObjectName(QString::number(IDC_TEXT));
-    m_pEdit->setReadOnly(true);
-    m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pEdit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_pEdit->setFont(DialogMonospaceFont());
     m_pEdit->setGeometry(0, kToolBarHeight, 560, 420 - kToolBarHeight);
 
@@ -103,8 +122,7 @@ CSourceDialog::CSourceDialog(int mode, QWidget* parent)
             SelectBoard(entry - 1);
         m_pEdit->setFocus();
     });
-    connect(m_pEdit, &QPlainTextEdit::cursorPositionChanged, this, &CSourceDialog::UpdateCommands);
-    connect(m_pEdit, &QPlainTextEdit::selectionChanged, this, &CSourceDialog::UpdateCommands);
+    m_pEdit->SetSelectionListener([this] { UpdateCommands(); });
 
     new CSizeBox(*this, {{IDC_TEXT, CSizeBox::SB_FILL}}, GetModeTitle(), true);
     FillSelector();
@@ -142,11 +160,7 @@ void CSourceDialog::SetBoardText(const QString* text, const std::vector<int>& of
     m_strText = text ? *text : QString();
     // Offsets come from the document: kept inside the text and in order.
     m_offsets.clear();
-    m_crLfs.clear();
-    for (qsizetype i = 0; i + 1 < m_strText.size(); ++i) {
-        if (m_strText.at(i) == QLatin1Char('\r') && m_strText.at(i + 1) == QLatin1Char('\n'))
-            m_crLfs.push_back(static_cast<int>(i));
-    }
+    const QString shown = EditText(m_strText, m_crLfs);
     if (text) {
         const int length = static_cast<int>(m_strText.size());
         int previous = 0;
@@ -162,11 +176,11 @@ void CSourceDialog::SetBoardText(const QString* text, const std::vector<int>& of
     setWindowTitle((title.isEmpty() ? QString() : title + QStringLiteral(" - "))
                    + QStringLiteral("%1 - Quorvel").arg(GetModeTitle()));
 
-    const int firstLine = m_pEdit->verticalScrollBar()->value();
+    const int firstLine = m_pEdit->FirstVisibleLine();
     const int board = m_nCurrent;
-    m_pEdit->setPlainText(EditText(m_strText));
+    m_pEdit->SetText(shown);
     SelectBoard(std::min(board, GetBoardCount() - 1));
-    m_pEdit->verticalScrollBar()->setValue(firstLine);
+    m_pEdit->SetFirstVisibleLine(firstLine);
 }
 
 void CSourceDialog::FillSelector()
@@ -195,13 +209,9 @@ void CSourceDialog::SelectBoard(int index)
     if (index < -1 || index >= GetBoardCount())
         index = -1;
     const auto [start, end] = BoardRange(index);
-    QTextCursor cursor = m_pEdit->textCursor();
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    m_pEdit->setTextCursor(cursor);
+    m_pEdit->SetSelection(start, end);
     // The board's first line at the top of the window.
-    const int line = m_pEdit->document()->findBlock(start).blockNumber();
-    m_pEdit->verticalScrollBar()->setValue(line);
+    m_pEdit->SetFirstVisibleLine(m_pEdit->LineOf(start));
     m_pEdit->horizontalScrollBar()->setValue(0);
     m_nCurrent = index;
     const QSignalBlocker blocker(m_pSelector);
@@ -219,10 +229,9 @@ void CSourceDialog::UpdateCommands()
 {
     // The selector follows the caret: the boards that begin at or before the
     // selection's start.
-    const QTextCursor cursor = m_pEdit->textCursor();
-    const int start = cursor.selectionStart();
+    const int start = m_pEdit->SelectionStart();
     int boards = 0;
-    if (cursor.selectionEnd() > 0) {
+    if (m_pEdit->SelectionEnd() > 0) {
         // Offsets are in order: the count is found by halving.
         int lo = 0;
         int hi = GetBoardCount();
@@ -241,15 +250,14 @@ void CSourceDialog::UpdateCommands()
         m_pSelector->setCurrentIndex(boards);
     }
     m_pSelector->setEnabled(GetBoardCount() > 0);
-    Action(ID_COPY)->setEnabled(cursor.hasSelection());
+    Action(ID_COPY)->setEnabled(m_pEdit->HasSelection());
     Action(ID_PREVIOUS)->setEnabled(m_nCurrent >= 0);
     Action(ID_NEXT)->setEnabled(m_nCurrent < GetBoardCount() - 1);
 }
 
 void CSourceDialog::OnCopy()
 {
-    if (m_pEdit->textCursor().hasSelection())
-        m_pEdit->copy();
+    m_pEdit->Copy();
 }
 
 void CSourceDialog::OnPrevious()
@@ -291,10 +299,9 @@ void CSourceDialog::OnFind()
 bool CSourceDialog::Search(const QString& findWhat, int flags)
 {
     const QString pattern = SuitEscapesToSymbols(findWhat);
-    const QString text = m_pEdit->toPlainText();
-    const QTextCursor cursor = m_pEdit->textCursor();
+    const QString& text = m_pEdit->Text();
     const bool down = (flags & FIND_DOWN) != 0;
-    int found = FindTextMatch(pattern, text, down ? cursor.selectionEnd() : cursor.selectionStart(), flags);
+    int found = FindTextMatch(pattern, text, down ? m_pEdit->SelectionEnd() : m_pEdit->SelectionStart(), flags);
     if (found < 0)
         found = FindTextMatch(pattern, text, down ? 0 : static_cast<int>(text.size()), flags);
     if (found < 0) {
@@ -307,11 +314,8 @@ bool CSourceDialog::Search(const QString& findWhat, int flags)
         m_pBalloon->Show(QStringLiteral("Not Found\nThe specified text was not found"));
         return false;
     }
-    QTextCursor match = m_pEdit->textCursor();
-    match.setPosition(found);
-    match.setPosition(found + static_cast<int>(pattern.size()), QTextCursor::KeepAnchor);
-    m_pEdit->setTextCursor(match);
-    m_pEdit->ensureCursorVisible();
+    m_pEdit->SetSelection(found, found + static_cast<int>(pattern.size()));
+    m_pEdit->EnsureVisible(found + static_cast<int>(pattern.size()));
     return true;
 }
 

@@ -17,7 +17,7 @@ class CBalloon;
 class CQVToolBar;
 class QAction;
 class QComboBox;
-class QPlainTextEdit;
+class CTextLineView;
 class QShortcut;
 
 class CSourceDialog : public QDialog
@@ -71,7 +71,7 @@ public:
     // Brings the commands' states and the selector up to date with the caret.
     void UpdateCommands();
 
-    QPlainTextEdit& Edit() const { return *m_pEdit; }
+    CTextLineView& Edit() const { return *m_pEdit; }
     QComboBox& Selector() const { return *m_pSelector; }
     CQVToolBar& ToolBar() const { return *m_pToolBar; }
     CQVFindDialog* FindDialog() const { return m_pFindDialog; }
@@ -93,7 +93,7 @@ private:
 
     int m_nMode;
     int m_nSelectorId;
-    QPlainTextEdit* m_pEdit = nullptr;
+    CTextLineView* m_pEdit = nullptr;
     CQVToolBar* m_pToolBar = nullptr;
     QComboBox* m_pSelector = nullptr;
     QString m_strText;

@@ -14,12 +14,14 @@
 #include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
+#include "platform/Profile.h"
 #include "publish/HtmlDocument.h"
 #include "view/QuorvelView.h"
 #include "view/ViewDocumentHost.h"
 #include "widgets/Balloon.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/DropMenu.h"
+#include "widgets/SizeBox.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
@@ -520,6 +522,130 @@ TEST_F(AllBoardsTool, InsertionBarIsTwoPixelsAtTheGap)
         const QImage cleared = List().viewport()->grab().toImage();
         EXPECT_NE(cleared.pixelColor(x, bar + 1), QColor(Qt::black)) << row;
     }
+}
+
+// The stored kind of the list is the window's own: each test starts and
+// ends without one.
+struct CForgetListKind
+{
+    CForgetListKind() { CProfile::DeleteSection(QString::fromLatin1(CQVFrameWnd::kSection)); }
+    ~CForgetListKind() { CProfile::DeleteSection(QString::fromLatin1(CQVFrameWnd::kSection)); }
+};
+
+TEST_F(AllBoardsTool, ViewKindsShowTheSameRowsCheckedAndRemembered)
+{
+    const CForgetListKind forget;
+    Load(kScores);
+    m_frame->resize(700, 400);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    const int commands[] = {CAllBoardsFormView::ID_VIEW_LARGE_ICONS, CAllBoardsFormView::ID_VIEW_SMALL_ICONS,
+                            CAllBoardsFormView::ID_VIEW_LIST, CAllBoardsFormView::ID_VIEW_DETAILS};
+    // A new window shows the table.
+    EXPECT_EQ(Form().GetViewKind(), int(CSizeBox::LIST_DETAILS));
+    EXPECT_TRUE(m_frame->Action(CAllBoardsFormView::ID_VIEW_DETAILS)->isChecked());
+    struct CCase
+    {
+        int command;
+        int kind;
+        QListView::ViewMode mode;
+        QListView::Flow flow;
+        int iconSize;
+    };
+    const CCase cases[] = {
+        {CAllBoardsFormView::ID_VIEW_LARGE_ICONS, CSizeBox::LIST_ICON, QListView::IconMode, QListView::LeftToRight, 32},
+        {CAllBoardsFormView::ID_VIEW_SMALL_ICONS, CSizeBox::LIST_SMALL_ICON, QListView::ListMode, QListView::LeftToRight, 16},
+        {CAllBoardsFormView::ID_VIEW_LIST, CSizeBox::LIST_LIST, QListView::ListMode, QListView::TopToBottom, 16},
+        {CAllBoardsFormView::ID_VIEW_DETAILS, CSizeBox::LIST_DETAILS, QListView::ListMode, QListView::TopToBottom, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        SelectRows({1, 3});
+        QAction* action = m_frame->Action(c.command);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_EQ(Form().GetViewKind(), c.kind);
+        for (const int other : commands)
+            EXPECT_EQ(m_frame->Action(other)->isChecked(), other == c.command) << other;
+        const bool table = c.kind == CSizeBox::LIST_DETAILS;
+        EXPECT_EQ(List().isVisible(), table);
+        EXPECT_EQ(Form().Icons().isVisible(), !table);
+        EXPECT_EQ(&Form().ShownView(), table ? static_cast<QAbstractItemView*>(&List()) : &Form().Icons());
+        if (!table) {
+            CAllBoardsIconView& icons = Form().Icons();
+            EXPECT_EQ(icons.viewMode(), c.mode);
+            EXPECT_EQ(icons.flow(), c.flow);
+            EXPECT_EQ(icons.iconSize().height(), c.iconSize);
+            EXPECT_TRUE(icons.viewport()->acceptDrops());
+            // Every board has its item, with its name, in sight.
+            ASSERT_EQ(icons.model()->rowCount(), 5);
+            for (int row = 0; row < 5; ++row)
+                EXPECT_TRUE(icons.viewport()->rect().intersects(icons.visualRect(Form().Model().index(row, 0)))) << row;
+        }
+        // The selection is the same in every kind.
+        const std::vector<CPBNGame*>& selected = List().GetSelectedBoards();
+        ASSERT_EQ(selected.size(), 2u);
+        EXPECT_EQ(selected[0]->GetTagValue(TAG_BOARD), QStringLiteral("2"));
+        EXPECT_EQ(selected[1]->GetTagValue(TAG_BOARD), QStringLiteral("4"));
+
+        // Stored when the window closes, and a new window opens in it.
+        m_frame->hide();
+        CSizeBox::SaveListColumns(QString::fromLatin1(CQVFrameWnd::kSection), List());
+        EXPECT_EQ(CSizeBox::LoadListType(QString::fromLatin1(CQVFrameWnd::kSection)), c.kind);
+        CQVFrameWnd again(m_doc);
+        EXPECT_EQ(again.Form().GetViewKind(), c.kind);
+        EXPECT_TRUE(again.Action(c.command)->isChecked());
+        m_frame->show();
+    }
+}
+
+TEST_F(AllBoardsTool, TheIconKindsSelectDeleteAndTakeDrops)
+{
+    const CForgetListKind forget;
+    Load(kScores);
+    m_frame->resize(700, 400);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    m_frame->Action(CAllBoardsFormView::ID_VIEW_LARGE_ICONS)->trigger();
+    CAllBoardsIconView& icons = Form().Icons();
+    QCoreApplication::processEvents();
+    const auto centre = [&](int row) { return icons.visualRect(Form().Model().index(row, 0)).center(); };
+
+    // Clicks select boards; Delete takes the selected ones away.
+    QTest::mouseClick(icons.viewport(), Qt::LeftButton, Qt::NoModifier, centre(2));
+    QTest::mouseClick(icons.viewport(), Qt::LeftButton, Qt::ControlModifier, centre(4));
+    ASSERT_EQ(List().GetSelectedBoards().size(), 2u);
+    EXPECT_TRUE(m_frame->Action(CAllBoardsFormView::ID_DELETE)->isEnabled());
+    m_frame->Action(CAllBoardsFormView::ID_DELETE)->trigger();
+    Settle();
+    EXPECT_EQ(DocumentBoards(m_doc), "1 2 4");
+    EXPECT_EQ(ListedBoards(Form().Model()), "1 2 4");
+
+    // Drops go after the item under the point, or after the last item
+    // before it; the bar stands beside that item.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(icons.DropIndexAt(centre(1)), 1);
+    const QRect last = icons.visualRect(Form().Model().index(2, 0));
+    EXPECT_EQ(icons.DropIndexAt(QPoint(last.right() + 40, last.center().y())), 2);
+    EXPECT_EQ(icons.DropIndexAt(QPoint(1, icons.viewport()->height() - 2)), 2);
+    QMimeData boards;
+    boards.setData(QString::fromUtf16(kPbnMimeType), BoardsText({{"9", "", "Drop"}}).toUtf8());
+    QDragEnterEvent enter(centre(0), Qt::CopyAction | Qt::MoveAction, &boards, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(icons.viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_EQ(List().GetDropIndex(), 0);
+    const QRect bar = icons.InsertionBar(0);
+    ASSERT_EQ(bar.width(), 2);
+    const QImage shown = icons.viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(bar.left(), bar.center().y()), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(bar.right(), bar.center().y()), QColor(Qt::black));
+    QDropEvent drop(centre(0), Qt::CopyAction | Qt::MoveAction, &boards, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(icons.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    Settle();
+    EXPECT_EQ(DocumentBoards(m_doc), "1 9 2 4");
+    EXPECT_EQ(List().GetDropIndex(), CQVDragDropListView::DROP_NONE);
 }
 
 TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)

@@ -1,9 +1,22 @@
 // Clear and Board Copy Partial: only what the boards hold is offered, and
 // the parts chosen are the parts taken.
 
+#include "ExpectDialogs.h"
+
 #include "app/dialogs/BoardPartDialogs.h"
+#include "document/AppServices.h"
+#include "document/DialogHost.h"
+#include "document/HostRole.h"
+#include "document/InsertBoards.h"
 #include "document/PartialBoard.h"
 #include "document/QuorvelDoc.h"
+#include "editing/EditingView.h"
+#include "model/PBNGame.h"
+#include "publish/HtmlDocument.h"
+#include "view/ViewDocumentHost.h"
+#include "widgets/DialogRunner.h"
+
+#include <QtCore/QMimeData>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -90,6 +103,77 @@ TEST_F(BoardPartDialogsTest, CopyPartialOffersWhatTheBoardHolds)
     // The source board is untouched.
     EXPECT_EQ(GetBoardParts(*first), GetBoardParts(*m_doc.GetGame(0)));
     EXPECT_FALSE(first->GetTagValue(TAG_EVENT).isEmpty());
+}
+
+// Board > Copy Partial through the real dialog, as the program's dialog
+// host runs it.
+class CCopyPartialHost : public CDialogHost
+{
+public:
+    std::unique_ptr<CPBNGame> RunCopyPartialDialog(const CPBNGame& board) override
+    {
+        CCopyPartialDialog dialog(&board, nullptr);
+        if (RunModalDialog(dialog) != QDialog::Accepted || dialog.CheckedParts() == 0)
+            return nullptr;
+        return MakePartialBoard(board, dialog.CheckedParts());
+    }
+};
+
+TEST_F(BoardPartDialogsTest, CommentaryAloneGoesToTheClipboardAsOneRichText)
+{
+    // The document host holds the clipboard, as the program's does.
+    CViewDocumentHost documentHost;
+    const ScopedDocumentHost documentScope(documentHost);
+    CAppServices& services = CAppServices::Current();
+    CCopyPartialHost host;
+    const TScopedHostRole<CDialogHost> hostScope(host);
+    CEditingView view(m_doc);
+    view.OnInitialUpdate();
+    // Boards travel as the view renders them.
+    view.m_htmlCommands = MakeHtmlCommands([](const QString&) {});
+    m_doc.SetCurrentBoard(0, 0);
+    ASSERT_EQ(m_doc.m_pCurGame, m_doc.GetGame(0));
+    const QString before = m_doc.GetGame(0)->GetGroupCommentary(0);
+
+    // Only the two commentaries of the first board.
+    const auto copyParts = [&](unsigned parts) {
+        CExpectDialogs dialogs;
+        dialogs.Expect<CCopyPartialDialog>(
+            [parts](CCopyPartialDialog& d) {
+                for (unsigned part = 1; part & PART_ALL; part <<= 1)
+                    d.PartBox(part)->setChecked((parts & part) != 0);
+            },
+            QDialog::Accepted);
+        view.OnBoardCopyPartial();
+        const QMimeData* data = services.GetClipboardData();
+        return data ? data->formats() : QStringList();
+    };
+    const QStringList formats = copyParts(PART_EVENT_COMMENTARY | PART_FINAL_COMMENTARY);
+    // The four text formats in order, and no board.
+    EXPECT_EQ(formats, (QStringList{QStringLiteral("text/x-qvtext"), QStringLiteral("text/rtf"),
+                                    QStringLiteral("text/html"), QStringLiteral("text/plain")}));
+    const QMimeData& data = *services.GetClipboardData();
+    // The commentaries in page order with a blank line between them.
+    EXPECT_EQ(QString::fromUtf8(data.data(QStringLiteral("text/plain"))),
+              QStringLiteral("Before the board.\n\nWell played."));
+    EXPECT_TRUE(data.data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+    const QString html = QString::fromUtf8(data.data(QStringLiteral("text/html")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Before the board."))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Well played."))) << html.toStdString();
+
+    // One commentary alone: that text.
+    copyParts(PART_FINAL_COMMENTARY);
+    EXPECT_EQ(QString::fromUtf8(services.GetClipboardData()->data(QStringLiteral("text/plain"))),
+              QStringLiteral("Well played."));
+
+    // With any other part, a board goes instead.
+    const QStringList board = copyParts(PART_FINAL_COMMENTARY | PART_RESULTS);
+    EXPECT_TRUE(board.contains(QString::fromUtf16(kPbnMimeType))) << board.join(u' ').toStdString();
+
+    // The document is as it was.
+    EXPECT_EQ(m_doc.m_pCurGame, m_doc.GetGame(0));
+    EXPECT_EQ(m_doc.GetGame(0)->GetGroupCommentary(0), before);
+    EXPECT_FALSE(m_doc.IsModified());
 }
 
 TEST_F(BoardPartDialogsTest, PartialBoardsDropEachPartAlone)

@@ -10,12 +10,12 @@
 #include "widgets/Balloon.h"
 #include "widgets/KitServices.h"
 #include "widgets/QVToolBar.h"
+#include "widgets/TextLineView.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ public:
 
 QString Selected(const CSourceDialog& window)
 {
-    return window.Edit().textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
+    return window.Edit().SelectedText();
 }
 
 QString AsEdited(QString text)
@@ -73,9 +73,8 @@ TEST(SourceDialog, EachBoardOfARealFileSelectsItsOwnText)
         }
         // The caret anywhere in a board shows that board in the selector.
         const int middle = window.GetBoardCount() / 2;
-        QTextCursor cursor = window.Edit().textCursor();
-        cursor.setPosition(window.EditPosition(host.offsets[std::size_t(middle)]) + 3);
-        window.Edit().setTextCursor(cursor);
+        const int caret = window.EditPosition(host.offsets[std::size_t(middle)]) + 3;
+        window.Edit().SetSelection(caret, caret);
         EXPECT_EQ(window.Selector().currentIndex(), middle + 1);
         EXPECT_EQ(window.Selector().itemText(middle + 1), host.labels[middle]);
     }
@@ -117,7 +116,7 @@ TEST(SourceDialog, BoardOffsetsOutsideTheTextOrOutOfOrderAreHeldInside)
     ASSERT_EQ(window.GetBoardCount(), 4);
     for (int i = 0; i < 4; ++i) {
         window.SelectBoard(i);
-        EXPECT_LE(window.Edit().textCursor().selectionStart(), window.Edit().textCursor().selectionEnd());
+        EXPECT_LE(window.Edit().SelectionStart(), window.Edit().SelectionEnd());
     }
     // 5, 5, the end, the end.
     window.SelectBoard(0);
@@ -160,7 +159,7 @@ TEST(SourceDialog, HeaderBoardsKeysAndAnEmptyText)
     EXPECT_FALSE(window.Selector().isEnabled());
     EXPECT_FALSE(window.Action(CSourceDialog::ID_NEXT)->isEnabled());
     window.SetBoardText(nullptr, {}, {}, QString());
-    EXPECT_TRUE(window.Edit().toPlainText().isEmpty());
+    EXPECT_TRUE(window.Edit().Text().isEmpty());
 }
 
 TEST(SourceDialog, FindWrapsAndSaysOnceWhenNothingIsFound)
@@ -175,9 +174,9 @@ TEST(SourceDialog, FindWrapsAndSaysOnceWhenNothingIsFound)
     // Up from the start of the second board: "nothing" lies only below it,
     // and is found after wrapping from the end.
     ASSERT_TRUE(window.Search(QStringLiteral("nothing"), 0));
-    EXPECT_EQ(window.Edit().textCursor().selectedText(), QStringLiteral("nothing"));
+    EXPECT_EQ(window.Edit().SelectedText(), QStringLiteral("nothing"));
     ASSERT_TRUE(window.Search(QStringLiteral("spade"), 0));
-    EXPECT_EQ(window.Edit().textCursor().selectedText(), QStringLiteral("spade"));
+    EXPECT_EQ(window.Edit().SelectedText(), QStringLiteral("spade"));
     EXPECT_EQ(beeps, 0);
 
     window.OnFind();
@@ -187,7 +186,7 @@ TEST(SourceDialog, FindWrapsAndSaysOnceWhenNothingIsFound)
     ASSERT_NE(window.NotFoundBalloon(), nullptr);
     EXPECT_TRUE(window.NotFoundBalloon()->isVisible());
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(window.Edit().textCursor().selectedText(), QStringLiteral("spade"));
+    EXPECT_EQ(window.Edit().SelectedText(), QStringLiteral("spade"));
     // Hiding the window hides its Find dialog.
     window.hide();
     EXPECT_FALSE(window.FindDialog()->isVisible());
