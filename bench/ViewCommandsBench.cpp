@@ -95,12 +95,25 @@ int main(int argc, char** argv)
                          CEditingView::ID_ZOOM_100};
     std::vector<double> zoomTimes, enterTimes, leaveTimes, repaints;
     for (int run = 0; run < 12; ++run) {
-        const bool ok = TimeToPaint(watch, [&] { viewport->update(); }, repaints)
-            && TimeToPaint(watch, [&] { commands.Execute(zooms[run % 4], ECommandSource::Menu); }, zoomTimes)
-            && TimeToPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, enterTimes)
-            && TimeToPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, leaveTimes);
-        if (!ok || view->IsFullScreen()) {
-            std::fprintf(stderr, "a command painted nothing\n");
+        const char* failed = nullptr;
+        if (!TimeToPaint(watch, [&] { viewport->update(); }, repaints))
+            failed = "a repaint";
+        else if (!TimeToPaint(watch, [&] { commands.Execute(zooms[run % 4], ECommandSource::Menu); }, zoomTimes))
+            failed = "a zoom choice";
+        else if (!TimeToPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, enterTimes))
+            failed = "F11 into full screen";
+        else if (!TimeToPaint(watch,
+                              [&] {
+                                  // The offscreen platform does not hand the
+                                  // full-screen window the focus back by itself.
+                                  QApplication::setActiveWindow(frame);
+                                  QTest::keyClick(frame, Qt::Key_F11);
+                              },
+                              leaveTimes)
+                 || view->IsFullScreen())
+            failed = "F11 out of full screen";
+        if (failed) {
+            std::fprintf(stderr, "%s painted nothing (round %d)\n", failed, run);
             return 1;
         }
     }
