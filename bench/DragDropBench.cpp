@@ -6,7 +6,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 // Usage: dragdrop_bench [boards...] (default 1000).
 
-#include "BenchDesktop.h"
+#include "BenchMainWindow.h"
 #include "BenchGenerator.h"
 
 #include "app/QuorvelApp.h"
@@ -50,19 +50,9 @@ int main(int argc, char** argv)
             return 1;
         CPaintWatch watch;
         CQuorvelApp app;
-        app.m_dwAppFlags = AF_NO_UI;
-        app.SetWindowed(true);
-        app.SetArguments({path});
-        if (!app.InitInstance()) {
-            std::fprintf(stderr, "the program did not start\n");
+        if (!StartMainWindow(app, path, watch))
             return 1;
-        }
         QWidget* viewport = app.GetViewWidget()->viewport();
-        viewport->installEventFilter(&watch);
-        if (!WaitForPaint(watch, 0)) {
-            std::fprintf(stderr, "the first board was never painted\n");
-            return 1;
-        }
         // A grid over the window, row by row, as a drag sweeps it.
         std::vector<QPoint> points;
         const QSize size = viewport->size();

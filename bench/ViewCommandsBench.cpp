@@ -6,7 +6,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
 // Usage: viewcommands_bench [boards] (default 1000).
 
-#include "BenchDesktop.h"
+#include "BenchMainWindow.h"
 #include "BenchGenerator.h"
 
 #include "app/CommandTable.h"
@@ -64,24 +64,14 @@ int main(int argc, char** argv)
     }
 
     CQuorvelApp app;
-    app.m_dwAppFlags = AF_NO_UI;
-    app.SetWindowed(true);
-    app.SetArguments({path});
-    if (!app.InitInstance()) {
-        std::fprintf(stderr, "the program did not start\n");
+    CPaintWatch watch;
+    if (!StartMainWindow(app, path, watch))
         return 1;
-    }
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
     auto* view = dynamic_cast<CEditingView*>(app.GetView());
     QWidget* viewport = app.GetViewWidget()->viewport();
     if (!frame || !view) {
         std::fprintf(stderr, "no main window\n");
-        return 1;
-    }
-    CPaintWatch watch;
-    viewport->installEventFilter(&watch);
-    if (!WaitForPaint(watch, 0)) {
-        std::fprintf(stderr, "the first board was never painted\n");
         return 1;
     }
     frame->activateWindow();
