@@ -34,6 +34,8 @@ protected:
             result.append(m_doc.GetTagValue(tag, i));
         return result;
     }
+    // Every board's value of the tag as a walk from the first board finds it.
+    QStringList Walked(int tag);
     bool Omitted(int board, int tag)
     {
         const CPBNTag* record = m_doc.GetGame(board)->GetTagRecord(tag);
@@ -68,6 +70,16 @@ QString StepOfWalk(const CPBNGame& game, int tag, QString& inForce, bool& coveri
     while (hashes < inForce.size() && inForce[hashes] == u'#')
         ++hashes;
     return inForce.mid(hashes);
+}
+
+QStringList TagInheritanceTest::Walked(int tag)
+{
+    QStringList expected;
+    QString result;
+    bool covering = false;
+    for (int i = 0; i < m_doc.GetGameCount(); ++i)
+        expected.append(StepOfWalk(*m_doc.GetGame(i), tag, result, covering));
+    return expected;
 }
 
 } // namespace
@@ -327,14 +339,6 @@ TEST_F(TagInheritanceTest, ValueInForceMatchesAWalkFromTheFirstBoard)
 // (first, then all in order) gives what a walk from the first board gives.
 TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
 {
-    const auto walk = [this](int tag) {
-        QStringList expected;
-        QString result;
-        bool covering = false;
-        for (int i = 0; i < m_doc.GetGameCount(); ++i)
-            expected.append(StepOfWalk(*m_doc.GetGame(i), tag, result, covering));
-        return expected;
-    };
     const struct {
         const char* what;
         std::function<void(CQuorvelDoc&, int)> change;
@@ -363,11 +367,11 @@ TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
         for (const auto& c : changes) {
             m_doc.DeleteContents();
             AddBoards(tag, {"A", "#", "#", nullptr, "##B", nullptr, "#", "#"});
-            ASSERT_EQ(Resolved(tag), walk(tag)) << c.what;
+            ASSERT_EQ(Resolved(tag), Walked(tag)) << c.what;
             c.change(m_doc, tag);
             const int last = m_doc.GetGameCount() - 1;
-            EXPECT_EQ(m_doc.GetTagValue(tag, last), walk(tag)[last]) << c.what << ", tag " << tag;
-            EXPECT_EQ(Resolved(tag), walk(tag)) << c.what << ", tag " << tag;
+            EXPECT_EQ(m_doc.GetTagValue(tag, last), Walked(tag)[last]) << c.what << ", tag " << tag;
+            EXPECT_EQ(Resolved(tag), Walked(tag)) << c.what << ", tag " << tag;
         }
     }
 }
@@ -389,14 +393,6 @@ TEST_F(TagInheritanceTest, KeptValuesInForceMatchAFreshWalkThroughChanges)
             game.SetTagValue(tag, QString(), false);
             game.GetTagRecord(tag)->m_dwFlags &= ~std::uint32_t(TF_PRESENT);
         }
-    };
-    const auto walk = [this](int tag) {
-        QStringList expected;
-        QString result;
-        bool covering = false;
-        for (int i = 0; i < m_doc.GetGameCount(); ++i)
-            expected.append(StepOfWalk(*m_doc.GetGame(i), tag, result, covering));
-        return expected;
     };
     const int tags[] = {TAG_EVENT, TAG_SITE, TAG_ROOM};
     std::mt19937 random(20261214);
@@ -480,7 +476,7 @@ TEST_F(TagInheritanceTest, KeptValuesInForceMatchAFreshWalkThroughChanges)
         if (count == 0)
             continue;
         for (int t : tags) {
-            const QStringList expected = walk(t);
+            const QStringList expected = Walked(t);
             ASSERT_EQ(m_doc.GetTagValue(t, count - 1), expected[count - 1])
                 << "step " << step << " (" << what << "), last board, tag " << t;
             const int from = int(random() % unsigned(count));
