@@ -11,6 +11,8 @@
 // sections (the score-table document of the split benchmark).
 // Usage: pagination_bench [--scores] [--layout n] [boards...] (default 1000
 // 10000, styles 9 and 60; --layout picks a style, Qt takes --style).
+//        pagination_bench --adding n [--layout n]: n boards added one by one
+// after the first (default styles 1 and 9), the last 1,000 against the first.
 
 #include "BenchGenerator.h"
 #include "ScoreTableDocument.h"
@@ -115,6 +117,52 @@ CRow RunOne(const QString& path, int boards, int style)
     return row;
 }
 
+// Boards added one by one after the first board, as Generate Random Boards
+// with Show each board adds them: the new board's tags, the values in force
+// on it that its heading and label show, pagination and the board's page.
+// Prints the time of the first and the last 1,000 boards; met when the last
+// take at most twice the first (nothing grows with the document).
+bool RunAdding(const QString& path, int count, int style)
+{
+    CDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuietReporter reporter;
+    ScopedReporter reporterScope(reporter);
+    CQuorvelDoc doc;
+    if (!doc.OnOpenDocument(path) || doc.GetGameCount() < 1)
+        return false;
+    doc.m_nLayoutKind = style;
+    CQuorvelView view(doc);
+    view.Paginate();
+    const QString deal = doc.GetGame(0)->GetTagValue(TAG_DEAL);
+    std::vector<double> stamps;
+    stamps.reserve(std::size_t(count) + 1);
+    qsizetype sink = 0;
+    stamps.push_back(CpuSeconds());
+    for (int i = 0; i < count; ++i) {
+        int at = 1 + i;
+        CPBNGame* game = doc.NewGame(&at);
+        game->SetTagValue(TAG_BOARD, QString::number(i + 2), true);
+        game->SetTagValue(TAG_DEALER, QStringLiteral("N"), true);
+        game->SetTagValue(TAG_VULNERABLE, QStringLiteral("None"), true);
+        game->SetTagValue(TAG_DEAL, deal, true);
+        const int index = at - 1;
+        for (int tag : {TAG_EVENT, TAG_SITE, TAG_DATE, TAG_BOARD, TAG_WEST, TAG_NORTH, TAG_EAST, TAG_SOUTH})
+            sink += doc.GetTagValue(tag, index).size();
+        view.Paginate();
+        sink += view.FindPage(index);
+        stamps.push_back(CpuSeconds());
+    }
+    const std::size_t n = stamps.size() - 1;
+    const std::size_t block = std::min<std::size_t>(1000, n);
+    const double first = stamps[block] - stamps[0];
+    const double last = stamps[n] - stamps[n - block];
+    std::printf("%8d %5d %10.3f %14.4f %14.4f %8.2f %8s   (%lld)\n", count, style, stamps[n] - stamps[0], first, last,
+                last / first, last <= 2 * first ? "met" : "MISSED", static_cast<long long>(sink % 10));
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,11 +177,14 @@ int main(int argc, char** argv)
     CEngines engines;
     ScopedEngineServices enginesScope(engines);
     bool scores = false;
+    int adding = 0;
     std::vector<int> sizes;
     std::vector<int> styles;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scores") == 0)
             scores = true;
+        else if (std::strcmp(argv[i], "--adding") == 0 && i + 1 < argc)
+            adding = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
             styles.push_back(std::atoi(argv[++i]));
         else
@@ -141,10 +192,25 @@ int main(int argc, char** argv)
     }
     if (sizes.empty())
         sizes = {1000, 10000};
-    if (styles.empty())
+    const bool stylesGiven = !styles.empty();
+    if (!stylesGiven)
         styles = {9, 60};
 
     QTemporaryDir dir;
+    if (adding > 0) {
+        const QString path = dir.filePath(QStringLiteral("adding.pbn"));
+        if (!WriteGeneratedDocument(path, 4))
+            return 2;
+        if (!stylesGiven)
+            styles = {1, 9};
+        std::printf("Boards added one by one after the first\n%8s %5s %10s %14s %14s %8s %8s\n", "boards", "style",
+                    "total s", "first 1,000 s", "last 1,000 s", "ratio", "<= 2x");
+        for (int style : styles) {
+            if (!RunAdding(path, adding, style))
+                return 2;
+        }
+        return 0;
+    }
     std::vector<CRow> verdicts;
     std::printf("%8s %5s %6s %10s %10s %10s %10s %10s | %8s %8s %8s %10s\n", "boards", "style", "pages", "open s",
                 "cold s", "valid s", "edit s", "measure1 s", "cold/open", "valid/cold", "edit/(m+v)", "us/board");

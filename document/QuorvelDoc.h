@@ -1000,20 +1000,23 @@ private:
     QString m_strPathName;
     int m_nIndexCache = 0;
 
-    // The value in force at the board last resolved, per known tag, while no
-    // board's tags and not the list have changed since (GetTagValue):
-    // resolving the boards in order walks back only to it, so a run of
-    // boards that each repeat the value with "#" costs one step a board.
+    // The value in force at the board last resolved, per known tag, while
+    // neither that tag of the boards up to it nor their order have changed
+    // (GetTagValue): resolving the boards in order walks back only to it,
+    // so a run of boards that each repeat the value with "#" costs one step
+    // a board, and boards added after it leave it standing.
     struct CInheritedMemo {
-        std::uint64_t epoch = 0;        // CPBNGame::TagEpoch() when taken
-        const void* list = nullptr;     // the list's storage and length then
-        std::size_t count = 0;
+        const void* list = nullptr;     // the list's storage then
         int index = -1;                 // the board, and the board at that index
         const CPBNGame* game = nullptr;
         QString value;                  // the value in force there, without its "#" marks
         bool covering = false;          // a "##" value is in force after it
     };
     std::array<CInheritedMemo, TAG_KNOWN_COUNT> m_inheritedMemo;
+    // The tag changes up to this count (CPBNGame::TagEpoch) are taken into
+    // the memos: each dropped the memos at and after the board it changed.
+    std::uint64_t m_nMemoEpoch = 0;
+    void FollowTagChanges();
 };
 
 // The main document, null when none exists.

@@ -245,9 +245,11 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
     const bool inheriting = IsInheritingTag(tag);
     CInheritedMemo* const memo = tag >= 0 && tag < TAG_KNOWN_COUNT && inheriting
         ? &m_inheritedMemo[std::size_t(tag)] : nullptr;
-    const std::uint64_t epoch = memo ? CPBNGame::TagEpoch() : 0;
-    const bool kept = memo && memo->index >= 0 && memo->index <= boardIndex && memo->epoch == epoch
-        && memo->list == m_games.data() && memo->count == m_games.size()
+    if (memo && m_nMemoEpoch != CPBNGame::TagEpoch())
+        FollowTagChanges();
+    // Boards added or removed before the memo's board move it from its
+    // place; boards after it change nothing it holds.
+    const bool kept = memo && memo->index >= 0 && memo->index <= boardIndex && memo->list == m_games.data()
         && m_games[std::size_t(memo->index)].get() == memo->game;
     if (kept && memo->index == boardIndex)
         return memo->value;
@@ -295,14 +297,59 @@ QString CQuorvelDoc::GetTagValue(int tag, int boardIndex)
         if (!seenValue)
             covering = memo->covering;
     }
-    memo->epoch = epoch;
     memo->list = m_games.data();
-    memo->count = m_games.size();
     memo->index = boardIndex;
     memo->game = m_games[std::size_t(boardIndex)].get();
     memo->value = result;
     memo->covering = covering;
     return result;
+}
+
+void CQuorvelDoc::FollowTagChanges()
+{
+    const std::uint64_t now = CPBNGame::TagEpoch();
+    // More changes than are remembered, or a change still being noted:
+    // every memo goes.
+    bool all = m_nMemoEpoch == 0 || now - m_nMemoEpoch > CPBNGame::kTagJournal;
+    const CPBNGame* lastGame = nullptr;
+    int lastPosition = -1;
+    for (std::uint64_t epoch = m_nMemoEpoch + 1; !all && epoch <= now; ++epoch) {
+        CPBNGame::CTagChange change;
+        if (!CPBNGame::TagChangeAt(epoch, change)) {
+            all = true;
+            break;
+        }
+        const bool every = change.tag == CPBNGame::kAllTags;
+        if (!every && (change.tag < 0 || change.tag >= TAG_KNOWN_COUNT
+                       || m_inheritedMemo[std::size_t(change.tag)].index < 0))
+            continue;
+        if (change.game != lastGame) {
+            lastGame = change.game;
+            lastPosition = IndexOfGame(change.game);
+        }
+        if (lastPosition < 0) {
+            // A board outside the list gives no value to the boards in it,
+            // but one freed may have left the list from before a memo's
+            // board, with another put in its place.
+            all = every;
+            continue;
+        }
+        const auto drop = [&](CInheritedMemo& memo) {
+            if (memo.index >= lastPosition)
+                memo.index = -1;
+        };
+        if (every) {
+            for (CInheritedMemo& memo : m_inheritedMemo)
+                drop(memo);
+        } else {
+            drop(m_inheritedMemo[std::size_t(change.tag)]);
+        }
+    }
+    if (all) {
+        for (CInheritedMemo& memo : m_inheritedMemo)
+            memo.index = -1;
+    }
+    m_nMemoEpoch = now;
 }
 
 QStringView CTagValueWalk::Next(const CPBNTag* record)

@@ -1122,9 +1122,44 @@ int CPBNGame::GetSpareServerItemCount(const void* owner)
                                           [owner](const CBoardItem* item) { return !owner || item->m_pOwner == owner; }));
 }
 
+namespace {
+
+// One remembered tag change; its epoch is 0 while it is being written.
+struct CTagJournalSlot {
+    std::atomic<std::uint64_t> epoch{0};
+    std::atomic<const CPBNGame*> game{nullptr};
+    std::atomic<int> tag{0};
+};
+CTagJournalSlot s_tagJournal[CPBNGame::kTagJournal];
+
+} // namespace
+
+void CPBNGame::TagsChanging(int i) const
+{
+    const std::uint64_t epoch = s_tagEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+    CTagJournalSlot& slot = s_tagJournal[epoch % kTagJournal];
+    slot.epoch.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.game.store(this, std::memory_order_relaxed);
+    slot.tag.store(i, std::memory_order_relaxed);
+    slot.epoch.store(epoch, std::memory_order_release);
+}
+
+bool CPBNGame::TagChangeAt(std::uint64_t epoch, CTagChange& change)
+{
+    const CTagJournalSlot& slot = s_tagJournal[epoch % kTagJournal];
+    if (slot.epoch.load(std::memory_order_acquire) != epoch)
+        return false;
+    change.game = slot.game.load(std::memory_order_relaxed);
+    change.tag = slot.tag.load(std::memory_order_relaxed);
+    // A writer that took the slot meanwhile changed its epoch first.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return slot.epoch.load(std::memory_order_relaxed) == epoch;
+}
+
 void CPBNGame::FreeTags()
 {
-    TagsChanging();
+    TagsChanging(m_pTags ? kAllTags : kNoTag);
     CTagBlock* block = m_pTags;
     m_pTags = nullptr;
     while (block) {
@@ -1167,7 +1202,7 @@ CPBNGame::CTagBlock* CPBNGame::MakeTagBlock(std::uint16_t capacity)
 
 CPBNTag* CPBNGame::AddTagRecord(int i)
 {
-    TagsChanging();
+    TagsChanging(i);
     if (!m_pTags) {
         const auto capacity = std::uint16_t(std::clamp(t_nRecentRecords, 1, 64));
         m_pTags = MakeTagBlock(capacity);

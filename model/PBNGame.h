@@ -782,6 +782,21 @@ public:
     // out from the tags of many boards can be kept while it stays the same.
     static std::uint64_t TagEpoch() { return s_tagEpoch.load(std::memory_order_relaxed); }
 
+    // The change that moved the count to a value: which board and which tag
+    // (kAllTags when the board's records were freed, kNoTag when it had none
+    // to free). The last kTagJournal changes are remembered, so that what
+    // was worked out from some boards can be kept across changes to others.
+    struct CTagChange {
+        const CPBNGame* game = nullptr;
+        int tag = 0;
+    };
+    static constexpr int kAllTags = INT_MIN;
+    static constexpr int kNoTag = INT_MIN + 1;
+    static constexpr std::uint64_t kTagJournal = 256;
+    // False when that change is no longer remembered (or still being noted
+    // by another thread): the caller then takes every board as changed.
+    static bool TagChangeAt(std::uint64_t epoch, CTagChange& change);
+
     // Tag access: an index beyond the tags reads as an empty, absent tag.
     QString GetTagValue(int i) const;
     // The Contract and the Declarer as they are meant: the value (kept as
@@ -1148,10 +1163,11 @@ private:
     CPBNTag* ExistingTag(int i)
     {
         DropDerivedFrom(i);
-        TagsChanging();
+        TagsChanging(i);
         return FindTag(i);
     }
-    static void TagsChanging() { s_tagEpoch.fetch_add(1, std::memory_order_relaxed); }
+    // Moves the count on and notes the change of tag i of this board.
+    void TagsChanging(int i) const;
     static inline std::atomic<std::uint64_t> s_tagEpoch{1};
     // The tags the par and the optimum score are worked out from.
     static constexpr std::uint64_t kParInputs = (std::uint64_t(1) << TAG_VULNERABLE)

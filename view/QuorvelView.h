@@ -759,8 +759,21 @@ private:
         std::vector<int> heights;
         std::vector<CFlowState> before;     // one more than the boards: the end state
         std::vector<CFlowPlace> places;
+        std::vector<const CPBNGame*> games; // the board at each place
     };
     CFlowRecord m_flow;
+    // The last pagination of a style with a fixed number of boards a page:
+    // the styles and the number of boards it paginated (style -1: none).
+    // Pages of that many boards hold the same boards however many follow,
+    // so boards added or removed leave the full pages before them alone.
+    struct CFixedRecord
+    {
+        int style = -1;
+        int docStyle = -1;
+        int count = 0;
+        int perPage = 1;
+    };
+    CFixedRecord m_fixed;
     // What the dash of each document font was last probed with: a layout
     // probes again only when a font or the output's resolution, zoom or
     // smoothing changed.

@@ -132,6 +132,8 @@ void CQuorvelView::Paginate()
         return;
     }
 
+    const CFixedRecord fixed = m_fixed;
+    m_fixed = CFixedRecord{};
     if (IsFlowingStyle(style)) {
         const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
         const int available = GetContentRect(0).Height();
@@ -142,6 +144,51 @@ void CQuorvelView::Paginate()
         const int halfGap = gutters ? gap / 2 : 0;
         const bool dealOnly = style == 60;
         const std::size_t count = static_cast<std::size_t>(n);
+
+        // Boards added or removed in one place since the last walk (a board
+        // appended, pasted or deleted): the record of the boards after them
+        // moves with them, and the walk starts again at the first of them.
+        const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
+        bool spliced = false;
+        std::size_t f = 0;
+        const std::size_t known = record.games.size();
+        if (wasValid && known != count && record.heights.size() == known && record.before.size() == known + 1
+            && record.places.size() == known && (!dealOnly || record.hasDeal.size() == known)) {
+            while (f < known && f < count && record.games[f] == games[f].get())
+                ++f;
+            const std::size_t added = count > known ? count - known : 0;
+            const std::size_t removed = known > count ? known - count : 0;
+            bool same = true;
+            for (std::size_t i = f + removed; same && i < known; ++i)
+                same = record.games[i] == games[i - removed + added].get();
+            if (same) {
+                spliced = true;
+                // Per board from f; the walk's states from f + 1, so that the
+                // state before board f stays the one after the board before.
+                const auto move = [&](auto& values, std::size_t at, const auto& fill) {
+                    const auto where = values.begin() + std::ptrdiff_t(at);
+                    if (added)
+                        values.insert(where, added, fill);
+                    else
+                        values.erase(where, where + std::ptrdiff_t(removed));
+                };
+                move(record.heights, f, 0);
+                move(record.before, f + 1, CFlowState(record.before[f]));
+                move(record.places, f, CFlowPlace{});
+                move(record.games, f, static_cast<const CPBNGame*>(nullptr));
+                if (dealOnly)
+                    move(record.hasDeal, f, char(0));
+            }
+        }
+        // What was read of each board holds only where the board still is.
+        bool boardsInPlace = record.games.size() == count;
+        record.games.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (record.games[i] != games[i].get()) {
+                record.games[i] = games[i].get();
+                boardsInPlace = false;
+            }
+        }
 
         // The last walk still holds when it had these settings, these boards
         // and gave the pages the list still has.
@@ -162,7 +209,8 @@ void CQuorvelView::Paginate()
         }
         // Whether a board has a deal is read again only after a change of tags.
         const std::uint64_t epoch = CPBNGame::TagEpoch();
-        const bool dealsKnown = again && dealOnly && record.tagEpoch == epoch && record.hasDeal.size() == count;
+        const bool dealsKnown = again && dealOnly && boardsInPlace && record.tagEpoch == epoch
+            && record.hasDeal.size() == count;
         if (dealOnly && !dealsKnown)
             record.hasDeal.assign(count, 0);
         record.tagEpoch = epoch;
@@ -174,7 +222,6 @@ void CQuorvelView::Paginate()
         int last = again ? -1 : n - 1;
         std::vector<CPage> pages;
         pages.swap(list.m_pages);
-        const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
         for (int board = 0; board < n; ++board) {
             const std::size_t b = static_cast<std::size_t>(board);
             // Boards are apart in memory and mostly only their cache is
@@ -202,6 +249,13 @@ void CQuorvelView::Paginate()
             kept = h;
         }
         list.m_pages.swap(pages);
+        if (again && spliced) {
+            // The boards after the splice hold other numbers now: every page
+            // from the splice on is filled again.
+            const int from = std::min(int(f), n - 1);
+            first = first < 0 ? from : std::min(first, from);
+            last = n - 1;
+        }
         if (first < 0) {
             record.valid = true;
             return;
@@ -266,8 +320,8 @@ void CQuorvelView::Paginate()
         return;
     }
 
-    list.m_pages.clear();
     if (style == 18) {
+        list.m_pages.clear();
         int visible = 0;
         for (int board = 0; board < n; ++board) {
             if (GameHasVisibleContent(m_doc, *m_doc.GetGame(board)))
@@ -292,9 +346,17 @@ void CQuorvelView::Paginate()
 
     const int perPage = style == 20 ? 2 : (style == 2 || style == 4 ? style : 1);
     const int pages = (n + perPage - 1) / perPage;
+    // Facing boards of the interleaved style move with every board added;
+    // otherwise the full pages of the last pagination still hold.
+    const bool interleaved = docStyle == 20 && style == 20;
+    int from = 0;
+    if (!interleaved && fixed.style == style && fixed.docStyle == docStyle && fixed.perPage == perPage
+        && list.m_pages.size() == static_cast<std::size_t>((fixed.count + perPage - 1) / perPage))
+        from = std::min(fixed.count, n) / perPage;
     list.m_pages.resize(static_cast<std::size_t>(pages));
-    for (int p = 0; p < pages; ++p) {
+    for (int p = from; p < pages; ++p) {
         CPage& target = list.m_pages[static_cast<std::size_t>(p)];
+        target.m_boards.clear();
         const int m = std::min(n - p * perPage, perPage);
         switch (style) {
         case 2:
@@ -317,6 +379,7 @@ void CQuorvelView::Paginate()
             target.m_boards.push_back(board);
         }
     }
+    m_fixed = CFixedRecord{style, docStyle, n, perPage};
 }
 
 int CQuorvelView::FindPage(int board, int& firstBoard, int& slot, const CPage** page)
@@ -328,32 +391,38 @@ int CQuorvelView::FindPage(int board, int& firstBoard, int& slot, const CPage** 
     const CPageList* list = FindPageList();
     if (!list || board < 0)
         return -1;
-    // After a flowing pagination the board's place names its page; any
-    // other list is searched from the start.
-    const std::size_t b = static_cast<std::size_t>(board);
-    const std::size_t pages = list->m_pages.size();
-    if (m_flow.valid && b < m_flow.places.size() && !m_flow.before.empty()
-        && pages == static_cast<std::size_t>(m_flow.before.back().page) + 1) {
-        const std::size_t p = static_cast<std::size_t>(m_flow.places[b].page);
-        const std::vector<int>& boards = list->m_pages[p].m_boards;
-        if (const auto found = std::find(boards.begin(), boards.end(), board); found != boards.end()) {
-            firstBoard = boards.front();
-            slot = static_cast<int>(found - boards.begin());
-            if (page)
-                *page = &list->m_pages[p];
-            return static_cast<int>(p);
-        }
-    }
-    for (std::size_t p = 0; p < list->m_pages.size(); ++p) {
+    // Whether the board is on page p; if so, where.
+    const auto onPage = [&](std::size_t p) {
         const std::vector<int>& boards = list->m_pages[p].m_boards;
         const auto found = std::find(boards.begin(), boards.end(), board);
         if (found == boards.end())
-            continue;
+            return false;
         firstBoard = boards.front();
         slot = static_cast<int>(found - boards.begin());
         if (page)
             *page = &list->m_pages[p];
-        return static_cast<int>(p);
+        return true;
+    };
+    // After a flowing pagination the board's place names its page, after a
+    // pagination of a fixed number of boards a page its number does; any
+    // other list is searched from the start.
+    const std::size_t b = static_cast<std::size_t>(board);
+    const std::size_t pages = list->m_pages.size();
+    if (m_fixed.style >= 0 && !(m_fixed.style == 20 && m_fixed.docStyle == 20)
+        && pages == static_cast<std::size_t>((m_fixed.count + m_fixed.perPage - 1) / m_fixed.perPage)) {
+        const std::size_t p = b / static_cast<std::size_t>(m_fixed.perPage);
+        if (p < pages && onPage(p))
+            return static_cast<int>(p);
+    }
+    if (m_flow.valid && b < m_flow.places.size() && !m_flow.before.empty()
+        && pages == static_cast<std::size_t>(m_flow.before.back().page) + 1) {
+        const std::size_t p = static_cast<std::size_t>(m_flow.places[b].page);
+        if (onPage(p))
+            return static_cast<int>(p);
+    }
+    for (std::size_t p = 0; p < pages; ++p) {
+        if (onPage(p))
+            return static_cast<int>(p);
     }
     return -1;
 }

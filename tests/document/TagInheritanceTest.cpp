@@ -34,6 +34,8 @@ protected:
             result.append(m_doc.GetTagValue(tag, i));
         return result;
     }
+    // Every board's value of the tag as a walk from the first board finds it.
+    QStringList Walked(int tag);
     bool Omitted(int board, int tag)
     {
         const CPBNTag* record = m_doc.GetGame(board)->GetTagRecord(tag);
@@ -68,6 +70,16 @@ QString StepOfWalk(const CPBNGame& game, int tag, QString& inForce, bool& coveri
     while (hashes < inForce.size() && inForce[hashes] == u'#')
         ++hashes;
     return inForce.mid(hashes);
+}
+
+QStringList TagInheritanceTest::Walked(int tag)
+{
+    QStringList expected;
+    QString result;
+    bool covering = false;
+    for (int i = 0; i < m_doc.GetGameCount(); ++i)
+        expected.append(StepOfWalk(*m_doc.GetGame(i), tag, result, covering));
+    return expected;
 }
 
 } // namespace
@@ -327,14 +339,6 @@ TEST_F(TagInheritanceTest, ValueInForceMatchesAWalkFromTheFirstBoard)
 // (first, then all in order) gives what a walk from the first board gives.
 TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
 {
-    const auto walk = [this](int tag) {
-        QStringList expected;
-        QString result;
-        bool covering = false;
-        for (int i = 0; i < m_doc.GetGameCount(); ++i)
-            expected.append(StepOfWalk(*m_doc.GetGame(i), tag, result, covering));
-        return expected;
-    };
     const struct {
         const char* what;
         std::function<void(CQuorvelDoc&, int)> change;
@@ -350,16 +354,136 @@ TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
         {"a board deleted", [](CQuorvelDoc& doc, int) { doc.m_games.erase(doc.m_games.begin() + 4); }},
         {"a value copied over a board",
          [](CQuorvelDoc& doc, int) { doc.GetGame(3)->Copy(*doc.GetGame(0), false); }},
+        // Freed only once the empty board stands in its place.
+        {"the carrying board replaced by an empty one",
+         [](CQuorvelDoc& doc, int) {
+             std::unique_ptr<CPBNGame> removed = std::move(doc.m_games[4]);
+             doc.m_games.erase(doc.m_games.begin() + 4);
+             int at = 4;
+             doc.NewGame(&at);
+         }},
     };
     for (int tag : {TAG_EVENT, TAG_ROOM}) {
         for (const auto& c : changes) {
             m_doc.DeleteContents();
             AddBoards(tag, {"A", "#", "#", nullptr, "##B", nullptr, "#", "#"});
-            ASSERT_EQ(Resolved(tag), walk(tag)) << c.what;
+            ASSERT_EQ(Resolved(tag), Walked(tag)) << c.what;
             c.change(m_doc, tag);
             const int last = m_doc.GetGameCount() - 1;
-            EXPECT_EQ(m_doc.GetTagValue(tag, last), walk(tag)[last]) << c.what << ", tag " << tag;
-            EXPECT_EQ(Resolved(tag), walk(tag)) << c.what << ", tag " << tag;
+            EXPECT_EQ(m_doc.GetTagValue(tag, last), Walked(tag)[last]) << c.what << ", tag " << tag;
+            EXPECT_EQ(Resolved(tag), Walked(tag)) << c.what << ", tag " << tag;
+        }
+    }
+}
+
+// The values in force are kept from one question to the next while boards
+// come and go and values change: after every change of a long seeded run
+// (boards appended, inserted, removed, edited, cleared, copied over, added
+// and freed outside the list), runs of boards asked in order from anywhere,
+// and the last board asked alone, give what a walk from the first board
+// gives.
+TEST_F(TagInheritanceTest, KeptValuesInForceMatchAFreshWalkThroughChanges)
+{
+    const char* const kinds[] = {nullptr, "", "#", "#", "##A", "B", "###C", "##", "D"};
+    const auto setKind = [&](CPBNGame& game, int tag, std::mt19937& random) {
+        const char* kind = kinds[random() % std::size(kinds)];
+        if (kind) {
+            game.SetTagValue(tag, QString::fromUtf8(kind), true);
+        } else if (game.IsTagPresent(tag)) {
+            game.SetTagValue(tag, QString(), false);
+            game.GetTagRecord(tag)->m_dwFlags &= ~std::uint32_t(TF_PRESENT);
+        }
+    };
+    const int tags[] = {TAG_EVENT, TAG_SITE, TAG_ROOM};
+    std::mt19937 random(20261214);
+    for (int b = 0; b < 40; ++b) {
+        CPBNGame* game = m_doc.NewGame();
+        for (int tag : tags)
+            setKind(*game, tag, random);
+    }
+    std::unique_ptr<CPBNGame> outside;
+    for (int step = 0; step < 1500; ++step) {
+        const int n = m_doc.GetGameCount();
+        const int at = n > 0 ? int(random() % unsigned(n)) : 0;
+        const int tag = tags[random() % std::size(tags)];
+        std::string what;
+        switch (random() % 10) {
+        case 0:
+        case 1: {
+            what = "appended";
+            CPBNGame* game = m_doc.NewGame();
+            for (int t : tags)
+                setKind(*game, t, random);
+            break;
+        }
+        case 2: {
+            what = "inserted";
+            int where = at;
+            CPBNGame* game = m_doc.NewGame(&where);
+            if (random() % 2)
+                setKind(*game, tag, random);
+            break;
+        }
+        case 3:
+            what = "removed";
+            if (n > 1)
+                m_doc.RemoveGameAt(at);
+            break;
+        case 4:
+        case 5:
+            what = "edited";
+            if (n > 0)
+                setKind(*m_doc.GetGame(at), tag, random);
+            break;
+        case 6:
+            what = "edited through the record";
+            if (n > 0) {
+                if (CPBNTag* record = m_doc.GetGame(at)->GetTagRecord(tag))
+                    record->m_strValue = QStringLiteral("##E");
+            }
+            break;
+        case 7:
+            what = "cleared or copied over";
+            if (n > 1 && random() % 2)
+                m_doc.GetGame(at)->Clear();
+            else if (n > 1)
+                m_doc.GetGame(at)->Copy(*m_doc.GetGame(int(random() % unsigned(n))), false);
+            break;
+        case 8:
+            what = "a board outside the list";
+            if (outside) {
+                outside.reset();
+            } else {
+                outside = std::make_unique<CPBNGame>();
+                setKind(*outside, tag, random);
+            }
+            break;
+        default: {
+            // The board is freed once an empty one has taken its place, so
+            // that the new board cannot reuse its memory.
+            what = "replaced by an empty board";
+            if (n > 1) {
+                std::unique_ptr<CPBNGame> removed = std::move(m_doc.m_games[std::size_t(at)]);
+                m_doc.m_games.erase(m_doc.m_games.begin() + at);
+                int where = at;
+                m_doc.NewGame(&where);
+                removed.reset();
+            }
+            break;
+        }
+        }
+        const int count = m_doc.GetGameCount();
+        if (count == 0)
+            continue;
+        for (int t : tags) {
+            const QStringList expected = Walked(t);
+            ASSERT_EQ(m_doc.GetTagValue(t, count - 1), expected[count - 1])
+                << "step " << step << " (" << what << "), last board, tag " << t;
+            const int from = int(random() % unsigned(count));
+            const int to = std::min(count, from + 1 + int(random() % 30));
+            for (int i = from; i < to; ++i)
+                ASSERT_EQ(m_doc.GetTagValue(t, i), expected[i])
+                    << "step " << step << " (" << what << "), board " << i << " of " << count << ", tag " << t;
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -244,6 +245,12 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
 {
     const int available = view.GetContentRect(0).Height();
     auto height = [&](int board, int h) { doc.GetGame(board)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, h}; };
+    auto insert = [&](int at, int h) {
+        const QString deal = doc.GetGame(0)->GetTagValue(TAG_DEAL);
+        CPBNGame* game = doc.NewGame(&at);
+        game->SetTagValue(TAG_DEAL, deal, true);
+        game->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, h};
+    };
     const struct
     {
         const char* name;
@@ -270,6 +277,17 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
         {"diagram hidden", {60}, [&] { doc.GetGame(3)->m_dwFlags &= ~0x8u; }},
         {"board added", {8, 9, 60}, [&] { doc.NewGame()->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 1500}; }},
         {"board removed", {8, 9, 60}, [&] { doc.RemoveGameAt(15); }},
+        {"board appended", {1, 2, 4, 20}, [&] { doc.NewGame()->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 700}; }},
+        {"board inserted in the middle", {1, 4, 8, 9, 60}, [&] { insert(10, 1300); }},
+        {"board inserted first", {2, 9, 60}, [&] { insert(0, 2000); }},
+        {"board without room inserted", {9, 60}, [&] { insert(30, 0); }},
+        {"two boards inserted together", {9, 11, 60}, [&] { insert(20, 900); insert(21, 1600); }},
+        {"boards removed in a row", {1, 4, 9, 60}, [&] { doc.RemoveGameAt(15); doc.RemoveGameAt(15); }},
+        {"last board removed", {2, 9, 60}, [&] { doc.RemoveGameAt(46); }},
+        {"board moved", {9, 60}, [&] {
+             std::rotate(doc.m_games.begin() + 5, doc.m_games.begin() + 6, doc.m_games.begin() + 31);
+         }},
+        {"boards inserted and removed apart", {9, 60}, [&] { insert(3, 1200); doc.RemoveGameAt(40); }},
         {"gutters shown", {9, 60}, [&] { doc.m_dwOptions ^= QVO_GUTTERH; }},
         {"gap changed", {9, 60}, [&] { doc.m_nGutterHeight += 400; }},
     };
