@@ -63,6 +63,7 @@ public:
     QByteArray body;
     bool complete = false;
     int closed = 0;
+    qint64 sent = 0;        // bytes of an endless reply written so far
 
 private:
     void OnRead(QTcpSocket& socket)
@@ -82,9 +83,11 @@ private:
             socket.disconnectFromHost();
         } else if (m_mode == Endless) {
             socket.write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head>");
-            auto more = [&socket] {
+            // Writes only as the reader takes them, so what was sent
+            // bounds what the reader read.
+            auto more = [this, &socket] {
                 if (socket.bytesToWrite() < 65536)
-                    socket.write(QByteArray(65536, 'x'));
+                    sent += socket.write(QByteArray(65536, 'x'));
             };
             connect(&socket, &QTcpSocket::bytesWritten, &socket, more);
             more();
@@ -230,11 +233,15 @@ TEST_F(ValidateHtml, EveryReplyIsShownAndEveryFailureSaid)
     // A reply without end: stopped at 16 MiB, an error.
     sink.entries.clear();
     CValidationServer endless(CValidationServer::Endless);
-    const qint64 elapsed = Validate(frame, endless);
+    Validate(frame, endless);
     EXPECT_TRUE(urls.isEmpty());
     ASSERT_EQ(sink.MessageTexts().size(), 1);
     EXPECT_EQ(sink.MessageTexts()[0], QStringLiteral("The validation service sent a reply larger than 16 MiB."));
-    EXPECT_LT(elapsed, 20000);
+    // The reader stopped at the limit: the server could send little more
+    // than 16 MiB before the connection was dropped. (Bytes, not time: a
+    // loaded machine makes the exchange slow, not longer.)
+    EXPECT_GT(endless.sent, 16 << 20);
+    EXPECT_LT(endless.sent, 32 << 20);
     EXPECT_TRUE(QTest::qWaitFor([&] { return endless.closed == 1; }, 5000)) << "the connection stays open";
     EXPECT_TRUE(frame.isEnabled());
 }
