@@ -103,6 +103,10 @@ CQuorvelApp::CQuorvelApp()
 
 CQuorvelApp::~CQuorvelApp()
 {
+    // A start that ended without ExitInstance still waits for its loader.
+    if (m_spellLoader.joinable())
+        m_spellLoader.join();
+    m_pSpellLoaderNotice.reset();
     // ---- Printers ----
     RemovePrinterHost();
     m_pIdleDriver.reset();
@@ -349,7 +353,9 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
     m_pMainWindow->show();
     if (m_pViewWidget)
         m_pViewWidget->setFocus(Qt::OtherFocusReason);
-    WaitForSpellCheckLoader();
+    // The dictionary is not waited for: the loader reports its end to the
+    // main loop, which hands the checker over and checks the texts laid out
+    // meanwhile in idle time.
     if (m_bPendingScroll && m_pDocument && m_pHost) {
         m_bPendingScroll = false;
         m_pHost->RestoreScrollPosition(*m_pDocument, m_ptPendingScroll.x, m_ptPendingScroll.y);

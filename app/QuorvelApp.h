@@ -453,10 +453,19 @@ public:
     void StartSpellCheckLoader();
     // Waits for the loader (the splash window says so); the checker's load
     // error, if any, is shown after the wait. Nothing when no loader runs.
+    // The windowed start does not wait: the window paints at once, and the
+    // loader's end, reported on the user-interface thread, hands the checker
+    // over (the texts laid out meanwhile are checked in idle time then).
     void WaitForSpellCheckLoader();
-    // The checker, null until the loader has ended and been waited for (or
+    // The checker, null until the loader has ended and been taken over (or
     // when it could not be built).
     CSpellCheck* GetSpellCheck() const { return m_pSpellCheck.get(); }
+    // Runs on the loader thread before it builds the checker (tests hold
+    // the loader there to see the start without a dictionary).
+    std::function<void()> m_beforeSpellLoad;
+    // The dictionary archive the loader reads; empty: the one beside the
+    // program.
+    QString m_strSpellArchive;
     // A text layout leaves the background spelling queue (before it is
     // attached again or destroyed).
     void RemoveFromSpellQueue(CTextLayout& layout);
@@ -465,9 +474,18 @@ public:
     // again when spelling is on.
     void OnWordListChanged();
 private:
-    // Takes over what the ended loader built.
+    // Takes over what the ended loader built; its load error waits for
+    // ShowSpellLoadError.
     void ReleaseSpellLoader();
+    // The loader's end, reported on the user-interface thread.
+    void OnSpellLoaderDone();
+    // The checker's load error, once.
+    void ShowSpellLoadError();
     std::thread m_spellLoader;
+    // Receives the loader's report of its end on the user-interface thread;
+    // a report still queued when it goes is dropped with it.
+    std::unique_ptr<QObject> m_pSpellLoaderNotice;
+    bool m_bSpellErrorPending = false;
     std::atomic<bool> m_bSpellLoaderDone{false};
     std::unique_ptr<CSpellCheck> m_pLoadedSpellCheck;   // written by the loader, read after its end
     std::unique_ptr<CSpellCheck> m_pSpellCheck;

@@ -36,7 +36,11 @@ void CQuorvelApp::StartSpellCheckLoader()
         m_spellHooks.clearQueue = [this] { m_spellQueue.Clear(); };
     // At exit the loader is only waited for: its message would come after
     // the window has gone.
-    m_exitHooks[EXIT_SPELL_LOADER] = [this] { ReleaseSpellLoader(); };
+    m_exitHooks[EXIT_SPELL_LOADER] = [this] {
+        ReleaseSpellLoader();
+        m_bSpellErrorPending = false;
+        m_pSpellLoaderNotice.reset();
+    };
     m_exitHooks[EXIT_SPELL_CHECK] = [this] {
         // Nothing checks after this: the queue and the hooks go with the
         // checker (the list's watcher stops with it).
@@ -52,17 +56,48 @@ void CQuorvelApp::StartSpellCheckLoader()
     };
 
     const bool noUserInterface = (m_dwAppFlags & AF_NO_UI) != 0;
+    // The loader's end is reported here, on the user-interface thread, so
+    // that nothing of the start has to wait for it.
+    QObject* notice = nullptr;
+    if (QCoreApplication::instance()) {
+        m_pSpellLoaderNotice = std::make_unique<QObject>();
+        notice = m_pSpellLoaderNotice.get();
+    }
     m_bSpellLoaderDone.store(false);
-    m_spellLoader = std::thread([this, noUserInterface] {
-        // Below normal priority (nice 10), this thread alone.
+    const QString archive = m_strSpellArchive.isEmpty() ? CSpellCheck::DefaultArchivePath() : m_strSpellArchive;
+    m_spellLoader = std::thread([this, noUserInterface, notice, archive, before = m_beforeSpellLoad] {
+        // Below normal priority (nice 10), this thread alone: it yields to
+        // the start's own work on a busy machine.
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+        if (before)
+            before();
         try {
-            m_pLoadedSpellCheck = std::make_unique<CSpellCheck>(CSpellCheck::DefaultArchivePath(), noUserInterface);
+            m_pLoadedSpellCheck = std::make_unique<CSpellCheck>(archive, noUserInterface);
         } catch (const std::bad_alloc&) {
             m_pLoadedSpellCheck.reset();
         }
         m_bSpellLoaderDone.store(true, std::memory_order_release);
+        // The notice object lives until the thread has been joined.
+        if (notice)
+            QMetaObject::invokeMethod(notice, [this] { OnSpellLoaderDone(); }, Qt::QueuedConnection);
     });
+}
+
+void CQuorvelApp::OnSpellLoaderDone()
+{
+    ReleaseSpellLoader();
+    ShowSpellLoadError();
+}
+
+void CQuorvelApp::ShowSpellLoadError()
+{
+    if (!m_bSpellErrorPending)
+        return;
+    m_bSpellErrorPending = false;
+    if (m_pSpellCheck && !m_pSpellCheck->GetErrorMessage().isEmpty()) {
+        CloseSplash();
+        AppMessageBox(m_pSpellCheck->GetErrorMessage(), MB_ICONWARNING);
+    }
 }
 
 void CQuorvelApp::ReleaseSpellLoader()
@@ -71,6 +106,7 @@ void CQuorvelApp::ReleaseSpellLoader()
         return;
     m_spellLoader.join();
     m_pSpellCheck = std::move(m_pLoadedSpellCheck);
+    m_bSpellErrorPending = m_pSpellCheck && !m_pSpellCheck->GetErrorMessage().isEmpty();
     m_spellQueue.SetChecker(m_pSpellCheck.get());
     if (m_pSpellCheck)
         m_pSpellCheck->SetUserWordsChangedHandler([this] { OnWordListChanged(); });
@@ -88,10 +124,7 @@ void CQuorvelApp::WaitForSpellCheckLoader()
     ReleaseSpellLoader();
     // The checker's own error, once, after the wait; the program goes on
     // with what the dictionary holds.
-    if (m_pSpellCheck && !m_pSpellCheck->GetErrorMessage().isEmpty()) {
-        CloseSplash();
-        AppMessageBox(m_pSpellCheck->GetErrorMessage(), MB_ICONWARNING);
-    }
+    ShowSpellLoadError();
 }
 
 void CQuorvelApp::RemoveFromSpellQueue(CTextLayout& layout)

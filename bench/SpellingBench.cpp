@@ -108,16 +108,25 @@ int main(int argc, char** argv)
     }
 
     // ---- load ----
+    // The two loads take turns, so that a change in the machine's load
+    // between them weighs on both alike.
     std::unique_ptr<CSpellCheck> checker;
-    std::vector<double> loads;
+    std::unique_ptr<Hunspell> hunspell;
+    std::vector<double> loads, hunLoads;
     for (int i = 0; i < runs; ++i) {
         checker.reset();
-        const double start = CpuMs();
+        double start = CpuMs();
         checker = std::make_unique<CSpellCheck>(archive, true);
         loads.push_back(CpuMs() - start);
+        hunspell.reset();
+        start = CpuMs();
+        hunspell = std::make_unique<Hunspell>(aff.toLocal8Bit().constData(), dic.toLocal8Bit().constData());
+        hunLoads.push_back(CpuMs() - start);
     }
     std::sort(loads.begin(), loads.end());
     const double ourLoad = loads[loads.size() / 2];
+    std::sort(hunLoads.begin(), hunLoads.end());
+    const double hunLoad = hunLoads[hunLoads.size() / 2];
     // Its parts: the archive inflated; the text decoded, hashed and sorted.
     const double inflateMs = MedianMs(runs, [&] { CZipFile::ReadFirstEntry(archive); });
     const double buildMs = MedianMs(runs, [&] { CSpellCheck textOnly(CSpellCheck::CTextOnly{}, *entry); });
@@ -126,16 +135,6 @@ int main(int argc, char** argv)
         list.SetFolder(true);
         list.Load();
     });
-    std::unique_ptr<Hunspell> hunspell;
-    std::vector<double> hunLoads;
-    for (int i = 0; i < runs; ++i) {
-        hunspell.reset();
-        const double start = CpuMs();
-        hunspell = std::make_unique<Hunspell>(aff.toLocal8Bit().constData(), dic.toLocal8Bit().constData());
-        hunLoads.push_back(CpuMs() - start);
-    }
-    std::sort(hunLoads.begin(), hunLoads.end());
-    const double hunLoad = hunLoads[hunLoads.size() / 2];
     std::unordered_set<std::u16string> set;
     const double setLoad = MedianMs(runs, [&] {
         set.clear();

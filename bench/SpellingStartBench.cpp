@@ -3,7 +3,9 @@
 //   start: the program started with a file to the first board painted, the
 //     dictionary loading on its thread as it does at every start, against
 //     the same start with the dictionary loaded before (the difference is
-//     the dictionary's share of the start; target: at most 50 ms);
+//     the dictionary's share of the start; target: at most 50 ms); and, for
+//     the record, when the dictionary was ready after the start (from then
+//     on the page's misspellings are marked);
 //   Insert > Character: the command to its window painted for the first
 //     time (the names read, the grid filled), against one repaint of the
 //     board view (target: shown within 0.3 s).
@@ -32,7 +34,8 @@ namespace {
 // Starts the program on the file and waits for the first paint; seconds, or
 // a negative number when it failed. With preload the dictionary is built
 // before the clock starts.
-double StartToPaint(const QString& path, bool preload, std::vector<double>* charMapMs, std::vector<double>* repaintMs)
+double StartToPaint(const QString& path, bool preload, std::vector<double>* charMapMs, std::vector<double>* repaintMs,
+                    std::vector<double>* readyMs = nullptr)
 {
     CQuorvelApp app;
     app.m_dwAppFlags = AF_NO_UI;
@@ -51,6 +54,13 @@ double StartToPaint(const QString& path, bool preload, std::vector<double>* char
     if (!WaitForPaint(watch, 0))
         return -1;
     const double seconds = timer.nsecsElapsed() / 1e9;
+    if (readyMs) {
+        while (!app.GetSpellCheck() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!app.GetSpellCheck())
+            return -1;
+        readyMs->push_back(timer.nsecsElapsed() / 1e6);
+    }
     if (charMapMs && repaintMs) {
         // The reference: the board view painted once more.
         const int before = watch.m_nPaints;
@@ -96,11 +106,11 @@ int main(int argc, char** argv)
     }
     // The names are read once per process: the first window is timed on
     // its own, the later ones show what a window costs without the read.
-    std::vector<double> withDictionary, preloaded, charMapMs, repaintMs;
+    std::vector<double> withDictionary, preloaded, charMapMs, repaintMs, readyMs;
     double firstCharMap = -1;
     for (int run = 0; run < runs; ++run) {
         const double loaded = StartToPaint(path, true, nullptr, nullptr);
-        const double loading = StartToPaint(path, false, &charMapMs, &repaintMs);
+        const double loading = StartToPaint(path, false, &charMapMs, &repaintMs, &readyMs);
         if (loaded < 0 || loading < 0) {
             std::fprintf(stderr, "the program did not start and paint\n");
             return 1;
@@ -116,6 +126,8 @@ int main(int argc, char** argv)
     std::printf("start to first paint: with the dictionary loading %.1f ms, dictionary loaded before %.1f ms, "
                 "ratio %.2f, the dictionary's share %.1f ms (target <= 50)\n",
                 start * 1e3, alone * 1e3, start / alone, (start - alone) * 1e3);
+    std::printf("the dictionary ready %.1f ms after the start (%.2f times the start to first paint)\n", Median(readyMs),
+                Median(readyMs) / (start * 1e3));
     const double repaint = Median(repaintMs);
     std::printf("Insert > Character shown: first %.1f ms (names read), later %.1f ms; one view repaint %.1f ms; "
                 "ratios %.1f, %.1f (target: shown <= 300 ms)\n",

@@ -2,32 +2,25 @@
 
 #include "platform/CodePage.h"
 #include "platform/PathFunctions.h"
+#include "platform/WordOrder.h"
 #include "platform/ZipFile.h"
 
 #include <QtCore/QChar>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 
-// Case folding of every UTF-16 unit, made once: prefix search and sorting
-// compare folded units by the hundred thousand.
-const std::array<char16_t, 0x10000>& FoldTable()
-{
-    static const auto table = [] {
-        auto t = std::make_unique<std::array<char16_t, 0x10000>>();
-        for (std::uint32_t c = 0; c < 0x10000; ++c)
-            (*t)[c] = QChar::isSurrogate(c) ? static_cast<char16_t>(c) : static_cast<char16_t>(QChar::toLower(c));
-        return t;
-    }();
-    return *table;
-}
-
 inline char16_t Fold(char16_t ch)
 {
-    return FoldTable()[ch];
+    return FoldWordChar(ch);
 }
 
 bool HasSpace(QStringView word)
@@ -35,7 +28,16 @@ bool HasSpace(QStringView word)
     return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// FNV-1a over the UTF-16 units, 64 bits folded to 32.
+constexpr std::uint64_t kHashStart = 0xCBF29CE484222325ull;
+constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
+inline std::uint32_t FinishHash(std::uint64_t h)
+{
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 constexpr std::uint32_t kInitialSlots = 1u << 18;   // the shipped dictionary's 104,334 words at 40 %
+constexpr int kInitialIndexBits = 18;
 
 } // namespace
 
@@ -55,6 +57,62 @@ CSpellCheck::CSpellCheck(CTextOnly, QByteArrayView text) : m_bUserWords(false)
 
 CSpellCheck::~CSpellCheck() = default;
 
+namespace {
+// Blocks from this size on are mapped with their pages present.
+constexpr std::size_t kMappedBlock = 64 * 1024;
+} // namespace
+
+void* CSpellCheck::AllocateBlock(std::size_t bytes)
+{
+    if (bytes < kMappedBlock) {
+        if (void* data = std::malloc(std::max<std::size_t>(bytes, 1)))
+            return data;
+        throw std::bad_alloc();
+    }
+    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    return data;
+}
+
+void CSpellCheck::FreeBlock(void* data, std::size_t bytes)
+{
+    if (!data)
+        return;
+    if (bytes < kMappedBlock)
+        std::free(data);
+    else
+        ::munmap(data, bytes);
+}
+
+CSpellCheck::CPageBlock::CPageBlock(std::size_t bytes) : m_nBytes(bytes)
+{
+    // Small blocks come from the heap, which does not clear them.
+    m_pData = AllocateBlock(bytes);
+    if (bytes < kMappedBlock)
+        std::memset(m_pData, 0, bytes);
+}
+
+CSpellCheck::CPageBlock::~CPageBlock()
+{
+    FreeBlock(m_pData, m_nBytes);
+}
+
+CSpellCheck::CPageBlock::CPageBlock(CPageBlock&& other) noexcept
+    : m_pData(std::exchange(other.m_pData, nullptr)), m_nBytes(std::exchange(other.m_nBytes, 0))
+{
+}
+
+CSpellCheck::CPageBlock& CSpellCheck::CPageBlock::operator=(CPageBlock&& other) noexcept
+{
+    if (this != &other) {
+        FreeBlock(m_pData, m_nBytes);
+        m_pData = std::exchange(other.m_pData, nullptr);
+        m_nBytes = std::exchange(other.m_nBytes, 0);
+    }
+    return *this;
+}
+
 QString CSpellCheck::DefaultArchivePath()
 {
     const QString found = GetProgramDataPath(u"Wordlist.zip");
@@ -72,7 +130,7 @@ void CSpellCheck::InitClasses()
         const QChar ch(c);
         m_classes[c] = ch.isUpper() ? CLASS_UPPER : ch.isLower() ? CLASS_LOWER : ch.isDigit() ? CLASS_DIGIT : 0;
     }
-    m_slots.assign(kInitialSlots, 0);
+    NewTable(kInitialSlots, kInitialIndexBits);
 }
 
 void CSpellCheck::LoadDictionary(const QString& archivePath)
@@ -87,36 +145,101 @@ void CSpellCheck::LoadDictionary(const QString& archivePath)
 
 void CSpellCheck::LoadText(QByteArrayView bytes)
 {
-    // The text becomes UTF-16 in one buffer that the words point into.
+    // One pass over the bytes: each line is decoded into one UTF-16 buffer
+    // that the words point into, hashed as it goes and checked for white
+    // space; a byte whose character has no class yet is noted, and classed
+    // when its line is taken as a word.
+    enum : std::uint8_t { KIND_LINE_END = 1, KIND_SPACE = 2 };
     std::array<char16_t, 256> decode{};
-    for (int b = 0; b < 256; ++b)
-        decode[static_cast<std::size_t>(b)] = Cp1252ToChar(static_cast<unsigned char>(b));
+    std::array<std::uint8_t, 256> kind{};
+    std::array<bool, 256> classed{};
+    for (int b = 0; b < 256; ++b) {
+        const char16_t ch = Cp1252ToChar(static_cast<unsigned char>(b));
+        decode[static_cast<std::size_t>(b)] = ch;
+        kind[static_cast<std::size_t>(b)] = ch == u'\r' || ch == u'\n' ? KIND_LINE_END : QChar(ch).isSpace() ? KIND_SPACE : 0;
+        classed[static_cast<std::size_t>(b)] = GetCharClass(ch) != 0;
+    }
     const qsizetype size = bytes.size();
-    // Written whole below: not cleared first.
-    m_pText.reset(new char16_t[static_cast<std::size_t>(size) + 1]);
-    char16_t* text = m_pText.get();
-    for (qsizetype i = 0; i < size; ++i)
-        text[i] = decode[static_cast<unsigned char>(bytes[i])];
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    m_textBlock = CPageBlock((static_cast<std::size_t>(size) + 1) * sizeof(char16_t));
+    auto* text = static_cast<char16_t*>(m_textBlock.Data());
     text[size] = 0;
 
-    // One word a line: the word table is made for that many at once.
-    m_words.reserve(m_words.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    // One word a line: the word array and the table are made for that many
+    // at once.
+    const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    const std::size_t firstWord = m_words.size();
+    m_words.reserve(firstWord + lines);
+    if (!TableHasRoom(lines))
+        GrowTable(lines);
 
+    // The words arrive in prefix-search order when the archive was made so;
+    // then no sort is needed.
+    bool inOrder = m_words.empty();
+    std::array<std::uint32_t, 256> notedOnLine{};
+    std::vector<unsigned char> unclassed;
+    std::uint32_t line = 0;
     qsizetype at = 0;
-    if (size > 0 && text[0] == 0xFEFF)
-        at = 1;
     while (at < size) {
-        qsizetype end = at;
-        while (end < size && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        const QStringView line(text + at, end - at);
-        if (!line.isEmpty() && !line.startsWith(u"//")) {
-            if (HasSpace(line))
-                m_strError = QStringLiteral("Dictionary words may not contain spaces: %1").arg(line);
-            else
-                AddWordAt(text + at, static_cast<std::uint32_t>(end - at));
+        ++line;
+        const qsizetype begin = at;
+        std::uint64_t h = kHashStart;
+        bool space = false;
+        unclassed.clear();
+        for (; at < size; ++at) {
+            const unsigned char b = in[at];
+            const char16_t ch = decode[b];
+            text[at] = ch;
+            if (kind[b]) {
+                if (kind[b] == KIND_LINE_END)
+                    break;
+                space = true;
+            }
+            if (!classed[b] && notedOnLine[b] != line) {
+                notedOnLine[b] = line;
+                unclassed.push_back(b);
+            }
+            h = (h ^ ch) * kHashPrime;
         }
-        at = end + 1;
+        const qsizetype end = at;
+        if (at < size)
+            ++at;
+        // (Windows-1252 has no byte-order mark: no byte decodes to U+FEFF.)
+        const QStringView word(text + begin, end - begin);
+        if (word.isEmpty() || word.startsWith(u"//"))
+            continue;
+        if (space) {
+            m_strError = QStringLiteral("Dictionary words may not contain spaces: %1").arg(word);
+            continue;
+        }
+        if (word.size() > kMaxWordLength)
+            continue;
+        for (const unsigned char b : unclassed) {
+            if (!classed[b]) {
+                classed[b] = true;
+                if (GetCharClass(decode[b]) == 0)
+                    SetCharClass(decode[b], CLASS_SEEN);
+            }
+        }
+        const char16_t* start = text + begin;
+        const auto length = static_cast<std::uint32_t>(word.size());
+        if (inOrder && m_words.size() > firstWord) {
+            const CWord& last = m_words.back();
+            // In order, a repeated line follows its first.
+            if (last.length == length && std::memcmp(last.text, start, length * sizeof(char16_t)) == 0)
+                continue;
+            inOrder = WordSortsBefore(last.text, last.length, start, length);
+        }
+        m_words.push_back(CWord{start, length, 0, FinishHash(h)});
+    }
+    InsertNewWords(firstWord);
+    if (inOrder) {
+        m_sorted.resize(m_words.size());
+        for (std::uint32_t i = 0; i < m_sorted.size(); ++i)
+            m_sorted[i] = i;
+        m_nSortedWords = m_words.size();
+        m_bRemovedSinceSort = false;
+        m_bUnsorted = false;
     }
 }
 
@@ -124,10 +247,10 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
 
 std::uint32_t CSpellCheck::Hash(QStringView word)
 {
-    std::uint64_t h = 0xCBF29CE484222325ull;
+    std::uint64_t h = kHashStart;
     for (const QChar c : word)
-        h = (h ^ c.unicode()) * 0x100000001B3ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+        h = (h ^ c.unicode()) * kHashPrime;
+    return FinishHash(h);
 }
 
 int CSpellCheck::FindIndex(QStringView word) const
@@ -137,41 +260,90 @@ int CSpellCheck::FindIndex(QStringView word) const
 
 int CSpellCheck::FindIndex(QStringView word, std::uint32_t hash) const
 {
-    const std::uint32_t mask = static_cast<std::uint32_t>(m_slots.size()) - 1;
+    const std::uint32_t* table = m_pSlots;
+    const std::uint32_t mask = m_nSlots - 1;
+    const std::uint32_t indexMask = (std::uint32_t(1) << m_nIndexBits) - 1;
+    const std::uint32_t tag = hash & ~indexMask;
     const auto length = static_cast<std::uint32_t>(word.size());
     for (std::uint32_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = m_slots[i];
+        const std::uint32_t slot = table[i];
         if (slot == 0)
             return -1;
-        const CWord& w = m_words[slot - 1];
+        if ((slot & ~indexMask) != tag)
+            continue;
+        const std::uint32_t index = (slot & indexMask) - 1;
+        const CWord& w = m_words[index];
         if (w.hash == hash && w.length == length && !w.removed
             && std::memcmp(w.text, word.utf16(), length * sizeof(char16_t)) == 0)
-            return static_cast<int>(slot - 1);
+            return static_cast<int>(index);
     }
 }
 
 void CSpellCheck::InsertSlot(std::uint32_t index)
 {
-    const std::uint32_t mask = static_cast<std::uint32_t>(m_slots.size()) - 1;
-    std::uint32_t i = m_words[index].hash & mask;
-    while (m_slots[i] != 0)
+    const std::uint32_t mask = m_nSlots - 1;
+    const std::uint32_t indexMask = (std::uint32_t(1) << m_nIndexBits) - 1;
+    const std::uint32_t hash = m_words[index].hash;
+    std::uint32_t i = hash & mask;
+    while (m_pSlots[i] != 0)
         i = (i + 1) & mask;
-    m_slots[i] = index + 1;
+    m_pSlots[i] = (hash & ~indexMask) | (index + 1);
     ++m_nUsedSlots;
 }
 
-void CSpellCheck::GrowTable()
+void CSpellCheck::NewTable(std::uint32_t size, int indexBits)
+{
+    m_slotBlock = CPageBlock(std::size_t(size) * sizeof(std::uint32_t));
+    m_pSlots = static_cast<std::uint32_t*>(m_slotBlock.Data());
+    m_nSlots = size;
+    m_nIndexBits = indexBits;
+    m_nUsedSlots = 0;
+}
+
+bool CSpellCheck::TableHasRoom(std::size_t moreWords) const
+{
+    // At most half full; every index + 1 fits its bits.
+    return (m_nUsedSlots + moreWords) * 2 <= m_nSlots && m_words.size() + moreWords < (std::size_t(1) << m_nIndexBits);
+}
+
+void CSpellCheck::GrowTable(std::size_t moreWords)
 {
     // Removed words leave the table here; it doubles only when the live
-    // words need it.
-    std::size_t size = m_slots.size();
-    while (static_cast<std::size_t>(m_nLiveWords + 1) * 2 > size)
+    // words need it. The indices get room for as many words again.
+    std::size_t size = std::max<std::size_t>(m_nSlots, kInitialSlots);
+    while ((static_cast<std::size_t>(m_nLiveWords) + moreWords + 1) * 2 > size)
         size *= 2;
-    m_slots.assign(size, 0);
-    m_nUsedSlots = 0;
+    int indexBits = std::max(m_nIndexBits, kInitialIndexBits);
+    while ((m_words.size() + moreWords) * 2 >= (std::size_t(1) << indexBits))
+        ++indexBits;
+    if (size > (std::size_t(1) << 30) || indexBits > 30)
+        throw std::bad_alloc();
+    NewTable(static_cast<std::uint32_t>(size), indexBits);
     for (std::uint32_t i = 0; i < m_words.size(); ++i) {
         if (!m_words[i].removed)
             InsertSlot(i);
+    }
+}
+
+void CSpellCheck::InsertNewWords(std::size_t first)
+{
+    // The slots the words go to lie far apart: each is fetched some words
+    // ahead of its use.
+    constexpr std::size_t kAhead = 16;
+    const std::uint32_t mask = m_nSlots - 1;
+    const std::size_t end = m_words.size();
+    for (std::size_t i = first; i < end; ++i) {
+        if (i + kAhead < end)
+            __builtin_prefetch(&m_pSlots[m_words[i + kAhead].hash & mask]);
+        CWord& w = m_words[i];
+        if (FindIndex(QStringView(w.text, w.length), w.hash) >= 0) {
+            // The later of two equal lines.
+            w.removed = 1;
+            continue;
+        }
+        InsertSlot(static_cast<std::uint32_t>(i));
+        ++m_nLiveWords;
+        m_bUnsorted = true;
     }
 }
 
@@ -184,11 +356,15 @@ bool CSpellCheck::AddWordAt(const char16_t* text, std::uint32_t length)
         if (GetCharClass(c.unicode()) == 0)
             SetCharClass(c.unicode(), CLASS_SEEN);
     }
-    const std::uint32_t hash = Hash(word);
-    if (FindIndex(word, hash) >= 0)
+    return AddHashed(text, length, Hash(word));
+}
+
+bool CSpellCheck::AddHashed(const char16_t* text, std::uint32_t length, std::uint32_t hash)
+{
+    if (FindIndex(QStringView(text, length), hash) >= 0)
         return false;
-    if ((m_nUsedSlots + 1) * 2 > m_slots.size())
-        GrowTable();
+    if (!TableHasRoom(1))
+        GrowTable(1);
     m_words.push_back(CWord{text, length, 0, hash});
     InsertSlot(static_cast<std::uint32_t>(m_words.size() - 1));
     ++m_nLiveWords;
@@ -211,6 +387,7 @@ bool CSpellCheck::RemoveWord(QStringView word)
         return false;
     m_words[static_cast<std::size_t>(index)].removed = 1;
     --m_nLiveWords;
+    m_bRemovedSinceSort = true;
     m_bUnsorted = true;
     return true;
 }
@@ -221,9 +398,18 @@ bool CSpellCheck::Lookup(QStringView word, bool retry) const
         return true;
     if (!retry || word.isEmpty() || !(GetCharClass(word[0].unicode()) & CLASS_UPPER))
         return false;
-    QString lower = word.toString();
-    lower[0] = lower[0].toLower();
-    return FindIndex(lower) >= 0;
+    // The lowered copy on the stack for the words of ordinary text.
+    std::array<char16_t, 64> buffer;
+    QString longWord;
+    char16_t* lower = buffer.data();
+    if (word.size() > static_cast<qsizetype>(buffer.size())) {
+        longWord = word.toString();
+        lower = reinterpret_cast<char16_t*>(longWord.data());
+    } else {
+        std::copy(word.utf16(), word.utf16() + word.size(), lower);
+    }
+    lower[0] = QChar(lower[0]).toLower().unicode();
+    return FindIndex(QStringView(lower, word.size())) >= 0;
 }
 
 // ---------------------------------------------------------------- checking
@@ -370,59 +556,46 @@ void CSpellCheck::Suggest(QStringView word, QStringList& out) const
 
 // ---------------------------------------------------------------- prefix search
 
-namespace {
-
-// Case-insensitive order; of two words that differ only in case, the one
-// with the higher unit at the first difference (the lower-case one) first.
-bool SortsBefore(const char16_t* a, std::uint32_t na, const char16_t* b, std::uint32_t nb)
-{
-    const std::uint32_t n = std::min(na, nb);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const char16_t fa = Fold(a[i]);
-        const char16_t fb = Fold(b[i]);
-        if (fa != fb)
-            return fa < fb;
-    }
-    if (na != nb)
-        return na < nb;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    }
-    return false;
-}
-
-} // namespace
-
 void CSpellCheck::SortWords()
 {
     if (!m_bUnsorted)
         return;
-    // The first four folded units, packed, order most words at once (a
-    // missing unit is 0, so a shorter word comes first); the whole words
-    // are compared only where those agree.
-    const std::array<char16_t, 0x10000>& fold = FoldTable();
+    if (m_bRemovedSinceSort) {
+        std::erase_if(m_sorted, [this](std::uint32_t index) { return m_words[index].removed != 0; });
+        m_bRemovedSinceSort = false;
+    }
+    // The words added since the last sort. The first four folded units,
+    // packed, order most of them at once (a missing unit is 0, so a shorter
+    // word comes first); the whole words are compared only where those
+    // agree.
+    const char16_t* fold = WordFoldTable();
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    keyed.reserve(static_cast<std::size_t>(m_nLiveWords));
-    for (std::uint32_t i = 0; i < m_words.size(); ++i) {
+    for (std::size_t i = m_nSortedWords; i < m_words.size(); ++i) {
         const CWord& w = m_words[i];
         if (w.removed)
             continue;
         std::uint64_t key = 0;
         for (std::uint32_t k = 0; k < 4; ++k)
             key = key << 16 | (k < w.length ? fold[w.text[k]] : 0u);
-        keyed.emplace_back(key, i);
+        keyed.emplace_back(key, static_cast<std::uint32_t>(i));
     }
     std::sort(keyed.begin(), keyed.end(), [this](const auto& x, const auto& y) {
         if (x.first != y.first)
             return x.first < y.first;
         const CWord& a = m_words[x.second];
         const CWord& b = m_words[y.second];
-        return SortsBefore(a.text, a.length, b.text, b.length);
+        return WordSortsBefore(a.text, a.length, b.text, b.length);
     });
-    m_sorted.resize(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        m_sorted[i] = keyed[i].second;
+    const std::size_t before = m_sorted.size();
+    for (const auto& entry : keyed)
+        m_sorted.push_back(entry.second);
+    std::inplace_merge(m_sorted.begin(), m_sorted.begin() + static_cast<std::ptrdiff_t>(before), m_sorted.end(),
+                       [this](std::uint32_t x, std::uint32_t y) {
+                           const CWord& a = m_words[x];
+                           const CWord& b = m_words[y];
+                           return WordSortsBefore(a.text, a.length, b.text, b.length);
+                       });
+    m_nSortedWords = m_words.size();
     m_bUnsorted = false;
 }
 

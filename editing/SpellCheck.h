@@ -131,10 +131,24 @@ private:
     void LoadDictionary(const QString& archivePath);
     void LoadText(QByteArrayView bytes);
     bool AddWordAt(const char16_t* text, std::uint32_t length);
+    // Adds a word known to be valid, its characters classed, unless it is
+    // there already.
+    bool AddHashed(const char16_t* text, std::uint32_t length, std::uint32_t hash);
     int FindIndex(QStringView word) const;
     int FindIndex(QStringView word, std::uint32_t hash) const;
     void InsertSlot(std::uint32_t index);
-    void GrowTable();
+    // An empty table of the given size (a power of two) for words with
+    // indices below 2^indexBits.
+    void NewTable(std::uint32_t size, int indexBits);
+    // Whether the table can take that many more words, live and in all.
+    bool TableHasRoom(std::size_t moreWords) const;
+    // A table for that many more words, the live words in it.
+    void GrowTable(std::size_t moreWords);
+    // The words from first on join the table (a repeated one is marked
+    // removed): the slots they go to are read ahead, being far apart.
+    void InsertNewWords(std::size_t first);
+    // Brings the prefix-search order up to date: the words added since the
+    // last sort are sorted alone and merged in, removed ones dropped.
     void SortWords();
     void Suggest(QStringView word, QStringList& out) const;
     std::vector<char16_t> Alphabet() const;
@@ -150,13 +164,55 @@ private:
     std::vector<std::pair<char16_t, std::uint16_t>> m_extClasses;  // above 255, in order of entry
     std::unordered_map<char16_t, std::uint16_t> m_extIndex;
 
-    std::unique_ptr<char16_t[]> m_pText;        // the dictionary's text; its words point into it
+    // Memory for the dictionary's big arrays, which are filled at once: a
+    // large block is mapped with all its pages present (one request costs
+    // much less than a fault per page), a small one comes from the heap.
+    static void* AllocateBlock(std::size_t bytes);
+    static void FreeBlock(void* data, std::size_t bytes);
+    // Such blocks for the word arrays.
+    template <class T>
+    struct CBlockAllocator
+    {
+        using value_type = T;
+        CBlockAllocator() = default;
+        template <class U>
+        CBlockAllocator(const CBlockAllocator<U>&) noexcept {}
+        T* allocate(std::size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
+        void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * sizeof(T)); }
+        template <class U>
+        bool operator==(const CBlockAllocator<U>&) const noexcept { return true; }
+    };
+    // Such a block, zeroed, for the text and the table.
+    class CPageBlock
+    {
+    public:
+        CPageBlock() = default;
+        explicit CPageBlock(std::size_t bytes);
+        ~CPageBlock();
+        CPageBlock(CPageBlock&& other) noexcept;
+        CPageBlock& operator=(CPageBlock&& other) noexcept;
+        void* Data() const { return m_pData; }
+
+    private:
+        void* m_pData = nullptr;
+        std::size_t m_nBytes = 0;
+    };
+    CPageBlock m_textBlock;                     // the dictionary's text; its words point into it
+    CPageBlock m_slotBlock;
     std::deque<std::u16string> m_copies;        // words added later
-    std::vector<CWord> m_words;                 // in order of addition
-    std::vector<std::uint32_t> m_slots;         // open addressing: word index + 1, 0 empty
+    std::vector<CWord, CBlockAllocator<CWord>> m_words;   // in order of addition
+    // Open addressing, linear probing: a slot holds the word's index + 1 in
+    // its low m_nIndexBits bits and the top bits of its hash above them, 0
+    // when empty. A probe compares those bits first and reads the word only
+    // when they agree.
+    std::uint32_t* m_pSlots = nullptr;          // in m_slotBlock
+    std::uint32_t m_nSlots = 0;                 // a power of two
+    int m_nIndexBits = 0;
     std::uint32_t m_nUsedSlots = 0;             // live and removed entries in the table
     int m_nLiveWords = 0;
-    std::vector<std::uint32_t> m_sorted;        // live word indices in prefix-search order
+    std::vector<std::uint32_t, CBlockAllocator<std::uint32_t>> m_sorted;   // word indices in prefix-search order
+    std::size_t m_nSortedWords = 0;             // m_words[0, this) are in m_sorted (or were removed)
+    bool m_bRemovedSinceSort = false;           // m_sorted may hold removed words
     bool m_bUnsorted = true;
 
     std::unique_ptr<CWordList> m_pWordList;

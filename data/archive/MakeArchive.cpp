@@ -1,19 +1,23 @@
 // The build's maker of the program's data archives.
 //   qvmkarchive wordlist INPUT OUTPUT ENTRY   a UTF-8 word list, one word a
-//       line, packed as Windows-1252 text; a word that does not fit 1252
-//       fails (the dictionary reads its archive as 1252)
+//       line, packed as Windows-1252 text in the dictionary's word order (so
+//       that loading it needs no sort); a word that does not fit 1252 fails
+//       (the dictionary reads its archive as 1252)
 //   qvmkarchive text INPUT OUTPUT ENTRY       the file's bytes as they are
 // Exit code 0 on success, 1 with a message on standard error otherwise.
 
 #include "data/archive/ZipWriter.h"
 #include "platform/CodePage.h"
+#include "platform/WordOrder.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -23,10 +27,16 @@ int Fail(const QString& text)
     return 1;
 }
 
-// The list's words as 1252 text, one a line; an error text instead when a
-// line is not UTF-8 or does not fit.
+// The list's words as 1252 text, one a line, in the dictionary's order; an
+// error text instead when a line is not UTF-8 or does not fit.
 bool ConvertWordList(const QByteArray& input, const QString& inputName, QByteArray& out, QString& error)
 {
+    struct CLine
+    {
+        QString word;
+        QByteArray bytes;
+    };
+    std::vector<CLine> words;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(input);
     if (decoder.hasError()) {
@@ -45,7 +55,14 @@ bool ConvertWordList(const QByteArray& input, const QString& inputName, QByteArr
             error = QStringLiteral("%1:%2: the word \"%3\" does not fit Windows-1252").arg(inputName).arg(i + 1).arg(word);
             return false;
         }
-        out.append(*bytes);
+        words.push_back(CLine{word, *bytes});
+    }
+    std::stable_sort(words.begin(), words.end(), [](const CLine& a, const CLine& b) {
+        return WordSortsBefore(reinterpret_cast<const char16_t*>(a.word.utf16()), static_cast<std::size_t>(a.word.size()),
+                               reinterpret_cast<const char16_t*>(b.word.utf16()), static_cast<std::size_t>(b.word.size()));
+    });
+    for (const CLine& line : words) {
+        out.append(line.bytes);
         out.append('\n');
     }
     return true;

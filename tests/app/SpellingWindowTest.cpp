@@ -19,6 +19,7 @@
 #include "view/TextLayoutState.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
@@ -27,6 +28,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -87,6 +91,31 @@ protected:
         return marks;
     }
 
+    // Runs the main loop until the loader's end has handed the checker over
+    // (the start does not wait for it).
+    CSpellCheck* WaitForChecker()
+    {
+        QDeadlineTimer deadline(20000);
+        while (!app.GetSpellCheck() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return app.GetSpellCheck();
+    }
+
+    // Runs the main loop until the background queue is empty.
+    void WaitForQueue()
+    {
+        QDeadlineTimer deadline(5000);
+        while (!app.GetSpellQueue().IsEmpty() && !deadline.hasExpired()) {
+            // The main loop's way: idle work runs when the loop would block.
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+
     QImage Shown()
     {
         CViewWidget* widget = app.GetViewWidget();
@@ -117,7 +146,7 @@ TEST_F(SpellingWindow, TheLoaderBuildsTheCheckerAndThePageIsMarked)
 {
     ASSERT_TRUE(app.InitInstance());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
-    CSpellCheck* checker = app.GetSpellCheck();
+    CSpellCheck* checker = WaitForChecker();
     ASSERT_NE(checker, nullptr);
     EXPECT_TRUE(checker->GetErrorMessage().isEmpty()) << checker->GetErrorMessage().toStdString();
     EXPECT_EQ(checker->GetWordCount(), 104334);
@@ -126,13 +155,7 @@ TEST_F(SpellingWindow, TheLoaderBuildsTheCheckerAndThePageIsMarked)
 
     // The page was laid out while the dictionary loaded: its texts wait in
     // the background queue and are marked in idle time.
-    QDeadlineTimer deadline(5000);
-    while (!app.GetSpellQueue().IsEmpty() && !deadline.hasExpired()) {
-        // The main loop's way: idle work runs when the loop would block.
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    WaitForQueue();
     EXPECT_TRUE(app.GetSpellQueue().IsEmpty());
     const QImage marked = Shown();
     CTextLayout* layout = CommentaryLayout();
@@ -169,11 +192,65 @@ TEST_F(SpellingWindow, TheLoaderBuildsTheCheckerAndThePageIsMarked)
     EXPECT_FALSE(app.OnIdle(0));
 }
 
+// The window paints without waiting for the dictionary: held on its loader,
+// the start ends, the page shows unmarked and nothing is checked; once the
+// loader ends, the queued texts are checked and the misspellings marked.
+TEST_F(SpellingWindow, TheFirstPaintDoesNotWaitForTheDictionary)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    app.m_beforeSpellLoad = [released] { released.wait_for(std::chrono::seconds(30)); };
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(app.GetSpellCheck(), nullptr);
+    EXPECT_FALSE(app.m_spellHooks.exists());
+
+    // Painted, idle passes run: nothing is marked, the texts wait.
+    QImage before = Shown();
+    EXPECT_FALSE(before.isNull());
+    for (int pass = 0; pass < 5; ++pass) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
+    EXPECT_FALSE(app.GetSpellQueue().IsEmpty());
+    EXPECT_FALSE(app.OnIdle(0));
+
+    release.set_value();
+    ASSERT_NE(WaitForChecker(), nullptr);
+    WaitForQueue();
+    EXPECT_TRUE(app.GetSpellQueue().IsEmpty());
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("hand"), true));
+    EXPECT_TRUE(sink.MessageTexts().isEmpty()) << sink.MessageTexts().join(u'\n').toStdString();
+}
+
+// A dictionary that failed to load is reported once, when the loader has
+// ended, and the program goes on without it.
+TEST_F(SpellingWindow, TheLoadErrorIsShownOnceAfterTheLoader)
+{
+    app.m_strSpellArchive = dir.filePath(QStringLiteral("Missing.zip"));
+    ASSERT_TRUE(app.InitInstance());
+    CSpellCheck* checker = WaitForChecker();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->GetWordCount(), 0);
+    WaitForQueue();
+    const QStringList messages = sink.MessageTexts();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages.front(), QStringLiteral("Word list not found or could not be unzipped: ") + app.m_strSpellArchive);
+}
+
 // An undo or redo of Correct Spelling gives its words to the user's list.
 TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
 {
     ASSERT_TRUE(app.InitInstance());
-    CSpellCheck* checker = app.GetSpellCheck();
+    CSpellCheck* checker = WaitForChecker();
     ASSERT_NE(checker, nullptr);
     EXPECT_FALSE(checker->CheckWord(u"Thsi"));
     CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, true);

@@ -7,6 +7,8 @@
 #include "model/TextLayout.h"
 #include "view/SpellQueue.h"
 #include "view/TextLayoutState.h"
+#include "platform/CodePage.h"
+#include "platform/ZipFile.h"
 #include "TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -15,12 +17,15 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -204,6 +209,183 @@ TEST(SpellCheck, DictionaryLines)
     EXPECT_EQ(missing.GetWordCount(), 0);
     EXPECT_FALSE(missing.CheckWord(u"hello"));
     EXPECT_TRUE(missing.CheckWord(u"42"));
+}
+
+// ---- Loading: the build's word order, repeated lines, growth ----
+
+namespace {
+
+// Every word of the dictionary in prefix-search order.
+QStringList SortedWords(CSpellCheck& checker)
+{
+    QStringList words;
+    for (int at = 0;; ++at) {
+        const QStringView word = checker.GetSortedWord(at);
+        if (word.isNull())
+            return words;
+        words.append(word.toString());
+    }
+}
+
+// The lines of a word list in the opposite order, with two lines repeated.
+QByteArray ReversedWithRepeats(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeAll(QByteArray());
+    std::reverse(lines.begin(), lines.end());
+    return lines.join('\n') + "\nhello\na\n";
+}
+
+// In the order the build writes: lower-case forms first, "'" before letters,
+// a character above z (S caron) last.
+const QByteArray kInOrder = "a\nA\nA's\nAA\napple\nApple\napple's\napricot\ncaf\xE9\nCaf\xE9\nhello\nzebra\n\x8Akoda\n";
+
+} // namespace
+
+// A dictionary in the build's order is taken as it comes; any other order,
+// with repeated lines, walks the same after a sort; words added and removed
+// later take their places in both.
+TEST(SpellCheck, WordOrderIsTheSameWhateverTheArchivesOrder)
+{
+    CSpellCheck inOrder(CSpellCheck::CTextOnly{}, kInOrder);
+    CSpellCheck reversed(CSpellCheck::CTextOnly{}, ReversedWithRepeats(kInOrder));
+    const QStringList expected{"a", "A", "A's", "AA", "apple", "Apple", "apple's", "apricot",
+                               QStringLiteral("caf\u00E9"), QStringLiteral("Caf\u00E9"), "hello", "zebra", QStringLiteral("\u0160koda")};
+    for (CSpellCheck* checker : {&inOrder, &reversed}) {
+        EXPECT_EQ(checker->GetWordCount(), 13);
+        EXPECT_EQ(SortedWords(*checker), expected);
+        EXPECT_TRUE(checker->CheckWord(u"hello"));
+        ASSERT_TRUE(checker->AddWord(u"Apricot"));
+        ASSERT_TRUE(checker->AddWord(u"b"));
+        ASSERT_TRUE(checker->RemoveWord(u"AA"));
+        ASSERT_TRUE(checker->AddWord(u"aa"));
+        EXPECT_FALSE(checker->AddWord(u"apple"));
+    }
+    const QStringList changed{"a", "A", "A's", "aa", "apple", "Apple", "apple's", "apricot", "Apricot", "b",
+                              QStringLiteral("caf\u00E9"), QStringLiteral("Caf\u00E9"), "hello", "zebra", QStringLiteral("\u0160koda")};
+    EXPECT_EQ(SortedWords(inOrder), changed);
+    EXPECT_EQ(SortedWords(reversed), changed);
+    EXPECT_EQ(inOrder.FindPrefix(u"APR"), 7);
+    EXPECT_EQ(reversed.FindPrefix(u"APR"), 7);
+}
+
+// Case, apostrophes, Windows-1252 letters and the user's own words (UTF-8,
+// beyond 1252) answer alike from a dictionary in the build's order and from
+// one in another order.
+TEST(SpellCheck, EdgeCasesInEitherOrder)
+{
+    CRecordingReporter reporter;
+    struct Case {
+        const char16_t* word;
+        bool correct;
+    };
+    const Case cases[] = {
+        {u"apple's", true},
+        {u"Apple's", true},             // the capital retried in lower case
+        {u"APPLE'S", false},
+        {u"apples'", false},
+        {u"'apple", false},
+        {u"A's", true},
+        {u"a's", false},                // a capital in the list is not lowered
+        {u"caf\u00E9", true},
+        {u"CAF\u00C9", false},
+        {u"\u0160koda", true},
+        {u"\u0161koda", false},
+        {u"zebra", true},
+        {u"Zebra", true},
+        {u"zebras", false},
+        {u"Z\u00FCrich", true},         // the user's words
+        {u"z\u00FCrich", false},
+        {u"\u0142\u00F3d\u017A", true}, // outside 1252: the user list is UTF-8
+        {u"Na\u00EFve", true},
+        {u"NA\u00CFVE", false},
+    };
+    for (const QByteArray& text : {kInOrder, ReversedWithRepeats(kInOrder)}) {
+        RemoveUserList();
+        const QString folder = QFileInfo(UserListPath()).path();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(WriteBytes(UserListPath(), QStringLiteral("Z\u00FCrich\nna\u00EFve\napple\n\u0142\u00F3d\u017A\n").toUtf8()));
+        const CDictionary dictionary(text);
+        CSpellCheck checker(dictionary.Path());
+        SCOPED_TRACE(text.startsWith("a\n") ? "in order" : "reversed");
+        for (const Case& c : cases)
+            EXPECT_EQ(checker.CheckWord(QStringView(c.word)), c.correct) << QString::fromUtf16(c.word).toStdString();
+        EXPECT_EQ(checker.GetWordCount(), 16);
+        // The user's words take their places in the walk.
+        const QStringList walk = SortedWords(checker);
+        EXPECT_EQ(walk.indexOf(QStringLiteral("\u0142\u00F3d\u017A")), 14);
+        EXPECT_EQ(walk.indexOf(QStringLiteral("na\u00EFve")), 11);
+        EXPECT_EQ(walk.indexOf(QStringLiteral("Z\u00FCrich")), 13);
+    }
+    RemoveUserList();
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+// Far more words than the shipped dictionary: the table and the room for
+// word numbers in it grow, every word is still found and removed ones are
+// not.
+TEST(SpellCheck, TableGrowsForManyWords)
+{
+    CSpellCheck checker(CSpellCheck::CTextOnly{}, "seed\n");
+    constexpr int kCount = 300000;
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(checker.AddWord(u'w' + QString::number(i, 36))) << i;
+    for (int i = 0; i < kCount; i += 3)
+        ASSERT_TRUE(checker.RemoveWord(u'w' + QString::number(i, 36))) << i;
+    ASSERT_TRUE(checker.AddWord(u"w0"));
+    EXPECT_EQ(checker.GetWordCount(), 1 + kCount - kCount / 3 + 1);
+    int wrong = 0;
+    for (int i = 1; i < kCount; ++i)
+        wrong += checker.Lookup(u'w' + QString::number(i, 36), false) != (i % 3 != 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(checker.Lookup(u"w0", false));
+    EXPECT_TRUE(checker.Lookup(u"seed", false));
+    EXPECT_EQ(SortedWords(checker).size(), checker.GetWordCount());
+}
+
+// The shipped dictionary answers for the words of a real text exactly as its
+// word list says: a word is correct when the list holds it (or holds it with
+// a capital first letter lowered), or it is a number, a card holding or a
+// single character. Its walk is the archive's order.
+TEST(SpellCheck, ShippedDictionaryAnswersForARealText)
+{
+    CRecordingReporter reporter;
+    RemoveUserList();
+    const std::optional<QByteArray> entry = CZipFile::ReadFirstEntry(QStringLiteral(QV_WORDLIST_ARCHIVE));
+    ASSERT_TRUE(entry);
+    const QStringList lines = DecodeCp1252(*entry).split(u'\n', Qt::SkipEmptyParts);
+    const QSet<QString> list(lines.begin(), lines.end());
+    CSpellCheck checker(QStringLiteral(QV_WORDLIST_ARCHIVE));
+    EXPECT_TRUE(checker.GetErrorMessage().isEmpty());
+    EXPECT_EQ(checker.GetWordCount(), list.size());
+    EXPECT_EQ(SortedWords(checker), lines);
+
+    QFile file(TestDataPath(QStringLiteral("standard/pbn_v21.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression wordPattern(QStringLiteral("[\\w']+"));
+    QStringList differ;
+    int words = 0, misspelled = 0;
+    for (auto it = wordPattern.globalMatch(text); it.hasNext();) {
+        const QString word = it.next().captured();
+        const QChar first = word[0];
+        QString lowered = word;
+        lowered[0] = first.toLower();
+        const bool expected = word.size() < 2
+            || std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); })
+            || CSpellCheck::IsCardHolding(word) || list.contains(word)
+            || (first.unicode() < 256 && first.isUpper() && list.contains(lowered));
+        const bool answer = checker.CheckWord(word);
+        if (answer != expected && differ.size() < 20)
+            differ.append(word);
+        ++words;
+        misspelled += !answer;
+    }
+    EXPECT_TRUE(differ.isEmpty()) << differ.join(u' ').toStdString();
+    EXPECT_GT(words, 10000);
+    EXPECT_GT(misspelled, 100);
+    EXPECT_LT(misspelled, words / 5);
+    EXPECT_TRUE(reporter.messages.empty());
 }
 
 TEST_F(SpellCheckTest, PrefixWalkAndClasses)

@@ -1,6 +1,7 @@
 #include "data/archive/ZipWriter.h"
 #include "platform/CodePage.h"
 #include "platform/ZipFile.h"
+#include "platform/WordOrder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -8,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -129,7 +132,8 @@ TEST(ZipFile, FilesOnDisk)
 }
 
 // The archives the build made beside the program hold their sources: the word
-// list as Windows-1252 text, the character data byte for byte. Another zip
+// list as Windows-1252 text in the order prefix search walks (so that loading
+// it needs no sort), the character data byte for byte. Another zip
 // reader extracts them as well.
 TEST(ZipFile, BuiltArchivesHoldTheirSources)
 {
@@ -137,9 +141,21 @@ TEST(ZipFile, BuiltArchivesHoldTheirSources)
     ASSERT_TRUE(words);
     QFile source(QStringLiteral(QV_WORDLIST_SOURCE));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray sourceBytes = source.readAll();
-    EXPECT_EQ(DecodeCp1252(*words), QString::fromUtf8(sourceBytes));
+    // The source's lines, each once, in the dictionary's word order.
+    const QStringList sourceWords = QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList archived = DecodeCp1252(*words).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(words->count('\n'), 104334);
+    EXPECT_TRUE(words->endsWith('\n'));
+    QStringList sortedSource = sourceWords, sortedArchived = archived;
+    sortedSource.sort();
+    sortedArchived.sort();
+    EXPECT_EQ(sortedArchived, sortedSource);
+    const auto before = [](const QString& a, const QString& b) {
+        return WordSortsBefore(reinterpret_cast<const char16_t*>(a.utf16()), static_cast<std::size_t>(a.size()),
+                               reinterpret_cast<const char16_t*>(b.utf16()), static_cast<std::size_t>(b.size()));
+    };
+    EXPECT_TRUE(std::is_sorted(archived.begin(), archived.end(), before));
+    EXPECT_EQ(archived.mid(0, 4), (QStringList{"a", "A", "A's", "AA"}));
 
     const std::optional<QByteArray> names = CZipFile::ReadFirstEntry(QStringLiteral(QV_UNICODEDATA_ARCHIVE));
     ASSERT_TRUE(names);
