@@ -114,6 +114,8 @@ CQuorvelView::CQuorvelView(CQuorvelDoc& doc, QObject* parent)
     m_pLayout = std::make_unique<CLayoutContext>();
     for (QString& dash : m_strFontDash)
         dash = QString(QChar(0x2014));
+    for (QString& minus : m_strFontMinus)
+        minus = QString(QChar(0x2212));
     for (CGlyphs& glyphs : m_glyphs) {
         glyphs.m_strDash[0] = glyphs.m_strDash[1] = QString(QChar(0x2014));
         glyphs.m_strNbsp = QString(QChar(0x00A0));

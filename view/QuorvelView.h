@@ -113,6 +113,10 @@ public:
     // PDF export paginate first), so that a batch run lays out no text it
     // does not draw.
     void SetPagesOnDemand(bool onDemand) { m_bPagesOnDemand = onDemand; }
+    // Drops what laying a board out for its page built that nothing shows
+    // again in a run without a window: the measurements of its text
+    // layouts, and its play state when the page made it (playState).
+    void ReleaseDrawnBoard(CPBNGame& game, bool playState);
 
     // ---- Framework entry points ----
     void OnInitialUpdate();
@@ -682,6 +686,7 @@ public:
     QImage m_logo;
     QString m_strLogoPath;
     std::array<QString, 6> m_strFontDash;
+    std::array<QString, 6> m_strFontMinus;
     std::array<QString, 6> m_strFontSeparator;
     std::array<CGlyphs, 6> m_glyphs;
     std::array<QString, RANK_STRING_COUNT> m_strRanks;
@@ -774,7 +779,7 @@ private:
         int perPage = 1;
     };
     CFixedRecord m_fixed;
-    // What the dash of each document font was last probed with: a layout
+    // What the dash and minus of each document font were last probed with: a layout
     // probes again only when a font or the output's resolution, zoom or
     // smoothing changed.
     struct CDashProbe

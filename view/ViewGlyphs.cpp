@@ -20,6 +20,7 @@ namespace {
 // space, no-break space, space.
 constexpr char16_t kSeparators[5] = {0x2060, 0x200A, 0x202F, 0x00A0, 0x0020};
 constexpr char16_t kEmDash = 0x2014;
+constexpr char16_t kMinus = 0x2212;
 
 QString SeparatorText(int choice, int mode)
 {
@@ -51,9 +52,15 @@ void CQuorvelView::SetupGlyphStrings(CLayoutContext* layout)
 {
     int mode = 0;
     CDrawText* drawText = layout ? layout->m_pDrawText.get() : nullptr;
+    // A PDF is the printed page: it carries the printer's dash and minus,
+    // so that the pages paginated on the printer measure the very characters
+    // the PDF draws. Only an OLE picture writes the plain forms.
+    bool printedForm = true;
     if (layout) {
         const CQVDC* output = drawText ? drawText->GetOutputDC() : nullptr;
-        mode = (output && output->GetPdf()) || (drawText && drawText->m_nRenderKind == CDrawText::RENDER_OLE) ? 2 : 0;
+        const bool ole = drawText && drawText->m_nRenderKind == CDrawText::RENDER_OLE;
+        mode = (output && output->GetPdf()) || ole ? 2 : 0;
+        printedForm = !ole;
     } else {
         mode = 3;
         if (const CHtmlOptions* html = m_doc.m_pHtmlOptions.get()) {
@@ -105,16 +112,23 @@ void CQuorvelView::SetupGlyphStrings(CLayoutContext* layout)
             m_strFontDash[static_cast<std::size_t>(i)] = entry && entry->m_pFace->Covers(kEmDash)
                 ? emDash
                 : QStringLiteral("--");
+            // A face without the minus sign shows a hyphen rather than a
+            // character of another face.
+            m_strFontMinus[static_cast<std::size_t>(i)] = !entry || entry->m_pFace->Covers(kMinus)
+                ? QString(QChar(kMinus))
+                : QStringLiteral("-");
         }
         CGlyphs& glyphs = m_glyphs[static_cast<std::size_t>(i)];
-        const QString dash = mode == 0 ? m_strFontDash[static_cast<std::size_t>(i)]
-            : mode == 3                ? QStringLiteral("&mdash;")
-                                       : emDash;
+        const bool printed = layout && printedForm;
+        const QString dash = printed ? m_strFontDash[static_cast<std::size_t>(i)]
+            : mode == 3              ? QStringLiteral("&mdash;")
+                                     : emDash;
         glyphs.m_strDash[0] = glyphs.m_strDash[1] = dash;
         glyphs.m_strNbsp = mode == 3 ? QStringLiteral("&nbsp;") : QStringLiteral("\u00A0");
-        glyphs.m_strMinus = mode == 2 ? QStringLiteral("-")
-            : mode == 3               ? QStringLiteral("&minus;")
-                                      : QStringLiteral("\u2212");
+        glyphs.m_strMinus = printed ? m_strFontMinus[static_cast<std::size_t>(i)]
+            : mode == 2             ? QStringLiteral("-")
+            : mode == 3             ? QStringLiteral("&minus;")
+                                    : QStringLiteral("\u2212");
         glyphs.m_strTimes = mode == 3 ? QStringLiteral("&times;") : QStringLiteral("\u00D7");
         glyphs.m_strSeparator = separator;
         m_strFontSeparator[static_cast<std::size_t>(i)] = separator;

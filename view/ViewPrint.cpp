@@ -11,6 +11,8 @@
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
+#include "model/PlayState.h"
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -163,9 +166,52 @@ void CQuorvelView::PrintPage(CQVDC& output, CPrintInfo& info)
     layout.m_nPage = index;
     // A page past the list (the first page of a document without pages)
     // has no boards: only its furniture is laid out.
-    layout.SetPage(index >= 0 && index < count ? &list.m_pages[static_cast<std::size_t>(index)] : nullptr);
+    const CPage* page = index >= 0 && index < count ? &list.m_pages[static_cast<std::size_t>(index)] : nullptr;
+    layout.SetPage(page);
     layout.m_nPageCount = std::max(count, 1);
+    // Without a window nothing shows a board again once its page is out:
+    // what was built only to draw it goes with the page.
+    std::vector<CPBNGame*> drawn;
+    std::vector<char> playBuilt;
+    if (m_bPagesOnDemand && page) {
+        for (const int board : page->m_boards) {
+            if (CPBNGame* game = m_doc.GetGame(board)) {
+                drawn.push_back(game);
+                playBuilt.push_back(!game->m_pPlayState);
+            }
+        }
+    }
     LayoutPage(layout, m_viewFlags & VF_PDF_EXPORT);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        ReleaseDrawnBoard(*drawn[i], playBuilt[i] != 0);
+}
+
+void CQuorvelView::ReleaseDrawnBoard(CPBNGame& game, bool playState)
+{
+    // The text layouts' measurements are made again from their markup
+    // whenever the board is laid out once more.
+    auto drop = [](CTextLayout& text) {
+        text.m_pState.reset();
+        text.m_nLaidOut = 0;
+    };
+    if (game.HasLayouts()) {
+        drop(game.EventLayout());
+        drop(game.DiagramLayout());
+        for (CTextLayout& text : game.CommentaryLayouts())
+            drop(text);
+        for (CTextLayout& text : game.AuctionNameLayouts())
+            drop(text);
+    }
+    // Notes are looked up for reading: looking one up for a change would
+    // mark its tag changed.
+    for (const int tag : {TAG_AUCTION, TAG_PLAY}) {
+        for (int j = 0; const CNote* note = std::as_const(game).GetNote(tag, j); ++j)
+            drop(const_cast<CTextLayout&>(note->m_layout));
+    }
+    // A play state the page made is the tags' own play, parsed again on
+    // demand; one that was there before may hold a position being shown.
+    if (playState)
+        game.m_pPlayState.reset();
 }
 
 QString CQuorvelView::FormatPrintDiagnostics() const

@@ -11,6 +11,7 @@
 #include "document/PageLayoutCommands.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
 #include "publish/pdf/PDFFont.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
@@ -288,8 +289,7 @@ TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
         const char* file;
         int style;
     };
-    // Pages without minus signs or bid separators: those glyphs differ by
-    // output (a PDF writes a hyphen for the minus, a screen U+2212).
+    // Pages without bid separators: those glyphs differ by output.
     const Case cases[] = {{"pbn-real/Schiphol.pbn", 1}, {"formats/big-deal.pbn", 4}, {"pbn-real/Hazlemere_Trophy.pbn", 18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -321,6 +321,150 @@ TEST(PdfExportPageTest, PopplerInksWhereThePainterDoes)
             for (int x = 0; x < painted.width(); ++x)
                 ink += qGray(painted.pixel(x, y)) < 128;
         EXPECT_GT(ink, 2000);
+    }
+}
+
+// A board with minus signs in its results line and score table: the PDF
+// carries the minus sign of the printed page wherever the program writes
+// one, and a right-aligned negative result ends where a positive one does
+// (the width laid out is the width of the glyph drawn).
+const char kMinusFixture[] =
+    "% PBN 2.1\n"
+    "% EXPORT\n"
+    "[Event \"Minus\"]\n"
+    "[Board \"1\"]\n"
+    "[Dealer \"N\"]\n"
+    "[Vulnerable \"None\"]\n"
+    "[Declarer \"S\"]\n"
+    "[Contract \"4S\"]\n"
+    "[Result \"7\"]\n"
+    "[Score \"NS -300\"]\n"
+    "[ScoreTable \"Contract\\3L;Result\\2R\"]\n"
+    "4S 7\n"
+    "1S 13\n"
+    "2H 6\n";
+
+// The words pdftotext -bbox finds, with their right edges in points.
+std::vector<std::pair<QString, double>> WordEnds(const QString& bbox)
+{
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    std::vector<std::pair<QString, double>> words;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.emplace_back(m.captured(2), m.captured(1).toDouble());
+    }
+    return words;
+}
+
+TEST(PdfExportMinusTest, EveryMinusIsTheMinusSignAndEndsWhereItWasMeasured)
+{
+    CDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("minus.pbn"));
+    WriteAll(source, QByteArray(kMinusFixture));
+    ASSERT_TRUE(doc.OnOpenDocument(source));
+    doc.m_nLayoutKind = 1;
+    doc.GetGame(0)->m_dwFlags |= 0xFF;   // every section
+    view.OnInitialUpdate();
+    view.m_viewFlags = (view.m_viewFlags | VF_NO_PDF_SUBSTITUTE) & ~(VF_NO_PDF_EMBED | VF_NO_PDF_SUBSET);
+    const QString pdf = folder.filePath(QStringLiteral("minus.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);
+
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+    const QString minus(QChar(0x2212));
+    for (const char* number : {"300", "3", "2"}) {
+        const QString expected = minus + QLatin1StringView(number);
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in\n" << text.toStdString();
+    }
+    // No hyphen stands for a minus: the fixture writes none before a digit
+    // that the program shows as it stands.
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("-\\d")))) << text.toStdString();
+
+    // The Result column is right-aligned: "7" (made with seven over) ends
+    // where the two results down do.
+    const CToolRun bbox = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_EQ(bbox.exitCode, 0) << bbox.err.toStdString();
+    double down3 = -1;
+    double down2 = -1;
+    double made = -1;
+    for (const auto& [word, right] : WordEnds(bbox.out)) {
+        if (word == minus + QStringLiteral("3"))
+            down3 = right;
+        else if (word == minus + QStringLiteral("2"))
+            down2 = right;
+        else if (word == u"7")
+            made = right;
+    }
+    ASSERT_GT(down3, 0) << bbox.out.toStdString();
+    ASSERT_GT(down2, 0) << bbox.out.toStdString();
+    ASSERT_GT(made, 0) << bbox.out.toStdString();
+    EXPECT_NEAR(down3, made, 0.3);
+    EXPECT_NEAR(down2, made, 0.3);
+}
+
+// The PDF without its creation date and the file identifier made from it,
+// which differ from run to run.
+QByteArray WithoutDate(QByteArray pdf)
+{
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[^)]*\\)"));
+    static const QRegularExpression id(QStringLiteral("/ID \\[<[0-9A-Fa-f]*> <[0-9A-Fa-f]*>\\]"));
+    return QString::fromLatin1(pdf)
+        .replace(date, QStringLiteral("/CreationDate ()"))
+        .replace(id, QStringLiteral("/ID []"))
+        .toLatin1();
+}
+
+// A run without a window (a batch run) lets each board's text measurements
+// and the play state its page made go once the page is out, and writes the
+// same PDF again from what is left; a view with a window keeps them.
+TEST(PdfExportBatchTest, PagesOutWithoutAWindowKeepNothingTheyBuilt)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "without a window" : "with a window");
+        CDocumentHost host;
+        ScopedDocumentHost hostScope(host);
+        CQuorvelDoc doc;
+        CQuorvelView view(doc);
+        view.SetPagesOnDemand(batch);
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/ruter71.pbn"))));
+        view.OnInitialUpdate();
+        QTemporaryDir folder;
+        QByteArray written[2];
+        for (QByteArray& bytes : written) {
+            const QString pdf = folder.filePath(QStringLiteral("boards.pdf"));
+            CRecordingReporter reporter;
+            ASSERT_TRUE(view.ExportPdf(pdf));
+            bytes = WithoutDate(ReadAll(pdf));
+        }
+        ASSERT_FALSE(written[0].isEmpty());
+        EXPECT_TRUE(written[0] == written[1]);
+        int playStates = 0;
+        int textStates = 0;
+        for (int i = 0; i < doc.GetGameCount(); ++i) {
+            CPBNGame& game = *doc.GetGame(i);
+            playStates += game.m_pPlayState != nullptr;
+            if (!game.HasLayouts())
+                continue;
+            textStates += game.EventLayout().m_pState != nullptr;
+            textStates += game.DiagramLayout().m_pState != nullptr;
+            for (CTextLayout& text : game.CommentaryLayouts())
+                textStates += text.m_pState != nullptr;
+            for (CTextLayout& text : game.AuctionNameLayouts())
+                textStates += text.m_pState != nullptr;
+        }
+        if (batch) {
+            EXPECT_EQ(playStates, 0);
+            EXPECT_EQ(textStates, 0);
+        } else {
+            EXPECT_GT(playStates, 0);
+            EXPECT_GT(textStates, 0);
+        }
     }
 }
 

@@ -184,7 +184,7 @@ TEST_F(GlyphTest, ModesAndSeparators)
     const Case cases[] = {
         {0, 0, em, nbsp, QString(QChar(0x2212)), QString(QChar(0xD7)), {chars[0], chars[1], chars[2], chars[3], chars[4]}},
         {2, 2, em, nbsp, QStringLiteral("-"), QString(QChar(0xD7)), {chars[0], chars[1], chars[2], chars[3], chars[4]}},
-        {3, 2, em, nbsp, QStringLiteral("-"), QString(QChar(0xD7)), {chars[0], chars[1], chars[2], chars[3], chars[4]}},
+        {3, 2, em, nbsp, QString(QChar(0x2212)), QString(QChar(0xD7)), {chars[0], chars[1], chars[2], chars[3], chars[4]}},
         {-1, 3, QStringLiteral("&mdash;"), QStringLiteral("&nbsp;"), QStringLiteral("&minus;"), QStringLiteral("&times;"),
          {none, QStringLiteral("&#x200a;"), QStringLiteral("&thinsp;"), QStringLiteral("&nbsp;"), none}},
     };
@@ -218,20 +218,26 @@ TEST_F(GlyphTest, ModesAndSeparators)
     }
 }
 
-// A font without an em dash shows "--" on screen and printer; PDF and OLE
-// output always write the em dash.
-TEST_F(GlyphTest, DashOfAFontWithoutEmDash)
+// A font without an em dash shows "--", one without the minus sign a hyphen,
+// on screen, printer and PDF alike (a PDF is the printed page, paginated on
+// the printer); OLE output always writes the em dash and the hyphen.
+TEST_F(GlyphTest, DashAndMinusOfAFontWithoutThem)
 {
     doc.m_fonts[0].SetFaceName(QStringLiteral("QV NoNbsp Sans"));
     struct Case {
         int output;
         const char16_t* dash;
+        const char16_t* minus;
+        const char16_t* otherMinus;     // font 3, which has both
     };
-    for (const Case c : {Case{0, u"--"}, Case{1, u"--"}, Case{2, u"\u2014"}, Case{3, u"\u2014"}}) {
+    for (const Case c : {Case{0, u"--", u"-", u"\u2212"}, Case{1, u"--", u"-", u"\u2212"},
+                         Case{2, u"\u2014", u"-", u"-"}, Case{3, u"--", u"-", u"\u2212"}}) {
         Setup(c.output);
         EXPECT_EQ(view.GetGlyphs(0).m_strDash[0], QString::fromUtf16(c.dash)) << c.output;
+        EXPECT_EQ(view.GetGlyphs(0).m_strMinus, QString::fromUtf16(c.minus)) << c.output;
         EXPECT_EQ(view.m_strFontDash[0], QStringLiteral("--")) << c.output;
         EXPECT_EQ(view.GetGlyphs(3).m_strDash[0], QString(QChar(0x2014))) << c.output;
+        EXPECT_EQ(view.GetGlyphs(3).m_strMinus, QString::fromUtf16(c.otherMinus)) << c.output;
     }
     // The dash of font 0 counts as a glyph string.
     EXPECT_TRUE(view.MatchGlyphString(u"--"));
@@ -463,15 +469,15 @@ TEST(ViewModelSeams, AnsweredThroughTheDocumentAndItsView)
     EXPECT_EQ(screen, before);
     EXPECT_TRUE(screen.endsWith(QStringLiteral("Par\u00A0+300: EW\u00A05\\D\u00D7\u22122"))) << screen.toStdString();
 
-    // PDF output writes a plain hyphen for the minus.
+    // PDF output writes the minus sign the printed page shows.
     CPDFDoc pdf;
     auto dc = CQVDC::ForMeasuring(600, 600);
     dc->AttachPdf(&pdf, 6600);
     CLayoutContext layout;
     view.PrepareLayout(&layout, dc.get(), CDrawText::RENDER_PRINTER);
     view.SetupGlyphStrings(&layout);
-    EXPECT_EQ(view.GetMinusText(), QStringLiteral("-"));
-    EXPECT_TRUE(game.GetParText(&table).endsWith(QStringLiteral("\u00D7-2")));
+    EXPECT_EQ(view.GetMinusText(), QString(QChar(0x2212)));
+    EXPECT_TRUE(game.GetParText(&table).endsWith(QStringLiteral("\u00D7\u22122")));
     layout.m_pDrawText->ReleaseDCs();
 
     // PBNPlay reaches the trick walk; Hide Played Cards the hand texts.
