@@ -17,6 +17,7 @@
 #include "document/DocumentHost.h"
 #include "document/QuorvelDoc.h"
 #include "editing/EditingView.h"
+#include "model/MeasuredSizes.h"
 #include "model/PBNGame.h"
 #include "view/TextLayoutState.h"
 
@@ -189,7 +190,7 @@ int main(int argc, char** argv)
 
         CPBNGame& game = *doc.GetGame(boards / 3);
         timer.restart();
-        game.m_measured[0].m_bValid = 0;
+        DropMeasuredSizes(game);
         view.Paginate();
         repaginations.push_back(timer.nsecsElapsed() / 1e6);
 

@@ -1,6 +1,7 @@
 #include "document/QuorvelDoc.h"
 
 #include "model/LegalScores.h"
+#include "model/MeasuredSizes.h"
 #include "model/Translate.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
@@ -581,8 +582,7 @@ bool CQuorvelDoc::GetLayoutMetrics(CLayoutContext& context, int& fontSizeTenths,
 void CQuorvelDoc::ClearCachedLayoutSizes()
 {
     for (const auto& game : m_games) {
-        for (auto& measured : game->m_measured)
-            measured.m_bValid = 0;
+        DropMeasuredSizes(*game);
     }
 }
 
@@ -612,8 +612,7 @@ void CQuorvelDoc::InvalidateFontLayouts(int fontSlot, CPBNGame& game)
     default:
         break;
     }
-    for (auto& measured : game.m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(game);
 }
 
 void CQuorvelDoc::InvalidateGameLayout(CPBNGame& game)

@@ -3,6 +3,7 @@
 
 #include "document/QuorvelDoc.h"
 
+#include "model/MeasuredSizes.h"
 #include "platform/Exceptions.h"
 
 #include <climits>
@@ -88,8 +89,7 @@ void CQuorvelDoc::RotateBoard(bool handsOnly)
     MarkBoardLayoutChanged();
     SetModifiedFlag();
     game.DiagramLayout().m_nLaidOut = 0;
-    for (auto& measured : game.m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(game);
     ViewHost().UpdateAllViews(*this, 0);
 
     // Check the turned board as an automatic check would (the AutoValidate
@@ -118,8 +118,7 @@ void CQuorvelDoc::OnExchangeHands(int id)
     PushUndo(snapshot);
     SetModifiedFlag();
     game.DiagramLayout().m_nLaidOut = 0;
-    for (auto& measured : game.m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(game);
     ViewHost().UpdateAllViews(*this, 0);
 }
 
@@ -130,8 +129,7 @@ void CQuorvelDoc::MarkBoardLayoutChanged()
         return;
     for (auto& layout : m_pCurGame->CommentaryLayouts())
         layout.m_nLaidOut = 0;
-    for (auto& measured : m_pCurGame->m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(*m_pCurGame);
 }
 
 void CQuorvelDoc::MarkCurrentBoardChanged()
@@ -140,6 +138,5 @@ void CQuorvelDoc::MarkCurrentBoardChanged()
     if (!m_pCurGame)
         return;
     m_pCurGame->DiagramLayout().m_nLaidOut = 0;
-    for (auto& measured : m_pCurGame->m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(*m_pCurGame);
 }

@@ -10,6 +10,7 @@
 #include "document/CmdUI.h"
 #include "document/FontSpec.h"
 #include "document/QuorvelDoc.h"
+#include "model/MeasuredSizes.h"
 #include "model/PBNGame.h"
 #include "model/TextStore.h"
 #include "view/BVObject.h"
@@ -29,8 +30,7 @@ bool IsFlowingStyle(int style)
 
 void ClearBoardSizes(CPBNGame& game)
 {
-    for (auto& measured : game.m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(game);
 }
 
 // The selection that names a layout's text (section, note, name seat).

@@ -7,6 +7,7 @@
 #include "document/CmdUI.h"
 #include "document/QuorvelDoc.h"
 #include "document/ViewHost.h"
+#include "model/MeasuredSizes.h"
 #include "model/PBNGame.h"
 #include "model/TextStore.h"
 #include "platform/Profile.h"
@@ -152,8 +153,7 @@ void CEditingView::AfterDisplayChange()
 {
     CQuorvelDoc& doc = GetDocument();
     if (CPBNGame* game = doc.m_pCurGame) {
-        for (auto& measured : game->m_measured)
-            measured.m_bValid = 0;
+        DropMeasuredSizes(*game);
     }
     doc.SetModifiedFlag();
     CViewHost::Current().UpdateAllViews(doc, 0);

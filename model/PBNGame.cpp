@@ -1,6 +1,7 @@
 #include "model/PBNGame.h"
 
 #include "model/BoardItem.h"
+#include "model/MeasuredSizes.h"
 
 #include "model/PBNGameHost.h"
 #include "model/PlayState.h"
@@ -1124,37 +1125,86 @@ int CPBNGame::GetSpareServerItemCount(const void* owner)
 
 namespace {
 
-// One remembered tag change; its epoch is 0 while it is being written.
-struct CTagJournalSlot {
-    std::atomic<std::uint64_t> epoch{0};
-    std::atomic<const CPBNGame*> game{nullptr};
-    std::atomic<int> tag{0};
+// The last N changes of one kind, each slot holding what changed, where,
+// and the count the change moved the counter to (0 while it is written).
+template <std::uint64_t N>
+class CChangeJournal {
+public:
+    std::uint64_t Note(std::atomic<std::uint64_t>& counter, const void* where, int what)
+    {
+        const std::uint64_t epoch = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+        CSlot& slot = m_slots[epoch % N];
+        slot.epoch.store(0, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        slot.where.store(where, std::memory_order_relaxed);
+        slot.what.store(what, std::memory_order_relaxed);
+        slot.epoch.store(epoch, std::memory_order_release);
+        return epoch;
+    }
+
+    bool At(std::uint64_t epoch, const void*& where, int& what) const
+    {
+        const CSlot& slot = m_slots[epoch % N];
+        if (slot.epoch.load(std::memory_order_acquire) != epoch)
+            return false;
+        where = slot.where.load(std::memory_order_relaxed);
+        what = slot.what.load(std::memory_order_relaxed);
+        // A writer that took the slot meanwhile changed its epoch first.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return slot.epoch.load(std::memory_order_relaxed) == epoch;
+    }
+
+private:
+    struct CSlot {
+        std::atomic<std::uint64_t> epoch{0};
+        std::atomic<const void*> where{nullptr};
+        std::atomic<int> what{0};
+    };
+    CSlot m_slots[N];
 };
-CTagJournalSlot s_tagJournal[CPBNGame::kTagJournal];
+
+CChangeJournal<CPBNGame::kTagJournal> s_tagJournal;
+std::atomic<std::uint64_t> s_measureEpoch{1};
+CChangeJournal<kMeasureJournal> s_measureJournal;
 
 } // namespace
 
 void CPBNGame::TagsChanging(int i) const
 {
-    const std::uint64_t epoch = s_tagEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
-    CTagJournalSlot& slot = s_tagJournal[epoch % kTagJournal];
-    slot.epoch.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.game.store(this, std::memory_order_relaxed);
-    slot.tag.store(i, std::memory_order_relaxed);
-    slot.epoch.store(epoch, std::memory_order_release);
+    s_tagJournal.Note(s_tagEpoch, this, i);
 }
 
 bool CPBNGame::TagChangeAt(std::uint64_t epoch, CTagChange& change)
 {
-    const CTagJournalSlot& slot = s_tagJournal[epoch % kTagJournal];
-    if (slot.epoch.load(std::memory_order_acquire) != epoch)
+    const void* where = nullptr;
+    int what = 0;
+    if (!s_tagJournal.At(epoch, where, what))
         return false;
-    change.game = slot.game.load(std::memory_order_relaxed);
-    change.tag = slot.tag.load(std::memory_order_relaxed);
-    // A writer that took the slot meanwhile changed its epoch first.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return slot.epoch.load(std::memory_order_relaxed) == epoch;
+    change.game = static_cast<const CPBNGame*>(where);
+    change.tag = what;
+    return true;
+}
+
+void DropMeasuredSizes(CPBNGame& game)
+{
+    for (auto& measured : game.m_measured)
+        measured.m_bValid = 0;
+    s_measureJournal.Note(s_measureEpoch, &game, 0);
+}
+
+std::uint64_t MeasureEpoch()
+{
+    return s_measureEpoch.load(std::memory_order_relaxed);
+}
+
+bool MeasureChangeAt(std::uint64_t epoch, const CPBNGame*& game)
+{
+    const void* where = nullptr;
+    int what = 0;
+    if (!s_measureJournal.At(epoch, where, what))
+        return false;
+    game = static_cast<const CPBNGame*>(where);
+    return true;
 }
 
 void CPBNGame::FreeTags()
@@ -1264,8 +1314,10 @@ void CPBNGame::Clear()
     DetachServerItem();
     m_nContractStrain = -1;
     m_dwState = 0;
-    m_measured[0].m_bValid = 0;
-    m_measured[1].m_bValid = 0;
+    // A board read anew has nothing measured: only a cleared board that was
+    // measured is noted.
+    if (m_measured[0].m_bValid || m_measured[1].m_bValid)
+        DropMeasuredSizes(*this);
     // The fixed tags are counted (GetTagCount) without records of their own;
     // a record is made when something is stored in its tag.
     FreeTags();

@@ -1,4 +1,5 @@
 #include "view/QuorvelView.h"
+#include "model/MeasuredSizes.h"
 #include "view/ViewBorrow.h"
 
 #include "document/CmdUI.h"
@@ -166,8 +167,7 @@ void CQuorvelView::OnInitialUpdate()
 
 void CQuorvelView::ClearMeasuredSizes(CPBNGame& game)
 {
-    for (auto& measured : game.m_measured)
-        measured.m_bValid = 0;
+    DropMeasuredSizes(game);
 }
 
 void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t value)

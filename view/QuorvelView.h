@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CCmdUI;
@@ -764,9 +765,29 @@ private:
         std::vector<int> heights;
         std::vector<CFlowState> before;     // one more than the boards: the end state
         std::vector<CFlowPlace> places;
-        std::vector<const CPBNGame*> games; // the board at each place
     };
     CFlowRecord m_flow;
+    // Which board a pagination record holds at each place, every board it
+    // holds, and how far it followed the notes of changed sizes and tags:
+    // the next pagination reads again only the boards that moved or changed.
+    struct CBoardTrack
+    {
+        std::vector<const CPBNGame*> games;
+        std::unordered_set<const CPBNGame*> known;
+        std::uint64_t measureEpoch = 0;
+        std::uint64_t tagEpoch = 0;
+    };
+    CBoardTrack m_flowTrack;
+    // The last pagination of the hand-record style: whether each board has
+    // content to show there.
+    struct CCellRecord
+    {
+        bool valid = false;
+        std::vector<char> visible;
+        CBoardTrack track;
+    };
+    CCellRecord m_cells;
+    void PaginateCells(CPageList& list, int n, bool wasValid);
     // The last pagination of a style with a fixed number of boards a page:
     // the styles and the number of boards it paginated (style -1: none).
     // Pages of that many boards hold the same boards however many follow,

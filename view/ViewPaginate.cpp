@@ -8,6 +8,7 @@
 #include "document/FrameHost.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
+#include "model/MeasuredSizes.h"
 #include "model/PBNGame.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
@@ -41,6 +42,130 @@ bool HoldsDeal(const CPBNGame& game)
 {
     const CPBNTag* deal = game.GetTagRecord(TAG_DEAL);
     return deal && !deal->m_strValue.isEmpty();
+}
+
+// Boards added or removed in one place: the first place that differs, and
+// how many boards came in or went there.
+struct CSplice
+{
+    bool found = false;
+    std::size_t at = 0;
+    std::size_t added = 0;
+    std::size_t removed = 0;
+};
+
+// Compares the boards a record holds with the document's: found when the
+// boards before one place and the boards after it are the ones the record
+// holds there, and only their number differs.
+CSplice FindSplice(const std::vector<const CPBNGame*>& known, const std::vector<std::unique_ptr<CPBNGame>>& games)
+{
+    CSplice splice;
+    const std::size_t count = games.size();
+    const std::size_t had = known.size();
+    if (had == count)
+        return splice;
+    std::size_t f = 0;
+    while (f < had && f < count && known[f] == games[f].get())
+        ++f;
+    const std::size_t added = count > had ? count - had : 0;
+    const std::size_t removed = had > count ? had - count : 0;
+    for (std::size_t i = f + removed; i < had; ++i) {
+        if (known[i] != games[i - removed + added].get())
+            return splice;
+    }
+    return CSplice{true, f, added, removed};
+}
+
+// Inserts or erases a splice's boards in one of a record's lists, where
+// "at" is the place of the splice's first board in that list.
+template <typename Values, typename Fill>
+void MoveWithSplice(Values& values, std::size_t at, const CSplice& splice, const Fill& fill)
+{
+    const auto where = values.begin() + std::ptrdiff_t(at);
+    if (splice.added)
+        values.insert(where, splice.added, fill);
+    else
+        values.erase(where, where + std::ptrdiff_t(splice.removed));
+}
+
+// Moves a record's boards with a splice, then puts the document's boards
+// in their places: the places whose board was not the one there before
+// are added to changed. Boards no longer held are forgotten.
+template <typename Track>
+void FollowBoards(Track& track, const std::vector<std::unique_ptr<CPBNGame>>& games, const CSplice& splice,
+                  std::vector<std::size_t>& changed)
+{
+    if (splice.found) {
+        for (std::size_t i = splice.at; i < splice.at + splice.removed; ++i)
+            track.known.erase(track.games[i]);
+        MoveWithSplice(track.games, splice.at, splice, static_cast<const CPBNGame*>(nullptr));
+        // The boards before and after the splice were found in place.
+        for (std::size_t i = splice.at; i < splice.at + splice.added; ++i) {
+            track.games[i] = games[i].get();
+            changed.push_back(i);
+        }
+        return;
+    }
+    const std::size_t count = games.size();
+    track.games.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (track.games[i] != games[i].get()) {
+            track.games[i] = games[i].get();
+            changed.push_back(i);
+        }
+    }
+}
+
+// Adds to changed the places of the held boards whose measured sizes were
+// dropped or whose tags changed (a board freed changes its tags) since the
+// record last followed the notes of such changes. False when more changed
+// than is remembered, or when read is false: the caller then reads every
+// board. Either way the record has followed the notes up to now.
+template <typename Track>
+bool FollowNotes(CQuorvelDoc& doc, Track& track, bool read, std::vector<std::size_t>& changed)
+{
+    const std::uint64_t measureNow = MeasureEpoch();
+    const std::uint64_t tagNow = CPBNGame::TagEpoch();
+    bool complete = read && track.measureEpoch != 0 && measureNow - track.measureEpoch <= kMeasureJournal
+        && track.tagEpoch != 0 && tagNow - track.tagEpoch <= CPBNGame::kTagJournal;
+    const auto note = [&](const CPBNGame* game) {
+        if (!track.known.contains(game))
+            return;
+        const int index = doc.IndexOfGame(game);
+        if (index >= 0)
+            changed.push_back(std::size_t(index));
+    };
+    for (std::uint64_t epoch = track.measureEpoch + 1; complete && epoch <= measureNow; ++epoch) {
+        const CPBNGame* game = nullptr;
+        complete = MeasureChangeAt(epoch, game);
+        if (complete)
+            note(game);
+    }
+    for (std::uint64_t epoch = track.tagEpoch + 1; complete && epoch <= tagNow; ++epoch) {
+        CPBNGame::CTagChange change;
+        complete = CPBNGame::TagChangeAt(epoch, change);
+        if (complete)
+            note(change.game);
+    }
+    track.measureEpoch = measureNow;
+    track.tagEpoch = tagNow;
+    return complete;
+}
+
+// After a pass over every board: the record holds exactly the document's.
+template <typename Track>
+void KnowEveryBoard(Track& track)
+{
+    track.known.clear();
+    track.known.reserve(track.games.size());
+    track.known.insert(track.games.begin(), track.games.end());
+}
+
+// Changed places are read one by one while they are few; beyond that, as
+// after a change of every board, one pass over every board costs less.
+bool FewChanged(std::size_t changed, std::size_t count)
+{
+    return changed <= count / 4 + 16;
 }
 
 } // namespace
@@ -123,6 +248,8 @@ void CQuorvelView::Paginate()
     CFlowRecord& record = m_flow;
     const bool wasValid = record.valid;
     record.valid = false;
+    const bool cellsWereValid = m_cells.valid;
+    m_cells.valid = false;
     const int n = m_doc.GetGameCount();
     const bool fullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
     const int docStyle = m_doc.m_nLayoutKind;
@@ -149,46 +276,27 @@ void CQuorvelView::Paginate()
         // appended, pasted or deleted): the record of the boards after them
         // moves with them, and the walk starts again at the first of them.
         const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
-        bool spliced = false;
-        std::size_t f = 0;
-        const std::size_t known = record.games.size();
+        CBoardTrack& track = m_flowTrack;
+        const std::size_t known = track.games.size();
+        CSplice splice;
         if (wasValid && known != count && record.heights.size() == known && record.before.size() == known + 1
-            && record.places.size() == known && (!dealOnly || record.hasDeal.size() == known)) {
-            while (f < known && f < count && record.games[f] == games[f].get())
-                ++f;
-            const std::size_t added = count > known ? count - known : 0;
-            const std::size_t removed = known > count ? known - count : 0;
-            bool same = true;
-            for (std::size_t i = f + removed; same && i < known; ++i)
-                same = record.games[i] == games[i - removed + added].get();
-            if (same) {
-                spliced = true;
-                // Per board from f; the walk's states from f + 1, so that the
-                // state before board f stays the one after the board before.
-                const auto move = [&](auto& values, std::size_t at, const auto& fill) {
-                    const auto where = values.begin() + std::ptrdiff_t(at);
-                    if (added)
-                        values.insert(where, added, fill);
-                    else
-                        values.erase(where, where + std::ptrdiff_t(removed));
-                };
-                move(record.heights, f, 0);
-                move(record.before, f + 1, CFlowState(record.before[f]));
-                move(record.places, f, CFlowPlace{});
-                move(record.games, f, static_cast<const CPBNGame*>(nullptr));
-                if (dealOnly)
-                    move(record.hasDeal, f, char(0));
-            }
+            && record.places.size() == known && (!dealOnly || record.hasDeal.size() == known))
+            splice = FindSplice(track.games, games);
+        const bool spliced = splice.found;
+        const std::size_t f = splice.at;
+        if (spliced) {
+            // Per board from f; the walk's states from f + 1, so that the
+            // state before board f stays the one after the board before.
+            MoveWithSplice(record.heights, f, splice, 0);
+            MoveWithSplice(record.before, f + 1, splice, CFlowState(record.before[f]));
+            MoveWithSplice(record.places, f, splice, CFlowPlace{});
+            if (dealOnly)
+                MoveWithSplice(record.hasDeal, f, splice, char(0));
         }
         // What was read of each board holds only where the board still is.
-        bool boardsInPlace = record.games.size() == count;
-        record.games.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (record.games[i] != games[i].get()) {
-                record.games[i] = games[i].get();
-                boardsInPlace = false;
-            }
-        }
+        std::vector<std::size_t> changed;
+        FollowBoards(track, games, splice, changed);
+        const bool boardsInPlace = changed.empty();
 
         // The last walk still holds when it had these settings, these boards
         // and gave the pages the list still has.
@@ -215,21 +323,23 @@ void CQuorvelView::Paginate()
             record.hasDeal.assign(count, 0);
         record.tagEpoch = epoch;
 
-        // Every board's height, measured where its cache is stale; the walk
+        // Outside the deal-only style a board's height is its measured size
+        // alone: the boards that moved and the ones whose size was noted as
+        // changed are the only ones read, while they are few. The deal-only
+        // style reads every board's flags and deal.
+        const bool followed = FollowNotes(m_doc, track, again && !dealOnly, changed)
+            && track.known.size() <= 2 * count + 64;
+        const bool readChanged = followed && FewChanged(changed.size(), count);
+
+        // The boards' heights, measured where the cache is stale; the walk
         // restarts at the first one that changed. Boards are measured with
         // the page list empty, as on a first pagination.
         int first = again ? -1 : 0;
         int last = again ? -1 : n - 1;
         std::vector<CPage> pages;
         pages.swap(list.m_pages);
-        for (int board = 0; board < n; ++board) {
-            const std::size_t b = static_cast<std::size_t>(board);
-            // Boards are apart in memory and mostly only their cache is
-            // read: the ones a little ahead are fetched meanwhile.
-            constexpr std::size_t kAhead = 8;
-            if (b + kAhead < games.size() && games[b + kAhead])
-                __builtin_prefetch(&games[b + kAhead]->m_measured[0]);
-            const CPBNGame* game = b < games.size() ? games[b].get() : nullptr;
+        const auto readHeight = [&](std::size_t b) {
+            const CPBNGame* game = games[b].get();
             bool measured = game != nullptr;
             if (game && dealOnly) {
                 char& hasDeal = record.hasDeal[b];
@@ -239,14 +349,31 @@ void CQuorvelView::Paginate()
             }
             int h = 0;
             if (measured)
-                h = game->m_measured[0].m_bValid ? game->m_measured[0].m_cy : MeasureBoard(board, false).cy;
-            int& kept = record.heights[static_cast<std::size_t>(board)];
+                h = game->m_measured[0].m_bValid ? game->m_measured[0].m_cy : MeasureBoard(int(b), false).cy;
+            int& kept = record.heights[b];
             if (again && kept != h) {
-                if (first < 0)
-                    first = board;
-                last = board;
+                if (first < 0 || int(b) < first)
+                    first = int(b);
+                last = std::max(last, int(b));
             }
             kept = h;
+        };
+        if (readChanged) {
+            for (const std::size_t b : changed) {
+                readHeight(b);
+                track.known.insert(games[b].get());
+            }
+        } else {
+            for (std::size_t b = 0; b < count; ++b) {
+                // Boards are apart in memory and mostly only their cache is
+                // read: the ones a little ahead are fetched meanwhile.
+                constexpr std::size_t kAhead = 8;
+                if (b + kAhead < count && games[b + kAhead])
+                    __builtin_prefetch(&games[b + kAhead]->m_measured[0]);
+                readHeight(b);
+            }
+            if (!dealOnly)
+                KnowEveryBoard(track);
         }
         list.m_pages.swap(pages);
         if (again && spliced) {
@@ -321,26 +448,7 @@ void CQuorvelView::Paginate()
     }
 
     if (style == 18) {
-        list.m_pages.clear();
-        int visible = 0;
-        for (int board = 0; board < n; ++board) {
-            if (GameHasVisibleContent(m_doc, *m_doc.GetGame(board)))
-                ++visible;
-        }
-        list.m_pages.resize(static_cast<std::size_t>((visible + 17) / 18));
-        int page = 0;
-        int cell = 2;   // cells 0 and 1 hold the title box
-        for (int board = 0; board < n && page < static_cast<int>(list.m_pages.size()); ++board) {
-            if (!GameHasVisibleContent(m_doc, *m_doc.GetGame(board)))
-                continue;
-            CPage& target = list.m_pages[static_cast<std::size_t>(page)];
-            target.m_boards.push_back(board);
-            ++target.m_nColumnCounts[static_cast<std::size_t>(cell % 4)];
-            if (++cell >= 20) {
-                cell = 2;
-                ++page;
-            }
-        }
+        PaginateCells(list, n, cellsWereValid);
         return;
     }
 
@@ -382,6 +490,89 @@ void CQuorvelView::Paginate()
     m_fixed = CFixedRecord{style, docStyle, n, perPage};
 }
 
+// The hand-record style: eighteen boards with content a page, in cells
+// after the two of the title box, four a row. The boards after the first
+// one that was added, removed or changed its content are placed again; the
+// pages before it stay as they are.
+void CQuorvelView::PaginateCells(CPageList& list, int n, bool wasValid)
+{
+    constexpr std::size_t kPerPage = 18;
+    constexpr int kFirstCell = 2;   // cells 0 and 1 hold the title box
+    CCellRecord& record = m_cells;
+    CBoardTrack& track = record.track;
+    const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
+    const std::size_t count = static_cast<std::size_t>(n);
+    // The last pagination holds when the list still has its pages.
+    const auto visibleCount = static_cast<std::size_t>(std::count(record.visible.begin(), record.visible.end(), char(1)));
+    const bool listKept = wasValid && record.visible.size() == track.games.size()
+        && list.m_pages.size() == (visibleCount + kPerPage - 1) / kPerPage;
+    CSplice splice;
+    if (listKept)
+        splice = FindSplice(track.games, games);
+    if (splice.found)
+        MoveWithSplice(record.visible, splice.at, splice, char(0));
+    std::vector<std::size_t> changed;
+    FollowBoards(track, games, splice, changed);
+    const bool again = listKept && record.visible.size() == count;
+    const bool followed = FollowNotes(m_doc, track, again, changed) && track.known.size() <= 2 * count + 64;
+
+    // The first board whose place may have changed.
+    std::size_t first = count;
+    if (followed && FewChanged(changed.size(), count)) {
+        if (splice.found)
+            first = splice.at;
+        for (const std::size_t b : changed) {
+            const char visible = GameHasVisibleContent(m_doc, *games[b]) ? 1 : 0;
+            if (visible != record.visible[b])
+                first = std::min(first, b);
+            record.visible[b] = visible;
+            track.known.insert(games[b].get());
+        }
+    } else {
+        record.visible.resize(count);
+        for (std::size_t b = 0; b < count; ++b)
+            record.visible[b] = GameHasVisibleContent(m_doc, *games[b]) ? 1 : 0;
+        KnowEveryBoard(track);
+        first = 0;
+        list.m_pages.clear();
+    }
+
+    if (first < count || list.m_pages.empty()) {
+        // The boards before the first changed one keep their numbers and
+        // cells: the pages before the last one holding any of them are full,
+        // and that page is filled on from there.
+        const auto starts = [](std::size_t value, const CPage& p) { return int(value) <= p.m_boards.front(); };
+        const auto after = std::upper_bound(list.m_pages.begin(), list.m_pages.end(), first, starts);
+        std::size_t before = 0;
+        if (after != list.m_pages.begin()) {
+            const std::vector<int>& boards = std::prev(after)->m_boards;
+            before = kPerPage * std::size_t(std::prev(after) - list.m_pages.begin())
+                + std::size_t(std::lower_bound(boards.begin(), boards.end(), int(first)) - boards.begin());
+        }
+        std::size_t page = before / kPerPage;
+        const std::size_t kept = before % kPerPage;
+        list.m_pages.resize(page + (kept ? 1 : 0));
+        if (kept) {
+            CPage& target = list.m_pages[page];
+            target.m_boards.resize(kept);
+            target.m_nColumnCounts = {};
+            for (std::size_t k = 0; k < kept; ++k)
+                ++target.m_nColumnCounts[static_cast<std::size_t>((kFirstCell + int(k)) % 4)];
+        }
+        for (std::size_t b = first; b < count; ++b) {
+            if (!record.visible[b])
+                continue;
+            if (list.m_pages.empty() || list.m_pages.back().m_boards.size() >= kPerPage)
+                list.m_pages.emplace_back();
+            CPage& target = list.m_pages.back();
+            const int cell = kFirstCell + static_cast<int>(target.m_boards.size());
+            target.m_boards.push_back(static_cast<int>(b));
+            ++target.m_nColumnCounts[static_cast<std::size_t>(cell % 4)];
+        }
+    }
+    record.valid = true;
+}
+
 int CQuorvelView::FindPage(int board, int& firstBoard, int& slot, const CPage** page)
 {
     firstBoard = -1;
@@ -419,6 +610,18 @@ int CQuorvelView::FindPage(int board, int& firstBoard, int& slot, const CPage** 
         const std::size_t p = static_cast<std::size_t>(m_flow.places[b].page);
         if (onPage(p))
             return static_cast<int>(p);
+    }
+    if (m_cells.valid && b < m_cells.visible.size()) {
+        // After a hand-record pagination a board without content is on no
+        // page, and the pages hold boards in document order: the board is
+        // on the last page that starts at or before it.
+        if (!m_cells.visible[b])
+            return -1;
+        const auto starts = [](int value, const CPage& p) { return p.m_boards.empty() || value < p.m_boards.front(); };
+        const auto after = std::upper_bound(list->m_pages.begin(), list->m_pages.end(), board, starts);
+        const std::size_t p = static_cast<std::size_t>(after - list->m_pages.begin());
+        if (p > 0 && onPage(p - 1))
+            return static_cast<int>(p - 1);
     }
     for (std::size_t p = 0; p < pages; ++p) {
         if (onPage(p))

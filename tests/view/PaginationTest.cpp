@@ -8,6 +8,7 @@
 #include "document/DocumentHost.h"
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
+#include "model/MeasuredSizes.h"
 #include "model/PBNGame.h"
 #include "view/DrawText.h"
 #include "view/QuorvelView.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -244,7 +246,11 @@ TEST_F(PaginationTest, CurtainBoardsWithoutADealTakeNoRoom)
 TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
 {
     const int available = view.GetContentRect(0).Height();
-    auto height = [&](int board, int h) { doc.GetGame(board)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, h}; };
+    // A board changed: its sizes are dropped, then it measures h.
+    auto height = [&](int board, int h) {
+        DropMeasuredSizes(*doc.GetGame(board));
+        doc.GetGame(board)->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, h};
+    };
     auto insert = [&](int at, int h) {
         const QString deal = doc.GetGame(0)->GetTagValue(TAG_DEAL);
         CPBNGame* game = doc.NewGame(&at);
@@ -272,7 +278,7 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
          }},
         {"every board", {8, 9, 60}, [&] { for (int i = 0; i < 47; ++i) height(i, 800 + (i * 131) % 900); }},
         {"a zero height", {9, 60}, [&] { height(30, 0); }},
-        {"stale cache measured", {8, 9}, [&] { doc.GetGame(17)->m_measured[0].m_bValid = 0; }},
+        {"stale cache measured", {8, 9}, [&] { DropMeasuredSizes(*doc.GetGame(17)); }},
         {"deal taken away", {60}, [&] { doc.GetGame(12)->SetTagValue(TAG_DEAL, QString(), false); }},
         {"diagram hidden", {60}, [&] { doc.GetGame(3)->m_dwFlags &= ~0x8u; }},
         {"board added", {8, 9, 60}, [&] { doc.NewGame()->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 1500}; }},
@@ -323,6 +329,89 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
                     EXPECT_EQ(slot, static_cast<int>(k));
                 }
             }
+        }
+    }
+}
+
+// Boards added, inserted, removed and edited one at a time, as a user and
+// the random board generator do: after each change the pages equal a first
+// pagination by another view, and every board is found on its page. Edits
+// go through what the program does: a new measured size, a dropped one, a
+// deal taken away, a diagram hidden with its size dropped.
+TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
+{
+    const QString deal = QStringLiteral("N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765");
+    const struct
+    {
+        int style;
+        unsigned seed;
+    } cases[] = {{1, 7}, {9, 7}, {9, 2026}, {18, 7}, {18, 2026}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", seed " << c.seed);
+        std::mt19937 rng(c.seed);
+        const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        const auto height = [&] { return std::uniform_int_distribution<int>(0, 3000)(rng); };
+        const auto add = [&](int at) {
+            CPBNGame* game = doc.NewGame(&at);
+            game->SetTagValue(TAG_DEAL, deal, true);
+            game->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, height()};
+        };
+        std::vector<int> heights(30);
+        for (int& h : heights)
+            h = height();
+        MakeBoards(heights);
+        CQuorvelView followed(doc);
+        doc.m_nLayoutKind = c.style;
+        followed.Paginate();
+        for (int step = 0; step < 60; ++step) {
+            const int n = doc.GetGameCount();
+            const int kind = pick(8);
+            SCOPED_TRACE(testing::Message() << "step " << step << ", change " << kind);
+            switch (kind) {
+            case 0:
+            case 1:
+                add(n);
+                break;
+            case 2:
+                add(pick(n + 1));
+                break;
+            case 3:
+                if (n > 1)
+                    doc.RemoveGameAt(pick(n));
+                break;
+            case 4: {
+                CPBNGame& game = *doc.GetGame(pick(n));
+                DropMeasuredSizes(game);
+                game.m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, height()};
+                break;
+            }
+            case 5:
+                DropMeasuredSizes(*doc.GetGame(pick(n)));
+                break;
+            case 6:
+                doc.GetGame(pick(n))->SetTagValue(TAG_DEAL, QString(), false);
+                break;
+            default: {
+                CPBNGame& game = *doc.GetGame(pick(n));
+                game.m_dwFlags ^= 0x8u;
+                DropMeasuredSizes(game);
+                break;
+            }
+            }
+            // Now and then pagination is asked for twice.
+            for (int again = pick(3) == 0 ? 2 : 1; again > 0; --again)
+                followed.Paginate();
+            const std::vector<CPage>& pages = followed.GetPageList().m_pages;
+            CQuorvelView fresh(doc);
+            fresh.Paginate();
+            const std::vector<CPage>& expected = fresh.GetPageList().m_pages;
+            ASSERT_EQ(pages.size(), expected.size());
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                ASSERT_EQ(pages[p].m_boards, expected[p].m_boards) << "page " << p;
+                ASSERT_EQ(pages[p].m_nColumnCounts, expected[p].m_nColumnCounts) << "page " << p;
+            }
+            for (int board = 0; board < doc.GetGameCount(); ++board)
+                ASSERT_EQ(followed.FindPage(board), fresh.FindPage(board)) << "board " << board;
         }
     }
 }
