@@ -12,10 +12,10 @@
 #include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
+#include "model/ReadArena.h"
 #include "model/TextHelpers.h"
 
 #include <utility>
-#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <algorithm>
@@ -29,15 +29,14 @@ const char* const LinKeyTable[LIN_KEY_COUNT] = {
 
 int FindLinKey(QStringView key)
 {
-    static const QHash<QString, int> positions = [] {
-        QHash<QString, int> map;
-        for (int i = 0; i < LIN_KEY_COUNT; ++i)
-            map.insert(QString::fromLatin1(LinKeyTable[i]), i);
-        return map;
-    }();
+    // Every key of a file is looked up: the two characters are compared in
+    // place, with no string made for them.
     if (key.size() != 2)
         return LIN_KEY_NONE;
-    return positions.value(key.toString(), LIN_KEY_NONE);
+    for (int i = 0; i < LIN_KEY_COUNT; ++i)
+        if (key[0] == QLatin1Char(LinKeyTable[i][0]) && key[1] == QLatin1Char(LinKeyTable[i][1]))
+            return i;
+    return LIN_KEY_NONE;
 }
 
 namespace {
@@ -104,19 +103,18 @@ bool ReadLeadingNumber(QStringView text, int& number)
 // Text from the file in the form tag values and notes are stored in, the
 // form the PBN writer puts between double quotes as it stands: a double
 // quote gets its backslash, so that it cannot end the value early.
-QString StoredValue(QStringView text)
+// Whether a text is stored as it stands: it holds nothing to escape.
+bool IsPlainValue(QStringView text)
 {
-    return EscapeTagValue(text);
-}
-
-// The same for a value read whole: one that holds nothing to escape (nearly
-// every value) is kept as it is, without a second copy.
-QString StoredValue(const QString& text)
-{
-    const bool plain = std::none_of(text.begin(), text.end(), [](QChar ch) {
+    return std::none_of(text.begin(), text.end(), [](QChar ch) {
         return ch == u'\\' || ch == u'"' || ch == u'\r' || ch == u'\n';
     });
-    return plain ? text : EscapeTagValue(text);
+}
+
+QString StoredValue(QStringView text)
+{
+    // Nearly every value is plain: it is copied as it is, at its size.
+    return IsPlainValue(text) ? text.toString() : EscapeTagValue(text);
 }
 
 // A value kept with a board: a common text (a seat, a trick count, a call)
@@ -164,11 +162,18 @@ private:
     }
     CPBNGame& Game() { return *m_pGame; }
 
-    // The next field as a value: a doubled bar stands for a bar.
-    QString ReadValue()
+    // The next field as a value: a doubled bar stands for a bar. The view
+    // lasts until the next field is read.
+    QStringView ReadValue()
     {
         m_lex.GetToken(true);
-        return m_lex.TokenString();
+        return m_lex.Token();
+    }
+    // Appends a call or card to a section, a common text by its index.
+    void AddToken(int tag, QStringView text)
+    {
+        if (CPBNTag* record = Game().GetTagRecord(tag))
+            Game().AppendToken(*record, text, CommonTokenIndex(text));
     }
     qsizetype LineStartOf(qsizetype pos);
     qsizetype SkipBlanks(qsizetype lineStart);
@@ -188,19 +193,19 @@ private:
     void SetPlayers();
 
     void ReadKey(int key, qsizetype lineStart);
-    void ReadBoardId(const QString& value);
+    void ReadBoardId(QStringView value);
     void ReadDescription();
     void ReadNames(qsizetype lineStart);
     void ReadHeading(qsizetype lineStart);
     void ReadDeal(qsizetype lineStart);
-    void ReadVulnerable(const QString& value);
-    void ReadCalls(const QString& value);
-    void ReadCards(const QString& value);
-    void ReadAnnotation(const QString& value);
-    void ReadLeader(const QString& value);
-    bool ReadTagSetting(const QString& value);
+    void ReadVulnerable(QStringView value);
+    void ReadCalls(QStringView value);
+    void ReadCards(QStringView value);
+    void ReadAnnotation(QStringView value);
+    void ReadLeader(QStringView value);
+    bool ReadTagSetting(QStringView value);
     void ReadContractSetting(QStringView rest);
-    void AppendCommentary(const QString& value);
+    void AppendCommentary(QStringView value);
 
     void EnterSection(int tag);
     bool AttachSuffix(int tag, QStringView suffix);
@@ -232,6 +237,10 @@ private:
     bool m_bPlayStarted = false;    // the current board's first card has set contract and leader
     int m_nCommentaryTag = TAG_NONE;    // the tag this board's commentary goes to, once chosen
     int m_nErrors = 0;              // values that could not be used; not reported
+    // Reused board after board: the texts and views a board's cards are
+    // placed with.
+    std::vector<QString> m_trickTexts;
+    std::vector<QStringView> m_trickViews;
 
     // Line starts found so far: the text is scanned forward once.
     qsizetype m_nScanPos = 0;
@@ -485,7 +494,8 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
     CPBNGame& game = Game();
     const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
     const qsizetype count = static_cast<qsizetype>(tokens.size());
-    std::vector<QString> texts;
+    std::vector<QString>& texts = m_trickTexts;
+    texts.clear();
     texts.reserve(static_cast<std::size_t>(count) + 4);
     for (std::size_t k = 0; k < tokens.size(); ++k)
         texts.push_back(tokens.TextStringAt(k));
@@ -495,8 +505,8 @@ int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
         if (changed) {
             game.RemoveTokens(TAG_PLAY, 0, game.GetTokenCount(TAG_PLAY));
             // All at once: the list is made at its size.
-            std::vector<QStringView> views(texts.begin(), texts.end());
-            game.GetTagRecord(TAG_PLAY)->m_tokens.AppendTexts(views);
+            m_trickViews.assign(texts.begin(), texts.end());
+            game.GetTagRecord(TAG_PLAY)->m_tokens.AppendTexts(m_trickViews);
         }
         return complete;
     };
@@ -590,7 +600,7 @@ void CLinReader::ReadKey(int key, qsizetype lineStart)
         break;
     case LIN_AT:
     case LIN_NT: {
-        const QString value = ReadValue();
+        const QStringView value = ReadValue();
         if (!ReadTagSetting(value))
             AppendCommentary(value);
         break;
@@ -603,7 +613,7 @@ void CLinReader::ReadKey(int key, qsizetype lineStart)
 }
 
 // "o12": the open room's board 12; "c12" the closed room's.
-void CLinReader::ReadBoardId(const QString& value)
+void CLinReader::ReadBoardId(QStringView value)
 {
     if (value.isEmpty())
         return;
@@ -637,9 +647,12 @@ void CLinReader::ReadNames(qsizetype lineStart)
     for (QString& name : m_names) {
         // The same players sit at board after board: an unchanged name
         // keeps the text the boards before share.
-        QString value = StoredValue(ReadValue());
-        if (value != name)
-            name = std::move(value);
+        const QStringView read = ReadValue();
+        if (read != name || !IsPlainValue(read)) {
+            QString value = StoredValue(read);
+            if (value != name)
+                name = std::move(value);
+        }
         if (m_lex.LastDelimiter() != u',')
             break;
     }
@@ -654,8 +667,7 @@ void CLinReader::ReadHeading(qsizetype lineStart)
 {
     StartBoardIfTaken(m_bHeadingTaken, lineStart);
     m_bHeadingTaken = true;
-    const QString value = ReadValue();
-    QStringView text = QStringView(value).trimmed();
+    QStringView text = ReadValue().trimmed();
     if (!text.startsWith(QLatin1String("Board"), Qt::CaseInsensitive))
         return;
     // The rest is the number alone: "Board x", "Boards 2" and "Board 9a"
@@ -676,7 +688,7 @@ void CLinReader::ReadDeal(qsizetype lineStart)
         m_bFresh = false;
     CPBNGame& game = Game();
 
-    const QString value = ReadValue();
+    const QStringView value = ReadValue();
     if (value.isEmpty() || value[0] < u'1' || value[0] > u'4') {
         Error();
         return;
@@ -729,15 +741,11 @@ void CLinReader::ReadDeal(qsizetype lineStart)
             hands[empty] = rest;
     }
 
-    // The hands are formatted first, so that the Deal kept with the board
-    // is made once at its size.
-    QString formatted[4];
+    // The Deal kept with the board is made once at its size: its hands are
+    // written as CCards::Format writes them, into the one string.
     qsizetype length = 2 + 3;
-    for (int k = 0; k < 4; ++k) {
-        const int seat = (m_nDealer + k) & 3;
-        formatted[k] = hands[(seat + 2) & 3].Format();     // seat to LIN order
-        length += formatted[k].size();
-    }
+    for (const CCards& held : hands)
+        length += 3 + held.m_nCards;   // the cards, placeholders included, and the dots
     QString deal;
     deal.reserve(length);
     deal += QLatin1Char(kSeatLetters[m_nDealer]);
@@ -745,13 +753,22 @@ void CLinReader::ReadDeal(qsizetype lineStart)
     for (int k = 0; k < 4; ++k) {
         if (k > 0)
             deal += QLatin1Char(' ');
-        deal += formatted[k];
+        const CCards& held = hands[(((m_nDealer + k) & 3) + 2) & 3];     // seat to LIN order
+        for (int s = 0; s < 4; ++s) {
+            if (s > 0)
+                deal += QLatin1Char('.');
+            for (int r = 12; r >= 0; --r)     // ace down to two
+                if (held.HasCard(s, r))
+                    deal += QLatin1Char(kRankLetters[r]);
+            for (int x = 0; x < held.m_nUnknown[s]; ++x)
+                deal += QLatin1Char('x');
+        }
     }
     game.SetTagValue(TAG_DEAL, deal, true);
     game.m_dwState &= ~std::uint32_t(GS_DEAL_CHECKED | GS_DEAL_VALID | GS_SINGLE_SUIT);
 }
 
-void CLinReader::ReadVulnerable(const QString& value)
+void CLinReader::ReadVulnerable(QStringView value)
 {
     const char16_t ch = value.isEmpty() ? u'\0' : AsciiUpper(value[0]);
     // Literal texts: no board holds a copy of its own.
@@ -795,7 +812,7 @@ bool CLinReader::AttachSuffix(int tag, QStringView suffix)
 
 // "1S", "p", "d", "r", "2N!" ...: one call per letter. A level is used by the
 // next call only, so "1D" and then "d" are one diamond and a double.
-void CLinReader::ReadCalls(const QString& value)
+void CLinReader::ReadCalls(QStringView value)
 {
     CPBNGame& game = Game();
     EnterSection(TAG_AUCTION);
@@ -804,7 +821,9 @@ void CLinReader::ReadCalls(const QString& value)
     int level = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t ch = AsciiUpper(value[i]);
-        QString call;
+        // A bid is made in place: a level digit and its strain.
+        char16_t bid[3] = {};
+        QStringView call;
         switch (ch) {
         case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7':
             level = ch - u'0';
@@ -817,21 +836,26 @@ void CLinReader::ReadCalls(const QString& value)
                 Error();
                 continue;
             }
-            call = QString::number(level) + (ch == u'N' ? QStringLiteral("NT") : QString(QChar(ch)));
+            bid[0] = char16_t(u'0' + level);
+            bid[1] = ch;
+            bid[2] = u'T';
+            call = QStringView(bid, ch == u'N' ? 3 : 2);
             break;
         case u'D':
-            call = level == 0 ? QStringLiteral("X") : QString::number(level) + QLatin1Char('D');
+            bid[0] = char16_t(u'0' + level);
+            bid[1] = u'D';
+            call = level == 0 ? QStringView(u"X") : QStringView(bid, 2);
             break;
         case u'P':
-            call = QStringLiteral("Pass");
+            call = u"Pass";
             break;
         case u'R':
-            call = QStringLiteral("XX");
+            call = u"XX";
             break;
         case u'?':
         case u'!':
             if (ch == u'?' && i + 1 == value.size()) {
-                call = QStringLiteral("+");
+                call = u"+";
                 break;
             }
             {
@@ -847,13 +871,13 @@ void CLinReader::ReadCalls(const QString& value)
             Error();
             continue;
         }
-        game.AddToken(TAG_AUCTION, call);
+        AddToken(TAG_AUCTION, call);
         level = 0;
     }
 }
 
 // "SA", "h2", "?": one card per suit letter and rank.
-void CLinReader::ReadCards(const QString& value)
+void CLinReader::ReadCards(QStringView value)
 {
     CPBNGame& game = Game();
     EnterSection(TAG_PLAY);
@@ -880,7 +904,7 @@ void CLinReader::ReadCards(const QString& value)
     for (qsizetype i = 0; i < value.size();) {
         const char16_t ch = AsciiUpper(value[i]);
         if (ch == u'?') {
-            game.AddToken(TAG_PLAY, QStringLiteral("+"));
+            AddToken(TAG_PLAY, u"+");
             ++i;
             continue;
         }
@@ -889,21 +913,21 @@ void CLinReader::ReadCards(const QString& value)
             Error();
             return;
         }
-        QString card{QChar(ch)};
+        // The card is made in place: its suit and rank letters.
+        char16_t card[2] = {ch, u'-'};
         const int rank = i + 1 < value.size() ? RankFromChar(value[i + 1]) : CARD_NONE;
         if (rank >= 0) {
-            card += QLatin1Char(kRankLetters[rank]);
+            card[1] = char16_t(kRankLetters[rank]);
             i += 2;
         } else {
-            card += QLatin1Char('-');
             ++i;
         }
-        game.AddToken(TAG_PLAY, card);
+        AddToken(TAG_PLAY, QStringView(card, 2));
     }
 }
 
 // A suffix annotation, or a note on the last call or card.
-void CLinReader::ReadAnnotation(const QString& value)
+void CLinReader::ReadAnnotation(QStringView value)
 {
     CPBNGame& game = Game();
     const int tag = m_nSection;
@@ -932,7 +956,7 @@ void CLinReader::ReadAnnotation(const QString& value)
     game.AddNoteLine(tag, line);
 }
 
-void CLinReader::ReadLeader(const QString& value)
+void CLinReader::ReadLeader(QStringView value)
 {
     const int seat = value.isEmpty() ? -1 : SeatIndexFromChar(value[0]);
     if (seat < 0) {
@@ -944,7 +968,7 @@ void CLinReader::ReadLeader(const QString& value)
 
 // "[Name]value" sets a tag. False, leaving the text to be commentary, when
 // the value does not start with "[", has no "]" or names no PBN tag.
-bool CLinReader::ReadTagSetting(const QString& value)
+bool CLinReader::ReadTagSetting(QStringView value)
 {
     if (!value.startsWith(u'['))
         return false;
@@ -1012,7 +1036,7 @@ void CLinReader::ReadContractSetting(QStringView rest)
 // is: backslashes, "}" and "<" escaped (so that the text can never close the
 // braces it is written in), suit symbols as escapes; then "@S" and the like
 // become the suit escapes.
-void CLinReader::AppendCommentary(const QString& value)
+void CLinReader::AppendCommentary(QStringView value)
 {
     CPBNGame& game = Game();
     QString text = SuitSymbolsToEscapes(value, true);
@@ -1043,14 +1067,17 @@ void CLinReader::AppendCommentary(const QString& value)
 
 } // namespace
 
+// The boards' records come from the read arena, as a PBN read's do.
 void CQuorvelDoc::ReadLin(QStringView text)
 {
     CLinReader reader(*this, text);
+    const CReadArena::CScope arena(text.size());
     reader.Read();
 }
 
 void ReadLinPieces(CQuorvelDoc& doc, QString first, CFileTextPieces& pieces)
 {
     CLinReader reader(doc, std::move(first), pieces);
+    const CReadArena::CScope arena;
     reader.Read();
 }

@@ -366,15 +366,24 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         DeriveContract();
     // A play state made here only to count the tricks is not kept: the
     // board is marked parsed and makes it again when it is first asked for.
+    // An import derives board after board: one state of the thread's serves
+    // them all, rather than each board allocating and freeing its own.
+    thread_local std::unique_ptr<CPlayState> spare;
     struct CDropMadeState {
         CPBNGame& board;
         bool made;
         ~CDropMadeState()
         {
             if (made)
-                board.m_pPlayState.reset();
+                spare = std::move(board.m_pPlayState);
         }
     } dropMadeState{*this, m_pPlayState == nullptr};
+    if (!m_pPlayState && spare) {
+        m_pPlayState = std::move(spare);
+        m_pPlayState->Reset(this);
+        if (m_dwState & GS_PLAY_PARSED)
+            m_pPlayState->ParsePlay();
+    }
     if (!(m_dwState & GS_PLAY_PARSED))
         ReparsePlay();
     int declarer = -1;
@@ -409,8 +418,15 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
         return;
     score.m_nDeclarer = declarer;
     const int points = score.Compute(IsVulnerable(side), tricks);
-    QString text = FormatString("%s %+d", kSideNames[side], points);
-    text.squeeze();     // kept with the board: no room beyond the text
+    // "NS +420", "EW -100": made at its size, as it is kept with the board.
+    const QString number = QString::number(points);
+    QString text;
+    text.reserve(4 + number.size());
+    text += QLatin1String(kSideNames[side]);
+    text += QLatin1Char(' ');
+    if (points >= 0)
+        text += QLatin1Char('+');
+    text += number;
     SetTagValue(TAG_SCORE, text, true);
 }
 

@@ -572,3 +572,222 @@ TEST_F(LinReaderTest, PlayersAndHeadingNumbersOfEachBoard)
         }
     }
 }
+
+// Boards read from LIN and saved: their tags, auction and placed play are
+// those the reader has always given (results and scores derived from the
+// play, claims, short tricks, notes and odd records). The deal's play: East
+// wins the spade ace, North the other twelve tricks.
+TEST_F(LinReaderTest, SavedBoardsOfPlayClaimsAndOddRecords)
+{
+    const QString deal = QString::fromLatin1(kDeal);
+    const QString play = QStringLiteral(
+        "pc|SA|pc|S2|pc|S3|pc|S4|pc|HK|pc|HA|pc|DA|pc|S5|pc|SK|pc|H2|pc|D2|pc|DK|pc|SQ|pc|H3|pc|D3|pc|C2|"
+        "pc|SJ|pc|H4|pc|D4|pc|C3|pc|ST|pc|H5|pc|D5|pc|C4|pc|S9|pc|H6|pc|D6|pc|C5|pc|S8|pc|H7|pc|D7|pc|C6|"
+        "pc|S7|pc|H8|pc|D8|pc|C7|pc|S6|pc|H9|pc|D9|pc|C8|pc|CA|pc|HT|pc|DT|pc|C9|pc|CK|pc|HJ|pc|DJ|pc|CT|"
+        "pc|CQ|pc|HQ|pc|DQ|pc|CJ|");
+    const struct {
+        const char* what;
+        QString lin;
+        const char* saved;   // the boards saved, without Event, Site, Date, Scoring and QVFlags
+    } cases[] = {
+        {"7S by North down one: the result and score come from the play",
+         QStringLiteral("qx|o1|") + deal + QStringLiteral("sv|o|mb|p|mb|p|mb|7S|mb|p|mb|p|mb|p|") + play,
+             "[Board \"1\"]\n"
+             "[West \"\"]\n"
+             "[North \"\"]\n"
+             "[East \"\"]\n"
+             "[South \"\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"None\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"7S\"]\n"
+             "[Result \"12\"]\n"
+             "[Room \"Open\"]\n"
+             "[Score \"NS -50\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 7S AP\n"
+             "[Play \"E\"]\n"
+             "SA S2 S3 S4\n"
+             "HK HA DA S5\n"
+             "H2 D2 DK SK\n"
+             "H3 D3 C2 SQ\n"
+             "H4 D4 C3 SJ\n"
+             "H5 D5 C4 ST\n"
+             "H6 D6 C5 S9\n"
+             "H7 D7 C6 S8\n"
+             "H8 D8 C7 S7\n"
+             "H9 D9 C8 S6\n"
+             "HT DT C9 CA\n"
+             "HJ DJ CT CK\n"
+             "HQ DQ CJ CQ\n"},
+        {"6S by North made: the same play scores for the declarer",
+         QStringLiteral("qx|o2|") + deal + QStringLiteral("sv|o|mb|p|mb|p|mb|6S|mb|p|mb|p|mb|p|") + play,
+             "[Board \"2\"]\n"
+             "[West \"\"]\n"
+             "[North \"\"]\n"
+             "[East \"\"]\n"
+             "[South \"\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"None\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"6S\"]\n"
+             "[Result \"12\"]\n"
+             "[Room \"Open\"]\n"
+             "[Score \"NS +980\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 6S AP\n"
+             "[Play \"E\"]\n"
+             "SA S2 S3 S4\n"
+             "HK HA DA S5\n"
+             "H2 D2 DK SK\n"
+             "H3 D3 C2 SQ\n"
+             "H4 D4 C3 SJ\n"
+             "H5 D5 C4 ST\n"
+             "H6 D6 C5 S9\n"
+             "H7 D7 C6 S8\n"
+             "H8 D8 C7 S7\n"
+             "H9 D9 C8 S6\n"
+             "HT DT C9 CA\n"
+             "HJ DJ CT CK\n"
+             "HQ DQ CJ CQ\n"},
+        {"a claim after a trick and one card: the short trick is padded",
+         QStringLiteral("qx|o3|") + deal + QStringLiteral("sv|o|mb|p|mb|p|mb|6S|mb|p|mb|p|mb|p|"
+                                                           "pc|SA|pc|S2|pc|S3|pc|S4|pc|HK|pc|HA|pc|DA|pc|S5|pc|SQ|mc|11|"),
+             "[Board \"3\"]\n"
+             "[West \"\"]\n"
+             "[North \"\"]\n"
+             "[East \"\"]\n"
+             "[South \"\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"None\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"6S\"]\n"
+             "[Result \"11\"]\n"
+             "[Room \"Open\"]\n"
+             "[Score \"NS -50\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 6S AP\n"
+             "[Play \"E\"]\n"
+             "SA S2 S3 S4\n"
+             "HK HA DA S5\n"
+             "- - - SQ\n"},
+        {"lower-case cards, unknown cards, suffixes, notes, a claim and commentary, vulnerable redoubled",
+         QStringLiteral("qx|c4|pn|s1,w1,n1,e1,s2,w2,n2,e2|") + deal
+             + QStringLiteral("sv|b|mb|p|mb|p|mb|7S!|mb|d|an|penalty|mb|r|mb|p|mb|p|mb|p|"
+                              "pc|sa|pc|s2|an|low|pc|S3|pc|S4|pc|HK|pc|H?|pc|?|pc|S5|pc|SK|pc|HA|mc|9|"
+                              "at|Well @S played.|"),
+             "[Board \"4\"]\n"
+             "[West \"w2\"]\n"
+             "[North \"n2\"]\n"
+             "[East \"e2\"]\n"
+             "[South \"s2\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"All\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"7SXX\"]\n"
+             "[Result \"9\"]\n"
+             "{Well \\S played.\\n\n"
+             "}\n"
+             "[Room \"Closed\"]\n"
+             "[Score \"NS -2200\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 7S $1 X =1=\n"
+             "XX AP\n"
+             "[Note \"1:penalty\"]\n"
+             "[Play \"E\"]\n"
+             "SA S2 =1= S3 S4\n"
+             "HK H- + +\n"
+             "SK HA - S5\n"
+             "[Note \"1:low\"]\n"},
+        {"calls run together, a double after a level, a contract set by a text key",
+         QStringLiteral("qx|o5|") + deal + QStringLiteral("mb|1Dd2Nr3C!p|pc|SA|pc|C2|pc|S3|pc|S4|"
+                                                           "ah|Board 7|zz|x|nt|[Contract]3NTX:W|"),
+             "[Board \"5\"]\n"
+             "[West \"\"]\n"
+             "[North \"\"]\n"
+             "[East \"\"]\n"
+             "[South \"\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"W\"]\n"
+             "[Contract \"3NTX\"]\n"
+             "[Result \"\"]\n"
+             "[Room \"Open\"]\n"
+             "[Auction \"S\"]\n"
+             "1D X 2NT XX\n"
+             "3C $1 Pass\n"
+             "[Play \"E\"]\n"
+             "SA C2 S3 S4\n"},
+        {"boards begun by their deals, numbered by their headings",
+         QStringLiteral("pn|a,b,c,d|") + deal + QStringLiteral("ah|Board 9|mb|p|mb|p|mb|7S|mb|p|mb|p|mb|p|") + play
+             + deal + QStringLiteral("ah|Board 10|mb|1C|mb|p|mb|p|mb|p|"),
+             "[Board \"9\"]\n"
+             "[West \"b\"]\n"
+             "[North \"c\"]\n"
+             "[East \"d\"]\n"
+             "[South \"a\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"7S\"]\n"
+             "[Result \"12\"]\n"
+             "[Score \"NS -50\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 7S AP\n"
+             "[Play \"E\"]\n"
+             "SA S2 S3 S4\n"
+             "HK HA DA S5\n"
+             "H2 D2 DK SK\n"
+             "H3 D3 C2 SQ\n"
+             "H4 D4 C3 SJ\n"
+             "H5 D5 C4 ST\n"
+             "H6 D6 C5 S9\n"
+             "H7 D7 C6 S8\n"
+             "H8 D8 C7 S7\n"
+             "H9 D9 C8 S6\n"
+             "HT DT C9 CA\n"
+             "HJ DJ CT CK\n"
+             "HQ DQ CJ CQ\n"
+             "\n"
+             "[Board \"10\"]\n"
+             "[West \"b\"]\n"
+             "[North \"c\"]\n"
+             "[East \"d\"]\n"
+             "[South \"a\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"\"]\n"
+             "[Contract \"\"]\n"
+             "[Result \"\"]\n"
+             "[Auction \"S\"]\n"
+             "1C AP\n"},
+    };
+    for (const auto& c : cases) {
+        Read(c.lin);
+        CTextStore store;
+        m_doc.WriteDocumentSafe(store);
+        QByteArray bytes = store.GetBuffer();
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        const QString text = DecodeCp1252(bytes).remove(u'\r');
+        QStringList boards;
+        const qsizetype first = text.indexOf(QLatin1String("\n[")) + 1;
+        for (const QString& line : text.sliced(first).split(u'\n')) {
+            static const QStringList skipped = {QStringLiteral("[Event "), QStringLiteral("[Site "),
+                                                QStringLiteral("[Date "), QStringLiteral("[Scoring "),
+                                                QStringLiteral("[QVFlags ")};
+            if (std::none_of(skipped.begin(), skipped.end(), [&](const QString& s) { return line.startsWith(s); }))
+                boards.append(line);
+        }
+        while (!boards.isEmpty() && boards.last().isEmpty())
+            boards.removeLast();
+        EXPECT_EQ(boards.join(u'\n') + u'\n', QString::fromLatin1(c.saved)) << c.what;
+    }
+}
