@@ -72,6 +72,60 @@ void LabelNumberAndPage(QStringView label, int& number, int& page)
 
 } // namespace
 
+namespace {
+
+// What the board order compares of one board, read once: a sort compares
+// each board many times, and reads no label or Section again for it. The
+// label is a view of the board's own, valid while the label stays.
+struct CBoardOrderKey
+{
+    bool recap = false;
+    QString section;        // an empty Section sorts after every other
+    QStringView label;
+    int number = 0;
+    int page = 1;
+    int duplicate = 1;      // the number after the label's last '(', else 1
+};
+
+CBoardOrderKey BoardOrderKey(const CPBNGame& game, const QString& section)
+{
+    CBoardOrderKey key;
+    key.recap = (game.m_dwFlags & 0x400) != 0;
+    key.section = section.isEmpty() ? QString(QChar(0x7FFF)) : section;
+    key.label = game.m_strLabel.View();
+    LabelNumberAndPage(key.label.mid(std::min(section.size(), key.label.size())), key.number, key.page);
+    // Duplicate labels: the number after the last '(' ("5 Open (2)"); a label
+    // without one is the first of its kind. A label without '(' also takes
+    // part here (as 1) rather than falling through to the text comparison:
+    // otherwise "5 Open" < "5 Open (2)" < "5 Closed (3)" < "5 Open" would be
+    // a cycle, and no sort could give one order twice.
+    const qsizetype paren = key.label.lastIndexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        qsizetype pos = paren + 1;
+        key.duplicate = ReadLabelNumber(key.label, pos);
+    }
+    return key;
+}
+
+int CompareBoardOrder(const CBoardOrderKey& a, const CBoardOrderKey& b)
+{
+    if (a.recap != b.recap)
+        return a.recap ? -1 : 1;
+    if (const int c = QStringView(a.section).compare(b.section, Qt::CaseSensitive); c != 0)
+        return c < 0 ? -1 : 1;
+    if (a.number != b.number)
+        return a.number < b.number ? -1 : 1;
+    if (a.page != b.page)
+        return a.page < b.page ? -1 : 1;
+    if (a.duplicate != b.duplicate)
+        return a.duplicate < b.duplicate ? -1 : 1;
+    if (const int c = a.label.compare(b.label, Qt::CaseSensitive); c != 0)
+        return c < 0 ? -1 : 1;
+    return 0;
+}
+
+} // namespace
+
 int CompareBoardOrder(const CPBNGame& a, const CPBNGame& b)
 {
     // Each board's own Section, without the "##" that carries it on.
@@ -87,52 +141,7 @@ int CompareBoardOrder(const CPBNGame& a, const CPBNGame& b)
 
 int CompareBoardOrder(const CPBNGame& a, QString sectionA, const CPBNGame& b, QString sectionB)
 {
-    const bool recapA = (a.m_dwFlags & 0x400) != 0;
-    const bool recapB = (b.m_dwFlags & 0x400) != 0;
-    if (recapA != recapB)
-        return recapA ? -1 : 1;
-
-    const qsizetype prefixA = sectionA.size();
-    const qsizetype prefixB = sectionB.size();
-    if (sectionA.isEmpty())
-        sectionA = QString(QChar(0x7FFF));
-    if (sectionB.isEmpty())
-        sectionB = QString(QChar(0x7FFF));
-    if (const int c = QStringView(sectionA).compare(sectionB, Qt::CaseSensitive); c != 0)
-        return c < 0 ? -1 : 1;
-
-    const QStringView labelA = QStringView(a.m_strLabel).mid(std::min(prefixA, a.m_strLabel.size()));
-    const QStringView labelB = QStringView(b.m_strLabel).mid(std::min(prefixB, b.m_strLabel.size()));
-    int numberA = 0;
-    int pageA = 1;
-    int numberB = 0;
-    int pageB = 1;
-    LabelNumberAndPage(labelA, numberA, pageA);
-    LabelNumberAndPage(labelB, numberB, pageB);
-    if (numberA != numberB)
-        return numberA < numberB ? -1 : 1;
-    if (pageA != pageB)
-        return pageA < pageB ? -1 : 1;
-
-    // Duplicate labels: the number after the last '(' ("5 Open (2)"); a label
-    // without one is the first of its kind. A label without '(' also takes
-    // part here (as 1) rather than falling through to the text comparison:
-    // otherwise "5 Open" < "5 Open (2)" < "5 Closed (3)" < "5 Open" would be
-    // a cycle, and no sort could give one order twice.
-    const auto duplicateNumber = [](const QString& label) {
-        const qsizetype paren = label.lastIndexOf(QLatin1Char('('));
-        if (paren < 0)
-            return 1;
-        qsizetype pos = paren + 1;
-        return ReadLabelNumber(label, pos);
-    };
-    const int dupA = duplicateNumber(a.m_strLabel);
-    const int dupB = duplicateNumber(b.m_strLabel);
-    if (dupA != dupB)
-        return dupA < dupB ? -1 : 1;
-    if (const int c = QStringView(a.m_strLabel).compare(b.m_strLabel, Qt::CaseSensitive); c != 0)
-        return c < 0 ? -1 : 1;
-    return 0;
+    return CompareBoardOrder(BoardOrderKey(a, sectionA), BoardOrderKey(b, sectionB));
 }
 
 bool IsBlankBoard(const CPBNGame& game)
@@ -268,13 +277,16 @@ bool CQuorvelDoc::SortBoards(int& newIndex)
     QStringList sections;
     GetTagValuesAllBoards(sections, TAG_SECTION);
     std::vector<std::size_t> order(m_games.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<CBoardOrderKey> keys;
+    keys.reserve(m_games.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
+        keys.push_back(BoardOrderKey(*m_games[i], sections[qsizetype(i)]));
+    }
     // A stable sort: boards that compare equal keep their order, so sorting
     // a sorted document changes nothing.
-    std::stable_sort(order.begin(), order.end(), [this, &sections](std::size_t x, std::size_t y) {
-        return CompareBoardOrder(*m_games[x], sections[qsizetype(x)], *m_games[y], sections[qsizetype(y)]) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](std::size_t x, std::size_t y) { return CompareBoardOrder(keys[x], keys[y]) < 0; });
     bool changed = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i] != i)

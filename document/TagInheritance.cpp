@@ -8,6 +8,7 @@
 
 #include "document/QuorvelDoc.h"
 
+#include <bitset>
 #include <utility>
 
 namespace {
@@ -120,15 +121,22 @@ bool IsKeptTag(int tag)
     return IsInheritingTag(tag) && tag != TAG_QVFLAGS;
 }
 
-// Whether any board leaves the tag to an earlier one or carries it on.
-bool AnyBoardInherits(const std::vector<std::unique_ptr<CPBNGame>>& games, int tag)
+// The known tags that some board leaves to an earlier one or carries on,
+// found in one pass over each board's records: a list of many boards is
+// walked once, not once for every tag.
+std::bitset<TAG_KNOWN_COUNT> InheritedTags(const std::vector<std::unique_ptr<CPBNGame>>& games)
 {
+    std::bitset<TAG_KNOWN_COUNT> tags;
     for (const auto& game : games) {
-        const QStringView value = TagValueView(*game, tag);
-        if (value == u"#" || IsDoubleHash(value))
-            return true;
+        game->ForEachTagRecord([&tags](int tag, const CPBNTag& record) {
+            if (tag < 0 || tag >= TAG_KNOWN_COUNT || tags[std::size_t(tag)])
+                return;
+            const QStringView value = record.m_strValue.View();
+            if (value == u"#" || IsDoubleHash(value))
+                tags.set(std::size_t(tag));
+        });
     }
-    return false;
+    return tags;
 }
 
 // Sets a board's own value. An empty value before Result is the same as no
@@ -148,12 +156,15 @@ void SetOwnValue(CPBNGame& game, int tag, const QString& value)
 
 CInheritedValues::CInheritedValues(const std::vector<std::unique_ptr<CPBNGame>>& games)
 {
-    for (std::size_t i = 0; i < games.size(); ++i)
-        m_index.emplace(games[i].get(), i);
+    const std::bitset<TAG_KNOWN_COUNT> inherited = InheritedTags(games);
     for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
         // A tag that no board inherits keeps its values wherever the boards go.
-        if (!IsKeptTag(tag) || !AnyBoardInherits(games, tag))
+        if (!IsKeptTag(tag) || !inherited[std::size_t(tag)])
             continue;
+        if (m_index.empty()) {
+            for (std::size_t i = 0; i < games.size(); ++i)
+                m_index.emplace(games[i].get(), i);
+        }
         CTagValues values{tag, {}};
         values.boards.reserve(games.size());
         CWalkState state;

@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <functional>
 #include <climits>
-#include <map>
 #include <numeric>
 #include <optional>
-#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -791,6 +790,8 @@ class CBoardIndex
 public:
     explicit CBoardIndex(CQuorvelDoc& doc) : m_doc(doc)
     {
+        m_byNumber.reserve(std::size_t(doc.GetGameCount()));
+        m_bySection.reserve(std::size_t(doc.GetGameCount()));
         for (int i = 0; i < doc.GetGameCount(); ++i)
             Add(i);
     }
@@ -802,11 +803,11 @@ public:
         if (letter) {
             const auto found = m_bySection.find({number, QString(QChar(letter))});
             if (found != m_bySection.end() && !found->second.empty())
-                return *found->second.begin();
+                return found->second.front();
         } else {
             const auto found = m_byNumber.find(number);
             if (found != m_byNumber.end() && !found->second.empty())
-                return *found->second.begin();
+                return found->second.front();
         }
         m_doc.AddNumberedBoard(number, letter ? QChar(letter) : QChar());
         const int index = m_doc.GetGameCount() - 1;
@@ -820,27 +821,49 @@ public:
         CPBNGame& game = *m_doc.GetGame(index);
         int number = 0;
         const bool numbered = ReadBoardNumber(game.GetTagValue(TAG_BOARD), number);
-        if (numbered)
-            m_bySection[{number, game.GetTagValue(TAG_SECTION)}].erase(index);
+        if (numbered) {
+            std::vector<int>& from = m_bySection[{number, game.GetTagValue(TAG_SECTION)}];
+            const auto at = std::lower_bound(from.begin(), from.end(), index);
+            if (at != from.end() && *at == index)
+                from.erase(at);
+        }
         game.SetTagValue(TAG_SECTION, section, true);
         if (numbered)
-            m_bySection[{number, section}].insert(index);
+            Insert(m_bySection[{number, section}], index);
     }
 
 private:
+    struct CKeyHash
+    {
+        std::size_t operator()(const std::pair<int, QString>& key) const noexcept
+        {
+            return qHash(key.second, std::size_t(key.first));
+        }
+    };
+
+    // The indices of a key ascending: boards are mostly added after all
+    // the others.
+    static void Insert(std::vector<int>& indices, int index)
+    {
+        if (indices.empty() || indices.back() < index)
+            indices.push_back(index);
+        else if (const auto at = std::lower_bound(indices.begin(), indices.end(), index); at == indices.end() || *at != index)
+            indices.insert(at, index);
+    }
+
     void Add(int index)
     {
         const CPBNGame& game = *m_doc.GetGame(index);
         int number = 0;
         if (!ReadBoardNumber(game.GetTagValue(TAG_BOARD), number))
             return;
-        m_byNumber[number].insert(index);
-        m_bySection[{number, game.GetTagValue(TAG_SECTION)}].insert(index);
+        Insert(m_byNumber[number], index);
+        Insert(m_bySection[{number, game.GetTagValue(TAG_SECTION)}], index);
     }
 
     CQuorvelDoc& m_doc;
-    std::map<int, std::set<int>> m_byNumber;
-    std::map<std::pair<int, QString>, std::set<int>> m_bySection;
+    std::unordered_map<int, std::vector<int>> m_byNumber;
+    std::unordered_map<std::pair<int, QString>, std::vector<int>, CKeyHash> m_bySection;
 };
 
 // A Deal that holds no cards: at most the seat and colon, or nothing but
@@ -890,6 +913,48 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     };
     std::vector<CRowMove> moves;
     std::vector<std::size_t> cellIndices;
+    // Each row's Section letter, and the rows that leave the board.
+    std::vector<char16_t> letters;
+    std::vector<bool> gone;
+    // The board the rows of a letter go to from board i, made ready to take
+    // them; -1 when they stay.
+    struct CLetterTarget
+    {
+        char16_t letter;
+        int target;
+    };
+    std::vector<CLetterTarget> targets;
+    // The board's specification and columns (the cache's, which stay while
+    // the board is split).
+    QString spec;
+    const CScoreTableColumns* pColumns = nullptr;
+    const auto targetOfRows = [&](int i, int number, char16_t letter) {
+        const int target = boards.FindOrAdd(number, letter);
+        // A row whose board is its own stays where it is.
+        if (target == i)
+            return -1;
+        if (target >= specs.size())
+            specs.append(QString());
+        CPBNGame& to = *doc.GetGame(target);
+        if (specs[target].isEmpty()) {
+            to.SetTagValue(TAG_SCORETABLE, spec, true);
+            specs[target] = spec;
+        }
+        // Cells under other columns would mean something else there.
+        if (specs[target] != spec && CScoreTableColumns(specs[target]).Names() != pColumns->Names())
+            return -1;
+        if (IsDealEmpty(to.GetTagValue(TAG_DEAL))) {
+            const CPBNGame& game = *doc.GetGame(i);
+            to.SetDeal(game.GetTagValue(TAG_DEAL));
+            for (int tag : {TAG_DOUBLEDUMMYTRICKS, TAG_OPTIMUMRESULTTABLE}) {
+                const CPBNTag& source = *game.GetTagRecord(tag);
+                to.SetTagValue(tag, source.m_strValue, game.IsTagPresent(tag));
+                if (CPBNTag* copy = to.GetTagRecord(tag))
+                    copy->m_tokens = source.m_tokens;
+            }
+        }
+        return target;
+    };
     for (int i = 0; i < boardCount; ++i) {
         const int rows = startRows[std::size_t(i)];
         CPBNGame& game = *doc.GetGame(i);
@@ -897,11 +962,12 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         // A board without a number has no board of another section to go to.
         if (rows == 0 || !ReadSplitBoardNumber(game.GetTagValue(TAG_BOARD), number))
             continue;
-        const QString spec = specs.value(i);
-        const CScoreTableColumns columns = columnsCache.Get(spec);
+        spec = specs.value(i);
+        pColumns = &columnsCache.Get(spec);
+        const CScoreTableColumns& columns = *pColumns;
         const int n = columns.Count();
 
-        std::vector<char16_t> letters(static_cast<std::size_t>(rows));
+        letters.assign(std::size_t(rows), 0);
         {
             const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_SCORETABLE)->m_tokens;
             const auto cell = [&](int r, int column) {
@@ -914,42 +980,28 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         const char16_t first = letters.front();
         if (!first)
             continue;
-        const QString firstSection(QChar{first});
-        if (game.GetTagValue(TAG_SECTION) != firstSection) {
-            boards.SetSection(i, firstSection);
+        if (std::as_const(game).GetTagRecord(TAG_SECTION)->m_strValue.View() != QStringView(&first, 1)) {
+            boards.SetSection(i, QString(QChar{first}));
             changed = true;
         }
 
-        std::vector<bool> gone(static_cast<std::size_t>(rows), false);
+        gone.assign(std::size_t(rows), false);
         bool boardChanged = false;
         moves.clear();
+        targets.clear();
         for (int r = 1; r < rows; ++r) {
             const char16_t letter = letters[std::size_t(r)];
             if (letter == first)
                 continue;
-            const int target = boards.FindOrAdd(number, letter);
-            // A row whose board is its own stays where it is.
-            if (target == i)
+            // The rows of one letter all go the same way: the board is found
+            // (or made) and made ready for them by the first of them.
+            auto known = std::find_if(targets.begin(), targets.end(),
+                                      [letter](const CLetterTarget& t) { return t.letter == letter; });
+            if (known == targets.end())
+                known = targets.insert(targets.end(), CLetterTarget{letter, targetOfRows(i, number, letter)});
+            const int target = known->target;
+            if (target < 0)
                 continue;
-            if (target >= specs.size())
-                specs.append(QString());
-            CPBNGame& to = *doc.GetGame(target);
-            if (specs[target].isEmpty()) {
-                to.SetTagValue(TAG_SCORETABLE, spec, true);
-                specs[target] = spec;
-            }
-            // Cells under other columns would mean something else there.
-            if (specs[target] != spec && CScoreTableColumns(specs[target]).Names() != columns.Names())
-                continue;
-            if (IsDealEmpty(to.GetTagValue(TAG_DEAL))) {
-                to.SetDeal(game.GetTagValue(TAG_DEAL));
-                for (int tag : {TAG_DOUBLEDUMMYTRICKS, TAG_OPTIMUMRESULTTABLE}) {
-                    const CPBNTag& source = *std::as_const(game).GetTagRecord(tag);
-                    to.SetTagValue(tag, source.m_strValue, game.IsTagPresent(tag));
-                    if (CPBNTag* copy = to.GetTagRecord(tag))
-                        copy->m_tokens = source.m_tokens;
-                }
-            }
             // The row's cells move (the row leaves this board below).
             auto group = std::find_if(moves.begin(), moves.end(), [&](const CRowMove& m) { return m.target == target; });
             if (group == moves.end())

@@ -27,6 +27,10 @@ public:
     HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override;
     HRESULT Stat(STATSTG* pstatstg, DWORD grfStatFlag) override;
 
+    // The open file's descriptor, which stays this stream's.
+    int Descriptor() const { return m_fd; }
+    const QString& Path() const { return m_strPath; }
+
 private:
     CFileStream(int fd, const QString& path);
     ~CFileStream();

@@ -5,6 +5,7 @@
 
 #include "model/FileCharset.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
@@ -92,10 +93,6 @@ HRESULT Guarded(F&& body) noexcept
     }
 }
 
-// Decoding happens once the whole file has been read; bytes beyond what
-// fits the reserved block are read in steps of this size.
-constexpr ULONG kReadStep = 1 << 20;
-
 } // namespace
 
 // ---- CFilterChunk ----
@@ -138,8 +135,8 @@ HRESULT CFilterChunk::CopyValue(PROPVARIANT* pValue) const
 
 // ---- CNestrel: construction and IUnknown ----
 
-CNestrel::CNestrel()
-    : m_lex(CLex::modePbn)
+CNestrel::CNestrel(qsizetype pieceBytes, qsizetype chunkBytes)
+    : m_lex(CLex::modePbn), m_nPieceBytes(pieceBytes), m_nChunkBytes(chunkBytes)
 {
     CNestrelModule::ObjectCreated();
 }
@@ -147,6 +144,8 @@ CNestrel::CNestrel()
 CNestrel::~CNestrel()
 {
     m_chunk.Clear();
+    m_pPieces.reset();
+    m_file.close();
     if (m_pStream)
         m_pStream->Release();
     CNestrelModule::ObjectDestroyed();
@@ -210,13 +209,13 @@ HRESULT CNestrel::Load(LPCOLESTR pszFileName, DWORD /*dwMode*/)
             m_pStream->Release();
             m_pStream = nullptr;
         }
-        LoadText(nullptr);
+        LoadText(nullptr, nullptr);
         CFileStream* stream = nullptr;
         const HRESULT hr = CFileStream::Open(QString::fromUtf16(pszFileName), &stream);
         if (FAILED(hr))
             return hr;
         m_pStream = stream;
-        return LoadText(m_pStream);
+        return LoadText(m_pStream, stream);
     });
 }
 
@@ -244,7 +243,7 @@ HRESULT CNestrel::Load(IStream* pStm)
         if (m_pStream)
             m_pStream->Release();
         m_pStream = pStm;
-        return LoadText(m_pStream);
+        return LoadText(m_pStream, nullptr);
     });
 }
 
@@ -258,19 +257,27 @@ HRESULT CNestrel::GetSizeMax(ULARGE_INTEGER*)
     return E_NOTIMPL;
 }
 
-// Reads the whole stream and decodes it as the program's reader does. The
-// stream's own size is only a hint for the buffer: the text is what the
-// stream gives, so a stream shorter than it claims decodes only what it
-// gave, and one that goes on past the limit is refused there. Until a load
-// succeeds the object holds no text, so its chunks end at once.
-HRESULT CNestrel::LoadText(IStream* pStm)
+// Reads the stream and makes the pieces of its text, decoded as the
+// program's reader decodes the whole file. The stream's own size is only a
+// hint for the buffer: the text is what the stream gives, so a stream
+// shorter than it claims decodes only what it gave, and one that goes on
+// past the limit is refused there. A file is not held: its bytes are read
+// twice, a chunk at a time, once to choose the decoding and once for the
+// pieces. Until a load succeeds the object holds no text, so its chunks end
+// at once.
+HRESULT CNestrel::LoadText(IStream* pStm, CFileStream* fileStream)
 {
     m_chunk.Clear();
     m_bInitialised = false;
     m_nChunkId = 0;
     m_nTextPos = 0;
     m_lex.Reset(QStringView(), CLex::modePbn);
-    m_strText = QString();
+    m_pPieces.reset();
+    m_bLoaded = false;
+    m_strPiece = QString();
+    m_bytes = QByteArray();
+    m_file.close();
+    m_strPath.clear();
     if (!pStm)
         return S_OK;
 
@@ -305,6 +312,30 @@ HRESULT CNestrel::LoadText(IStream* pStm)
     if (LooksLikeUtf16(QByteArrayView(head, total)))
         return E_FAIL;
 
+    if (fileStream) {
+        if (!m_file.open(fileStream->Descriptor(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle))
+            return E_FAIL;
+        m_strPath = fileStream->Path();
+        try {
+            StartPieces();
+        } catch (const CFileTooLargeException&) {
+            m_file.close();
+            return E_OUTOFMEMORY;
+        } catch (const CFileChangedException&) {
+            m_file.close();
+            return E_FAIL;
+        } catch (const CFileException&) {
+            m_file.close();
+            return STG_E_READFAULT;
+        } catch (...) {
+            m_file.close();
+            throw;
+        }
+        m_bLoaded = true;
+        return S_OK;
+    }
+
     QByteArray bytes;
     bytes.reserve(std::max(qsizetype(stat.cbSize), total));
     bytes.append(head, total);
@@ -337,12 +368,51 @@ HRESULT CNestrel::LoadText(IStream* pStm)
         if (got == 0)
             break;
     }
-
-    QString text = DecodeFileText(bytes, QString());
-    bytes = QByteArray();
-    m_strText = std::move(text);
-    m_lex.Reset(m_strText, CLex::modePbn);
+    m_bytes = std::move(bytes);
+    try {
+        StartPieces();
+    } catch (...) {
+        m_bytes = QByteArray();
+        throw;
+    }
+    m_bLoaded = true;
     return S_OK;
+}
+
+void CNestrel::StartPieces()
+{
+    m_pPieces.reset();
+    m_lex.Reset(QStringView(), CLex::modePbn);
+    if (m_file.isOpen())
+        m_pPieces = std::make_unique<CFileTextPieces>(m_file, m_strPath, m_nPieceBytes, kMaxFileSize - 1,
+                                                      m_nChunkBytes);
+    else
+        m_pPieces = std::make_unique<CFileTextPieces>(m_bytes, QString(), m_nPieceBytes);
+    m_bPiecesUsed = false;
+}
+
+bool CNestrel::NextPiece()
+{
+    if (!m_pPieces)
+        return false;
+    m_bPiecesUsed = true;
+    bool more = false;
+    try {
+        more = m_pPieces->Next(m_strPiece);
+    } catch (...) {
+        // A file that changed or failed since it was loaded gives no more.
+        m_pPieces.reset();
+        m_lex.Reset(QStringView(), CLex::modePbn);
+        throw;
+    }
+    if (!more) {
+        // The last piece was read: nothing is held for the rest.
+        m_pPieces.reset();
+        m_lex.Reset(QStringView(), CLex::modePbn);
+        return false;
+    }
+    m_lex.Reset(m_strPiece, CLex::modePbn);
+    return true;
 }
 
 // ---- IFilter ----
@@ -364,7 +434,12 @@ void CNestrel::OnInit()
     m_nChunkId = 0;
     m_nTextPos = 0;
     m_chunk.Clear();
-    m_lex.Reset(m_strText, CLex::modePbn);
+    m_bInitialised = false;
+    // The pieces start again from the text's start: made again once one has
+    // been taken (a file's are made from what it holds now).
+    if (m_bLoaded && (m_bPiecesUsed || !m_pPieces))
+        StartPieces();
+    m_lex.Reset(QStringView(), CLex::modePbn);
     m_bInitialised = true;
 }
 
@@ -492,8 +567,12 @@ HRESULT CNestrel::GetNextChunkValue(CFilterChunk& chunk)
     int tag = kUnknownTag;
     for (;;) {
         const int kind = m_lex.GetToken();
-        if (kind == CLex::kindEnd)
+        if (kind == CLex::kindEnd) {
+            // Pieces end between boards: the next goes on where this one ended.
+            if (NextPiece())
+                continue;
             return FILTER_E_END_OF_CHUNKS;
+        }
         if (kind == CLex::kindEmptyLine) {
             state = betweenTags;
             tag = kUnknownTag;

@@ -13,10 +13,16 @@
 
 #include "model/Lex.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
 #include <atomic>
+#include <memory>
+
+class CFileStream;
+class CFileTextPieces;
 
 // The current chunk: its description, its value and the text the value
 // points at.
@@ -45,12 +51,17 @@ public:
 class CNestrel final : public IFilter, public IPersistFile, public IPersistStream
 {
 public:
-    // Above the limit a file is not read: the text of the whole file is held.
+    // Above the limit a file is not read: a stream's bytes are held whole.
     static constexpr qint64 kMaxFileSize = qint64(1) << 30;
     // Index of a name that is not in the tag table.
     static constexpr int kUnknownTag = 63;
+    // The text is decoded and lexed a piece of about this many bytes at a
+    // time, cut between boards, so that time and memory per board stay the
+    // same whatever the file's size; a file is read a chunk at a time.
+    static constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
+    static constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
 
-    CNestrel();
+    explicit CNestrel(qsizetype pieceBytes = kPieceBytes, qsizetype chunkBytes = kChunkBytes);
     CNestrel(const CNestrel&) = delete;
     CNestrel& operator=(const CNestrel&) = delete;
 
@@ -90,7 +101,13 @@ public:
 private:
     ~CNestrel();
 
-    HRESULT LoadText(IStream* pStm);
+    // Reads the stream (the file of fileStream when it is one) and makes
+    // the pieces of its text.
+    HRESULT LoadText(IStream* pStm, CFileStream* fileStream);
+    // The pieces of the loaded text from its start.
+    void StartPieces();
+    // The next piece into the lexer; false after the last one.
+    bool NextPiece();
     void OnInit();
     HRESULT GetNextChunkValue(CFilterChunk& chunk);
     // Skips tokens up to the next one that starts with '[', and sets the
@@ -103,7 +120,18 @@ private:
     qsizetype m_nTextPos = 0;
     CFilterChunk m_chunk;
     CLex m_lex;
-    QString m_strText;
+    // The loaded text: a stream's bytes, or the file the pieces are read
+    // from (on the descriptor its stream holds); the pieces still to come
+    // and the one the lexer reads.
+    qsizetype m_nPieceBytes;
+    qsizetype m_nChunkBytes;
+    QByteArray m_bytes;
+    QFile m_file;
+    QString m_strPath;
+    bool m_bLoaded = false;
+    bool m_bPiecesUsed = false;     // a piece was taken since the pieces were made
+    std::unique_ptr<CFileTextPieces> m_pPieces;
+    QString m_strPiece;
 
     bool m_bInitialised = false;    // Init since the last Load
     std::atomic<ULONG> m_nRefs{1};

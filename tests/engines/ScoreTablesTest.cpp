@@ -415,4 +415,272 @@ TEST_F(ScoreTablesTest, SplitRowsWithoutALetterOtherSpecificationsAndBoardsWitho
     EXPECT_FALSE(m_doc.IsModified());
 }
 
+// The boards of SplitOfOddTablesWritesTheSameDocument after the split.
+const char kSplitOfOddTables[] = R"PBN([Event ""]
+[Site ""]
+[Date ""]
+[Board "1"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "A"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+A 1 420 2
+A 2 170 1
+- 9 10 0
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "2"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal ""]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[QVFlags "1f"]
+[Section "A"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+A 1 10 1
+A 2 30 1
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "3"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "A"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+A 1 10 1
+A 2 20 0
+A 3 20 0
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "4"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "A"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+A 1 10 1
+[Note "1:x"]
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "1"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "B"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+B 1 {a comment}
+50 0
+B 2 450 1
+3 B 3 -
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "2"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "B"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+B 7 10 1
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "2"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "E"]
+[Vulnerable "NS"]
+[Deal ""]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[QVFlags "1f"]
+[Section "B"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+B 1 20 0
+B 2 40 0
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "3"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "B"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+B 1 10 1
+B 2 5 1
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "4"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "W"]
+[Vulnerable "All"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "B"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+B 1 20 0
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "1"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "C"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+C 9 10 1
+C 4 100 1
+C 5 $1 -
+
+[Event ""]
+[Site ""]
+[Date ""]
+[Board "2"]
+[West ""]
+[North ""]
+[East ""]
+[South ""]
+[Dealer "E"]
+[Vulnerable "NS"]
+[Deal "N:AKQJ.AKQ.AKQ.AKQ T98.JT9.JT9.JT98 765.876.876.7654 432.5432.5432.32"]
+[Scoring ""]
+[Declarer ""]
+[Contract ""]
+[Result ""]
+[DoubleDummyTricks "88995544330022114444bbbb"]
+[QVFlags "1f"]
+[Section "C"]
+[ScoreTable "Section;PairId_NS;Score_NS;MP_NS"]
+C 7 20 0
+)PBN";
+
+// Boards whose tables are not plain rows: cells with commentary, a note
+// reference or a suffix, a short last row, rows of several sections in
+// turn, rows without a letter, boards of a number in several places of the
+// list, Section values carried on with "##" and repeated with "#", and
+// labels that repeat. The split writes exactly this document, as it always
+// has.
+TEST_F(ScoreTablesTest, SplitOfOddTablesWritesTheSameDocument)
+{
+    const QString spec = QStringLiteral("Section;PairId_NS;Score_NS;MP_NS");
+    Load({ScoreBoard("1", "", {"A 1 420 2", "B 1 {a comment} 50 0", "C 4 100 1", "A 2 170 1", "B 2 450 1",
+                               "- 9 10 0", "C 5 $1 - 3", "B 3"},
+                     spec),
+          ScoreBoard("2", "##A", {"A 1 10 1", "B 1 20 0", "A 2 30 1", "B 2 40 0"}, spec, QString()),
+          ScoreBoard("2", "#", {"B 7 10 1", "C 7 20 0"}, spec),
+          ScoreBoard("1", "C", {"C 9 10 1"}, spec, QString()),
+          ScoreBoard("3", "", {"A 1 10 1", "A 2 20 0"}, spec),
+          ScoreBoard("3", "", {"B 1 10 1", "A 3 20 0", "B 2 5 1"}, spec),
+          ScoreBoard("4", "", {"A 1 10 1", "B 1 [Note \"1:x\"] 20 0"}, spec)},
+         2);
+    m_doc.OnSplitScoreSections();
+    const QString text = Text();
+    EXPECT_EQ(text.mid(text.indexOf(QLatin1String("[Event"))), QString::fromUtf8(kSplitOfOddTables).replace(u'\n', QLatin1String("\r\n")));
+}
+
 } // namespace
