@@ -447,9 +447,8 @@ public:
     // The auto-scroll timer ticked while something is dragged over the
     // window: scrolls on at the edge; false when no drag is over it.
     bool OnDragScrollTimer();
-    // Whether a card drag is under way and which card.
+    // Whether a card drag is under way (the card is GetDraggedCard()).
     bool IsCardDragValid() const { return m_bDragCardValid; }
-    const CCardSelection& GetDraggedCard() const { return m_dragCard; }
     const CCardSelection& GetDropTargetCard() const { return m_dropCard; }
     bool IsDropTargetCardValid() const { return m_bDropCardValid; }
     // ---- View commands ----
@@ -692,9 +691,10 @@ public:
     // played when it may be played now.
     void OnUpdatePlayCard(CCmdUI& cmdUI);
     void OnPlayCard();
-    // The card picked by the mouse (a press, a double click or the context
-    // menu) and whether it may be played now.
-    CCardSelection& GetDraggedCard() { return m_draggedCard; }
+    // The card picked by the mouse and whether it may be played now: the
+    // card of a drag under way, of a double click, or under the context
+    // menu's point for Play Card. One record serves them all.
+    const CCardSelection& GetDraggedCard() const { return m_draggedCard; }
     QPoint GetContextMenuPoint() const { return m_ptContextMenu; }
     const QPoint& GetLastPopupPoint() const { return m_ptLastPopup; }
     void ResetLastPopupPoint() { m_ptLastPopup = QPoint(0, 0); }
@@ -720,7 +720,7 @@ private:
     QPoint m_ptContextMenu;
     bool m_bContextNote = false;        // the note when no main frame keeps it
     bool m_bRightMenuPending = false;   // the release of the right button opens the menu
-    CCardSelection m_draggedCard;
+    CCardSelection m_draggedCard;       // the card picked by the mouse
 
 private:
     // ---- Drag and drop ----
@@ -735,7 +735,6 @@ private:
     bool m_bDragOver = false;                   // something is dragged over the window
     QPoint m_ptDragOver;                        // where, in client coordinates
     CRect m_rcDropCaret;                        // the drop caret, page coordinates
-    CCardSelection m_dragCard;                  // the card dragged out of a hand
     CCardSelection m_dropCard;                  // the card it would be swapped with
     bool m_bDragCardValid = false;
     bool m_bDropCardValid = false;

@@ -138,11 +138,11 @@ bool CEditingView::DragCard(int x, int y)
         return false;
     UpdateCardLegality(card, &doc);
     HideHoverPopup();
-    m_dragCard = card;
+    m_draggedCard = card;
     m_bDragCardValid = true;
     m_dropCard.Clear();
     m_bDropCardValid = false;
-    InvalidateCardRect(m_dragCard);
+    InvalidateCardRect(m_draggedCard);
 
     QByteArray code(4, '\0');
     qToLittleEndian<qint32>(card.m_nCard, code.data());
@@ -157,12 +157,12 @@ bool CEditingView::DragCard(int x, int y)
     m_pCardDragData = nullptr;
 
     if (m_bDragCardValid)
-        InvalidateCardRect(m_dragCard);
+        InvalidateCardRect(m_draggedCard);
     if (m_bDropCardValid)
         InvalidateCardRect(m_dropCard);
     m_bDragCardValid = false;
     m_bDropCardValid = false;
-    m_dragCard.Clear();
+    m_draggedCard.Clear();
     m_dropCard.Clear();
     return EffectOfAction(action) != DROPEFFECT_NONE;
 }
@@ -171,7 +171,7 @@ QSize CEditingView::DrawDraggedCard(QPainter* painter, const QColor& background)
 {
     if (!m_bDragCardValid)
         return {};
-    const QString text = CardCodeToString(m_dragCard.m_nCard);
+    const QString text = CardCodeToString(m_draggedCard.m_nCard);
     if (text.isEmpty())
         return {};
     // The card as the play record writes one: suit symbol and rank in the
@@ -295,7 +295,7 @@ int CEditingView::OnDragOver(const QMimeData* data, Qt::KeyboardModifiers modifi
         const QPoint page = point + QPoint(scroll.x, scroll.y);
         CCardSelection target;
         bool found = hit.m_nSlot == m_nCurrentSlot && CardHitTest(&target, page.x(), page.y());
-        if (found && target.m_nSeat == m_dragCard.m_nSeat)
+        if (found && target.m_nSeat == m_draggedCard.m_nSeat)
             found = false;
         if (found && IsNextToPlayShown(nullptr))
             found = false;
@@ -303,7 +303,7 @@ int CEditingView::OnDragOver(const QMimeData* data, Qt::KeyboardModifiers modifi
         DrawDropCaret(false);
         if (found)
             effect = allowedEffects & DROPEFFECT_MOVE;
-        else if (m_dragCard.m_nPlayable == 1 && IsPlayKind(kind))
+        else if (m_draggedCard.m_nPlayable == 1 && IsPlayKind(kind))
             effect = allowedEffects & DROPEFFECT_COPY;
     } else {
         DrawDropCaret(false);
@@ -382,7 +382,7 @@ int CEditingView::DoDrop(const QMimeData* data, int effect, const QPoint& point)
     if (OffersCard(*data) && data == m_pCardDragData && m_bDragCardValid) {
         int done = DROPEFFECT_NONE;
         if (m_bDropCardValid) {
-            doc.SwapCards(m_dragCard, m_dropCard);
+            doc.SwapCards(m_draggedCard, m_dropCard);
             done = effect;
         } else if (IsPlayKind(kind) && PlayDraggedCard()) {
             done = effect;
@@ -470,9 +470,9 @@ bool CEditingView::PlayDraggedCard()
     if (!m_bDragCardValid)
         return false;
     CQuorvelDoc& doc = GetDocument();
-    if (UpdateCardLegality(m_dragCard, &doc) != 1)
+    if (UpdateCardLegality(m_draggedCard, &doc) != 1)
         return false;
-    return doc.PlayCard(m_dragCard);
+    return doc.PlayCard(m_draggedCard);
 }
 
 // ---- What a drag shows ----
@@ -525,7 +525,7 @@ void CEditingView::PaintDragFeedback(QPainter& painter)
             painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()).translated(offset), Qt::black);
     };
     if (m_bDragCardValid)
-        invert(ToRect(m_dragCard.m_rcCard));
+        invert(ToRect(m_draggedCard.m_rcCard));
     if (m_bDropCardValid)
         invert(ToRect(m_dropCard.m_rcCard));
     if ((m_viewFlags & VF_DROP_CARET) && m_rcDropCaret.Height() > 0)

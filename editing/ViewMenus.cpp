@@ -653,6 +653,12 @@ void CEditingView::OnSelectBoard()
 
 void CEditingView::OnUpdatePlayCard(CCmdUI& cmdUI)
 {
+    // A card drag under way holds its card in the same record: it is left
+    // alone, and Play Card waits for the drag to end.
+    if (m_bDragCardValid) {
+        cmdUI.Enable(false);
+        return;
+    }
     CQuorvelDoc& doc = GetDocument();
     m_draggedCard.Clear();
     bool playable = false;

@@ -7,6 +7,7 @@
 
 #include "EditingFixture.h"
 
+#include "document/CmdUI.h"
 #include "document/InsertBoards.h"
 #include "model/Cards.h"
 #include "model/PlayState.h"
@@ -460,6 +461,60 @@ TEST_F(DragDrop, CardOverTheFinalCommentaryIsPlayedOnlyWhenLegal)
         EXPECT_EQ(overEffect, c.played ? DROPEFFECT_COPY : DROPEFFECT_NONE);
         EXPECT_EQ(Game().GetTagValue(TAG_PLAY) != before, c.played);
     }
+}
+
+// The context menu's Play Card, the right-button drag and the drop read
+// one record of the picked card: inside the drag it is the dragged card
+// (Play Card's update handler leaves it alone), the drop plays it, and
+// afterwards Play Card finds nothing left to play.
+TEST_F(DragDrop, RightDraggedCardAndPlayCardShareOneRecord)
+{
+    // South declares: West leads, so any West card may be played.
+    CCardSelection menuCard;
+    CCardSelection dragged;
+    const std::optional<QPoint> menuAt = CardOfSeat(3, &menuCard, 1);
+    const std::optional<QPoint> from = CardOfSeat(3, &dragged, 0);
+    ASSERT_TRUE(menuAt && from);
+    ASSERT_NE(menuCard.m_nCard, dragged.m_nCard);
+    Qt::MouseButtons buttons = Qt::NoButton;
+    view.m_mouseButtons = [&] { return buttons; };
+    int menus = 0;
+    const ScopedDialogHook noMenu({}, [&](QWidget&) { return ++menus, 0; });
+
+    // The menu over one West card: Play Card's update handler picks it.
+    view.OnContextMenu(widget.viewport()->mapToGlobal(ToClient(*menuAt)));
+    CCmdUI before(CEditingView::ID_PLAY_CARD);
+    view.OnUpdatePlayCard(before);
+    EXPECT_TRUE(before.m_bEnabled);
+    EXPECT_EQ(view.GetDraggedCard().m_nCard, menuCard.m_nCard);
+
+    // Another West card dragged with the right button over the Final
+    // commentary.
+    const int tokens = Game().GetTokenCount(TAG_PLAY);
+    bool insideChecked = false;
+    const ScopedDialogHook drop({}, {}, [&](QDrag& drag) {
+        EXPECT_TRUE(view.IsCardDragValid());
+        EXPECT_EQ(view.GetDraggedCard().m_nCard, dragged.m_nCard);
+        CCmdUI during(CEditingView::ID_PLAY_CARD);
+        view.OnUpdatePlayCard(during);
+        EXPECT_FALSE(during.m_bEnabled);
+        EXPECT_EQ(view.GetDraggedCard().m_nCard, dragged.m_nCard);
+        insideChecked = true;
+        // Dropped without the drop menu: the record is what is under test.
+        return DropAt(*drag.mimeData(), PointOfChar(kFinal, 2));
+    });
+    buttons = Qt::RightButton;
+    view.OnRButtonDown(Qt::NoModifier, ToClient(*from));
+    buttons = Qt::NoButton;
+    view.OnRButtonUp(Qt::NoModifier, ToClient(*from));
+    EXPECT_TRUE(insideChecked);
+    EXPECT_EQ(menus, 1);    // the drag's release opens no menu
+    EXPECT_EQ(Game().GetTokenCount(TAG_PLAY), tokens + 1);
+    EXPECT_FALSE(view.GetDraggedCard().m_bSelected);
+
+    // Play Card run without its update handler has nothing to play.
+    view.OnPlayCard();
+    EXPECT_EQ(Game().GetTokenCount(TAG_PLAY), tokens + 1);
 }
 
 TEST_F(DragDrop, ACardFromAnywhereElseIsRefused)
