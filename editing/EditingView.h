@@ -347,9 +347,11 @@ public:
 
     // ---- Spelling and characters ----
     enum : int { ID_CORRECT_SPELLING = 32907, ID_COMPLETE_WORD = 33047, ID_INSERT_CHARACTER = 32984 };
-    // The widget that shows this view: the parent of its dialogs and where
-    // the Complete Word list is placed; null without one.
-    QWidget* m_pWidget = nullptr;
+    // The widget that shows this view (a scroll area whose viewport is the
+    // client area): the parent of its dialogs and where the Complete Word
+    // list is placed; null without one. Popups and menus take the client
+    // area from it (GetClientWidget).
+    QPointer<QWidget> m_pWidget;
     // The spelling checker once the loader has built it; null before.
     CSpellCheck* GetSpellCheck() const;
     // The misspelled words of the current board's texts, and whether every
@@ -616,11 +618,11 @@ public:
         std::function<void(bool)> setContextNote;
     };
     CMenuServices m_menuServices;
-    // The widget the view is shown in: popups open on its screen and its
-    // points map to the screen. Null without one (points are then screen
-    // points).
-    void SetHostWidget(QWidget* widget);
-    QWidget* GetHostWidget() const;
+    // The widget whose points are the view's client points: the viewport
+    // of m_pWidget (m_pWidget itself when it is no scroll area). Popups
+    // open on its screen and its points map to the screen. Null without a
+    // widget (points are then screen points).
+    QWidget* GetClientWidget() const;
     // The hover popup window, made on first use.
     CHoverPopup& GetHoverPopup();
     bool IsHoverPopupShown() const;
@@ -711,7 +713,6 @@ private:
     // Tracks a menu at a screen point and runs the command chosen.
     void TrackContextMenu(QMenu& menu, const QPoint& globalPoint);
 
-    QPointer<QWidget> m_pHostWidget;
     QPoint m_ptLastPopup;
     int m_nLastAuctionToken = -1;
     int m_nLastHandSeat = -1;
