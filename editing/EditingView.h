@@ -561,6 +561,10 @@ private:
     // After a display change of the current board: its measured sizes go,
     // the document is modified and the view laid out again.
     void AfterDisplayChange();
+    // After a zoom change (a fixed zoom or Fit Window): the current board is
+    // measured and the view laid out and painted again at the new zoom; a
+    // scroll position the layout moved is noted.
+    void RelayoutForZoom();
     // Ends full screen: the frame, its bars and the zoom as they were.
     void LeaveFullScreen();
 
