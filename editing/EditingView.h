@@ -496,8 +496,10 @@ public:
     // Diagram font is the Hand Record font on the hand-record page): Apply
     // and OK each store a changed font as an undo step named after the
     // dialog; a face that no TrueType or OpenType file stands for is
-    // refused with a message and changes nothing. Returns whether OK ended
-    // the dialog. parent owns the dialog (null: the frame window).
+    // refused with a message and changes nothing. Help opens the topic of
+    // the font's command (of the Card Table page for its font) and leaves
+    // the dialog open. Returns whether OK ended the dialog. parent owns the
+    // dialog (null: the frame window).
     bool ChooseViewFont(int fontIndex, const QString& title, QWidget* parent = nullptr);
     void OnFontCommand(int id);
     // Checks and stores the dialog's current font; applyLabel is added to
@@ -571,6 +573,7 @@ private:
     QFontDialog* m_pFontDialog = nullptr;
     QString m_strFontTitle;
     int m_nFontIndex = 0;
+    unsigned m_nFontHelpContext = 0;   // the help topic of the dialog
     QString m_strFontShownFamily;       // the family the dialog opened with
     QWidget* m_pFontOwner = nullptr;
     int m_nFontChanges = 0;
