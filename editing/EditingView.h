@@ -68,7 +68,9 @@ public:
     // true when a selecting drag begins (the caller then captures the mouse
     // and sets the drag state); DragSelectTo moves the selection's caret end
     // while the button is held; EndSelectDrag stores the final selection when
-    // the button is released.
+    // the button is released. A click inside the selection leaves it as it
+    // is: a move of the mouse with the button held drags the selected text
+    // (MoveWithTextDragPress), a release puts the caret at the point.
     virtual bool ClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift);
     virtual bool DoubleClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift);
     virtual void DragSelectTo(const QPoint& pagePoint);
@@ -601,6 +603,31 @@ private:
     bool GetSectionOrigin(int section, int slot, QPoint& origin);
     // Where the mouse was last seen, for the auto-scroll timer.
     QPoint m_ptLastMouse;
+    // A left press inside the selection, waiting to become a text drag or
+    // a click.
+    struct CTextDragPress
+    {
+        int kind = HIT_NOTHING;
+        int slot = -1;
+        int index = 0;
+        bool pastEnd = false;
+        QPoint point;       // page coordinates
+    };
+    CTextDragPress m_textDragPress;
+    bool m_bTextDragPending = false;
+    // The caret at a character of a commentary, the selection's highlight
+    // taken away.
+    void PlaceCaretInCommentary(int kind, int slot, int index, bool pastEnd);
+
+public:
+    // The mouse at a page point after a press inside the selection: with
+    // the button held and moved far enough the selected text is dragged; a
+    // release, or a drag that did not take place, puts the caret where the
+    // press was. False when no such press waits.
+    bool MoveWithTextDragPress(const QPoint& pagePoint, bool buttonHeld);
+    bool IsTextDragPending() const { return m_bTextDragPending; }
+
+private:
 
 public:
     // ---- Hover popups and context menus ----

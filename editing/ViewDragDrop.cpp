@@ -21,6 +21,7 @@
 #include "widgets/DropMenu.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QtEndian>
 #include <QtGui/QColor>
 #include <QtGui/QCursor>
@@ -108,16 +109,23 @@ bool CEditingView::DragText(const CHitInfo& hit)
     m_nDragSlot = hit.m_nSlot;
     m_viewFlags &= ~std::uint32_t(VF_DROPPED_HERE);
 
+    // The drag belongs to Qt once it ran: another program may ask for the
+    // data after the drop, until it says it is done, and Qt lets the drag
+    // go then.
     auto* drag = new QDrag(this);
+    QPointer<CQVDataSource> data = source.get();
     drag->setMimeData(source.release());
     const Qt::DropAction action = RunDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    *live = false;
-    drag->deleteLater();
     const int effect = EffectOfAction(action);
+    const bool droppedHere = (m_viewFlags & VF_DROPPED_HERE) != 0;
+    // Another program may ask for the data after its drop: it gets the text
+    // as it was dragged, whatever happens to the selection from now on.
+    if (data && effect != DROPEFFECT_NONE && !droppedHere)
+        data->RenderAll();
+    *live = false;
 
     // Moved into another program: the text leaves its commentary, as one
     // undo step. A move within this view already did it all.
-    const bool droppedHere = (m_viewFlags & VF_DROPPED_HERE) != 0;
     m_nDragState = HIT_NOTHING;
     m_nDragSlot = -1;
     if (effect == DROPEFFECT_MOVE && !droppedHere) {
@@ -148,12 +156,11 @@ bool CEditingView::DragCard(int x, int y)
     qToLittleEndian<qint32>(card.m_nCard, code.data());
     auto source = std::make_unique<CQVDataSource>();
     source->CacheData(QLatin1String(kCardMimeType), code);
-    auto* drag = new QDrag(this);
+    auto* drag = new QDrag(this);     // Qt's once it ran, as for text
     m_pCardDragData = source.get();
     drag->setMimeData(source.release());
     LoadDragCursors(*drag);
     const Qt::DropAction action = RunDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    drag->deleteLater();
     m_pCardDragData = nullptr;
 
     if (m_bDragCardValid)

@@ -319,7 +319,10 @@ TEST_F(DragDrop, CancelledOrCopiedOutChangesNothing)
     }
 }
 
-TEST_F(DragDrop, DataRenderedAfterTheDragIsRefused)
+// Another program may ask for the data after its drop (the window system
+// hands it over then): it gets the text as it was dragged, never whatever
+// is selected by then, though the moved text has left its commentary.
+TEST_F(DragDrop, DataAskedForAfterTheDragIsTheTextDragged)
 {
     Place(kFinal, 0, 6);
     QPointer<QMimeData> kept;
@@ -327,10 +330,61 @@ TEST_F(DragDrop, DataRenderedAfterTheDragIsRefused)
         kept = drag.mimeData();
         return Qt::MoveAction;
     });
-    DragSelectedText();
-    // A late request must not hand out whatever text is selected by then.
-    if (kept) {
-        EXPECT_TRUE(kept->data(QStringLiteral("text/plain")).isEmpty());
+    EXPECT_TRUE(DragSelectedText());
+    ASSERT_FALSE(Stored(kFinal).startsWith(QStringLiteral("Final ")));
+    Place(kFinal, 0, 4);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data(QStringLiteral("text/plain")), QByteArray("Final "));
+    EXPECT_TRUE(kept->data(QStringLiteral("text/x-qvtext")).contains("Final"));
+}
+
+// A left press inside the selection: a move with the button held past the
+// drag distance drags the text; a release without one, or a drag that is
+// cancelled, puts the caret where the press was.
+TEST_F(DragDrop, LeftPressInsideTheSelectionDragsOnceTheMouseMoves)
+{
+    struct CCase
+    {
+        int moveBy;         // pixels moved with the button held
+        bool drop;          // the drag is dropped before "that", else cancelled
+        int drags;
+        const char* start;  // how the commentary starts afterwards
+        bool caretAtPress;
+    };
+    const int far = QApplication::startDragDistance() + 4;
+    const CCase cases[] = {
+        {0, true, 0, "Final words that", true},
+        {1, true, 0, "Final words that", true},
+        {far, true, 1, "words Final that", false},
+        {far, false, 1, "Final words that", true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.moveBy);
+        SetUp();
+        drags = 0;
+        const int that = Stored(kFinal).indexOf(QStringLiteral("that"));
+        Place(kFinal, 0, 6);
+        Qt::MouseButtons buttons = Qt::LeftButton;
+        view.m_mouseButtons = [&] { return buttons; };
+        const auto hook = c.drop ? DropDragsAt([&] { return PointOfChar(kFinal, that); })
+                                 : DropDragsAt([&] { return QPoint(-50, -50); });
+        const QPoint press = PointOfChar(kFinal, 2);
+        view.OnLButtonDown(Qt::NoModifier, press);
+        // The press alone leaves the selection to be dragged.
+        EXPECT_EQ(Selection().m_nAnchor, 0);
+        EXPECT_EQ(Selection().m_nCaret, 6);
+        if (c.moveBy > 0)
+            view.OnMouseMove(Qt::NoModifier, press + QPoint(c.moveBy, 0));
+        buttons = Qt::NoButton;
+        view.OnLButtonUp(Qt::NoModifier, press + QPoint(c.moveBy, 0));
+        EXPECT_EQ(drags, c.drags);
+        EXPECT_TRUE(Stored(kFinal).startsWith(QLatin1String(c.start))) << Stored(kFinal).toStdString();
+        EXPECT_FALSE(view.IsTextDragPending());
+        if (c.caretAtPress) {
+            EXPECT_EQ(Selection().m_nAnchor, 2);
+            EXPECT_EQ(Selection().m_nCaret, 2);
+        }
+        EXPECT_EQ(view.m_nDragState, CEditingView::HIT_NOTHING);
     }
 }
 
