@@ -231,10 +231,6 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     m_pFlashTimer->setSingleShot(true);
     QObject::connect(m_pFlashTimer, &QTimer::timeout, this, [this] { EndDebugFlash(); });
 
-    // ---- Hover popups and context menus ----
-    // The popups open on the viewport's screen, at its points.
-    if (CEditingView* editing = GetEditingView())
-        editing->SetHostWidget(viewport());
     // ---- Drag and drop ----
     viewport()->setAcceptDrops(true);
 

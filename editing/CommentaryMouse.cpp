@@ -5,6 +5,8 @@
 #include "document/QuorvelDoc.h"
 #include "view/TextLayoutState.h"
 
+#include <QtWidgets/QApplication>
+
 #include <algorithm>
 
 bool CEditingView::CharAtPagePoint(int kind, int slot, const QPoint& pagePoint, int& index, bool& pastEnd)
@@ -30,10 +32,10 @@ bool CEditingView::ClickInCommentary(int kind, int slot, const QPoint& pagePoint
     bool pastEnd = false;
     if (!CharAtPagePoint(kind, slot, pagePoint, index, pastEnd))
         return false;
+    m_bTextDragPending = false;
     CTextLayout* layout = GetCommentary(kind, slot);
     const CTextLayoutState& state = CTextLayoutState::Of(*layout);
     CTextSelection selection = old;
-    bool inside = false;
     if (shift) {
         selection.m_nCaret = index;
         selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
@@ -44,26 +46,61 @@ bool CEditingView::ClickInCommentary(int kind, int slot, const QPoint& pagePoint
     } else {
         const int lo = std::min(old.m_nAnchor, old.m_nCaret);
         const int hi = std::max(old.m_nAnchor, old.m_nCaret);
-        inside = kind == old.m_nSection && lo < hi && index >= lo && index < hi;
-        UnhighlightSelection();
-        if (kind != old.m_nSection)
-            InvalidateShowHide();
-        selection = CTextSelection{};
-        selection.m_nSection = kind;
-        selection.m_nAnchor = selection.m_nCaret = selection.m_nOrigin = index;
-        selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
-        state.UpdateSelectionFormat(selection);
-        m_nLastTypingPos = -1;
-        SetTextSelection(selection, true);
-        if (inside) {
-            UpdateCaret();
+        if (kind == old.m_nSection && lo < hi && index >= lo && index < hi) {
+            // A press inside the selection: moving the mouse with the
+            // button held drags the selected text; letting go where it was
+            // pressed puts the caret there (OnMouseMove, OnLButtonUp).
+            m_textDragPress = CTextDragPress{kind, slot, index, pastEnd, pagePoint};
+            m_bTextDragPending = true;
             return false;
         }
+        PlaceCaretInCommentary(kind, slot, index, pastEnd);
     }
     if (m_viewFlags & VF_CARET_SHOWN) {
         GetWindow().ShowCaret(false);
         m_viewFlags &= ~std::uint32_t(VF_CARET_SHOWN);
     }
+    return true;
+}
+
+void CEditingView::PlaceCaretInCommentary(int kind, int slot, int index, bool pastEnd)
+{
+    CTextLayout* layout = GetCommentary(kind, slot);
+    if (!layout)
+        return;
+    const CTextLayoutState& state = CTextLayoutState::Of(*layout);
+    const CTextSelection old = GetDocument().m_selection;
+    UnhighlightSelection();
+    if (kind != old.m_nSection)
+        InvalidateShowHide();
+    CTextSelection selection;
+    selection.m_nSection = kind;
+    selection.m_nAnchor = selection.m_nCaret = selection.m_nOrigin =
+        std::clamp(index, 0, static_cast<int>(state.m_chars.size()));
+    selection.m_bCaretAtLineEnd = pastEnd ? 1 : 0;
+    state.UpdateSelectionFormat(selection);
+    m_nLastTypingPos = -1;
+    SetTextSelection(selection, true);
+}
+
+bool CEditingView::MoveWithTextDragPress(const QPoint& pagePoint, bool buttonHeld)
+{
+    if (!m_bTextDragPending)
+        return false;
+    const CTextDragPress press = m_textDragPress;
+    if (buttonHeld && (pagePoint - press.point).manhattanLength() < QApplication::startDragDistance())
+        return true;
+    m_bTextDragPending = false;
+    if (buttonHeld) {
+        CHitInfo hit;
+        hit.m_nKind = press.kind;
+        hit.m_nSlot = press.slot;
+        if (DragText(hit))
+            return true;
+    }
+    // No drag: the press was a click inside the selection.
+    PlaceCaretInCommentary(press.kind, press.slot, press.index, press.pastEnd);
+    UpdateCaret();
     return true;
 }
 

@@ -68,7 +68,9 @@ public:
     // true when a selecting drag begins (the caller then captures the mouse
     // and sets the drag state); DragSelectTo moves the selection's caret end
     // while the button is held; EndSelectDrag stores the final selection when
-    // the button is released.
+    // the button is released. A click inside the selection leaves it as it
+    // is: a move of the mouse with the button held drags the selected text
+    // (MoveWithTextDragPress), a release puts the caret at the point.
     virtual bool ClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift);
     virtual bool DoubleClickInCommentary(int kind, int slot, const QPoint& pagePoint, bool shift);
     virtual void DragSelectTo(const QPoint& pagePoint);
@@ -347,9 +349,11 @@ public:
 
     // ---- Spelling and characters ----
     enum : int { ID_CORRECT_SPELLING = 32907, ID_COMPLETE_WORD = 33047, ID_INSERT_CHARACTER = 32984 };
-    // The widget that shows this view: the parent of its dialogs and where
-    // the Complete Word list is placed; null without one.
-    QWidget* m_pWidget = nullptr;
+    // The widget that shows this view (a scroll area whose viewport is the
+    // client area): the parent of its dialogs and where the Complete Word
+    // list is placed; null without one. Popups and menus take the client
+    // area from it (GetClientWidget).
+    QPointer<QWidget> m_pWidget;
     // The spelling checker once the loader has built it; null before.
     CSpellCheck* GetSpellCheck() const;
     // The misspelled words of the current board's texts, and whether every
@@ -447,9 +451,8 @@ public:
     // The auto-scroll timer ticked while something is dragged over the
     // window: scrolls on at the edge; false when no drag is over it.
     bool OnDragScrollTimer();
-    // Whether a card drag is under way and which card.
+    // Whether a card drag is under way (the card is GetDraggedCard()).
     bool IsCardDragValid() const { return m_bDragCardValid; }
-    const CCardSelection& GetDraggedCard() const { return m_dragCard; }
     const CCardSelection& GetDropTargetCard() const { return m_dropCard; }
     bool IsDropTargetCardValid() const { return m_bDropCardValid; }
     // ---- View commands ----
@@ -495,8 +498,10 @@ public:
     // Diagram font is the Hand Record font on the hand-record page): Apply
     // and OK each store a changed font as an undo step named after the
     // dialog; a face that no TrueType or OpenType file stands for is
-    // refused with a message and changes nothing. Returns whether OK ended
-    // the dialog. parent owns the dialog (null: the frame window).
+    // refused with a message and changes nothing. Help opens the topic of
+    // the font's command (of the Card Table page for its font) and leaves
+    // the dialog open. Returns whether OK ended the dialog. parent owns the
+    // dialog (null: the frame window).
     bool ChooseViewFont(int fontIndex, const QString& title, QWidget* parent = nullptr);
     void OnFontCommand(int id);
     // Checks and stores the dialog's current font; applyLabel is added to
@@ -560,12 +565,17 @@ private:
     // After a display change of the current board: its measured sizes go,
     // the document is modified and the view laid out again.
     void AfterDisplayChange();
+    // After a zoom change (a fixed zoom or Fit Window): the current board is
+    // measured and the view laid out and painted again at the new zoom; a
+    // scroll position the layout moved is noted.
+    void RelayoutForZoom();
     // Ends full screen: the frame, its bars and the zoom as they were.
     void LeaveFullScreen();
 
     QFontDialog* m_pFontDialog = nullptr;
     QString m_strFontTitle;
     int m_nFontIndex = 0;
+    unsigned m_nFontHelpContext = 0;   // the help topic of the dialog
     QString m_strFontShownFamily;       // the family the dialog opened with
     QWidget* m_pFontOwner = nullptr;
     int m_nFontChanges = 0;
@@ -593,6 +603,31 @@ private:
     bool GetSectionOrigin(int section, int slot, QPoint& origin);
     // Where the mouse was last seen, for the auto-scroll timer.
     QPoint m_ptLastMouse;
+    // A left press inside the selection, waiting to become a text drag or
+    // a click.
+    struct CTextDragPress
+    {
+        int kind = HIT_NOTHING;
+        int slot = -1;
+        int index = 0;
+        bool pastEnd = false;
+        QPoint point;       // page coordinates
+    };
+    CTextDragPress m_textDragPress;
+    bool m_bTextDragPending = false;
+    // The caret at a character of a commentary, the selection's highlight
+    // taken away.
+    void PlaceCaretInCommentary(int kind, int slot, int index, bool pastEnd);
+
+public:
+    // The mouse at a page point after a press inside the selection: with
+    // the button held and moved far enough the selected text is dragged; a
+    // release, or a drag that did not take place, puts the caret where the
+    // press was. False when no such press waits.
+    bool MoveWithTextDragPress(const QPoint& pagePoint, bool buttonHeld);
+    bool IsTextDragPending() const { return m_bTextDragPending; }
+
+private:
 
 public:
     // ---- Hover popups and context menus ----
@@ -617,11 +652,11 @@ public:
         std::function<void(bool)> setContextNote;
     };
     CMenuServices m_menuServices;
-    // The widget the view is shown in: popups open on its screen and its
-    // points map to the screen. Null without one (points are then screen
-    // points).
-    void SetHostWidget(QWidget* widget);
-    QWidget* GetHostWidget() const;
+    // The widget whose points are the view's client points: the viewport
+    // of m_pWidget (m_pWidget itself when it is no scroll area). Popups
+    // open on its screen and its points map to the screen. Null without a
+    // widget (points are then screen points).
+    QWidget* GetClientWidget() const;
     // The hover popup window, made on first use.
     CHoverPopup& GetHoverPopup();
     bool IsHoverPopupShown() const;
@@ -692,9 +727,10 @@ public:
     // played when it may be played now.
     void OnUpdatePlayCard(CCmdUI& cmdUI);
     void OnPlayCard();
-    // The card picked by the mouse (a press, a double click or the context
-    // menu) and whether it may be played now.
-    CCardSelection& GetDraggedCard() { return m_draggedCard; }
+    // The card picked by the mouse and whether it may be played now: the
+    // card of a drag under way, of a double click, or under the context
+    // menu's point for Play Card. One record serves them all.
+    const CCardSelection& GetDraggedCard() const { return m_draggedCard; }
     QPoint GetContextMenuPoint() const { return m_ptContextMenu; }
     const QPoint& GetLastPopupPoint() const { return m_ptLastPopup; }
     void ResetLastPopupPoint() { m_ptLastPopup = QPoint(0, 0); }
@@ -711,7 +747,6 @@ private:
     // Tracks a menu at a screen point and runs the command chosen.
     void TrackContextMenu(QMenu& menu, const QPoint& globalPoint);
 
-    QPointer<QWidget> m_pHostWidget;
     QPoint m_ptLastPopup;
     int m_nLastAuctionToken = -1;
     int m_nLastHandSeat = -1;
@@ -720,7 +755,7 @@ private:
     QPoint m_ptContextMenu;
     bool m_bContextNote = false;        // the note when no main frame keeps it
     bool m_bRightMenuPending = false;   // the release of the right button opens the menu
-    CCardSelection m_draggedCard;
+    CCardSelection m_draggedCard;       // the card picked by the mouse
 
 private:
     // ---- Drag and drop ----
@@ -735,7 +770,6 @@ private:
     bool m_bDragOver = false;                   // something is dragged over the window
     QPoint m_ptDragOver;                        // where, in client coordinates
     CRect m_rcDropCaret;                        // the drop caret, page coordinates
-    CCardSelection m_dragCard;                  // the card dragged out of a hand
     CCardSelection m_dropCard;                  // the card it would be swapped with
     bool m_bDragCardValid = false;
     bool m_bDropCardValid = false;

@@ -225,12 +225,8 @@ void CEditingView::OnEditCompleteWord()
             position = QPoint(origin.x + r.left - scroll.x, origin.y + r.bottom - scroll.y + 4);
         }
     }
-    if (m_pWidget) {
-        QWidget* area = m_pWidget;
-        if (auto* scrollArea = qobject_cast<QAbstractScrollArea*>(m_pWidget))
-            area = scrollArea->viewport();
-        position = area->mapToGlobal(position);
-    }
+    if (const QWidget* client = GetClientWidget())
+        position = client->mapToGlobal(position);
     // The list's frame is left of the position, so that its items line up.
     position.rx() -= list->viewport()->geometry().left();
     list->move(position);

@@ -226,18 +226,11 @@ void CEditingView::OnViewZoom(int id, bool fromMenuOrKey)
     const int zoom = ZoomOfCommand(id);
     if (!fromMenuOrKey || zoom == 0)
         return;
-    const CPoint scroll = GetWindow().GetScrollPosition();
     m_viewFlags &= ~std::uint32_t(VF_ZOOM_FIT);
     m_nZoom = zoom;
     CProfile::WriteInt(kSettings, QStringLiteral("Zoom"), zoom);
     GetWindow().SetStatusText(QStringLiteral("Zoom=%1%").arg(zoom));
-    CQuorvelDoc& doc = GetDocument();
-    if (CPBNGame* game = doc.GetGame(doc.m_nCurGame))
-        doc.InvalidateGameLayout(*game);
-    OnUpdate(nullptr, 0, 0);
-    GetWindow().Invalidate();
-    if (GetWindow().GetScrollPosition() != scroll)
-        NoteScrollPosition();
+    RelayoutForZoom();
 }
 
 void CEditingView::OnUpdateViewZoom(CCmdUI& cmdUI)
@@ -250,10 +243,16 @@ void CEditingView::OnUpdateViewZoom(CCmdUI& cmdUI)
 
 void CEditingView::OnViewZoomFit()
 {
-    const CPoint scroll = GetWindow().GetScrollPosition();
     m_viewFlags |= VF_ZOOM_FIT;
     CProfile::WriteInt(kSettings, QStringLiteral("Zoom"), 0);
     // The next layout finds the zoom that fits the window.
+    RelayoutForZoom();
+}
+
+void CEditingView::RelayoutForZoom()
+{
+    // The current board's measured sizes belong to the old zoom.
+    const CPoint scroll = GetWindow().GetScrollPosition();
     CQuorvelDoc& doc = GetDocument();
     if (CPBNGame* game = doc.GetGame(doc.m_nCurGame))
         doc.InvalidateGameLayout(*game);

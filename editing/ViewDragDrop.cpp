@@ -21,6 +21,7 @@
 #include "widgets/DropMenu.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QtEndian>
 #include <QtGui/QColor>
 #include <QtGui/QCursor>
@@ -108,16 +109,23 @@ bool CEditingView::DragText(const CHitInfo& hit)
     m_nDragSlot = hit.m_nSlot;
     m_viewFlags &= ~std::uint32_t(VF_DROPPED_HERE);
 
+    // The drag belongs to Qt once it ran: another program may ask for the
+    // data after the drop, until it says it is done, and Qt lets the drag
+    // go then.
     auto* drag = new QDrag(this);
+    QPointer<CQVDataSource> data = source.get();
     drag->setMimeData(source.release());
     const Qt::DropAction action = RunDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    *live = false;
-    drag->deleteLater();
     const int effect = EffectOfAction(action);
+    const bool droppedHere = (m_viewFlags & VF_DROPPED_HERE) != 0;
+    // Another program may ask for the data after its drop: it gets the text
+    // as it was dragged, whatever happens to the selection from now on.
+    if (data && effect != DROPEFFECT_NONE && !droppedHere)
+        data->RenderAll();
+    *live = false;
 
     // Moved into another program: the text leaves its commentary, as one
     // undo step. A move within this view already did it all.
-    const bool droppedHere = (m_viewFlags & VF_DROPPED_HERE) != 0;
     m_nDragState = HIT_NOTHING;
     m_nDragSlot = -1;
     if (effect == DROPEFFECT_MOVE && !droppedHere) {
@@ -138,31 +146,30 @@ bool CEditingView::DragCard(int x, int y)
         return false;
     UpdateCardLegality(card, &doc);
     HideHoverPopup();
-    m_dragCard = card;
+    m_draggedCard = card;
     m_bDragCardValid = true;
     m_dropCard.Clear();
     m_bDropCardValid = false;
-    InvalidateCardRect(m_dragCard);
+    InvalidateCardRect(m_draggedCard);
 
     QByteArray code(4, '\0');
     qToLittleEndian<qint32>(card.m_nCard, code.data());
     auto source = std::make_unique<CQVDataSource>();
     source->CacheData(QLatin1String(kCardMimeType), code);
-    auto* drag = new QDrag(this);
+    auto* drag = new QDrag(this);     // Qt's once it ran, as for text
     m_pCardDragData = source.get();
     drag->setMimeData(source.release());
     LoadDragCursors(*drag);
     const Qt::DropAction action = RunDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    drag->deleteLater();
     m_pCardDragData = nullptr;
 
     if (m_bDragCardValid)
-        InvalidateCardRect(m_dragCard);
+        InvalidateCardRect(m_draggedCard);
     if (m_bDropCardValid)
         InvalidateCardRect(m_dropCard);
     m_bDragCardValid = false;
     m_bDropCardValid = false;
-    m_dragCard.Clear();
+    m_draggedCard.Clear();
     m_dropCard.Clear();
     return EffectOfAction(action) != DROPEFFECT_NONE;
 }
@@ -171,7 +178,7 @@ QSize CEditingView::DrawDraggedCard(QPainter* painter, const QColor& background)
 {
     if (!m_bDragCardValid)
         return {};
-    const QString text = CardCodeToString(m_dragCard.m_nCard);
+    const QString text = CardCodeToString(m_draggedCard.m_nCard);
     if (text.isEmpty())
         return {};
     // The card as the play record writes one: suit symbol and rank in the
@@ -295,7 +302,7 @@ int CEditingView::OnDragOver(const QMimeData* data, Qt::KeyboardModifiers modifi
         const QPoint page = point + QPoint(scroll.x, scroll.y);
         CCardSelection target;
         bool found = hit.m_nSlot == m_nCurrentSlot && CardHitTest(&target, page.x(), page.y());
-        if (found && target.m_nSeat == m_dragCard.m_nSeat)
+        if (found && target.m_nSeat == m_draggedCard.m_nSeat)
             found = false;
         if (found && IsNextToPlayShown(nullptr))
             found = false;
@@ -303,7 +310,7 @@ int CEditingView::OnDragOver(const QMimeData* data, Qt::KeyboardModifiers modifi
         DrawDropCaret(false);
         if (found)
             effect = allowedEffects & DROPEFFECT_MOVE;
-        else if (m_dragCard.m_nPlayable == 1 && IsPlayKind(kind))
+        else if (m_draggedCard.m_nPlayable == 1 && IsPlayKind(kind))
             effect = allowedEffects & DROPEFFECT_COPY;
     } else {
         DrawDropCaret(false);
@@ -382,7 +389,7 @@ int CEditingView::DoDrop(const QMimeData* data, int effect, const QPoint& point)
     if (OffersCard(*data) && data == m_pCardDragData && m_bDragCardValid) {
         int done = DROPEFFECT_NONE;
         if (m_bDropCardValid) {
-            doc.SwapCards(m_dragCard, m_dropCard);
+            doc.SwapCards(m_draggedCard, m_dropCard);
             done = effect;
         } else if (IsPlayKind(kind) && PlayDraggedCard()) {
             done = effect;
@@ -470,9 +477,9 @@ bool CEditingView::PlayDraggedCard()
     if (!m_bDragCardValid)
         return false;
     CQuorvelDoc& doc = GetDocument();
-    if (UpdateCardLegality(m_dragCard, &doc) != 1)
+    if (UpdateCardLegality(m_draggedCard, &doc) != 1)
         return false;
-    return doc.PlayCard(m_dragCard);
+    return doc.PlayCard(m_draggedCard);
 }
 
 // ---- What a drag shows ----
@@ -525,7 +532,7 @@ void CEditingView::PaintDragFeedback(QPainter& painter)
             painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()).translated(offset), Qt::black);
     };
     if (m_bDragCardValid)
-        invert(ToRect(m_dragCard.m_rcCard));
+        invert(ToRect(m_draggedCard.m_rcCard));
     if (m_bDropCardValid)
         invert(ToRect(m_dropCard.m_rcCard));
     if ((m_viewFlags & VF_DROP_CARET) && m_rcDropCaret.Height() > 0)

@@ -10,6 +10,7 @@
 #include "platform/FontService.h"
 #include "platform/Reporter.h"
 #include "widgets/DialogRunner.h"
+#include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
 
 #include <QtCore/QFile>
@@ -43,6 +44,29 @@ constexpr CFontCommand kFontCommands[] = {
     {CEditingView::ID_FIXED_PITCH_FONT, CFontSpec::SLOT_FIXEDPITCH, "Fixed-Pitch Font"},
     {CEditingView::ID_HAND_RECORD_FONT, CFontSpec::SLOT_HANDRECORD, "Hand Record Font"},
 };
+
+// Help topics: a command's is 0x10000 + its id, a dialog's 0x20000 + its
+// template; a message box's help id h names the topic 0x30000 + h (modulo
+// 2^32), so a negative id can name a command's topic.
+constexpr unsigned kHelpBaseCommand = 0x10000;
+constexpr unsigned kHelpBaseDialog = 0x20000;
+constexpr unsigned kHelpBasePrompt = 0x30000;
+// The Card Table page of Board Layout, whose Font... button opens the
+// dialog for the Card Table font.
+constexpr int kCardTablePageTemplate = 219;
+
+// The help topic of the font dialog for a document font: the font command
+// that edits it, or for the Card Table font the page that asks for it.
+unsigned FontHelpContext(int slot)
+{
+    if (slot == CFontSpec::SLOT_CARDTABLE)
+        return kHelpBaseDialog + kCardTablePageTemplate;
+    for (const CFontCommand& command : kFontCommands) {
+        if (command.slot == slot)
+            return kHelpBaseCommand + static_cast<unsigned>(command.id);
+    }
+    return 0;
+}
 
 // The family a font dialog names: a family installed by more than one
 // foundry is listed with its foundry in brackets, which is no part of the
@@ -90,6 +114,9 @@ void CEditingView::OnFontCommand(int id)
 bool CEditingView::ChooseViewFont(int fontIndex, const QString& title, QWidget* parent)
 {
     CQuorvelDoc& doc = GetDocument();
+    // Help tells of the command the user chose, also where it edits the
+    // Hand Record font.
+    const unsigned helpContext = FontHelpContext(fontIndex);
     if (fontIndex == CFontSpec::SLOT_DIAGRAM && doc.m_nLayoutKind == kLayoutHandRecord)
         fontIndex = CFontSpec::SLOT_HANDRECORD;
     if (fontIndex < 0 || fontIndex >= CFontSpec::SLOT_COUNT || m_pFontDialog)
@@ -127,12 +154,17 @@ bool CEditingView::ChooseViewFont(int fontIndex, const QString& title, QWidget* 
         const auto enableApply = [apply](const QFont& current) { apply->setEnabled(!DialogFamily(current).isEmpty()); };
         QObject::connect(&dialog, &QFontDialog::currentFontChanged, apply, enableApply);
         enableApply(dialog.currentFont());
+        // Help opens the topic and leaves the dialog open.
+        QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        QObject::connect(help, &QPushButton::clicked, &dialog,
+                         [helpContext] { Kit::ShowHelp(static_cast<int>(helpContext)); });
     }
 
     m_pFontDialog = &dialog;
     m_pFontOwner = owner;
     m_strFontTitle = title;
     m_nFontIndex = fontIndex;
+    m_nFontHelpContext = helpContext;
     m_nFontChanges = 0;
     m_strFontShownFamily = DialogFamily(dialog.currentFont());
     struct CClear
@@ -174,8 +206,10 @@ bool CEditingView::StoreDialogFont(const QFont& font, const QString& applyLabel)
         // foundry from, what the dialog lists.
         face = current.GetFaceName();
     } else if (!IsSupportedFace(face, weight, font.italic())) {
-        reporter.MessageBox(QStringLiteral("Unsupported font\r\nOnly TrueType and OpenType fonts are supported"),
-                            MB_OK | MB_ICONERROR);
+        // Its Help button opens the dialog's topic.
+        const int helpId = m_nFontHelpContext != 0 ? static_cast<int>(m_nFontHelpContext - kHelpBasePrompt) : 0;
+        reporter.HelpMessageBox(QStringLiteral("Unsupported font\r\nOnly TrueType and OpenType fonts are supported"),
+                                MB_OK | MB_ICONERROR | MB_HELP, helpId);
         return false;
     }
     const int points = font.pointSize() > 0 ? font.pointSize() : static_cast<int>(std::lround(font.pointSizeF()));

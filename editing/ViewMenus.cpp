@@ -21,6 +21,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
@@ -188,14 +189,11 @@ QAction* AddCommandItem(QMenu& menu, QAction* before, const QString& text, int i
 
 // ---- The host widget and the hover popup ----
 
-void CEditingView::SetHostWidget(QWidget* widget)
+QWidget* CEditingView::GetClientWidget() const
 {
-    m_pHostWidget = widget;
-}
-
-QWidget* CEditingView::GetHostWidget() const
-{
-    return m_pHostWidget.data();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget.data()))
+        return area->viewport();
+    return m_pWidget.data();
 }
 
 CHoverPopup& CEditingView::GetHoverPopup()
@@ -213,12 +211,14 @@ bool CEditingView::IsHoverPopupShown() const
 
 QPoint CEditingView::ClientToScreen(const QPoint& point) const
 {
-    return m_pHostWidget ? m_pHostWidget->mapToGlobal(point) : point;
+    const QWidget* client = GetClientWidget();
+    return client ? client->mapToGlobal(point) : point;
 }
 
 QPoint CEditingView::ScreenToClient(const QPoint& point) const
 {
-    return m_pHostWidget ? m_pHostWidget->mapFromGlobal(point) : point;
+    const QWidget* client = GetClientWidget();
+    return client ? client->mapFromGlobal(point) : point;
 }
 
 Qt::MouseButtons CEditingView::ButtonsDown() const
@@ -255,7 +255,8 @@ void CEditingView::ShowHoverPopup(const QString& text, int flags, int anchorHeig
         y -= size.height() - anchorHeight;
     QRect rect(ClientToScreen(QPoint(x, y)), size);
     if (flags & HP_IN_MONITOR) {
-        const QScreen* screen = m_pHostWidget ? m_pHostWidget->screen() : QGuiApplication::primaryScreen();
+        const QWidget* client = GetClientWidget();
+        const QScreen* screen = client ? client->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             const QRect monitor = screen->geometry();
             if (rect.right() > monitor.right())
@@ -295,12 +296,13 @@ void CEditingView::OnHoverTimer()
 {
     // Some window systems tell nothing of the pointer outside our windows:
     // the watchdog asks where it is.
-    if (!m_pHostWidget) {
+    const QWidget* client = GetClientWidget();
+    if (!client) {
         HideHoverPopup();
         return;
     }
-    const QPoint local = m_pHostWidget->mapFromGlobal(QCursor::pos());
-    if (!m_pHostWidget->rect().contains(local))
+    const QPoint local = client->mapFromGlobal(QCursor::pos());
+    if (!client->rect().contains(local))
         HideHoverPopup();
 }
 
@@ -514,7 +516,7 @@ void CEditingView::OnContextMenu(const QPoint& globalPoint)
     const QPoint at = globalPoint == QPoint(-1, -1) ? QCursor::pos() : globalPoint;
     SetContextNote(true);
 
-    QMenu menu(m_pHostWidget);
+    QMenu menu(GetClientWidget());
     if (m_viewFlags & VF_FULL_SCREEN) {
         if (m_viewFlags & VF_CURSOR_HIDDEN) {
             GetWindow().ShowMouseCursor(true);
@@ -653,6 +655,12 @@ void CEditingView::OnSelectBoard()
 
 void CEditingView::OnUpdatePlayCard(CCmdUI& cmdUI)
 {
+    // A card drag under way holds its card in the same record: it is left
+    // alone, and Play Card waits for the drag to end.
+    if (m_bDragCardValid) {
+        cmdUI.Enable(false);
+        return;
+    }
     CQuorvelDoc& doc = GetDocument();
     m_draggedCard.Clear();
     bool playable = false;

@@ -117,6 +117,10 @@ void CEditingView::OnLButtonDown(Qt::KeyboardModifiers modifiers, const QPoint& 
 void CEditingView::OnLButtonUp(Qt::KeyboardModifiers /*modifiers*/, const QPoint& point)
 {
     m_ptLastMouse = point;
+    if (m_bTextDragPending) {
+        const CPoint scroll = GetWindow().GetScrollPosition();
+        MoveWithTextDragPress(point + QPoint(scroll.x, scroll.y), false);
+    }
     if (IsCommentaryKind(m_nDragState))
         EndSelectDrag();
     m_nDragState = HIT_NOTHING;
@@ -127,6 +131,13 @@ void CEditingView::OnLButtonUp(Qt::KeyboardModifiers /*modifiers*/, const QPoint
 void CEditingView::OnMouseMove(Qt::KeyboardModifiers /*modifiers*/, const QPoint& point)
 {
     m_ptLastMouse = point;
+    if (m_bTextDragPending) {
+        // A press inside the selection: far enough with the button held,
+        // the selected text is dragged.
+        const CPoint scroll = GetWindow().GetScrollPosition();
+        MoveWithTextDragPress(point + QPoint(scroll.x, scroll.y), ButtonsDown().testFlag(Qt::LeftButton));
+        return;
+    }
     if (m_nDragState == HIT_NOTHING) {
         UpdateHover(point);
         SetViewCursor(point.x(), point.y());

@@ -7,6 +7,7 @@
 
 #include "EditingFixture.h"
 
+#include "document/CmdUI.h"
 #include "document/InsertBoards.h"
 #include "model/Cards.h"
 #include "model/PlayState.h"
@@ -318,7 +319,10 @@ TEST_F(DragDrop, CancelledOrCopiedOutChangesNothing)
     }
 }
 
-TEST_F(DragDrop, DataRenderedAfterTheDragIsRefused)
+// Another program may ask for the data after its drop (the window system
+// hands it over then): it gets the text as it was dragged, never whatever
+// is selected by then, though the moved text has left its commentary.
+TEST_F(DragDrop, DataAskedForAfterTheDragIsTheTextDragged)
 {
     Place(kFinal, 0, 6);
     QPointer<QMimeData> kept;
@@ -326,10 +330,61 @@ TEST_F(DragDrop, DataRenderedAfterTheDragIsRefused)
         kept = drag.mimeData();
         return Qt::MoveAction;
     });
-    DragSelectedText();
-    // A late request must not hand out whatever text is selected by then.
-    if (kept) {
-        EXPECT_TRUE(kept->data(QStringLiteral("text/plain")).isEmpty());
+    EXPECT_TRUE(DragSelectedText());
+    ASSERT_FALSE(Stored(kFinal).startsWith(QStringLiteral("Final ")));
+    Place(kFinal, 0, 4);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data(QStringLiteral("text/plain")), QByteArray("Final "));
+    EXPECT_TRUE(kept->data(QStringLiteral("text/x-qvtext")).contains("Final"));
+}
+
+// A left press inside the selection: a move with the button held past the
+// drag distance drags the text; a release without one, or a drag that is
+// cancelled, puts the caret where the press was.
+TEST_F(DragDrop, LeftPressInsideTheSelectionDragsOnceTheMouseMoves)
+{
+    struct CCase
+    {
+        int moveBy;         // pixels moved with the button held
+        bool drop;          // the drag is dropped before "that", else cancelled
+        int drags;
+        const char* start;  // how the commentary starts afterwards
+        bool caretAtPress;
+    };
+    const int far = QApplication::startDragDistance() + 4;
+    const CCase cases[] = {
+        {0, true, 0, "Final words that", true},
+        {1, true, 0, "Final words that", true},
+        {far, true, 1, "words Final that", false},
+        {far, false, 1, "Final words that", true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.moveBy);
+        SetUp();
+        drags = 0;
+        const int that = Stored(kFinal).indexOf(QStringLiteral("that"));
+        Place(kFinal, 0, 6);
+        Qt::MouseButtons buttons = Qt::LeftButton;
+        view.m_mouseButtons = [&] { return buttons; };
+        const auto hook = c.drop ? DropDragsAt([&] { return PointOfChar(kFinal, that); })
+                                 : DropDragsAt([&] { return QPoint(-50, -50); });
+        const QPoint press = PointOfChar(kFinal, 2);
+        view.OnLButtonDown(Qt::NoModifier, press);
+        // The press alone leaves the selection to be dragged.
+        EXPECT_EQ(Selection().m_nAnchor, 0);
+        EXPECT_EQ(Selection().m_nCaret, 6);
+        if (c.moveBy > 0)
+            view.OnMouseMove(Qt::NoModifier, press + QPoint(c.moveBy, 0));
+        buttons = Qt::NoButton;
+        view.OnLButtonUp(Qt::NoModifier, press + QPoint(c.moveBy, 0));
+        EXPECT_EQ(drags, c.drags);
+        EXPECT_TRUE(Stored(kFinal).startsWith(QLatin1String(c.start))) << Stored(kFinal).toStdString();
+        EXPECT_FALSE(view.IsTextDragPending());
+        if (c.caretAtPress) {
+            EXPECT_EQ(Selection().m_nAnchor, 2);
+            EXPECT_EQ(Selection().m_nCaret, 2);
+        }
+        EXPECT_EQ(view.m_nDragState, CEditingView::HIT_NOTHING);
     }
 }
 
@@ -460,6 +515,60 @@ TEST_F(DragDrop, CardOverTheFinalCommentaryIsPlayedOnlyWhenLegal)
         EXPECT_EQ(overEffect, c.played ? DROPEFFECT_COPY : DROPEFFECT_NONE);
         EXPECT_EQ(Game().GetTagValue(TAG_PLAY) != before, c.played);
     }
+}
+
+// The context menu's Play Card, the right-button drag and the drop read
+// one record of the picked card: inside the drag it is the dragged card
+// (Play Card's update handler leaves it alone), the drop plays it, and
+// afterwards Play Card finds nothing left to play.
+TEST_F(DragDrop, RightDraggedCardAndPlayCardShareOneRecord)
+{
+    // South declares: West leads, so any West card may be played.
+    CCardSelection menuCard;
+    CCardSelection dragged;
+    const std::optional<QPoint> menuAt = CardOfSeat(3, &menuCard, 1);
+    const std::optional<QPoint> from = CardOfSeat(3, &dragged, 0);
+    ASSERT_TRUE(menuAt && from);
+    ASSERT_NE(menuCard.m_nCard, dragged.m_nCard);
+    Qt::MouseButtons buttons = Qt::NoButton;
+    view.m_mouseButtons = [&] { return buttons; };
+    int menus = 0;
+    const ScopedDialogHook noMenu({}, [&](QWidget&) { return ++menus, 0; });
+
+    // The menu over one West card: Play Card's update handler picks it.
+    view.OnContextMenu(widget.viewport()->mapToGlobal(ToClient(*menuAt)));
+    CCmdUI before(CEditingView::ID_PLAY_CARD);
+    view.OnUpdatePlayCard(before);
+    EXPECT_TRUE(before.m_bEnabled);
+    EXPECT_EQ(view.GetDraggedCard().m_nCard, menuCard.m_nCard);
+
+    // Another West card dragged with the right button over the Final
+    // commentary.
+    const int tokens = Game().GetTokenCount(TAG_PLAY);
+    bool insideChecked = false;
+    const ScopedDialogHook drop({}, {}, [&](QDrag& drag) {
+        EXPECT_TRUE(view.IsCardDragValid());
+        EXPECT_EQ(view.GetDraggedCard().m_nCard, dragged.m_nCard);
+        CCmdUI during(CEditingView::ID_PLAY_CARD);
+        view.OnUpdatePlayCard(during);
+        EXPECT_FALSE(during.m_bEnabled);
+        EXPECT_EQ(view.GetDraggedCard().m_nCard, dragged.m_nCard);
+        insideChecked = true;
+        // Dropped without the drop menu: the record is what is under test.
+        return DropAt(*drag.mimeData(), PointOfChar(kFinal, 2));
+    });
+    buttons = Qt::RightButton;
+    view.OnRButtonDown(Qt::NoModifier, ToClient(*from));
+    buttons = Qt::NoButton;
+    view.OnRButtonUp(Qt::NoModifier, ToClient(*from));
+    EXPECT_TRUE(insideChecked);
+    EXPECT_EQ(menus, 1);    // the drag's release opens no menu
+    EXPECT_EQ(Game().GetTokenCount(TAG_PLAY), tokens + 1);
+    EXPECT_FALSE(view.GetDraggedCard().m_bSelected);
+
+    // Play Card run without its update handler has nothing to play.
+    view.OnPlayCard();
+    EXPECT_EQ(Game().GetTokenCount(TAG_PLAY), tokens + 1);
 }
 
 TEST_F(DragDrop, ACardFromAnywhereElseIsRefused)

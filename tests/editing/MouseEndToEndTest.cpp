@@ -2,7 +2,9 @@
 // a real file, offscreen, with QTest events on the view: a click makes the
 // second board current, a right click on one of its cards opens the
 // context menu at the release, Play Card plays the card; saved and read
-// back, the file holds the play.
+// back, the file holds the play. A whole session the same way: a board
+// clicked, a card played from the menu, a word dragged in its commentary,
+// full screen with a typed board number, left again, saved and read back.
 
 #include "../app/MainWindowFixture.h"
 
@@ -14,10 +16,18 @@
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
 #include "view/BVObject.h"
+#include "view/TextLayoutState.h"
 #include "widgets/DialogRunner.h"
+#include "widgets/DropMenu.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+
+#include <optional>
 
 namespace {
 
@@ -30,6 +40,23 @@ QByteArray TwoContractsPbn()
             + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
               "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
               "[Declarer \"S\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n\r\n";
+    }
+    return text;
+}
+
+// Three boards of one deal with a contract; the second has a Final
+// commentary.
+QByteArray ThreeBoardsPbn()
+{
+    QByteArray text;
+    for (const char* number : {"1", "2", "3"}) {
+        text += QByteArray("[Event \"Pairs\"]\r\n[Board \"") + number
+            + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+              "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+              "[Declarer \"S\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n";
+        if (qstrcmp(number, "2") == 0)
+            text += "{Alpha beta gamma delta.}\r\n";
+        text += "\r\n";
     }
     return text;
 }
@@ -204,6 +231,145 @@ TEST_F(MouseEndToEnd, PointerMovesDuringGibReachTheHoverPopup)
     }
     EXPECT_EQ(view->GetHoverPopup().GetText(),
               app.GetDocument()->m_pCurGame->GetHandEvaluationText(1, QStringLiteral("\r\n")));
+}
+
+// The session end to end: the second board clicked, a card of a hand
+// played from the right button's menu, a word of its commentary dragged
+// with the right button to the commentary's start (Move here), full screen
+// by F11 where Right goes on a board and 2, Enter comes back to the second,
+// Esc, and the file saved: read back, it holds the play and the moved word.
+TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
+{
+    {
+        QFile pbn(file);
+        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pbn.write(ThreeBoardsPbn());
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CQuorvelDoc* doc = app.GetDocument();
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    CViewWidget* widget = app.GetViewWidget();
+    ASSERT_TRUE(doc && view && widget);
+    doc->m_nLayoutKind = 4;
+    doc->ClearCachedLayoutSizes();
+    view->OnUpdate(nullptr, 0, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(view->GetScreenLayout().GetSlotBoard(1), 1);
+    QWidget* port = widget->viewport();
+    const auto client = [widget](const CPoint& page) {
+        const CPoint scroll = widget->GetScrollPosition();
+        return QPoint(page.x - scroll.x, page.y - scroll.y);
+    };
+
+    // The second board.
+    const CRect second = view->GetScreenLayout().GetSlotData(1)->m_root.m_rect;
+    QTest::mouseClick(port, Qt::LeftButton, {}, client(CPoint{(second.left + second.right) / 2, (second.top + second.bottom) / 2}));
+    QApplication::processEvents();
+    ASSERT_EQ(doc->m_nCurGame, 1);
+
+    // A right click on a card of a hand, Play Card from the menu; the drop
+    // menu of the word's drag later takes Move here.
+    doc->m_pCurGame->ReparsePlay();
+    CPoint card;
+    ASSERT_TRUE(FindPlayableCard(*view, view->GetScreenLayout().GetSlotData(1)->m_root, card));
+    // Drags go nowhere until the word's drag drops at its point.
+    int drags = 0;
+    std::optional<QPoint> dropAt;
+    int contextMenus = 0;
+    const ScopedDialogHook hooks({}, [&](QWidget& window) {
+        auto* menu = qobject_cast<QMenu*>(&window);
+        if (!menu)
+            return 0;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Move here"))
+                return int(DROPEFFECT_MOVE);
+        }
+        ++contextMenus;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Play Card") && action->isEnabled())
+                return action->data().toInt();
+        }
+        return 0;
+    }, [&](QDrag& drag) {
+        ++drags;
+        if (!dropAt)
+            return Qt::IgnoreAction;
+        const QMimeData& data = *drag.mimeData();
+        const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(*dropAt, allowed, &data, Qt::RightButton, {});
+        QApplication::sendEvent(port, &enter);
+        QDragMoveEvent move(*dropAt, allowed, &data, Qt::RightButton, {});
+        QApplication::sendEvent(port, &move);
+        QDropEvent dropped(QPointF(*dropAt), allowed, &data, Qt::RightButton, {});
+        QApplication::sendEvent(port, &dropped);
+        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    });
+    QTest::mouseClick(port, Qt::RightButton, {}, client(card));
+    QApplication::processEvents();
+    ASSERT_EQ(contextMenus, 1);
+    ASSERT_EQ(doc->m_pCurGame->GetTokenCount(TAG_PLAY), 1);
+    const QString played = doc->m_pCurGame->GetToken(TAG_PLAY, 0)->m_strText;
+
+    // "beta" selected by a double click, dragged with the right button to
+    // the start of the commentary.
+    constexpr int kFinal = SECTION_FINAL_COMMENTARY;
+    const QString before = doc->m_pCurGame->GetGroupCommentary(3);
+    ASSERT_EQ(before, QStringLiteral("Alpha beta gamma delta."));
+    const auto charPoint = [&](int index) {
+        const CTextLayoutState::CCharRect r = CTextLayoutState::Of(*view->GetCommentary(kFinal, -1)).GetCharRect(index);
+        const QPoint page = view->SectionToPage(QPoint(r.left + 1, (r.top + r.bottom) / 2), kFinal);
+        return client(CPoint{page.x(), page.y()});
+    };
+    const QPoint beta = charPoint(int(before.indexOf(QStringLiteral("beta"))) + 1);
+    // QTest's double click ends with the second press: the release follows.
+    QTest::mouseDClick(port, Qt::LeftButton, {}, beta);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, beta);
+    QApplication::processEvents();
+    const CTextSelection& selection = doc->m_selection;
+    ASSERT_EQ(selection.m_nSection, kFinal);
+    const int low = std::min(selection.m_nAnchor, selection.m_nCaret);
+    const int high = std::max(selection.m_nAnchor, selection.m_nCaret);
+    const QString word = before.mid(low, high - low);
+    ASSERT_TRUE(word.trimmed() == QStringLiteral("beta")) << word.toStdString();
+    dropAt = charPoint(0);
+    drags = 0;
+    QTest::mousePress(port, Qt::RightButton, {}, beta);
+    QTest::mouseRelease(port, Qt::RightButton, {}, beta);
+    QApplication::processEvents();
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(contextMenus, 1) << "the drag's release opened the menu";
+    const QString moved = word + QString(before).remove(low, high - low);
+    ASSERT_EQ(doc->m_pCurGame->GetGroupCommentary(3), moved);
+
+    // Full screen: Right goes on to the third board, 2 and Enter back to
+    // the second; Esc leaves.
+    QTest::keyClick(frame, Qt::Key_F11);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->IsFullScreen());
+    QTest::keyClick(frame->ViewWidget(), Qt::Key_Right);
+    EXPECT_EQ(doc->m_nCurGame, 2);
+    QTest::keyClick(frame->ViewWidget(), Qt::Key_2);
+    QTest::keyClick(frame->ViewWidget(), Qt::Key_Return);
+    EXPECT_EQ(doc->m_nCurGame, 1);
+    QTest::keyClick(frame->ViewWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->IsFullScreen());
+    EXPECT_FALSE(frame->isFullScreen());
+
+    ASSERT_TRUE(Run(*frame, ID_FILE_SAVE));
+    EXPECT_FALSE(doc->IsModified());
+    CQuorvelDoc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(file));
+    ASSERT_EQ(reread.GetGameCount(), 3);
+    CPBNGame& board2 = *reread.GetGame(1);
+    ASSERT_EQ(board2.GetTokenCount(TAG_PLAY), 1);
+    EXPECT_EQ(board2.GetToken(TAG_PLAY, 0)->m_strText, played);
+    EXPECT_EQ(board2.GetGroupCommentary(3), moved);
+    EXPECT_EQ(reread.GetGame(0)->GetTokenCount(TAG_PLAY), 0);
+    EXPECT_EQ(reread.GetGame(2)->GetTokenCount(TAG_PLAY), 0);
 }
 
 } // namespace

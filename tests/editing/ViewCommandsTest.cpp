@@ -15,6 +15,7 @@
 #include "view/BVObject.h"
 #include "view/ViewDocumentHost.h"
 #include "widgets/DialogRunner.h"
+#include "widgets/KitServices.h"
 
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -197,9 +198,57 @@ TEST_F(ViewCommands, FaceWithoutTrueTypeOrOpenTypeFileIsRefusedAndChangesNothing
     // Apply and OK each said why.
     ASSERT_EQ(reporter.messages.size(), 2u);
     EXPECT_EQ(reporter.messages[0].text, QStringLiteral("Unsupported font\r\nOnly TrueType and OpenType fonts are supported"));
+    // The box's Help names the Commentary Font command's topic.
+    EXPECT_TRUE(reporter.messages[0].type & MB_HELP);
+    EXPECT_EQ(0x30000u + static_cast<unsigned>(reporter.messages[0].helpId), 0x10000u + EV::ID_COMMENTARY_FONT);
     EXPECT_FALSE(doc.m_fonts[CFontSpec::SLOT_COMMENTARY].IsDifferent(before));
     EXPECT_EQ(UndoCount(), undoBefore);
     EXPECT_EQ(view.GetAppliedFontChanges(), 0);
+}
+
+// The dialog's Help button opens the topic of the font's command (the
+// Diagram Font command also where it edits the Hand Record font; the Card
+// Table page for its font) and leaves the dialog open.
+TEST_F(ViewCommands, FontDialogHelpOpensTheTopicOfItsCommandAndStaysOpen)
+{
+    struct CCase
+    {
+        int command;        // 0: the Card Table page's Font... button
+        int layoutKind;
+        unsigned context;
+    };
+    const CCase cases[] = {
+        {EV::ID_EVENT_FONT, 0, 0x10000u + EV::ID_EVENT_FONT},
+        {EV::ID_DIAGRAM_FONT, 18, 0x10000u + EV::ID_DIAGRAM_FONT},
+        {EV::ID_FIXED_PITCH_FONT, 0, 0x10000u + EV::ID_FIXED_PITCH_FONT},
+        {0, 0, 0x20000u + 219},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        doc.m_nLayoutKind = c.layoutKind;
+        std::vector<int> opened;
+        Kit::CServices services;
+        services.help = [&](int context) { opened.push_back(context); };
+        const Kit::CScopedServices sink(services);
+        bool finished = false;
+        bool stillRunning = false;
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            QObject::connect(&dialog, &QDialog::finished, [&] { finished = true; });
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            QPushButton* help = buttons ? buttons->button(QDialogButtonBox::Help) : nullptr;
+            EXPECT_NE(help, nullptr);
+            if (help)
+                help->click();
+            stillRunning = view.GetFontDialog() == &dialog && !finished;
+            return int(QDialog::Rejected);
+        });
+        if (c.command != 0)
+            view.OnFontCommand(c.command);
+        else
+            view.ChooseViewFont(CFontSpec::SLOT_CARDTABLE, QStringLiteral("Card Table Font"), &widget);
+        EXPECT_EQ(opened, std::vector<int>{static_cast<int>(c.context)});
+        EXPECT_TRUE(stillRunning);
+    }
 }
 
 TEST_F(ViewCommands, UnchangedFaceKeepsItsWholeNameWhenTheSizeChanges)
