@@ -469,8 +469,15 @@ void CAppDocumentHost::ClearSourceWindows()
 
 void CAppDocumentHost::RefreshSourceWindows()
 {
-    if (CQuorvelDoc* doc = m_app.GetDocument())
-        doc->RefreshSourceView(false);
+    // A command may mark the document modified more than once: the shown
+    // new-PBN window is written once, when the command is over. A hidden one
+    // is written when it is shown again.
+    if (SourceWindows::State(CSourceDialog::MODE_NEW_PBN) != 2)
+        return;
+    SourceWindows::Window(CSourceDialog::MODE_NEW_PBN)->PostRefresh([this] {
+        if (CQuorvelDoc* doc = m_app.GetDocument())
+            doc->RefreshSourceView(false);
+    });
 }
 
 int CAppDocumentHost::GetNewPbnWindowState()

@@ -758,55 +758,6 @@ void SetGibLogging(bool on)
 
 // ---- The new-PBN text ------------------------------------------------------------
 
-QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
-{
-    EnsureBoardLabels();
-    const CScopedWaitCursor wait(FrameHost(), GetGameCount() > 100);
-
-    // Written as UTF-16 so that offsets are characters; the first attempt
-    // checks that every character fits the ANSI code page, which the header
-    // then names, and a character that does not makes it all UTF-8.
-    const qint64 loaded = m_strLoadedText.size();
-    const qint64 reserve = loaded > 1862 ? loaded + loaded / 10 : 2048;
-    CTextStore store;
-    store.SetPurposeFlags(STORE_PURPOSE_SOURCE);
-    store.SetCodePage(CP_UTF16LE);
-    store.OpenMemory(static_cast<int>(std::min<qint64>(reserve * 2, INT_MAX / 2)));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool ansi = attempt == 0;
-        gameData.clear();
-        try {
-            store.SetCheckAnsi(ansi);
-            WriteHeader(store, false, nullptr, ansi ? CP_ACP : CP_UTF8);
-            RunRepeatPass(nullptr);
-            for (std::size_t i = 0; i < m_games.size(); ++i) {
-                if (i > 0)
-                    store.Write(QStringLiteral("\r\n"));
-                CGameData data;
-                data.m_nOffset = store.GetCurrentLength() / 2;
-                data.m_strLabel = m_games[i]->m_strLabel;
-                gameData.push_back(data);
-                WriteGame(store, *m_games[i], false);
-            }
-            break;
-        } catch (const CTextStoreException&) {
-            if (!ansi)
-                throw;
-            store.Rewind();
-        }
-    }
-    store.Close();
-
-    // The store's UTF-16 units, without the terminator it closed with.
-    const QByteArray bytes = store.GetBuffer();
-    std::vector<char16_t> units(static_cast<std::size_t>(bytes.size() / 2));
-    if (!units.empty())
-        std::memcpy(units.data(), bytes.constData(), units.size() * 2);
-    while (!units.empty() && units.back() == 0)
-        units.pop_back();
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
-
 void CQuorvelDoc::HideToolWindows()
 {
     FrameHost().HideToolWindows();

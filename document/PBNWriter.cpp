@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -293,6 +294,26 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
 
 }
 
+// The boards as the document writer writes them, a line between boards,
+// each board's tag-inheritance marks brought up to date as it comes (a
+// board at a time: each board is looked at once while it is at hand).
+// begin(i) runs where board i's text begins, end() after it.
+template <class Begin, class End>
+void AppendBoards(CBuffer& out, const std::vector<std::unique_ptr<CPBNGame>>& games, int purpose, Begin begin, End end)
+{
+    CRepeatPass repeatPass;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        if (i > 0)
+            out += kCrLf;
+        begin(i);
+        CPBNGame& game = *games[i];
+        repeatPass.Board(game);
+        CQuorvelDoc::WriteQVFlags(game, purpose);
+        AppendGameText(out, game, purpose);
+        end();
+    }
+}
+
 } // namespace
 
 QDateTime CWriterClock::CurrentTime()
@@ -412,21 +433,95 @@ void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
         }
         out.clear();
     };
-    // The repeat pass goes along with the writing, a board at a time: each
-    // board is looked at once while it is at hand.
-    CRepeatPass repeatPass;
-    for (std::size_t i = 0; i < m_games.size(); ++i) {
-        if (i > 0)
-            out += kCrLf;
-        CPBNGame& game = *m_games[i];
-        repeatPass.Board(game);
-        WriteQVFlags(game, purpose);
-        AppendGameText(out, game, purpose);
+    AppendBoards(out, m_games, purpose, [](std::size_t) {}, [&] {
         if (out.size() >= kDocumentChunk)
             pass();
-    }
+    });
     pass();
     store.Close();
+}
+
+namespace {
+
+// The new-PBN text of a large document is written anew after every change,
+// and fresh memory of its size costs more than the writing (each page is
+// faulted in and cleared). So the text goes into one of two strings kept for
+// it, whichever no one else holds now: the window holds the other. A string
+// someone still holds is never written over. Only the thread of the windows
+// writes the new-PBN text.
+QString& NewPbnTarget()
+{
+    static QString texts[2];
+    for (QString& text : texts) {
+        if (text.isNull() || text.isDetached())
+            return text;
+    }
+    texts[0] = QString();
+    return texts[0];
+}
+
+} // namespace
+
+QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
+{
+    EnsureBoardLabels();
+    const CScopedWaitCursor wait(FrameHost(), GetGameCount() > 100);
+    constexpr int purpose = STORE_PURPOSE_SOURCE;
+
+    // The header names the code page the document would be written in:
+    // Windows-1252 when every character fits it, else UTF-8.
+    const auto header = [this](int codePage) {
+        CTextStore head;
+        head.SetPurposeFlags(purpose);
+        head.SetCodePage(CP_UTF16LE);
+        head.OpenMemory();
+        WriteHeader(head, false, nullptr, codePage);
+        head.Close();
+        const QByteArray bytes = head.GetBuffer();
+        QString text(bytes.size() / 2, Qt::Uninitialized);
+        std::memcpy(text.data(), bytes.constData(), std::size_t(text.size()) * 2);
+        while (text.endsWith(QChar(0)))
+            text.chop(1);
+        return text;
+    };
+
+    QString& text = NewPbnTarget();
+    text.resize(0);     // keeps the room
+    const qint64 loaded = m_strLoadedText.size();
+    text.reserve(std::max<qsizetype>(text.capacity(), loaded > kReserveThreshold ? loaded + loaded / 10 : kMinReserve));
+    const QString ansiHeader = header(CP_ACP);
+    text += ansiHeader;
+    gameData.clear();
+    gameData.reserve(m_games.size());
+    // The boards go to the text some at a time, put together in one buffer.
+    CBuffer out;
+    out.reserve(kDocumentChunk + 4096);
+    const auto pass = [&] {
+        text.append(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+        out.clear();
+    };
+    AppendBoards(out, m_games, purpose, [&](std::size_t i) {
+        CGameData data;
+        data.m_nOffset = int(std::min<qint64>(text.size() + qint64(out.size()), INT_MAX));
+        data.m_strLabel = m_games[i]->m_strLabel;
+        gameData.push_back(std::move(data));
+    }, [&] {
+        if (out.size() >= kDocumentChunk)
+            pass();
+    });
+    pass();
+    if (!FitsCp1252(text)) {
+        // The boards stay as written; only the header's charset differs.
+        const QString utf8Header = header(CP_UTF8);
+        text.replace(0, ansiHeader.size(), utf8Header);
+        const qsizetype shift = utf8Header.size() - ansiHeader.size();
+        for (CGameData& data : gameData)
+            data.m_nOffset = int(std::clamp<qint64>(data.m_nOffset + shift, 0, INT_MAX));
+    }
+    // A text that shrank a great deal does not keep its old room.
+    if (text.capacity() > 2 * text.size() + (qsizetype(1) << 20))
+        text.squeeze();
+    return text;
 }
 
 void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPass)

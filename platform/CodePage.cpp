@@ -53,8 +53,9 @@ std::optional<QByteArray> EncodeCp1252(QStringView text)
 
 bool FitsCp1252(QStringView text)
 {
+    // ASCII, nearly all of any PBN text, is looked up no further.
     for (QChar c : text)
-        if (Cp1252FromChar(c.unicode()) < 0)
+        if (c.unicode() >= 0x80 && Cp1252FromChar(c.unicode()) < 0)
             return false;
     return true;
 }

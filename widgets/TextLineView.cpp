@@ -50,21 +50,32 @@ void CTextLineView::SetText(const QString& text)
     m_lineStarts.clear();
     m_lineStarts.reserve(static_cast<std::size_t>(m_strText.size() / 32 + 1));
     m_lineStarts.push_back(0);
-    // One pass over the text finds the line starts and the longest line.
+    // One pass over the text finds the line starts and the longest line. A
+    // line ends at the next LF, at a CR just before it, or at a CR with no
+    // LF after it.
     const QStringView view(m_strText);
+    const qsizetype size = view.size();
     qsizetype start = 0;
+    qsizetype cr = view.indexOf(QLatin1Char('\r'));
     qsizetype longest = -1;
     m_nLongestLine = 0;
     for (;;) {
+        if (cr >= 0 && cr < start)
+            cr = view.indexOf(QLatin1Char('\r'), start);
         const qsizetype lf = view.indexOf(QLatin1Char('\n'), start);
-        const qsizetype end = lf < 0 ? view.size() : lf;
+        qsizetype end = lf < 0 ? size : lf;
+        qsizetype next = lf < 0 ? -1 : lf + 1;
+        if (cr >= 0 && cr < end) {
+            end = cr;
+            next = cr + 1 == lf ? lf + 1 : cr + 1;
+        }
         if (end - start > longest) {
             longest = end - start;
             m_nLongestLine = static_cast<int>(m_lineStarts.size()) - 1;
         }
-        if (lf < 0)
+        if (next < 0)
             break;
-        start = lf + 1;
+        start = next;
         m_lineStarts.push_back(static_cast<int>(start));
     }
     m_nAnchor = m_nPosition = 0;
@@ -93,15 +104,33 @@ int CTextLineView::LineStart(int line) const
 int CTextLineView::LineEnd(int line) const
 {
     line = std::clamp(line, 0, LineCount() - 1);
-    return line + 1 < LineCount() ? m_lineStarts[static_cast<std::size_t>(line) + 1] - 1
-                                  : static_cast<int>(m_strText.size());
+    if (line + 1 == LineCount())
+        return static_cast<int>(m_strText.size());
+    // The next line starts after the break: LF, CR LF or CR.
+    const int next = m_lineStarts[static_cast<std::size_t>(line) + 1];
+    const int start = m_lineStarts[static_cast<std::size_t>(line)];
+    if (next - 2 >= start && m_strText.at(next - 1) == QLatin1Char('\n') && m_strText.at(next - 2) == QLatin1Char('\r'))
+        return next - 2;
+    return next - 1;
+}
+
+int CTextLineView::Snapped(int position, bool forward) const
+{
+    const int length = static_cast<int>(m_strText.size());
+    position = std::clamp(position, 0, length);
+    if (position > 0 && position < length
+        && ((m_strText.at(position).isLowSurrogate() && m_strText.at(position - 1).isHighSurrogate())
+            || (m_strText.at(position) == QLatin1Char('\n') && m_strText.at(position - 1) == QLatin1Char('\r'))))
+        position += forward ? 1 : -1;
+    return position;
 }
 
 void CTextLineView::SetSelection(int anchor, int position)
 {
-    const int length = static_cast<int>(m_strText.size());
-    m_nAnchor = std::clamp(anchor, 0, length);
-    m_nPosition = std::clamp(position, 0, length);
+    // Each end inside a CR LF takes in the whole line break; a caret alone
+    // goes before it.
+    m_nAnchor = Snapped(anchor, anchor > position);
+    m_nPosition = Snapped(position, position > anchor);
     m_desiredX = -1;
     m_wordAnchor = {-1, -1};
     RestartCaretBlink();
@@ -117,7 +146,10 @@ void CTextLineView::SelectAll()
 
 QString CTextLineView::SelectedText() const
 {
-    return m_strText.mid(SelectionStart(), SelectionEnd() - SelectionStart());
+    QString text = m_strText.mid(SelectionStart(), SelectionEnd() - SelectionStart());
+    if (text.contains(QLatin1Char('\r')))
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
 }
 
 void CTextLineView::Copy() const
@@ -304,12 +336,8 @@ qreal CTextLineView::CaretX() const
 
 void CTextLineView::MoveTo(int position, bool extend)
 {
-    const int length = static_cast<int>(m_strText.size());
-    position = std::clamp(position, 0, length);
-    // Never between the halves of a surrogate pair.
-    if (position > 0 && position < length && m_strText.at(position).isLowSurrogate()
-        && m_strText.at(position - 1).isHighSurrogate())
-        position += position >= m_nPosition ? 1 : -1;
+    // Never between the halves of a surrogate pair or of a CR LF.
+    position = Snapped(position, position >= m_nPosition);
     if (!extend)
         m_nAnchor = position;
     m_nPosition = position;
@@ -332,7 +360,7 @@ std::pair<int, int> CTextLineView::WordAt(int position) const
     while (end < length && IsWordChar(m_strText.at(end)))
         ++end;
     // Not in a word: the character at the position alone.
-    if (start == end && end < length && m_strText.at(end) != QLatin1Char('\n'))
+    if (start == end && end < length && m_strText.at(end) != QLatin1Char('\n') && m_strText.at(end) != QLatin1Char('\r'))
         ++end;
     return {start, end};
 }

@@ -2,9 +2,11 @@
 // A read-only view of a long text, line by line: it keeps only the index of
 // where each line starts and lays out the lines in sight when it paints, so
 // that a text of hundreds of thousands of lines is shown, replaced and
-// scrolled at once. Lines end at LF. The user selects with the mouse and the
-// keys, copies the selection, and scrolls; positions are indexes into the
-// text.
+// scrolled at once. Lines end at LF, CR LF or a lone CR, so that a file's
+// text is shown as it stands, without a converted copy. The user selects
+// with the mouse and the keys, copies the selection (its line breaks as LF),
+// and scrolls; positions are indexes into the text, and the caret never
+// stands inside a CR LF.
 
 #include <QtCore/QBasicTimer>
 #include <QtCore/QString>
@@ -22,15 +24,15 @@ public:
     explicit CTextLineView(QWidget* parent = nullptr);
     ~CTextLineView() override;
 
-    // Replaces the text; the selection becomes an empty one at the start and
-    // the view scrolls to the top.
+    // Replaces the text, sharing the string; the selection becomes an empty
+    // one at the start and the view scrolls to the top.
     void SetText(const QString& text);
     const QString& Text() const { return m_strText; }
     int LineCount() const { return static_cast<int>(m_lineStarts.size()); }
     // The line holding a position (clamped to the text).
     int LineOf(int position) const;
     int LineStart(int line) const;
-    // The line's end, before its LF.
+    // The line's end, before its line break.
     int LineEnd(int line) const;
 
     // Selects from the anchor to the position (the caret), both clamped to
@@ -42,6 +44,7 @@ public:
     int SelectionStart() const { return std::min(m_nAnchor, m_nPosition); }
     int SelectionEnd() const { return std::max(m_nAnchor, m_nPosition); }
     bool HasSelection() const { return m_nAnchor != m_nPosition; }
+    // The selected text with each line break as one LF.
     QString SelectedText() const;
     // Puts the selection on the clipboard as plain text.
     void Copy() const;
@@ -77,6 +80,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A position moved off the middle of a surrogate pair or a CR LF, in
+    // the direction it was going.
+    int Snapped(int position, bool forward) const;
     // Lays one line out unwrapped in the view's font.
     void LayOut(QTextLayout& layout, int line) const;
     void UpdateMetrics();

@@ -23,6 +23,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -31,36 +32,6 @@ constexpr int kToolBarHeight = 32;
 QString ModeTitle(int mode)
 {
     return mode == CSourceDialog::MODE_NEW_PBN ? QStringLiteral("View New PBN") : QStringLiteral("View Source");
-}
-
-// The view's text: each CR LF, and a lone CR, one line break; where each
-// CR LF began in the text is noted. One pass, copying the runs between CRs
-// whole: a text of hundreds of thousands of lines is converted at once.
-QString EditText(const QString& text, std::vector<int>& crLfs)
-{
-    crLfs.clear();
-    const QStringView in(text);
-    QString edit(in.size(), Qt::Uninitialized);
-    QChar* out = edit.data();
-    qsizetype written = 0;
-    qsizetype from = 0;
-    while (from < in.size()) {
-        qsizetype cr = in.indexOf(QLatin1Char('\r'), from);
-        if (cr < 0)
-            cr = in.size();
-        std::copy(in.data() + from, in.data() + cr, out + written);
-        written += cr - from;
-        if (cr == in.size())
-            break;
-        out[written++] = QLatin1Char('\n');
-        from = cr + 1;
-        if (from < in.size() && in[from] == QLatin1Char('\n')) {
-            crLfs.push_back(static_cast<int>(cr));
-            ++from;
-        }
-    }
-    edit.truncate(written);
-    return edit;
 }
 
 } // namespace
@@ -148,39 +119,60 @@ QAction* CSourceDialog::Action(int command) const
 
 int CSourceDialog::EditPosition(int offset) const
 {
-    // Each CR LF wholly before the offset is one character in the edit.
-    const int limit = static_cast<int>(std::clamp<qsizetype>(offset, 0, m_strText.size()));
-    const auto pairs = std::lower_bound(m_crLfs.begin(), m_crLfs.end(), limit - 1) - m_crLfs.begin();
-    return limit - static_cast<int>(pairs);
+    return static_cast<int>(std::clamp<qsizetype>(offset, 0, m_pEdit->Text().size()));
 }
 
 void CSourceDialog::SetBoardText(const QString* text, const std::vector<int>& offsets, const QStringList& names,
                                  const QString& title)
 {
-    m_strText = text ? *text : QString();
+    const bool present = text != nullptr;
+    const qsizetype length = present ? text->size() : 0;
     // Offsets come from the document: kept inside the text and in order.
+    const std::size_t oldCount = m_offsets.size();
     m_offsets.clear();
-    const QString shown = EditText(m_strText, m_crLfs);
-    if (text) {
-        const int length = static_cast<int>(m_strText.size());
+    if (present) {
+        const int end = static_cast<int>(std::min<qsizetype>(length, INT_MAX));
         int previous = 0;
         for (const int offset : offsets) {
-            previous = std::clamp(offset, previous, length);
+            previous = std::clamp(offset, previous, end);
             m_offsets.push_back(previous);
         }
     }
-    m_names = text ? names : QStringList();
-    while (m_names.size() < static_cast<qsizetype>(m_offsets.size()))
-        m_names.append(QString());
-    FillSelector();
+    QStringList list = present ? names : QStringList();
+    while (list.size() < static_cast<qsizetype>(m_offsets.size()))
+        list.append(QString());
+    // A change to a board's text mostly leaves the names as they were: the
+    // selector of thousands of boards is filled again only when they differ.
+    const bool sameNames = oldCount == m_offsets.size() && list == m_names;
+    m_names = std::move(list);
+    if (!sameNames)
+        FillSelector();
     setWindowTitle((title.isEmpty() ? QString() : title + QStringLiteral(" - "))
                    + QStringLiteral("%1 - Quorvel").arg(GetModeTitle()));
 
     const int firstLine = m_pEdit->FirstVisibleLine();
     const int board = m_nCurrent;
-    m_pEdit->SetText(shown);
+    // The edit shares the string: nothing of a long text is copied.
+    m_pEdit->SetText(present ? *text : QString());
     SelectBoard(std::min(board, GetBoardCount() - 1));
     m_pEdit->SetFirstVisibleLine(firstLine);
+}
+
+void CSourceDialog::PostRefresh(std::function<void()> refresh)
+{
+    const bool posted = static_cast<bool>(m_refresh);
+    m_refresh = std::move(refresh);
+    if (posted)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const std::function<void()> run = std::move(m_refresh);
+            m_refresh = nullptr;
+            if (run)
+                run();
+        },
+        Qt::QueuedConnection);
 }
 
 void CSourceDialog::FillSelector()
@@ -194,7 +186,7 @@ void CSourceDialog::FillSelector()
 std::pair<int, int> CSourceDialog::BoardRange(int index) const
 {
     const int count = GetBoardCount();
-    const int length = static_cast<int>(m_strText.size());
+    const int length = static_cast<int>(m_pEdit->Text().size());
     const int start = index < 0 || index >= count ? 0 : m_offsets[static_cast<std::size_t>(index)];
     int end = length;
     if (index < 0)

@@ -10,6 +10,7 @@
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QDialog>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -48,9 +49,13 @@ public:
     QString GetModeTitle() const;
     // Replaces the text with the offset (in the text, CR LF counting two)
     // and name of each board, keeping the first visible line and the board
-    // shown; a null text empties the window.
+    // shown; a null text empties the window. The window shares the string.
     void SetBoardText(const QString* text, const std::vector<int>& offsets, const QStringList& names,
                       const QString& title);
+    // Runs refresh once the events queued now are handled; asked again
+    // before then (a command may change the document in several steps), it
+    // still runs once, the last one asked for.
+    void PostRefresh(std::function<void()> refresh);
     // Selects a board (-1 the header) and scrolls it into view.
     void SelectBoard(int index);
     // The first board of the name, else the header.
@@ -77,8 +82,8 @@ public:
     CQVFindDialog* FindDialog() const { return m_pFindDialog; }
     CBalloon* NotFoundBalloon() const { return m_pBalloon; }
     QAction* Action(int command) const;
-    // A text offset (CR LF counting two) as a position in the edit, where
-    // each line break is one character.
+    // A text offset as a position in the edit: the edit shows the text as
+    // it stands, CR LF and all, so only held inside the text.
     int EditPosition(int offset) const;
 
 protected:
@@ -96,14 +101,13 @@ private:
     CTextLineView* m_pEdit = nullptr;
     CQVToolBar* m_pToolBar = nullptr;
     QComboBox* m_pSelector = nullptr;
-    QString m_strText;
     std::vector<int> m_offsets;         // board offsets in the text, clamped and in order
-    std::vector<int> m_crLfs;           // where each CR LF of the text begins
     QStringList m_names;
     int m_nCurrent = -1;
     QPointer<CQVFindDialog> m_pFindDialog;
     CBalloon* m_pBalloon = nullptr;
     std::vector<QShortcut*> m_shortcuts;
+    std::function<void()> m_refresh;    // the refresh posted and not yet run
 };
 
 // The main window's two source windows, made on first use and kept (hidden

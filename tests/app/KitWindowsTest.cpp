@@ -1,7 +1,7 @@
 // The general dialogs and tool windows as the user reaches them from the
 // main window: Board > Copy Partial puts only the parts checked on the
-// clipboard, Debug > Page Width asks through the Enter dialog, and the tool
-// windows go out of the way together.
+// clipboard, Debug > Page Width asks through the Enter dialog, the tool
+// windows go out of the way together, and View New PBN follows each change.
 
 #include "MainWindowFixture.h"
 
@@ -16,7 +16,9 @@
 #include "document/InsertBoards.h"
 #include "document/PartialBoard.h"
 #include "document/QuorvelDoc.h"
+#include "platform/Profile.h"
 #include "view/QuorvelView.h"
+#include "widgets/TextLineView.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
@@ -24,6 +26,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -159,3 +162,82 @@ TEST_F(KitWindows, HidingTheToolWindowsHidesTheSourceWindowsAndFind)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the headers written: each writes the time it was made.
+class CCountingClock : public CWriterClock
+{
+public:
+    QDateTime Now() const override
+    {
+        ++calls;
+        return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    }
+    mutable int calls = 0;
+};
+
+QString AsShown(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+TEST_F(KitWindows, TheNewPbnWindowFollowsEachChangeOnceTheCommandIsOver)
+{
+    // No recovery save may write a header of its own meanwhile.
+    CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("RecoverySave"), 0);
+    const CCountingClock clock;
+    const ScopedWriterClock installed(clock);
+    CMainFrame& frame = Start();
+    CQuorvelDoc& doc = *app.GetDocument();
+    ASSERT_TRUE(Run(frame, ID_VIEW_NEW_PBN));
+    CSourceDialog* window = SourceWindows::Window(CSourceDialog::MODE_NEW_PBN);
+    ASSERT_TRUE(window && window->isVisible());
+    // The headers one writing of the text takes (two when it is UTF-8).
+    int before = clock.calls;
+    doc.RefreshSourceView(true);
+    const int perText = clock.calls - before;
+    ASSERT_GT(perText, 0);
+
+    struct Step {
+        int command;
+        int snapshots;      // undo steps written (a header each); -1: not counted
+    };
+    const Step steps[] = {
+        {CQuorvelDoc::ID_BOARD_ROTATE, 1},     // marks the document modified twice
+        {CQuorvelDoc::ID_EXCHANGE_NE, 1},      // once
+        {CQuorvelDoc::ID_NEXT_BOARD, -1},
+        {CQuorvelDoc::ID_BOARD_ROTATE, 1},
+        {CQuorvelDoc::ID_BOARD_NEW_BLANK_PAGE, -1},
+        {CQuorvelDoc::ID_BOARD_DELETE, -1},
+        {CQuorvelDoc::ID_BOARD_DELETE, -1},
+        {CQuorvelDoc::ID_EDIT_UNDO, -1},
+        {CQuorvelDoc::ID_EDIT_UNDO, -1},
+        {CQuorvelDoc::ID_EDIT_REDO, -1},
+        {CQuorvelDoc::ID_EDIT_UNDO, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        before = clock.calls;
+        ASSERT_TRUE(Run(frame, step.command));
+        QCoreApplication::processEvents();
+        if (step.snapshots >= 0)
+            EXPECT_EQ(clock.calls - before, step.snapshots + perText);
+
+        std::vector<CGameData> data;
+        const QString text = doc.GetNewPbnText(data);
+        ASSERT_EQ(window->Edit().Text(), text);
+        ASSERT_EQ(window->GetBoardCount(), doc.GetGameCount());
+        EXPECT_EQ(window->Selector().count(), doc.GetGameCount() + 1);
+        // The current board selects its own text.
+        const int current = doc.m_nCurGame;
+        ASSERT_GE(current, 0);
+        window->SelectBoard(current);
+        const int start = data[std::size_t(current)].m_nOffset;
+        const int end = current + 1 < int(data.size()) ? data[std::size_t(current) + 1].m_nOffset : int(text.size());
+        EXPECT_EQ(window->Edit().SelectedText(), AsShown(text.mid(start, end - start)));
+        EXPECT_EQ(window->Selector().itemText(current + 1), data[std::size_t(current)].m_strLabel.Text());
+    }
+}

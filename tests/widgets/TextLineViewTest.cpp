@@ -27,6 +27,11 @@ TEST(TextLineView, LinesAreFoundFromTheirLineFeeds)
         {"ab\n\ncd", 3, {{0, 2}, {3, 3}, {4, 6}}},
         {"ab\n", 2, {{0, 2}, {3, 3}}},
         {"\n\n", 3, {{0, 0}, {1, 1}, {2, 2}}},
+        // A file's text as it stands: CR LF and a lone CR end lines too.
+        {"ab\r\ncd", 2, {{0, 2}, {4, 6}}},
+        {"\r\n\r\n", 3, {{0, 0}, {2, 2}, {4, 4}}},
+        {"a\rb\r", 3, {{0, 1}, {2, 3}, {4, 4}}},
+        {"a\r\r\nb", 3, {{0, 1}, {2, 2}, {4, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -108,6 +113,30 @@ TEST(TextLineView, TheCaretNeverSplitsASurrogatePair)
     EXPECT_EQ(view.Position(), 3);
     QTest::keyClick(&view, Qt::Key_Left);
     EXPECT_EQ(view.Position(), 1);
+}
+
+TEST(TextLineView, TheCaretStepsOverACrLfAndTheSelectionCopiesAsLineFeeds)
+{
+    CTextLineView view;
+    view.SetText(QStringLiteral("ab\r\ncd\re"));
+    // A caret inside the CR LF goes before it; a selection's end there takes
+    // the whole break in.
+    view.SetSelection(3, 3);
+    EXPECT_EQ(view.Position(), 2);
+    EXPECT_FALSE(view.HasSelection());
+    view.SetSelection(1, 3);
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("b\n"));
+    view.SetSelection(3, 1);
+    EXPECT_EQ(view.Anchor(), 4);
+    view.SetSelection(2, 2);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.Position(), 4);
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(view.Position(), 2);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("\n"));
+    view.SelectAll();
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("ab\ncd\ne"));
 }
 
 TEST(TextLineView, KeysTheViewDoesNotUseGoToTheWindow)
