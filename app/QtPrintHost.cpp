@@ -1,6 +1,7 @@
 #include "app/QtPrintHost.h"
 
 #include "app/AppPrinterHost.h"
+#include "app/PrintPreviewDialog.h"
 #include "widgets/DialogRunner.h"
 #include "app/QuorvelApp.h"
 #include "app/dialogs/TextDialog.h"
@@ -26,12 +27,12 @@
 #include <QtGui/QPageSize>
 #include <QtGui/QTransform>
 #include <QtPrintSupport/QPrintDialog>
-#include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
 #include <cerrno>
+#include <exception>
 #include <cstdio>
 #include <sys/stat.h>
 #include <utility>
@@ -153,6 +154,56 @@ private:
 };
 
 } // namespace
+
+// ---- A print preview run ------------------------------------------------------------
+
+CPrintPreviewRun::~CPrintPreviewRun()
+{
+    End();
+}
+
+bool CPrintPreviewRun::Begin()
+{
+    m_info.m_bPreview = true;
+    if (!m_view.OnPreparePrinting(m_info) || !m_info.m_pDC)
+        return false;
+    m_view.OnBeginPrinting(*m_info.m_pDC, m_info);
+    m_bBegun = true;
+    m_view.m_pPrintInfo = nullptr;
+    m_view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
+    return true;
+}
+
+void CPrintPreviewRun::LayOutPage(CQVDC& output, int page)
+{
+    if (!m_bBegun)
+        return;
+    // The printing state lasts as long as the page, however its layout ends.
+    struct CPrintingState
+    {
+        CQuorvelView& view;
+        ~CPrintingState()
+        {
+            view.m_pPrintInfo = nullptr;
+            view.m_nOutputMode = CQuorvelView::OUTPUT_SCREEN;
+        }
+    };
+    m_info.m_nCurPage = page;
+    m_view.m_pPrintInfo = &m_info;
+    m_view.m_nOutputMode = CQuorvelView::OUTPUT_PRINTER;
+    const CPrintingState state{m_view};
+    m_view.PrintPage(output, m_info);
+}
+
+void CPrintPreviewRun::End()
+{
+    if (!m_bBegun)
+        return;
+    m_bBegun = false;
+    m_view.OnEndPrinting(*m_info.m_pDC, m_info);
+}
+
+// ---- The print host --------------------------------------------------------------------
 
 CQtPrintHost::CQtPrintHost(CQuorvelApp& app, PrinterSource printer) : m_app(app), m_source(std::move(printer)) {}
 
@@ -424,8 +475,8 @@ bool CQtPrintHost::ShowPrintPreview(CQuorvelView& view)
     QPrinter* selected = SelectedPrinter();
     if (!selected)
         return false;
-    const CPreviewWaitCursor wait;
-    // The preview's own printer: what its page setup changes stays there.
+    // The preview's own printer: what the run sets on it (colour, copies)
+    // stays there.
     QPrinter printer(QPrinter::HighResolution);
     if (selected->outputFormat() == QPrinter::NativeFormat)
         printer.setPrinterName(selected->printerName());
@@ -436,18 +487,11 @@ bool CQtPrintHost::ShowPrintPreview(CQuorvelView& view)
     printer.setPageLayout(selected->pageLayout());
     printer.setColorMode(selected->colorMode());
 
-    QPrintPreviewDialog dialog(&printer, m_pParent);
-    dialog.setWindowTitle(QStringLiteral("Print Preview"));
     m_bPreviewing = true;
+    m_pJobPrinter = &printer;
     m_bPendingBeep = false;
     m_strPendingTitle.clear();
     m_strPendingText.clear();
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &view](QPrinter* target) {
-        m_pJobPrinter = target;
-        CPrintInfo info;
-        info.m_bPreview = true;
-        view.RunPrintJob(info);
-    });
     struct CPreviewEnd
     {
         CQtPrintHost& host;
@@ -458,11 +502,65 @@ bool CQtPrintHost::ShowPrintPreview(CQuorvelView& view)
             host.m_pDC.reset();
         }
     };
+    bool print = false;
+    std::exception_ptr failure;
     {
         const CPreviewEnd end{*this};
+        CPrintPreviewRun run(view);
+        {
+            // Only the pagination is waited for; the pages are laid out as
+            // they come into sight.
+            const CPreviewWaitCursor wait;
+            if (!run.Begin())
+                return false;
+        }
+        // The pages as the printer draws them: the paper in layout's pixels,
+        // its origin at the printable area unless the printer prints the
+        // whole sheet.
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        const int dpiX = metrics.dpiX > 0 ? metrics.dpiX : printer.resolution();
+        const int dpiY = metrics.dpiY > 0 ? metrics.dpiY : printer.resolution();
+        const QSize paper(std::max(metrics.physWidth, 1), std::max(metrics.physHeight, 1));
+        const QPoint origin = printer.fullPage() ? QPoint() : QPoint(metrics.physOffsetX, metrics.physOffsetY);
+        const bool gray = printer.colorMode() == QPrinter::GrayScale;
+        const auto render = [&](int page, const QSize& size, const QRect& part) {
+            QImage image(part.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            if (failure)
+                return image;
+            QPainter painter(&image);
+            painter.translate(-part.topLeft());
+            painter.scale(double(size.width()) / paper.width(), double(size.height()) / paper.height());
+            painter.translate(origin);
+            CQVDC dc(std::make_unique<CPainterBackend>(painter, dpiX, dpiY));
+            try {
+                run.LayOutPage(dc, page);
+            } catch (...) {
+                // Reported once the preview has closed: a paint cannot ask.
+                failure = std::current_exception();
+            }
+            painter.end();
+            return gray ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+        };
+        CPrintPreviewDialog dialog(run.GetPageCount(), QSizeF(double(paper.width()) / dpiX, double(paper.height()) / dpiY),
+                                   render, m_pParent);
         RunModalDialog(dialog);
+        print = dialog.IsPrintRequested() && !failure;
+        run.End();
     }
-    if (!m_strPendingText.isEmpty()) {
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            ReportException(e);
+        }
+    } else if (print) {
+        // Print runs as from the menu; its own run reports what the layout
+        // met.
+        m_bPendingBeep = false;
+        m_strPendingText.clear();
+        view.OnFilePrint(false);
+    } else if (!m_strPendingText.isEmpty()) {
         if (m_bPendingBeep)
             QApplication::beep();
         RunTextDialog(m_pParent, m_strPendingTitle, m_strPendingText);

@@ -32,6 +32,33 @@ private:
     QString m_strMessage;
 };
 
+// One print preview run of the view: prepared and begun as a print is (no
+// dialog, no printer setting saved), then each page laid out on demand. The
+// view is in its printing state (printer colours, diagnostics recorded) only
+// while a page is laid out, so that its window paints as usual meanwhile.
+// Ending the run (at the latest when the object goes) reports the
+// diagnostics of the pages laid out.
+class CPrintPreviewRun
+{
+public:
+    explicit CPrintPreviewRun(CQuorvelView& view) : m_view(view) {}
+    ~CPrintPreviewRun();
+    CPrintPreviewRun(const CPrintPreviewRun&) = delete;
+    CPrintPreviewRun& operator=(const CPrintPreviewRun&) = delete;
+
+    // Paginates; false when no printer device could be made.
+    bool Begin();
+    int GetPageCount() const { return m_info.m_nMaxPage; }
+    // Lays out page `page` (1-based) into an output, as it prints.
+    void LayOutPage(CQVDC& output, int page);
+    void End();
+
+private:
+    CQuorvelView& m_view;
+    CPrintInfo m_info;
+    bool m_bBegun = false;
+};
+
 class CQtPrintHost : public CPrintHost
 {
 public:
@@ -68,10 +95,11 @@ public:
     void Beep() override;
     void ShowTextDialog(const QString& title, const QString& text) override;
 
-    // File > Print Preview: Qt's preview of a copy of the selected printer,
-    // painted page by page through the view; no printer setting is saved and
-    // the selected printer is left as it was. The diagnostics of the pages
-    // are shown when the preview closes. False without a printer.
+    // File > Print Preview: the pages as a copy of the selected printer
+    // prints them, each laid out by the view when it comes into sight; no
+    // printer setting is saved and the selected printer is left as it was.
+    // The diagnostics of the pages shown are shown when the preview closes;
+    // its Print runs File > Print. False without a printer.
     bool ShowPrintPreview(CQuorvelView& view);
 
     // The printer the last job was painted on (null before any).

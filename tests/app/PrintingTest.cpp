@@ -1,5 +1,5 @@
 // Printing through Qt's printer, offscreen: the print dialog and the preview
-// are driven as objects through the modal dialog runner's hook, the printer
+// window are driven as objects through the modal dialog runner's hook, the printer
 // is Qt's PDF file output, and what it wrote is read with pdfinfo, pdftotext
 // and pdftoppm. Also the text viewer of the printing diagnostics and the
 // failures of a print job.
@@ -12,6 +12,7 @@
 #include "app/Printers.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
+#include "app/PrintPreviewDialog.h"
 #include "widgets/DialogRunner.h"
 #include "app/QtPrintHost.h"
 #include "app/dialogs/TextDialog.h"
@@ -27,15 +28,20 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtPrintSupport/QPrintDialog>
-#include <QtPrintSupport/QPrintPreviewDialog>
-#include <QtPrintSupport/QPrintPreviewWidget>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -84,28 +90,6 @@ QImage RenderPdfPage(const QString& path, int page, double dpi, const QString& f
                                   QStringLiteral("-singlefile"), path, stem});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     return QImage(stem + QStringLiteral(".png"));
-}
-
-// The first page a preview shows: the first run of pure white at its left
-// edge (the background is grey; the margin holds no ink), as wide as the
-// white of that row.
-QRect FirstPage(const QImage& image)
-{
-    auto white = [&](int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF; };
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (!white(x, y))
-                continue;
-            int right = x;
-            while (right + 1 < image.width() && white(right + 1, y))
-                ++right;
-            int bottom = y;
-            while (bottom + 1 < image.height() && white(x + 1, bottom + 1))
-                ++bottom;
-            return QRect(QPoint(x, y), QPoint(right, bottom));
-        }
-    }
-    return QRect();
 }
 
 int InkIn(const QImage& image, const QRect& area)
@@ -364,29 +348,45 @@ TEST_F(Printing, WithoutAPrinterPrintAndPreviewAreDisabled)
     g_bNoPrinter = false;
 }
 
+// The preview window of a preview run, shown offscreen; by default wider
+// than high: a portrait page that fits shows whole, with nothing of the next.
+CPrintPreviewDialog* ShowPreviewWindow(QDialog& dialog, const QSize& size = QSize(1200, 900))
+{
+    auto* preview = dynamic_cast<CPrintPreviewDialog*>(&dialog);
+    if (!preview)
+        return nullptr;
+    preview->resize(size);
+    preview->show();
+    QApplication::processEvents();
+    return preview;
+}
+
+// What the preview's pages show now (painting the pages in sight).
+QImage GrabPages(CPrintPreviewDialog& preview)
+{
+    return preview.GetPageArea()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 TEST_F(Printing, ThePreviewShowsThePagesAsTheyPrint)
 {
     Open(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn"));
     const int count = PageCount();
+    ASSERT_GE(count, 3);
     const QPageLayout layoutBefore = printer->pageLayout();
     const QString fileBefore = printer->outputFileName();
     QImage grab;
+    QRect page;
     int pages = -1;
     const ScopedDialogHook hook([&](QDialog& dialog) {
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+        CPrintPreviewDialog* preview = ShowPreviewWindow(dialog, QSize(900, 1200));
         if (!preview)
             return int(QDialog::Rejected);
-        auto* widget = preview->findChild<QPrintPreviewWidget*>();
-        if (!widget)
-            return int(QDialog::Rejected);
-        preview->resize(900, 1200);
-        preview->show();
-        QApplication::processEvents();
-        widget->setViewMode(QPrintPreviewWidget::SinglePageView);
-        widget->fitInView();
-        QApplication::processEvents();
-        pages = widget->pageCount();
-        grab = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        preview->SetFit(CPrintPreviewDialog::EFit::Page);
+        preview->GetAction("nextPage")->trigger();
+        pages = preview->GetPageCount();
+        grab = GrabPages(*preview);
+        page = preview->PageRect(2);
+        EXPECT_EQ(preview->GetCurrentPage(), 2);
         preview->reject();
         return preview->result();
     });
@@ -397,17 +397,18 @@ TEST_F(Printing, ThePreviewShowsThePagesAsTheyPrint)
     EXPECT_TRUE(printer->pageLayout().isEquivalentTo(layoutBefore));
     EXPECT_EQ(printer->outputFileName(), fileBefore);
 
-    // The first page as the preview shows it: the board at its top has ink.
-    const QRect page = FirstPage(grab);
+    // The second page as the preview shows it, whole: the board at its top
+    // has ink.
     ASSERT_GT(page.width(), 300);
-    EXPECT_NEAR(double(page.height()) / page.width(), 11.0 / 8.5, 0.02);
+    ASSERT_TRUE(grab.rect().contains(page));
+    EXPECT_NEAR(double(page.height()) / page.width(), 11.0 / 8.5, 0.01);
     EXPECT_GT(InkIn(grab, QRect(page.left(), page.top(), page.width(), page.height() / 4)), 200);
 
     // The same page printed, rendered at the preview's scale: ink within a
     // pixel of ink, both ways.
-    const QString out = dir.filePath(QStringLiteral("first.pdf"));
+    const QString out = dir.filePath(QStringLiteral("second.pdf"));
     {
-        const ScopedDialogHook print([&](QDialog& dialog) { return AnswerPrintDialog(dialog, out, 1, 1, true); });
+        const ScopedDialogHook print([&](QDialog& dialog) { return AnswerPrintDialog(dialog, out, 2, 2, true); });
         ASSERT_TRUE(view.OnFilePrint(false));
     }
     const QImage printed = RenderPdfPage(out, 1, page.width() / 8.5, dir.path())
@@ -416,6 +417,203 @@ TEST_F(Printing, ThePreviewShowsThePagesAsTheyPrint)
     const QImage shown = grab.copy(page);
     EXPECT_GE(InkAgreement(shown, printed), 0.99);
     EXPECT_GE(InkAgreement(printed, shown), 0.99);
+}
+
+// A thousand boards: the preview lays out the pages it shows, not the ones
+// it passes over.
+TEST_F(Printing, ThePreviewOfAThousandBoardsLaysOutOnlyThePagesShown)
+{
+    doc.OnNewDocument();
+    doc.DeleteContents();
+    for (int board = 1; board <= 1000; ++board) {
+        CPBNGame* game = doc.NewGame();
+        game->SetTagValue(TAG_BOARD, QString::number(board), true);
+        game->SetTagValue(TAG_DEAL, QStringLiteral("N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765"),
+                          true);
+    }
+    view.OnInitialUpdate();
+    const int count = PageCount();
+    ASSERT_GT(count, 100);
+    struct Step {
+        const char* name;
+        std::function<void(CPrintPreviewDialog&)> act;
+        int current;            // the page current after the step
+        std::vector<int> laidOut;   // the pages laid out by the step
+    };
+    const std::vector<Step> steps = {
+        {"opened", [](CPrintPreviewDialog&) {}, 1, {1}},
+        {"last", [](CPrintPreviewDialog& p) { p.GetAction("lastPage")->trigger(); }, count, {count}},
+        {"previous", [](CPrintPreviewDialog& p) { p.GetAction("previousPage")->trigger(); }, count - 1, {count - 1}},
+        {"page number 500",
+         [](CPrintPreviewDialog& p) { p.findChild<QSpinBox*>(QStringLiteral("pageNumber"))->setValue(500); }, 500,
+         {500}},
+        // Back to a page still kept: nothing is laid out again.
+        {"last again", [](CPrintPreviewDialog& p) { p.LastPage(); }, count, {}},
+        {"first", [](CPrintPreviewDialog& p) { p.GetAction("firstPage")->trigger(); }, 1, {}},
+        {"next", [](CPrintPreviewDialog& p) { p.GetAction("nextPage")->trigger(); }, 2, {2}},
+    };
+    QString countLabel;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        CPrintPreviewDialog* preview = ShowPreviewWindow(dialog);
+        if (!preview)
+            return int(QDialog::Rejected);
+        preview->SetFit(CPrintPreviewDialog::EFit::Page);
+        countLabel = preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text();
+        // What showing the window laid out counts with its first step.
+        std::size_t before = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act(*preview);
+            GrabPages(*preview);
+            EXPECT_EQ(preview->GetCurrentPage(), step.current);
+            EXPECT_EQ(preview->findChild<QSpinBox*>(QStringLiteral("pageNumber"))->value(), step.current);
+            const std::vector<int>& rendered = preview->GetRenderedPages();
+            const std::vector<int> laidOut(rendered.begin() + std::ptrdiff_t(before), rendered.end());
+            EXPECT_EQ(laidOut, step.laidOut);
+            before = rendered.size();
+            EXPECT_TRUE(preview->GetPageArea()->viewport()->rect().intersects(preview->PageRect(step.current)));
+        }
+        preview->LastPage();
+        EXPECT_TRUE(preview->GetAction("firstPage")->isEnabled());
+        EXPECT_FALSE(preview->GetAction("nextPage")->isEnabled());
+        preview->GetAction("close")->trigger();
+        return preview->result();
+    });
+    ASSERT_TRUE(printHost->ShowPrintPreview(view));
+    EXPECT_EQ(countLabel.trimmed(), QStringLiteral("of %1").arg(count));
+    // The view is back out of its printing state.
+    EXPECT_EQ(view.m_pPrintInfo, nullptr);
+}
+
+TEST_F(Printing, PrintFromThePreviewRunsThePrintDialog)
+{
+    Open(QStringLiteral("formats/big-deal.pbn"));
+    const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+    for (const bool print : {false, true}) {
+        SCOPED_TRACE(print ? "Print" : "Close");
+        QFile::remove(out);
+        QStringList dialogs;
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            if (CPrintPreviewDialog* preview = ShowPreviewWindow(dialog)) {
+                dialogs.append(QStringLiteral("preview"));
+                preview->GetAction(print ? "print" : "close")->trigger();
+                return preview->result();
+            }
+            dialogs.append(QStringLiteral("print"));
+            return AnswerPrintDialog(dialog, out, 0, 0, true);
+        });
+        ASSERT_TRUE(printHost->ShowPrintPreview(view));
+        EXPECT_EQ(dialogs, print ? QStringList({"preview", "print"}) : QStringList({"preview"}));
+        EXPECT_EQ(settingsSaved, print ? 1 : 0);
+        EXPECT_EQ(PdfInfo(out).pages, print ? PageCount() : -1);
+    }
+}
+
+// The window alone, over pages drawn in one grey each: zoom, fit, one or two
+// pages a row, the paper's orientation, and the pages kept.
+TEST(PrintPreviewDialog, ZoomFitRowsAndPaperShapeThePages)
+{
+    const auto grey = [](int page) { return QColor(page * 10 % 200, page * 10 % 200, page * 10 % 200); };
+    int calls = 0;
+    const auto render = [&](int page, const QSize& /*size*/, const QRect& part) {
+        ++calls;
+        QImage image(part.size(), QImage::Format_RGB32);
+        image.fill(grey(page));
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QSizeF paper;
+        std::function<void(CPrintPreviewDialog&)> act;
+        CPrintPreviewDialog::EFit fit;
+        double zoom;        // 0: whatever the fit gives
+        bool twoPerRow;
+        bool wide;          // the page wider than high
+    };
+    const Case cases[] = {
+        {"fit page", {8.5, 11}, [](CPrintPreviewDialog& p) { p.SetFit(CPrintPreviewDialog::EFit::Page); },
+         CPrintPreviewDialog::EFit::Page, 0, false, false},
+        {"fit width", {8.5, 11}, [](CPrintPreviewDialog& p) { p.GetAction("fitWidth")->trigger(); },
+         CPrintPreviewDialog::EFit::Width, 0, false, false},
+        {"zoom in twice from 100%", {8.5, 11},
+         [](CPrintPreviewDialog& p) {
+             p.SetZoom(1.0);
+             p.GetAction("zoomIn")->trigger();
+             p.GetAction("zoomIn")->trigger();
+         },
+         CPrintPreviewDialog::EFit::None, 1.5625, false, false},
+        {"two pages, fit width", {8.5, 11},
+         [](CPrintPreviewDialog& p) {
+             p.GetAction("twoPages")->trigger();
+             p.SetFit(CPrintPreviewDialog::EFit::Width);
+         },
+         CPrintPreviewDialog::EFit::Width, 0, true, false},
+        {"landscape paper", {11, 8.5}, [](CPrintPreviewDialog& p) { p.SetFit(CPrintPreviewDialog::EFit::Page); },
+         CPrintPreviewDialog::EFit::Page, 0, false, true},
+        {"zoomed out to the least", {8.5, 11},
+         [](CPrintPreviewDialog& p) {
+             for (int i = 0; i < 40; ++i)
+                 p.ZoomOut();
+         },
+         CPrintPreviewDialog::EFit::None, CPrintPreviewDialog::kMinZoom, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrintPreviewDialog preview(40, c.paper, render);
+        preview.resize(900, 1200);
+        preview.show();
+        QApplication::processEvents();
+        c.act(preview);
+        const QImage shown = GrabPages(preview);
+        const QRect viewport = preview.GetPageArea()->viewport()->rect();
+        const QRect first = preview.PageRect(1);
+        const QRect second = preview.PageRect(2);
+        EXPECT_EQ(preview.GetFit(), c.fit);
+        EXPECT_EQ(preview.GetPagesPerRow(), c.twoPerRow ? 2 : 1);
+        EXPECT_EQ(first.width() > first.height(), c.wide);
+        EXPECT_NEAR(double(first.width()) / first.height(), c.paper.width() / c.paper.height(), 0.01);
+        if (c.zoom > 0) {
+            EXPECT_NEAR(preview.GetZoom(), c.zoom, 1e-9);
+            EXPECT_NEAR(first.width(), c.paper.width() * preview.GetPageArea()->logicalDpiX() * c.zoom, 1);
+            EXPECT_EQ(preview.findChild<QLabel*>(QStringLiteral("zoom"))->text(),
+                      QStringLiteral("%1%").arg(std::lround(c.zoom * 100)));
+        }
+        EXPECT_EQ(preview.GetAction("zoomOut")->isEnabled(), c.zoom != CPrintPreviewDialog::kMinZoom);
+        if (c.fit == CPrintPreviewDialog::EFit::Page) {
+            EXPECT_TRUE(viewport.contains(first)) << first.width() << "x" << first.height();
+        }
+        if (c.fit == CPrintPreviewDialog::EFit::Width) {
+            // The row fills the width, a gap each side.
+            const QRect row = c.twoPerRow ? first.united(second) : first;
+            EXPECT_NEAR(row.left(), viewport.width() - 1 - row.right(), 1);
+            EXPECT_LT(row.left(), 40);
+        }
+        // Side by side in a row, or one below the other.
+        EXPECT_EQ(second.top() == first.top(), c.twoPerRow);
+        // Each page shows its own drawing where it is in sight.
+        const QRect inSight = first.intersected(viewport);
+        ASSERT_FALSE(inSight.isEmpty());
+        EXPECT_EQ(shown.pixelColor(inSight.center()), grey(1));
+    }
+
+    // Going through twenty pages one by one keeps only a few: the first is
+    // drawn again when it comes back, the one before last is not.
+    CPrintPreviewDialog preview(40, {8.5, 11}, render);
+    ShowPreviewWindow(preview);
+    preview.SetFit(CPrintPreviewDialog::EFit::Page);
+    for (int page = 1; page <= 20; ++page) {
+        preview.SetCurrentPage(page);
+        GrabPages(preview);
+    }
+    const auto laidOutOnReturn = [&](int page) {
+        const std::size_t before = preview.GetRenderedPages().size();
+        preview.SetCurrentPage(page);
+        GrabPages(preview);
+        return preview.GetRenderedPages().size() - before;
+    };
+    EXPECT_EQ(laidOutOnReturn(19), 0u);
+    EXPECT_EQ(laidOutOnReturn(1), 1u);
+    EXPECT_GT(calls, 20);
 }
 
 TEST_F(Printing, DiagnosticsFillTheTextViewerOrTheLog)
@@ -491,7 +689,7 @@ TEST_F(CAppTest, TheMainWindowPrintsAndPreviews)
     };
     const Case cases[] = {
         {ID_FILE_PRINT, false, "QPrintDialog", false},
-        {ID_FILE_PRINT_PREVIEW, false, "QPrintPreviewDialog", false},
+        {ID_FILE_PRINT_PREVIEW, false, "CPrintPreviewDialog", false},
         {ID_FILE_PRINT_DIRECT, false, "", true},
         {ID_FILE_PRINT, true, "", false},
         {ID_FILE_PRINT_PREVIEW, true, "", false},
@@ -503,7 +701,9 @@ TEST_F(CAppTest, TheMainWindowPrintsAndPreviews)
         g_bNoPrinter = c.noPrinter;
         QStringList shown;
         const ScopedDialogHook hook([&](QDialog& dialog) {
-            shown.append(QString::fromLatin1(dialog.metaObject()->className()));
+            shown.append(dynamic_cast<CPrintPreviewDialog*>(&dialog)
+                             ? QStringLiteral("CPrintPreviewDialog")
+                             : QString::fromLatin1(dialog.metaObject()->className()));
             return int(QDialog::Rejected);
         });
         EXPECT_EQ(frame->Commands().Execute(c.id, ECommandSource::Menu), !c.noPrinter);
