@@ -39,6 +39,7 @@
 #include <QtPrintSupport/QPrintPreviewWidget>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>

@@ -223,8 +223,9 @@ TEST_F(KitWindows, TheNewPbnWindowFollowsEachChangeOnceTheCommandIsOver)
         before = clock.calls;
         ASSERT_TRUE(Run(frame, step.command));
         QCoreApplication::processEvents();
-        if (step.snapshots >= 0)
+        if (step.snapshots >= 0) {
             EXPECT_EQ(clock.calls - before, step.snapshots + perText);
+        }
 
         std::vector<CGameData> data;
         const QString text = doc.GetNewPbnText(data);
