@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,30 @@ constexpr std::size_t kDocumentChunk = 1 << 15;
 
 // The most room a board's buffer keeps between boards, in characters.
 constexpr std::size_t kKeptBufferSize = 1 << 16;
+
+// A commentary this long (in characters) goes to the output from where the
+// board keeps it, not through the board's buffer: copying megabytes into
+// the buffer costs more than writing them (fresh memory, copied twice).
+constexpr qsizetype kLongCommentary = qsizetype(1) << 15;
+
+// Takes the board's buffer and then a long text after it to the output,
+// leaving the buffer empty. Null where the buffer is the whole output.
+using CPassLong = std::function<void(QStringView)>;
+
+// Writes a long text in pieces of at most kDocumentChunk characters, never
+// parting a surrogate pair: each piece is encoded on its own, and a pair cut
+// in two would turn into two replacement characters.
+template <class Write>
+void WriteInPieces(QStringView text, Write write)
+{
+    while (!text.isEmpty()) {
+        qsizetype n = std::min<qsizetype>(text.size(), qsizetype(kDocumentChunk));
+        if (n < text.size() && text[n - 1].isHighSurrogate())
+            --n;
+        write(text.first(n));
+        text = text.sliced(n);
+    }
+}
 
 // The smallest buffer reserved for a document (1862 characters loaded + 10 %).
 constexpr int kMinReserve = 2048;
@@ -157,8 +182,49 @@ bool IsWritten(const CBoardRecords& records, int i)
     return !tag->m_strValue.isEmpty() || (tag->m_dwFlags & TF_PRESENT) || HasSectionContent(*tag);
 }
 
+// Hands the buffer's text to the store and empties the buffer.
+void PassToStore(CTextStore& store, CBuffer& out)
+{
+    store.Write(QStringView(out.data(), qsizetype(out.size())));
+    out.clear();
+}
+
+// A long text for a store that takes the text as it comes (one board or
+// one tag: no change of charset midway).
+CPassLong PassLongToStore(CTextStore& store, CBuffer& out)
+{
+    return [&store, &out](QStringView text) {
+        PassToStore(store, out);
+        WriteInPieces(text, [&store](QStringView piece) { store.Write(piece); });
+    };
+}
+
+// A commentary as comments, as AppendCommentaryComments writes it. A long
+// one that goes out as one comment is handed to passLong (when there is
+// one) between its opening and its closing characters.
+void AppendCommentary(CBuffer& out, QStringView text, bool lineComment, const CPassLong* passLong)
+{
+    if (passLong && text.size() >= kLongCommentary) {
+        if (!lineComment && FitsInBraces(text)) {
+            out += u'{';
+            (*passLong)(text);
+            out += u'}';
+            out += kCrLf;
+            return;
+        }
+        if (lineComment && !text.contains(u'\n') && !text.contains(u'\r')) {
+            out += u';';
+            (*passLong)(CommentaryView(text, TF_LINE_COMMENT));
+            out += kCrLf;
+            return;
+        }
+    }
+    AppendCommentaryComments(out, text, lineComment, false);
+}
+
 // The text of one tag: its line, commentary, section or table, and notes.
-void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i, int purpose)
+void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i, int purpose,
+               const CPassLong* passLong)
 {
     if (i < 0)
         return;
@@ -206,7 +272,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i
     if (!tag->m_strCommentary.isEmpty()) {
         const QStringView commentary = CommentaryView(tag->m_strCommentary.View(), tag->m_dwFlags);
         if (!commentary.isEmpty())
-            AppendCommentaryComments(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0, false);
+            AppendCommentary(out, commentary, (tag->m_dwFlags & TF_LINE_COMMENT) != 0, passLong);
     }
 
     if (!tag->m_tokens.empty()) {
@@ -230,7 +296,7 @@ void AppendTag(CBuffer& out, CPBNGame& game, const CBoardRecords& records, int i
 
 // The text of a board: the commentary before its first tag, then its tags
 // in the written order.
-void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
+void AppendGameText(CBuffer& out, CPBNGame& game, int purpose, const CPassLong* passLong)
 {
     thread_local CBoardRecords boardRecords;
     CBoardRecords& records = boardRecords;
@@ -240,7 +306,7 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
         const QStringView comment = CommentaryView(records(TAG_COMMENT)->m_strCommentary.View(),
                                                    records(TAG_COMMENT)->m_dwFlags);
         if (!comment.isEmpty())
-            AppendCommentaryComments(out, comment, (records(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0, false);
+            AppendCommentary(out, comment, (records(TAG_COMMENT)->m_dwFlags & TF_LINE_COMMENT) != 0, passLong);
     }
 
     // Notes that stood before any tag of their board have no tag to belong
@@ -254,13 +320,13 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
     };
     for (int i = TAG_KNOWN_COUNT; i < records.Count(); ++i)
         if (isLooseNote(i))
-            AppendTag(out, game, records, i, purpose);
+            AppendTag(out, game, records, i, purpose, passLong);
 
     // Event to Result, each even when empty, unless a "##" value covers it.
     for (int i = 0; i < TAG_FIXED_COUNT; ++i) {
         const CPBNTag* tag = records(i);
         if (!tag || !(tag->m_dwFlags & TF_OMIT))
-            AppendTag(out, game, records, i, purpose);
+            AppendTag(out, game, records, i, purpose, passLong);
     }
 
     // The tags after Play: plain ones sorted by name, then Auction and Play,
@@ -286,11 +352,11 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
     std::stable_sort(tables.begin(), tables.end(), byName);
 
     for (const CEntry& entry : plain)
-        AppendTag(out, game, records, entry.index, purpose);
-    AppendTag(out, game, records, TAG_AUCTION, purpose);
-    AppendTag(out, game, records, TAG_PLAY, purpose);
+        AppendTag(out, game, records, entry.index, purpose, passLong);
+    AppendTag(out, game, records, TAG_AUCTION, purpose, passLong);
+    AppendTag(out, game, records, TAG_PLAY, purpose, passLong);
     for (const CEntry& entry : tables)
-        AppendTag(out, game, records, entry.index, purpose);
+        AppendTag(out, game, records, entry.index, purpose, passLong);
 
 }
 
@@ -299,7 +365,8 @@ void AppendGameText(CBuffer& out, CPBNGame& game, int purpose)
 // board at a time: each board is looked at once while it is at hand).
 // begin(i) runs where board i's text begins, end() after it.
 template <class Begin, class End>
-void AppendBoards(CBuffer& out, const std::vector<std::unique_ptr<CPBNGame>>& games, int purpose, Begin begin, End end)
+void AppendBoards(CBuffer& out, const std::vector<std::unique_ptr<CPBNGame>>& games, int purpose,
+                  const CPassLong& passLong, Begin begin, End end)
 {
     CRepeatPass repeatPass;
     for (std::size_t i = 0; i < games.size(); ++i) {
@@ -309,7 +376,7 @@ void AppendBoards(CBuffer& out, const std::vector<std::unique_ptr<CPBNGame>>& ga
         CPBNGame& game = *games[i];
         repeatPass.Board(game);
         CQuorvelDoc::WriteQVFlags(game, purpose);
-        AppendGameText(out, game, purpose);
+        AppendGameText(out, game, purpose, &passLong);
         end();
     }
 }
@@ -420,10 +487,7 @@ void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
     // The boards go to the store some at a time, put together in one buffer:
     // a file target then passes them on in large writes.
     const int purpose = store.GetPurposeFlags();
-    CBuffer out;
-    out.reserve(kDocumentChunk + 4096);
-    const auto pass = [&]() {
-        const QStringView text(out.data(), qsizetype(out.size()));
+    const auto write = [&](QStringView text) {
         try {
             store.Write(text);
         } catch (const CTextStoreException&) {
@@ -431,9 +495,18 @@ void CQuorvelDoc::WriteDocument(CTextStore& store, const QString* recoveryState)
                 throw;
             store.Write(text);
         }
+    };
+    CBuffer out;
+    out.reserve(kDocumentChunk + 4096);
+    const auto pass = [&]() {
+        write(QStringView(out.data(), qsizetype(out.size())));
         out.clear();
     };
-    AppendBoards(out, m_games, purpose, [](std::size_t) {}, [&] {
+    const CPassLong passLong = [&](QStringView text) {
+        pass();
+        WriteInPieces(text, write);
+    };
+    AppendBoards(out, m_games, purpose, passLong, [](std::size_t) {}, [&] {
         if (out.size() >= kDocumentChunk)
             pass();
     });
@@ -500,7 +573,11 @@ QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
         text.append(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
         out.clear();
     };
-    AppendBoards(out, m_games, purpose, [&](std::size_t i) {
+    const CPassLong passLong = [&](QStringView commentary) {
+        pass();
+        text.append(commentary);
+    };
+    AppendBoards(out, m_games, purpose, passLong, [&](std::size_t i) {
         CGameData data;
         data.m_nOffset = int(std::min<qint64>(text.size() + qint64(out.size()), INT_MAX));
         data.m_strLabel = m_games[i]->m_strLabel;
@@ -537,8 +614,9 @@ void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPas
     CBuffer& out = buffer;
     out.clear();
     out.reserve(4096);
-    AppendGameText(out, game, purpose);
-    store.Write(QStringView(out.data(), qsizetype(out.size())));
+    const CPassLong passLong = PassLongToStore(store, out);
+    AppendGameText(out, game, purpose, &passLong);
+    PassToStore(store, out);
     // The room of an unusually large board is not kept.
     if (out.capacity() > kKeptBufferSize)
         CBuffer().swap(out);
@@ -549,8 +627,9 @@ void CQuorvelDoc::WriteTag(CTextStore& store, CPBNGame& game, int tag)
     CBuffer out;
     CBoardRecords records;
     records.Take(game);
-    AppendTag(out, game, records, tag, store.GetPurposeFlags());
-    store.Write(QStringView(out.data(), qsizetype(out.size())));
+    const CPassLong passLong = PassLongToStore(store, out);
+    AppendTag(out, game, records, tag, store.GetPurposeFlags(), &passLong);
+    PassToStore(store, out);
 }
 
 void CQuorvelDoc::WriteQVFlags(CPBNGame& game, int storeFlags)

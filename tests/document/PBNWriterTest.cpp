@@ -561,3 +561,108 @@ TEST_F(PBNWriterTest, Utf8RewriteEqualsWritingInUtf8FromTheStart)
         }
     }
 }
+
+// A commentary long enough to go to the output from where the board keeps
+// it, with line ends of every kind, characters of Windows-1252 and beyond,
+// and a surrogate pair across each point where the text is cut for the
+// encoder, comes out exactly as the same document with a short commentary
+// in its place, the short text replaced by the long: in a save to memory and
+// to a file (in Windows-1252, or in UTF-8 when a character needs it, also
+// when that character comes after much of the commentary is written), in
+// one board written alone in UTF-16, and in the new-PBN text.
+TEST_F(PBNWriterTest, LongCommentaryIsWrittenAsAShortOneIs)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 15;   // the characters the encoder takes at once
+    // Text of about length characters: the words repeated, with each extra
+    // text put in so that it starts at its position in the result.
+    const auto longText = [](qsizetype length, const QString& words,
+                             const std::vector<std::pair<qsizetype, QString>>& extra) {
+        QString text;
+        while (text.size() < length)
+            text += words;
+        text.truncate(length);
+        for (const auto& [at, piece] : extra)
+            text.insert(at, piece);
+        return text;
+    };
+    const QString pair = QStringLiteral("\U0001F0A1");
+    const QString plain = QStringLiteral("one two\r\nthree\nfour\rfive caf\u00e9 \u20ac\u0081 ");
+    const struct {
+        const char* what;
+        int tag;
+        bool lineComment;
+        QString text;
+        bool utf8;
+    } kCases[] = {
+        {"Windows-1252, every line end", TAG_PLAY, false, longText(3 * kPiece + 17, plain, {}), false},
+        {"a pair across each cut, before the tags", TAG_COMMENT, false,
+         longText(3 * kPiece, plain, {{kPiece - 1, pair}, {2 * kPiece - 2, pair}, {3 * kPiece - 3, pair}}), true},
+        {"a character beyond Windows-1252 in the last piece", TAG_RESULT, false,
+         longText(3 * kPiece, plain, {{3 * kPiece - 40, QStringLiteral("\u2660")}}), true},
+        {"one line after a semicolon, trailing blanks", TAG_RESULT, true,
+         longText(2 * kPiece, QStringLiteral("word caf\u00e9 \u20ac "), {}) + QStringLiteral("   "), false},
+        {"one line after a semicolon, UTF-8", TAG_PLAY, true,
+         longText(2 * kPiece, QStringLiteral("word \u0141 "), {{kPiece - 1, pair}}), true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pbn"));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CPBNGame& game = AddBoard(QStringLiteral("1"));
+        game.SetTagValue(TAG_AUCTION, QStringLiteral("N"), true);
+        game.SetTagValue(TAG_PLAY, QStringLiteral("E"), true);
+        // What is written of the text: a ';' comment without its trailing blanks.
+        QString written = c.text;
+        if (c.lineComment) {
+            while (written.endsWith(u' '))
+                written.chop(1);
+        }
+        const QString shortText = c.utf8 ? QStringLiteral("SHORT\u2660") : QStringLiteral("SHORT");
+        const auto encode = [&c](const QString& text) {
+            return c.utf8 ? text.toUtf8() : EncodeCp1252(text).value_or(QByteArray("not in 1252"));
+        };
+        const auto utf16 = [](const QString& text) {
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        const auto writeAll = [&](QByteArray* memory, QByteArray* file, QByteArray* board, QString* source,
+                                  int* lines) {
+            CTextStore store;
+            m_doc.WriteDocumentSafe(store);
+            *memory = store.GetBuffer();
+            memory->chop(1);
+            *lines = store.GetLineCount();
+            CTextStore disk;
+            ASSERT_TRUE(disk.OpenFile(path, nullptr));
+            m_doc.WriteDocumentSafe(disk);
+            *file = ReadWholeFile(path);
+            CTextStore one;
+            one.SetCodePage(CP_UTF16LE);
+            one.OpenMemory();
+            m_doc.WriteGame(one, *m_doc.GetGame(0), false);
+            one.Close();
+            *board = one.GetBuffer();
+            board->chop(2);
+            std::vector<CGameData> data;
+            *source = m_doc.GetNewPbnText(data);
+        };
+
+        game.SetCommentary(c.tag, shortText, c.lineComment);
+        QByteArray memory, file, board;
+        QString source;
+        int lines = 0;
+        writeAll(&memory, &file, &board, &source, &lines);
+        ASSERT_EQ(memory.count(encode(shortText)), 1) << memory.constData();
+        const QByteArray expected = memory.replace(encode(shortText), encode(written));
+        const QByteArray expectedBoard = board.replace(utf16(shortText), utf16(written));
+        const QString expectedSource = source.replace(shortText, written);
+
+        game.SetCommentary(c.tag, c.text, c.lineComment);
+        writeAll(&memory, &file, &board, &source, &lines);
+        EXPECT_TRUE(memory == expected) << "memory";
+        EXPECT_TRUE(file == expected) << "file";
+        EXPECT_EQ(lines, int(expected.count('\n')));
+        EXPECT_TRUE(board == expectedBoard) << "one board";
+        EXPECT_TRUE(source == expectedSource) << "new-PBN text";
+        m_doc.DeleteContents();
+    }
+}
