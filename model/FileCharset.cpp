@@ -1008,10 +1008,14 @@ void CFileTextPieces::Fill(qsizetype from, qsizetype to)
     from = std::min(from, held);
     // Only a file's window can lack bytes. The bytes from "from" on are kept
     // at the buffer's start, and the buffer filled after them as far as it
-    // holds: it grows only when the bytes asked for do not fit.
+    // holds: it grows only when the bytes asked for do not fit. Grown room
+    // is on large pages: a piece that doubles its window again and again,
+    // such as one long commentary, would otherwise fault in its megabytes
+    // 4 KB at a time.
     const qsizetype kept = held - from;
     if (m_buffer.size() < to - from) {
-        QByteArray grown(to - from, Qt::Uninitialized);
+        QByteArray grown = LargePageBytes(to - from);
+        grown.resize(to - from);
         if (kept > 0)
             std::memcpy(grown.data(), m_window.data() + (from - m_nWindowAt), std::size_t(kept));
         m_buffer = std::move(grown);

@@ -164,22 +164,40 @@ void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings)
     }
 }
 
+namespace {
+
+// Every link prefix starts with one of these letters; only they, and
+// characters outside ASCII, can start a link.
+bool MayStartLink(char16_t first)
+{
+    switch (first | 0x20) {
+    case u'w': case u'h': case u'm': case u'f': case u'n':
+        return true;
+    default:
+        return first >= 0x80;
+    }
+}
+
+} // namespace
+
 bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
 {
     if (pos < 0 || pos >= text.size())
         return false;
     if (pos > 0 && IsAlnum(text[pos - 1]))
         return false;
-    // Every prefix starts with one of these letters; only they, and
-    // characters outside ASCII, need the full comparison.
     const char16_t first = text[pos].unicode();
-    if (first < 0x80 && !QStringView(u"wWhHmMfFnN").contains(QChar(first)))
+    if (!MayStartLink(first))
         return false;
     static const char16_t* const kPrefixes[] = {u"www.", u"http://", u"mailto:", u"https://",
                                                  u"ftp://", u"ftp.", u"file://", u"news://"};
     const QStringView rest = text.mid(pos);
     int prefix = -1;
+    // An ASCII letter is compared only with the prefixes it begins.
+    const char16_t lower = first < 0x80 ? char16_t(first | 0x20) : char16_t(0);
     for (int i = 0; i < 8; ++i) {
+        if (lower != 0 && kPrefixes[i][0] != lower)
+            continue;
         if (rest.startsWith(QStringView(kPrefixes[i]), Qt::CaseInsensitive)) {
             prefix = i;
             break;
@@ -640,6 +658,26 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
     const int n = static_cast<int>(text.size());
     auto lineBreakText = [&]() { return (mode & HTT_POPUP) ? QStringLiteral("|") : QStringLiteral(" "); };
 
+    // Where a stretch of plain characters from "from" ends: printable ASCII
+    // that no rule below changes, up to where a link could start or end or
+    // a no-trump word could stand (at most a few thousand characters, so
+    // that the markup goes to the store in stretches as before).
+    const char16_t notrumpUnit = separator.isEmpty() ? char16_t(0) : notrumpFirst.unicode();
+    const auto plainEnd = [&](int from) {
+        const int limit = std::min({n, linkEnd >= 0 ? linkEnd : n, from + 4096});
+        int k = from;
+        for (; k < limit; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\\')
+                break;
+            if (c == notrumpUnit && k > 0)
+                break;
+            if (links && linkEnd < 0 && MayStartLink(c) && (k == 0 || !IsAlnum(text[k - 1])))
+                break;
+        }
+        return k;
+    };
+
     for (int i = 0; i < n; ++i) {
         if (out.size() >= kStretch) {
             store.Write(out);
@@ -650,6 +688,15 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         if (linkEnd >= 0 && i >= linkEnd) {
             out += u"</a>";
             linkEnd = -1;
+        }
+        // A stretch of plain characters goes out as it stands, at once.
+        if (!attribute) {
+            const int end = plainEnd(i);
+            if (end > i) {
+                out.append(text.sliced(i, end - i));
+                i = end - 1;
+                continue;
+            }
         }
         // A blank line.
         if (!pre && (ch == u'\r' || ch == u'\n')

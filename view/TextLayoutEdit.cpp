@@ -7,6 +7,7 @@
 #include "document/AppServices.h"
 #include "document/PipFont.h"
 #include "model/TextHelpers.h"
+#include "platform/FileAccess.h"
 #include "platform/FontService.h"
 #include "platform/RtfWriter.h"
 #include "view/DrawText.h"
@@ -456,8 +457,15 @@ public:
         const int weight = symbol ? 2 : (newline || isPending) ? 0 : IsEscaped(r.m_ch) ? 2 : 1;
         // Wrap only before a character that is written, at a blank that
         // does not begin an output line.
-        if (m_wrap && weight > 0 && m_column + weight >= m_limit && m_lastBlank >= 0
-            && (r.m_ch != u' ' || m_column >= m_limit)) {
+        const bool wrap = m_wrap && weight > 0 && m_column + weight >= m_limit && m_lastBlank >= 0
+            && (r.m_ch != u' ' || m_column >= m_limit);
+        // A plain character in the open tags' format joins the waiting
+        // characters; anything else works on the markup itself.
+        const bool plain = !symbol && !newline && !isPending;
+        const bool retag = m_tags && (r.m_nFormat & kTagBits) != OpenTagBits();
+        if (!plain || wrap || retag)
+            Flush();
+        if (wrap) {
             out[m_lastBlank] = u'\r';
             out.insert(m_lastBlank + 1, u'\n');
             m_limit = 80;
@@ -490,13 +498,13 @@ public:
         } else if (isPending) {
             m_pending = true;
         } else {
-            if (m_tags)
+            if (retag)
                 EmitFormatTags(r.m_nFormat, m_open, out);
             if (IsEscaped(r.m_ch))
-                out += u'\\';
+                Push(u'\\');
             if (r.m_ch == u' ' && m_column > 0)
-                m_lastBlank = out.size();
-            out += QChar(r.m_ch);
+                m_lastBlank = out.size() + m_nWaiting;
+            Push(r.m_ch);
         }
         m_column += weight;
         return true;
@@ -504,6 +512,7 @@ public:
 
     void Finish()
     {
+        Flush();
         // The tags close before a pending escape, which would otherwise
         // escape the first closing tag's "<".
         if (m_tags)
@@ -513,10 +522,42 @@ public:
     }
 
 private:
+    static constexpr int kTagBits = CTextLayoutState::FMT_BOLD | CTextLayoutState::FMT_ITALIC
+        | CTextLayoutState::FMT_UNDERLINE;
+
+    int OpenTagBits() const
+    {
+        int bits = 0;
+        for (int row : m_open)
+            bits |= kTagRows[row].bit;
+        return bits;
+    }
+
+    // Plain characters wait in a small array and join the markup a stretch
+    // at a time: a long commentary is millions of them, and an append to
+    // the string for each costs a call and its checks each time.
+    void Push(char16_t ch)
+    {
+        if (m_nWaiting == kWaitingSize)
+            Flush();
+        m_waiting[m_nWaiting++] = ch;
+    }
+
+    void Flush()
+    {
+        if (m_nWaiting > 0)
+            m_out.append(reinterpret_cast<const QChar*>(m_waiting), m_nWaiting);
+        m_nWaiting = 0;
+    }
+
+    static constexpr qsizetype kWaitingSize = 512;
+
     QString& m_out;
     const int m_flags;
     const bool m_wrap;
     const bool m_tags;
+    char16_t m_waiting[kWaitingSize];
+    qsizetype m_nWaiting = 0;
     std::vector<int> m_open;
     long long m_column = 0;
     long long m_limit = 79;
@@ -550,8 +591,16 @@ QString CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, i
     // symbols stay symbols; the end marker follows them.
     constexpr qsizetype kStretch = 1 << 16;
     constexpr std::size_t kKept = 4;    // the parser looks back three
+    // A long text's markup is megabytes written once from its start: on
+    // large pages it is not faulted in 4 KB at a time.
+    const qsizetype room = markup.size() + markup.size() / 16 + 16;
     QString out;
-    out.reserve(markup.size() + markup.size() / 16 + 16);
+    if (room >= kStretch) {
+        out = LargePageText(room);
+        out.resize(0);
+    } else {
+        out.reserve(room);
+    }
     CMarkupWriter writer(out, flags, !(flags & GT_NOWRAP) && !m_env.m_bPreformatted);
     std::vector<CChar> records;
     records.reserve(static_cast<std::size_t>(std::min(markup.size(), kStretch)) + 8);
