@@ -701,30 +701,26 @@ void CLinReader::ReadDeal(qsizetype lineStart)
             hands[empty] = rest;
     }
 
-    // The Deal kept with the board is made once at its size: its hands are
-    // written as CCards::Format writes them, into the one string.
-    qsizetype length = 2 + 3;
-    for (const CCards& held : hands)
-        length += 3 + held.m_nCards;   // the cards, placeholders included, and the dots
-    QString deal;
-    deal.reserve(length);
-    deal += QLatin1Char(kSeatLetters[m_nDealer]);
-    deal += QLatin1Char(':');
+    // The Deal kept with the board: its hands as CCards::Format writes them.
+    // Each hand holds at most the 52 cards once: the text is written in
+    // place and held with the board's records, where a file read keeps them.
+    std::array<char16_t, 2 + 3 + 4 * (3 + 52)> deal;
+    std::size_t length = 0;
+    deal[length++] = char16_t(kSeatLetters[m_nDealer]);
+    deal[length++] = u':';
     for (int k = 0; k < 4; ++k) {
         if (k > 0)
-            deal += QLatin1Char(' ');
+            deal[length++] = u' ';
         const CCards& held = hands[(((m_nDealer + k) & 3) + 2) & 3];     // seat to LIN order
         for (int s = 0; s < 4; ++s) {
             if (s > 0)
-                deal += QLatin1Char('.');
+                deal[length++] = u'.';
             for (int r = 12; r >= 0; --r)     // ace down to two
                 if (held.HasCard(s, r))
-                    deal += QLatin1Char(kRankLetters[r]);
-            for (int x = 0; x < held.m_nUnknown[s]; ++x)
-                deal += QLatin1Char('x');
+                    deal[length++] = char16_t(kRankLetters[r]);
         }
     }
-    game.SetTagValue(TAG_DEAL, deal, true);
+    game.HoldTagValue(TAG_DEAL, QStringView(deal.data(), qsizetype(length)), nullptr);
     // The Deal as written holds these hands: the play is placed with them.
     for (int seat = 0; seat < 4; ++seat)
         m_hands[seat] = hands[(seat + 2) & 3];
