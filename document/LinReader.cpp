@@ -331,17 +331,20 @@ bool CLinReader::HoldsField(qsizetype pos) const
         return true;
     // The key ends at the first bar; its value at the next bar that is not
     // doubled (a doubled bar is a bar in the value). The character after
-    // that bar must be held to tell.
-    const qsizetype keyEnd = m_text.indexOf(u'|', pos);
-    if (keyEnd < 0)
-        return false;
-    for (qsizetype i = keyEnd + 1;;) {
-        const qsizetype bar = m_text.indexOf(u'|', i);
-        if (bar < 0 || bar + 1 >= m_text.size())
+    // that bar must be held to tell. Fields are short: they are walked a
+    // character at a time.
+    const char16_t* const text = m_text.utf16();
+    const qsizetype size = m_text.size();
+    qsizetype i = pos;
+    while (i < size && text[i] != u'|')
+        ++i;
+    for (++i;; i += 2) {
+        while (i < size && text[i] != u'|')
+            ++i;
+        if (i + 1 >= size)
             return false;
-        if (m_text[bar + 1] != u'|')
+        if (text[i + 1] != u'|')
             return true;
-        i = bar + 2;
     }
 }
 
@@ -843,6 +846,10 @@ void CLinReader::ReadCards(QStringView value)
     // ended in play still gets its leader.
     if (!m_bPlayStarted) {
         m_bPlayStarted = true;
+        // A board's play is at most a pack of cards: its section is made
+        // with room for them at once rather than grown card by card.
+        if (CPBNTag* play = game.GetTagRecord(TAG_PLAY); play && play->m_tokens.empty())
+            play->m_tokens.reserve(52);
         QString contract;
         QString declarer;
         CAuctionCheck(&game).ParseAuction(contract, declarer);
