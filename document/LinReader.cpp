@@ -170,10 +170,14 @@ private:
         m_lex.GetToken(true);
         return m_lex.Token();
     }
-    // Appends a call or card to a section, a common text by its index.
+    // Appends a call or card to a section, a common text by its index. The
+    // section's record is looked up once a board: a record never moves.
     void AddToken(int tag, QStringView text)
     {
-        if (CPBNTag* record = Game().GetTagRecord(tag))
+        CPBNTag*& record = m_sectionRecords[tag == TAG_PLAY ? 1 : 0];
+        if (!record)
+            record = Game().GetTagRecord(tag);
+        if (record)
             Game().AppendToken(*record, text, CommonTokenIndex(text));
     }
     qsizetype LineStartOf(qsizetype pos);
@@ -241,6 +245,11 @@ private:
     // is the one they were read from.
     CCards m_hands[4];
     bool m_bHandsKnown = false;
+    // The records of the current board's Auction and Play, once a call or
+    // card has gone to them.
+    std::array<CPBNTag*, 2> m_sectionRecords {};
+    // The dealer the current board's Auction tag was last set to, -1 before.
+    int m_nAuctionSeat = -1;
     // Reused board after board: where each place of the Play section takes
     // its card from.
     std::vector<std::size_t> m_trickOrder;
@@ -385,6 +394,8 @@ void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
     m_nNoteCount = 0;
     m_bPlayStarted = false;
     m_bHandsKnown = false;
+    m_sectionRecords = {};
+    m_nAuctionSeat = -1;
     m_nCommentaryTag = TAG_NONE;
     m_bOpenedByQx = false;
     m_bNamesTaken = false;
@@ -775,7 +786,12 @@ void CLinReader::ReadCalls(QStringView value)
 {
     CPBNGame& game = Game();
     EnterSection(TAG_AUCTION);
-    game.SetTagChar(TAG_AUCTION, QLatin1Char(kSeatLetters[m_nDealer]));
+    // The Auction tag names the dealer: set again only when something may
+    // have changed it since.
+    if (m_nAuctionSeat != m_nDealer) {
+        game.SetTagChar(TAG_AUCTION, QLatin1Char(kSeatLetters[m_nDealer]));
+        m_nAuctionSeat = m_nDealer;
+    }
 
     int level = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -959,6 +975,8 @@ bool CLinReader::ReadTagSetting(QStringView value)
     }
     if (tag == TAG_DEAL)
         m_bHandsKnown = false;
+    if (tag == TAG_AUCTION)
+        m_nAuctionSeat = -1;
     if (tag >= 0)
         Game().SetTagValue(tag, text, true);
     else

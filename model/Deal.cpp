@@ -38,7 +38,7 @@ void CDeal::Reset()
     }
 }
 
-bool CDeal::Parse(QStringView text)
+bool CDeal::Parse(const QString& text)
 {
     Reset();
     if (text.isEmpty())
@@ -64,7 +64,7 @@ bool CDeal::Parse(QStringView text)
     for (;;) {
         const qsizetype blank = text.indexOf(QLatin1Char(' '), pos);
         const qsizetype end = blank < 0 ? text.size() : blank;
-        m_strHands[seat] = text.mid(pos, end - pos).toString();
+        m_strHands[seat] = text.mid(pos, end - pos);
         m_bHandText[seat] = true;
         if (!m_hands[seat].Parse(m_strHands[seat], CCards::ParseAllowPartial))
             ok = false;

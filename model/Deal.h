@@ -17,7 +17,7 @@ public:
     void Reset();
     // Reads a PBN deal text; true when it holds exactly four well-formed
     // hands. The hands read stay in the deal even when the result is false.
-    bool Parse(QStringView text);
+    bool Parse(const QString& text);
     // The normalised deal text built from the hands; empty without a first seat.
     QString Format() const;
 

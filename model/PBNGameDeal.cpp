@@ -30,10 +30,18 @@ static QStringView DealView(const CPBNGame& game)
     return game.GetTagRecord(TAG_DEAL)->m_strValue.View();
 }
 
+// The same as a string for the parser, over the held characters: valid
+// while the Deal is not changed.
+static QString DealText(const CPBNGame& game)
+{
+    const QStringView deal = DealView(game);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(deal.utf16()), deal.size());
+}
+
 bool CPBNGame::GetHandsText(QString (&hands)[4]) const
 {
     CDeal deal;
-    const bool ok = deal.Parse(DealView(*this));
+    const bool ok = deal.Parse(DealText(*this));
     deal.GetHandsText(hands);
     return ok;
 }
@@ -41,7 +49,7 @@ bool CPBNGame::GetHandsText(QString (&hands)[4]) const
 bool CPBNGame::GetHands(CCards (&cards)[4]) const
 {
     CDeal deal;
-    const bool ok = deal.Parse(DealView(*this));
+    const bool ok = deal.Parse(DealText(*this));
     deal.CopyHandsTo(cards);
     return ok;
 }
@@ -52,7 +60,7 @@ int CPBNGame::FindCardHolder(int suit, int rank) const
         return -1;
     // The hands read are searched even when the Deal is malformed further on.
     CDeal deal;
-    deal.Parse(DealView(*this));
+    deal.Parse(DealText(*this));
     for (int seat = 0; seat < 4; ++seat)
         if (deal.m_hands[seat].HasCard(suit, rank))
             return seat;
