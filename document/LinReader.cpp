@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 const char* const LinKeyTable[LIN_KEY_COUNT] = {
@@ -169,10 +170,14 @@ private:
         m_lex.GetToken(true);
         return m_lex.Token();
     }
-    // Appends a call or card to a section, a common text by its index.
+    // Appends a call or card to a section, a common text by its index. The
+    // section's record is looked up once a board: a record never moves.
     void AddToken(int tag, QStringView text)
     {
-        if (CPBNTag* record = Game().GetTagRecord(tag))
+        CPBNTag*& record = m_sectionRecords[tag == TAG_PLAY ? 1 : 0];
+        if (!record)
+            record = Game().GetTagRecord(tag);
+        if (record)
             Game().AppendToken(*record, text, CommonTokenIndex(text));
     }
     qsizetype LineStartOf(qsizetype pos);
@@ -189,7 +194,6 @@ private:
     void StartBoardIfTaken(bool taken, qsizetype lineStart);
     void FinishBoard();
     int PlaceTricks();
-    int PlaceTrickTexts(const CCards (&hands)[4]);
     void SetPlayers();
 
     void ReadKey(int key, qsizetype lineStart);
@@ -237,10 +241,18 @@ private:
     bool m_bPlayStarted = false;    // the current board's first card has set contract and leader
     int m_nCommentaryTag = TAG_NONE;    // the tag this board's commentary goes to, once chosen
     int m_nErrors = 0;              // values that could not be used; not reported
-    // Reused board after board: the texts and views a board's cards are
-    // placed with.
-    std::vector<QString> m_trickTexts;
-    std::vector<QStringView> m_trickViews;
+    // The hands of the current board's md, in seat order, while its Deal
+    // is the one they were read from.
+    CCards m_hands[4];
+    bool m_bHandsKnown = false;
+    // The records of the current board's Auction and Play, once a call or
+    // card has gone to them.
+    std::array<CPBNTag*, 2> m_sectionRecords {};
+    // The dealer the current board's Auction tag was last set to, -1 before.
+    int m_nAuctionSeat = -1;
+    // Reused board after board: where each place of the Play section takes
+    // its card from.
+    std::vector<std::size_t> m_trickOrder;
 
     // Line starts found so far: the text is scanned forward once.
     qsizetype m_nScanPos = 0;
@@ -328,17 +340,20 @@ bool CLinReader::HoldsField(qsizetype pos) const
         return true;
     // The key ends at the first bar; its value at the next bar that is not
     // doubled (a doubled bar is a bar in the value). The character after
-    // that bar must be held to tell.
-    const qsizetype keyEnd = m_text.indexOf(u'|', pos);
-    if (keyEnd < 0)
-        return false;
-    for (qsizetype i = keyEnd + 1;;) {
-        const qsizetype bar = m_text.indexOf(u'|', i);
-        if (bar < 0 || bar + 1 >= m_text.size())
+    // that bar must be held to tell. Fields are short: they are walked a
+    // character at a time.
+    const char16_t* const text = m_text.utf16();
+    const qsizetype size = m_text.size();
+    qsizetype i = pos;
+    while (i < size && text[i] != u'|')
+        ++i;
+    for (++i;; i += 2) {
+        while (i < size && text[i] != u'|')
+            ++i;
+        if (i + 1 >= size)
             return false;
-        if (m_text[bar + 1] != u'|')
+        if (text[i + 1] != u'|')
             return true;
-        i = bar + 2;
     }
 }
 
@@ -378,6 +393,9 @@ void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
     m_nDealer = 0;
     m_nNoteCount = 0;
     m_bPlayStarted = false;
+    m_bHandsKnown = false;
+    m_sectionRecords = {};
+    m_nAuctionSeat = -1;
     m_nCommentaryTag = TAG_NONE;
     m_bOpenedByQx = false;
     m_bNamesTaken = false;
@@ -435,123 +453,78 @@ void CLinReader::FinishBoard()
 int CLinReader::PlaceTricks()
 {
     CPBNGame& game = Game();
-    const qsizetype count = game.GetTokenCount(TAG_PLAY);
-    CCards hands[4];
-    if (count == 0 || !game.GetHands(hands))
+    const std::size_t count = static_cast<std::size_t>(game.GetTokenCount(TAG_PLAY));
+    if (count == 0)
         return 0;
-    // Cards that hold nothing but their text are placed as texts; a card
-    // with a suffix or note reference goes with its token.
+    // The hands the board's md gave, unless a Deal setting replaced them.
+    CCards readHands[4];
+    if (!m_bHandsKnown && !game.GetHands(readHands))
+        return 0;
+    const CCards (&hands)[4] = m_bHandsKnown ? m_hands : readHands;
+
+    // The section is turned as a list of where each place's token comes
+    // from (kPad: a "-"), and made again from it once, in whichever form
+    // it holds its tokens: no token object and no string is made.
+    constexpr std::size_t kPad = SIZE_MAX;
     const CPBNTokenList& cards = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
-    bool plain = cards.IsCompact();
-    for (std::size_t k = 0; plain && k < cards.size(); ++k)
-        plain = cards.IsPlainAt(k);
-    if (plain)
-        return PlaceTrickTexts(hands);
-
-    int openingLeader = -1;
-    int complete = 0;
-    for (qsizetype first = 0; first < count && first <= INT_MAX - 3; first += 4) {
-        const int played = static_cast<int>(std::min<qsizetype>(4, count - first));
-        int holder = -1;
-        int position = 0;
-        for (; position < played && holder < 0; ++position) {
-            const CPBNToken* token = game.GetToken(TAG_PLAY, static_cast<int>(first) + position);
-            const int card = token && token->m_strText.size() == 2 ? ParseCardCode(token->m_strText) : CARD_NONE;
-            if (card < 0)
-                continue;
-            for (int seat = 0; seat < 4 && holder < 0; ++seat)
-                if (hands[seat].HasCard(CardSuit(card), CardRank(card)))
-                    holder = seat;
-            if (holder < 0)
-                return complete;    // a card nobody holds: the rest stays as read
-        }
-        if (holder < 0)
-            return complete;        // no known card in this trick
-        const int leader = (holder - (position - 1)) & 3;
-        if (openingLeader < 0) {
-            openingLeader = leader;
-            game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[leader]));
-        }
-
-        std::array<CPBNToken, 4> row;
-        for (CPBNToken& cell : row)
-            cell.m_strText = QStringLiteral("-");
-        for (int k = 0; k < played; ++k)
-            row[static_cast<std::size_t>((leader + k - openingLeader) & 3)] =
-                *game.GetToken(TAG_PLAY, static_cast<int>(first) + k);
-        game.SetPlayTrick(static_cast<int>(first), row);
-        if (played == 4)
-            ++complete;
-    }
-    return complete;
-}
-
-// PlaceTricks for a Play section of plain cards, as LIN gives them: the
-// cards are placed as texts and the section is stored again as plain tokens,
-// so that no token object is made for them.
-int CLinReader::PlaceTrickTexts(const CCards (&hands)[4])
-{
-    CPBNGame& game = Game();
-    const CPBNTokenList& tokens = std::as_const(game).GetTagRecord(TAG_PLAY)->m_tokens;
-    const qsizetype count = static_cast<qsizetype>(tokens.size());
-    std::vector<QString>& texts = m_trickTexts;
-    texts.clear();
-    texts.reserve(static_cast<std::size_t>(count) + 4);
-    for (std::size_t k = 0; k < tokens.size(); ++k)
-        texts.push_back(tokens.TextStringAt(k));
-
+    std::vector<std::size_t>& order = m_trickOrder;
+    order.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        order[k] = k;
     bool changed = false;
-    const auto finish = [&](int complete) {
-        if (changed) {
-            game.RemoveTokens(TAG_PLAY, 0, game.GetTokenCount(TAG_PLAY));
-            // All at once: the list is made at its size.
-            m_trickViews.assign(texts.begin(), texts.end());
-            game.GetTagRecord(TAG_PLAY)->m_tokens.AppendTexts(m_trickViews);
-        }
-        return complete;
-    };
+    bool padded = false;
     int openingLeader = -1;
     int complete = 0;
-    for (qsizetype first = 0; first < count && first <= INT_MAX - 3; first += 4) {
-        const int played = static_cast<int>(std::min<qsizetype>(4, count - first));
+    for (std::size_t first = 0; first < count && first <= INT_MAX - 3; first += 4) {
+        const int played = static_cast<int>(std::min<std::size_t>(4, count - first));
         int holder = -1;
         int position = 0;
+        bool stop = false;
         for (; position < played && holder < 0; ++position) {
-            const QString& text = texts[static_cast<std::size_t>(first + position)];
+            const QStringView text = cards.TextAt(first + static_cast<std::size_t>(position));
             const int card = text.size() == 2 ? ParseCardCode(text) : CARD_NONE;
             if (card < 0)
                 continue;
             for (int seat = 0; seat < 4 && holder < 0; ++seat)
                 if (hands[seat].HasCard(CardSuit(card), CardRank(card)))
                     holder = seat;
-            if (holder < 0)
-                return finish(complete);    // a card nobody holds: the rest stays as read
+            if (holder < 0) {
+                stop = true;    // a card nobody holds: the rest stays as read
+                break;
+            }
         }
-        if (holder < 0)
-            return finish(complete);        // no known card in this trick
+        if (stop || holder < 0)
+            break;              // or no known card in this trick
         const int leader = (holder - (position - 1)) & 3;
         if (openingLeader < 0) {
             openingLeader = leader;
             game.SetTagChar(TAG_PLAY, QLatin1Char(kSeatLetters[leader]));
         }
-
-        std::array<QString, 4> row;
-        row.fill(QStringLiteral("-"));
-        for (int k = 0; k < played; ++k)
-            row[static_cast<std::size_t>((leader + k - openingLeader) & 3)] =
-                texts[static_cast<std::size_t>(first + k)];
-        for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t at = static_cast<std::size_t>(first) + k;
-            if (at < texts.size())
-                texts[at] = row[k];
-            else
-                texts.push_back(row[k]);
+        if (first + 4 > order.size())
+            order.resize(first + 4);
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t from = k < played ? first + static_cast<std::size_t>(k) : kPad;
+            order[first + static_cast<std::size_t>((leader + k - openingLeader) & 3)] = from;
+            padded = padded || from == kPad;
         }
         changed = true;
         if (played == 4)
             ++complete;
     }
-    return finish(complete);
+    if (!changed)
+        return complete;
+
+    CPBNTag& record = *game.GetTagRecord(TAG_PLAY);
+    CPBNTokenList read = std::move(record.m_tokens);
+    if (padded) {
+        // The pad is one more token of the list read, which goes after.
+        const QStringView pad = u"-";
+        read.AppendText(pad, CommonTokenIndex(pad));
+        std::replace(order.begin(), order.end(), kPad, count);
+    }
+    record.m_tokens.AppendFrom(read, order);
+    game.m_dwState &= ~std::uint32_t(GS_PLAY_PARSED);
+    return complete;
 }
 
 void CLinReader::SetPlayers()
@@ -689,6 +662,7 @@ void CLinReader::ReadDeal(qsizetype lineStart)
     CPBNGame& game = Game();
 
     const QStringView value = ReadValue();
+    m_bHandsKnown = false;
     if (value.isEmpty() || value[0] < u'1' || value[0] > u'4') {
         Error();
         return;
@@ -741,30 +715,30 @@ void CLinReader::ReadDeal(qsizetype lineStart)
             hands[empty] = rest;
     }
 
-    // The Deal kept with the board is made once at its size: its hands are
-    // written as CCards::Format writes them, into the one string.
-    qsizetype length = 2 + 3;
-    for (const CCards& held : hands)
-        length += 3 + held.m_nCards;   // the cards, placeholders included, and the dots
-    QString deal;
-    deal.reserve(length);
-    deal += QLatin1Char(kSeatLetters[m_nDealer]);
-    deal += QLatin1Char(':');
+    // The Deal kept with the board: its hands as CCards::Format writes them.
+    // Each hand holds at most the 52 cards once: the text is written in
+    // place and held with the board's records, where a file read keeps them.
+    std::array<char16_t, 2 + 3 + 4 * (3 + 52)> deal;
+    std::size_t length = 0;
+    deal[length++] = char16_t(kSeatLetters[m_nDealer]);
+    deal[length++] = u':';
     for (int k = 0; k < 4; ++k) {
         if (k > 0)
-            deal += QLatin1Char(' ');
+            deal[length++] = u' ';
         const CCards& held = hands[(((m_nDealer + k) & 3) + 2) & 3];     // seat to LIN order
         for (int s = 0; s < 4; ++s) {
             if (s > 0)
-                deal += QLatin1Char('.');
+                deal[length++] = u'.';
             for (int r = 12; r >= 0; --r)     // ace down to two
                 if (held.HasCard(s, r))
-                    deal += QLatin1Char(kRankLetters[r]);
-            for (int x = 0; x < held.m_nUnknown[s]; ++x)
-                deal += QLatin1Char('x');
+                    deal[length++] = char16_t(kRankLetters[r]);
         }
     }
-    game.SetTagValue(TAG_DEAL, deal, true);
+    game.HoldTagValue(TAG_DEAL, QStringView(deal.data(), qsizetype(length)), nullptr);
+    // The Deal as written holds these hands: the play is placed with them.
+    for (int seat = 0; seat < 4; ++seat)
+        m_hands[seat] = hands[(seat + 2) & 3];
+    m_bHandsKnown = true;
     game.m_dwState &= ~std::uint32_t(GS_DEAL_CHECKED | GS_DEAL_VALID | GS_SINGLE_SUIT);
 }
 
@@ -800,14 +774,10 @@ void CLinReader::EnterSection(int tag)
 // already has one.
 bool CLinReader::AttachSuffix(int tag, QStringView suffix)
 {
-    CPBNGame& game = Game();
+    // The suffix goes on the token where it lies: a section keeps its
+    // compact form, with no token object made for it.
     const int position = SuffixPosition(suffix);
-    CPBNToken* token = game.GetToken(tag, game.GetLastTokenIndex(tag), false);
-    if (position == 0 || !token || !token->m_strSuffix.isEmpty())
-        return false;
-    token->m_strSuffix = suffix.toString();
-    token->m_nags.push_back(tag == TAG_PLAY ? position + 6 : position);
-    return true;
+    return position != 0 && Game().SetLastTokenSuffix(tag, suffix, tag == TAG_PLAY ? position + 6 : position);
 }
 
 // "1S", "p", "d", "r", "2N!" ...: one call per letter. A level is used by the
@@ -816,7 +786,12 @@ void CLinReader::ReadCalls(QStringView value)
 {
     CPBNGame& game = Game();
     EnterSection(TAG_AUCTION);
-    game.SetTagChar(TAG_AUCTION, QLatin1Char(kSeatLetters[m_nDealer]));
+    // The Auction tag names the dealer: set again only when something may
+    // have changed it since.
+    if (m_nAuctionSeat != m_nDealer) {
+        game.SetTagChar(TAG_AUCTION, QLatin1Char(kSeatLetters[m_nDealer]));
+        m_nAuctionSeat = m_nDealer;
+    }
 
     int level = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -887,6 +862,10 @@ void CLinReader::ReadCards(QStringView value)
     // ended in play still gets its leader.
     if (!m_bPlayStarted) {
         m_bPlayStarted = true;
+        // A board's play is at most a pack of cards: its section is made
+        // with room for them at once rather than grown card by card.
+        if (CPBNTag* play = game.GetTagRecord(TAG_PLAY); play && play->m_tokens.empty())
+            play->m_tokens.reserve(52);
         QString contract;
         QString declarer;
         CAuctionCheck(&game).ParseAuction(contract, declarer);
@@ -931,8 +910,8 @@ void CLinReader::ReadAnnotation(QStringView value)
 {
     CPBNGame& game = Game();
     const int tag = m_nSection;
-    CPBNToken* token = tag == TAG_NONE ? nullptr : game.GetToken(tag, game.GetLastTokenIndex(tag), false);
-    if (!token) {
+    const int last = tag == TAG_NONE ? -1 : game.GetLastTokenIndex(tag);
+    if (last < 0) {
         Error();
         return;
     }
@@ -944,7 +923,9 @@ void CLinReader::ReadAnnotation(QStringView value)
     if (m_nNoteCount < INT_MAX)
         ++m_nNoteCount;
     const QString number = SharedValue(QString::number(m_nNoteCount));
-    token->m_strNoteRef = number;
+    // A later note on the same call or card takes its reference over. The
+    // reference is set where the token lies, in the section's compact form.
+    game.GetTagRecord(tag)->m_tokens.SetNoteRefAt(static_cast<std::size_t>(last), number);
     game.m_dwState &= ~std::uint32_t(GS_PLAY_PARSED);
     // The note kept with the board is made once at its size.
     const QString text = StoredValue(value);
@@ -992,6 +973,10 @@ bool CLinReader::ReadTagSetting(QStringView value)
         text.insert(6, QLatin1Char('.'));
         text.insert(4, QLatin1Char('.'));
     }
+    if (tag == TAG_DEAL)
+        m_bHandsKnown = false;
+    if (tag == TAG_AUCTION)
+        m_nAuctionSeat = -1;
     if (tag >= 0)
         Game().SetTagValue(tag, text, true);
     else

@@ -499,6 +499,31 @@ void CLex::ReadLineComment()
 // are dropped, so a field can span lines.
 void CLex::ReadField(bool doubledDelimiter)
 {
+    // Most fields hold no line end and no doubled delimiter: such a field is
+    // the text between its start and its delimiter, and the token is read
+    // in place. Any other field is built in the buffer from its start.
+    const char16_t* const text = m_pTextStart;
+    const auto* const delimiters = reinterpret_cast<const char16_t*>(m_strDelimiters.utf16());
+    const qsizetype delimiterCount = m_strDelimiters.size();
+    const qsizetype start = m_nPos;
+    for (qsizetype pos = start;; ++pos) {
+        if (pos >= m_nTextLen) {
+            SetTokenRange(start, pos);
+            m_nPos = pos;
+            return;
+        }
+        const char16_t ch = text[pos];
+        if (ch == u'\r' || ch == u'\n')
+            break;
+        if (std::find(delimiters, delimiters + delimiterCount, ch) != delimiters + delimiterCount) {
+            if (doubledDelimiter && pos + 1 < m_nTextLen && text[pos + 1] == ch)
+                break;
+            SetTokenRange(start, pos);
+            m_nPos = pos + 1;
+            m_chLastDelimiter = QChar(ch);
+            return;
+        }
+    }
     while (m_nPos < m_nTextLen) {
         const char16_t ch = At(m_nPos++);
         if (m_strDelimiters.contains(QChar(ch))) {

@@ -23,10 +23,25 @@ bool IsEmptyDealText(QStringView text)
     return true;
 }
 
+// The Deal as it is held: a value held as read makes no string of itself
+// for being parsed.
+static QStringView DealView(const CPBNGame& game)
+{
+    return game.GetTagRecord(TAG_DEAL)->m_strValue.View();
+}
+
+// The same as a string for the parser, over the held characters: valid
+// while the Deal is not changed.
+static QString DealText(const CPBNGame& game)
+{
+    const QStringView deal = DealView(game);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(deal.utf16()), deal.size());
+}
+
 bool CPBNGame::GetHandsText(QString (&hands)[4]) const
 {
     CDeal deal;
-    const bool ok = deal.Parse(GetTagValue(TAG_DEAL));
+    const bool ok = deal.Parse(DealText(*this));
     deal.GetHandsText(hands);
     return ok;
 }
@@ -34,7 +49,7 @@ bool CPBNGame::GetHandsText(QString (&hands)[4]) const
 bool CPBNGame::GetHands(CCards (&cards)[4]) const
 {
     CDeal deal;
-    const bool ok = deal.Parse(GetTagValue(TAG_DEAL));
+    const bool ok = deal.Parse(DealText(*this));
     deal.CopyHandsTo(cards);
     return ok;
 }
@@ -45,7 +60,7 @@ int CPBNGame::FindCardHolder(int suit, int rank) const
         return -1;
     // The hands read are searched even when the Deal is malformed further on.
     CDeal deal;
-    deal.Parse(GetTagValue(TAG_DEAL));
+    deal.Parse(DealText(*this));
     for (int seat = 0; seat < 4; ++seat)
         if (deal.m_hands[seat].HasCard(suit, rank))
             return seat;
@@ -60,7 +75,7 @@ int CPBNGame::FindCardHolderByText(QStringView cardText) const
 
 int CPBNGame::CountDealCards() const
 {
-    const QString deal = GetTagValue(TAG_DEAL);
+    const QStringView deal = DealView(*this);
     if (deal.size() < 2 || deal[0] < u'A' || deal[0] > u'Z' || SeatIndexFromChar(deal[0]) < 0 || deal[1] != u':')
         return 0;
     // A Deal holds at most a few hundred characters in practice; the count
@@ -74,7 +89,7 @@ int CPBNGame::CountDealCards() const
 
 bool CPBNGame::IsDealEmpty() const
 {
-    return IsEmptyDealText(GetTagValue(TAG_DEAL));
+    return IsEmptyDealText(DealView(*this));
 }
 
 bool CPBNGame::IsPartialDeal() const

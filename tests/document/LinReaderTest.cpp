@@ -723,6 +723,56 @@ TEST_F(LinReaderTest, SavedBoardsOfPlayClaimsAndOddRecords)
              "3C $1 Pass\n"
              "[Play \"E\"]\n"
              "SA C2 S3 S4\n"},
+        {"suffixes and notes of cards go with them when a trick is turned, also into a short trick",
+         QStringLiteral("qx|o6|") + deal + QStringLiteral("mb|p|mb|p|mb|6S|mb|p|mb|p|mb|p|"
+                                                           "pc|SA|pc|S2|pc|S3|pc|S4|pc|HK|pc|HA|pc|DA|pc|S5|"
+                                                           "pc|SK|an|!|an|top|pc|H2|an|?|pc|D2|pc|DK|an|wins|"
+                                                           "pc|SQ|an|?!|pc|H3|an|last|mc|11|"),
+             "[Board \"6\"]\n"
+             "[West \"\"]\n"
+             "[North \"\"]\n"
+             "[East \"\"]\n"
+             "[South \"\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"\"]\n"
+             "[Deal \"S:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"6S\"]\n"
+             "[Result \"11\"]\n"
+             "[Room \"Open\"]\n"
+             "[Score \"NS -50\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 6S AP\n"
+             "[Play \"E\"]\n"
+             "SA S2 S3 S4\n"
+             "HK HA DA S5\n"
+             "H2 $8 D2 DK =2= SK =1= $7\n"
+             "H3 =3= - - SQ $12\n"
+             "[Note \"1:top\"]\n"
+             "[Note \"2:wins\"]\n"
+             "[Note \"3:last\"]\n"},
+        {"a Deal set by a text key after the md: the play is placed by its hands",
+         QStringLiteral("qx|o7|") + deal
+             + QStringLiteral("nt|[Deal]N:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..|"
+                              "mb|p|mb|p|mb|7S|mb|p|mb|p|mb|p|pc|SA|pc|S2|pc|S3|pc|S4|pc|S5|mc|12|"),
+             "[Board \"7\"]\n"
+             "[West \"\"]\n"
+             "[North \"\"]\n"
+             "[East \"\"]\n"
+             "[South \"\"]\n"
+             "[Dealer \"S\"]\n"
+             "[Vulnerable \"\"]\n"
+             "[Deal \"N:2.A.QJT98765432. 3..AK.JT98765432 KQJT987654...AKQ A.KQJT98765432..\"]\n"
+             "[Declarer \"N\"]\n"
+             "[Contract \"7S\"]\n"
+             "[Result \"12\"]\n"
+             "[Room \"Open\"]\n"
+             "[Score \"NS -50\"]\n"
+             "[Auction \"S\"]\n"
+             "Pass Pass 7S AP\n"
+             "[Play \"W\"]\n"
+             "SA S2 S3 S4\n"
+             "- - - S5\n"},
         {"boards begun by their deals, numbered by their headings",
          QStringLiteral("pn|a,b,c,d|") + deal + QStringLiteral("ah|Board 9|mb|p|mb|p|mb|7S|mb|p|mb|p|mb|p|") + play
              + deal + QStringLiteral("ah|Board 10|mb|1C|mb|p|mb|p|mb|p|"),
