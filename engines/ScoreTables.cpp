@@ -850,8 +850,12 @@ private:
         }
         // The first board of the key, -1 when none.
         int Find(std::uint64_t key) const { return m_slots[Slot(key)].head; }
-        // The first board of the key, made -1 when the key is new.
-        int& Head(std::uint64_t key)
+        // The first and last boards of the key, made -1 when the key is new.
+        struct CChain {
+            int head = -1;
+            int tail = -1;
+        };
+        CChain& Chain(std::uint64_t key)
         {
             std::size_t slot = Slot(key);
             if (m_slots[slot].key == kEmpty) {
@@ -862,16 +866,15 @@ private:
                 m_slots[slot].key = key;
                 ++m_nUsed;
             }
-            return m_slots[slot].head;
+            return m_slots[slot];
         }
 
     private:
         // No key is this: a number key fits in 32 bits, a section key's low
         // 16 bits are a letter.
         static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
-        struct CSlot {
+        struct CSlot : CChain {
             std::uint64_t key = kEmpty;
-            int head = -1;
         };
         // The key's slot, or the empty slot where it would go.
         std::size_t Slot(std::uint64_t key) const
@@ -910,34 +913,39 @@ private:
     }
 
     // Puts the board into the key's chain, in index order: boards are mostly
-    // added after all the others.
+    // added after all the others, at the chain's end.
     void Link(CHeads& heads, std::uint64_t key, int index, int CBoard::*next)
     {
-        int& head = heads.Head(key);
-        if (head < 0 || index < head) {
-            m_boards[std::size_t(index)].*next = head;
-            head = index;
+        CHeads::CChain& chain = heads.Chain(key);
+        int& after = m_boards[std::size_t(index)].*next;
+        if (chain.head < 0 || index > chain.tail) {
+            after = -1;
+            (chain.head < 0 ? chain.head : m_boards[std::size_t(chain.tail)].*next) = index;
+            chain.tail = index;
             return;
         }
-        int at = head;
-        while (m_boards[std::size_t(at)].*next >= 0 && m_boards[std::size_t(at)].*next < index)
+        if (index < chain.head) {
+            after = chain.head;
+            chain.head = index;
+            return;
+        }
+        int at = chain.head;
+        while (m_boards[std::size_t(at)].*next < index)
             at = m_boards[std::size_t(at)].*next;
-        m_boards[std::size_t(index)].*next = m_boards[std::size_t(at)].*next;
+        after = m_boards[std::size_t(at)].*next;
         m_boards[std::size_t(at)].*next = index;
     }
 
     void Unlink(CHeads& heads, std::uint64_t key, int index, int CBoard::*next)
     {
-        int& head = heads.Head(key);
-        if (head == index) {
-            head = m_boards[std::size_t(index)].*next;
-        } else {
-            int at = head;
-            while (at >= 0 && m_boards[std::size_t(at)].*next != index)
-                at = m_boards[std::size_t(at)].*next;
-            if (at >= 0)
-                m_boards[std::size_t(at)].*next = m_boards[std::size_t(index)].*next;
-        }
+        CHeads::CChain& chain = heads.Chain(key);
+        int before = -1;
+        for (int at = chain.head; at >= 0 && at != index; at = m_boards[std::size_t(at)].*next)
+            before = at;
+        const int after = m_boards[std::size_t(index)].*next;
+        (before < 0 ? chain.head : m_boards[std::size_t(before)].*next) = after;
+        if (chain.tail == index)
+            chain.tail = before;
         m_boards[std::size_t(index)].*next = -1;
     }
 
