@@ -9,7 +9,6 @@
 #include <climits>
 #include <numeric>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -782,17 +781,24 @@ void SortAllScoreTables(CQuorvelDoc& doc, const std::function<bool(const CPBNGam
 
 namespace {
 
-// The boards by Board number and Section value, in list order, as
+// The boards by Board number and Section letter, in list order, as
 // FindOrAddBoard looks for them; kept up to date while the split changes
 // Section values and adds boards, so that no row searches the board list.
+// The boards of one key are chained by index, ascending (nearly every chain
+// holds one board); the first of each chain is found in a table of plain
+// numbers, so that a document of any size costs a few allocations in all.
 class CBoardIndex
 {
 public:
     explicit CBoardIndex(CQuorvelDoc& doc) : m_doc(doc)
     {
-        m_byNumber.reserve(std::size_t(doc.GetGameCount()));
-        m_bySection.reserve(std::size_t(doc.GetGameCount()));
-        for (int i = 0; i < doc.GetGameCount(); ++i)
+        const int count = doc.GetGameCount();
+        // Room for the boards a split of three sections adds.
+        const std::size_t room = 3 * std::size_t(count) + 16;
+        m_boards.reserve(room);
+        m_byNumber.Reserve(room);
+        m_bySection.Reserve(room);
+        for (int i = 0; i < count; ++i)
             Add(i);
     }
 
@@ -800,75 +806,177 @@ public:
     // made at the end of the list when there is none.
     int FindOrAdd(int number, char16_t letter)
     {
-        if (letter) {
-            const auto found = m_bySection.find({number, QString(QChar(letter))});
-            if (found != m_bySection.end() && !found->second.empty())
-                return found->second.front();
-        } else {
-            const auto found = m_byNumber.find(number);
-            if (found != m_byNumber.end() && !found->second.empty())
-                return found->second.front();
-        }
+        const int found = letter ? m_bySection.Find(SectionKey(number, letter)) : m_byNumber.Find(NumberKey(number));
+        if (found >= 0)
+            return found;
         m_doc.AddNumberedBoard(number, letter ? QChar(letter) : QChar());
         const int index = m_doc.GetGameCount() - 1;
         Add(index);
         return index;
     }
 
-    // A board's Section value changes.
-    void SetSection(int index, const QString& section)
+    // The Board value of a board indexed as a number above 0 (digits,
+    // blanks around them allowed); 0 for any other value.
+    int SplitNumber(int index) const
     {
-        CPBNGame& game = *m_doc.GetGame(index);
-        int number = 0;
-        const bool numbered = ReadBoardNumber(game.GetTagValue(TAG_BOARD), number);
-        if (numbered) {
-            std::vector<int>& from = m_bySection[{number, game.GetTagValue(TAG_SECTION)}];
-            const auto at = std::lower_bound(from.begin(), from.end(), index);
-            if (at != from.end() && *at == index)
-                from.erase(at);
-        }
-        game.SetTagValue(TAG_SECTION, section, true);
-        if (numbered)
-            Insert(m_bySection[{number, section}], index);
+        const CBoard& board = m_boards[std::size_t(index)];
+        return board.numbered && board.number > 0 ? board.number : 0;
+    }
+
+    // A board's Section value becomes the letter (A to Z).
+    void SetSection(int index, char16_t letter)
+    {
+        CBoard& board = m_boards[std::size_t(index)];
+        if (board.numbered && board.letter)
+            Unlink(m_bySection, SectionKey(board.number, board.letter), index, &CBoard::nextInSection);
+        m_doc.GetGame(index)->SetTagValue(TAG_SECTION, QString(QChar(letter)), true);
+        board.letter = letter;
+        if (board.numbered)
+            Link(m_bySection, SectionKey(board.number, letter), index, &CBoard::nextInSection);
     }
 
 private:
-    struct CKeyHash
+    // The first board of each key, by open addressing on 64-bit keys.
+    class CHeads
     {
-        std::size_t operator()(const std::pair<int, QString>& key) const noexcept
+    public:
+        void Reserve(std::size_t keys)
         {
-            return qHash(key.second, std::size_t(key.first));
+            std::size_t capacity = 16;
+            while (capacity < 2 * keys)
+                capacity *= 2;
+            if (capacity > m_slots.size())
+                Rehash(capacity);
         }
+        // The first board of the key, -1 when none.
+        int Find(std::uint64_t key) const { return m_slots[Slot(key)].head; }
+        // The first and last boards of the key, made -1 when the key is new.
+        struct CChain {
+            int head = -1;
+            int tail = -1;
+        };
+        CChain& Chain(std::uint64_t key)
+        {
+            std::size_t slot = Slot(key);
+            if (m_slots[slot].key == kEmpty) {
+                if (2 * (m_nUsed + 1) > m_slots.size()) {
+                    Rehash(2 * m_slots.size());
+                    slot = Slot(key);
+                }
+                m_slots[slot].key = key;
+                ++m_nUsed;
+            }
+            return m_slots[slot];
+        }
+
+    private:
+        // No key is this: a number key fits in 32 bits, a section key's low
+        // 16 bits are a letter.
+        static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+        struct CSlot : CChain {
+            std::uint64_t key = kEmpty;
+        };
+        // The key's slot, or the empty slot where it would go.
+        std::size_t Slot(std::uint64_t key) const
+        {
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t slot = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+            while (m_slots[slot].key != key && m_slots[slot].key != kEmpty)
+                slot = (slot + 1) & mask;
+            return slot;
+        }
+        void Rehash(std::size_t capacity)
+        {
+            std::vector<CSlot> old(capacity);
+            old.swap(m_slots);
+            for (const CSlot& entry : old)
+                if (entry.key != kEmpty)
+                    m_slots[Slot(entry.key)] = entry;
+        }
+
+        std::vector<CSlot> m_slots;
+        std::size_t m_nUsed = 0;
     };
 
-    // The indices of a key ascending: boards are mostly added after all
-    // the others.
-    static void Insert(std::vector<int>& indices, int index)
+    struct CBoard {
+        int number = 0;
+        bool numbered = false;
+        char16_t letter = 0;        // the Section when it is one letter A to Z, else 0
+        int nextWithNumber = -1;    // the next board of the chains, -1 at the end
+        int nextInSection = -1;
+    };
+
+    static std::uint64_t NumberKey(int number) { return std::uint32_t(number); }
+    static std::uint64_t SectionKey(int number, char16_t letter)
     {
-        if (indices.empty() || indices.back() < index)
-            indices.push_back(index);
-        else if (const auto at = std::lower_bound(indices.begin(), indices.end(), index); at == indices.end() || *at != index)
-            indices.insert(at, index);
+        return std::uint64_t(std::uint32_t(number)) << 16 | letter;
     }
 
+    // Puts the board into the key's chain, in index order: boards are mostly
+    // added after all the others, at the chain's end.
+    void Link(CHeads& heads, std::uint64_t key, int index, int CBoard::*next)
+    {
+        CHeads::CChain& chain = heads.Chain(key);
+        int& after = m_boards[std::size_t(index)].*next;
+        if (chain.head < 0 || index > chain.tail) {
+            after = -1;
+            (chain.head < 0 ? chain.head : m_boards[std::size_t(chain.tail)].*next) = index;
+            chain.tail = index;
+            return;
+        }
+        if (index < chain.head) {
+            after = chain.head;
+            chain.head = index;
+            return;
+        }
+        int at = chain.head;
+        while (m_boards[std::size_t(at)].*next < index)
+            at = m_boards[std::size_t(at)].*next;
+        after = m_boards[std::size_t(at)].*next;
+        m_boards[std::size_t(at)].*next = index;
+    }
+
+    void Unlink(CHeads& heads, std::uint64_t key, int index, int CBoard::*next)
+    {
+        CHeads::CChain& chain = heads.Chain(key);
+        int before = -1;
+        for (int at = chain.head; at >= 0 && at != index; at = m_boards[std::size_t(at)].*next)
+            before = at;
+        const int after = m_boards[std::size_t(index)].*next;
+        (before < 0 ? chain.head : m_boards[std::size_t(before)].*next) = after;
+        if (chain.tail == index)
+            chain.tail = before;
+        m_boards[std::size_t(index)].*next = -1;
+    }
+
+    // Indexes board index, the next after those indexed.
     void Add(int index)
     {
         const CPBNGame& game = *m_doc.GetGame(index);
-        int number = 0;
-        if (!ReadBoardNumber(game.GetTagValue(TAG_BOARD), number))
+        CBoard& board = m_boards.emplace_back();
+        // The values read in place: a value held as read is not made a string.
+        const QStringView number = game.GetTagRecord(TAG_BOARD)->m_strValue.View();
+        board.numbered = ReadBoardNumber(QString::fromRawData(reinterpret_cast<const QChar*>(number.data()), number.size()),
+                                         board.number);
+        if (!board.numbered)
             return;
-        Insert(m_byNumber[number], index);
-        Insert(m_bySection[{number, game.GetTagValue(TAG_SECTION)}], index);
+        const QStringView section = game.GetTagRecord(TAG_SECTION)->m_strValue.View();
+        if (section.size() == 1 && IsUpperLetter(section.front()))
+            board.letter = section.front().unicode();
+        Link(m_byNumber, NumberKey(board.number), index, &CBoard::nextWithNumber);
+        if (board.letter)
+            Link(m_bySection, SectionKey(board.number, board.letter), index, &CBoard::nextInSection);
     }
 
     CQuorvelDoc& m_doc;
-    std::unordered_map<int, std::vector<int>> m_byNumber;
-    std::unordered_map<std::pair<int, QString>, std::vector<int>, CKeyHash> m_bySection;
+    std::vector<CBoard> m_boards;
+    CHeads m_byNumber;
+    CHeads m_bySection;
 };
 
 // A Deal that holds no cards: at most the seat and colon, or nothing but
 // dots and blanks after them.
-bool IsDealEmpty(const QString& deal)
+bool IsDealEmpty(QStringView deal)
 {
     if (deal.size() <= 2)
         return true;
@@ -878,10 +986,22 @@ bool IsDealEmpty(const QString& deal)
     return true;
 }
 
-// The Board value as a board number for the split: digits, above 0.
-bool ReadSplitBoardNumber(const QString& text, int& number)
+// Sets a board's Deal or double-dummy tag to another board's value, as
+// SetTagValue of its text does, the value copied as it is held: no string
+// is made of a value held as read.
+void CopyTagValue(CPBNGame& to, int tag, const CTagValue& value, bool markPresent)
 {
-    return !text.trimmed().isEmpty() && ReadBoardNumber(text, number) && number > 0;
+    CPBNTag* record = value.isEmpty() ? nullptr : to.GetTagRecord(tag);
+    if (!record) {
+        to.SetTagValue(tag, value.toString(), markPresent);
+        return;
+    }
+    if (record->m_strValue != value) {
+        record->m_strValue = value;
+        to.m_dwFlags |= QVF_MODIFIED;
+    }
+    if (markPresent)
+        record->m_dwFlags |= TF_PRESENT;
 }
 
 } // namespace
@@ -943,12 +1063,20 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         // Cells under other columns would mean something else there.
         if (specs[target] != spec && CScoreTableColumns(specs[target]).Names() != pColumns->Names())
             return -1;
-        if (IsDealEmpty(to.GetTagValue(TAG_DEAL))) {
+        if (IsDealEmpty(std::as_const(to).GetTagRecord(TAG_DEAL)->m_strValue.View())) {
             const CPBNGame& game = *doc.GetGame(i);
-            to.SetDeal(game.GetTagValue(TAG_DEAL));
+            const CTagValue& deal = game.GetTagRecord(TAG_DEAL)->m_strValue;
+            if (target < boardCount) {
+                to.SetDeal(deal.toString());
+            } else if (!deal.isEmpty()) {
+                // A board the split has just made holds no hands yet, nor
+                // anything worked out from hands that a new Deal would
+                // drop: the text is all it takes.
+                CopyTagValue(to, TAG_DEAL, deal, false);
+            }
             for (int tag : {TAG_DOUBLEDUMMYTRICKS, TAG_OPTIMUMRESULTTABLE}) {
                 const CPBNTag& source = *game.GetTagRecord(tag);
-                to.SetTagValue(tag, source.m_strValue, game.IsTagPresent(tag));
+                CopyTagValue(to, tag, source.m_strValue, game.IsTagPresent(tag));
                 if (CPBNTag* copy = to.GetTagRecord(tag))
                     copy->m_tokens = source.m_tokens;
             }
@@ -958,9 +1086,9 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
     for (int i = 0; i < boardCount; ++i) {
         const int rows = startRows[std::size_t(i)];
         CPBNGame& game = *doc.GetGame(i);
-        int number = 0;
         // A board without a number has no board of another section to go to.
-        if (rows == 0 || !ReadSplitBoardNumber(game.GetTagValue(TAG_BOARD), number))
+        const int number = rows > 0 ? boards.SplitNumber(i) : 0;
+        if (number == 0)
             continue;
         spec = specs.value(i);
         pColumns = &columnsCache.Get(spec);
@@ -981,7 +1109,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         if (!first)
             continue;
         if (std::as_const(game).GetTagRecord(TAG_SECTION)->m_strValue.View() != QStringView(&first, 1)) {
-            boards.SetSection(i, QString(QChar{first}));
+            boards.SetSection(i, first);
             changed = true;
         }
 

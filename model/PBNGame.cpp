@@ -721,12 +721,14 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
     };
     std::size_t chars = 0;
     bool wide = false;
+    // Most lists have no token with extras: then none is looked for.
+    const bool withExtras = other.m_pStore && other.m_pStore->m_pSide && !other.m_pStore->m_pSide->m_extras.empty();
     if (other.IsCompact()) {
         for (const std::size_t k : indices) {
             const std::uint32_t entry = other.m_pStore->Entry(k);
             chars += pooledLength(entry);
             wide = wide || entry > kMaxNarrow;
-            if (const CExtras* extras = other.FindExtras(k))
+            if (const CExtras* extras = withExtras ? other.FindExtras(k) : nullptr)
                 chars += pooledLength(extras->m_suffix) + pooledLength(extras->m_noteRef);
         }
     }
@@ -759,7 +761,7 @@ void CPBNTokenList::AppendFrom(const CPBNTokenList& other, std::span<const std::
         return kPooled | std::uint32_t(length) << 21 | at;
     };
     for (const std::size_t k : indices) {
-        if (const CExtras* extras = other.FindExtras(k)) {
+        if (const CExtras* extras = withExtras ? other.FindExtras(k) : nullptr) {
             CExtras& copy = ExtrasFor(m_pStore->m_nSize);
             const std::uint32_t index = copy.m_nIndex;
             copy = *extras;

@@ -415,6 +415,34 @@ TEST_F(ScoreTablesTest, SplitRowsWithoutALetterOtherSpecificationsAndBoardsWitho
     EXPECT_FALSE(m_doc.IsModified());
 }
 
+// Rows go to the first board in list order with their number and section,
+// as the split changes Section values: a board that leaves a section hands
+// its rows to the next board of it, and a board given a section takes its
+// place among the boards that had it.
+TEST_F(ScoreTablesTest, SplitFindsTheFirstBoardOfASectionAsSectionsChange)
+{
+    const QString spec = QStringLiteral("Section;PairId_NS;Score_NS;MP_NS");
+    const struct {
+        const char* name;
+        QStringList boards;
+        QStringList after;      // each board as "Section: rows"
+    } cases[] = {
+        {"leaves a section", {ScoreBoard("1", "A", {"B 1 10 1", "A 2 20 0"}, spec), ScoreBoard("1", "A", {"A 3 30 1"}, spec)},
+         {"A: A 3, A 2", "B: B 1"}},
+        {"joins a section", {ScoreBoard("1", "B", {"B 1 10 1"}, spec), ScoreBoard("1", "", {"B 2 20 0", "C 3 30 1"}, spec),
+                             ScoreBoard("1", "B", {"B 4 40 0"}, spec), ScoreBoard("1", "", {"C 5 50 1", "B 6 60 0"}, spec)},
+         {"B: B 1, B 6", "B: B 2", "B: B 4", "C: C 5", "C: C 3"}},
+    };
+    for (const auto& c : cases) {
+        Load(c.boards);
+        m_doc.OnSplitScoreSections();
+        QStringList after;
+        for (int i = 0; i < m_doc.GetGameCount(); ++i)
+            after.append(m_doc.GetGame(i)->GetTagValue(TAG_SECTION) + QStringLiteral(": ") + Rows(i).join(QStringLiteral(", ")));
+        EXPECT_EQ(after, c.after) << c.name;
+    }
+}
+
 // The boards of SplitOfOddTablesWritesTheSameDocument after the split.
 const char kSplitOfOddTables[] = R"PBN([Event ""]
 [Site ""]
