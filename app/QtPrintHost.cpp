@@ -140,10 +140,8 @@ public:
         auto found = m_fonts.find(key);
         if (found == m_fonts.end()) {
             auto file = m_files.find(path);
-            if (file == m_files.end()) {
-                QFile in(path);
-                file = m_files.insert(path, in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray());
-            }
+            if (file == m_files.end())
+                file = m_files.insert(path, ReadFontFile(path));
             QRawFont raw;
             if (!file->isEmpty())
                 raw.loadFromData(*file, key.second, QFont::PreferNoHinting);
@@ -154,6 +152,19 @@ public:
     }
 
 private:
+    // The whole file in as many bytes as it has (reading to the end leaves
+    // room to grow); empty when it cannot be read.
+    static QByteArray ReadFontFile(const QString& path)
+    {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QByteArray bytes(qsizetype(in.size()), Qt::Uninitialized);
+        if (in.read(bytes.data(), bytes.size()) != bytes.size())
+            return QByteArray();
+        return bytes;
+    }
+
     QHash<QString, QByteArray> m_files;
     QHash<std::pair<QString, int>, QRawFont> m_fonts;
 };
