@@ -15,6 +15,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -33,6 +34,73 @@ constexpr qint64 kCacheBytes = 64LL * 1024 * 1024;
 int ClampToInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, 0, INT_MAX / 2));
+}
+
+// A 16-bit pixel as 32 bits, as painting it expands it.
+QRgb Rgb16To32(quint16 pixel)
+{
+    const uint red = (pixel >> 11) & 0x1F;
+    const uint green = (pixel >> 5) & 0x3F;
+    const uint blue = pixel & 0x1F;
+    return qRgb(int((red << 3) | (red >> 2)), int((green << 2) | (green >> 4)), int((blue << 3) | (blue >> 2)));
+}
+
+// The pixels of `image` (32 or 16 bits of colour a pixel) as indexes into a
+// colour table; a null image when they have more than 256 colours.
+template <typename Pixel>
+QImage IndexColors(const QImage& image)
+{
+    // The colours met so far, in an open-addressed table of four times the
+    // table's room; a key is never 0 (the top bit is set).
+    constexpr int kSlots = 1024;
+    std::array<quint32, kSlots> keys{};
+    std::array<uchar, kSlots> indexes{};
+    QList<QRgb> colors;
+    colors.reserve(256);
+    QImage compact(image.size(), QImage::Format_Indexed8);
+    if (compact.isNull())
+        return QImage();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const Pixel*>(image.constScanLine(y));
+        uchar* out = compact.scanLine(y);
+        // Runs of one colour (the paper most of all) skip the look-up.
+        quint32 last = 0;
+        uchar lastIndex = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 key = quint32(in[x]) | 0xFF000000u;
+            if (key != last) {
+                quint32 slot = (key * 2654435761u) >> 22;
+                while (keys[slot] != 0 && keys[slot] != key)
+                    slot = (slot + 1) & (kSlots - 1);
+                if (keys[slot] == 0) {
+                    if (colors.size() == 256)
+                        return QImage();
+                    keys[slot] = key;
+                    indexes[slot] = uchar(colors.size());
+                    colors.append(sizeof(Pixel) == 2 ? Rgb16To32(quint16(in[x])) : QRgb(key));
+                }
+                last = key;
+                lastIndex = indexes[slot];
+            }
+            out[x] = lastIndex;
+        }
+    }
+    compact.setColorTable(colors);
+    return compact;
+}
+
+// A drawn page in the fewest bytes that keep every pixel as drawn: a byte a
+// pixel through a colour table when the page has no more than 256 colours,
+// as pages of text (black and coloured, smoothed on white) have at the
+// screen's 16 bits of colour; otherwise the image as it came.
+QImage CompactPage(const QImage& image)
+{
+    QImage compact;
+    if (image.format() == QImage::Format_RGB32)
+        compact = IndexColors<QRgb>(image);
+    else if (image.format() == QImage::Format_RGB16)
+        compact = IndexColors<quint16>(image);
+    return compact.isNull() ? image : compact;
 }
 
 } // namespace
@@ -410,6 +478,14 @@ QImage CPrintPreviewDialog::Render(int page, const QSize& size, const QRect& par
     return image;
 }
 
+qint64 CPrintPreviewDialog::GetKeptBytes() const
+{
+    qint64 bytes = 0;
+    for (const CCachedPage& cached : m_cache)
+        bytes += cached.image.sizeInBytes();
+    return bytes;
+}
+
 const QImage& CPrintPreviewDialog::CachedPage(int page, const QSize& size)
 {
     // A new zoom makes every kept page the wrong size.
@@ -421,15 +497,16 @@ const QImage& CPrintPreviewDialog::CachedPage(int page, const QSize& size)
     if (found != m_cache.end()) {
         m_cache.splice(m_cache.begin(), m_cache, found);
     } else {
-        QImage image = Render(page, size, QRect(QPoint(0, 0), size));
+        QImage image = CompactPage(Render(page, size, QRect(QPoint(0, 0), size)));
         image.setDevicePixelRatio(m_pArea->devicePixelRatioF());
         m_cache.push_front(CCachedPage{page, std::move(image)});
         // The least recently shown pages go first; the pages in sight stay.
-        const qint64 pageBytes = qint64(size.width()) * size.height() * 4;
+        qint64 bytes = GetKeptBytes();
         const int keep = std::max(m_nInSight, 1);
-        while (int(m_cache.size()) > keep
-               && (int(m_cache.size()) > kCachedPages || qint64(m_cache.size()) * pageBytes > kCacheBytes))
+        while (int(m_cache.size()) > keep && (int(m_cache.size()) > kCachedPages || bytes > kCacheBytes)) {
+            bytes -= m_cache.back().image.sizeInBytes();
             m_cache.pop_back();
+        }
     }
     return m_cache.front().image;
 }

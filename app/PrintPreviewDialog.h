@@ -3,8 +3,9 @@
 // into sight. The pages stand in a scrolling column, one or two to a row, at
 // a zoom that fits the width, the whole page or a chosen factor; the toolbar
 // moves between pages, zooms, prints (the dialog ends asking for the normal
-// print) and closes. A few rendered pages are kept for scrolling back; the
-// others are laid out again when they are shown again.
+// print) and closes. A few rendered pages are kept for scrolling back, in a
+// byte a pixel when they have no more than 256 colours; the others are laid
+// out again when they are shown again.
 
 #include <QtCore/QSizeF>
 #include <QtGui/QImage>
@@ -61,6 +62,8 @@ public:
     // Every page laid out so far, in order (a page shown again after it
     // left the cache appears again).
     const std::vector<int>& GetRenderedPages() const { return m_rendered; }
+    // The bytes the pages kept for scrolling back hold.
+    qint64 GetKeptBytes() const;
     // A page's rectangle in the page area's viewport (off it when the page
     // is out of sight), and the page area itself.
     QRect PageRect(int page) const;

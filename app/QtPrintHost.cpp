@@ -47,43 +47,62 @@ QString PrinterLabel(const QPrinter& printer)
     return printer.printerName().isEmpty() ? QStringLiteral("printer") : printer.printerName();
 }
 
-// Draws on a printer. Qt's PDF output (which a print queue is sent as well)
-// writes glyphs of a font loaded from a bare file as outlines: no text to
-// search or copy, and a large file. So each face is drawn through the font
-// database's copy of the same file, which Qt embeds and subsets as a font;
-// a face the database holds only as another file is drawn from its own.
-class CPrinterPainterBackend : public CPainterBackend
+// Draws glyph runs through a painter in the raw font Font() gives a face;
+// the run and its lists are reused from one call to the next.
+class CRawFontPainterBackend : public CPainterBackend
 {
 public:
-    CPrinterPainterBackend(QPainter& painter, int dpiX, int dpiY) : CPainterBackend(painter, dpiX, dpiY), m_painter(painter) {}
+    CRawFontPainterBackend(QPainter& painter, int dpiX, int dpiY) : CPainterBackend(painter, dpiX, dpiY), m_painter(painter) {}
 
     void DrawGlyphs(CFontFace& face, int source, const std::vector<std::uint32_t>& glyphs,
                     const std::vector<CPoint>& positions, std::uint32_t color, QStringView /*text*/) override
     {
         if (glyphs.empty())
             return;
-        QList<quint32> indexes(static_cast<qsizetype>(glyphs.size()));
-        QList<QPointF> points(static_cast<qsizetype>(positions.size()));
+        m_indexes.resize(static_cast<qsizetype>(glyphs.size()));
+        m_points.resize(static_cast<qsizetype>(positions.size()));
         for (std::size_t i = 0; i < glyphs.size(); ++i)
-            indexes[static_cast<qsizetype>(i)] = glyphs[i];
+            m_indexes[static_cast<qsizetype>(i)] = glyphs[i];
         for (std::size_t i = 0; i < positions.size(); ++i)
-            points[static_cast<qsizetype>(i)] = QPointF(positions[i].x, positions[i].y);
-        QGlyphRun run;
-        run.setRawFont(PrintableFont(face.GetRawFont(source)));
-        run.setGlyphIndexes(indexes);
-        run.setPositions(points);
+            m_points[static_cast<qsizetype>(i)] = QPointF(positions[i].x, positions[i].y);
+        const QRawFont& raw = Font(face, source);
+        if (m_run.rawFont() != raw)
+            m_run.setRawFont(raw);
+        m_run.setGlyphIndexes(m_indexes);
+        m_run.setPositions(m_points);
         const QColor qcolor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
         if (m_painter.pen().style() != Qt::SolidLine || m_painter.pen().color() != qcolor || m_painter.pen().widthF() != 1.0)
             m_painter.setPen(qcolor);
         const bool antialias = !face.GetLogFont().m_bNoAntialias;
         if (m_painter.testRenderHint(QPainter::TextAntialiasing) != antialias)
             m_painter.setRenderHint(QPainter::TextAntialiasing, antialias);
-        m_painter.drawGlyphRun(QPointF(0, 0), run);
+        m_painter.drawGlyphRun(QPointF(0, 0), m_run);
     }
 
+protected:
+    virtual const QRawFont& Font(CFontFace& face, int source) = 0;
+
 private:
-    const QRawFont& PrintableFont(const QRawFont& raw)
+    QPainter& m_painter;
+    QGlyphRun m_run;
+    QList<quint32> m_indexes;
+    QList<QPointF> m_points;
+};
+
+// Draws on a printer. Qt's PDF output (which a print queue is sent as well)
+// writes glyphs of a font loaded from a bare file as outlines: no text to
+// search or copy, and a large file. So each face is drawn through the font
+// database's copy of the same file, which Qt embeds and subsets as a font;
+// a face the database holds only as another file is drawn from its own.
+class CPrinterPainterBackend : public CRawFontPainterBackend
+{
+public:
+    using CRawFontPainterBackend::CRawFontPainterBackend;
+
+protected:
+    const QRawFont& Font(CFontFace& face, int source) override
     {
+        const QRawFont& raw = face.GetRawFont(source);
         const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.pixelSize());
         auto found = m_fonts.find(key);
         if (found == m_fonts.end()) {
@@ -104,8 +123,65 @@ private:
         return found.value();
     }
 
-    QPainter& m_painter;
+private:
     QHash<QString, QRawFont> m_fonts;
+};
+
+// The fonts a preview draws its pages in. A face's own raw font holds a copy
+// of its font file for each size; here each file is read once and its bytes
+// serve every size, drawn exactly as the face's own would draw them.
+class CPreviewFonts
+{
+public:
+    const QRawFont& Get(CFontFace& face, int source)
+    {
+        const QString& path = face.GetSourceFile(source)->GetPath();
+        const std::pair<QString, int> key(path, std::max(face.GetEm(), 1));
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end()) {
+            auto file = m_files.find(path);
+            if (file == m_files.end())
+                file = m_files.insert(path, ReadFontFile(path));
+            QRawFont raw;
+            if (!file->isEmpty())
+                raw.loadFromData(*file, key.second, QFont::PreferNoHinting);
+            // A file that cannot be read now is drawn as the face draws it.
+            found = m_fonts.insert(key, raw.isValid() ? raw : face.GetRawFont(source));
+        }
+        return found.value();
+    }
+
+private:
+    // The whole file in as many bytes as it has (reading to the end leaves
+    // room to grow); empty when it cannot be read.
+    static QByteArray ReadFontFile(const QString& path)
+    {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QByteArray bytes(qsizetype(in.size()), Qt::Uninitialized);
+        if (in.read(bytes.data(), bytes.size()) != bytes.size())
+            return QByteArray();
+        return bytes;
+    }
+
+    QHash<QString, QByteArray> m_files;
+    QHash<std::pair<QString, int>, QRawFont> m_fonts;
+};
+
+class CPreviewPainterBackend : public CRawFontPainterBackend
+{
+public:
+    CPreviewPainterBackend(QPainter& painter, int dpiX, int dpiY, CPreviewFonts& fonts)
+        : CRawFontPainterBackend(painter, dpiX, dpiY), m_fonts(fonts)
+    {
+    }
+
+protected:
+    const QRawFont& Font(CFontFace& face, int source) override { return m_fonts.Get(face, source); }
+
+private:
+    CPreviewFonts& m_fonts;
 };
 
 // Read, write for everyone, less the process's file-creation mask.
@@ -523,8 +599,12 @@ bool CQtPrintHost::ShowPrintPreview(CQuorvelView& view)
         const QSize paper(std::max(metrics.physWidth, 1), std::max(metrics.physHeight, 1));
         const QPoint origin = printer.fullPage() ? QPoint() : QPoint(metrics.physOffsetX, metrics.physOffsetY);
         const bool gray = printer.colorMode() == QPrinter::GrayScale;
+        CPreviewFonts fonts;
+        // A page in colour is drawn in the 16 bits of colour a screen shows
+        // (half the memory of 32, and few enough colours for the preview to
+        // keep the page in a byte a pixel); one in grey in 32, for its grey.
         const auto render = [&](int page, const QSize& size, const QRect& part) {
-            QImage image(part.size(), QImage::Format_RGB32);
+            QImage image(part.size(), gray ? QImage::Format_RGB32 : QImage::Format_RGB16);
             image.fill(Qt::white);
             if (failure)
                 return image;
@@ -532,7 +612,7 @@ bool CQtPrintHost::ShowPrintPreview(CQuorvelView& view)
             painter.translate(-part.topLeft());
             painter.scale(double(size.width()) / paper.width(), double(size.height()) / paper.height());
             painter.translate(origin);
-            CQVDC dc(std::make_unique<CPainterBackend>(painter, dpiX, dpiY));
+            CQVDC dc(std::make_unique<CPreviewPainterBackend>(painter, dpiX, dpiY, fonts));
             try {
                 run.LayOutPage(dc, page);
             } catch (...) {

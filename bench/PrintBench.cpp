@@ -6,7 +6,9 @@
 //   way);
 // - a print to Qt's PDF file output (QPrinter and QPainter over the same
 //   layout) against ExportPdf, the program's own PDF writer.
-// Reports the best of several runs of each and the ratios. Then the peak
+// Paging in the preview is timed too (Next Page to its page shown, the
+// pages in sight painted again as a scroll does). Reports the best of
+// several runs of each and the ratios. Then the peak
 // resident size of each preview to its first page shown against that of the
 // open document alone, each in fresh processes (three of each, the order
 // rotating).
@@ -58,11 +60,21 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Print Preview from the command to its first page shown: the seconds it
-// took (-1 when no preview came), its page count into *pages when given.
-double ShowPreview(CQtPrintHost& printHost, CQuorvelView& view, int* pages)
+// Print Preview from the command to its first page shown, and paging in
+// it: the seconds each took (-1 when no preview came).
+struct CPreviewTimes
 {
     double shown = -1;
+    // Next Page to that page shown (laid out anew).
+    double next = -1;
+    // The pages in sight painted again from the pages kept (a scroll).
+    double repaint = -1;
+    int pages = 0;
+};
+
+CPreviewTimes ShowPreview(CQtPrintHost& printHost, CQuorvelView& view, bool paging)
+{
+    CPreviewTimes times;
     const Clock::time_point start = Clock::now();
     const ScopedDialogHook hook([&](QDialog& dialog) {
         auto* preview = dynamic_cast<CPrintPreviewDialog*>(&dialog);
@@ -72,14 +84,22 @@ double ShowPreview(CQtPrintHost& printHost, CQuorvelView& view, int* pages)
         preview->show();
         // The first page is on the screen once a frame has been drawn.
         preview->GetPageArea()->grab();
-        shown = SecondsSince(start);
-        if (pages)
-            *pages = preview->GetPageCount();
+        times.shown = SecondsSince(start);
+        times.pages = preview->GetPageCount();
+        if (paging) {
+            Clock::time_point step = Clock::now();
+            preview->NextPage();
+            preview->GetPageArea()->grab();
+            times.next = SecondsSince(step);
+            step = Clock::now();
+            preview->GetPageArea()->grab();
+            times.repaint = SecondsSince(step);
+        }
         preview->reject();
         return preview->result();
     });
     printHost.ShowPrintPreview(view);
-    return shown;
+    return times;
 }
 
 // The former way, as reference: Qt's preview dialog, which has every page
@@ -165,7 +185,7 @@ int main(int argc, char** argv)
     view.SetPrintHost(std::move(owned));
 
     if (child) {
-        if (childPreview && ShowPreview(printHost, view, nullptr) < 0)
+        if (childPreview && ShowPreview(printHost, view, false).shown < 0)
             return 5;
         if (childQtPreview && ShowQtPreview(*printer.GetQPrinter(), view, nullptr) < 0)
             return 5;
@@ -178,6 +198,8 @@ int main(int argc, char** argv)
     double bestExport = 1e300;
     double bestPrint = 1e300;
     double bestPreview = 1e300;
+    double bestNext = 1e300;
+    double bestRepaint = 1e300;
     double bestQtPreview = 1e300;
     int previewPages = 0;
     int qtPreviewPages = 0;
@@ -196,10 +218,13 @@ int main(int argc, char** argv)
         bestPrint = std::min(bestPrint, SecondsSince(start));
 
         doc.InvalidateAllLayouts();
-        const double shown = ShowPreview(printHost, view, &previewPages);
-        if (shown < 0)
+        const CPreviewTimes shown = ShowPreview(printHost, view, true);
+        if (shown.shown < 0)
             return 5;
-        bestPreview = std::min(bestPreview, shown);
+        previewPages = shown.pages;
+        bestPreview = std::min(bestPreview, shown.shown);
+        bestNext = std::min(bestNext, shown.next);
+        bestRepaint = std::min(bestRepaint, shown.repaint);
 
         doc.InvalidateAllLayouts();
         const double qtShown = ShowQtPreview(*printer.GetQPrinter(), view, &qtPreviewPages);
@@ -214,6 +239,8 @@ int main(int argc, char** argv)
     std::printf("%-48s %10.3f %12lld\n", "Print to Qt's PDF output", bestPrint,
                 static_cast<long long>(QFileInfo(printed).size()));
     std::printf("%-48s %10.3f\n", "Print Preview to its first page shown", bestPreview);
+    std::printf("%-48s %10.4f\n", "  then Next Page to that page shown", bestNext);
+    std::printf("%-48s %10.4f\n", "  then the pages in sight painted again", bestRepaint);
     std::printf("%-48s %10.3f\n", "Qt's preview of every page (former way)", bestQtPreview);
     std::printf("ratio print / ExportPdf: %.2f\n", bestPrint / bestExport);
     std::printf("ratio preview / ExportPdf: %.3f\n", bestPreview / bestExport);

@@ -27,6 +27,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QAbstractScrollArea>
@@ -377,6 +378,7 @@ TEST_F(Printing, ThePreviewShowsThePagesAsTheyPrint)
     QImage grab;
     QRect page;
     int pages = -1;
+    qint64 kept = -1;
     const ScopedDialogHook hook([&](QDialog& dialog) {
         CPrintPreviewDialog* preview = ShowPreviewWindow(dialog, QSize(900, 1200));
         if (!preview)
@@ -386,6 +388,7 @@ TEST_F(Printing, ThePreviewShowsThePagesAsTheyPrint)
         pages = preview->GetPageCount();
         grab = GrabPages(*preview);
         page = preview->PageRect(2);
+        kept = preview->GetKeptBytes();
         EXPECT_EQ(preview->GetCurrentPage(), 2);
         preview->reject();
         return preview->result();
@@ -417,6 +420,20 @@ TEST_F(Printing, ThePreviewShowsThePagesAsTheyPrint)
     const QImage shown = grab.copy(page);
     EXPECT_GE(InkAgreement(shown, printed), 0.99);
     EXPECT_GE(InkAgreement(printed, shown), 0.99);
+    // The suits in their colours, where they print.
+    const auto red = [](QRgb pixel) { return qRed(pixel) > 160 && qGreen(pixel) < 100 && qBlue(pixel) < 100; };
+    int redPrinted = 0;
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x)
+            redPrinted += red(printed.pixel(x, y));
+    ASSERT_GT(redPrinted, 20);
+    EXPECT_GE(PixelAgreement(shown, printed, red), 0.95);
+    EXPECT_GE(PixelAgreement(printed, shown, red), 0.95);
+    // The pages kept (the first, the second and the top of the third, in
+    // sight below it) take a byte a pixel.
+    const qint64 pageBytes = qint64((page.width() + 3) / 4 * 4) * page.height();
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 3 * pageBytes);
 }
 
 // A thousand boards: the preview lays out the pages it shows, not the ones
@@ -614,6 +631,66 @@ TEST(PrintPreviewDialog, ZoomFitRowsAndPaperShapeThePages)
     EXPECT_EQ(laidOutOnReturn(19), 0u);
     EXPECT_EQ(laidOutOnReturn(1), 1u);
     EXPECT_GT(calls, 20);
+}
+
+// A kept page takes a byte a pixel when it has no more than 256 colours, in
+// 32 or 16 bits as drawn; one with more is kept as drawn. Either way the
+// window shows every pixel as it was drawn.
+TEST(PrintPreviewDialog, KeptPagesTakeAByteAPixelAndShowAsDrawn)
+{
+    // A page of white paper, black and red bars, a ramp of grey and a ramp of
+    // `ramp` colours across its width.
+    const auto page = [](const QSize& size, QImage::Format format, int ramp) {
+        QImage image(size, format);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.fillRect(QRect(10, 10, size.width() / 2, 20), Qt::black);
+        painter.fillRect(QRect(10, 40, size.width() / 2, 20), QColor(255, 0, 0));
+        painter.fillRect(QRect(10, 70, size.width() / 2, 20), QColor(0, 128, 0));
+        for (int x = 0; x < size.width(); ++x) {
+            painter.fillRect(QRect(x, 100, 1, 20), QColor(x % 200, x % 200, x % 200));
+            const int step = x % ramp;
+            painter.fillRect(QRect(x, 130, 1, 20), QColor(step % 256, (step * 7) % 256, step / 256 * 100));
+        }
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        int ramp;       // colours of the second ramp
+        bool byteAPixel;
+    };
+    const Case cases[] = {
+        {"32 bits, few colours", QImage::Format_RGB32, 40, true},
+        {"16 bits", QImage::Format_RGB16, 40, true},
+        {"32 bits, more than 256 colours", QImage::Format_RGB32, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage drawn;
+        const auto render = [&](int /*page*/, const QSize& size, const QRect& part) {
+            drawn = page(size, c.format, c.ramp);
+            return drawn.copy(part);
+        };
+        CPrintPreviewDialog preview(3, {8.5, 11}, render);
+        ShowPreviewWindow(preview);
+        preview.SetFit(CPrintPreviewDialog::EFit::Page);
+        const QImage shown = GrabPages(preview);
+        const QRect first = preview.PageRect(1);
+        ASSERT_EQ(drawn.size(), first.size());
+        ASSERT_GT(first.width(), 300);
+        // Only the first page is in sight, and kept.
+        const qint64 bytes = c.byteAPixel ? qint64((first.width() + 3) / 4 * 4) * first.height()
+                                          : qint64(first.width()) * first.height() * 4;
+        EXPECT_EQ(preview.GetKeptBytes(), bytes);
+        const QImage expected = drawn.convertToFormat(QImage::Format_RGB32);
+        const QImage actual = shown.copy(first);
+        int wrong = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                wrong += expected.pixel(x, y) != actual.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(Printing, DiagnosticsFillTheTextViewerOrTheLog)

@@ -24,24 +24,29 @@ QStringList FolderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-double InkAgreement(const QImage& a, const QImage& b)
+double PixelAgreement(const QImage& a, const QImage& b, const std::function<bool(QRgb)>& kind)
 {
-    auto ink = [](const QImage& image, int x, int y) {
-        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && qGray(image.pixel(x, y)) < 128;
+    auto is = [&kind](const QImage& image, int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && kind(image.pixel(x, y));
     };
     long total = 0;
     long matched = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            if (!ink(a, x, y))
+            if (!is(a, x, y))
                 continue;
             ++total;
             bool found = false;
             for (int dy = -1; dy <= 1 && !found; ++dy)
                 for (int dx = -1; dx <= 1 && !found; ++dx)
-                    found = ink(b, x + dx, y + dy);
+                    found = is(b, x + dx, y + dy);
             matched += found;
         }
     }
     return total ? static_cast<double>(matched) / total : 1.0;
+}
+
+double InkAgreement(const QImage& a, const QImage& b)
+{
+    return PixelAgreement(a, b, [](QRgb pixel) { return qGray(pixel) < 128; });
 }

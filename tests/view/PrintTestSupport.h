@@ -7,6 +7,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtGui/QRgb>
+
+#include <functional>
 
 class QImage;
 
@@ -15,6 +18,8 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // The names in a folder, sorted, without "." and "..".
 QStringList FolderEntries(const QString& folder);
 
-// The share of one image's ink (grey below 128) that has ink of the other
-// within one pixel.
+// The share of one image's pixels of a kind that have a pixel of that kind
+// in the other within one pixel.
+double PixelAgreement(const QImage& a, const QImage& b, const std::function<bool(QRgb)>& kind);
+// The same for ink (grey below 128).
 double InkAgreement(const QImage& a, const QImage& b);
