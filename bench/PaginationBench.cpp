@@ -12,7 +12,7 @@
 // Usage: pagination_bench [--scores] [--layout n] [boards...] (default 1000
 // 10000, styles 9 and 60; --layout picks a style, Qt takes --style).
 //        pagination_bench --adding n [--layout n]: n boards added one by one
-// after the first (default styles 1, 9 and 18), the last 1,000 against the first.
+// after the first (default styles 1, 9, 18 and 60), the last 1,000 against the first.
 
 #include "BenchGenerator.h"
 #include "ScoreTableDocument.h"
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         if (!WriteGeneratedDocument(path, 4))
             return 2;
         if (!stylesGiven)
-            styles = {1, 9, 18};
+            styles = {1, 9, 18, 60};
         std::printf("Boards added one by one after the first\n%8s %5s %10s %14s %14s %8s %8s\n", "boards", "style",
                     "total s", "first 1,000 s", "last 1,000 s", "ratio", "<= 2x");
         for (int style : styles) {

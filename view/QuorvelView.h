@@ -758,10 +758,6 @@ private:
         int gap = 0;
         int halfGap = 0;
         bool dealOnly = false;
-        // Only boards with a deal take room: whether each has one, read
-        // while the tags stood at this epoch.
-        std::uint64_t tagEpoch = 0;
-        std::vector<char> hasDeal;
         std::vector<int> heights;
         std::vector<CFlowState> before;     // one more than the boards: the end state
         std::vector<CFlowPlace> places;
@@ -784,6 +780,7 @@ private:
     {
         bool valid = false;
         std::vector<char> visible;
+        std::size_t shown = 0;      // the boards with content: the pages' boards
         CBoardTrack track;
     };
     CCellRecord m_cells;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -36,8 +37,8 @@ int AddSaturated(int a, int b)
     return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
-// Whether the board holds a deal, read in place: every board is asked on
-// every pagination in the deal-only style.
+// Whether the board holds a deal, read in place: in the deal-only style
+// only the boards that hold one take room.
 bool HoldsDeal(const CPBNGame& game)
 {
     const CPBNTag* deal = game.GetTagRecord(TAG_DEAL);
@@ -54,6 +55,40 @@ struct CSplice
     std::size_t removed = 0;
 };
 
+// The first place from "from" on, below "end", whose board in the record
+// differs from the document's; "end" when none does. The record is compared
+// with every board on each pagination (boards moved in the list leave no
+// note anywhere), so this is kept to a fraction of the work of one board
+// added: places are compared a block at a time without a branch per place,
+// which the compiler turns into vector code, in the widest vectors the
+// processor has.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define QV_WIDEST_VECTORS
+#endif
+QV_WIDEST_VECTORS std::size_t FirstDifference(const std::vector<const CPBNGame*>& known,
+                                               const std::vector<std::unique_ptr<CPBNGame>>& games, std::size_t from,
+                                               std::size_t end)
+{
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = from;
+    const CPBNGame* const* const a = known.data();
+    const std::unique_ptr<CPBNGame>* const b = games.data();
+    while (i + kBlock <= end) {
+        std::uintptr_t diff = 0;
+        for (std::size_t k = i; k < i + kBlock; ++k)
+            diff |= reinterpret_cast<std::uintptr_t>(a[k]) ^ reinterpret_cast<std::uintptr_t>(b[k].get());
+        if (diff != 0)
+            break;
+        i += kBlock;
+    }
+    while (i < end && a[i] == b[i].get())
+        ++i;
+    return i;
+}
+#undef QV_WIDEST_VECTORS
+
 // Compares the boards a record holds with the document's: found when the
 // boards before one place and the boards after it are the ones the record
 // holds there, and only their number differs.
@@ -64,9 +99,7 @@ CSplice FindSplice(const std::vector<const CPBNGame*>& known, const std::vector<
     const std::size_t had = known.size();
     if (had == count)
         return splice;
-    std::size_t f = 0;
-    while (f < had && f < count && known[f] == games[f].get())
-        ++f;
+    const std::size_t f = FirstDifference(known, games, 0, std::min(had, count));
     const std::size_t added = count > had ? count - had : 0;
     const std::size_t removed = had > count ? had - count : 0;
     for (std::size_t i = f + removed; i < had; ++i) {
@@ -108,11 +141,10 @@ void FollowBoards(Track& track, const std::vector<std::unique_ptr<CPBNGame>>& ga
     }
     const std::size_t count = games.size();
     track.games.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (track.games[i] != games[i].get()) {
-            track.games[i] = games[i].get();
-            changed.push_back(i);
-        }
+    for (std::size_t i = FirstDifference(track.games, games, 0, count); i < count;
+         i = FirstDifference(track.games, games, i + 1, count)) {
+        track.games[i] = games[i].get();
+        changed.push_back(i);
     }
 }
 
@@ -280,7 +312,7 @@ void CQuorvelView::Paginate()
         const std::size_t known = track.games.size();
         CSplice splice;
         if (wasValid && known != count && record.heights.size() == known && record.before.size() == known + 1
-            && record.places.size() == known && (!dealOnly || record.hasDeal.size() == known))
+            && record.places.size() == known)
             splice = FindSplice(track.games, games);
         const bool spliced = splice.found;
         const std::size_t f = splice.at;
@@ -290,13 +322,10 @@ void CQuorvelView::Paginate()
             MoveWithSplice(record.heights, f, splice, 0);
             MoveWithSplice(record.before, f + 1, splice, CFlowState(record.before[f]));
             MoveWithSplice(record.places, f, splice, CFlowPlace{});
-            if (dealOnly)
-                MoveWithSplice(record.hasDeal, f, splice, char(0));
         }
         // What was read of each board holds only where the board still is.
         std::vector<std::size_t> changed;
         FollowBoards(track, games, splice, changed);
-        const bool boardsInPlace = changed.empty();
 
         // The last walk still holds when it had these settings, these boards
         // and gave the pages the list still has.
@@ -313,22 +342,14 @@ void CQuorvelView::Paginate()
             record.heights.assign(count, 0);
             record.before.assign(count + 1, CFlowState{});
             record.places.assign(count, CFlowPlace{});
-            record.hasDeal.clear();
         }
-        // Whether a board has a deal is read again only after a change of tags.
-        const std::uint64_t epoch = CPBNGame::TagEpoch();
-        const bool dealsKnown = again && dealOnly && boardsInPlace && record.tagEpoch == epoch
-            && record.hasDeal.size() == count;
-        if (dealOnly && !dealsKnown)
-            record.hasDeal.assign(count, 0);
-        record.tagEpoch = epoch;
 
-        // Outside the deal-only style a board's height is its measured size
-        // alone: the boards that moved and the ones whose size was noted as
-        // changed are the only ones read, while they are few. The deal-only
-        // style reads every board's flags and deal.
-        const bool followed = FollowNotes(m_doc, track, again && !dealOnly, changed)
-            && track.known.size() <= 2 * count + 64;
+        // A board's height is its measured size alone, and in the deal-only
+        // style also its deal and its diagram's display flag: every change
+        // to these is noted (a change of display flags drops the board's
+        // measured sizes). The boards that moved and the ones noted as
+        // changed are the only ones read, while they are few.
+        const bool followed = FollowNotes(m_doc, track, again, changed) && track.known.size() <= 2 * count + 64;
         const bool readChanged = followed && FewChanged(changed.size(), count);
 
         // The boards' heights, measured where the cache is stale; the walk
@@ -341,12 +362,8 @@ void CQuorvelView::Paginate()
         const auto readHeight = [&](std::size_t b) {
             const CPBNGame* game = games[b].get();
             bool measured = game != nullptr;
-            if (game && dealOnly) {
-                char& hasDeal = record.hasDeal[b];
-                if (!dealsKnown)
-                    hasDeal = HoldsDeal(*game);
-                measured = hasDeal && (game->m_dwFlags & kDisplayDiagram);
-            }
+            if (game && dealOnly)
+                measured = (game->m_dwFlags & kDisplayDiagram) && HoldsDeal(*game);
             int h = 0;
             if (measured)
                 h = game->m_measured[0].m_bValid ? game->m_measured[0].m_cy : MeasureBoard(int(b), false).cy;
@@ -372,8 +389,7 @@ void CQuorvelView::Paginate()
                     __builtin_prefetch(&games[b + kAhead]->m_measured[0]);
                 readHeight(b);
             }
-            if (!dealOnly)
-                KnowEveryBoard(track);
+            KnowEveryBoard(track);
         }
         list.m_pages.swap(pages);
         if (again && spliced) {
@@ -503,14 +519,16 @@ void CQuorvelView::PaginateCells(CPageList& list, int n, bool wasValid)
     const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
     const std::size_t count = static_cast<std::size_t>(n);
     // The last pagination holds when the list still has its pages.
-    const auto visibleCount = static_cast<std::size_t>(std::count(record.visible.begin(), record.visible.end(), char(1)));
     const bool listKept = wasValid && record.visible.size() == track.games.size()
-        && list.m_pages.size() == (visibleCount + kPerPage - 1) / kPerPage;
+        && list.m_pages.size() == (record.shown + kPerPage - 1) / kPerPage;
     CSplice splice;
     if (listKept)
         splice = FindSplice(track.games, games);
-    if (splice.found)
+    if (splice.found) {
+        const auto gone = record.visible.begin() + std::ptrdiff_t(splice.at);
+        record.shown -= std::size_t(std::count(gone, gone + std::ptrdiff_t(splice.removed), char(1)));
         MoveWithSplice(record.visible, splice.at, splice, char(0));
+    }
     std::vector<std::size_t> changed;
     FollowBoards(track, games, splice, changed);
     const bool again = listKept && record.visible.size() == count;
@@ -523,15 +541,20 @@ void CQuorvelView::PaginateCells(CPageList& list, int n, bool wasValid)
             first = splice.at;
         for (const std::size_t b : changed) {
             const char visible = GameHasVisibleContent(m_doc, *games[b]) ? 1 : 0;
-            if (visible != record.visible[b])
+            if (visible != record.visible[b]) {
                 first = std::min(first, b);
+                record.shown = visible ? record.shown + 1 : record.shown - 1;
+            }
             record.visible[b] = visible;
             track.known.insert(games[b].get());
         }
     } else {
         record.visible.resize(count);
-        for (std::size_t b = 0; b < count; ++b)
+        record.shown = 0;
+        for (std::size_t b = 0; b < count; ++b) {
             record.visible[b] = GameHasVisibleContent(m_doc, *games[b]) ? 1 : 0;
+            record.shown += std::size_t(record.visible[b]);
+        }
         KnowEveryBoard(track);
         first = 0;
         list.m_pages.clear();

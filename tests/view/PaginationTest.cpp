@@ -280,7 +280,12 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
         {"a zero height", {9, 60}, [&] { height(30, 0); }},
         {"stale cache measured", {8, 9}, [&] { DropMeasuredSizes(*doc.GetGame(17)); }},
         {"deal taken away", {60}, [&] { doc.GetGame(12)->SetTagValue(TAG_DEAL, QString(), false); }},
-        {"diagram hidden", {60}, [&] { doc.GetGame(3)->m_dwFlags &= ~0x8u; }},
+        {"diagram hidden", {60}, [&] {
+             // As every command that shows or hides a section does, the
+             // board's measured sizes go with its display flags.
+             doc.GetGame(3)->m_dwFlags &= ~0x8u;
+             DropMeasuredSizes(*doc.GetGame(3));
+         }},
         {"board added", {8, 9, 60}, [&] { doc.NewGame()->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 1500}; }},
         {"board removed", {8, 9, 60}, [&] { doc.RemoveGameAt(15); }},
         {"board appended", {1, 2, 4, 20}, [&] { doc.NewGame()->m_measured[0] = CPBNGame::CMeasuredSize{1, 1000, 700}; }},
@@ -333,11 +338,12 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
     }
 }
 
-// Boards added, inserted, removed and edited one at a time, as a user and
-// the random board generator do: after each change the pages equal a first
-// pagination by another view, and every board is found on its page. Edits
-// go through what the program does: a new measured size, a dropped one, a
-// deal taken away, a diagram hidden with its size dropped.
+// Boards added, inserted, removed, moved and edited one at a time, as a
+// user and the random board generator do (a run of boards appended at the
+// end, each paginated as it comes): after each change the pages equal a
+// first pagination by another view, and every board is found on its page.
+// Edits go through what the program does: a new measured size, a dropped
+// one, a deal taken away or given, a diagram hidden with its size dropped.
 TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
 {
     const QString deal = QStringLiteral("N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765");
@@ -345,7 +351,7 @@ TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
     {
         int style;
         unsigned seed;
-    } cases[] = {{1, 7}, {9, 7}, {9, 2026}, {18, 7}, {18, 2026}};
+    } cases[] = {{1, 7}, {9, 7}, {9, 2026}, {18, 7}, {18, 2026}, {60, 7}, {60, 2026}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << ", seed " << c.seed);
         std::mt19937 rng(c.seed);
@@ -363,9 +369,24 @@ TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
         CQuorvelView followed(doc);
         doc.m_nLayoutKind = c.style;
         followed.Paginate();
-        for (int step = 0; step < 60; ++step) {
+        // The pages of the view that followed every change against a first
+        // pagination of the same boards.
+        const auto expectFreshPages = [&] {
+            const std::vector<CPage>& pages = followed.GetPageList().m_pages;
+            CQuorvelView fresh(doc);
+            fresh.Paginate();
+            const std::vector<CPage>& expected = fresh.GetPageList().m_pages;
+            ASSERT_EQ(pages.size(), expected.size());
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                ASSERT_EQ(pages[p].m_boards, expected[p].m_boards) << "page " << p;
+                ASSERT_EQ(pages[p].m_nColumnCounts, expected[p].m_nColumnCounts) << "page " << p;
+            }
+            for (int board = 0; board < doc.GetGameCount(); ++board)
+                ASSERT_EQ(followed.FindPage(board), fresh.FindPage(board)) << "board " << board;
+        };
+        for (int step = 0; step < 120; ++step) {
             const int n = doc.GetGameCount();
-            const int kind = pick(8);
+            const int kind = pick(11);
             SCOPED_TRACE(testing::Message() << "step " << step << ", change " << kind);
             switch (kind) {
             case 0:
@@ -391,6 +412,20 @@ TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
             case 6:
                 doc.GetGame(pick(n))->SetTagValue(TAG_DEAL, QString(), false);
                 break;
+            case 8:
+                doc.GetGame(pick(n))->SetTagValue(TAG_DEAL, deal, true);
+                break;
+            case 9:
+                std::swap(doc.m_games[std::size_t(pick(n))], doc.m_games[std::size_t(pick(n))]);
+                break;
+            case 10:
+                // A run of boards appended, each paginated as it comes.
+                for (int more = 1 + pick(6); more > 0; --more) {
+                    add(doc.GetGameCount());
+                    followed.Paginate();
+                    ASSERT_NO_FATAL_FAILURE(expectFreshPages());
+                }
+                break;
             default: {
                 CPBNGame& game = *doc.GetGame(pick(n));
                 game.m_dwFlags ^= 0x8u;
@@ -401,17 +436,7 @@ TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
             // Now and then pagination is asked for twice.
             for (int again = pick(3) == 0 ? 2 : 1; again > 0; --again)
                 followed.Paginate();
-            const std::vector<CPage>& pages = followed.GetPageList().m_pages;
-            CQuorvelView fresh(doc);
-            fresh.Paginate();
-            const std::vector<CPage>& expected = fresh.GetPageList().m_pages;
-            ASSERT_EQ(pages.size(), expected.size());
-            for (std::size_t p = 0; p < pages.size(); ++p) {
-                ASSERT_EQ(pages[p].m_boards, expected[p].m_boards) << "page " << p;
-                ASSERT_EQ(pages[p].m_nColumnCounts, expected[p].m_nColumnCounts) << "page " << p;
-            }
-            for (int board = 0; board < doc.GetGameCount(); ++board)
-                ASSERT_EQ(followed.FindPage(board), fresh.FindPage(board)) << "board " << board;
+            ASSERT_NO_FATAL_FAILURE(expectFreshPages());
         }
     }
 }
