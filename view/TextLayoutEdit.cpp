@@ -283,6 +283,7 @@ int CTextLayoutState::PrevWordBoundary(int position) const
 bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (m_chars.empty())
         Clear();
     ClampSelection(sel);
@@ -325,6 +326,7 @@ bool CTextLayoutState::ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc)
         return false;
     }
     ForgetPrinterExtent();
+    ForgetParse();
     bool all = true;
     for (int i = lo; i < hi; ++i)
         all = all && (m_chars[i].m_nFormat & bit);
@@ -692,6 +694,7 @@ void CTextLayoutState::GetRtfData(QByteArray& data, int first, int end) const
 void CTextLayoutState::Append(const CTextLayoutState& other)
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (!m_chars.empty())
         m_chars.pop_back();
     m_chars.insert(m_chars.end(), other.m_chars.begin(), other.m_chars.end());
@@ -702,6 +705,7 @@ void CTextLayoutState::Append(const CTextLayoutState& other)
 void CTextLayoutState::TrimTrailingBreaks()
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (m_chars.empty())
         return;
     CChar end = m_chars.back();
@@ -716,6 +720,7 @@ void CTextLayoutState::TrimTrailingBreaks()
 void CTextLayoutState::AppendBlankLine()
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (!m_chars.empty())
         m_chars.pop_back();
     CChar nl;
@@ -769,6 +774,7 @@ bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
     CTextSelection s = sel;
     ClampSelection(s);
     ForgetPrinterExtent();
+    ForgetParse();
     bool changed = false;
     for (int i = std::min(s.m_nAnchor, s.m_nCaret); i < std::max(s.m_nAnchor, s.m_nCaret); ++i) {
         const std::uint16_t before = m_chars[i].m_nFlags;
