@@ -284,6 +284,7 @@ int CTextLayoutState::PrevWordBoundary(int position) const
 bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (m_chars.empty())
         Clear();
     ClampSelection(sel);
@@ -326,6 +327,7 @@ bool CTextLayoutState::ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc)
         return false;
     }
     ForgetPrinterExtent();
+    ForgetParse();
     bool all = true;
     for (int i = lo; i < hi; ++i)
         all = all && (m_chars[i].m_nFormat & bit);
@@ -741,6 +743,7 @@ void CTextLayoutState::GetRtfData(QByteArray& data, int first, int end) const
 void CTextLayoutState::Append(const CTextLayoutState& other)
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (!m_chars.empty())
         m_chars.pop_back();
     m_chars.insert(m_chars.end(), other.m_chars.begin(), other.m_chars.end());
@@ -751,6 +754,7 @@ void CTextLayoutState::Append(const CTextLayoutState& other)
 void CTextLayoutState::TrimTrailingBreaks()
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (m_chars.empty())
         return;
     CChar end = m_chars.back();
@@ -765,6 +769,7 @@ void CTextLayoutState::TrimTrailingBreaks()
 void CTextLayoutState::AppendBlankLine()
 {
     ForgetPrinterExtent();
+    ForgetParse();
     if (!m_chars.empty())
         m_chars.pop_back();
     CChar nl;
@@ -818,6 +823,7 @@ bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
     CTextSelection s = sel;
     ClampSelection(s);
     ForgetPrinterExtent();
+    ForgetParse();
     bool changed = false;
     for (int i = std::min(s.m_nAnchor, s.m_nCaret); i < std::max(s.m_nAnchor, s.m_nCaret); ++i) {
         const std::uint16_t before = m_chars[i].m_nFlags;

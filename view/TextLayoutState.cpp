@@ -158,6 +158,7 @@ void CTextLayoutState::Reset()
     if (CSpellQueue* queue = CSpellQueue::Current())
         queue->Remove(m_layout);
     ForgetPrinterExtent();
+    ForgetParse();
     m_chars.clear();
     m_drawnChars.clear();
     m_lineOffsets.clear();
@@ -194,6 +195,7 @@ void CTextLayoutState::InsertRecord(int at, char16_t ch, std::uint16_t format, s
     c.m_nFormat = format;
     c.m_nFlags = flags;
     ForgetPrinterExtent();
+    ForgetParse();
     m_chars.insert(m_chars.begin() + at, c);
 }
 
@@ -222,21 +224,90 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
     if (dc)
         ComputeLineMetrics(*dc);
     ForgetPrinterExtent();
-    m_chars.clear();
-    m_lineOffsets.clear();
-    // About one record a character of markup, and the end's: room for them
-    // at once rather than each time the list doubles.
-    m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
-    CTextSelection sel;
-    sel.m_nSection = m_layout.m_nKind;
-    InsertText(markup, sel, dc, hardNewlines);
+    const bool symbolFont = SymbolFontOn(dc);
+    if (dc && IsParseOf(markup, hardNewlines, symbolFont)) {
+        // The records are this markup's parse: what measuring made of them
+        // goes, and they are measured again as a fresh parse would be.
+        for (CChar& c : m_chars) {
+            c.m_nLine = 0;
+            c.m_nOutWidth = 0;
+            c.m_nLayoutX = 0;
+            c.m_nLayoutAdvance = 0;
+            c.m_nPrinterAdvance = 0;
+            c.m_nLeadIn = 0;
+            c.m_nOutX = 0;
+            c.m_nOutAdvance = 0;
+            c.m_nFlags &= static_cast<std::uint16_t>(~CF_GAP);
+        }
+        m_lineOffsets.clear();
+    } else {
+        ForgetParse();
+        m_chars.clear();
+        m_lineOffsets.clear();
+        // About one record a character of markup, and the end's: room for
+        // them at once rather than each time the list doubles.
+        m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
+        CTextSelection sel;
+        sel.m_nSection = m_layout.m_nKind;
+        InsertParsed(markup, sel, symbolFont, hardNewlines);
+        RememberParse(markup, hardNewlines, symbolFont);
+    }
+    if (dc) {
+        Reflow(*dc);
+        RememberValidity(*dc);
+    }
     m_bLaidOut = true;
     m_layout.m_nLaidOut = 1;
 }
 
+bool CTextLayoutState::SymbolFontOn(CDrawText* dc)
+{
+    if (!dc || !dc->GetFontSpec() || !(dc->GetOutputDC() || dc->GetReferenceDC()))
+        return true;
+    dc->UpdateMetrics();
+    return dc->CreateFont(CDrawText::STYLE_SYMBOL, CDrawText::DEV_REFERENCE) != nullptr;
+}
+
+bool CTextLayoutState::IsParseOf(QStringView markup, bool hardNewlines, bool symbolFont) const
+{
+    const CParsedFrom& p = m_parsedFrom;
+    return p.m_bValid && p.m_bHardNewlines == hardNewlines && p.m_bSymbolFont == symbolFont
+        && p.m_bFixedCells == m_bFixedCells && p.m_strNotrump == m_env.m_strNotrump
+        && p.m_rankStrings == m_env.m_rankStrings && markup == p.m_strMarkup;
+}
+
+void CTextLayoutState::RememberParse(QStringView markup, bool hardNewlines, bool symbolFont)
+{
+    CParsedFrom& p = m_parsedFrom;
+    // Only the layout's own text is kept (shared): a copy of any other
+    // markup would double the memory a long text takes.
+    const QString& own = m_layout.m_strText;
+    if (markup.data() != own.constData() || markup.size() != own.size()) {
+        p = CParsedFrom{};
+        return;
+    }
+    p.m_bValid = true;
+    p.m_bHardNewlines = hardNewlines;
+    p.m_bFixedCells = m_bFixedCells;
+    p.m_bSymbolFont = symbolFont;
+    p.m_strMarkup = own;
+    p.m_rankStrings = m_env.m_rankStrings;
+    p.m_strNotrump = m_env.m_strNotrump;
+}
+
 void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDrawText* dc, bool hardNewlines)
 {
+    InsertParsed(markup, sel, SymbolFontOn(dc), hardNewlines);
+    if (dc) {
+        Reflow(*dc);
+        RememberValidity(*dc);
+    }
+}
+
+void CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines)
+{
     ForgetPrinterExtent();
+    ForgetParse();
     if (m_chars.empty())
         m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
     ClampSelection(sel);
@@ -255,13 +326,6 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
         escape = true;
     }
     std::uint16_t format = static_cast<std::uint16_t>(sel.m_nFormatBits & ~FMT_SYMBOL & 0x0E);
-
-    bool symbolFont = true;
-    if (dc && dc->GetFontSpec() && (dc->GetOutputDC() || dc->GetReferenceDC())) {
-        const int device = dc->GetReferenceDC() || dc->GetOutputDC() ? CDrawText::DEV_REFERENCE : 0;
-        dc->UpdateMetrics();
-        symbolFont = dc->CreateFont(CDrawText::STYLE_SYMBOL, device) != nullptr;
-    }
 
     // The records after the caret wait aside while the new ones are
     // appended: every look back stays before the caret, and no record is
@@ -282,10 +346,6 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
         InsertRecord(caret, 0, 0, CF_BREAK);
     sel.m_nAnchor = sel.m_nCaret = caret;
     sel.m_bCaretAtLineEnd = 0;
-    if (dc) {
-        Reflow(*dc);
-        RememberValidity(*dc);
-    }
 }
 
 qsizetype CTextLayoutState::ParseMarkup(std::vector<CChar>& records, QStringView markup, qsizetype from, qsizetype to,
@@ -420,6 +480,7 @@ void CTextLayoutState::FinishMarkup(std::vector<CChar>& records, CParseState& st
 void CTextLayoutState::Clear()
 {
     ForgetPrinterExtent();
+    ForgetParse();
     m_chars.clear();
     m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
     m_lineOffsets.clear();
@@ -527,6 +588,7 @@ bool CTextLayoutState::ApplyMaxLines(CDrawText& dc, int a, int W)
     if (m_nMaxLines <= 0 || m_chars[a].m_nLine + 1 < m_nMaxLines)
         return false;
     ForgetPrinterExtent();
+    ForgetParse();
     CChar ellipsis;
     ellipsis.m_ch = 0x2026;
     const int e = dc.GetCharWidth(0x2026, 0, CDrawText::DEV_REFERENCE);

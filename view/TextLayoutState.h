@@ -248,6 +248,32 @@ private:
                           CParseState& state) const;
     // Ends the parse: a backslash still waiting, a trailing soft blank.
     void FinishMarkup(std::vector<CChar>& records, CParseState& state) const;
+    // Whether a symbol font can be made on the device: suit letters parse to
+    // suit codes only then.
+    static bool SymbolFontOn(CDrawText* dc);
+    // InsertText's parse of markup at the selection, without measuring.
+    void InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines);
+
+    // What the records were parsed from, while they are exactly that parse
+    // (measurements aside): the same text laid out again in another font,
+    // width or offset is measured anew from them without parsing its markup
+    // once more. The markup is the layout's own text, shared, never a copy.
+    // Any other change of the records (editing, spelling marks, a line limit
+    // cutting the text short) forgets it.
+    struct CParsedFrom
+    {
+        bool m_bValid = false;
+        bool m_bHardNewlines = false;
+        bool m_bFixedCells = false;
+        bool m_bSymbolFont = false;
+        QString m_strMarkup;
+        QStringList m_rankStrings;
+        QString m_strNotrump;
+    };
+    CParsedFrom m_parsedFrom;
+    void ForgetParse() { m_parsedFrom = CParsedFrom{}; }
+    bool IsParseOf(QStringView markup, bool hardNewlines, bool symbolFont) const;
+    void RememberParse(QStringView markup, bool hardNewlines, bool symbolFont);
 
     // The extent of the last full measuring pass for the printer, with what
     // it was measured from. Paginating again measures every block once more

@@ -409,7 +409,10 @@ void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int sec
     env.m_nParaIndent = m_doc.m_nParaIndent;
     const QString& separator = m_strFontSeparator[static_cast<std::size_t>(slot)];
     env.m_chSpacing = separator.isEmpty() ? u' ' : separator[0].unicode();
-    env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
+    // The list is made again only when the view's ranks changed: every text
+    // block of every board measured comes through here.
+    if (!std::equal(env.m_rankStrings.cbegin(), env.m_rankStrings.cend(), m_strRanks.cbegin(), m_strRanks.cend()))
+        env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
     env.m_strNotrump = Phrase(CTranslate::PHRASE_NOTRUMP);
     env.m_bFullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
     env.m_strTextFace = font.GetFaceName();

@@ -9,10 +9,13 @@
 #include "document/PageLayoutCommands.h"
 #include "document/QuorvelDoc.h"
 #include "model/MeasuredSizes.h"
+#include "document/FontSpec.h"
 #include "model/PBNGame.h"
 #include "view/DrawText.h"
 #include "view/QuorvelView.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -457,6 +460,104 @@ TEST_F(PaginationTest, StaleCachesAreMeasuredOnceAndKept)
     // Measuring borrowed the current board and gave it back.
     EXPECT_EQ(doc.m_nCurGame, 2);
     EXPECT_EQ(doc.m_pCurGame, doc.GetGame(2));
+}
+
+// Boards with commentaries and auction notes, paginated with their real
+// sizes; then a change of a text, a font or the page width, and paginated
+// again. The text layouts measured before are measured anew from what they
+// kept: every board's size and the pages equal those of a document that
+// had the change before its first pagination.
+TEST_F(PaginationTest, TextsMeasuredAgainAfterAChangeMatchAFreshDocument)
+{
+    QByteArray pbn;
+    const char* const kWords[] = {"the", "\\S", "lead", "of", "a", "\\HKJ10", "declarer", "ruffed", "<b>3NT</b>",
+                                  "and", "<i>then</i>", "squeeze", "1\\D", "won", "everything", "east-west"};
+    for (int b = 1; b <= 14; ++b) {
+        pbn += "[Board \"" + QByteArray::number(b) + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n";
+        pbn += "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n";
+        pbn += "[Declarer \"N\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n";
+        pbn += "[Auction \"N\"]\r\n1S =1= Pass 2S Pass\r\n3NT Pass Pass Pass\r\n";
+        pbn += "[Note \"1:five or more spades, natural and forcing for one round when partner has passed\"]\r\n";
+        pbn += "{";
+        for (int w = 0; w < 12 + (b * 7) % 40; ++w)
+            pbn += QByteArray(kWords[(b * 5 + w * 3) % 16]) + ' ';
+        pbn += "}\r\n\r\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.pbn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pbn);
+    }
+    auto setFont = [](CQuorvelDoc& d, int slot, const QString& face, int points) {
+        CFontSpec& font = d.m_fonts[static_cast<std::size_t>(slot)];
+        font.Set(face.isEmpty() ? font.GetFaceName() : face, points, font.GetWeight(), font.GetStyle());
+        d.InvalidateAllLayouts();
+        d.ClearCachedLayoutSizes();
+    };
+    auto editCommentary = [](CQuorvelDoc& d, int board) {
+        CPBNGame& game = *d.GetGame(board);
+        for (int group = 0; group < 4; ++group) {
+            const int tag = game.FindCommentaryTag(group);
+            if (tag != TAG_NONE && !game.GetCommentary(tag).isEmpty())
+                game.SetCommentary(tag, game.GetCommentary(tag) + QStringLiteral(" and one more \\C line to wrap it"),
+                                   false);
+        }
+        DropMeasuredSizes(game);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CQuorvelDoc&)> change;
+    } cases[] = {
+        {"nothing", [](CQuorvelDoc&) {}},
+        {"commentary edited", [&](CQuorvelDoc& d) { editCommentary(d, 3); }},
+        {"commentary font larger", [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_COMMENTARY, QString(), 15); }},
+        {"commentary font of fixed pitch",
+         [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_COMMENTARY, QStringLiteral("Courier New"), 11); }},
+        {"diagram font smaller", [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_DIAGRAM, QString(), 8); }},
+        {"note edited", [](CQuorvelDoc& d) {
+             CNote* note = d.GetGame(5)->GetNote(TAG_AUCTION, 0);
+             note->m_strText += QStringLiteral(" and denies four hearts");
+             DropMeasuredSizes(*d.GetGame(5));
+         }},
+        {"page narrower", [](CQuorvelDoc& d) {
+             d.m_rcMargins.left += 1500;
+             d.ClearCachedLayoutSizes();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuorvelDoc kept;
+        ASSERT_TRUE(kept.OnOpenDocument(path));
+        ASSERT_EQ(kept.GetGameCount(), 14);
+        kept.m_nLayoutKind = 9;
+        CQuorvelView keptView(kept);
+        keptView.Paginate();
+        c.change(kept);
+        keptView.Paginate();
+
+        CQuorvelDoc fresh;
+        ASSERT_TRUE(fresh.OnOpenDocument(path));
+        fresh.m_nLayoutKind = 9;
+        c.change(fresh);
+        CQuorvelView freshView(fresh);
+        freshView.Paginate();
+
+        for (int b = 0; b < 14; ++b) {
+            const CPBNGame::CMeasuredSize& got = kept.GetGame(b)->m_measured[0];
+            const CPBNGame::CMeasuredSize& want = fresh.GetGame(b)->m_measured[0];
+            EXPECT_TRUE(got.m_bValid && want.m_bValid) << "board " << b;
+            EXPECT_EQ(got.m_cx, want.m_cx) << "board " << b;
+            EXPECT_EQ(got.m_cy, want.m_cy) << "board " << b;
+        }
+        const std::vector<CPage>& pages = keptView.GetPageList().m_pages;
+        const std::vector<CPage>& expected = freshView.GetPageList().m_pages;
+        ASSERT_EQ(pages.size(), expected.size());
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            EXPECT_EQ(pages[p].m_boards, expected[p].m_boards) << "page " << p;
+    }
 }
 
 TEST_F(PaginationTest, MarginsPastThePaperLeaveAnEmptyContentAndPaginationEnds)

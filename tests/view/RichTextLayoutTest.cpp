@@ -326,6 +326,101 @@ TEST(RichTextLayout, MeasuringAgainFollowsEveryChange)
     }
 }
 
+// The layout's own text set again after a change, as the board view does,
+// gives records equal field by field to those of a layout that never held
+// anything else: a new font, width or offset is measured anew, and a change
+// of the records or of what the markup parses to is parsed anew.
+TEST(RichTextLayout, OwnTextSetAgainEqualsAFreshLayout)
+{
+    using Change = std::function<void(S&, CContext&)>;
+    CTextSelection middle;
+    middle.m_nAnchor = 20;
+    middle.m_nCaret = 60;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"nothing", [](S&, CContext&) {}},
+        {"font larger", [](S&, CContext& c) {
+             c.dt.SetFontSpec(nullptr);
+             c.font.Set(c.font.GetFaceName(), 15, 400, 0);
+             c.dt.SetFontSpec(&c.font);
+         }},
+        {"fixed pitch", [](S& s, CContext& c) {
+             c.dt.SetFontSpec(nullptr);
+             c.font.Set(QStringLiteral("Courier New"), 10, 400, 0);
+             c.dt.SetFontSpec(&c.font);
+             s.m_bFixedCells = true;
+         }},
+        {"narrower", [](S&, CContext& c) { c.dt.m_nAvailableWidth = 1700; }},
+        {"offset", [](S& s, CContext&) { s.m_nExtraLeftOffset = 150; }},
+        {"deleted", [=](S& s, CContext& c) {
+             CTextSelection sel = middle;
+             s.DeleteSelection(sel, &c.dt);
+         }},
+        {"typed", [](S& s, CContext& c) {
+             CTextSelection at;
+             at.m_nAnchor = at.m_nCaret = 5;
+             s.InsertText(u"\\H", at, &c.dt, false);
+         }},
+        {"bold", [=](S& s, CContext& c) {
+             CTextSelection sel = middle;
+             s.ToggleFormat(S::FMT_BOLD, sel, &c.dt);
+         }},
+        {"misspelled", [=](S& s, CContext&) {
+             static CFakeChecker checker;
+             s.m_env.m_pSpellChecker = &checker;
+             s.MarkMisspelled(middle, true);
+             s.m_env.m_pSpellChecker = nullptr;
+         }},
+        {"cut to two lines", [](S& s, CContext& c) {
+             s.m_nMaxLines = 2;
+             s.Reflow(c.dt);
+             s.m_nMaxLines = 0;
+         }},
+        {"blank line", [](S& s, CContext&) { s.AppendBlankLine(); }},
+        {"other rank letters", [](S& s, CContext&) {
+             s.m_env.m_rankStrings = CTextLayoutEnv::DefaultRankStrings();
+             s.m_env.m_rankStrings[0] = QStringLiteral("E");
+         }},
+        {"other no-trump word", [](S& s, CContext&) { s.m_env.m_strNotrump = QStringLiteral("SA"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        for (const bool hard : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (hard ? ", hard newlines" : ""));
+            CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_PRINTER, 600, 1.0, 2500);
+            CLayout kept;
+            kept.layout.m_strText = kText;
+            kept.state.SetText(&c.dt, kept.layout.m_strText, 0, hard, 0, 0);
+            kept.state.MeasureChars(c.dt);
+            change(kept.state, c);
+            kept.state.SetText(&c.dt, kept.layout.m_strText, 0, hard, 0, 0);
+
+            CLayout fresh;
+            fresh.layout.m_strText = kText;
+            fresh.state.m_env = kept.state.m_env;
+            fresh.state.m_bFixedCells = kept.state.m_bFixedCells;
+            fresh.state.m_nExtraLeftOffset = kept.state.m_nExtraLeftOffset;
+            fresh.state.SetText(&c.dt, fresh.layout.m_strText, 0, hard, 0, 0);
+
+            ASSERT_EQ(kept.state.m_chars.size(), fresh.state.m_chars.size());
+            for (std::size_t i = 0; i < fresh.state.m_chars.size(); ++i) {
+                const S::CChar& a = kept.state.m_chars[i];
+                const S::CChar& b = fresh.state.m_chars[i];
+                EXPECT_TRUE(a.m_ch == b.m_ch && a.m_nFormat == b.m_nFormat && a.m_nFlags == b.m_nFlags
+                            && a.m_nLine == b.m_nLine && a.m_nLayoutX == b.m_nLayoutX
+                            && a.m_nLayoutAdvance == b.m_nLayoutAdvance && a.m_nOutWidth == b.m_nOutWidth
+                            && a.m_nPrinterAdvance == b.m_nPrinterAdvance && a.m_nOutX == b.m_nOutX
+                            && a.m_nOutAdvance == b.m_nOutAdvance && a.m_nLeadIn == b.m_nLeadIn)
+                    << "record " << i;
+            }
+            EXPECT_EQ(kept.state.m_lineOffsets, fresh.state.m_lineOffsets);
+            EXPECT_EQ(kept.state.m_nLastLine, fresh.state.m_nLastLine);
+            const auto got = kept.state.Draw(c.dt, 0, 0, false);
+            const auto want = fresh.state.Draw(c.dt, 0, 0, false);
+            EXPECT_EQ(got.cx, want.cx);
+            EXPECT_EQ(got.cy, want.cy);
+        }
+    }
+}
+
 TEST(RichTextLayout, DrawsOneCallPerRunAtMeasuredPositions)
 {
     CContext c(QStringLiteral("Times New Roman"), 12);
