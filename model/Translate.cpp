@@ -5,6 +5,8 @@
 
 #include <QtCore/QLatin1Char>
 
+#include <array>
+
 namespace {
 
 using Info = CTranslate::CPhraseInfo;
@@ -243,8 +245,14 @@ const CTranslate::CPhraseInfo* CTranslate::GetPhraseInfo(int i)
 
 QString CTranslate::BuiltInPhrase(int i)
 {
-    const CPhraseInfo* info = GetPhraseInfo(i);
-    return info ? QString::fromLatin1(info->phrase) : QString();
+    // Made once: pages ask for the same phrases board after board.
+    static const std::array<QString, PHRASE_COUNT> phrases = [] {
+        std::array<QString, PHRASE_COUNT> made;
+        for (int k = 0; k < PHRASE_COUNT; ++k)
+            made[static_cast<std::size_t>(k)] = QString::fromLatin1(GetPhraseInfo(k)->phrase);
+        return made;
+    }();
+    return GetPhraseInfo(i) ? phrases[static_cast<std::size_t>(i)] : QString();
 }
 
 QString CTranslate::GroupName(int group)

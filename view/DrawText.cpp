@@ -603,18 +603,32 @@ int CDrawText::DrawPlacedText(bool draw, QStringView text)
     if (!entry)
         return 0;
     CFontFace& face = *entry->m_pFace;
-    std::vector<int> advances(static_cast<std::size_t>(text.size()));
-    QString shown = text.toString();
+    // Kept from call to call: placing a text allocates nothing once they
+    // have grown. Nothing placing calls places text again.
+    thread_local std::vector<int> advances;
+    thread_local QString spaced;
+    advances.resize(static_cast<std::size_t>(text.size()));
+    // Special spaces are shown as plain ones: the text is copied only when
+    // it has one.
+    QStringView shown = text;
     long long total = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         // A surrogate pair's advance goes on its first half.
         const qsizetype at = i;
         const char32_t ch = CFontFace::CodePointAt(text, i);
-        int width = face.Covers(ch) ? face.GetCharWidth(ch) : GetCharWidth(static_cast<int>(ch), 0, DEV_OUTPUT);
+        const int width = face.Covers(ch) ? face.GetCharWidth(ch) : GetCharWidth(static_cast<int>(ch), 0, DEV_OUTPUT);
         advances[static_cast<std::size_t>(at)] = width;
+        for (qsizetype k = at + 1; k <= i; ++k)
+            advances[static_cast<std::size_t>(k)] = 0;
         total += width;
-        if (ch <= 0xFFFF && IsSpecialSpace(static_cast<char16_t>(ch)))
-            shown[at] = u' ';
+        if (ch <= 0xFFFF && IsSpecialSpace(static_cast<char16_t>(ch))) {
+            if (shown.data() == text.data()) {
+                spaced.resize(text.size());
+                std::copy(text.begin(), text.end(), spaced.begin());
+                shown = spaced;
+            }
+            spaced[at] = u' ';
+        }
     }
     if (draw)
         ExtTextOut(shown, advances.data(), 0);
@@ -715,23 +729,25 @@ CSize CDrawText::DrawSuitSymbol(int suit, bool color)
     if (!m_pOutput)
         return CSize{};
     const bool known = suit >= 0 && suit <= 3;
-    QString glyph;
+    // The symbol is one character, drawn from here without a text of its own.
+    QChar symbol;
     int style = 0;
     const CFontEntry* entry = nullptr;
     if (!known) {
         // A suit outside 0-3 has no symbol and no colour: "?" in black.
-        glyph = QStringLiteral("?");
+        symbol = u'?';
         entry = CreateFont(0, DEV_OUTPUT);
         color = false;
     } else if (m_bSymbolBase) {
-        glyph = QChar(kSymbolSuits[suit]);
+        symbol = QChar(kSymbolSuits[suit]);
         entry = CreateFont(0, DEV_OUTPUT);
     } else {
         style = STYLE_SYMBOL;
         entry = CreateFont(STYLE_SYMBOL, DEV_OUTPUT);
         if (entry)
-            glyph = QChar(PipChar(*entry, suit));
+            symbol = QChar(PipChar(*entry, suit));
     }
+    const QStringView glyph(&symbol, 1);
     if (!entry) {
         const QString letter = known ? QString(QChar(kSuitLetters[suit])) : QStringLiteral("?");
         TextOut(m_ptCurrent.x, m_ptCurrent.y, letter, -1, 0);

@@ -6,6 +6,7 @@
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFont.h"
 #include "publish/pdf/PDFObject.h"
+#include "publish/pdf/PDFOpBuffer.h"
 
 #include <QtGui/QGlyphRun>
 #include <QtGui/QImage>
@@ -13,6 +14,7 @@
 #include <QtGui/QPaintDevice>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -23,18 +25,30 @@ QColor ToQColor(std::uint32_t rgb)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-void AppendInt(QByteArray& out, long long value)
+// A point's coordinates as two PDF numbers: "x y".
+void AppendPoint(CPdfOpBuffer& out, CPoint point)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr - buffer);
+    out.AppendInt(point.x);
+    out.Append(' ');
+    out.AppendInt(point.y);
+}
+
+void AppendChar(QByteArray& out, char ch)
+{
+    out += ch;
+}
+
+void AppendChar(CPdfOpBuffer& out, char ch)
+{
+    out.Append(ch);
 }
 
 // A PDF number (see FormatPdfReal) appended to out.
-void AppendPdfReal(QByteArray& out, double value, int significant)
+template <class TOut>
+void AppendPdfReal(TOut& out, double value, int significant)
 {
     if (!std::isfinite(value)) {
-        out += '0';
+        AppendChar(out, '0');
         return;
     }
     const double magnitude = std::fabs(value);
@@ -44,6 +58,26 @@ void AppendPdfReal(QByteArray& out, double value, int significant)
         decimals = std::clamp(significant - 1 - exponent, 0, 10);
     }
     AppendPdfFixed(out, std::clamp(value, -1e15, 1e15), decimals);
+}
+
+// A colour component 0-255 as the PDF number of its share of 255: the 256
+// texts are made once, colours being set far more often than that.
+QByteArrayView ColorComponentText(int component)
+{
+    struct CTexts
+    {
+        CTexts()
+        {
+            for (int c = 0; c < 256; ++c) {
+                QByteArray text;
+                AppendPdfReal(text, c / 255.0, 3);
+                m_texts[static_cast<std::size_t>(c)] = text;
+            }
+        }
+        std::array<QByteArray, 256> m_texts;
+    };
+    static const CTexts texts;
+    return texts.m_texts[static_cast<std::size_t>(component & 0xFF)];
 }
 
 // What one character of a text run shows in PDF.
@@ -62,7 +96,7 @@ struct CPdfItem
 // have grown. Nothing in them outlives the call that fills them.
 struct CPdfScratch
 {
-    QByteArray out;
+    CPdfOpBuffer out;
     QString fontKey;
     std::vector<CPdfItem> items;
     std::vector<int> placedWidths;
@@ -70,6 +104,8 @@ struct CPdfScratch
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> glyphs;
     std::vector<char32_t> chars;
+    // The font's advances of a text drawn without its own (any device).
+    std::vector<int> advances;
 };
 
 CPdfScratch& Scratch()
@@ -79,10 +115,10 @@ CPdfScratch& Scratch()
 }
 
 // The scratch operator buffer, emptied.
-QByteArray& PdfOut()
+CPdfOpBuffer& PdfOut()
 {
-    QByteArray& out = Scratch().out;
-    out.truncate(0);
+    CPdfOpBuffer& out = Scratch().out;
+    out.Clear();
     return out;
 }
 
@@ -351,16 +387,14 @@ void CQVDC::IntersectClipRect(const CRect& rect)
         // From the rectangle's bottom-left corner on the page, upwards.
         FlushPdfPath();
         const CPoint corner = m_xformPdf.MapPoint(CPoint{clip.left, clip.bottom});
-        QByteArray& out = PdfOut();
-        AppendInt(out, corner.x);
-        out += ' ';
-        AppendInt(out, corner.y);
-        out += ' ';
-        AppendInt(out, clip.Width());
-        out += ' ';
-        AppendInt(out, clip.Height());
-        out += " re W n\n";
-        PdfWrite(out);
+        CPdfOpBuffer& out = PdfOut();
+        AppendPoint(out, corner);
+        out.Append(' ');
+        out.AppendInt(clip.Width());
+        out.Append(' ');
+        out.AppendInt(clip.Height());
+        out.Append(" re W n\n");
+        PdfWrite(out.View());
         return;
     }
     const QRegion bounds(clip.left, clip.top, clip.Width(), clip.Height());
@@ -386,9 +420,9 @@ void CQVDC::ExtTextOut(int x, int y, QStringView text, const int* advances)
     CFontFace* face = m_state.m_pFont.get();
     if (!face || text.isEmpty())
         return;
-    std::vector<int> own;
     if (!advances) {
         // A surrogate pair's advance goes on its first half.
+        std::vector<int>& own = Scratch().advances;
         own.assign(static_cast<std::size_t>(text.size()), 0);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype at = i;
@@ -495,21 +529,17 @@ void CQVDC::LineTo(int x, int y)
     }
     if (m_nPdfState == 2)
         FlushPdfPath();
-    QByteArray& out = PdfOut();
+    CPdfOpBuffer& out = PdfOut();
     if (m_nPdfState != 1) {
         const CPoint from = m_xformPdf.MapPoint(m_state.m_current);
-        AppendInt(out, from.x);
-        out += ' ';
-        AppendInt(out, from.y);
-        out += " m\n";
+        AppendPoint(out, from);
+        out.Append(" m\n");
         m_nPdfState = 1;
     }
     const CPoint to = m_xformPdf.MapPoint(target);
-    AppendInt(out, to.x);
-    out += ' ';
-    AppendInt(out, to.y);
-    out += " l\n";
-    PdfWrite(out);
+    AppendPoint(out, to);
+    out.Append(" l\n");
+    PdfWrite(out.View());
     m_state.m_current = target;
 }
 
@@ -548,17 +578,17 @@ void CQVDC::DrawImage(const QString& name, const QImage& image, const CRect& rec
         m_imageMap.insert(name, resource);
     }
     const CPoint corner = m_xformPdf.MapPoint(CPoint{rect.left, rect.bottom});
-    QByteArray& out = PdfOut();
-    out += "q ";
-    AppendInt(out, rect.Width());
-    out += " 0 0 ";
-    AppendInt(out, rect.Height());
-    out += ' ';
-    AppendInt(out, corner.x);
-    out += ' ';
-    AppendInt(out, corner.y);
-    out += " cm /" + resource.toLatin1() + " Do Q\n";
-    PdfWrite(out);
+    CPdfOpBuffer& out = PdfOut();
+    out.Append("q ");
+    out.AppendInt(rect.Width());
+    out.Append(" 0 0 ");
+    out.AppendInt(rect.Height());
+    out.Append(' ');
+    AppendPoint(out, corner);
+    out.Append(" cm /");
+    out.Append(resource.toLatin1());
+    out.Append(" Do Q\n");
+    PdfWrite(out.View());
 }
 
 // ---- PDF ------------------------------------------------------------------------------
@@ -568,6 +598,7 @@ void CQVDC::AttachPdf(CPDFDoc* doc, int pageHeight)
     m_pPdf = doc;
     m_nPageHeight = pageHeight;
     m_fontMap.clear();
+    m_fontUses.clear();
     m_imageMap.clear();
     m_underlines.clear();
     m_nPdfState = 0;
@@ -590,12 +621,12 @@ void CQVDC::BeginPdfPage()
         m_xformPdf.Set(1, 0, 0, -1, 0, static_cast<float>(m_nPageHeight));
         m_dPointsPerPixelX = 72.0 / GetDpiX();
         m_dPointsPerPixelY = 72.0 / GetDpiY();
-        QByteArray& out = PdfOut();
+        CPdfOpBuffer& out = PdfOut();
         AppendPdfReal(out, m_dPointsPerPixelX, 4);
-        out += " 0 0 ";
+        out.Append(" 0 0 ");
         AppendPdfReal(out, m_dPointsPerPixelY, 4);
-        out += " 0 0 cm\n";
-        PdfWrite(out);
+        out.Append(" 0 0 cm\n");
+        PdfWrite(out.View());
     }
     ++m_nPages;
 }
@@ -615,16 +646,12 @@ void CQVDC::FlushPdfPath()
                 ApplyPdfLineWidth(static_cast<float>(std::max(rect.Height(), 1)), 0);
                 const CPoint from = m_xformPdf.MapPoint(CPoint{rect.left, rect.top});
                 const CPoint to = m_xformPdf.MapPoint(CPoint{rect.right, rect.top});
-                QByteArray& out = PdfOut();
-                AppendInt(out, from.x);
-                out += ' ';
-                AppendInt(out, from.y);
-                out += " m\n";
-                AppendInt(out, to.x);
-                out += ' ';
-                AppendInt(out, to.y);
-                out += " l\ns\n";
-                PdfWrite(out);
+                CPdfOpBuffer& out = PdfOut();
+                AppendPoint(out, from);
+                out.Append(" m\n");
+                AppendPoint(out, to);
+                out.Append(" l\ns\n");
+                PdfWrite(out.View());
             }
             m_underlines.clear();
         }
@@ -639,16 +666,16 @@ void CQVDC::FlushPdfPath()
 
 void CQVDC::SetPdfColor(std::uint32_t color, const char* op)
 {
-    QByteArray& out = PdfOut();
-    AppendPdfReal(out, GetRValue(color) / 255.0, 3);
-    out += ' ';
-    AppendPdfReal(out, GetGValue(color) / 255.0, 3);
-    out += ' ';
-    AppendPdfReal(out, GetBValue(color) / 255.0, 3);
-    out += ' ';
-    out += op;
-    out += '\n';
-    PdfWrite(out);
+    CPdfOpBuffer& out = PdfOut();
+    out.Append(ColorComponentText(GetRValue(color)));
+    out.Append(' ');
+    out.Append(ColorComponentText(GetGValue(color)));
+    out.Append(' ');
+    out.Append(ColorComponentText(GetBValue(color)));
+    out.Append(' ');
+    out.Append(op);
+    out.Append('\n');
+    PdfWrite(out.View());
 }
 
 void CQVDC::ApplyPdfLineWidth()
@@ -662,10 +689,10 @@ void CQVDC::ApplyPdfLineWidth()
 void CQVDC::ApplyPdfLineWidth(float width, std::uint32_t color)
 {
     if (width != m_fLineWidth) {
-        QByteArray& out = PdfOut();
+        CPdfOpBuffer& out = PdfOut();
         AppendPdfReal(out, width, 3);
-        out += " w\n";
-        PdfWrite(out);
+        out.Append(" w\n");
+        PdfWrite(out.View());
         m_fLineWidth = width;
     }
     if (color != m_strokeColor) {
@@ -679,18 +706,16 @@ void CQVDC::PdfRect(const CRect& rect, const char* op)
     FlushPdfPath();
     const CPoint tl = m_xformPdf.MapPoint(CPoint{rect.left, rect.top});
     const CPoint br = m_xformPdf.MapPoint(CPoint{rect.right, rect.bottom});
-    QByteArray& out = PdfOut();
-    AppendInt(out, tl.x);
-    out += ' ';
-    AppendInt(out, tl.y);
-    out += ' ';
-    AppendInt(out, static_cast<long long>(br.x) - tl.x);
-    out += ' ';
-    AppendInt(out, static_cast<long long>(br.y) - tl.y);
-    out += " re ";
-    out += op;
-    out += '\n';
-    PdfWrite(out);
+    CPdfOpBuffer& out = PdfOut();
+    AppendPoint(out, tl);
+    out.Append(' ');
+    out.AppendInt(static_cast<long long>(br.x) - tl.x);
+    out.Append(' ');
+    out.AppendInt(static_cast<long long>(br.y) - tl.y);
+    out.Append(" re ");
+    out.Append(op);
+    out.Append('\n');
+    PdfWrite(out.View());
 }
 
 QString CQVDC::SelectPdfFont(const CFontFace& face, int source, bool composite)
@@ -727,6 +752,34 @@ QString CQVDC::SelectPdfFont(const CFontFace& face, int source, bool composite)
     return resource;
 }
 
+const CQVDC::CPdfFontUse& CQVDC::UsePdfFont(int source, bool composite)
+{
+    const std::shared_ptr<CFontFace>& face = m_state.m_pFont;
+    auto same = [&](const CPdfFontUse& use) {
+        return use.m_nSource == source && use.m_bComposite == composite && !use.m_face.owner_before(face)
+            && !face.owner_before(use.m_face);
+    };
+    auto found = std::find_if(m_fontUses.begin(), m_fontUses.end(), same);
+    if (found == m_fontUses.end()) {
+        CPdfFontUse use;
+        const QString resource = SelectPdfFont(*face, source, composite);
+        use.m_face = face;
+        use.m_nSource = source;
+        use.m_bComposite = composite;
+        use.m_pFont = m_pPdf->FindFont(resource);
+        use.m_name = resource.toLatin1();
+        // Faces come and go with the layout: only the latest few are kept.
+        constexpr std::size_t kKept = 16;
+        if (m_fontUses.size() >= kKept)
+            m_fontUses.pop_back();
+        m_fontUses.insert(m_fontUses.begin(), std::move(use));
+        return m_fontUses.front();
+    }
+    if (found != m_fontUses.begin())
+        std::rotate(m_fontUses.begin(), found, found + 1);
+    return m_fontUses.front();
+}
+
 void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int total)
 {
     CFontFace& face = *m_state.m_pFont;
@@ -752,10 +805,9 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
             m_fillColor = m_state.m_textColor;
         }
         bool placed = m_nPdfState == 2;
-        if (m_nPdfState != 2) {
-            PdfWrite("BT ");
-            m_nPdfState = 2;
-        }
+        // A text object opened here: "BT " goes out with the first operator
+        // in it, the text object counting as open from then on.
+        bool opening = m_nPdfState != 2;
         const double scale = 1000.0 / size;
         // What each character shows: text that fits Windows-1252 in the
         // single-byte font, any other text by glyph number in the composite
@@ -801,11 +853,11 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         if (lead != 0) {
             if (placed) {
                 // The text object goes on from the text before: move on by hand.
-                QByteArray& out = PdfOut();
-                out += '[';
-                AppendInt(out, static_cast<long long>(-lead * scale));
-                out += "]TJ\n";
-                PdfWrite(out);
+                CPdfOpBuffer& out = PdfOut();
+                out.Append('[');
+                out.AppendInt(static_cast<long long>(-lead * scale));
+                out.Append("]TJ\n");
+                PdfWrite(out.View());
             }
             pen += lead;
         }
@@ -817,25 +869,28 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                    && items[end].m_nSource == first.m_nSource)
                 ++end;
             const int count = static_cast<int>(end - start);
-            const QString resource = SelectPdfFont(face, first.m_nSource, !first.m_bSimple);
-            CPDFFont* font = m_pPdf->FindFont(resource);
+            const CPdfFontUse& use = UsePdfFont(first.m_nSource, !first.m_bSimple);
+            CPDFFont* font = use.m_pFont;
             m_pPdf->m_pCurFont = font;
-            QByteArray& out = PdfOut();
-            out += '/';
-            for (const QChar ch : resource)
-                out += static_cast<char>(ch.unicode());
-            out += ' ';
-            AppendInt(out, size);
-            out += " Tf\n";
+            CPdfOpBuffer& out = PdfOut();
+            if (opening)
+                out.Append("BT ");
+            out.Append('/');
+            out.Append(use.m_name);
+            out.Append(' ');
+            out.AppendInt(size);
+            out.Append(" Tf\n");
             if (!placed) {
                 const CPoint at = m_xformPdf.MapPoint(CPoint{pen, y});
-                AppendInt(out, at.x);
-                out += ' ';
-                AppendInt(out, at.y);
-                out += " Td\n";
+                AppendPoint(out, at);
+                out.Append(" Td\n");
                 placed = true;
             }
-            PdfWrite(out);
+            PdfWrite(out.View());
+            if (opening) {
+                m_nPdfState = 2;
+                opening = false;
+            }
             std::vector<int>& placedWidths = scratch.placedWidths;
             std::vector<int>& fontWidths = scratch.fontWidths;
             placedWidths.resize(static_cast<std::size_t>(count));
@@ -880,6 +935,11 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
             for (int i = 0; i < count; ++i)
                 pen += placedWidths[static_cast<std::size_t>(i)];
             start = end;
+        }
+        // Text that shows no glyph still opens its text object.
+        if (opening) {
+            PdfWrite("BT ");
+            m_nPdfState = 2;
         }
     }
     if (face.GetLogFont().m_bUnderline && size >= 1) {

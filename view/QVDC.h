@@ -25,6 +25,7 @@
 #include <vector>
 
 class CPDFDoc;
+class CPDFFont;
 class QImage;
 class QRegion;
 class QPainter;
@@ -253,6 +254,18 @@ private:
     // The font resource of a face's source (its own file or a fallback
     // file, which is always composite), made on first use.
     QString SelectPdfFont(const CFontFace& face, int source, bool composite);
+    // A font resource as a text run uses it: the font and its name.
+    struct CPdfFontUse
+    {
+        std::weak_ptr<CFontFace> m_face;    // identifies the face, never locked
+        int m_nSource = 0;
+        bool m_bComposite = false;
+        CPDFFont* m_pFont = nullptr;
+        QByteArray m_name;
+    };
+    // The resource of the selected face's source, found without building
+    // its key again when the face was used lately.
+    const CPdfFontUse& UsePdfFont(int source, bool composite);
 
     std::unique_ptr<CQVDCBackend> m_pBackend;
     CState m_state;
@@ -261,6 +274,8 @@ private:
 
     CPDFDoc* m_pPdf = nullptr;
     QHash<QString, QString> m_fontMap;
+    // The fonts text runs used last, the latest first (a few only).
+    std::vector<CPdfFontUse> m_fontUses;
     QHash<QString, QString> m_imageMap;
     std::vector<CRect> m_underlines;
     CXform2D m_xformPdf;

@@ -732,18 +732,15 @@ int CPDFDoc::EscapeChar(std::uint8_t byte, char* out)
 
 namespace {
 
-// An adjustment between two characters: ")n(".
-void AppendAdjustment(QByteArray& out, int first, int second, double scale)
+// An adjustment after a character: n x scale truncated, between the closing
+// and the opening delimiter of the strings around it.
+void AppendAdjustment(CPdfOpBuffer& out, char close, char open, int first, int second, double scale)
 {
-    if (second == first)
-        return;
     const double value = std::trunc((static_cast<double>(second) - first) * scale);
-    char buffer[32];
     const long long n = std::isfinite(value) ? static_cast<long long>(std::clamp(value, -1e15, 1e15)) : 0;
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-    out += ')';
-    out.append(buffer, result.ptr - buffer);
-    out += '(';
+    out.Append(close);
+    out.AppendInt(n);
+    out.Append(open);
 }
 
 } // namespace
@@ -763,21 +760,20 @@ void CPDFDoc::ShowText(const std::uint8_t* bytes, int count, const int* first, c
     }
     const bool arrays = first && second;
     const bool plainParens = !arrays && balance == 0;
-    QByteArray& out = m_textRun;
-    out.truncate(0);
-    out += arrays ? "[(" : "(";
-    char buffer[4];
+    CPdfOpBuffer& out = m_textRun;
+    out.Clear();
+    out.Append(arrays ? "[(" : "(");
     for (int i = 0; i < count; ++i) {
         const std::uint8_t byte = bytes[i];
         if (plainParens && (byte == '(' || byte == ')'))
-            out += static_cast<char>(byte);
+            out.Append(static_cast<char>(byte));
         else
-            out.append(buffer, EscapeChar(byte, buffer));
-        if (arrays)
-            AppendAdjustment(out, first[i], second[i], scale);
+            out.Commit(static_cast<std::size_t>(EscapeChar(byte, out.Reserve(4))));
+        if (arrays && second[i] != first[i])
+            AppendAdjustment(out, ')', '(', first[i], second[i], scale);
     }
-    out += arrays ? ")]TJ\n" : ")Tj\n";
-    WriteContent(out);
+    out.Append(arrays ? ")]TJ\n" : ")Tj\n");
+    WriteContent(out.View());
 }
 
 void CPDFDoc::ShowGlyphs(const std::uint16_t* glyphs, const char32_t* chars, int count, const int* first,
@@ -787,27 +783,22 @@ void CPDFDoc::ShowGlyphs(const std::uint16_t* glyphs, const char32_t* chars, int
         return;
     static constexpr char kHex[] = "0123456789ABCDEF";
     const bool arrays = first && second;
-    QByteArray& out = m_textRun;
-    out.truncate(0);
-    out += arrays ? "[<" : "<";
+    CPdfOpBuffer& out = m_textRun;
+    out.Clear();
+    out.Append(arrays ? "[<" : "<");
     for (int i = 0; i < count; ++i) {
         if (m_pCurFont)
             m_pCurFont->MarkGlyphUsed(glyphs[i], chars ? chars[i] : 0);
         const std::uint16_t g = glyphs[i];
-        out += kHex[g >> 12];
-        out += kHex[(g >> 8) & 15];
-        out += kHex[(g >> 4) & 15];
-        out += kHex[g & 15];
-        if (arrays && second[i] != first[i]) {
-            const double value = std::trunc((static_cast<double>(second[i]) - first[i]) * scale);
-            char buffer[32];
-            const long long n = std::isfinite(value) ? static_cast<long long>(std::clamp(value, -1e15, 1e15)) : 0;
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-            out += '>';
-            out.append(buffer, result.ptr - buffer);
-            out += '<';
-        }
+        char* at = out.Reserve(4);
+        at[0] = kHex[g >> 12];
+        at[1] = kHex[(g >> 8) & 15];
+        at[2] = kHex[(g >> 4) & 15];
+        at[3] = kHex[g & 15];
+        out.Commit(4);
+        if (arrays && second[i] != first[i])
+            AppendAdjustment(out, '>', '<', first[i], second[i], scale);
     }
-    out += arrays ? ">]TJ\n" : ">Tj\n";
-    WriteContent(out);
+    out.Append(arrays ? ">]TJ\n" : ">Tj\n");
+    WriteContent(out.View());
 }

@@ -11,6 +11,8 @@
 // replaced only after a complete trailer, so a failed export leaves the old
 // file as it was and nothing partial appears.
 
+#include "publish/pdf/PDFOpBuffer.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -177,7 +179,7 @@ private:
     // (null: look it up, which reports a missing page).
     CPDFStream* m_pContents = nullptr;
     // The operator a text run is built in, kept for the next one.
-    QByteArray m_textRun;
+    CPdfOpBuffer m_textRun;
     // The deflater and buffer of Deflate, made on first use.
     std::unique_ptr<CPdfDeflater> m_pDeflater;
     QByteArray m_deflated;

@@ -3,6 +3,7 @@
 #include "publish/pdf/PDFDoc.h"
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFile.h"
+#include "publish/pdf/PDFOpBuffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,14 +46,17 @@ QByteArray FormatPdfFixed(double value, int decimals)
     return text;
 }
 
-void AppendPdfFixed(QByteArray& out, double value, int decimals)
+namespace {
+
+// The text of FormatPdfFixed written into buffer (room for any double in
+// fixed notation); its length.
+std::size_t PdfFixedChars(char (&buffer)[400], double value, int decimals)
 {
-    char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed,
                                       std::clamp(decimals, 0, 10));
     if (result.ec != std::errc()) {
-        out += '0';
-        return;
+        buffer[0] = '0';
+        return 1;
     }
     const char* end = result.ptr;
     if (std::memchr(buffer, '.', static_cast<std::size_t>(end - buffer))) {
@@ -63,10 +67,24 @@ void AppendPdfFixed(QByteArray& out, double value, int decimals)
     }
     // Values that round to zero from below would read "-0".
     if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
-        out += '0';
-        return;
+        buffer[0] = '0';
+        return 1;
     }
-    out.append(buffer, end - buffer);
+    return static_cast<std::size_t>(end - buffer);
+}
+
+} // namespace
+
+void AppendPdfFixed(QByteArray& out, double value, int decimals)
+{
+    char buffer[400];
+    out.append(buffer, static_cast<qsizetype>(PdfFixedChars(buffer, value, decimals)));
+}
+
+void AppendPdfFixed(CPdfOpBuffer& out, double value, int decimals)
+{
+    char buffer[400];
+    out.Append(buffer, PdfFixedChars(buffer, value, decimals));
 }
 
 QByteArray MakePdfName(QByteArrayView text)

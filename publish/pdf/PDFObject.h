@@ -11,6 +11,7 @@
 
 class CPDFDoc;
 class CPDFFile;
+class CPdfOpBuffer;
 
 // Kinds of value.
 enum : int {
@@ -44,6 +45,7 @@ QByteArray MakePdfName(QByteArrayView text);
 QByteArray FormatPdfFixed(double value, int decimals);
 // The same appended to out, without a text of its own.
 void AppendPdfFixed(QByteArray& out, double value, int decimals);
+void AppendPdfFixed(CPdfOpBuffer& out, double value, int decimals);
 
 class CPDFObject
 {

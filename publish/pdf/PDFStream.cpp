@@ -6,6 +6,7 @@
 #include "publish/pdf/PDFException.h"
 #include "publish/pdf/PDFFile.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -62,7 +63,11 @@ void CPDFStream::Write(const void* data, std::size_t size)
     if (size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2 - m_data.size()))
         throw std::bad_alloc();
     MakeIndirect();
-    m_data.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    // Content arrives an operator at a time: the buffer grows in place
+    // (geometrically) and the bytes are copied in behind what it holds.
+    const qsizetype at = m_data.size();
+    m_data.resize(at + static_cast<qsizetype>(size));
+    std::memcpy(m_data.data() + at, data, size);
 }
 
 void CPDFStream::WriteValue(CPDFFile& file)

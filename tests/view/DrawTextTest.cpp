@@ -149,6 +149,34 @@ TEST(DrawTextTest, UncoveredSpacesTakeAShareOfTheSize)
     EXPECT_EQ(mono.dt.GetCharWidth(0x202F, 0, 0), mono.dt.GetCharWidth(u'A', 0, 0));
 }
 
+// Texts placed one after another each show their own characters: a text
+// with special spaces never leaves them to the next.
+TEST(DrawTextTest, PlacedTextsOneAfterAnother)
+{
+    FixtureFonts();
+    CContext c(QStringLiteral("QV NoNbsp Sans"), 120);
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("A\u00A0B\u2009C"), QStringLiteral("A B C")},
+        {QStringLiteral("XY"), QStringLiteral("XY")},
+        {QStringLiteral("\u202F"), QStringLiteral(" ")},
+        {QStringLiteral("long text\u00A0here"), QStringLiteral("long text here")},
+        {QStringLiteral("Q"), QStringLiteral("Q")},
+    };
+    for (const Case& k : cases) {
+        c.recorder->m_ops.clear();
+        int expected = 0;
+        for (const QChar ch : k.text)
+            expected += c.dt.GetCharWidth(ch.unicode(), 0, 0);
+        EXPECT_EQ(c.dt.DrawPlacedText(true, k.text), expected) << k.text.toStdString();
+        ASSERT_EQ(c.recorder->m_ops.size(), 1u) << k.text.toStdString();
+        EXPECT_EQ(c.recorder->m_ops[0].m_strText, k.shown);
+    }
+}
+
 TEST(DrawTextTest, SuitSymbolsInEveryPipSetting)
 {
     CDocumentHost host;

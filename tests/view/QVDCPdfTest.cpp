@@ -206,6 +206,45 @@ TEST(QVDCPdfTest, TextOutsideWindows1252UsesTheCompositeFont)
     EXPECT_EQ(glyphs.at(face->GlyphIndex(u'ź')), U'ź');
 }
 
+// Each text goes out in the font of the face selected for it, however the
+// faces alternate and whatever became of the faces before.
+TEST(QVDCPdfTest, TextFollowsTheFaceSelected)
+{
+    CPdfPage page;
+    CQVDC& dc = *page.dc;
+    dc.SetTextAlign(TA_BASELINE);
+    auto times = Face(QStringLiteral("Times New Roman"), 120, 600);
+    auto arial = Face(QStringLiteral("Arial"), 120, 600);
+    struct Case {
+        std::shared_ptr<CFontFace> face;
+        const char16_t* text;
+        const char* shown;      // the operators between BT and ET
+    };
+    const Case cases[] = {
+        {times, u"A", "/F1 100 Tf\n0 5600 Td\n(A)Tj\n"},
+        {arial, u"B", "/F2 100 Tf\n0 5600 Td\n(B)Tj\n"},
+        {times, u"C", "/F1 100 Tf\n0 5600 Td\n(C)Tj\n"},
+        // Another face of the same file and size shares its font.
+        {Face(QStringLiteral("Times New Roman"), 120, 600), u"D", "/F1 100 Tf\n0 5600 Td\n(D)Tj\n"},
+        {Face(QStringLiteral("Arial"), 120, 600), u"E", "/F2 100 Tf\n0 5600 Td\n(E)Tj\n"},
+    };
+    for (const Case& c : cases) {
+        page.doc.content.clear();
+        dc.SelectFont(c.face);
+        dc.TextOut(0, 1000, c.text);
+        EXPECT_EQ(page.doc.content, "BT " + QByteArray(c.shown) + "ET\n") << c.shown;
+    }
+    // Faces gone and made anew, one at a time: the font follows the new face.
+    for (int i = 0; i < 40; ++i) {
+        const bool even = i % 2 == 0;
+        page.doc.content.clear();
+        dc.SelectFont(Face(even ? QStringLiteral("Arial") : QStringLiteral("Times New Roman"), 120, 600));
+        dc.TextOut(0, 1000, u"x");
+        EXPECT_EQ(page.doc.content, QByteArray(even ? "BT /F2" : "BT /F1") + " 100 Tf\n0 5600 Td\n(x)Tj\nET\n") << i;
+    }
+    EXPECT_EQ(page.doc.requests.size(), 2u);   // each font made once
+}
+
 TEST(QVDCPdfTest, AWrappedPagePassesQpdf)
 {
     CPdfPage page;
