@@ -781,6 +781,15 @@ void SortAllScoreTables(CQuorvelDoc& doc, const std::function<bool(const CPBNGam
 
 namespace {
 
+// Tag `tag` of a board, read in place: a board whose document knows fewer
+// tags than `tag` reads it as an empty record.
+const CPBNTag& TagOf(const CPBNGame& game, int tag)
+{
+    static const CPBNTag empty;
+    const CPBNTag* record = game.GetTagRecord(tag);
+    return record ? *record : empty;
+}
+
 // The boards by Board number and Section letter, in list order, as
 // FindOrAddBoard looks for them; kept up to date while the split changes
 // Section values and adds boards, so that no row searches the board list.
@@ -955,12 +964,12 @@ private:
         const CPBNGame& game = *m_doc.GetGame(index);
         CBoard& board = m_boards.emplace_back();
         // The values read in place: a value held as read is not made a string.
-        const QStringView number = game.GetTagRecord(TAG_BOARD)->m_strValue.View();
+        const QStringView number = TagOf(game, TAG_BOARD).m_strValue.View();
         board.numbered = ReadBoardNumber(QString::fromRawData(reinterpret_cast<const QChar*>(number.data()), number.size()),
                                          board.number);
         if (!board.numbered)
             return;
-        const QStringView section = game.GetTagRecord(TAG_SECTION)->m_strValue.View();
+        const QStringView section = TagOf(game, TAG_SECTION).m_strValue.View();
         if (section.size() == 1 && IsUpperLetter(section.front()))
             board.letter = section.front().unicode();
         Link(m_byNumber, NumberKey(board.number), index, &CBoard::nextWithNumber);
@@ -1063,9 +1072,9 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
         // Cells under other columns would mean something else there.
         if (specs[target] != spec && CScoreTableColumns(specs[target]).Names() != pColumns->Names())
             return -1;
-        if (IsDealEmpty(std::as_const(to).GetTagRecord(TAG_DEAL)->m_strValue.View())) {
+        if (IsDealEmpty(TagOf(to, TAG_DEAL).m_strValue.View())) {
             const CPBNGame& game = *doc.GetGame(i);
-            const CTagValue& deal = game.GetTagRecord(TAG_DEAL)->m_strValue;
+            const CTagValue& deal = TagOf(game, TAG_DEAL).m_strValue;
             if (target < boardCount) {
                 to.SetDeal(deal.toString());
             } else if (!deal.isEmpty()) {
@@ -1075,7 +1084,7 @@ bool SplitScoreTableSections(CQuorvelDoc& doc, int& newIndex)
                 CopyTagValue(to, TAG_DEAL, deal, false);
             }
             for (int tag : {TAG_DOUBLEDUMMYTRICKS, TAG_OPTIMUMRESULTTABLE}) {
-                const CPBNTag& source = *game.GetTagRecord(tag);
+                const CPBNTag& source = TagOf(game, tag);
                 CopyTagValue(to, tag, source.m_strValue, game.IsTagPresent(tag));
                 if (CPBNTag* copy = to.GetTagRecord(tag))
                     copy->m_tokens = source.m_tokens;

@@ -415,6 +415,21 @@ TEST_F(ScoreTablesTest, SplitRowsWithoutALetterOtherSpecificationsAndBoardsWitho
     EXPECT_FALSE(m_doc.IsModified());
 }
 
+// A board that holds only the tags every board counts (no Section, no
+// analysis) is indexed as a board without a section, and rows still find
+// their boards around it.
+TEST_F(ScoreTablesTest, SplitAroundABoardWithOnlyTheCommonTags)
+{
+    Load({QStringLiteral("[Board \"2\"]\r\n[Dealer \"E\"]\r\n"),
+          ScoreBoard("1", "", {Row("A", "1", "420", "-", "1"), Row("B", "1", "-", "50", "0")})});
+    m_doc.OnSplitScoreSections();
+    ASSERT_EQ(m_doc.GetGameCount(), 3);
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_BOARD), QStringLiteral("2"));
+    EXPECT_EQ(Rows(1), (QStringList{"A 1"}));
+    EXPECT_EQ(m_doc.GetGame(2)->GetTagValue(TAG_SECTION), QStringLiteral("B"));
+    EXPECT_EQ(Rows(2), (QStringList{"B 1"}));
+}
+
 // Rows go to the first board in list order with their number and section,
 // as the split changes Section values: a board that leaves a section hands
 // its rows to the next board of it, and a board given a section takes its
