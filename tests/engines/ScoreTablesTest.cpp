@@ -423,11 +423,14 @@ TEST_F(ScoreTablesTest, SplitAroundABoardWithOnlyTheCommonTags)
     Load({QStringLiteral("[Board \"2\"]\r\n[Dealer \"E\"]\r\n"),
           ScoreBoard("1", "", {Row("A", "1", "420", "-", "1"), Row("B", "1", "-", "50", "0")})});
     m_doc.OnSplitScoreSections();
+    // The boards are then in number order: section B's new board follows
+    // board 1.
     ASSERT_EQ(m_doc.GetGameCount(), 3);
-    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_BOARD), QStringLiteral("2"));
-    EXPECT_EQ(Rows(1), (QStringList{"A 1"}));
-    EXPECT_EQ(m_doc.GetGame(2)->GetTagValue(TAG_SECTION), QStringLiteral("B"));
-    EXPECT_EQ(Rows(2), (QStringList{"B 1"}));
+    EXPECT_EQ(Rows(0), (QStringList{"A 1"}));
+    EXPECT_EQ(m_doc.GetGame(1)->GetTagValue(TAG_SECTION), QStringLiteral("B"));
+    EXPECT_EQ(Rows(1), (QStringList{"B 1"}));
+    EXPECT_EQ(m_doc.GetGame(2)->GetTagValue(TAG_BOARD), QStringLiteral("2"));
+    EXPECT_TRUE(Rows(2).isEmpty());
 }
 
 // Rows go to the first board in list order with their number and section,
