@@ -112,13 +112,6 @@ CRun RunProgram(const std::vector<QString>& arguments)
     return run;
 }
 
-double MedianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Named runs measured together: each round runs every one of them, in the
 // opposite order to the round before.
 class CRounds

@@ -70,6 +70,10 @@ double AllocatedBytes();
 // shared machine the wall clock also counts the time spent waiting for a core.
 double ThreadSeconds();
 
+// The median of values (the mean of the two middle ones when their number
+// is even); every value counts.
+double MedianOf(std::vector<double> values);
+
 // A file of the outside test data: under QV_TESTDATA when that is set, as
 // the tests find it, else under the folder the build was configured with.
 QString BenchTestDataPath(const QString& relative);

@@ -199,13 +199,6 @@ std::optional<CFigures> ParseFigures(const QList<QByteArray>& v)
     return f;
 }
 
-double MedianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The median of every figure over the processes that measured one size.
 CFigures Median(const std::vector<CFigures>& runs)
 {

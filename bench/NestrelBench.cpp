@@ -9,14 +9,26 @@
 //   filter:    libnestrel.so, loaded with dlopen as an indexer loads it:
 //              IPersistFile::Load, Init, then every chunk through GetText
 //              with a buffer of 4,096 characters.
-// Both run a few times; the first and the best time, the share of reading
-// and decoding, and the peak resident size above the process's baseline are
-// reported. Targets: the filter within 1.3 times the reference's time; its
-// peak RSS within 1.2 times the reference's; time per board at 100,000 boards
-// within 1.2 times that at 10,000 (first runs: both sizes then pay for fresh
-// memory; the best runs' ratio is shown beside the reference's).
+// Each side runs in several fresh processes per size (9 at 10,000 boards, 5
+// at 100,000, or --processes n at both). The sizes are measured in the same
+// rounds, not one after the other, so that both see the same machine; the
+// sizes and the two sides take the lead in turn. A process runs the side a
+// few times and reports its first run (on memory it has not touched yet:
+// what an indexer that starts a process per file pays, at both sizes), its
+// best run, the share of reading and decoding in that run, and its peak
+// resident size above its baseline.
 //
-// Usage: nestrel_bench [--boards n]   (without it: both sizes)
+// The figures: the median of the first runs of all processes (the count and
+// the range of the filter's are printed beside: no sample is dropped), the
+// median of the peaks, and the best run of all. Targets: the filter within
+// 1.3 times the reference's time; its peak RSS within 1.2 times the
+// reference's; time per board at 100,000 boards within 1.2 times that at
+// 10,000, from the first runs' medians. A first run at 10,000 boards lasts
+// about a tenth of a second, so one run that the machine disturbed would
+// decide that quotient alone; the median of several processes does not let
+// it. The best runs' quotient is shown beside the reference's.
+//
+// Usage: nestrel_bench [--boards n] [--processes n]   (without --boards: both sizes)
 //        nestrel_bench --boards n --write file   (writes the document, for profiling)
 //        nestrel_bench --run reference|filter --file file [--runs n]   (one side, one process)
 
@@ -32,7 +44,6 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
-#include <utility>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -176,17 +187,18 @@ int RunOne(const QString& side, const QString& path, int runs)
     return 0;
 }
 
-struct CSide
+// What one process measured: its first run, its best run and the peak.
+struct CSample
 {
-    double seconds = 0;         // the best run
-    double loadSeconds = 0;     // its reading and decoding
-    double firstSeconds = 0;    // the first run, on a heap that still has to grow
+    double firstSeconds = 0;    // the first run, on memory the process had not yet touched
+    double seconds = 0;         // the best of its runs
+    double loadSeconds = 0;     // the best run's reading and decoding
     double peakKb = 0;
     double units = 0;
     double characters = 0;
 };
 
-bool Measure(const QString& program, const QString& side, const QString& path, int runs, CSide& result)
+bool Measure(const QString& program, const QString& side, const QString& path, int runs, CSample& result)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -208,6 +220,33 @@ bool Measure(const QString& program, const QString& side, const QString& path, i
     return true;
 }
 
+// One side at one size over all its processes: the medians of the first runs
+// and of the peaks, every first run counted; the best run of all.
+struct CSide
+{
+    std::vector<CSample> samples;
+
+    std::vector<double> Values(double CSample::*field) const
+    {
+        std::vector<double> values;
+        for (const CSample& s : samples)
+            values.push_back(s.*field);
+        return values;
+    }
+    double FirstSeconds() const { return MedianOf(Values(&CSample::firstSeconds)); }
+    double FirstLeast() const { return std::min_element(samples.begin(), samples.end(), ByFirst)->firstSeconds; }
+    double FirstMost() const { return std::max_element(samples.begin(), samples.end(), ByFirst)->firstSeconds; }
+    double PeakKb() const { return MedianOf(Values(&CSample::peakKb)); }
+    const CSample& Best() const
+    {
+        return *std::min_element(samples.begin(), samples.end(),
+                                 [](const CSample& a, const CSample& b) { return a.seconds < b.seconds; });
+    }
+
+private:
+    static bool ByFirst(const CSample& a, const CSample& b) { return a.firstSeconds < b.firstSeconds; }
+};
+
 struct CSize
 {
     int boards = 0;
@@ -217,7 +256,6 @@ struct CSize
 };
 
 } // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -236,82 +274,102 @@ int main(int argc, char** argv)
     if (!option("--write").isEmpty() && sizes.size() == 1)
         return WriteGeneratedDocument(option("--write"), sizes.front()) ? 0 : 2;
 
+    // Both documents are written first and measured in the same rounds: on a
+    // shared machine the speed of a core wanders by half over some seconds,
+    // which sizes measured one after the other would show as a difference
+    // per board. A round measures each size, the sizes and the sides each
+    // taking the lead in every other round. The small size takes part in
+    // every round, a large one in every other (9 and 5 processes): a first
+    // run of 10,000 boards is short, so one disturbed run weighs more there.
     QTemporaryDir dir;
-    std::vector<CSize> results;
-    for (int boards : sizes) {
-        CSize size;
-        size.boards = boards;
-        const QString path = dir.filePath(QStringLiteral("bench-%1.pbn").arg(boards));
-        if (!WriteGeneratedDocument(path, boards, &size.bytes))
+    std::vector<CSize> results(sizes.size());
+    std::vector<QString> paths;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        results[i].boards = sizes[i];
+        paths.push_back(dir.filePath(QStringLiteral("bench-%1.pbn").arg(sizes[i])));
+        if (!WriteGeneratedDocument(paths[i], sizes[i], &results[i].bytes))
             return 2;
-        const int runs = boards <= 10000 ? 5 : 3;
-        // Alternating sides, so that neither gets a quieter machine.
-        CSide reference;
-        CSide filter;
-        size.reference.seconds = size.filter.seconds = 1e300;
-        size.reference.firstSeconds = size.filter.firstSeconds = 1e300;
-        for (int round = 0; round < 2; ++round) {
-            if (!Measure(app.applicationFilePath(), QStringLiteral("reference"), path, runs, reference)
-                || !Measure(app.applicationFilePath(), QStringLiteral("filter"), path, runs, filter)) {
-                std::fprintf(stderr, "the run with %d boards failed\n", boards);
+    }
+    const bool fixedCount = !option("--processes").isEmpty();
+    const int rounds = fixedCount ? std::max(1, option("--processes").toInt()) : 9;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < results.size(); ++k) {
+            const std::size_t i = round % 2 == 0 ? k : results.size() - 1 - k;
+            CSize& size = results[i];
+            const bool small = size.boards <= 10000;
+            if (!small && !fixedCount && round % 2 != 0)
+                continue;
+            const int runs = small ? 3 : 2;
+            CSample reference;
+            CSample filter;
+            const auto measure = [&](bool ofReference) {
+                return ofReference ? Measure(app.applicationFilePath(), QStringLiteral("reference"), paths[i], runs,
+                                             reference)
+                                   : Measure(app.applicationFilePath(), QStringLiteral("filter"), paths[i], runs, filter);
+            };
+            const bool referenceFirst = round % 2 == 0;
+            if (!measure(referenceFirst) || !measure(!referenceFirst)) {
+                std::fprintf(stderr, "the run with %d boards failed\n", size.boards);
                 return 1;
             }
-            for (auto [measured, kept] : {std::pair{&reference, &size.reference}, std::pair{&filter, &size.filter}}) {
-                const double first = std::min(kept->firstSeconds, measured->firstSeconds);
-                if (measured->seconds < kept->seconds)
-                    *kept = *measured;
-                kept->firstSeconds = first;
-            }
+            size.reference.samples.push_back(reference);
+            size.filter.samples.push_back(filter);
         }
-        results.push_back(size);
-        QFile::remove(path);
     }
+    for (const QString& path : paths)
+        QFile::remove(path);
 
-    std::printf("%7s %7s | %8s %8s %7s | %8s %8s %7s %7s %9s | %6s %6s | %8s %8s %6s | %9s %9s\n", "boards",
-                "file MB", "ref 1st", "ref best", "load", "filt 1st", "filt best", "load", "MB/s", "chars/s",
-                "x 1st", "x best", "ref RSS", "filt RSS", "RSS x", "us/bd 1st", "us/bd best");
+    std::printf("%7s %7s %4s | %8s %8s %7s | %8s %15s %8s %7s %7s %9s | %6s %6s | %8s %8s %6s | %9s %9s\n", "boards",
+                "file MB", "proc", "ref 1st", "ref best", "load", "filt 1st", "filt 1st range", "filt best", "load",
+                "MB/s", "chars/s", "x 1st", "x best", "ref RSS", "filt RSS", "RSS x", "us/bd 1st", "us/bd best");
     for (const CSize& s : results) {
         const double mb = s.bytes / 1e6;
-        std::printf("%7d %7.1f | %8.3f %8.3f %7.3f | %8.3f %8.3f %7.3f %7.1f %9.3g | %6.2f %6.2f | %7.1fM %7.1fM "
-                    "%6.2f | %9.2f %9.2f\n",
-                    s.boards, mb, s.reference.firstSeconds, s.reference.seconds, s.reference.loadSeconds,
-                    s.filter.firstSeconds, s.filter.seconds, s.filter.loadSeconds, mb / s.filter.seconds,
-                    s.filter.characters / s.filter.seconds, s.filter.firstSeconds / s.reference.firstSeconds,
-                    s.filter.seconds / s.reference.seconds, s.reference.peakKb / 1024, s.filter.peakKb / 1024,
-                    s.filter.peakKb / s.reference.peakKb, s.filter.firstSeconds / s.boards * 1e6,
-                    s.filter.seconds / s.boards * 1e6);
+        const CSample& referenceBest = s.reference.Best();
+        const CSample& filterBest = s.filter.Best();
+        std::printf("%7d %7.1f %4zu | %8.3f %8.3f %7.3f | %8.3f %7.3f-%-7.3f %8.3f %7.3f %7.1f %9.3g | %6.2f %6.2f | "
+                    "%7.1fM %7.1fM %6.2f | %9.2f %9.2f\n",
+                    s.boards, mb, s.filter.samples.size(), s.reference.FirstSeconds(), referenceBest.seconds,
+                    referenceBest.loadSeconds, s.filter.FirstSeconds(), s.filter.FirstLeast(), s.filter.FirstMost(),
+                    filterBest.seconds, filterBest.loadSeconds, mb / filterBest.seconds,
+                    filterBest.characters / filterBest.seconds, s.filter.FirstSeconds() / s.reference.FirstSeconds(),
+                    filterBest.seconds / referenceBest.seconds, s.reference.PeakKb() / 1024, s.filter.PeakKb() / 1024,
+                    s.filter.PeakKb() / s.reference.PeakKb(), s.filter.FirstSeconds() / s.boards * 1e6,
+                    filterBest.seconds / s.boards * 1e6);
     }
-    std::printf("(1st: the first run of a process; best: the best of its runs. Below 32 MiB a freed block stays\n"
-                " in the C library's heap, so the best runs at 10,000 boards reuse pages the first run faulted in,\n"
-                " which runs at 100,000 boards, whose blocks go back to the system, never can.)\n");
+    std::printf("(proc: fresh processes per side; 1st and RSS: the medians of their first runs and peaks, every\n"
+                " process counted, the range of the filter's first runs beside; best: the best run of them all.\n"
+                " Below 32 MiB a freed block stays in the C library's heap, so the best runs at 10,000 boards\n"
+                " reuse pages the first run faulted in, which runs at 100,000 boards, whose blocks go back to the\n"
+                " system, never can.)\n");
 
     bool ok = true;
     const auto check = [&ok](bool pass, const QString& what, double value) {
-        std::printf("%-66s %8.2f  %s\n", qPrintable(what), value, pass ? "ok" : "MISSED");
+        std::printf("%-70s %8.2f  %s\n", qPrintable(what), value, pass ? "ok" : "MISSED");
         ok = ok && pass;
     };
     for (const CSize& s : results) {
         const QString n = QString::number(s.boards);
-        check(s.filter.firstSeconds / s.reference.firstSeconds <= 1.3,
-              n + " boards: filter / reference time, first runs (<= 1.3)",
-              s.filter.firstSeconds / s.reference.firstSeconds);
-        check(s.filter.seconds / s.reference.seconds <= 1.3, n + " boards: filter / reference time, best runs (<= 1.3)",
-              s.filter.seconds / s.reference.seconds);
-        check(s.filter.peakKb / s.reference.peakKb <= 1.2, n + " boards: filter / reference peak RSS (<= 1.2)",
-              s.filter.peakKb / s.reference.peakKb);
+        const double first = s.filter.FirstSeconds() / s.reference.FirstSeconds();
+        const double best = s.filter.Best().seconds / s.reference.Best().seconds;
+        const double peak = s.filter.PeakKb() / s.reference.PeakKb();
+        check(first <= 1.3, n + " boards: filter / reference time, first runs' medians (<= 1.3)", first);
+        check(best <= 1.3, n + " boards: filter / reference time, best runs (<= 1.3)", best);
+        check(peak <= 1.2, n + " boards: filter / reference peak RSS, medians (<= 1.2)", peak);
     }
     if (results.size() > 1) {
         const CSize& small = results.front();
         const CSize& large = results.back();
-        const auto growth = [&](double CSide::*field, const CSize& a, const CSize& b) {
-            return (b.filter.*field / b.boards) / (a.filter.*field / a.boards);
-        };
-        check(growth(&CSide::firstSeconds, small, large) <= 1.2,
-              QStringLiteral("filter time per board 100k / 10k, first runs (<= 1.2)"),
-              growth(&CSide::firstSeconds, small, large));
-        const double best = growth(&CSide::seconds, small, large);
-        const double reference = (large.reference.seconds / large.boards) / (small.reference.seconds / small.boards);
-        std::printf("%-66s %8.2f  (reference %.2f)\n", "filter time per board 100k / 10k, best runs", best, reference);
+        const auto perBoard = [](double seconds, const CSize& s) { return seconds / s.boards; };
+        const double first = perBoard(large.filter.FirstSeconds(), large) / perBoard(small.filter.FirstSeconds(), small);
+        check(first <= 1.2,
+              QStringLiteral("filter time per board 100k / 10k, first runs' medians of %1 and %2 (<= 1.2)")
+                  .arg(large.filter.samples.size())
+                  .arg(small.filter.samples.size()),
+              first);
+        const double best = perBoard(large.filter.Best().seconds, large) / perBoard(small.filter.Best().seconds, small);
+        const double reference =
+            perBoard(large.reference.Best().seconds, large) / perBoard(small.reference.Best().seconds, small);
+        std::printf("%-70s %8.2f  (reference %.2f)\n", "filter time per board 100k / 10k, best runs", best, reference);
     }
     return ok ? 0 : 3;
 }
