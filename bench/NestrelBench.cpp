@@ -18,15 +18,20 @@
 // best run, the share of reading and decoding in that run, and its peak
 // resident size above its baseline.
 //
-// The figures: the median of the first runs of all processes (the count and
-// the range of the filter's are printed beside: no sample is dropped), the
-// median of the peaks, and the best run of all. Targets: the filter within
-// 1.3 times the reference's time; its peak RSS within 1.2 times the
-// reference's; time per board at 100,000 boards within 1.2 times that at
-// 10,000, from the first runs' medians. A first run at 10,000 boards lasts
-// about a tenth of a second, so one run that the machine disturbed would
-// decide that quotient alone; the median of several processes does not let
-// it. The best runs' quotient is shown beside the reference's.
+// The figures: the median of the first runs of all processes, of their
+// processor times and of the peaks (the count and the range of the filter's
+// first runs are printed beside: no sample is dropped), and the best run of
+// all. Targets: the filter within 1.3 times the reference's time; its peak
+// RSS within 1.2 times the reference's; time per board at 100,000 boards
+// within 1.2 times that at 10,000, from the medians of the first runs'
+// processor time (this thread's, page faults and the kernel's copying of the
+// file included): on a machine with more runnable processes than cores the
+// wall clock of a process bound to one core also counts its turns in the
+// queue, which is not the filter's work. The wall-clock quotient is printed
+// beside, with the load. A first run at 10,000 boards lasts about a tenth of
+// a second, so one run that the machine disturbed would decide that quotient
+// alone; the median of several processes does not let it. The best runs'
+// quotient is shown beside the reference's.
 //
 // Usage: nestrel_bench [--boards n] [--processes n]   (without --boards: both sizes)
 //        nestrel_bench --boards n --write file   (writes the document, for profiling)
@@ -165,13 +170,17 @@ int RunOne(const QString& side, const QString& path, int runs)
     double best = 1e300;
     double bestLoad = 0;
     double first = 0;
+    double firstCpu = 0;
     CCount count;
     for (int i = 0; i < runs; ++i) {
+        const double cpuStart = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         count = library.handle ? RunFilter(library, path) : RunReference(path);
         const double seconds = Seconds(std::chrono::steady_clock::now() - start);
-        if (i == 0)
+        if (i == 0) {
             first = seconds;
+            firstCpu = ThreadSeconds() - cpuStart;
+        }
         if (seconds < best) {
             best = seconds;
             bestLoad = count.loadSeconds;
@@ -182,15 +191,25 @@ int RunOne(const QString& side, const QString& path, int runs)
         }
     }
     const long peakKb = StatusKb("VmHWM") - baselineKb;
-    std::printf("%.6f %ld %lld %lld %d %.6f %.6f\n", best, peakKb, count.units, count.characters, reset ? 1 : 0,
-                bestLoad, first);
+    std::printf("%.6f %ld %lld %lld %d %.6f %.6f %.6f\n", best, peakKb, count.units, count.characters, reset ? 1 : 0,
+                bestLoad, first, firstCpu);
     return 0;
+}
+
+// The system's load averages over 1, 5 and 15 minutes.
+QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
 // What one process measured: its first run, its best run and the peak.
 struct CSample
 {
     double firstSeconds = 0;    // the first run, on memory the process had not yet touched
+    double firstCpuSeconds = 0; // its processor time, page faults and the kernel's copying included
     double seconds = 0;         // the best of its runs
     double loadSeconds = 0;     // the best run's reading and decoding
     double peakKb = 0;
@@ -207,7 +226,7 @@ bool Measure(const QString& program, const QString& side, const QString& path, i
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return false;
     const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
-    if (v.size() != 7)
+    if (v.size() != 8)
         return false;
     result.seconds = v[0].toDouble();
     result.peakKb = v[1].toDouble();
@@ -215,6 +234,7 @@ bool Measure(const QString& program, const QString& side, const QString& path, i
     result.characters = v[3].toDouble();
     result.loadSeconds = v[5].toDouble();
     result.firstSeconds = v[6].toDouble();
+    result.firstCpuSeconds = v[7].toDouble();
     if (v[4] != "1")
         std::printf("(%s: the peak RSS could not be reset)\n", qPrintable(side));
     return true;
@@ -234,6 +254,7 @@ struct CSide
         return values;
     }
     double FirstSeconds() const { return MedianOf(Values(&CSample::firstSeconds)); }
+    double FirstCpuSeconds() const { return MedianOf(Values(&CSample::firstCpuSeconds)); }
     double FirstLeast() const { return std::min_element(samples.begin(), samples.end(), ByFirst)->firstSeconds; }
     double FirstMost() const { return std::max_element(samples.begin(), samples.end(), ByFirst)->firstSeconds; }
     double PeakKb() const { return MedianOf(Values(&CSample::peakKb)); }
@@ -319,25 +340,27 @@ int main(int argc, char** argv)
     for (const QString& path : paths)
         QFile::remove(path);
 
-    std::printf("%7s %7s %4s | %8s %8s %7s | %8s %15s %8s %7s %7s %9s | %6s %6s | %8s %8s %6s | %9s %9s\n", "boards",
-                "file MB", "proc", "ref 1st", "ref best", "load", "filt 1st", "filt 1st range", "filt best", "load",
+    std::printf("%7s %7s %4s | %8s %8s %7s | %8s %15s %8s %8s %7s %7s %9s | %6s %6s | %8s %8s %6s | %9s %9s\n", "boards",
+                "file MB", "proc", "ref 1st", "ref best", "load", "filt 1st", "filt 1st range", "filt cpu", "filt best", "load",
                 "MB/s", "chars/s", "x 1st", "x best", "ref RSS", "filt RSS", "RSS x", "us/bd 1st", "us/bd best");
     for (const CSize& s : results) {
         const double mb = s.bytes / 1e6;
         const CSample& referenceBest = s.reference.Best();
         const CSample& filterBest = s.filter.Best();
-        std::printf("%7d %7.1f %4zu | %8.3f %8.3f %7.3f | %8.3f %7.3f-%-7.3f %8.3f %7.3f %7.1f %9.3g | %6.2f %6.2f | "
+        std::printf("%7d %7.1f %4zu | %8.3f %8.3f %7.3f | %8.3f %7.3f-%-7.3f %8.3f %8.3f %7.3f %7.1f %9.3g | %6.2f %6.2f | "
                     "%7.1fM %7.1fM %6.2f | %9.2f %9.2f\n",
                     s.boards, mb, s.filter.samples.size(), s.reference.FirstSeconds(), referenceBest.seconds,
                     referenceBest.loadSeconds, s.filter.FirstSeconds(), s.filter.FirstLeast(), s.filter.FirstMost(),
+                    s.filter.FirstCpuSeconds(),
                     filterBest.seconds, filterBest.loadSeconds, mb / filterBest.seconds,
                     filterBest.characters / filterBest.seconds, s.filter.FirstSeconds() / s.reference.FirstSeconds(),
                     filterBest.seconds / referenceBest.seconds, s.reference.PeakKb() / 1024, s.filter.PeakKb() / 1024,
                     s.filter.PeakKb() / s.reference.PeakKb(), s.filter.FirstSeconds() / s.boards * 1e6,
                     filterBest.seconds / s.boards * 1e6);
     }
-    std::printf("(proc: fresh processes per side; 1st and RSS: the medians of their first runs and peaks, every\n"
-                " process counted, the range of the filter's first runs beside; best: the best run of them all.\n"
+    std::printf("(proc: fresh processes per side; 1st, cpu and RSS: the medians of their first runs' times and\n"
+                " processor times and of their peaks, every process counted, the range of the filter's first runs\n"
+                " beside; best: the best run of them all.\n"
                 " Below 32 MiB a freed block stays in the C library's heap, so the best runs at 10,000 boards\n"
                 " reuse pages the first run faulted in, which runs at 100,000 boards, whose blocks go back to the\n"
                 " system, never can.)\n");
@@ -360,12 +383,16 @@ int main(int argc, char** argv)
         const CSize& small = results.front();
         const CSize& large = results.back();
         const auto perBoard = [](double seconds, const CSize& s) { return seconds / s.boards; };
-        const double first = perBoard(large.filter.FirstSeconds(), large) / perBoard(small.filter.FirstSeconds(), small);
-        check(first <= 1.2,
-              QStringLiteral("filter time per board 100k / 10k, first runs' medians of %1 and %2 (<= 1.2)")
+        const double cpu =
+            perBoard(large.filter.FirstCpuSeconds(), large) / perBoard(small.filter.FirstCpuSeconds(), small);
+        check(cpu <= 1.2,
+              QStringLiteral("filter processor time per board 100k / 10k, first runs' medians of %1 and %2 (<= 1.2)")
                   .arg(large.filter.samples.size())
                   .arg(small.filter.samples.size()),
-              first);
+              cpu);
+        const double first = perBoard(large.filter.FirstSeconds(), large) / perBoard(small.filter.FirstSeconds(), small);
+        std::printf("%-70s %8.2f  (load %s)\n", "filter time per board 100k / 10k, first runs' medians", first,
+                    qPrintable(LoadAverage()));
         const double best = perBoard(large.filter.Best().seconds, large) / perBoard(small.filter.Best().seconds, small);
         const double reference =
             perBoard(large.reference.Best().seconds, large) / perBoard(small.reference.Best().seconds, small);
