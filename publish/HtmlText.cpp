@@ -832,7 +832,7 @@ qsizetype CHtmlTextWriter::Convert(QStringView text, qsizetype from, bool final)
     const char16_t notrumpUnit = separator.isEmpty() ? char16_t(0) : notrumpFirst.unicode();
     // What each ASCII character is to the stretch: plain, the end of it, a
     // line end, a letter a link prefix starts with.
-    enum : std::uint8_t { kPlain, kEnd, kLineEnd, kLinkLetter };
+    enum : std::uint8_t { kPlain, kEnd, kLineEnd, kLinkLetter, kNotrump };
     std::uint8_t kinds[128];
     for (int c = 0; c < 128; ++c) {
         std::uint8_t kind = kPlain;
@@ -844,6 +844,11 @@ qsizetype CHtmlTextWriter::Convert(QStringView text, qsizetype from, bool final)
             kind = kLinkLetter;
         kinds[c] = kind;
     }
+    // The no-trump word's first character ends a stretch (not the text's
+    // first); a character outside ASCII always does.
+    const std::uint8_t notrumpKind = notrumpUnit < 128 ? kinds[notrumpUnit] : std::uint8_t(kEnd);
+    if (notrumpUnit != 0 && notrumpUnit < 128)
+        kinds[notrumpUnit] = kNotrump;
     const auto plainEnd = [&](qsizetype start) {
         const qsizetype limit = std::min({n, linkEnd >= 0 ? linkEnd : n, start + 4096});
         const char16_t* const units = text.utf16();
@@ -852,11 +857,17 @@ qsizetype CHtmlTextWriter::Convert(QStringView text, qsizetype from, bool final)
             const char16_t c = units[k];
             if (c >= 0x80)
                 break;
-            if (c == notrumpUnit && k > 0)
-                break;
-            switch (kinds[c]) {
-            case kPlain:
+            std::uint8_t kind = kinds[c];
+            if (kind == kPlain)
                 continue;
+            if (kind == kNotrump) {
+                if (k > 0)
+                    return k;
+                kind = notrumpKind;
+                if (kind == kPlain)
+                    continue;
+            }
+            switch (kind) {
             case kEnd:
                 return k;
             case kLineEnd:

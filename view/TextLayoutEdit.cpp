@@ -516,8 +516,35 @@ public:
         if (run.isEmpty())
             return;
         bool retag = m_tags && (format & kTagBits) != OpenTagBits();
-        for (const QChar c : run) {
-            const char16_t ch = c.unicode();
+        const qsizetype n = run.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            // Where no wrap can come (the column stays two short of the
+            // limit) and nothing is escaped, the characters join the markup
+            // a segment at a time.
+            const qsizetype room = m_wrap ? qsizetype(m_limit - 2 - m_column) : n - k;
+            if (!retag && room > 1) {
+                qsizetype end = std::min(n, k + room);
+                qsizetype lastBlank = -1;
+                for (qsizetype e = k; e < end; ++e) {
+                    const char16_t ch = run[e].unicode();
+                    if (IsEscaped(ch)) {
+                        end = e;
+                        break;
+                    }
+                    if (ch == u' ' && (e > k || m_column > 0))
+                        lastBlank = e;
+                }
+                if (end > k) {
+                    Flush();
+                    if (lastBlank >= 0)
+                        m_lastBlank = m_out.size() + (lastBlank - k);
+                    m_out.append(run.sliced(k, end - k));
+                    m_column += end - k;
+                    k = end - 1;
+                    continue;
+                }
+            }
+            const char16_t ch = run[k].unicode();
             const bool escaped = IsEscaped(ch);
             const int weight = escaped ? 2 : 1;
             if (m_wrap && m_column + weight >= m_limit && m_lastBlank >= 0 && (ch != u' ' || m_column >= m_limit)) {
