@@ -830,45 +830,55 @@ void CHtmlBoard::WritePopupHandlers(CTextStore& store, int seat, int position)
 
 // ---- Commentary ----
 
-QString CHtmlBoard::GetSectionText(int section)
-{
-    CPBNGame* game = Game();
-    const CCommentaryRow* row = CommentaryRow(section);
-    if (!game || !row)
-        return QString();
-    // Nothing to parse for an empty commentary (found without copying a
-    // long one).
-    if (!game->HasGroupCommentary(row->group))
-        return QString();
-    const bool pre = game->IsCommentaryForced(section);
-    return m_view.GetCommentaryMarkup(*game, section, pre ? CTextLayoutState::GT_NOESCAPEN : 0);
-}
-
 bool CHtmlBoard::WriteHtmlCommentary(CTextStore& store, int section)
 {
     CPBNGame* game = Game();
     const CCommentaryRow* row = CommentaryRow(section);
     if (!game || !row || Doc().m_nLayoutKind == 60 || !(game->m_dwFlags & row->bit))
         return false;
-    const QString text = GetSectionText(section);
-    if (section == 8 && text.isEmpty())
-        return false;
+    const bool pre = game->IsCommentaryForced(section);
     const bool styleOK = m_text.StyleOK();
     const QString font = m_text.CssFontSpec(CFontSpec::SLOT_COMMENTARY, section, 400, false, false);
-    if (game->IsCommentaryForced(section)) {
-        QString out = QStringLiteral("<pre");
-        // An id names one element of the page: the first recap board's.
-        if ((game->m_dwFlags & kRecapBoard) && !m_bRecapIdWritten) {
-            out += QStringLiteral(" id=\"qvrecap\"");
-            m_bRecapIdWritten = true;
+    // The markup opens with the first piece of text: a section 8 without
+    // text writes nothing at all.
+    std::optional<CHtmlTextWriter> writer;
+    const auto open = [&] {
+        if (pre) {
+            QString out = QStringLiteral("<pre");
+            // An id names one element of the page: the first recap board's.
+            if ((game->m_dwFlags & kRecapBoard) && !m_bRecapIdWritten) {
+                out += QStringLiteral(" id=\"qvrecap\"");
+                m_bRecapIdWritten = true;
+            }
+            out += PreStyleAttribute(styleOK, font);
+            out += QStringLiteral(">\r\n");
+            store.Write(out);
+            writer.emplace(m_text, store, CFontSpec::SLOT_COMMENTARY, HTT_PRE);
+        } else {
+            writer.emplace(m_text, store, CFontSpec::SLOT_COMMENTARY, HTT_PARAGRAPHS | HTT_LEFT, font);
         }
-        out += PreStyleAttribute(styleOK, font);
-        out += QStringLiteral(">\r\n");
-        store.Write(out);
-        m_text.WriteHtmlText(store, text, CFontSpec::SLOT_COMMENTARY, HTT_PRE);
-        store.Write(QStringLiteral("</pre>\r\n"));
-    } else {
-        m_text.WriteHtmlText(store, text, CFontSpec::SLOT_COMMENTARY, HTT_PARAGRAPHS | HTT_LEFT, font);
+    };
+    // The text goes from the board's markup to the page a piece at a time,
+    // converted as it goes; an empty commentary is found without copying a
+    // long one, and has nothing to convert.
+    if (game->HasGroupCommentary(row->group)) {
+        m_view.WriteCommentaryMarkup(*game, section, pre ? CTextLayoutState::GT_NOESCAPEN : 0,
+                                     [&](QStringView piece) {
+                                         if (piece.isEmpty())
+                                             return;
+                                         if (!writer)
+                                             open();
+                                         writer->Write(piece);
+                                     });
     }
+    if (!writer) {
+        if (section == 8)
+            return false;
+        open();
+    }
+    writer->Finish();
+    if (pre)
+        store.Write(QStringLiteral("</pre>\r\n"));
     return true;
 }
+

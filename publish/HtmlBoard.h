@@ -78,8 +78,6 @@ private:
     QStringList LabelLines() const;
     void WriteDiagram(CTextStore& store, bool labels, bool cardTable);
     int SeatToPlay() const;
-    // A commentary section's text in its stored markup form.
-    QString GetSectionText(int section);
 
     CQuorvelView& m_view;
     CHtmlText m_text;

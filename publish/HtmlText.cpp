@@ -178,10 +178,54 @@ bool MayStartLink(char16_t first)
     }
 }
 
+// Whether the text at pos may begin a link prefix: its first three
+// characters (as many as there are) agree with one, ignoring case; a
+// character outside ASCII may agree.
+bool MayStartLinkPrefix(QStringView text, qsizetype pos)
+{
+    static const char16_t* const kStarts[] = {u"www", u"htt", u"mai", u"ftp", u"fil", u"new"};
+    for (const char16_t* start : kStarts) {
+        bool agrees = true;
+        for (qsizetype k = 0; k < 3 && pos + k < text.size(); ++k) {
+            const char16_t c = text[pos + k].unicode();
+            if (c >= 0x80)
+                return true;
+            const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+            if (lower != start[k]) {
+                agrees = false;
+                break;
+            }
+        }
+        if (agrees)
+            return true;
+    }
+    return false;
+}
+
+// Whether text at pos starts with the ASCII prefix, ignoring case; a
+// character outside ASCII is compared as Qt compares it.
+bool StartsWithNoCase(QStringView text, qsizetype pos, const char16_t* prefix)
+{
+    qsizetype k = 0;
+    for (; prefix[k] != 0; ++k) {
+        if (pos + k >= text.size())
+            return false;
+        const char16_t c = text[pos + k].unicode();
+        if (c >= 0x80)
+            return text.sliced(pos).startsWith(QStringView(prefix), Qt::CaseInsensitive);
+        const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
+        if (lower != prefix[k])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
+bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor, bool* open)
 {
+    if (open)
+        *open = false;
     if (pos < 0 || pos >= text.size())
         return false;
     if (pos > 0 && IsAlnum(text[pos - 1]))
@@ -198,7 +242,7 @@ bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
     for (int i = 0; i < 8; ++i) {
         if (lower != 0 && kPrefixes[i][0] != lower)
             continue;
-        if (rest.startsWith(QStringView(kPrefixes[i]), Qt::CaseInsensitive)) {
+        if (StartsWithNoCase(rest, 0, kPrefixes[i])) {
             prefix = i;
             break;
         }
@@ -215,6 +259,9 @@ bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor)
             break;
         ++end;
     }
+    // An address that runs to the end may go on in a text that follows.
+    if (open && end == rest.size())
+        *open = true;
     while (end > 0 && (rest[end - 1] == u'.' || rest[end - 1] == u','))
         --end;
     if (end <= QStringView(kPrefixes[prefix]).size())
@@ -585,31 +632,56 @@ void CHtmlText::AppendHtmlSuitText(QString& out, QStringView text, int position,
 void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int mode, const QString& style,
                               const QString& className) const
 {
-    const bool attribute = (mode & (HTT_POPUP | HTT_ATTRIBUTE)) != 0;
-    const bool pre = (mode & HTT_PRE) != 0;
-    const bool paragraphs = (mode & HTT_PARAGRAPHS) && !attribute;
+    CHtmlTextWriter writer(*this, store, slot, mode, style, className);
+    writer.WriteWhole(text);
+    writer.Finish();
+}
+
+namespace {
+
+// The markup goes to the store a stretch at a time: a long text never
+// waits whole in memory.
+constexpr qsizetype kStretch = 1 << 16;
+// What a rule may look at before and after its character: the tags, escapes,
+// no-trump words and glyph strings are all shorter. Web addresses and runs
+// of blanks are followed to their ends.
+constexpr qsizetype kLookBack = 8;
+constexpr qsizetype kLookAhead = 64;
+
+} // namespace
+
+CHtmlTextWriter::CHtmlTextWriter(const CHtmlText& html, CTextStore& store, int slot, int mode, const QString& style,
+                                 const QString& className)
+    : m_html(html), m_store(store), m_slot(slot), m_mode(mode)
+{
+    m_attribute = (mode & (HTT_POPUP | HTT_ATTRIBUTE)) != 0;
+    m_pre = (mode & HTT_PRE) != 0;
+    m_paragraphs = (mode & HTT_PARAGRAPHS) && !m_attribute;
     const bool left = (mode & HTT_LEFT) != 0;
     const bool centred = (mode & HTT_CENTER) != 0;
-    const QString separator = (mode & (HTT_PRE | HTT_NOSEPARATOR)) || GetDocument().m_nBidCardSpacing == 4
+    m_separator = (mode & (HTT_PRE | HTT_NOSEPARATOR)) || html.GetDocument().m_nBidCardSpacing == 4
         ? QString()
-        : SeparatorOf(MapSlot(slot));
-    const bool links = !(mode & HTT_NOLINKS) && !(GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !attribute;
-    const QString notrump = separator.isEmpty() ? QString() : NotrumpWord();
+        : html.SeparatorOf(html.MapSlot(slot));
+    m_links = !(mode & HTT_NOLINKS) && !(html.GetOptions().m_nFlags & HTO_NOHYPERLINKING) && !m_attribute;
+    m_notrump = m_separator.isEmpty() ? QString() : html.NotrumpWord();
     // The word's first character (an empty word stands for "NT"): a cheap
     // test before the word is looked for at every character.
-    const QChar notrumpFirst = notrump.isEmpty() ? QChar(u'N') : notrump.front();
+    m_notrumpFirst = m_notrump.isEmpty() ? QChar(u'N') : m_notrump.front();
+    // The rank and glyph strings a suit symbol may be followed by, told
+    // apart from other text by their first characters.
+    const CQuorvelView& view = html.GetView();
+    for (const QString& rank : view.m_strRanks) {
+        if (!rank.isEmpty())
+            m_glyphFirsts.push_back(rank.front().unicode());
+    }
+    if (!view.m_strFontDash[0].isEmpty())
+        m_glyphFirsts.push_back(view.m_strFontDash[0].front().unicode());
 
-    // The markup goes to the store a stretch at a time: a long text never
-    // waits whole in memory.
-    constexpr qsizetype kStretch = 1 << 16;
-    QString out;
-    out.reserve(std::min(text.size(), kStretch) + 256);
-    qsizetype written = 0;      // characters of markup already in the store
-
+    m_out.reserve(kStretch + 256);
     // Opening.
-    const bool useDiv = !attribute && Divs() && (left || centred || !style.isEmpty());
-    QString paraAttributes;     // repeated at each paragraph without a div
-    if (useDiv) {
+    m_useDiv = !m_attribute && html.Divs() && (left || centred || !style.isEmpty());
+    QString& out = m_out;
+    if (m_useDiv) {
         out += u"<div";
         if (!className.isEmpty())
             out += QStringLiteral(" class=\"%1\"").arg(XmlEscapeAttribute(className));
@@ -627,61 +699,204 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
             out += u'"';
         }
         out += u">\r\n";
-        if (paragraphs)
+        if (m_paragraphs)
             out += u"<p>\r\n";
-    } else if (paragraphs) {
+    } else if (m_paragraphs) {
         if (left)
-            paraAttributes += u" align=\"left\"";
+            m_paraAttributes += u" align=\"left\"";
         if (centred)
-            paraAttributes += u" align=\"center\"";
+            m_paraAttributes += u" align=\"center\"";
         if (!style.isEmpty())
-            paraAttributes += QStringLiteral(" style=\"%1\"").arg(XmlEscapeAttribute(style));
+            m_paraAttributes += QStringLiteral(" style=\"%1\"").arg(XmlEscapeAttribute(style));
         out += u"<p";
         if (!className.isEmpty())
             out += u" class=\"qvhd\"";
-        out += paraAttributes + QStringLiteral(">\r\n");
+        out += m_paraAttributes + QStringLiteral(">\r\n");
     }
+    m_nLastBreak = out.size();
+}
 
-    // The b, i and u tags open now, innermost last.
-    std::vector<QChar> open;
-    auto closeAll = [&] {
-        for (auto it = open.rbegin(); it != open.rend(); ++it)
-            out += QStringLiteral("</%1>").arg(*it);
-    };
-    auto reopenAll = [&] {
-        for (QChar tag : open)
-            out += QStringLiteral("<%1>").arg(tag);
-    };
+void CHtmlTextWriter::Write(QStringView piece)
+{
+    if (piece.isEmpty())
+        return;
+    m_pending += piece;
+    // A web address or a run of blanks that waits for its end goes on
+    // waiting while the pieces cannot end it: a long one is not looked at
+    // again for every piece.
+    if (m_wait == CWait::Address
+        && std::none_of(piece.begin(), piece.end(), [](QChar c) { return c.isSpace() || c == u'<' || c == u'\\'; }))
+        return;
+    if (m_wait == CWait::Blanks && std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isSpace(); }))
+        return;
+    m_wait = CWait::Nothing;
+    const qsizetype stop = Convert(m_pending, m_nFrom, false);
+    // What is converted goes, but for the look-back of the rules.
+    const qsizetype drop = std::max<qsizetype>(0, stop - kLookBack);
+    if (drop > 0) {
+        m_pending.remove(0, drop);
+        if (m_nLinkEnd >= 0)
+            m_nLinkEnd -= drop;
+    }
+    m_nFrom = stop - drop;
+}
 
-    int linkEnd = -1;               // end of the open link, -1 none
-    qsizetype lastBreak = out.size();   // counted from the start of the markup
-    const int n = static_cast<int>(text.size());
+void CHtmlTextWriter::WriteWhole(QStringView text)
+{
+    if (m_pending.isEmpty())
+        Convert(text, 0, true);
+    else
+        Write(text);
+}
+
+void CHtmlTextWriter::Finish()
+{
+    if (m_nFrom < m_pending.size())
+        Convert(m_pending, m_nFrom, true);
+    m_pending.clear();
+    m_nFrom = 0;
+    // Closing.
+    QString& out = m_out;
+    if (m_nLinkEnd >= 0)
+        out += u"</a>";
+    m_nLinkEnd = -1;
+    CloseAll();
+    if (!(m_mode & HTT_NOLINEEND) && !m_attribute)
+        out += u"\r\n";
+    if (m_paragraphs)
+        out += u"</p>\r\n";
+    if (m_useDiv)
+        out += u"</div>\r\n";
+    m_store.Write(out);
+    m_nWritten += out.size();
+    out.resize(0);
+}
+
+void CHtmlTextWriter::CloseAll()
+{
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+        m_out += QStringLiteral("</%1>").arg(*it);
+}
+
+void CHtmlTextWriter::ReopenAll()
+{
+    for (QChar tag : m_open)
+        m_out += QStringLiteral("<%1>").arg(tag);
+}
+
+bool CHtmlTextWriter::RankOrGlyphFollows(QStringView text) const
+{
+    if (text.isEmpty())
+        return false;
+    if (RankFromChar(text[0]) >= 0)
+        return true;
+    const char16_t first = text[0].unicode();
+    if (std::find(m_glyphFirsts.begin(), m_glyphFirsts.end(), first) == m_glyphFirsts.end())
+        return false;
+    return m_html.GetView().MatchGlyphString(text);
+}
+
+const QString& CHtmlTextWriter::SuitGlyph(QChar letter)
+{
+    std::optional<QString>& glyph = m_suitGlyphs[SuitIndexFromChar(letter)];
+    if (!glyph)
+        glyph = m_html.GetHtmlSuitGlyph(letter, m_slot, true, m_pre ? HTS_PRE : 0);
+    return *glyph;
+}
+
+qsizetype CHtmlTextWriter::Convert(QStringView text, qsizetype from, bool final)
+{
+    const int mode = m_mode;
+    const int slot = m_slot;
+    const bool attribute = m_attribute;
+    const bool pre = m_pre;
+    const bool paragraphs = m_paragraphs;
+    const bool links = m_links;
+    const bool useDiv = m_useDiv;
+    const QString& separator = m_separator;
+    const QString& notrump = m_notrump;
+    const QChar notrumpFirst = m_notrumpFirst;
+    QString& out = m_out;
+    qsizetype& linkEnd = m_nLinkEnd;
+    const qsizetype n = text.size();
     auto lineBreakText = [&]() { return (mode & HTT_POPUP) ? QStringLiteral("|") : QStringLiteral(" "); };
 
     // Where a stretch of plain characters from "from" ends: printable ASCII
     // that no rule below changes, up to where a link could start or end or
     // a no-trump word could stand (at most a few thousand characters, so
     // that the markup goes to the store in stretches as before).
+    // A line end is plain where no blank line starts (always inside pre);
+    // near the text's end it is left to the rules. A word that starts with
+    // a link prefix's first letter is plain when its second letter starts
+    // no prefix.
     const char16_t notrumpUnit = separator.isEmpty() ? char16_t(0) : notrumpFirst.unicode();
-    const auto plainEnd = [&](int from) {
-        const int limit = std::min({n, linkEnd >= 0 ? linkEnd : n, from + 4096});
-        int k = from;
+    // What each ASCII character is to the stretch: plain, the end of it, a
+    // line end, a letter a link prefix starts with.
+    enum : std::uint8_t { kPlain, kEnd, kLineEnd, kLinkLetter, kNotrump };
+    std::uint8_t kinds[128];
+    for (int c = 0; c < 128; ++c) {
+        std::uint8_t kind = kPlain;
+        if (c == u'\r' || c == u'\n')
+            kind = kLineEnd;
+        else if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\\')
+            kind = kEnd;
+        else if (links && MayStartLink(char16_t(c)))
+            kind = kLinkLetter;
+        kinds[c] = kind;
+    }
+    // The no-trump word's first character ends a stretch (not the text's
+    // first); a character outside ASCII always does.
+    const std::uint8_t notrumpKind = notrumpUnit < 128 ? kinds[notrumpUnit] : std::uint8_t(kEnd);
+    if (notrumpUnit != 0 && notrumpUnit < 128)
+        kinds[notrumpUnit] = kNotrump;
+    const auto plainEnd = [&](qsizetype start) {
+        const qsizetype limit = std::min({n, linkEnd >= 0 ? linkEnd : n, start + 4096});
+        const char16_t* const units = text.utf16();
+        qsizetype k = start;
         for (; k < limit; ++k) {
-            const char16_t c = text[k].unicode();
-            if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\\')
+            const char16_t c = units[k];
+            if (c >= 0x80)
                 break;
-            if (c == notrumpUnit && k > 0)
-                break;
-            if (links && linkEnd < 0 && MayStartLink(c) && (k == 0 || !IsAlnum(text[k - 1])))
-                break;
+            std::uint8_t kind = kinds[c];
+            if (kind == kPlain)
+                continue;
+            if (kind == kNotrump) {
+                if (k > 0)
+                    return k;
+                kind = notrumpKind;
+                if (kind == kPlain)
+                    continue;
+            }
+            switch (kind) {
+            case kEnd:
+                return k;
+            case kLineEnd:
+                if (pre)
+                    continue;
+                if (k + 4 > n)
+                    return k;
+                if (c == u'\r' ? (units[k + 1] == u'\n' && units[k + 2] == u'\r' && units[k + 3] == u'\n')
+                                : units[k + 1] == u'\n')
+                    return k;
+                continue;
+            default:
+                if (linkEnd < 0 && (k == 0 || !IsAlnum(text[k - 1])) && MayStartLinkPrefix(text, k))
+                    return k;
+                continue;
+            }
         }
         return k;
     };
 
-    for (int i = 0; i < n; ++i) {
+    qsizetype i = from;
+    for (; i < n; ++i) {
+        // Unless the text ends here, a rule may look past its end: the
+        // character waits for the next piece.
+        if (!final && i + kLookAhead > n)
+            return i;
         if (out.size() >= kStretch) {
-            store.Write(out);
-            written += out.size();
+            m_store.Write(out);
+            m_nWritten += out.size();
             out.resize(0);
         }
         const QChar ch = text[i];
@@ -691,7 +906,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         }
         // A stretch of plain characters goes out as it stands, at once.
         if (!attribute) {
-            const int end = plainEnd(i);
+            const qsizetype end = plainEnd(i);
             if (end > i) {
                 out.append(text.sliced(i, end - i));
                 i = end - 1;
@@ -700,7 +915,15 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
         }
         // A blank line.
         if (!pre && (ch == u'\r' || ch == u'\n')
-            && (text.mid(i).startsWith(u"\r\n\r\n") || text.mid(i).startsWith(u"\n\n"))) {
+            && ((ch == u'\r' && i + 3 < n && text[i + 1] == u'\n' && text[i + 2] == u'\r' && text[i + 3] == u'\n')
+                || (ch == u'\n' && i + 1 < n && text[i + 1] == u'\n'))) {
+            qsizetype after = i;
+            while (after < n && text[after].isSpace())
+                ++after;
+            if (!final && after >= n) {
+                m_wait = CWait::Blanks;     // they may go on in the next piece
+                return i;
+            }
             if (linkEnd >= 0) {
                 out += u"</a>";
                 linkEnd = -1;
@@ -708,34 +931,39 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
             if (attribute) {
                 out += lineBreakText();
             } else {
-                closeAll();
+                CloseAll();
                 if (paragraphs) {
                     out += u"\r\n</p><p";
                     if (!useDiv)
-                        out += paraAttributes;
+                        out += m_paraAttributes;
                     out += u">\r\n";
                 } else {
-                    if (written + out.size() > lastBreak)
+                    if (m_nWritten + out.size() > m_nLastBreak)
                         out += u"<br/>";
                     out += u"\r\n<br/>\r\n";
                 }
-                lastBreak = written + out.size();
-                reopenAll();
+                m_nLastBreak = m_nWritten + out.size();
+                ReopenAll();
             }
-            while (i < n && text[i].isSpace())
-                ++i;
-            --i;
+            i = after - 1;
             continue;
         }
         if (links && linkEnd < 0) {
             int length = 0;
             QString anchor;
-            if (FindHtmlLink(text, i, length, anchor)) {
+            bool open = false;
+            const bool found = FindHtmlLink(text, static_cast<int>(i), length, anchor, &open);
+            if (!final && open) {
+                m_wait = CWait::Address;    // it may go on in the next piece
+                return i;
+            }
+            if (found) {
                 out += anchor;
                 linkEnd = i + length;
             }
         }
-        if (!separator.isEmpty() && i > 0 && ch == notrumpFirst && FindNotrumpToken(text, i, notrump) == 0)
+        if (!separator.isEmpty() && i > 0 && ch == notrumpFirst
+            && FindNotrumpToken(text, static_cast<int>(i), notrump) == 0)
             out += separator;
         if (ch == u'\\') {
             if (i + 1 >= n)
@@ -761,12 +989,14 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                     AppendDocChar(out, text, i + 1, true);
             } else if (next == u'<') {
                 out += u"&lt;";
+            } else if (SuitIndexFromChar(next) >= 0) {
+                out += SuitGlyph(next);
             } else {
-                out += GetHtmlSuitGlyph(next, slot, true, pre ? HTS_PRE : 0);
+                out += m_html.GetHtmlSuitGlyph(next, slot, true, pre ? HTS_PRE : 0);
             }
             ++i;
             if (!separated && !separator.isEmpty() && SuitIndexFromChar(next) >= 0
-                && RankOrGlyphFollows(text.mid(i + 1)))
+                && RankOrGlyphFollows(text.sliced(i + 1)))
                 out += separator;
             continue;
         }
@@ -775,7 +1005,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
             continue;
         }
         if (ch == QChar(0x00A0)) {
-            out += NbspOf(slot);
+            out += m_html.NbspOf(slot);
             continue;
         }
         if (attribute) {
@@ -796,7 +1026,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                 else
                     out += u"&lt;";
             } else {
-                i = static_cast<int>(AppendDocChar(out, text, i, true));
+                i = AppendDocChar(out, text, i, true);
             }
             continue;
         }
@@ -814,37 +1044,26 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                 linkEnd = -1;
             }
             if (!closing) {
-                open.push_back(letter);
+                m_open.push_back(letter);
                 out += QStringLiteral("<%1>").arg(letter);
             } else {
-                const auto it = std::find(open.rbegin(), open.rend(), letter);
-                if (it == open.rend())
+                const auto it = std::find(m_open.rbegin(), m_open.rend(), letter);
+                if (it == m_open.rend())
                     continue;       // nothing to close
                 // Close the tags inside it, then it, and reopen the inner ones.
-                const std::vector<QChar> inner(open.rbegin(), it);
+                const std::vector<QChar> inner(m_open.rbegin(), it);
                 for (QChar tag : inner)
                     out += QStringLiteral("</%1>").arg(tag);
                 out += QStringLiteral("</%1>").arg(letter);
-                open.erase(std::next(it).base());
+                m_open.erase(std::next(it).base());
                 for (auto r = inner.rbegin(); r != inner.rend(); ++r)
                     out += QStringLiteral("<%1>").arg(*r);
             }
             continue;
         }
-        i = static_cast<int>(AppendDocChar(out, text, i, false));
+        i = AppendDocChar(out, text, i, false);
     }
-
-    // Closing.
-    if (linkEnd >= 0)
-        out += u"</a>";
-    closeAll();
-    if (!(mode & HTT_NOLINEEND) && !attribute)
-        out += u"\r\n";
-    if (paragraphs)
-        out += u"</p>\r\n";
-    if (useDiv)
-        out += u"</div>\r\n";
-    store.Write(out);
+    return n;
 }
 
 int CHtmlText::GetHtmlVisibleLength(QStringView text) const

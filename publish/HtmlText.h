@@ -17,11 +17,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CHtmlOptions;
 class CQuorvelDoc;
 class CQuorvelView;
 class CTextStore;
+class CHtmlTextWriter;
 
 // WriteHtmlCell flags.
 enum : int {
@@ -74,8 +76,9 @@ void WriteHtmlLines(CTextStore& store, int count, const QStringList& strings);
 // pair, a "<" (raw or escaped by a backslash) or the end, less trailing
 // "." and ","; longer than its prefix.
 // The anchor start tag, with the href escaped for an attribute, goes to
-// anchor and the address's length to length.
-bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor);
+// anchor and the address's length to length. *open (when given) tells
+// whether the address ran to the end of the text, where more may follow.
+bool FindHtmlLink(QStringView text, int pos, int& length, QString& anchor, bool* open = nullptr);
 
 class CHtmlText
 {
@@ -146,6 +149,7 @@ public:
     QString PadHtmlText(const QString& text, int width, int alignment) const;
 
 private:
+    friend class CHtmlTextWriter;
     bool AnySuitUtf8() const;
     // A card rank or one of the view's glyph strings starts the text.
     bool RankOrGlyphFollows(QStringView text) const;
@@ -167,4 +171,61 @@ private:
     mutable bool m_bPage = false;       // inside a CPageScope
     mutable std::optional<QString> m_cellFont;  // the diagram cells' font, within a page
     mutable std::optional<QString> m_notrump;   // the notrump word, within a page
+};
+
+// Commentary text as XHTML, written as it arrives: the text comes in pieces
+// (cut anywhere) and goes to the store a stretch at a time, the same bytes
+// WriteHtmlText writes for the whole. Only the characters a rule still has
+// to look at wait between pieces: a little look-back, a few dozen ahead, and
+// a web address or a run of blanks until it ends.
+class CHtmlTextWriter
+{
+public:
+    // Starts the markup (the div or paragraph that opens it) with the
+    // HTT_ modes; style and className may be empty.
+    CHtmlTextWriter(const CHtmlText& html, CTextStore& store, int slot, int mode, const QString& style = QString(),
+                    const QString& className = QString());
+    CHtmlTextWriter(const CHtmlTextWriter&) = delete;
+    CHtmlTextWriter& operator=(const CHtmlTextWriter&) = delete;
+
+    // The next piece of the text.
+    void Write(QStringView piece);
+    // The whole text at once, when no piece came before.
+    void WriteWhole(QStringView text);
+    // The rest of the text and the closing markup.
+    void Finish();
+
+private:
+    // Converts text from `from` on; unless final, stops where a rule would
+    // look past the text's end, and returns where it stopped.
+    qsizetype Convert(QStringView text, qsizetype from, bool final);
+    bool RankOrGlyphFollows(QStringView text) const;
+    const QString& SuitGlyph(QChar letter);
+    void CloseAll();
+    void ReopenAll();
+
+    const CHtmlText& m_html;
+    CTextStore& m_store;
+    const int m_slot;
+    const int m_mode;
+    bool m_attribute = false;
+    bool m_pre = false;
+    bool m_paragraphs = false;
+    bool m_links = false;
+    bool m_useDiv = false;
+    QString m_separator;
+    QString m_notrump;
+    QChar m_notrumpFirst;
+    QString m_paraAttributes;   // repeated at each paragraph without a div
+    QString m_out;              // markup not yet in the store
+    qsizetype m_nWritten = 0;   // characters of markup already in the store
+    qsizetype m_nLastBreak = 0; // counted from the start of the markup
+    std::vector<QChar> m_open;  // the b, i and u tags open now, innermost last
+    qsizetype m_nLinkEnd = -1;  // end of the open link in the text, -1 none
+    QString m_pending;          // text that waits for the next piece
+    qsizetype m_nFrom = 0;      // where conversion goes on in m_pending
+    enum class CWait { Nothing, Address, Blanks };
+    CWait m_wait = CWait::Nothing;  // what the pending text waits for the end of
+    std::optional<QString> m_suitGlyphs[4];
+    std::vector<char16_t> m_glyphFirsts;   // first characters of rank and glyph strings
 };

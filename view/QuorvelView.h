@@ -470,6 +470,10 @@ public:
     // normalised as a layout of it gives it back (GetText with the flags),
     // parsed without being measured: the board's own layout is left alone.
     QString GetCommentaryMarkup(CPBNGame& game, int section, int flags);
+    // The same markup handed to sink in pieces as it is made (at most 32k
+    // characters each, never ending between the halves of a surrogate
+    // pair): a long commentary is never held whole a second time.
+    void WriteCommentaryMarkup(CPBNGame& game, int section, int flags, const std::function<void(QStringView)>& sink);
     // A layout's text with one character per record (positions are record
     // indices), laid out first when it has no records. Null for a tag field
     // (Event, a player's name) that was never laid out: its stored value

@@ -467,13 +467,8 @@ public:
         const bool retag = m_tags && (r.m_nFormat & kTagBits) != OpenTagBits();
         if (!plain || wrap || retag)
             Flush();
-        if (wrap) {
-            out[m_lastBlank] = u'\r';
-            out.insert(m_lastBlank + 1, u'\n');
-            m_limit = 80;
-            m_column = out.size() - (m_lastBlank + 2);
-            m_lastBlank = -1;
-        }
+        if (wrap)
+            WrapAtLastBlank();
         if (symbol) {
             if (m_tags)
                 EmitFormatTags(r.m_nFormat, m_open, out);
@@ -487,9 +482,10 @@ public:
             if (m_tags)
                 EmitFormatTags(0, m_open, out);
             if (!(m_flags & (S::GT_NOTAGS | S::GT_NOESCAPEN))) {
-                if (out.isEmpty() && !(m_flags & S::GT_NOWRAP))
+                const bool empty = m_nSent == 0 && out.isEmpty();
+                if (empty && !(m_flags & S::GT_NOWRAP))
                     out += QStringLiteral("\r\n");
-                else if (!out.isEmpty() && m_column > 0 && twoFollow && next != 10)
+                else if (!empty && m_column > 0 && twoFollow && next != 10)
                     out += QStringLiteral("\\n");
             }
             out += QStringLiteral("\r\n");
@@ -512,6 +508,63 @@ public:
         return true;
     }
 
+    // Writes plain characters of one format that the parser made records
+    // of as they stand (no symbol, line end or pending escape), as Put
+    // would one at a time.
+    void PutPlain(QStringView run, std::uint16_t format)
+    {
+        if (run.isEmpty())
+            return;
+        bool retag = m_tags && (format & kTagBits) != OpenTagBits();
+        const qsizetype n = run.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            // Where no wrap can come (the column stays two short of the
+            // limit) and nothing is escaped, the characters join the markup
+            // a segment at a time.
+            const qsizetype room = m_wrap ? qsizetype(m_limit - 2 - m_column) : n - k;
+            if (!retag && room > 1) {
+                qsizetype end = std::min(n, k + room);
+                qsizetype lastBlank = -1;
+                for (qsizetype e = k; e < end; ++e) {
+                    const char16_t ch = run[e].unicode();
+                    if (IsEscaped(ch)) {
+                        end = e;
+                        break;
+                    }
+                    if (ch == u' ' && (e > k || m_column > 0))
+                        lastBlank = e;
+                }
+                if (end > k) {
+                    Flush();
+                    if (lastBlank >= 0)
+                        m_lastBlank = m_out.size() + (lastBlank - k);
+                    m_out.append(run.sliced(k, end - k));
+                    m_column += end - k;
+                    k = end - 1;
+                    continue;
+                }
+            }
+            const char16_t ch = run[k].unicode();
+            const bool escaped = IsEscaped(ch);
+            const int weight = escaped ? 2 : 1;
+            if (m_wrap && m_column + weight >= m_limit && m_lastBlank >= 0 && (ch != u' ' || m_column >= m_limit)) {
+                Flush();
+                WrapAtLastBlank();
+            }
+            if (retag) {
+                Flush();
+                EmitFormatTags(format, m_open, m_out);
+                retag = false;
+            }
+            if (escaped)
+                Push(u'\\');
+            if (ch == u' ' && m_column > 0)
+                m_lastBlank = m_out.size() + m_nWaiting;
+            Push(ch);
+            m_column += weight;
+        }
+    }
+
     void Finish()
     {
         Flush();
@@ -523,9 +576,52 @@ public:
             m_out += u'\\';
     }
 
+    // Hands the markup that no later record can change to send, in pieces
+    // of at most kPiece characters that never end between the halves of a
+    // surrogate pair, and drops it from the output string. A wrap may still
+    // turn the last blank into a line end, so the text from it waits.
+    template <class Send>
+    void SendFinal(Send send, bool all)
+    {
+        Flush();
+        qsizetype ready = m_out.size();
+        if (!all && m_wrap && m_lastBlank >= 0)
+            ready = std::min(ready, m_lastBlank);
+        qsizetype at = 0;
+        while (at < ready) {
+            qsizetype n = std::min(ready - at, kPiece);
+            if ((at + n < m_out.size() || !all) && m_out[at + n - 1].isHighSurrogate()) {
+                if (n == 1)
+                    break;
+                --n;
+            }
+            send(QStringView(m_out).sliced(at, n));
+            at += n;
+        }
+        if (at == 0)
+            return;
+        m_out.remove(0, at);
+        m_nSent += at;
+        if (m_lastBlank >= 0)
+            m_lastBlank -= at;
+    }
+
+    // The most characters of markup handed on at once.
+    static constexpr qsizetype kPiece = qsizetype(1) << 15;
+
 private:
     static constexpr int kTagBits = CTextLayoutState::FMT_BOLD | CTextLayoutState::FMT_ITALIC
         | CTextLayoutState::FMT_UNDERLINE;
+
+    // A line end in place of the last blank; the column counts from it.
+    void WrapAtLastBlank()
+    {
+        m_out[m_lastBlank] = u'\r';
+        m_out.insert(m_lastBlank + 1, u'\n');
+        m_limit = 80;
+        m_column = m_out.size() - (m_lastBlank + 2);
+        m_lastBlank = -1;
+    }
 
     int OpenTagBits() const
     {
@@ -565,6 +661,7 @@ private:
     long long m_limit = 79;
     qsizetype m_lastBlank = -1;
     bool m_pending = false;
+    qsizetype m_nSent = 0;      // characters already handed on
 };
 
 } // namespace
@@ -589,51 +686,107 @@ QString CTextLayoutState::GetText(int first, int end, int flags) const
 
 QString CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int flags) const
 {
-    // The records of an empty state with the markup inserted and no device:
-    // symbols stay symbols; the end marker follows them.
-    constexpr qsizetype kStretch = 1 << 16;
-    constexpr std::size_t kKept = 4;    // the parser looks back three
     // A long text's markup is megabytes written once from its start: on
     // large pages it is not faulted in 4 KB at a time.
+    constexpr qsizetype kLarge = 1 << 16;
     const qsizetype room = markup.size() + markup.size() / 16 + 16;
     QString out;
-    if (room >= kStretch) {
+    if (room >= kLarge) {
         out = LargePageText(room);
         out.resize(0);
     } else {
         out.reserve(room);
     }
+    ConvertMarkup(markup, hardNewlines, flags, [&out](QStringView piece) { out += piece; });
+    return out;
+}
+
+void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int flags,
+                                     const std::function<void(QStringView)>& sink) const
+{
+    // The records of an empty state with the markup inserted and no device:
+    // symbols stay symbols; the end marker follows them.
+    constexpr qsizetype kStretch = 1 << 16;
+    constexpr std::size_t kKept = 4;    // the parser looks back three
+    // The markup is made in a small string that is handed on whenever it
+    // holds a piece: the converted text never waits whole in memory.
+    QString out;
+    out.reserve(CMarkupWriter::kPiece + 512);
     CMarkupWriter writer(out, flags, !(flags & GT_NOWRAP) && !m_env.m_bPreformatted);
     std::vector<CChar> records;
     records.reserve(static_cast<std::size_t>(std::min(markup.size(), kStretch)) + 8);
     CParseState parse;
     parse.hardNewlines = hardNewlines;
+    // A character the parser takes as it stands: a record of the current
+    // format, no flags, that no later character changes. Runs of them skip
+    // the record list; the last three of a run still go through the parser,
+    // which looks back at them.
+    const QString& notrump = m_env.m_strNotrump;
+    const char16_t notrumpFirst = notrump.isEmpty() ? char16_t(0) : notrump.front().unicode();
+    const auto plain = [notrumpFirst](char16_t ch) {
+        return ch >= 0x20 && ch != u'<' && ch != u'\\' && ch != notrumpFirst;
+    };
+    constexpr qsizetype kShortestRun = 16;
+    const qsizetype size = markup.size();
     qsizetype at = 0;
-    while (at < markup.size()) {
-        at = ParseMarkup(records, markup, at, std::min(markup.size(), at + kStretch), parse);
+    bool stopped = false;
+    // Writes the records that wait but the last `keep`; next is the
+    // character of the record that follows the last one written.
+    const auto putRecords = [&](std::size_t keep, char16_t next) {
+        if (records.size() <= keep)
+            return;
+        const std::size_t ready = records.size() - keep;
+        for (std::size_t k = 0; k < ready; ++k) {
+            if (!writer.Put(records[k], true, k + 1 < records.size() ? records[k + 1].m_ch : next)) {
+                stopped = true;
+                break;
+            }
+            if (out.size() >= CMarkupWriter::kPiece)
+                writer.SendFinal(sink, false);
+        }
+        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(ready));
+    };
+    while (at < size && !stopped) {
+        qsizetype run = 0;
+        if (!parse.escape) {
+            const qsizetype limit = std::min(size, at + kStretch);
+            while (at + run < limit && plain(markup[at + run].unicode()))
+                ++run;
+        }
+        if (run >= kShortestRun) {
+            putRecords(0, markup[at].unicode());
+            const qsizetype direct = run - 3;
+            for (qsizetype k = 0; k < direct && !stopped;) {
+                const qsizetype part = std::min<qsizetype>(direct - k, 4096);
+                writer.PutPlain(markup.sliced(at + k, part), parse.format);
+                if (out.size() >= CMarkupWriter::kPiece)
+                    writer.SendFinal(sink, false);
+                k += part;
+            }
+            parse.since += static_cast<int>(direct);
+            at = ParseMarkup(records, markup, at + direct, at + run, parse);
+            continue;
+        }
+        // Up to where a run could start: the parser reads the characters
+        // before it.
+        at = ParseMarkup(records, markup, at, std::min(size, at + std::max<qsizetype>(run, 1)), parse);
         // A record is final once another follows it; those with more than
         // the parser's look-back after them are written and dropped.
-        if (records.size() > kKept) {
-            const std::size_t ready = records.size() - kKept;
-            for (std::size_t k = 0; k < ready; ++k) {
-                if (!writer.Put(records[k], true, records[k + 1].m_ch)) {
-                    writer.Finish();
-                    return out;
-                }
-            }
-            records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(ready));
+        if (records.size() > 64)
+            putRecords(kKept, 0);
+    }
+    if (!stopped) {
+        FinishMarkup(records, parse);
+        records.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+        const std::size_t n = records.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            const bool twoFollow = j + 2 < n;
+            if (!writer.Put(records[j], twoFollow, twoFollow ? records[j + 1].m_ch : char16_t(0)))
+                break;
         }
     }
-    FinishMarkup(records, parse);
-    records.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
-    const std::size_t n = records.size();
-    for (std::size_t j = 0; j < n; ++j) {
-        const bool twoFollow = j + 2 < n;
-        if (!writer.Put(records[j], twoFollow, twoFollow ? records[j + 1].m_ch : char16_t(0)))
-            break;
-    }
     writer.Finish();
-    return out;
+    writer.SendFinal(sink, true);
 }
 
 QString CTextLayoutState::GetPlainText() const

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CDrawText;
@@ -168,6 +169,10 @@ public:
     // and memory in proportion to its length, never a record per character
     // held at once. The state itself does not change.
     QString ConvertMarkup(QStringView markup, bool hardNewlines, int flags) const;
+    // The same text handed to sink in order, in pieces of at most 32k
+    // characters that never end between the halves of a surrogate pair.
+    void ConvertMarkup(QStringView markup, bool hardNewlines, int flags,
+                       const std::function<void(QStringView)>& sink) const;
     QString GetPlainText() const;
     // Appends the form of a MIME type (UTF-8, no NUL); false for a type
     // that has no form here.

@@ -657,8 +657,16 @@ QString CQuorvelView::GetLayoutPlainText(CTextLayout& text)
 
 QString CQuorvelView::GetCommentaryMarkup(CPBNGame& game, int section, int flags)
 {
+    QString out;
+    WriteCommentaryMarkup(game, section, flags, [&out](QStringView piece) { out += piece; });
+    return out;
+}
+
+void CQuorvelView::WriteCommentaryMarkup(CPBNGame& game, int section, int flags,
+                                         const std::function<void(QStringView)>& sink)
+{
     if (!IsSection(section) || kSections[section].group < 0)
-        return QString();
+        return;
     const QStringView markup = CommentaryMarkupView(game, kSections[section].group);
     // The records a layout holds come from the markup and the preformatted
     // switch alone; measuring only places them. A scratch layout converts
@@ -670,7 +678,7 @@ QString CQuorvelView::GetCommentaryMarkup(CPBNGame& game, int section, int flags
     scratch.m_nKind = section;
     CTextLayoutState& state = CTextLayoutState::Of(scratch);
     state.m_env.m_bPreformatted = preformatted;
-    return state.ConvertMarkup(markup, preformatted, flags);
+    state.ConvertMarkup(markup, preformatted, flags, sink);
 }
 
 QString CQuorvelView::GetCommentaryPlainText(CPBNGame& game, int group)

@@ -359,6 +359,61 @@ TEST_F(HtmlTextTest, LongCommentaryTextWrittenInStretches)
     EXPECT_TRUE(Text(text, HTT_PARAGRAPHS) == paragraphs) << "paragraphs";
 }
 
+// A text that reaches the writer in pieces writes the bytes of the whole,
+// wherever the pieces end: inside a tag, an escape, a web address, a
+// no-trump word, a surrogate pair, a CR LF or a run of blank lines; with
+// web addresses and runs of blanks longer than any piece.
+TEST_F(HtmlTextTest, TextInPiecesWritesTheWholeTextsBytes)
+{
+    const QString longAddress = QStringLiteral("http://x.org/") + QString(300, QLatin1Char('p'));
+    const QString text = QStringLiteral("<b>bold</b> <I>it</i><u>u</u> a<b x \\S\\HAK 4\\D 3NT 2 NT \\\\ \\< \\n\\nx ")
+        + QString::fromUtf16(u"\U0001F0A1 \u00e9\u00a0\u4e2d ") + QStringLiteral("www.a.org/?q=1&r=2, mailto:m@x.org.")
+        + QStringLiteral("\r\n\r\n\r\npara\n\nnext\r\nline ") + longAddress + QStringLiteral(" <i>")
+        + QString(200, QLatin1Char(' ')) + QStringLiteral("\r\n") + QString(150, QLatin1Char('\n'))
+        + QStringLiteral("tail ftp.end.org");
+    struct CCase
+    {
+        const char* name;
+        int mode;
+        std::uint32_t flags;
+    };
+    const CCase cases[] = {
+        {"flowing", 0, HTO_MARKER},
+        {"paragraphs", HTT_PARAGRAPHS | HTT_LEFT, HTO_MARKER},
+        {"paragraphs without styles", HTT_PARAGRAPHS | HTT_LEFT, HTO_NOSTYLE},
+        {"pre", HTT_PRE, HTO_MARKER},
+        {"no links", HTT_PARAGRAPHS, HTO_MARKER | HTO_NOHYPERLINKING},
+        {"attribute", HTT_ATTRIBUTE | HTT_NOLINEEND, HTO_MARKER},
+        {"popup", HTT_POPUP, HTO_MARKER},
+    };
+    for (const CCase& c : cases) {
+        Options().m_nFlags = c.flags;
+        Prepare();
+        const QString whole = Text(text, c.mode);
+        const auto inPieces = [&](const std::vector<qsizetype>& cuts) {
+            return CaptureStore([&](CTextStore& s) {
+                CHtmlTextWriter writer(*html, s, 1, c.mode);
+                qsizetype at = 0;
+                for (const qsizetype cut : cuts) {
+                    writer.Write(QStringView(text).sliced(at, cut - at));
+                    at = cut;
+                }
+                writer.Write(QStringView(text).sliced(at));
+                writer.Finish();
+            });
+        };
+        // One cut at every place, then pieces of every small size.
+        for (qsizetype cut = 0; cut <= text.size(); ++cut)
+            ASSERT_EQ(inPieces({cut}), whole) << c.name << ", cut at " << cut;
+        for (const qsizetype size : {1, 2, 3, 5, 7, 13, 31, 63, 64, 65, 100, 257}) {
+            std::vector<qsizetype> cuts;
+            for (qsizetype at = size; at < text.size(); at += size)
+                cuts.push_back(at);
+            ASSERT_EQ(inPieces(cuts), whole) << c.name << ", pieces of " << size;
+        }
+    }
+}
+
 // Every mode of the text writer on hostile texts, in each style: valid.
 TEST_F(HtmlTextTest, HostileTextsValidate)
 {

@@ -470,6 +470,44 @@ TEST(RichTextStoredForm, ConvertedMarkupIsTheLayoutsText)
     }
 }
 
+// The converted markup handed on in pieces: none longer than 32k
+// characters, none ending between the halves of a surrogate pair (a pair at
+// every offset around where a piece ends), together the whole text.
+TEST(RichTextStoredForm, ConvertedMarkupComesInPieces)
+{
+    constexpr qsizetype kPiece = 32768;
+    const QString pair = QString::fromUtf16(u"\U0001F0A1");
+    for (const bool pre : {false, true}) {
+        for (int shift = -3; shift <= 3; ++shift) {
+            // Words and blanks that wrap, then pairs from just before a
+            // piece's end on.
+            QString markup;
+            while (markup.size() < kPiece - 40 + shift)
+                markup += QStringLiteral("word ");
+            for (int k = 0; k < 40; ++k)
+                markup += pair;
+            while (markup.size() < 3 * kPiece)
+                markup += pair + QStringLiteral(" x<b>y</b> ");
+            CLayout converting;
+            converting.state.m_env.m_bPreformatted = pre;
+            std::vector<QString> pieces;
+            converting.state.ConvertMarkup(markup, pre, 0, [&](QStringView piece) { pieces.push_back(piece.toString()); });
+            QString joined;
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                ASSERT_LE(pieces[p].size(), kPiece) << "piece " << p;
+                ASSERT_FALSE(pieces[p].isEmpty()) << "piece " << p;
+                ASSERT_FALSE(pieces[p].back().isHighSurrogate()) << "piece " << p << " shift " << shift;
+                joined += pieces[p];
+            }
+            EXPECT_GT(pieces.size(), 2u);
+            CLayout whole;
+            whole.state.m_env.m_bPreformatted = pre;
+            Parse(whole.state, markup, pre);
+            EXPECT_TRUE(joined == whole.state.GetText(0, -1, 0)) << "shift " << shift;
+        }
+    }
+}
+
 TEST(RichTextStoredForm, SeededGenerator)
 {
     std::mt19937 rng(20261212);
