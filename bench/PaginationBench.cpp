@@ -1,6 +1,8 @@
 // Pagination of generated documents in the flowing styles 9 and 60, on one
 // core, against reading the same file in the same run:
 // - cold (every board measured) against OnOpenDocument of the file;
+// - the first pagination after opening the file (its text layouts made
+//   anew, not kept from an earlier pagination) against the same reading;
 // - again with every measurement valid, against cold;
 // - after one board's edit, against that board's MeasureGame plus the
 //   all-valid pass;
@@ -71,6 +73,7 @@ struct CRow
     int style;
     double open;
     double cold;
+    double first;
     double valid;
     double edit;
     double measureOne;
@@ -79,7 +82,7 @@ struct CRow
 
 CRow RunOne(const QString& path, int boards, int style)
 {
-    CRow row{boards, style, 0, 0, 0, 0, 0, 0};
+    CRow row{boards, style, 0, 0, 0, 0, 0, 0, 0};
     CDocumentHost host;
     ScopedDocumentHost hostScope(host);
     CQuietReporter reporter;
@@ -102,6 +105,12 @@ CRow RunOne(const QString& path, int boards, int style)
     }
     doc->m_nLayoutKind = style;
     CQuorvelView view(*doc);
+    // The first pagination makes every board's text layouts; the cold ones
+    // after it measure every board again with those layouts kept.
+    row.first = Seconds([&] {
+        doc->ClearCachedLayoutSizes();
+        view.Paginate();
+    });
     row.cold = Best(3, [&] {
         doc->ClearCachedLayoutSizes();
         view.Paginate();
@@ -241,5 +250,8 @@ int main(int argc, char** argv)
         std::printf("style 9, %6d boards: cold pagination / opening the file  now %.2f  target <= 3.00  %s\n",
                     r.boards, r.cold / r.open, met ? "met" : "MISSED");
     }
+    for (const CRow& r : verdicts)
+        std::printf("style 9, %6d boards: first pagination after opening / opening the file  %.2f  (%.4f s)\n",
+                    r.boards, r.first / r.open, r.first);
     return allMet ? 0 : 1;
 }

@@ -270,7 +270,41 @@ public:
                         std::array<CRect, 4>* labelInk = nullptr);
 
     // ---- Auction and play ----
-    void LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y);
+    // What an auction block shows that stays while its font is fitted to
+    // its room: the players' names, the first call's column and each call's
+    // cell text (a call with a note reference or a suffix is measured as its
+    // cell). Read once per board; valid while the board's tags stay.
+    struct CAuctionTexts
+    {
+        QString m_names[4];
+        bool m_bAnyName = false;
+        int m_nFirstColumn = 0;
+        int m_nCalls = 0;
+        // Per call: its index into m_texts, or -1 for a call measured as its
+        // whole cell.
+        std::vector<int> m_callText;
+        std::vector<QString> m_texts;
+    };
+    // The auction block's column places and widths at the drawing context's
+    // font, and how far its header, names and calls reach from x.
+    struct CAuctionColumns
+    {
+        int m_columnX[4] = {};
+        int m_nameWidths[4] = {};
+        std::vector<int> m_callWidths;
+        int m_nReach = 0;
+    };
+    void LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y,
+                            const CAuctionTexts* texts = nullptr);
+    // False when the board shows no auction block (no calls).
+    bool GetAuctionTexts(CAuctionTexts& texts);
+    // The block's width at the drawing context's font from its header, names
+    // and calls alone: the notes below them are laid out only by
+    // LayoutAuctionBlock. Stores the reach and the column places in the
+    // slot's record as LayoutAuctionBlock does.
+    int MeasureAuctionReach(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts);
+    void MeasureAuctionColumns(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts,
+                               CAuctionColumns& columns);
     void LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int tag, int token,
                           int& width, CBVObject* parent, int omitSuit);
     void DrawCallText(CSize& size, bool draw, CDrawText& dc, const QString& text);

@@ -277,84 +277,95 @@ void CQuorvelView::LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layo
 
 // ---- The auction block ----
 
-void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y)
-{
-    size = CSize{};
-    CPBNGame* game = m_doc.m_pCurGame;
-    CDrawText* dcp = layout.m_pDrawText.get();
-    CBVObject* section = ViewText::SectionObject(layout, SECTION_AUCTION);
-    if (!game || !dcp || !section || game->GetTokenCount(TAG_AUCTION) <= 0)
-        return;
-    // Header, names and calls; the notes of an earlier pass go.
-    if (section->GetChildCount() != 3)
-        section->SetChildCount(3);
-    CDrawText& dc = *dcp;
-    const int startLine = dc.m_nLine;
-    const CScopedOutput output(dc, draw, false);
+namespace {
 
-    // Columns W, N, E, S; the first call stands in its caller's column.
+// Columns W, N, E, S: the seat each shows.
+constexpr int kColumnSeat[4] = {3, 0, 1, 2};
+
+} // namespace
+
+bool CQuorvelView::GetAuctionTexts(CAuctionTexts& texts)
+{
+    CPBNGame* game = m_doc.m_pCurGame;
+    texts = CAuctionTexts{};
+    if (!game || game->GetTokenCount(TAG_AUCTION) <= 0)
+        return false;
+    // The first call stands in its caller's column.
     const QString first = game->GetTagValue(TAG_AUCTION).trimmed();
     int seat = first.isEmpty() ? 0 : SeatIndexFromChar(first[0]);
     if (seat < 0)
         seat = 0;
-    const int firstColumn = (seat + 1) & 3;
-    static constexpr int kColumnSeat[4] = {3, 0, 1, 2};
-    QString names[4];
-    bool anyName = false;
+    texts.m_nFirstColumn = (seat + 1) & 3;
     for (int c = 0; c < 4; ++c) {
         QString name = UnescapeTagValue(game->GetTagValue(TAG_WEST + c), false);
         while (!name.isEmpty() && name.back().isSpace())
             name.chop(1);
-        names[c] = name;
-        anyName = anyName || !name.isEmpty();
+        texts.m_bAnyName = texts.m_bAnyName || !name.isEmpty();
+        texts.m_names[c] = std::move(name);
     }
+    texts.m_nCalls = game->GetTokenCount(TAG_AUCTION);
+    texts.m_callText.assign(static_cast<std::size_t>(texts.m_nCalls), -1);
+    for (int k = 0; k < texts.m_nCalls; ++k) {
+        const CPBNToken* item = game->GetToken(TAG_AUCTION, k, false);
+        if (item && (!item->m_nags.empty() || !item->m_strNoteRef.isEmpty()))
+            continue;
+        // The same text ("Pass" most of all) is measured once.
+        const QString text = CallCellText(item);
+        const auto known = std::find(texts.m_texts.cbegin(), texts.m_texts.cend(), text);
+        if (known == texts.m_texts.cend()) {
+            texts.m_callText[static_cast<std::size_t>(k)] = static_cast<int>(texts.m_texts.size());
+            texts.m_texts.push_back(text);
+        } else {
+            texts.m_callText[static_cast<std::size_t>(k)] = static_cast<int>(known - texts.m_texts.cbegin());
+        }
+    }
+    return true;
+}
+
+void CQuorvelView::MeasureAuctionColumns(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts,
+                                         CAuctionColumns& columns)
+{
+    CDrawText& dc = *layout.m_pDrawText;
     const int blanks = dc.GetTextExtent(u"  ", -1, 0).cx;
-    const int calls = game->GetTokenCount(TAG_AUCTION);
     int widths[4];
     // A text's width is the sum of its characters' widths: a name and the
     // two blanks after it are measured apart.
-    const int nameBlanks = anyName ? dc.GetTextExtent(u"  ", -1, CDrawText::STYLE_ITALIC).cx : 0;
-    int nameWidths[4] = {};
+    const int nameBlanks = texts.m_bAnyName ? dc.GetTextExtent(u"  ", -1, CDrawText::STYLE_ITALIC).cx : 0;
     for (int c = 0; c < 4; ++c) {
         widths[c] = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
-        if (!names[c].isEmpty()) {
-            nameWidths[c] = dc.GetTextExtent(names[c], -1, CDrawText::STYLE_ITALIC).cx;
-            widths[c] = std::max(widths[c], nameWidths[c] + nameBlanks);
+        columns.m_nameWidths[c] = 0;
+        if (!texts.m_names[c].isEmpty()) {
+            columns.m_nameWidths[c] = dc.GetTextExtent(texts.m_names[c], -1, CDrawText::STYLE_ITALIC).cx;
+            widths[c] = std::max(widths[c], columns.m_nameWidths[c] + nameBlanks);
         }
     }
-    // Each call measured once: the same text ("Pass" most of all) is drawn
-    // the same width while the font stays, and a drawing pass that draws
-    // nothing (pagination) takes the widths as measured.
-    QVarLengthArray<int, 64> callWidths(calls);
-    {
-        QVarLengthArray<std::pair<QString, int>, 16> textWidths;
-        for (int k = 0; k < calls; ++k) {
-            const int c = (firstColumn + k) & 3;
-            const CPBNToken* item = game->GetToken(TAG_AUCTION, k, false);
-            int w = 0;
-            if (item && (!item->m_nags.empty() || !item->m_strNoteRef.isEmpty())) {
-                CSize cell;
-                LayoutCallOrCard(cell, false, layout, x, y, TAG_AUCTION, k, w, nullptr, -1);
-            } else {
-                const QString text = CallCellText(item);
-                const auto known = std::find_if(textWidths.cbegin(), textWidths.cend(),
-                                                 [&](const std::pair<QString, int>& entry) { return entry.first == text; });
-                if (known != textWidths.cend()) {
-                    w = known->second;
-                } else {
-                    const CScopedOutput quiet(dc, false, true);
-                    dc.MoveTo(x, y);
-                    CSize cell;
-                    DrawCallText(cell, true, dc, text);
-                    w = cell.cx;
-                    textWidths.push_back({text, w});
-                }
-            }
-            callWidths[k] = w;
-            widths[c] = std::max(widths[c], w + (c < 3 ? blanks : 0));
+    // Each text measured once: it is drawn the same width while the font
+    // stays, and a drawing pass that draws nothing (pagination) takes the
+    // widths as measured.
+    const int calls = texts.m_nCalls;
+    columns.m_callWidths.assign(static_cast<std::size_t>(calls), 0);
+    QVarLengthArray<int, 16> textWidths(static_cast<qsizetype>(texts.m_texts.size()), -1);
+    for (int k = 0; k < calls; ++k) {
+        const int c = (texts.m_nFirstColumn + k) & 3;
+        const int index = texts.m_callText[static_cast<std::size_t>(k)];
+        int w = 0;
+        if (index < 0) {
+            CSize cell;
+            LayoutCallOrCard(cell, false, layout, x, y, TAG_AUCTION, k, w, nullptr, -1);
+        } else if (textWidths[index] >= 0) {
+            w = textWidths[index];
+        } else {
+            const CScopedOutput quiet(dc, false, true);
+            dc.MoveTo(x, y);
+            CSize cell;
+            DrawCallText(cell, true, dc, texts.m_texts[static_cast<std::size_t>(index)]);
+            w = cell.cx;
+            textWidths[index] = w;
         }
+        columns.m_callWidths[static_cast<std::size_t>(k)] = w;
+        widths[c] = std::max(widths[c], w + (c < 3 ? blanks : 0));
     }
-    int columnX[4];
+    int* const columnX = columns.m_columnX;
     columnX[0] = x;
     for (int c = 1; c < 4; ++c)
         columnX[c] = columnX[c - 1] + widths[c - 1];
@@ -370,6 +381,66 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
         for (int c = 0; c < 4; ++c)
             own->m_nAuctionColumns[static_cast<std::size_t>(c)] = columnX[c] - x;
     }
+
+    // How far the header, the names and the calls reach, as a pass that
+    // draws nothing finds it.
+    int right = x;
+    const int headerStyle = texts.m_bAnyName ? 0 : CDrawText::STYLE_ITALIC;
+    for (int c = 0; c < 4; ++c) {
+        const QString seat = SeatName(kColumnSeat[c]);
+        if (!seat.isEmpty())
+            right = std::max(right, columnX[c] + dc.GetTextExtent(seat, -1, headerStyle).cx);
+        if (texts.m_bAnyName && columns.m_nameWidths[c] > 0)
+            right = std::max(right, columnX[c] + columns.m_nameWidths[c]);
+    }
+    for (int k = 0; k < calls; ++k)
+        right = std::max(right, columnX[(texts.m_nFirstColumn + k) & 3] + columns.m_callWidths[static_cast<std::size_t>(k)]);
+    columns.m_nReach = right - x;
+}
+
+int CQuorvelView::MeasureAuctionReach(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts)
+{
+    CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (!layout.m_pDrawText || !ViewText::SectionObject(layout, SECTION_AUCTION) || texts.m_nCalls <= 0)
+        return own ? own->m_nAuctionReach : 0;
+    CDrawText& dc = *layout.m_pDrawText;
+    const CScopedOutput output(dc, false, false);
+    CAuctionColumns columns;
+    MeasureAuctionColumns(layout, x, y, texts, columns);
+    if (own)
+        own->m_nAuctionReach = columns.m_nReach;
+    return columns.m_nReach;
+}
+
+void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y,
+                                      const CAuctionTexts* texts)
+{
+    size = CSize{};
+    CPBNGame* game = m_doc.m_pCurGame;
+    CDrawText* dcp = layout.m_pDrawText.get();
+    CBVObject* section = ViewText::SectionObject(layout, SECTION_AUCTION);
+    if (!game || !dcp || !section || game->GetTokenCount(TAG_AUCTION) <= 0)
+        return;
+    CAuctionTexts read;
+    if (!texts) {
+        GetAuctionTexts(read);
+        texts = &read;
+    }
+    // Header, names and calls; the notes of an earlier pass go.
+    if (section->GetChildCount() != 3)
+        section->SetChildCount(3);
+    CDrawText& dc = *dcp;
+    const int startLine = dc.m_nLine;
+    const CScopedOutput output(dc, draw, false);
+
+    const QString (&names)[4] = texts->m_names;
+    const bool anyName = texts->m_bAnyName;
+    const int firstColumn = texts->m_nFirstColumn;
+    const int calls = texts->m_nCalls;
+    CAuctionColumns columns;
+    MeasureAuctionColumns(layout, x, y, *texts, columns);
+    const int* const columnX = columns.m_columnX;
+    const int* const nameWidths = columns.m_nameWidths;
 
     // Header.
     int right = x;
@@ -425,7 +496,7 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
             int w = 0;
             const int callTop = LineTop(dc, y, startLine);
             if (quiet) {
-                w = callWidths[k];
+                w = columns.m_callWidths[static_cast<std::size_t>(k)];
                 if (draw)
                     AddCellObject(callsObject, false, k, columnX[column], callTop, CSize{w, CurrentLineHeight(dc)});
             } else {

@@ -731,34 +731,33 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         CSize block;
         const int decided = reference ? reference->m_nFittedPoints[CBoardData::FIT_AUCTION] : -1;
         int& points = data.m_nFittedPoints[CBoardData::FIT_AUCTION];
+        // While the size is sought the block is measured by its header,
+        // names and calls alone (how far they reach sets the size), read from
+        // the board once; its notes are laid out once, at the size chosen.
+        CAuctionTexts texts;
+        const bool hasCalls = GetAuctionTexts(texts);
         auto measureAuction = [&]() {
-            LayoutAuctionBlock(block, false, layout, x, y);
+            if (hasCalls)
+                MeasureAuctionReach(layout, x, y, texts);
             return data.m_nAuctionReach;
         };
         auto layOutAuction = [&]() {
             auction.MoveTo(auctionX, y);
-            LayoutAuctionBlock(block, true, layout, auctionX, y);
+            LayoutAuctionBlock(block, true, layout, auctionX, y, &texts);
         };
         if (measuring && !centre && decided < 0) {
-            // Nothing is drawn (pagination): the pass at the document's size
-            // is the auction's measure, laid out again smaller only where it
-            // is wider than the slot.
-            const int line = dc.m_nLine;
+            // Nothing is drawn (pagination): laid out at the document's size,
+            // or smaller where that is wider than the slot.
+            const int reach = measureAuction();
+            if (reach > deviceWidth)
+                points = FitToRoom(dc, auctionFont, deviceWidth, reach, measureAuction, -1);
             layOutAuction();
-            if (data.m_nAuctionReach > deviceWidth) {
-                points = FitToRoom(dc, auctionFont, deviceWidth, data.m_nAuctionReach, measureAuction, -1);
-                if (points > 0) {
-                    dc.m_nLine = line;
-                    layOutAuction();
-                }
-            }
         } else {
             const int width = decided < 0 ? measureAuction() : 0;
             points = FitToRoom(dc, auctionFont, deviceWidth, width, measureAuction, decided);
-            // The last measure, when there was one, is of the size chosen.
             if (centre) {
-                if (decided == 0)
-                    LayoutAuctionBlock(block, false, layout, x, y);
+                // Centred by its whole width, notes too, at the size chosen.
+                LayoutAuctionBlock(block, false, layout, x, y, &texts);
                 auctionX = FittedLeft(layout, left, std::max(0, deviceWidth - block.cx) / 2 + left, decided,
                                       reference ? reference->m_nAuctionOffset : -1);
                 data.m_nAuctionOffset = auctionX - left;

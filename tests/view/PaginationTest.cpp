@@ -475,6 +475,11 @@ TEST_F(PaginationTest, TextsMeasuredAgainAfterAChangeMatchAFreshDocument)
     for (int b = 1; b <= 14; ++b) {
         pbn += "[Board \"" + QByteArray::number(b) + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n";
         pbn += "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n";
+        // Every other board names its players: its auction is wider than a
+        // column at the document's size and is drawn smaller.
+        if (b % 2 == 0)
+            pbn += "[West \"Anna-Karin Lindqvist-Bergstrand\"]\r\n[North \"Carl-Johan Dahlgren\"]\r\n"
+                   "[East \"Eva-Britt Frostenson\"]\r\n[South \"Gustav Holmberg-Ekstrand\"]\r\n";
         pbn += "[Declarer \"N\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n";
         pbn += "[Auction \"N\"]\r\n1S =1= Pass 2S Pass\r\n3NT Pass Pass Pass\r\n";
         pbn += "[Note \"1:five or more spades, natural and forcing for one round when partner has passed\"]\r\n";
@@ -525,6 +530,23 @@ TEST_F(PaginationTest, TextsMeasuredAgainAfterAChangeMatchAFreshDocument)
         {"page narrower", [](CQuorvelDoc& d) {
              d.m_rcMargins.left += 1500;
              d.ClearCachedLayoutSizes();
+         }},
+        // The auction's size is sought from its calls and names: a change
+        // to them, or to its font, is measured anew.
+        {"diagram font larger", [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_DIAGRAM, QString(), 14); }},
+        {"player names longer", [](CQuorvelDoc& d) {
+             d.GetGame(4)->SetTagValue(TAG_EAST, QStringLiteral("Eva-Lotta Frostenson-Wahlgren"), true);
+             d.GetGame(7)->SetTagValue(TAG_WEST, QStringLiteral("Bo Ek"), true);
+             DropMeasuredSizes(*d.GetGame(4));
+             DropMeasuredSizes(*d.GetGame(7));
+         }},
+        {"calls changed", [](CQuorvelDoc& d) {
+             for (int board : {2, 9}) {
+                 CPBNGame& game = *d.GetGame(board);
+                 game.GetToken(TAG_AUCTION, 2, false)->m_strText = QStringLiteral("4NT");
+                 game.GetToken(TAG_AUCTION, 4, false)->m_strText = QStringLiteral("XX");
+                 DropMeasuredSizes(game);
+             }
          }},
     };
     for (const auto& c : cases) {
