@@ -777,6 +777,10 @@ private:
         std::uint64_t listEpoch = UINT64_MAX;
     };
     CBoardTrack m_flowTrack;
+    // The measuring context a text block was last laid out with: the next
+    // one is made anew in its place, not allocated, as every block of every
+    // board measured takes one.
+    std::unique_ptr<CDrawText> m_pSpareMeasureText;
     // The last pagination of the hand-record style: whether each board has
     // content to show there.
     struct CCellRecord
