@@ -556,8 +556,7 @@ void CQuorvelDoc::RemoveGameAt(int index)
 {
     if (index < 0 || index >= GetGameCount())
         ThrowInvalidArgException();
-    std::unique_ptr<CPBNGame> removed = std::move(m_games[static_cast<std::size_t>(index)]);
-    m_games.erase(m_games.begin() + index);
+    std::unique_ptr<CPBNGame> removed = m_games.Take(static_cast<std::size_t>(index));
     // The current board keeps its place; a removed current board gives way
     // to the board now at its index, so no pointer to it is left behind.
     if (removed.get() == m_pCurGame)

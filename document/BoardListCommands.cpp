@@ -296,11 +296,13 @@ bool CQuorvelDoc::SortBoards(int& newIndex)
         return false;
     // Values that boards take from the boards before them stay theirs.
     const CInheritedValues inherited(m_games);
-    std::vector<std::unique_ptr<CPBNGame>> sorted;
-    sorted.reserve(m_games.size());
-    for (std::size_t from : order)
-        sorted.push_back(std::move(m_games[from]));
-    m_games = std::move(sorted);
+    m_games.Change([&order](std::vector<std::unique_ptr<CPBNGame>>& games) {
+        std::vector<std::unique_ptr<CPBNGame>> sorted;
+        sorted.reserve(games.size());
+        for (std::size_t from : order)
+            sorted.push_back(std::move(games[from]));
+        games = std::move(sorted);
+    });
     inherited.Keep(m_games);
     if (m_pCurGame)
         newIndex = IndexOfGame(m_pCurGame);
@@ -435,7 +437,7 @@ constexpr std::uint32_t kSingleSuitMask = 0x30000;      // board display flags: 
 class CSlideBuilder
 {
 public:
-    CSlideBuilder(std::vector<std::unique_ptr<CPBNGame>>& games, const CPBNGame& source, CPBNGame& model,
+    CSlideBuilder(CGameList& games, const CPBNGame& source, CPBNGame& model,
                   int insertAt)
         : m_games(games), m_source(source), m_model(model), m_nInsertAt(insertAt)
     {
@@ -502,7 +504,7 @@ private:
             m_model.AddNoteLine(tag, notes->m_notes[static_cast<std::size_t>(k)]->m_strText);
     }
 
-    std::vector<std::unique_ptr<CPBNGame>>& m_games;
+    CGameList& m_games;
     const CPBNGame& m_source;
     CPBNGame& m_model;
     int m_nInsertAt;

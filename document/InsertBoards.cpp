@@ -113,12 +113,13 @@ int CQuorvelDoc::InsertBoards(int after, const QMimeData* data, const QStringLis
     std::vector<std::unique_ptr<CPBNGame>> boards;
     const auto takeBoards = [&boards](CQuorvelDoc& loaded) {
         loaded.MakeBoardsStandalone();
-        for (std::unique_ptr<CPBNGame>& game : loaded.m_games)
-            boards.push_back(std::move(game));
         // The temporary document lets go of its boards without deleting them.
         loaded.m_pCurGame = nullptr;
         loaded.m_nCurGame = -1;
-        loaded.m_games.clear();
+        std::vector<std::unique_ptr<CPBNGame>> taken;
+        loaded.m_games.swap(taken);
+        for (std::unique_ptr<CPBNGame>& game : taken)
+            boards.push_back(std::move(game));
     };
     if (!pbnText.isNull()) {
         auto loaded = std::make_unique<CQuorvelDoc>();

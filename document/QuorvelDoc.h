@@ -12,6 +12,7 @@
 #include "document/DialogHost.h"
 #include "document/FontSpec.h"
 #include "document/FrameHost.h"
+#include "document/GameList.h"
 #include "document/HandRecordTitles.h"
 #include "document/HtmlOptions.h"
 #include "document/LayoutFiles.h"
@@ -297,7 +298,7 @@ public:
     // for a file that carries no title directives. Nothing is marked modified.
     void TitlesFromFirstBoard();
 
-    std::vector<std::unique_ptr<CPBNGame>> m_games;
+    CGameList m_games;
     int m_nCurGame = -1;
     CPBNGame* m_pCurGame = nullptr;
     std::uint32_t m_dwDocFlags = 0;

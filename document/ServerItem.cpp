@@ -12,10 +12,31 @@
 #include "model/TextStore.h"
 
 #include <algorithm>
+#include <unordered_set>
 
-CServerItem::CServerItem(CQuorvelDoc& doc) : CBoardItem(&doc), m_doc(doc) {}
+namespace {
 
-CServerItem::~CServerItem() = default;
+// Every item alive, of any document. Items are made and freed on the
+// user-interface thread only. Few boards ever get an item (a copy or a drag
+// of the board makes one), so that a document's update finds its items here
+// without walking its boards.
+std::unordered_set<const CServerItem*>& LiveItems()
+{
+    static std::unordered_set<const CServerItem*> items;
+    return items;
+}
+
+} // namespace
+
+CServerItem::CServerItem(CQuorvelDoc& doc) : CBoardItem(&doc), m_doc(doc)
+{
+    LiveItems().insert(this);
+}
+
+CServerItem::~CServerItem()
+{
+    LiveItems().erase(this);
+}
 
 QByteArray CServerItem::Serialize()
 {
@@ -116,6 +137,13 @@ CServerItem* CQuorvelDoc::GetServerItem(CPBNGame& game, bool create)
 
 void CQuorvelDoc::UpdateAllItems()
 {
+    // Only the items bound to a board are told; with none of this document's
+    // bound to any board, there is nothing to tell. The document's address
+    // is only compared: an item may outlive the document that made it.
+    const auto bound = [this](const CServerItem* item) { return &item->GetDocument() == this && item->GetGame(); };
+    const std::unordered_set<const CServerItem*>& items = LiveItems();
+    if (std::none_of(items.begin(), items.end(), bound))
+        return;
     for (const auto& game : m_games) {
         if (CBoardItem* item = game->GetServerItem())
             static_cast<CServerItem*>(item)->OnUpdate();

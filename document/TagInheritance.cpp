@@ -176,7 +176,7 @@ CInheritedValues::CInheritedValues(const std::vector<std::unique_ptr<CPBNGame>>&
     }
 }
 
-void CInheritedValues::Keep(std::vector<std::unique_ptr<CPBNGame>>& games) const
+void CInheritedValues::Keep(const std::vector<std::unique_ptr<CPBNGame>>& games) const
 {
     for (const CTagValues& values : m_tags) {
         const int tag = values.tag;

@@ -69,7 +69,7 @@ public:
     // value, so that the writer's repeat pass can leave it out again); a
     // board that would take a value it did not have ends the "##" value
     // before it. Boards that were not in the list are left alone.
-    void Keep(std::vector<std::unique_ptr<CPBNGame>>& games) const;
+    void Keep(const std::vector<std::unique_ptr<CPBNGame>>& games) const;
 
 private:
     struct CBoardValue {

@@ -340,7 +340,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
         if (kind == SNAP_DOCUMENT) {
             for (const auto& game : m_games)
                 releaseItem(*game);
-            oldGames.swap(m_games);
+            m_games.swap(oldGames);
             m_pCurGame = nullptr;
             m_nCurGame = -1;
             ResetDocument();
@@ -354,8 +354,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
             m_nCurGame = -1;
             if (replacesBoard) {
                 releaseItem(*m_games[std::size_t(index)]);
-                oldBoard = std::move(m_games[std::size_t(index)]);
-                m_games.erase(m_games.begin() + index);
+                oldBoard = m_games.Take(std::size_t(index));
             }
             int insertAt = readStart;
             if (ReadPbn(text, &insertAt, PBN_READ_SNAPSHOT) != (replacesBoard ? 1 : 0)) {

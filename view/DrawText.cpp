@@ -13,6 +13,7 @@
 #include <QtGui/QRawFont>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -77,6 +78,15 @@ bool IsSpecialSpace(char16_t ch)
 
 } // namespace
 
+namespace {
+
+// The font sets of a context gone, emptied, for the next context that puts
+// fonts aside: contexts live for one board, and making the sets anew for
+// each board measured costs more than the board's other allocations.
+std::atomic<void*> g_spareFontSets{nullptr};
+
+} // namespace
+
 CDrawText::CDrawText() = default;
 
 CDrawText::~CDrawText()
@@ -84,6 +94,11 @@ CDrawText::~CDrawText()
     ReleaseDCs();
     if (m_bOwnsBase)
         delete m_pBase;
+    if (m_pFontSets) {
+        for (CFontSet& set : *m_pFontSets)
+            set = CFontSet{};
+        delete static_cast<std::array<CFontSet, 8>*>(g_spareFontSets.exchange(m_pFontSets.release()));
+    }
 }
 
 void CDrawText::FreeFontFaceCache()
@@ -204,8 +219,11 @@ void CDrawText::StashFonts()
     }
     if (asked > static_cast<int>(sizeof(CFontSet::m_kept) / sizeof(CFontSet::m_kept[0])))
         return;
-    if (!m_pFontSets)
-        m_pFontSets = std::make_unique<std::array<CFontSet, 8>>();
+    if (!m_pFontSets) {
+        m_pFontSets.reset(static_cast<std::array<CFontSet, 8>*>(g_spareFontSets.exchange(nullptr)));
+        if (!m_pFontSets)
+            m_pFontSets = std::make_unique<std::array<CFontSet, 8>>();
+    }
     std::array<CFontSet, 8>& sets = *m_pFontSets;
     CFontSet* slot = nullptr;
     for (CFontSet& set : sets) {

@@ -802,16 +802,23 @@ private:
     };
     CFlowRecord m_flow;
     // Which board a pagination record holds at each place, every board it
-    // holds, and how far it followed the notes of changed sizes and tags:
-    // the next pagination reads again only the boards that moved or changed.
+    // holds, and how far it followed the notes of changed sizes and tags and
+    // of changes to the document's list (none followed yet: the whole list
+    // is compared): the next pagination reads again only the boards that
+    // moved or changed.
     struct CBoardTrack
     {
         std::vector<const CPBNGame*> games;
         std::unordered_set<const CPBNGame*> known;
         std::uint64_t measureEpoch = 0;
         std::uint64_t tagEpoch = 0;
+        std::uint64_t listEpoch = UINT64_MAX;
     };
     CBoardTrack m_flowTrack;
+    // The measuring context a text block was last laid out with: the next
+    // one is made anew in its place, not allocated, as every block of every
+    // board measured takes one.
+    std::unique_ptr<CDrawText> m_pSpareMeasureText;
     // The last pagination of the hand-record style: whether each board has
     // content to show there.
     struct CCellRecord

@@ -57,11 +57,11 @@ struct CSplice
 
 // The first place from "from" on, below "end", whose board in the record
 // differs from the document's; "end" when none does. The record is compared
-// with every board on each pagination (boards moved in the list leave no
-// note anywhere), so this is kept to a fraction of the work of one board
-// added: places are compared a block at a time without a branch per place,
-// which the compiler turns into vector code, in the widest vectors the
-// processor has.
+// from the first place the list noted a change at, which after too many
+// changes is the first place of all, so this is kept to a fraction of the
+// work of one board added: places are compared a block at a time without a
+// branch per place, which the compiler turns into vector code, in the
+// widest vectors the processor has.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QV_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
@@ -89,17 +89,31 @@ QV_WIDEST_VECTORS std::size_t FirstDifference(const std::vector<const CPBNGame*>
 }
 #undef QV_WIDEST_VECTORS
 
+// The first place the document's list may differ from the one a record
+// last followed: the list notes the first place each change touched, so the
+// places before the first of them since are the same; without those notes
+// (a record that followed no list yet, or too many changes since), the
+// first place.
+template <typename Track>
+std::size_t FirstChangedPlace(const Track& track, const CGameList& games)
+{
+    const std::size_t from = track.listEpoch == UINT64_MAX ? 0 : games.FirstChangedSince(track.listEpoch);
+    return std::min({from, track.games.size(), games.size()});
+}
+
 // Compares the boards a record holds with the document's: found when the
 // boards before one place and the boards after it are the ones the record
-// holds there, and only their number differs.
-CSplice FindSplice(const std::vector<const CPBNGame*>& known, const std::vector<std::unique_ptr<CPBNGame>>& games)
+// holds there, and only their number differs. The places before "from" are
+// known to hold the same boards.
+CSplice FindSplice(const std::vector<const CPBNGame*>& known, const std::vector<std::unique_ptr<CPBNGame>>& games,
+                   std::size_t from)
 {
     CSplice splice;
     const std::size_t count = games.size();
     const std::size_t had = known.size();
     if (had == count)
         return splice;
-    const std::size_t f = FirstDifference(known, games, 0, std::min(had, count));
+    const std::size_t f = FirstDifference(known, games, std::min({from, had, count}), std::min(had, count));
     const std::size_t added = count > had ? count - had : 0;
     const std::size_t removed = had > count ? had - count : 0;
     for (std::size_t i = f + removed; i < had; ++i) {
@@ -123,11 +137,15 @@ void MoveWithSplice(Values& values, std::size_t at, const CSplice& splice, const
 
 // Moves a record's boards with a splice, then puts the document's boards
 // in their places: the places whose board was not the one there before
-// are added to changed. Boards no longer held are forgotten.
+// are added to changed, comparing from "from" on. Boards no longer held are
+// forgotten. The record then follows the list's notes from its count now
+// (until it holds the list's boards, from none).
 template <typename Track>
-void FollowBoards(Track& track, const std::vector<std::unique_ptr<CPBNGame>>& games, const CSplice& splice,
+void FollowBoards(Track& track, const CGameList& list, const CSplice& splice, std::size_t from,
                   std::vector<std::size_t>& changed)
 {
+    const std::vector<std::unique_ptr<CPBNGame>>& games = list;
+    track.listEpoch = UINT64_MAX;
     if (splice.found) {
         for (std::size_t i = splice.at; i < splice.at + splice.removed; ++i)
             track.known.erase(track.games[i]);
@@ -137,15 +155,16 @@ void FollowBoards(Track& track, const std::vector<std::unique_ptr<CPBNGame>>& ga
             track.games[i] = games[i].get();
             changed.push_back(i);
         }
-        return;
+    } else {
+        const std::size_t count = games.size();
+        track.games.resize(count);
+        for (std::size_t i = FirstDifference(track.games, games, std::min(from, count), count); i < count;
+             i = FirstDifference(track.games, games, i + 1, count)) {
+            track.games[i] = games[i].get();
+            changed.push_back(i);
+        }
     }
-    const std::size_t count = games.size();
-    track.games.resize(count);
-    for (std::size_t i = FirstDifference(track.games, games, 0, count); i < count;
-         i = FirstDifference(track.games, games, i + 1, count)) {
-        track.games[i] = games[i].get();
-        changed.push_back(i);
-    }
+    track.listEpoch = list.Epoch();
 }
 
 // Adds to changed the places of the held boards whose measured sizes were
@@ -310,10 +329,11 @@ void CQuorvelView::Paginate()
         const std::vector<std::unique_ptr<CPBNGame>>& games = m_doc.m_games;
         CBoardTrack& track = m_flowTrack;
         const std::size_t known = track.games.size();
+        const std::size_t same = FirstChangedPlace(track, m_doc.m_games);
         CSplice splice;
         if (wasValid && known != count && record.heights.size() == known && record.before.size() == known + 1
             && record.places.size() == known)
-            splice = FindSplice(track.games, games);
+            splice = FindSplice(track.games, games, same);
         const bool spliced = splice.found;
         const std::size_t f = splice.at;
         if (spliced) {
@@ -325,7 +345,7 @@ void CQuorvelView::Paginate()
         }
         // What was read of each board holds only where the board still is.
         std::vector<std::size_t> changed;
-        FollowBoards(track, games, splice, changed);
+        FollowBoards(track, m_doc.m_games, splice, same, changed);
 
         // The last walk still holds when it had these settings, these boards
         // and gave the pages the list still has.
@@ -521,16 +541,17 @@ void CQuorvelView::PaginateCells(CPageList& list, int n, bool wasValid)
     // The last pagination holds when the list still has its pages.
     const bool listKept = wasValid && record.visible.size() == track.games.size()
         && list.m_pages.size() == (record.shown + kPerPage - 1) / kPerPage;
+    const std::size_t same = FirstChangedPlace(track, m_doc.m_games);
     CSplice splice;
     if (listKept)
-        splice = FindSplice(track.games, games);
+        splice = FindSplice(track.games, games, same);
     if (splice.found) {
         const auto gone = record.visible.begin() + std::ptrdiff_t(splice.at);
         record.shown -= std::size_t(std::count(gone, gone + std::ptrdiff_t(splice.removed), char(1)));
         MoveWithSplice(record.visible, splice.at, splice, char(0));
     }
     std::vector<std::size_t> changed;
-    FollowBoards(track, games, splice, changed);
+    FollowBoards(track, m_doc.m_games, splice, same, changed);
     const bool again = listKept && record.visible.size() == count;
     const bool followed = FollowNotes(m_doc, track, again, changed) && track.known.size() <= 2 * count + 64;
 
@@ -560,7 +581,9 @@ void CQuorvelView::PaginateCells(CPageList& list, int n, bool wasValid)
         list.m_pages.clear();
     }
 
-    if (first < count || list.m_pages.empty()) {
+    // Boards removed from the end leave no board to start from: the pages
+    // still list them, and are cut back from where they were.
+    if (first < count || list.m_pages.empty() || (splice.found && splice.removed > 0)) {
         // The boards before the first changed one keep their numbers and
         // cells: the pages before the last one holding any of them are full,
         // and that page is filled on from there.

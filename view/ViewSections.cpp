@@ -22,6 +22,8 @@
 #include "view/ViewTextHelpers.h"
 
 #include <algorithm>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 using namespace ViewText;
@@ -368,9 +370,33 @@ int CQuorvelView::GetTextBlockFontSlot(int fontSlot, int section)
     return std::clamp(fontSlot, 0, CFontSpec::SLOT_COUNT - 1);
 }
 
+namespace {
+
+// A measuring context done with, made anew in the same place and kept as
+// the spare: a measuring context is taken for every text block of every
+// board measured, and this spares an allocation each time.
+void MakeSpare(std::unique_ptr<CDrawText> dc, std::unique_ptr<CDrawText>& spare) noexcept
+{
+    if (!dc || typeid(*dc) != typeid(CDrawText))
+        return;
+    CDrawText* place = dc.release();
+    std::destroy_at(place);
+    try {
+        std::construct_at(place);
+    } catch (...) {
+        ::operator delete(place);
+        return;
+    }
+    spare.reset(place);
+}
+
+} // namespace
+
 std::unique_ptr<CDrawText> CQuorvelView::NewMeasureDrawText(int fontSlot, CLayoutContext* layout, int section)
 {
-    auto dc = std::make_unique<CDrawText>();
+    // The context given back by the last text block, made anew: it starts
+    // as a new one does.
+    std::unique_ptr<CDrawText> dc = m_pSpareMeasureText ? std::move(m_pSpareMeasureText) : std::make_unique<CDrawText>();
     dc->m_nRenderKind = CDrawText::RENDER_SCREEN;
     dc->SetOutputDC(CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY).release(), true);
     dc->SetPipFont(&m_doc.m_pipFont);
@@ -447,6 +473,13 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     if (page && page->GetOutputDC() && page->GetFontSpec() == &font && unchanged(*page))
         return;
     std::unique_ptr<CDrawText> measure = NewMeasureDrawText(fontSlot, &context, section);
+    // Given back for the next block, however this one ends.
+    struct CGiveBack
+    {
+        std::unique_ptr<CDrawText>& dc;
+        std::unique_ptr<CDrawText>& spare;
+        ~CGiveBack() { MakeSpare(std::move(dc), spare); }
+    } giveBack{measure, m_pSpareMeasureText};
     if (unchanged(*measure))
         return;
 

@@ -19,6 +19,8 @@
 #include <QtCore/QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray Boards(std::initializer_list<int> numbers)
@@ -192,6 +194,51 @@ TEST_F(ClipboardDocTest, UndoStepsNameItemsByNumber)
     // Saved files never name items.
     std::vector<CGameData> data;
     EXPECT_FALSE(m_doc.GetNewPbnText(data).contains(u"ServerItem"));
+}
+
+// A document's update reaches the items bound to its own boards, and only
+// those: an item whose board was deleted waits unbound until an undo binds
+// it again, and another document's items are that document's.
+TEST_F(ClipboardDocTest, UpdatesReachTheItemsBoundToTheDocumentsBoards)
+{
+    Load(m_doc, {1, 2, 3});
+    CQuorvelDoc other;
+    Load(other, {7, 8});
+    // No item anywhere yet: an update has nothing to tell, and tells nothing.
+    m_doc.UpdateAllItems();
+    CServerItem* first = m_doc.GetServerItem(*m_doc.GetGame(0), true);
+    CServerItem* deleted = m_doc.GetServerItem(*m_doc.GetGame(2), true);
+    CServerItem* others = other.GetServerItem(*other.GetGame(1), true);
+    ASSERT_TRUE(first && deleted && others);
+    m_doc.SetCurrentBoard(2, SCB_SELECT);
+    m_doc.DeleteBoard(QStringLiteral("Board Delete"));
+    ASSERT_EQ(deleted->GetGame(), nullptr);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> step;
+        int first, deleted, others;
+    } steps[] = {
+        {"this document's update", [&] { m_doc.UpdateAllItems(); }, 1, 0, 0},
+        {"the other document's update", [&] { other.UpdateAllItems(); }, 1, 0, 1},
+        {"undo binds the deleted board's item again", [&] { m_doc.OnEditUndo(); m_doc.UpdateAllItems(); }, 2, 1, 1},
+        {"the other document's board deleted",
+         [&] {
+             other.SetCurrentBoard(1, SCB_SELECT);
+             other.DeleteBoard(QStringLiteral("Board Delete"));
+             other.UpdateAllItems();
+             m_doc.UpdateAllItems();
+         },
+         3, 2, 1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        EXPECT_EQ(first->GetUpdateCount(), s.first);
+        EXPECT_EQ(deleted->GetUpdateCount(), s.deleted);
+        EXPECT_EQ(others->GetUpdateCount(), s.others);
+    }
 }
 
 } // namespace

@@ -273,7 +273,7 @@ TEST_F(TagInheritanceTest, KeptValuesSurviveAnyOrderAndASave)
         if (round % 3 == 2) {
             m_doc.m_games.erase(m_doc.m_games.begin() + round % count);
         } else {
-            std::shuffle(m_doc.m_games.begin(), m_doc.m_games.end(), random);
+            m_doc.m_games.Change([&](auto& games) { std::shuffle(games.begin(), games.end(), random); });
         }
         inherited.Keep(m_doc.m_games);
 
@@ -357,8 +357,7 @@ TEST_F(TagInheritanceTest, ValueInForceFollowsChangesAfterItWasAsked)
         // Freed only once the empty board stands in its place.
         {"the carrying board replaced by an empty one",
          [](CQuorvelDoc& doc, int) {
-             std::unique_ptr<CPBNGame> removed = std::move(doc.m_games[4]);
-             doc.m_games.erase(doc.m_games.begin() + 4);
+             std::unique_ptr<CPBNGame> removed = doc.m_games.Take(4);
              int at = 4;
              doc.NewGame(&at);
          }},
@@ -463,8 +462,7 @@ TEST_F(TagInheritanceTest, KeptValuesInForceMatchAFreshWalkThroughChanges)
             // that the new board cannot reuse its memory.
             what = "replaced by an empty board";
             if (n > 1) {
-                std::unique_ptr<CPBNGame> removed = std::move(m_doc.m_games[std::size_t(at)]);
-                m_doc.m_games.erase(m_doc.m_games.begin() + at);
+                std::unique_ptr<CPBNGame> removed = m_doc.m_games.Take(std::size_t(at));
                 int where = at;
                 m_doc.NewGame(&where);
                 removed.reset();

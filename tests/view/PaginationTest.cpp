@@ -297,9 +297,10 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
         {"board without room inserted", {9, 60}, [&] { insert(30, 0); }},
         {"two boards inserted together", {9, 11, 60}, [&] { insert(20, 900); insert(21, 1600); }},
         {"boards removed in a row", {1, 4, 9, 60}, [&] { doc.RemoveGameAt(15); doc.RemoveGameAt(15); }},
-        {"last board removed", {2, 9, 60}, [&] { doc.RemoveGameAt(46); }},
+        {"last board removed", {2, 9, 18, 60}, [&] { doc.RemoveGameAt(46); }},
+        {"last two boards removed", {18}, [&] { doc.RemoveGameAt(46); doc.RemoveGameAt(45); }},
         {"board moved", {9, 60}, [&] {
-             std::rotate(doc.m_games.begin() + 5, doc.m_games.begin() + 6, doc.m_games.begin() + 31);
+             doc.m_games.Change([](auto& games) { std::rotate(games.begin() + 5, games.begin() + 6, games.begin() + 31); });
          }},
         {"boards inserted and removed apart", {9, 60}, [&] { insert(3, 1200); doc.RemoveGameAt(40); }},
         {"gutters shown", {9, 60}, [&] { doc.m_dwOptions ^= QVO_GUTTERH; }},
@@ -347,6 +348,10 @@ TEST_F(PaginationTest, PaginatingAgainAfterAChangeMatchesAFirstPagination)
 // first pagination by another view, and every board is found on its page.
 // Edits go through what the program does: a new measured size, a dropped
 // one, a deal taken away or given, a diagram hidden with its size dropped.
+// The list notes where each change touched it: boards are also moved in
+// place (noted as a change of the whole list), changed more times between
+// two paginations than the list remembers, and changed while the view
+// paginated another style, whose record then follows changes of its own.
 TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
 {
     const QString deal = QStringLiteral("N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765");
@@ -389,7 +394,7 @@ TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
         };
         for (int step = 0; step < 120; ++step) {
             const int n = doc.GetGameCount();
-            const int kind = pick(11);
+            const int kind = pick(13);
             SCOPED_TRACE(testing::Message() << "step " << step << ", change " << kind);
             switch (kind) {
             case 0:
@@ -419,8 +424,29 @@ TEST_F(PaginationTest, PagesFollowedThroughManyChangesMatchAFirstPagination)
                 doc.GetGame(pick(n))->SetTagValue(TAG_DEAL, deal, true);
                 break;
             case 9:
-                std::swap(doc.m_games[std::size_t(pick(n))], doc.m_games[std::size_t(pick(n))]);
+                doc.m_games.Change([&](auto& games) { std::swap(games[std::size_t(pick(n))], games[std::size_t(pick(n))]); });
                 break;
+            case 11:
+                // More changes than the list remembers, then one pagination.
+                for (std::uint64_t more = 0; more <= CGameList::kJournal; ++more) {
+                    if (pick(2) == 0 && doc.GetGameCount() > 1)
+                        doc.RemoveGameAt(pick(doc.GetGameCount()));
+                    else
+                        add(pick(doc.GetGameCount() + 1));
+                }
+                break;
+            case 12: {
+                // Another style paginated between changes: its record
+                // follows the list from there, this style's from before.
+                doc.m_nLayoutKind = c.style == 18 ? 9 : 18;
+                followed.Paginate();
+                add(pick(n + 1));
+                followed.Paginate();
+                if (n > 2)
+                    doc.RemoveGameAt(pick(n));
+                doc.m_nLayoutKind = c.style;
+                break;
+            }
             case 10:
                 // A run of boards appended, each paginated as it comes.
                 for (int more = 1 + pick(6); more > 0; --more) {
