@@ -12,6 +12,7 @@
 #include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
+#include "model/PlayState.h"
 #include "model/ReadArena.h"
 #include "model/TextHelpers.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -126,6 +128,38 @@ QString SharedValue(const QString& text)
     return common >= 0 ? CommonTokenText(common) : text;
 }
 
+// The common-text indices of the calls and cards a LIN file is made of,
+// found once: every call and card is appended with its index.
+struct CLinCommons
+{
+    int cards[4][14];   // by suit, then rank; index 13 is "-", the small card
+    int bids[7][5];     // by level, then strain C, D, H, S, NT
+    int pass, dbl, rdbl, plus;
+};
+
+const CLinCommons& LinCommons()
+{
+    static const CLinCommons commons = [] {
+        CLinCommons made {};
+        for (int suit = 0; suit < 4; ++suit)
+            for (int rank = 0; rank < 14; ++rank) {
+                const char16_t card[2] = {char16_t(kSuitLetters[suit]), rank < 13 ? char16_t(kRankLetters[rank]) : u'-'};
+                made.cards[suit][rank] = CommonTokenIndex(QStringView(card, 2));
+            }
+        for (int level = 0; level < 7; ++level)
+            for (int strain = 0; strain < 5; ++strain) {
+                const char16_t bid[3] = {char16_t(u'1' + level), u"CDHSN"[strain], u'T'};
+                made.bids[level][strain] = CommonTokenIndex(QStringView(bid, strain == 4 ? 3 : 2));
+            }
+        made.pass = CommonTokenIndex(u"Pass");
+        made.dbl = CommonTokenIndex(u"X");
+        made.rdbl = CommonTokenIndex(u"XX");
+        made.plus = CommonTokenIndex(u"+");
+        return made;
+    }();
+    return commons;
+}
+
 // LIN gives the hands South, West, North, East; dealer digits 1 to 4 name
 // the same seats.
 constexpr int kLinSeats[4] = {2, 3, 0, 1};
@@ -170,15 +204,15 @@ private:
         m_lex.GetToken(true);
         return m_lex.Token();
     }
-    // Appends a call or card to a section, a common text by its index. The
+    // Appends a call or card to a section, with its common-text index. The
     // section's record is looked up once a board: a record never moves.
-    void AddToken(int tag, QStringView text)
+    void AddToken(int tag, QStringView text, int common)
     {
         CPBNTag*& record = m_sectionRecords[tag == TAG_PLAY ? 1 : 0];
         if (!record)
             record = Game().GetTagRecord(tag);
         if (record)
-            Game().AppendToken(*record, text, CommonTokenIndex(text));
+            Game().AppendToken(*record, text, common);
     }
     qsizetype LineStartOf(qsizetype pos);
     qsizetype SkipBlanks(qsizetype lineStart);
@@ -437,7 +471,9 @@ void CLinReader::FinishBoard()
     game.AuctionEndsInPasses();
     game.DeriveContract();
     const int tricks = PlaceTricks();
-    game.DeriveResultAndScore(tricks);
+    // The play is replayed from the hands read, unless a Deal setting
+    // replaced them.
+    DeriveResultAndScore(game, tricks, m_bHandsKnown ? &m_hands : nullptr);
     SetPlayers();
     m_doc.ParseGameFlags(game, PBN_READ_FILE);
     game.m_nSourceOffset = static_cast<int>(std::min<qsizetype>(m_nBoardStart, INT_MAX));
@@ -729,9 +765,12 @@ void CLinReader::ReadDeal(qsizetype lineStart)
         for (int s = 0; s < 4; ++s) {
             if (s > 0)
                 deal[length++] = u'.';
-            for (int r = 12; r >= 0; --r)     // ace down to two
-                if (held.HasCard(s, r))
-                    deal[length++] = char16_t(kRankLetters[r]);
+            // The ranks held, ace down to two, straight from the suit's bits.
+            for (unsigned bits = held.m_suits[s]; bits != 0;) {
+                const int r = std::bit_width(bits) - 1;
+                deal[length++] = char16_t(kRankLetters[r]);
+                bits &= ~(1u << r);
+            }
         }
     }
     game.HoldTagValue(TAG_DEAL, QStringView(deal.data(), qsizetype(length)), nullptr);
@@ -793,12 +832,14 @@ void CLinReader::ReadCalls(QStringView value)
         m_nAuctionSeat = m_nDealer;
     }
 
+    const CLinCommons& commons = LinCommons();
     int level = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t ch = AsciiUpper(value[i]);
         // A bid is made in place: a level digit and its strain.
         char16_t bid[3] = {};
         QStringView call;
+        int common = -1;
         switch (ch) {
         case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7':
             level = ch - u'0';
@@ -815,22 +856,27 @@ void CLinReader::ReadCalls(QStringView value)
             bid[1] = ch;
             bid[2] = u'T';
             call = QStringView(bid, ch == u'N' ? 3 : 2);
+            common = commons.bids[level - 1][ch == u'C' ? 0 : ch == u'H' ? 2 : ch == u'S' ? 3 : 4];
             break;
         case u'D':
             bid[0] = char16_t(u'0' + level);
             bid[1] = u'D';
             call = level == 0 ? QStringView(u"X") : QStringView(bid, 2);
+            common = level == 0 ? commons.dbl : commons.bids[level - 1][1];
             break;
         case u'P':
             call = u"Pass";
+            common = commons.pass;
             break;
         case u'R':
             call = u"XX";
+            common = commons.rdbl;
             break;
         case u'?':
         case u'!':
             if (ch == u'?' && i + 1 == value.size()) {
                 call = u"+";
+                common = commons.plus;
                 break;
             }
             {
@@ -846,7 +892,7 @@ void CLinReader::ReadCalls(QStringView value)
             Error();
             continue;
         }
-        AddToken(TAG_AUCTION, call);
+        AddToken(TAG_AUCTION, call, common);
         level = 0;
     }
 }
@@ -880,10 +926,11 @@ void CLinReader::ReadCards(QStringView value)
         }
     }
 
+    const CLinCommons& commons = LinCommons();
     for (qsizetype i = 0; i < value.size();) {
         const char16_t ch = AsciiUpper(value[i]);
         if (ch == u'?') {
-            AddToken(TAG_PLAY, u"+");
+            AddToken(TAG_PLAY, u"+", commons.plus);
             ++i;
             continue;
         }
@@ -901,7 +948,7 @@ void CLinReader::ReadCards(QStringView value)
         } else {
             ++i;
         }
-        AddToken(TAG_PLAY, QStringView(card, 2));
+        AddToken(TAG_PLAY, QStringView(card, 2), commons.cards[suit][rank >= 0 ? rank : 13]);
     }
 }
 
