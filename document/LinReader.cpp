@@ -201,9 +201,20 @@ private:
     // lasts until the next field is read.
     QStringView ReadValue()
     {
+        QStringView field;
+        qsizetype start = 0;
+        if (ReadPlainField(true, field, start))
+            return field;
+        return ReadLexValue();
+    }
+    // The same, always by the lexer: for values read with more delimiters
+    // than the bar, whose last delimiter the caller asks for.
+    QStringView ReadLexValue()
+    {
         m_lex.GetToken(true);
         return m_lex.Token();
     }
+    bool ReadPlainField(bool value, QStringView& field, qsizetype& start);
     // Appends a call or card to a section, with its common-text index. The
     // section's record is looked up once a board: a record never moves.
     void AddToken(int tag, QStringView text, int common)
@@ -321,17 +332,23 @@ void CLinReader::Read()
         // Every key is read with its value from text held whole.
         while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position()))
             continue;
-        if (m_lex.GetToken(false) == CLex::kindEnd)
-            break;
-        const int key = FindLinKey(m_lex.Token());
-        const qsizetype lineStart = LineStartOf(m_nBase + m_lex.TokenStart());
+        QStringView keyText;
+        qsizetype keyStart = 0;
+        if (!ReadPlainField(false, keyText, keyStart)) {
+            if (m_lex.GetToken(false) == CLex::kindEnd)
+                break;
+            keyText = m_lex.Token();
+            keyStart = m_lex.TokenStart();
+        }
+        const int key = FindLinKey(keyText);
+        const qsizetype lineStart = LineStartOf(m_nBase + keyStart);
         if (key == LIN_KEY_NONE) {
             // The board heading "ah" is read for the number it may give a
             // board; it makes no board of its own.
-            if (m_pGame && m_lex.Token() == u"ah")
+            if (m_pGame && keyText == u"ah")
                 ReadHeading(lineStart);
             else
-                m_lex.GetToken(true);
+                ReadValue();
             continue;
         }
         if (!m_pGame)
@@ -340,6 +357,34 @@ void CLinReader::Read()
     }
     if (m_pGame)
         FinishBoard();
+}
+
+// Nearly every field is plain: it starts with a printable ASCII character
+// and a single bar ends it on its line. Such a field is read here in place,
+// as the lexer would read it, and the lexer goes on after its bar. Any other
+// field (leading blanks, a line end or a doubled bar in a value, the end of
+// the text) is left to the lexer: false.
+bool CLinReader::ReadPlainField(bool value, QStringView& field, qsizetype& start)
+{
+    const qsizetype pos = m_lex.Position();
+    const char16_t* const text = m_text.utf16();
+    const qsizetype size = m_text.size();
+    if (pos >= size || text[pos] <= u' ' || text[pos] >= 0x7F)
+        return false;
+    for (qsizetype end = pos; end < size; ++end) {
+        const char16_t ch = text[end];
+        if (ch == u'|') {
+            if (value && end + 1 < size && text[end + 1] == u'|')
+                return false;
+            field = QStringView(text + pos, end - pos);
+            start = pos;
+            m_lex.SetPosition(end + 1);
+            return true;
+        }
+        if (ch == u'\r' || ch == u'\n')
+            return false;
+    }
+    return false;
 }
 
 // The start of the line that holds pos; both count from the start of the
@@ -642,9 +687,9 @@ void CLinReader::ReadBoardId(QStringView value)
 void CLinReader::ReadDescription()
 {
     m_lex.AddDelimiter(QLatin1Char(':'));
-    Game().SetTagValue(TAG_DESCRIPTION, StoredValue(ReadValue()), true);
+    Game().SetTagValue(TAG_DESCRIPTION, StoredValue(ReadLexValue()), true);
     if (m_lex.LastDelimiter() == u':')
-        Game().SetTagValue(TAG_ANNOTATOR, StoredValue(ReadValue()), true);
+        Game().SetTagValue(TAG_ANNOTATOR, StoredValue(ReadLexValue()), true);
     m_lex.RemoveDelimiterAndResync(QLatin1Char(':'));
 }
 
@@ -656,7 +701,7 @@ void CLinReader::ReadNames(qsizetype lineStart)
     for (QString& name : m_names) {
         // The same players sit at board after board: an unchanged name
         // keeps the text the boards before share.
-        const QStringView read = ReadValue();
+        const QStringView read = ReadLexValue();
         if (read != name || !IsPlainValue(read)) {
             QString value = StoredValue(read);
             if (value != name)
