@@ -295,6 +295,17 @@ private:
     std::array<CPBNTag*, 2> m_sectionRecords {};
     // The dealer the current board's Auction tag was last set to, -1 before.
     int m_nAuctionSeat = -1;
+    // What the parse of the auction at the board's first card gave, and the
+    // calls and first seat it read. An auction that had ended then gives
+    // the same at the board's end while these stay as they were (closing
+    // passes collapsed meanwhile end it the same way): it is not parsed
+    // again.
+    bool m_bAuctionParsed = false;
+    QString m_strParsedContract;
+    QString m_strParsedDeclarer;
+    QString m_strParsedAuctionTag;
+    QString m_strParsedDealer;
+    int m_nParsedCalls = 0;
     // Reused board after board: where each place of the Play section takes
     // its card from.
     std::vector<std::size_t> m_trickOrder;
@@ -475,6 +486,7 @@ void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
     m_bHandsKnown = false;
     m_sectionRecords = {};
     m_nAuctionSeat = -1;
+    m_bAuctionParsed = false;
     m_nCommentaryTag = TAG_NONE;
     m_bOpenedByQx = false;
     m_bNamesTaken = false;
@@ -513,8 +525,18 @@ void CLinReader::FinishBoard()
     CPBNGame& game = Game();
     if (game.GetTagValue(TAG_BOARD).isEmpty() && m_nHeadingNumber > 0)
         game.SetTagValue(TAG_BOARD, SharedValue(QString::number(m_nHeadingNumber)), true);
+    const bool parsed = m_bAuctionParsed && game.GetTokenCount(TAG_AUCTION) == m_nParsedCalls
+        && game.GetTagValue(TAG_AUCTION) == m_strParsedAuctionTag && game.GetTagValue(TAG_DEALER) == m_strParsedDealer;
     game.AuctionEndsInPasses();
-    game.DeriveContract();
+    if (parsed) {
+        // As DeriveContract stores the parse's result.
+        game.m_strDerivedContract = m_strParsedContract;
+        game.m_nDerivedDeclarer = static_cast<std::int8_t>(
+            m_strParsedDeclarer.isEmpty() ? -1 : SeatIndexFromChar(m_strParsedDeclarer[0]));
+        game.m_nContractStrain = -1;
+    } else {
+        game.DeriveContract();
+    }
     const int tricks = PlaceTricks();
     // The play is replayed from the hands read, unless a Deal setting
     // replaced them.
@@ -960,6 +982,16 @@ void CLinReader::ReadCards(QStringView value)
         QString contract;
         QString declarer;
         CAuctionCheck(&game).ParseAuction(contract, declarer);
+        // An auction that has ended gives a contract; one that goes on may
+        // still change.
+        m_bAuctionParsed = !contract.isEmpty();
+        if (m_bAuctionParsed) {
+            m_strParsedContract = contract;
+            m_strParsedDeclarer = declarer;
+            m_strParsedAuctionTag = game.GetTagValue(TAG_AUCTION);
+            m_strParsedDealer = game.GetTagValue(TAG_DEALER);
+            m_nParsedCalls = game.GetTokenCount(TAG_AUCTION);
+        }
         // A contract set by a text key is kept when the auction gives none.
         if (!contract.isEmpty())
             game.SetTagValue(TAG_CONTRACT, contract, true);
