@@ -12,6 +12,7 @@
 #include "model/FileCharset.h"
 #include "model/Lex.h"
 #include "model/PBNGame.h"
+#include "model/PlayState.h"
 #include "model/ReadArena.h"
 #include "model/TextHelpers.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -126,6 +128,38 @@ QString SharedValue(const QString& text)
     return common >= 0 ? CommonTokenText(common) : text;
 }
 
+// The common-text indices of the calls and cards a LIN file is made of,
+// found once: every call and card is appended with its index.
+struct CLinCommons
+{
+    int cards[4][14];   // by suit, then rank; index 13 is "-", the small card
+    int bids[7][5];     // by level, then strain C, D, H, S, NT
+    int pass, dbl, rdbl, plus;
+};
+
+const CLinCommons& LinCommons()
+{
+    static const CLinCommons commons = [] {
+        CLinCommons made {};
+        for (int suit = 0; suit < 4; ++suit)
+            for (int rank = 0; rank < 14; ++rank) {
+                const char16_t card[2] = {char16_t(kSuitLetters[suit]), rank < 13 ? char16_t(kRankLetters[rank]) : u'-'};
+                made.cards[suit][rank] = CommonTokenIndex(QStringView(card, 2));
+            }
+        for (int level = 0; level < 7; ++level)
+            for (int strain = 0; strain < 5; ++strain) {
+                const char16_t bid[3] = {char16_t(u'1' + level), u"CDHSN"[strain], u'T'};
+                made.bids[level][strain] = CommonTokenIndex(QStringView(bid, strain == 4 ? 3 : 2));
+            }
+        made.pass = CommonTokenIndex(u"Pass");
+        made.dbl = CommonTokenIndex(u"X");
+        made.rdbl = CommonTokenIndex(u"XX");
+        made.plus = CommonTokenIndex(u"+");
+        return made;
+    }();
+    return commons;
+}
+
 // LIN gives the hands South, West, North, East; dealer digits 1 to 4 name
 // the same seats.
 constexpr int kLinSeats[4] = {2, 3, 0, 1};
@@ -167,18 +201,29 @@ private:
     // lasts until the next field is read.
     QStringView ReadValue()
     {
+        QStringView field;
+        qsizetype start = 0;
+        if (ReadPlainField(true, field, start))
+            return field;
+        return ReadLexValue();
+    }
+    // The same, always by the lexer: for values read with more delimiters
+    // than the bar, whose last delimiter the caller asks for.
+    QStringView ReadLexValue()
+    {
         m_lex.GetToken(true);
         return m_lex.Token();
     }
-    // Appends a call or card to a section, a common text by its index. The
+    bool ReadPlainField(bool value, QStringView& field, qsizetype& start);
+    // Appends a call or card to a section, with its common-text index. The
     // section's record is looked up once a board: a record never moves.
-    void AddToken(int tag, QStringView text)
+    void AddToken(int tag, QStringView text, int common)
     {
         CPBNTag*& record = m_sectionRecords[tag == TAG_PLAY ? 1 : 0];
         if (!record)
             record = Game().GetTagRecord(tag);
         if (record)
-            Game().AppendToken(*record, text, CommonTokenIndex(text));
+            Game().AppendToken(*record, text, common);
     }
     qsizetype LineStartOf(qsizetype pos);
     qsizetype SkipBlanks(qsizetype lineStart);
@@ -250,6 +295,17 @@ private:
     std::array<CPBNTag*, 2> m_sectionRecords {};
     // The dealer the current board's Auction tag was last set to, -1 before.
     int m_nAuctionSeat = -1;
+    // What the parse of the auction at the board's first card gave, and the
+    // calls and first seat it read. An auction that had ended then gives
+    // the same at the board's end while these stay as they were (closing
+    // passes collapsed meanwhile end it the same way): it is not parsed
+    // again.
+    bool m_bAuctionParsed = false;
+    QString m_strParsedContract;
+    QString m_strParsedDeclarer;
+    QString m_strParsedAuctionTag;
+    QString m_strParsedDealer;
+    int m_nParsedCalls = 0;
     // Reused board after board: where each place of the Play section takes
     // its card from.
     std::vector<std::size_t> m_trickOrder;
@@ -287,17 +343,23 @@ void CLinReader::Read()
         // Every key is read with its value from text held whole.
         while (!HoldsField(m_lex.Position()) && NextPiece(m_lex.Position()))
             continue;
-        if (m_lex.GetToken(false) == CLex::kindEnd)
-            break;
-        const int key = FindLinKey(m_lex.Token());
-        const qsizetype lineStart = LineStartOf(m_nBase + m_lex.TokenStart());
+        QStringView keyText;
+        qsizetype keyStart = 0;
+        if (!ReadPlainField(false, keyText, keyStart)) {
+            if (m_lex.GetToken(false) == CLex::kindEnd)
+                break;
+            keyText = m_lex.Token();
+            keyStart = m_lex.TokenStart();
+        }
+        const int key = FindLinKey(keyText);
+        const qsizetype lineStart = LineStartOf(m_nBase + keyStart);
         if (key == LIN_KEY_NONE) {
             // The board heading "ah" is read for the number it may give a
             // board; it makes no board of its own.
-            if (m_pGame && m_lex.Token() == u"ah")
+            if (m_pGame && keyText == u"ah")
                 ReadHeading(lineStart);
             else
-                m_lex.GetToken(true);
+                ReadValue();
             continue;
         }
         if (!m_pGame)
@@ -306,6 +368,34 @@ void CLinReader::Read()
     }
     if (m_pGame)
         FinishBoard();
+}
+
+// Nearly every field is plain: it starts with a printable ASCII character
+// and a single bar ends it on its line. Such a field is read here in place,
+// as the lexer would read it, and the lexer goes on after its bar. Any other
+// field (leading blanks, a line end or a doubled bar in a value, the end of
+// the text) is left to the lexer: false.
+bool CLinReader::ReadPlainField(bool value, QStringView& field, qsizetype& start)
+{
+    const qsizetype pos = m_lex.Position();
+    const char16_t* const text = m_text.utf16();
+    const qsizetype size = m_text.size();
+    if (pos >= size || text[pos] <= u' ' || text[pos] >= 0x7F)
+        return false;
+    for (qsizetype end = pos; end < size; ++end) {
+        const char16_t ch = text[end];
+        if (ch == u'|') {
+            if (value && end + 1 < size && text[end + 1] == u'|')
+                return false;
+            field = QStringView(text + pos, end - pos);
+            start = pos;
+            m_lex.SetPosition(end + 1);
+            return true;
+        }
+        if (ch == u'\r' || ch == u'\n')
+            return false;
+    }
+    return false;
 }
 
 // The start of the line that holds pos; both count from the start of the
@@ -396,6 +486,7 @@ void CLinReader::NewBoard(qsizetype lineStart, bool fresh)
     m_bHandsKnown = false;
     m_sectionRecords = {};
     m_nAuctionSeat = -1;
+    m_bAuctionParsed = false;
     m_nCommentaryTag = TAG_NONE;
     m_bOpenedByQx = false;
     m_bNamesTaken = false;
@@ -434,10 +525,22 @@ void CLinReader::FinishBoard()
     CPBNGame& game = Game();
     if (game.GetTagValue(TAG_BOARD).isEmpty() && m_nHeadingNumber > 0)
         game.SetTagValue(TAG_BOARD, SharedValue(QString::number(m_nHeadingNumber)), true);
+    const bool parsed = m_bAuctionParsed && game.GetTokenCount(TAG_AUCTION) == m_nParsedCalls
+        && game.GetTagValue(TAG_AUCTION) == m_strParsedAuctionTag && game.GetTagValue(TAG_DEALER) == m_strParsedDealer;
     game.AuctionEndsInPasses();
-    game.DeriveContract();
+    if (parsed) {
+        // As DeriveContract stores the parse's result.
+        game.m_strDerivedContract = m_strParsedContract;
+        game.m_nDerivedDeclarer = static_cast<std::int8_t>(
+            m_strParsedDeclarer.isEmpty() ? -1 : SeatIndexFromChar(m_strParsedDeclarer[0]));
+        game.m_nContractStrain = -1;
+    } else {
+        game.DeriveContract();
+    }
     const int tricks = PlaceTricks();
-    game.DeriveResultAndScore(tricks);
+    // The play is replayed from the hands read, unless a Deal setting
+    // replaced them.
+    DeriveResultAndScore(game, tricks, m_bHandsKnown ? &m_hands : nullptr);
     SetPlayers();
     m_doc.ParseGameFlags(game, PBN_READ_FILE);
     game.m_nSourceOffset = static_cast<int>(std::min<qsizetype>(m_nBoardStart, INT_MAX));
@@ -606,9 +709,9 @@ void CLinReader::ReadBoardId(QStringView value)
 void CLinReader::ReadDescription()
 {
     m_lex.AddDelimiter(QLatin1Char(':'));
-    Game().SetTagValue(TAG_DESCRIPTION, StoredValue(ReadValue()), true);
+    Game().SetTagValue(TAG_DESCRIPTION, StoredValue(ReadLexValue()), true);
     if (m_lex.LastDelimiter() == u':')
-        Game().SetTagValue(TAG_ANNOTATOR, StoredValue(ReadValue()), true);
+        Game().SetTagValue(TAG_ANNOTATOR, StoredValue(ReadLexValue()), true);
     m_lex.RemoveDelimiterAndResync(QLatin1Char(':'));
 }
 
@@ -620,7 +723,7 @@ void CLinReader::ReadNames(qsizetype lineStart)
     for (QString& name : m_names) {
         // The same players sit at board after board: an unchanged name
         // keeps the text the boards before share.
-        const QStringView read = ReadValue();
+        const QStringView read = ReadLexValue();
         if (read != name || !IsPlainValue(read)) {
             QString value = StoredValue(read);
             if (value != name)
@@ -729,9 +832,12 @@ void CLinReader::ReadDeal(qsizetype lineStart)
         for (int s = 0; s < 4; ++s) {
             if (s > 0)
                 deal[length++] = u'.';
-            for (int r = 12; r >= 0; --r)     // ace down to two
-                if (held.HasCard(s, r))
-                    deal[length++] = char16_t(kRankLetters[r]);
+            // The ranks held, ace down to two, straight from the suit's bits.
+            for (unsigned bits = held.m_suits[s]; bits != 0;) {
+                const int r = std::bit_width(bits) - 1;
+                deal[length++] = char16_t(kRankLetters[r]);
+                bits &= ~(1u << r);
+            }
         }
     }
     game.HoldTagValue(TAG_DEAL, QStringView(deal.data(), qsizetype(length)), nullptr);
@@ -793,12 +899,14 @@ void CLinReader::ReadCalls(QStringView value)
         m_nAuctionSeat = m_nDealer;
     }
 
+    const CLinCommons& commons = LinCommons();
     int level = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t ch = AsciiUpper(value[i]);
         // A bid is made in place: a level digit and its strain.
         char16_t bid[3] = {};
         QStringView call;
+        int common = -1;
         switch (ch) {
         case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7':
             level = ch - u'0';
@@ -815,22 +923,27 @@ void CLinReader::ReadCalls(QStringView value)
             bid[1] = ch;
             bid[2] = u'T';
             call = QStringView(bid, ch == u'N' ? 3 : 2);
+            common = commons.bids[level - 1][ch == u'C' ? 0 : ch == u'H' ? 2 : ch == u'S' ? 3 : 4];
             break;
         case u'D':
             bid[0] = char16_t(u'0' + level);
             bid[1] = u'D';
             call = level == 0 ? QStringView(u"X") : QStringView(bid, 2);
+            common = level == 0 ? commons.dbl : commons.bids[level - 1][1];
             break;
         case u'P':
             call = u"Pass";
+            common = commons.pass;
             break;
         case u'R':
             call = u"XX";
+            common = commons.rdbl;
             break;
         case u'?':
         case u'!':
             if (ch == u'?' && i + 1 == value.size()) {
                 call = u"+";
+                common = commons.plus;
                 break;
             }
             {
@@ -846,7 +959,7 @@ void CLinReader::ReadCalls(QStringView value)
             Error();
             continue;
         }
-        AddToken(TAG_AUCTION, call);
+        AddToken(TAG_AUCTION, call, common);
         level = 0;
     }
 }
@@ -869,6 +982,16 @@ void CLinReader::ReadCards(QStringView value)
         QString contract;
         QString declarer;
         CAuctionCheck(&game).ParseAuction(contract, declarer);
+        // An auction that has ended gives a contract; one that goes on may
+        // still change.
+        m_bAuctionParsed = !contract.isEmpty();
+        if (m_bAuctionParsed) {
+            m_strParsedContract = contract;
+            m_strParsedDeclarer = declarer;
+            m_strParsedAuctionTag = game.GetTagValue(TAG_AUCTION);
+            m_strParsedDealer = game.GetTagValue(TAG_DEALER);
+            m_nParsedCalls = game.GetTokenCount(TAG_AUCTION);
+        }
         // A contract set by a text key is kept when the auction gives none.
         if (!contract.isEmpty())
             game.SetTagValue(TAG_CONTRACT, contract, true);
@@ -880,10 +1003,11 @@ void CLinReader::ReadCards(QStringView value)
         }
     }
 
+    const CLinCommons& commons = LinCommons();
     for (qsizetype i = 0; i < value.size();) {
         const char16_t ch = AsciiUpper(value[i]);
         if (ch == u'?') {
-            AddToken(TAG_PLAY, u"+");
+            AddToken(TAG_PLAY, u"+", commons.plus);
             ++i;
             continue;
         }
@@ -901,7 +1025,7 @@ void CLinReader::ReadCards(QStringView value)
         } else {
             ++i;
         }
-        AddToken(TAG_PLAY, QStringView(card, 2));
+        AddToken(TAG_PLAY, QStringView(card, 2), commons.cards[suit][rank >= 0 ? rank : 13]);
     }
 }
 

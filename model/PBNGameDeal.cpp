@@ -11,6 +11,7 @@
 #include "model/PlayState.h"
 
 #include <climits>
+#include <string_view>
 #include <utility>
 
 bool IsEmptyDealText(QStringView text)
@@ -110,17 +111,24 @@ bool CPBNGame::IsVulnerable(int side) const
     if (side < 0 || side > 1)
         return false;
     // Files pad the value with blanks and write "N-S" and "E-W"; the stored
-    // value stays as read.
-    QString value = GetTagValue(TAG_VULNERABLE).trimmed().toLower();
-    if (value == QLatin1String("n-s"))
-        value = QStringLiteral("ns");
-    else if (value == QLatin1String("e-w"))
-        value = QStringLiteral("ew");
-    if (value == QLatin1String("all") || value == QLatin1String("both"))
+    // value stays as read. It is read where it is held, its letters in
+    // either case: every score asks, and no string is made for that.
+    const CPBNTag* tag = std::as_const(*this).GetTagRecord(TAG_VULNERABLE);
+    const QStringView value = tag ? tag->m_strValue.View().trimmed() : QStringView();
+    const auto is = [value](std::u16string_view lower) {
+        // Only ASCII letters stand for the words' letters: no other
+        // character lower-cases to one of them.
+        return value.size() == qsizetype(lower.size())
+            && std::equal(value.begin(), value.end(), lower.begin(), [](QChar ch, char16_t want) {
+                   const char16_t c = ch.unicode();
+                   return (c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c) == want;
+               });
+    };
+    if (is(u"all") || is(u"both"))
         return true;
-    if (value == QLatin1String("ns"))
+    if (is(u"ns") || is(u"n-s"))
         return side == 0;
-    if (value == QLatin1String("ew"))
+    if (is(u"ew") || is(u"e-w"))
         return side == 1;
     return false;
 }

@@ -359,35 +359,55 @@ QString CPBNGame::GetDeclarerText()
 
 void CPBNGame::DeriveResultAndScore(int tricksPlaced)
 {
-    const bool resultEmpty = GetTagValue(TAG_RESULT).isEmpty();
-    if (!(resultEmpty ? tricksPlaced >= 13 : GetTagValue(TAG_SCORE).isEmpty()))
+    ::DeriveResultAndScore(*this, tricksPlaced, nullptr);
+}
+
+void DeriveResultAndScore(CPBNGame& board, int tricksPlaced, const CCards (*dealt)[4])
+{
+    const bool resultEmpty = board.GetTagValue(TAG_RESULT).isEmpty();
+    if (!(resultEmpty ? tricksPlaced >= 13 : board.GetTagValue(TAG_SCORE).isEmpty()))
         return;
-    if (m_strDerivedContract.isEmpty())
-        DeriveContract();
+    if (board.m_strDerivedContract.isEmpty())
+        board.DeriveContract();
     // A play state made here only to count the tricks is not kept: the
     // board is marked parsed and makes it again when it is first asked for.
     // An import derives board after board: one state of the thread's serves
     // them all, rather than each board allocating and freeing its own.
     thread_local std::unique_ptr<CPlayState> spare;
+    std::unique_ptr<CPlayState>& state = board.m_pPlayState;
     struct CDropMadeState {
-        CPBNGame& board;
+        std::unique_ptr<CPlayState>& state;
         bool made;
         ~CDropMadeState()
         {
             if (made)
-                spare = std::move(board.m_pPlayState);
+                spare = std::move(state);
         }
-    } dropMadeState{*this, m_pPlayState == nullptr};
-    if (!m_pPlayState && spare) {
-        m_pPlayState = std::move(spare);
-        m_pPlayState->Reset(this);
-        if (m_dwState & GS_PLAY_PARSED)
-            m_pPlayState->ParsePlay();
+    } dropMadeState{state, state == nullptr};
+    // A reader that holds the hands it read passes them: the play is
+    // replayed from them without reading the Deal's text again.
+    const auto parse = [&board, &state, dealt] {
+        if (dealt)
+            state->ParsePlay(*dealt);
+        else
+            state->ParsePlay();
+        board.m_dwState |= GS_PLAY_PARSED;
+    };
+    if (!state) {
+        // A state made here is parsed: the board either promises a parsed
+        // state or asks for one below.
+        if (spare) {
+            state = std::move(spare);
+            state->Reset(&board);
+        } else {
+            state = std::make_unique<CPlayState>(&board);
+        }
+        parse();
+    } else if (!(board.m_dwState & GS_PLAY_PARSED)) {
+        parse();
     }
-    if (!(m_dwState & GS_PLAY_PARSED))
-        ReparsePlay();
     int declarer = -1;
-    ParseContract(nullptr, nullptr, nullptr, &declarer, true);
+    board.ParseContract(nullptr, nullptr, nullptr, &declarer, true);
     if (declarer < 0)
         return;
     const int side = SideOfSeat(declarer);
@@ -395,29 +415,29 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
     int tricks = -1;
     if (resultEmpty) {
         // Only a play whose every trick has a winner tells the result.
-        const CPlayState& play = *GetPlayState();
+        const CPlayState& play = *state;
         if (play.m_nTricksWon[0] + play.m_nTricksWon[1] != 13)
             return;
         tricks = play.m_nTricksWon[side];
         // A trick count is a common text, held once for every board.
         const QString result = QString::number(tricks);
         const int common = CommonTokenIndex(result);
-        SetTagValue(TAG_RESULT, common >= 0 ? CommonTokenText(common) : result, true);
+        board.SetTagValue(TAG_RESULT, common >= 0 ? CommonTokenText(common) : result, true);
     } else {
-        tricks = TricksFromResult(GetTagValue(TAG_RESULT));
+        tricks = TricksFromResult(board.GetTagValue(TAG_RESULT));
     }
-    if (tricks < 0 || !GetTagValue(TAG_SCORE).isEmpty())
+    if (tricks < 0 || !board.GetTagValue(TAG_SCORE).isEmpty())
         return;
 
     // Only a contract of level 1 to 7 in a strain has a score.
-    QString contract = GetContractValue();
+    QString contract = board.GetContractValue();
     if (contract.isEmpty())
-        contract = m_strDerivedContract;
+        contract = board.m_strDerivedContract;
     CScore score;
     if (score.Parse(contract, false) != CScore::ParseOk || !score.m_bHasLevel)
         return;
     score.m_nDeclarer = declarer;
-    const int points = score.Compute(IsVulnerable(side), tricks);
+    const int points = score.Compute(board.IsVulnerable(side), tricks);
     // "NS +420", "EW -100": made at its size, as it is kept with the board.
     const QString number = QString::number(points);
     QString text;
@@ -427,7 +447,7 @@ void CPBNGame::DeriveResultAndScore(int tricksPlaced)
     if (points >= 0)
         text += QLatin1Char('+');
     text += number;
-    SetTagValue(TAG_SCORE, text, true);
+    board.SetTagValue(TAG_SCORE, text, true);
 }
 
 QString CPBNGame::GetHandEvaluationText(int seat, const QString& separator) const

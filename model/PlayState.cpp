@@ -46,6 +46,23 @@ QString SeatName(int seat)
     return QString::fromLatin1(kSeatNames[seat]);
 }
 
+// Four hands of thirteen known cards that together are the whole pack, as a
+// parse of their text leaves them (no error, no unknown card).
+bool IsCompleteDeal(const CCards (&hands)[4])
+{
+    unsigned pack[4] = {};
+    for (const CCards& hand : hands) {
+        if (hand.m_nCards != 13 || hand.m_nError != CCards::ErrorNone || !hand.m_strError.isEmpty())
+            return false;
+        for (int suit = 0; suit < 4; ++suit) {
+            if (hand.m_nUnknown[suit] != 0)
+                return false;
+            pack[suit] |= hand.m_suits[suit];
+        }
+    }
+    return std::all_of(std::begin(pack), std::end(pack), [](unsigned suit) { return suit == (1u << 13) - 1; });
+}
+
 // A Deal that gives some but not all 52 cards.
 bool HoldsPartialDeal(const CPBNGame& board)
 {
@@ -53,19 +70,19 @@ bool HoldsPartialDeal(const CPBNGame& board)
     return count > 0 && count < 52;
 }
 
-bool IsPlusToken(const QString& text)
+bool IsPlusToken(QStringView text)
 {
-    return text == QLatin1String("+");
+    return text == u"+";
 }
 
 // "*" ends a play early; it takes no column.
-bool IsStopToken(const QString& text)
+bool IsStopToken(QStringView text)
 {
-    return text == QLatin1String("*");
+    return text == u"*";
 }
 
 // A real card of the Play section: exactly a suit letter and a rank letter.
-int PlayedCardCode(const QString& text)
+int PlayedCardCode(QStringView text)
 {
     return text.size() == 2 ? ParseCardCode(text) : CARD_NONE;
 }
@@ -121,7 +138,7 @@ void CPlayState::RemovePlayedCards()
     // The texts are read as stored: a compact section stays compact.
     const CPBNTokenList& tokens = PlayTokens(*m_pBoard);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const int card = PlayedCardCode(tokens.TextStringAt(i));
+        const int card = PlayedCardCode(tokens.TextAt(i));
         if (card < 0)
             continue;
         for (CCards& hand : m_hands) {
@@ -132,6 +149,16 @@ void CPlayState::RemovePlayedCards()
 }
 
 void CPlayState::ParsePlay()
+{
+    ParsePlayWith(nullptr);
+}
+
+void CPlayState::ParsePlay(const CCards (&dealt)[4])
+{
+    ParsePlayWith(&dealt);
+}
+
+void CPlayState::ParsePlayWith(const CCards (*dealt)[4])
 {
     s_playChangeCount.fetch_add(1, std::memory_order_acq_rel);
     m_bPlus = 0;
@@ -157,21 +184,19 @@ void CPlayState::ParsePlay()
     }
     m_pBoard->m_dwState |= GS_PLAY_PARSED;
 
-    // The hands as dealt. Unknown cards are allowed: "S-" then plays one.
-    QString texts[4];
-    const bool split = m_pBoard->GetHandsText(texts);
-    for (int seat = 0; seat < 4; ++seat)
-        m_hands[seat].Parse(texts[seat], CCards::ParseAllowPartial);
-    CCards startHands[4];
-    std::copy(std::begin(m_hands), std::end(m_hands), std::begin(startHands));
-
-    // A Deal that does not split is as invalid as one whose hands are wrong.
-    if ((!split && !m_pBoard->IsDealEmpty())
-        || m_pBoard->CheckDeal(texts, DEAL_CHECK_PARTIAL | DEAL_CHECK_EQUAL_SIZES, nullptr) != 0) {
+    // The hands as dealt. A complete deal the caller read is taken as it
+    // stands: it passes every check of the Deal's text. Any other Deal is
+    // read from its text, unknown cards allowed ("S-" then plays one).
+    const bool complete = dealt && IsCompleteDeal(*dealt);
+    if (complete)
+        std::copy(std::begin(*dealt), std::end(*dealt), std::begin(m_hands));
+    else if (!ReadDealtHands()) {
         m_nStatus = StatusDealInvalid;
         RemovePlayedCards();
         return;
     }
+    CCards startHands[4];
+    std::copy(std::begin(m_hands), std::end(m_hands), std::begin(startHands));
 
     m_strContract = m_pBoard->GetContractValue();
     m_strDeclarer = m_pBoard->GetDeclarerValue();
@@ -196,7 +221,7 @@ void CPlayState::ParsePlay()
     } else {
         const QString playSeat = m_pBoard->GetTagValue(TAG_PLAY);
         m_nFirstColumnSeat = playSeat.isEmpty() ? -1 : SeatIndexFromChar(playSeat[0]);
-        if (HoldsPartialDeal(*m_pBoard)) {
+        if (!complete && HoldsPartialDeal(*m_pBoard)) {
             // A partial deal is often a problem that starts in mid-play.
             m_nOpeningLeader = m_nFirstColumnSeat;
         } else if (m_nOpeningLeader < 0) {
@@ -223,6 +248,17 @@ void CPlayState::ParsePlay()
     OrderAndNextPlayer();
 }
 
+bool CPlayState::ReadDealtHands()
+{
+    QString texts[4];
+    const bool split = m_pBoard->GetHandsText(texts);
+    for (int seat = 0; seat < 4; ++seat)
+        m_hands[seat].Parse(texts[seat], CCards::ParseAllowPartial);
+    // A Deal that does not split is as invalid as one whose hands are wrong.
+    return (split || m_pBoard->IsDealEmpty())
+        && m_pBoard->CheckDeal(texts, DEAL_CHECK_PARTIAL | DEAL_CHECK_EQUAL_SIZES, nullptr) == 0;
+}
+
 // Reads the Play tokens into the rows, takes the cards from the hands, finds
 // each complete row's winner and counts the tricks.
 void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
@@ -239,7 +275,8 @@ void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
     const int count = static_cast<int>(std::min<std::size_t>(tokens.size(), INT_MAX));
     for (int i = 0; i < count; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        const QString text = tokens.TextStringAt(k);
+        // A view of the stored text: no string is made for a token.
+        const QStringView text = tokens.TextAt(k);
         if (IsStopToken(text))
             continue;
         // Thirteen rows are the whole play: nothing beyond them is stored or
@@ -247,7 +284,7 @@ void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
         if (row >= 13) {
             if (!beyond) {
                 beyond = true;
-                beyondText = text;
+                beyondText = text.toString();
             }
             continue;
         }
@@ -259,7 +296,7 @@ void CPlayState::WalkPlay(const CCards (&startHands)[4], int trump)
             if (m_bPlus)
                 ReportError(502, QStringLiteral("+: Duplicated"), row);
             m_bPlus = 1;
-        } else if (text == QLatin1String("-")) {
+        } else if (text == u"-") {
             // Not played, or not known.
         } else if (text.size() == 2 && text[1] == u'-' && SuitIndexFromChar(text[0]) >= 0) {
             // A small card of the suit: an unknown one when the hand has

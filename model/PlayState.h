@@ -105,6 +105,11 @@ public:
     // Rebuilds the whole state from the board's tags, reporting into the
     // attached report. Sets the board's "play parsed" state bit.
     void ParsePlay();
+    // ParsePlay for a caller that holds the hands the board's Deal gives, by
+    // seat (N, E, S, W), as a reader does that has just read them: a
+    // complete deal is taken as it stands, with no Deal text read again;
+    // any other Deal is read from the board as ParsePlay reads it.
+    void ParsePlay(const CCards (&dealt)[4]);
     // Takes every card named by a Play token out of the first hand (N, E, S,
     // W) that holds it.
     void RemovePlayedCards();
@@ -153,6 +158,10 @@ public:
 private:
     // The column that leads a row: the winner of the row before, or for the
     // first row the opening leader's column; -1 when unknown.
+    void ParsePlayWith(const CCards (*dealt)[4]);
+    // Reads the hands from the board's Deal into m_hands; false when the
+    // Deal does not split into hands or fails the checks of a playable deal.
+    bool ReadDealtHands();
     int LeaderColumn(int row) const;
     // Token index of each cell as the last parse read it, -1 for cells past
     // the last token; "*" tokens take no cell, so cells and tokens can differ.
@@ -166,3 +175,8 @@ private:
 
     static inline std::atomic<std::uint32_t> s_playChangeCount{0};
 };
+
+// CPBNGame::DeriveResultAndScore for a reader that holds the hands the
+// board's Deal gives, by seat (N, E, S, W), as it read them: the play is
+// replayed from them rather than from the Deal's text. Null: the Deal is read.
+void DeriveResultAndScore(CPBNGame& board, int tricksPlaced, const CCards (*dealt)[4]);

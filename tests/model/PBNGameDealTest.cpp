@@ -142,14 +142,17 @@ TEST(PBNGameDeal, Vulnerability)
         {"ns", true, false},    {"EW", false, true}, {"All", true, true},    {"both", true, true},
         {"N-S ", true, false},  {" E-W", false, true}, {"EW ", false, true}, {"", false, false},
         {"NSEW", false, false}, {"N_S", false, false},
+        // Letters in any case; nothing but the words themselves.
+        {"nS", true, false},    {"e-W", false, true}, {" BOTH ", true, true}, {"aLL", true, true},
+        {"N-S-", false, false}, {"Al l", false, false}, {"\xef\xbc\xae\xef\xbc\xb3", false, false},
     };
     for (const auto& [value, ns, ew] : cases) {
         CPBNGame game;
-        game.SetTag(TAG_VULNERABLE, QString::fromLatin1(value));
+        game.SetTag(TAG_VULNERABLE, QString::fromUtf8(value));
         EXPECT_EQ(game.IsVulnerable(0), ns) << value;
         EXPECT_EQ(game.IsVulnerable(1), ew) << value;
         EXPECT_FALSE(game.IsVulnerable(2));
-        EXPECT_EQ(game.GetTagValue(TAG_VULNERABLE), QString::fromLatin1(value));
+        EXPECT_EQ(game.GetTagValue(TAG_VULNERABLE), QString::fromUtf8(value));
     }
 }
 

@@ -619,3 +619,63 @@ TEST(PlayState, OraclePlaysReplay)
     }
     EXPECT_GT(completePlays, 0);
 }
+
+// A reader that holds the hands it read replays the play from them: the
+// state is the one a parse of the Deal's text gives, problems included. Hands
+// that are not a complete deal are not taken: the Deal is read instead.
+TEST(PlayState, ReplayFromTheHandsReadMatchesTheDeal)
+{
+    struct CCase {
+        const char* deal;
+        const char* contract;
+        const char* declarer;
+        const char* playSeat;
+        const char* tokens;
+    };
+    const CCase cases[] = {
+        // Complete tricks, a ruff and a revoke.
+        {kDealA, "3NT", "S", "W", "ST S2 S7 SA HJ H2 H8 HA CA C9 C5 C2 DA D9 D6 D2 HK H3 S5 HT"},
+        {kDealRuff, "4H", "E", "S", "S5 S6 SA H5 C9 CT C2 CA"},
+        // Unknown and small cards, a "+" and a stop.
+        {kDealA, "2S", "N", "E", "D- + D7 DA * C8"},
+        // A partial deal and one with a card twice: the Deal's text decides.
+        {kDealUnknown, "1S", "N", "E", "SQ ST S8 SA"},
+        {"N:AKQJ.AKQ.AKQ.AKQ AKQJ.JT9.JT9.JT9 765.8765.876.765 432.432.5432.432", "3NT", "S", "W", "SA S2 S7 SA"},
+        // No declarer: no first column without a Play seat.
+        {kDealA, "", "", "", "ST"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.deal) + " / " + c.tokens);
+        CPlayBoard fromText(c.deal, c.contract, c.declarer, c.playSeat, QString::fromLatin1(c.tokens));
+        CPlayBoard fromHands(c.deal, c.contract, c.declarer, c.playSeat, QString::fromLatin1(c.tokens));
+        const CPlayState& expected = fromText.Parse();
+
+        CCards hands[4];
+        fromHands.game.GetHands(hands);
+        CPlayState& state = fromHands.State();
+        state.m_pReport = &fromHands.report;
+        state.ParsePlay(hands);
+        state.m_pReport = nullptr;
+
+        EXPECT_EQ(fromHands.Messages(), fromText.Messages());
+        EXPECT_EQ(state.m_nStatus, expected.m_nStatus);
+        EXPECT_EQ(state.m_nOpeningLeader, expected.m_nOpeningLeader);
+        EXPECT_EQ(state.m_nFirstColumnSeat, expected.m_nFirstColumnSeat);
+        EXPECT_EQ(state.m_nNextPlayer, expected.m_nNextPlayer);
+        EXPECT_EQ(state.m_nCurrentTrick, expected.m_nCurrentTrick);
+        EXPECT_EQ(state.m_nSuitLed, expected.m_nSuitLed);
+        EXPECT_EQ(state.m_bPlus, expected.m_bPlus);
+        EXPECT_EQ(state.m_nTricksWon[0], expected.m_nTricksWon[0]);
+        EXPECT_EQ(state.m_nTricksWon[1], expected.m_nTricksWon[1]);
+        for (int seat = 0; seat < 4; ++seat) {
+            EXPECT_EQ(state.m_hands[seat].Format(), expected.m_hands[seat].Format()) << seat;
+            EXPECT_EQ(state.m_hands[seat].m_nHCP, expected.m_hands[seat].m_nHCP) << seat;
+        }
+        for (int t = 0; t < 13; ++t) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(state.m_tricks[t].m_cards[k], expected.m_tricks[t].m_cards[k]) << t << " " << k;
+            EXPECT_EQ(state.m_tricks[t].m_nWinner, expected.m_tricks[t].m_nWinner) << t;
+            EXPECT_EQ(state.m_tricks[t].m_presence, expected.m_tricks[t].m_presence) << t;
+        }
+    }
+}
