@@ -528,15 +528,10 @@ void CLinReader::FinishBoard()
     const bool parsed = m_bAuctionParsed && game.GetTokenCount(TAG_AUCTION) == m_nParsedCalls
         && game.GetTagValue(TAG_AUCTION) == m_strParsedAuctionTag && game.GetTagValue(TAG_DEALER) == m_strParsedDealer;
     game.AuctionEndsInPasses();
-    if (parsed) {
-        // As DeriveContract stores the parse's result.
-        game.m_strDerivedContract = m_strParsedContract;
-        game.m_nDerivedDeclarer = static_cast<std::int8_t>(
-            m_strParsedDeclarer.isEmpty() ? -1 : SeatIndexFromChar(m_strParsedDeclarer[0]));
-        game.m_nContractStrain = -1;
-    } else {
+    if (parsed)
+        game.SetDerivedContract(m_strParsedContract, m_strParsedDeclarer);
+    else
         game.DeriveContract();
-    }
     const int tricks = PlaceTricks();
     // The play is replayed from the hands read, unless a Deal setting
     // replaced them.

@@ -1044,6 +1044,10 @@ public:
     void Rotate(bool handsOnly);
     // Derives contract and declarer from the auction; returns the declarer.
     int DeriveContract();
+    // Stores contract and declarer (a seat letter, or empty for none) as
+    // derived from the auction, for a reader that parsed it already;
+    // returns the declarer.
+    int SetDerivedContract(const QString& contract, QStringView declarer);
     // The contract of the Contract and Declarer tags, the derived values
     // standing in for a missing one. Every output is optional.
     void ParseContract(int* level, int* strain, int* doubling, int* declarer, bool emptyIsNoTrump);

@@ -273,8 +273,13 @@ int CPBNGame::DeriveContract()
     QString contract;
     QString declarer;
     CAuctionCheck(this).ParseAuction(contract, declarer);
+    return SetDerivedContract(contract, declarer);
+}
+
+int CPBNGame::SetDerivedContract(const QString& contract, QStringView declarer)
+{
     m_strDerivedContract = contract;
-    m_nDerivedDeclarer = declarer.isEmpty() ? -1 : SeatIndexFromChar(declarer[0]);
+    m_nDerivedDeclarer = static_cast<std::int8_t>(declarer.isEmpty() ? -1 : SeatIndexFromChar(declarer[0]));
     m_nContractStrain = -1;
     return m_nDerivedDeclarer;
 }
