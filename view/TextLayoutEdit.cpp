@@ -46,24 +46,27 @@ bool IsEscaped(char16_t ch)
 }
 
 // The first index in units[from, to) whose character is a control (below
-// U+0020) or one of a, b and c; `to` when there is none. A long commentary
+// U+0020) or one of a, b, c and d; `to` when there is none. A long commentary
 // is millions of characters that are none of them: eight are looked at a
 // time where the processor has the instructions for it.
-qsizetype FindControlOr(const char16_t* units, qsizetype from, qsizetype to, char16_t a, char16_t b, char16_t c)
+qsizetype FindControlOr(const char16_t* units, qsizetype from, qsizetype to, char16_t a, char16_t b, char16_t c,
+                        char16_t d)
 {
     qsizetype k = from;
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi16(static_cast<short>(a));
     const __m128i bs = _mm_set1_epi16(static_cast<short>(b));
     const __m128i cs = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i ds = _mm_set1_epi16(static_cast<short>(d));
     const __m128i lastControl = _mm_set1_epi16(0x1F);
     const __m128i zero = _mm_setzero_si128();
     for (; to - k >= 8; k += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
         // Unsigned: a unit at or below U+001F saturates to zero.
         const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, lastControl), zero);
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, as), _mm_cmpeq_epi16(v, bs)),
-                                           _mm_or_si128(_mm_cmpeq_epi16(v, cs), control));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, as), _mm_cmpeq_epi16(v, bs)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cs), _mm_cmpeq_epi16(v, ds)), control));
         const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(stops));
         if (marks != 0)
             return k + std::countr_zero(marks) / 2;
@@ -71,7 +74,7 @@ qsizetype FindControlOr(const char16_t* units, qsizetype from, qsizetype to, cha
 #endif
     for (; k < to; ++k) {
         const char16_t ch = units[k];
-        if (ch < 0x20 || ch == a || ch == b || ch == c)
+        if (ch < 0x20 || ch == a || ch == b || ch == c || ch == d)
             return k;
     }
     return to;
@@ -547,8 +550,9 @@ public:
 
     // Writes plain characters of one format that the parser made records
     // of as they stand (no symbol, line end or pending escape), as Put
-    // would one at a time.
-    void PutPlain(QStringView run, std::uint16_t format)
+    // would one at a time. unescaped: the run holds no character that is
+    // written escaped.
+    void PutPlain(QStringView run, std::uint16_t format, bool unescaped = false)
     {
         if (run.isEmpty())
             return;
@@ -565,9 +569,12 @@ public:
                 // where a wrap would come.
                 const char16_t* const units = run.utf16();
                 const qsizetype limit = std::min(n, k + room);
-                qsizetype end = FindControlOr(units, k, limit, u'\\', u'}', u'<');
-                while (end < limit && !IsEscaped(units[end]))
-                    end = FindControlOr(units, end + 1, limit, u'\\', u'}', u'<');
+                qsizetype end = limit;
+                if (!unescaped) {
+                    end = FindControlOr(units, k, limit, u'\\', u'}', u'<', u'<');
+                    while (end < limit && !IsEscaped(units[end]))
+                        end = FindControlOr(units, end + 1, limit, u'\\', u'}', u'<', u'<');
+                }
                 qsizetype lastBlank = -1;
                 for (qsizetype e = end; e-- > k;) {
                     if (units[e] == u' ') {
@@ -761,7 +768,8 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
     CParseState parse;
     parse.hardNewlines = hardNewlines;
     // A character the parser takes as it stands (any but a control, "<", a
-    // backslash and the no-trump word's first letter): a record of the
+    // backslash and the no-trump word's first letter; "}", which is written
+    // escaped, is left to the records too): a record of the
     // current format, no flags, that no later character changes. Runs of
     // them skip the record list; records of a run's last three stay for the
     // parser, which looks back at them.
@@ -791,11 +799,22 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
         records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(ready));
         written = written > ready ? written - ready : 0;
     };
+    // Writes every record that waits; the last ones stay for the look-back.
+    const auto putAll = [&](char16_t next) {
+        for (std::size_t k = written; k < records.size(); ++k) {
+            writer.Put(records[k], true, k + 1 < records.size() ? records[k + 1].m_ch : next);
+            if (out.size() >= CMarkupWriter::kPiece)
+                writer.SendFinal(sink, false);
+        }
+        const std::size_t kept = std::min(records.size(), static_cast<std::size_t>(kLookBack));
+        records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(kept));
+        written = kept;
+    };
     while (at < size && !stopped) {
         qsizetype run = 0;
         if (!parse.escape) {
             const qsizetype limit = std::min(size, at + kStretch);
-            run = FindControlOr(markup.utf16(), at, limit, u'<', u'\\', notrumpFirst ? notrumpFirst : u'<') - at;
+            run = FindControlOr(markup.utf16(), at, limit, u'<', u'\\', u'}', notrumpFirst ? notrumpFirst : u'<') - at;
         }
         if (run >= kShortestRun) {
             putRecords(0, markup[at].unicode());
@@ -804,7 +823,7 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
             for (;;) {
                 for (qsizetype k = from; k < end;) {
                     const qsizetype part = std::min<qsizetype>(end - k, 4096);
-                    writer.PutPlain(markup.sliced(k, part), parse.format);
+                    writer.PutPlain(markup.sliced(k, part), parse.format, true);
                     if (out.size() >= CMarkupWriter::kPiece)
                         writer.SendFinal(sink, false);
                     k += part;
@@ -824,10 +843,10 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
                 else
                     break;
                 const qsizetype next = FindControlOr(markup.utf16(), after, std::min(size, after + kStretch), u'<',
-                                                     u'\\', notrumpFirst ? notrumpFirst : u'<');
+                                                     u'\\', u'}', notrumpFirst ? notrumpFirst : u'<');
                 if (next - after < kLookBack)
                     break;
-                writer.PutPlain(u" ", parse.format);
+                writer.PutPlain(u" ", parse.format, true);
                 parse.since = 0;
                 from = after;
                 end = next;
@@ -842,6 +861,25 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
             }
             written = records.size();
             at = end;
+            continue;
+        }
+        QChar symbol;
+        QChar letter;
+        if (run == 0 && !parse.escape && parse.symbolFont && markup[at] == u'\\' && at + 1 < size
+            && SuitLetterToSymbol(markup[at + 1], symbol, letter)) {
+            // A suit escape: its symbol goes to the markup at once, and its
+            // record stays for the look-back (the flags the parser would
+            // give it change no markup).
+            putAll(symbol.unicode());
+            CChar& c = records.emplace_back();
+            c.m_ch = symbol.unicode();
+            c.m_nFormat = static_cast<std::uint16_t>(parse.format | FMT_SYMBOL);
+            writer.Put(c, true, 0);
+            if (out.size() >= CMarkupWriter::kPiece)
+                writer.SendFinal(sink, false);
+            written = records.size();
+            parse.since += 2;
+            at += 2;
             continue;
         }
         // Up to where a run could start: the parser reads the characters
