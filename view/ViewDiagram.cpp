@@ -61,8 +61,35 @@ CLayoutContext::CHoldings& Holdings(CLayoutContext& layout, const CPBNGame& game
         held.m_bNoBlanks = noBlanks;
         for (auto& seat : held.m_bDisplay)
             std::fill(std::begin(seat), std::end(seat), false);
+        for (auto& seat : held.m_bWidth)
+            std::fill(std::begin(seat), std::end(seat), false);
     }
     return held;
+}
+
+// The width of a seat's display line in the drawing context's font, as
+// ReferenceTextWidth measures it: measured once for each font and line scale
+// the board's layout tries, whichever pass asks.
+int HeldLineWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, int seat, int suit)
+{
+    const CFontSpec* font = dc.GetFontSpec();
+    const int key[3] = {scale.m_nHeight, scale.m_nNumerator, scale.m_nDenominator};
+    if (!font || held.m_pWidthFont != font || held.m_nWidthSize != font->GetSize()
+        || held.m_nWidthStyle != font->GetStyle() || held.m_strWidthFace != font->GetFaceName()
+        || !std::equal(std::begin(key), std::end(key), std::begin(held.m_nWidthScale))) {
+        held.m_pWidthFont = font;
+        held.m_nWidthSize = font ? font->GetSize() : 0;
+        held.m_nWidthStyle = font ? font->GetStyle() : 0;
+        held.m_strWidthFace = font ? font->GetFaceName() : QString();
+        std::copy(std::begin(key), std::end(key), std::begin(held.m_nWidthScale));
+        for (auto& line : held.m_bWidth)
+            std::fill(std::begin(line), std::end(line), false);
+    }
+    if (!held.m_bWidth[seat][suit]) {
+        held.m_nWidth[seat][suit] = ReferenceTextWidth(dc, scale, held.m_display[seat][suit]);
+        held.m_bWidth[seat][suit] = true;
+    }
+    return held.m_nWidth[seat][suit];
 }
 
 // Whether the hands leave out the cards already played: they then follow
@@ -476,10 +503,15 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
             }
         }
         if (!hidden && !laidOut) {
-            if (measureOnly) {
+            if (cardsAsText && dc->m_bSuppressOutput) {
                 // The line's width as LayoutSuitRow measures it, which is
-                // all it does without output; the height follows.
-                rowSize.cx = ReferenceTextWidth(*dc, CLineScale(*dc), row.m_strLabel) + gap;
+                // all it does without output; the height follows. The
+                // board's holdings keep it for the font.
+                const CLineScale lineScale(*dc);
+                const bool heldLine = held && !cards.isEmpty() && held->m_bDisplay[seat][s];
+                rowSize.cx = (heldLine ? HeldLineWidth(*held, *dc, lineScale, seat, s)
+                                       : ReferenceTextWidth(*dc, lineScale, row.m_strLabel))
+                    + gap;
             } else {
                 LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
             }
