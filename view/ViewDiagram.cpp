@@ -418,7 +418,11 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     const bool single = suit >= 0 && suit <= 3;
     const int gap = single ? 0 : scale.SymbolGap();
     const int firstLine = dc->m_nLine;
-    auto lineOffset = [&](int lines) { return dc->GetLineY(firstLine + lines) - dc->GetLineY(firstLine); };
+    // The hand's lines from its first, in its font: a hand has at most four.
+    int lineYs[5];
+    for (int k = 0; k < 5; ++k)
+        lineYs[k] = dc->GetLineY(firstLine + k);
+    auto lineOffset = [&](int lines) { return lineYs[lines] - lineYs[0]; };
 
     hand.m_rect.SetEmptyAt(x, y);
     int widest = 0;
@@ -516,7 +520,10 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
                 LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
             }
         }
-        rowSize.cy = std::max(rowSize.cy, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine));
+        const int line = dc->m_nLine - firstLine;
+        const int lineHeight = line >= 0 && line < 4 ? lineYs[line + 1] - lineYs[line]
+                                                     : dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine);
+        rowSize.cy = std::max(rowSize.cy, lineHeight);
         row.SetSize(rowSize.cx, rowSize.cy);
         if (draw)
             row.m_dwFlags |= CBVObject::BVF_HITTEST;
