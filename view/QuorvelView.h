@@ -484,8 +484,9 @@ public:
     void DrawShowHideMarkers(CLayoutContext& layout);
     // Builds a text layout for a drawing context (null: the view's screen
     // context) unless it is still valid there: wrapped at the context's
-    // available width from x on, in the section's font.
-    void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, const QString& markup,
+    // available width from x on, in the section's font. The markup is copied
+    // into the layout only when it differs from the layout's text.
+    void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, QStringView markup,
                          int section, int centringWidth = 0, int indentWidth = 0, int indentHeight = 0);
     // A drawing context that measures on the screen in a document font slot
     // (the hand-record and fixed-pitch substitutions made), with the page
