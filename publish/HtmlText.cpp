@@ -18,7 +18,12 @@
 #include <QtGui/QScreen>
 
 #include <algorithm>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -184,6 +189,18 @@ bool MayStartLink(char16_t first)
 bool MayStartLinkPrefix(QStringView text, qsizetype pos)
 {
     static const char16_t* const kStarts[] = {u"www", u"htt", u"mai", u"ftp", u"fil", u"new"};
+    // Most words that start with a prefix's first letter part from every
+    // prefix at their second.
+    if (pos + 1 < text.size() && text[pos].unicode() < 0x80 && text[pos + 1].unicode() < 0x80) {
+        const auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c; };
+        const char16_t first = lower(text[pos].unicode());
+        const char16_t second = lower(text[pos + 1].unicode());
+        bool agrees = false;
+        for (const char16_t* start : kStarts)
+            agrees = agrees || (start[0] == first && start[1] == second);
+        if (!agrees)
+            return false;
+    }
     for (const char16_t* start : kStarts) {
         bool agrees = true;
         for (qsizetype k = 0; k < 3 && pos + k < text.size(); ++k) {
@@ -200,6 +217,90 @@ bool MayStartLinkPrefix(QStringView text, qsizetype pos)
             return true;
     }
     return false;
+}
+
+bool IsAsciiAlnum(char16_t ch)
+{
+    return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+}
+
+// The first index in units[from, to) whose character a stretch of plain
+// commentary has to look at: a control (line ends among them), one outside
+// printable ASCII, "&", "<", ">", '"', a backslash, the no-trump word's
+// first character (0: none) and, when linkLetters, a letter a link prefix
+// starts with that follows no letter or digit (where the next character
+// shows, only if the two may start a prefix); `to` when there is none.
+// from is above 0, and every character from from - 1 on that comes before
+// the result is printable ASCII. A long commentary is millions of plain
+// characters: eight are looked at a time where the processor has the
+// instructions for it.
+qsizetype NextToLookAt(const char16_t* units, qsizetype from, qsizetype to, char16_t notrump, bool linkLetters)
+{
+    qsizetype k = from;
+#if defined(__SSE2__)
+    const auto set = [](int ch) { return _mm_set1_epi16(static_cast<short>(ch)); };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lastControl = set(0x1F);
+    const __m128i lastPrintable = set(0x7E);
+    const __m128i amp = set(u'&'), lt = set(u'<'), gt = set(u'>'), quote = set(u'"'), backslash = set(u'\\');
+    const __m128i notrumps = set(notrump == 0 ? u'&' : notrump);
+    const __m128i caseBit = set(0x20);
+    const __m128i w = set(u'w'), h = set(u'h'), m = set(u'm'), f = set(u'f'), n = set(u'n');
+    const __m128i below0 = set(u'0' - 1), above9 = set(u'9' + 1), belowA = set(u'A' - 1), aboveZ = set(u'Z' + 1),
+                  belowa = set(u'a' - 1), abovez = set(u'z' + 1);
+    const auto within = [](__m128i v, __m128i below, __m128i above) {
+        return _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above));
+    };
+    // The character after each is read too.
+    for (; to - k >= 9; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+        // Unsigned: a unit at or below U+001F saturates to zero, one above
+        // U+007E does not.
+        __m128i look = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, lastControl), zero),
+                                    _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, lastPrintable), zero),
+                                                  _mm_cmpeq_epi16(zero, zero)));
+        look = _mm_or_si128(look, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                                               _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quote))));
+        look = _mm_or_si128(look, _mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, notrumps)));
+        if (linkLetters) {
+            // A prefix's first two letters ("ww", "ht", "ma", "ft", "fi",
+            // "ne"), or its first letter before a character outside ASCII.
+            const __m128i lower = _mm_or_si128(v, caseBit);
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k + 1));
+            const __m128i next = _mm_or_si128(after, caseBit);
+            const __m128i afterOutside = _mm_xor_si128(
+                _mm_cmpeq_epi16(_mm_subs_epu16(after, lastPrintable), zero), _mm_cmpeq_epi16(zero, zero));
+            const __m128i t = set(u't');
+            const __m128i pairs = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(lower, w), _mm_cmpeq_epi16(next, w)),
+                             _mm_and_si128(_mm_cmpeq_epi16(lower, h), _mm_cmpeq_epi16(next, t))),
+                _mm_or_si128(
+                    _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(lower, m), _mm_cmpeq_epi16(next, set(u'a'))),
+                                 _mm_and_si128(_mm_cmpeq_epi16(lower, n), _mm_cmpeq_epi16(next, set(u'e')))),
+                    _mm_and_si128(_mm_cmpeq_epi16(lower, f),
+                                  _mm_or_si128(_mm_cmpeq_epi16(next, t), _mm_cmpeq_epi16(next, set(u'i'))))));
+            const __m128i first =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(lower, w), _mm_cmpeq_epi16(lower, h)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(lower, m), _mm_cmpeq_epi16(lower, f)),
+                                          _mm_cmpeq_epi16(lower, n)));
+            const __m128i letter = _mm_or_si128(pairs, _mm_and_si128(first, afterOutside));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k - 1));
+            const __m128i alnum = _mm_or_si128(within(before, below0, above9),
+                                               _mm_or_si128(within(before, belowA, aboveZ), within(before, belowa, abovez)));
+            look = _mm_or_si128(look, _mm_andnot_si128(alnum, letter));
+        }
+        const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(look));
+        if (marks != 0)
+            return k + std::countr_zero(marks) / 2;
+    }
+#endif
+    for (; k < to; ++k) {
+        const char16_t c = units[k];
+        if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\\'
+            || (notrump != 0 && c == notrump) || (linkLetters && MayStartLink(c) && !IsAsciiAlnum(units[k - 1])))
+            return k;
+    }
+    return to;
 }
 
 // Whether text at pos starts with the ASCII prefix, ignoring case; a
@@ -849,43 +950,48 @@ qsizetype CHtmlTextWriter::Convert(QStringView text, qsizetype from, bool final)
     const std::uint8_t notrumpKind = notrumpUnit < 128 ? kinds[notrumpUnit] : std::uint8_t(kEnd);
     if (notrumpUnit != 0 && notrumpUnit < 128)
         kinds[notrumpUnit] = kNotrump;
+    const char16_t* const units = text.utf16();
+    // Whether the stretch ends at k.
+    const auto endsAt = [&](qsizetype k) {
+        const char16_t c = units[k];
+        if (c >= 0x80)
+            return true;
+        std::uint8_t kind = kinds[c];
+        if (kind == kPlain)
+            return false;
+        if (kind == kNotrump) {
+            if (k > 0)
+                return true;
+            kind = notrumpKind;
+            if (kind == kPlain)
+                return false;
+        }
+        switch (kind) {
+        case kEnd:
+            return true;
+        case kLineEnd:
+            if (pre)
+                return false;
+            if (k + 4 > n)
+                return true;
+            return c == u'\r' ? (units[k + 1] == u'\n' && units[k + 2] == u'\r' && units[k + 3] == u'\n')
+                               : units[k + 1] == u'\n';
+        default:
+            return linkEnd < 0 && (k == 0 || !IsAlnum(text[k - 1])) && MayStartLinkPrefix(text, k);
+        }
+    };
+    const char16_t notrumpStop = notrumpUnit < 128 ? notrumpUnit : char16_t(0);
     const auto plainEnd = [&](qsizetype start) {
         const qsizetype limit = std::min({n, linkEnd >= 0 ? linkEnd : n, start + 4096});
-        const char16_t* const units = text.utf16();
-        qsizetype k = start;
-        for (; k < limit; ++k) {
-            const char16_t c = units[k];
-            if (c >= 0x80)
-                break;
-            std::uint8_t kind = kinds[c];
-            if (kind == kPlain)
-                continue;
-            if (kind == kNotrump) {
-                if (k > 0)
-                    return k;
-                kind = notrumpKind;
-                if (kind == kPlain)
-                    continue;
-            }
-            switch (kind) {
-            case kEnd:
+        if (start >= limit || endsAt(start))
+            return start;
+        // Past the first character only those the scan finds can end it.
+        const bool linkLetters = links && linkEnd < 0;
+        for (qsizetype k = start + 1;; ++k) {
+            k = NextToLookAt(units, k, limit, notrumpStop, linkLetters);
+            if (k >= limit || endsAt(k))
                 return k;
-            case kLineEnd:
-                if (pre)
-                    continue;
-                if (k + 4 > n)
-                    return k;
-                if (c == u'\r' ? (units[k + 1] == u'\n' && units[k + 2] == u'\r' && units[k + 3] == u'\n')
-                                : units[k + 1] == u'\n')
-                    return k;
-                continue;
-            default:
-                if (linkEnd < 0 && (k == 0 || !IsAlnum(text[k - 1])) && MayStartLinkPrefix(text, k))
-                    return k;
-                continue;
-            }
         }
-        return k;
     };
 
     qsizetype i = from;

@@ -71,6 +71,56 @@ QHash<CMadeFontKey, CMadeFont>& MadeFonts()
     return *made;
 }
 
+// The last fonts found or made, looked at before the table: a board's
+// renderers ask for the same few fonts in turn, and comparing a few values
+// costs less than hashing the face name. Emptied with the table.
+struct CRecentFont
+{
+    CMadeFontKey m_key;
+    CMadeFont m_font;
+};
+constexpr std::size_t kRecentFonts = 32;
+
+std::array<CRecentFont, kRecentFonts>& RecentFonts()
+{
+    static auto* recent = new std::array<CRecentFont, kRecentFonts>;
+    return *recent;
+}
+
+std::size_t g_nextRecentFont = 0;
+
+// What a context asks for: the values of a CMadeFontKey, the face not copied.
+struct CRecentFontAsk
+{
+    QStringView face;
+    int height = 0;
+    int weight = 0;
+    int dpi = 0;
+    int style = 0;
+    bool italic = false;
+    bool noAntialias = false;
+};
+
+const CMadeFont* FindRecentFont(const CRecentFontAsk& ask)
+{
+    for (const CRecentFont& recent : RecentFonts()) {
+        const CMadeFontKey& key = recent.m_key;
+        if (recent.m_font.m_pFace && key.m_nHeight == ask.height && key.m_nWeight == ask.weight
+            && key.m_nDpi == ask.dpi && key.m_nStyle == ask.style && key.m_bItalic == ask.italic
+            && key.m_bNoAntialias == ask.noAntialias
+            && ((key.m_strFace.constData() == ask.face.data() && key.m_strFace.size() == ask.face.size())
+                || key.m_strFace == ask.face))
+            return &recent.m_font;
+    }
+    return nullptr;
+}
+
+void NoteRecentFont(const CMadeFontKey& key, const CMadeFont& font)
+{
+    RecentFonts()[g_nextRecentFont] = CRecentFont{key, font};
+    g_nextRecentFont = (g_nextRecentFont + 1) % kRecentFonts;
+}
+
 bool IsSpecialSpace(char16_t ch)
 {
     return ch == 0x00A0 || ch == 0x2009 || ch == 0x200A || ch == 0x202F || ch == 0x2060;
@@ -103,6 +153,7 @@ CDrawText::~CDrawText()
 
 void CDrawText::FreeFontFaceCache()
 {
+    RecentFonts().fill(CRecentFont{});
     MadeFonts().clear();
     FaceCache().clear();
     CFontFileMetrics::FreeCache();
@@ -417,6 +468,27 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
         m_madeFrom.m_bMixed = true;
     }
     const double zoom = device == DEV_REFERENCE ? 1.0 : m_dZoom;
+    {
+        // A font found or made lately is answered from the values that make
+        // it, before any name or key is written out.
+        const CPipFont* pip =
+            (style & STYLE_SYMBOL) ? (m_pPipFont ? m_pPipFont : &CPipFont::GetBuiltIn(0)) : nullptr;
+        CRecentFontAsk ask;
+        ask.face = QStringView(pip ? pip->GetFace() : m_pBase->GetFaceName()).left(31);
+        ask.height = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));
+        if (style & STYLE_SUPERSCRIPT)
+            ask.height = ask.height * 7 / 10;
+        ask.weight = (style & STYLE_BOLD) ? 700 : m_pBase->GetWeight();
+        ask.italic = (m_pBase->GetStyle() & CFontSpec::STYLE_ITALIC) != 0 || (style & STYLE_ITALIC) != 0;
+        ask.dpi = DeviceDpi(device).y;
+        ask.style = style & (STYLE_SYMBOL | STYLE_UNDERLINE | STYLE_SUPERSCRIPT);
+        ask.noAntialias = m_bNonAntialiased;
+        if (const CMadeFont* recent = FindRecentFont(ask)) {
+            entry.m_pFace = recent->m_pFace;
+            entry.m_nFlags |= FONT_CREATED | (recent->m_bPipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
+            return &entry;
+        }
+    }
     CLogFont lf;
     lf.m_nHeight = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));
     lf.m_nWeight = m_pBase->GetWeight();
@@ -445,6 +517,7 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     const CMadeFontKey madeKey{lf.m_strFace, lf.m_nHeight, lf.m_nWeight, dpi.y, madeStyle, lf.m_bItalic,
                                lf.m_bNoAntialias};
     if (const auto made = MadeFonts().constFind(madeKey); made != MadeFonts().cend()) {
+        NoteRecentFont(madeKey, *made);
         entry.m_pFace = made->m_pFace;
         entry.m_nFlags |= FONT_CREATED | (made->m_bPipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
         return &entry;
@@ -517,6 +590,7 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
         cache.insert(key, face);
     }
     MadeFonts().insert(madeKey, CMadeFont{face, pipSubstituted});
+    NoteRecentFont(madeKey, CMadeFont{face, pipSubstituted});
     entry.m_pFace = std::move(face);
     entry.m_nFlags |= FONT_CREATED | (pipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
     return &entry;

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CDrawText;
+class CFontSpec;
 class CPBNGame;
 class CQuorvelDoc;
 class CQuorvelView;
@@ -198,6 +199,15 @@ public:
         QString m_text[4][4];
         QString m_display[4][4];
         bool m_bDisplay[4][4] = {};
+        // Each display line's width, kept for the font and line scale below
+        // (see CLineWidthKey in the diagram's layout).
+        int m_nWidth[4][4] = {};
+        bool m_bWidth[4][4] = {};
+        const CFontSpec* m_pWidthFont = nullptr;
+        int m_nWidthSize = 0;
+        int m_nWidthStyle = 0;
+        QString m_strWidthFace;
+        int m_nWidthScale[3] = {};
     };
     CHoldings m_holdings;
     // Whether the current board's deal is partial, which its header and its

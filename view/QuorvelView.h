@@ -293,16 +293,26 @@ public:
         int m_nameWidths[4] = {};
         std::vector<int> m_callWidths;
         int m_nReach = 0;
+        // Where and in which font they were measured (no font: not measured):
+        // a block laid out in that font and drawing nothing takes them as
+        // they stand, moved to its own x.
+        int m_nMeasuredX = 0;
+        const CFontSpec* m_pMeasuredFont = nullptr;
+        int m_nMeasuredSize = 0;
     };
+    // `measured`: the block's columns as last measured, when there is such a
+    // measure (see CAuctionColumns).
     void LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y,
-                            const CAuctionTexts* texts = nullptr);
+                            const CAuctionTexts* texts = nullptr, const CAuctionColumns* measured = nullptr);
     // False when the board shows no auction block (no calls).
     bool GetAuctionTexts(CAuctionTexts& texts);
     // The block's width at the drawing context's font from its header, names
     // and calls alone: the notes below them are laid out only by
     // LayoutAuctionBlock. Stores the reach and the column places in the
     // slot's record as LayoutAuctionBlock does.
-    int MeasureAuctionReach(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts);
+    // `keep`, when given, receives the columns measured.
+    int MeasureAuctionReach(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts,
+                            CAuctionColumns* keep = nullptr);
     void MeasureAuctionColumns(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts,
                                CAuctionColumns& columns);
     void LayoutCallOrCard(CSize& size, bool draw, CLayoutContext& layout, int x, int y, int tag, int token,
@@ -484,8 +494,9 @@ public:
     void DrawShowHideMarkers(CLayoutContext& layout);
     // Builds a text layout for a drawing context (null: the view's screen
     // context) unless it is still valid there: wrapped at the context's
-    // available width from x on, in the section's font.
-    void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, const QString& markup,
+    // available width from x on, in the section's font. The markup is copied
+    // into the layout only when it differs from the layout's text.
+    void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, QStringView markup,
                          int section, int centringWidth = 0, int indentWidth = 0, int indentHeight = 0);
     // A drawing context that measures on the screen in a document font slot
     // (the hand-record and fixed-pitch substitutions made), with the page

@@ -14,8 +14,13 @@
 #include "view/ViewWindow.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -38,6 +43,41 @@ bool IsAlnum(char16_t ch)
 bool IsEscaped(char16_t ch)
 {
     return ch == u'\\' || ch == u'}' || ch == u'<';
+}
+
+// The first index in units[from, to) whose character is a control (below
+// U+0020) or one of a, b, c and d; `to` when there is none. A long commentary
+// is millions of characters that are none of them: eight are looked at a
+// time where the processor has the instructions for it.
+qsizetype FindControlOr(const char16_t* units, qsizetype from, qsizetype to, char16_t a, char16_t b, char16_t c,
+                        char16_t d)
+{
+    qsizetype k = from;
+#if defined(__SSE2__)
+    const __m128i as = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i bs = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i cs = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i ds = _mm_set1_epi16(static_cast<short>(d));
+    const __m128i lastControl = _mm_set1_epi16(0x1F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; to - k >= 8; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+        // Unsigned: a unit at or below U+001F saturates to zero.
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, lastControl), zero);
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, as), _mm_cmpeq_epi16(v, bs)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cs), _mm_cmpeq_epi16(v, ds)), control));
+        const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (marks != 0)
+            return k + std::countr_zero(marks) / 2;
+    }
+#endif
+    for (; k < to; ++k) {
+        const char16_t ch = units[k];
+        if (ch < 0x20 || ch == a || ch == b || ch == c || ch == d)
+            return k;
+    }
+    return to;
 }
 
 // Opens and closes tags so that the open ones are exactly the format's,
@@ -510,8 +550,9 @@ public:
 
     // Writes plain characters of one format that the parser made records
     // of as they stand (no symbol, line end or pending escape), as Put
-    // would one at a time.
-    void PutPlain(QStringView run, std::uint16_t format)
+    // would one at a time. unescaped: the run holds no character that is
+    // written escaped.
+    void PutPlain(QStringView run, std::uint16_t format, bool unescaped = false)
     {
         if (run.isEmpty())
             return;
@@ -523,16 +564,24 @@ public:
             // a segment at a time.
             const qsizetype room = m_wrap ? qsizetype(m_limit - 2 - m_column) : n - k;
             if (!retag && room > 1) {
-                qsizetype end = std::min(n, k + room);
+                // Up to the first escaped character (past a control, which
+                // is written as it stands); the last blank before it is
+                // where a wrap would come.
+                const char16_t* const units = run.utf16();
+                const qsizetype limit = std::min(n, k + room);
+                qsizetype end = limit;
+                if (!unescaped) {
+                    end = FindControlOr(units, k, limit, u'\\', u'}', u'<', u'<');
+                    while (end < limit && !IsEscaped(units[end]))
+                        end = FindControlOr(units, end + 1, limit, u'\\', u'}', u'<', u'<');
+                }
                 qsizetype lastBlank = -1;
-                for (qsizetype e = k; e < end; ++e) {
-                    const char16_t ch = run[e].unicode();
-                    if (IsEscaped(ch)) {
-                        end = e;
+                for (qsizetype e = end; e-- > k;) {
+                    if (units[e] == u' ') {
+                        if (e > k || m_column > 0)
+                            lastBlank = e;
                         break;
                     }
-                    if (ch == u' ' && (e > k || m_column > 0))
-                        lastBlank = e;
                 }
                 if (end > k) {
                     Flush();
@@ -708,6 +757,7 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
     // symbols stay symbols; the end marker follows them.
     constexpr qsizetype kStretch = 1 << 16;
     constexpr std::size_t kKept = 4;    // the parser looks back three
+    constexpr qsizetype kLookBack = 3;
     // The markup is made in a small string that is handed on whenever it
     // holds a piece: the converted text never waits whole in memory.
     QString out;
@@ -717,26 +767,28 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
     records.reserve(static_cast<std::size_t>(std::min(markup.size(), kStretch)) + 8);
     CParseState parse;
     parse.hardNewlines = hardNewlines;
-    // A character the parser takes as it stands: a record of the current
-    // format, no flags, that no later character changes. Runs of them skip
-    // the record list; the last three of a run still go through the parser,
-    // which looks back at them.
+    // A character the parser takes as it stands (any but a control, "<", a
+    // backslash and the no-trump word's first letter; "}", which is written
+    // escaped, is left to the records too): a record of the
+    // current format, no flags, that no later character changes. Runs of
+    // them skip the record list; records of a run's last three stay for the
+    // parser, which looks back at them.
     const QString& notrump = m_env.m_strNotrump;
     const char16_t notrumpFirst = notrump.isEmpty() ? char16_t(0) : notrump.front().unicode();
-    const auto plain = [notrumpFirst](char16_t ch) {
-        return ch >= 0x20 && ch != u'<' && ch != u'\\' && ch != notrumpFirst;
-    };
     constexpr qsizetype kShortestRun = 16;
     const qsizetype size = markup.size();
     qsizetype at = 0;
     bool stopped = false;
+    // The first `written` records are in the markup already: they stay
+    // for the parser's look-back only.
+    std::size_t written = 0;
     // Writes the records that wait but the last `keep`; next is the
     // character of the record that follows the last one written.
     const auto putRecords = [&](std::size_t keep, char16_t next) {
         if (records.size() <= keep)
             return;
         const std::size_t ready = records.size() - keep;
-        for (std::size_t k = 0; k < ready; ++k) {
+        for (std::size_t k = written; k < ready; ++k) {
             if (!writer.Put(records[k], true, k + 1 < records.size() ? records[k + 1].m_ch : next)) {
                 stopped = true;
                 break;
@@ -745,31 +797,94 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
                 writer.SendFinal(sink, false);
         }
         records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(ready));
+        written = written > ready ? written - ready : 0;
+    };
+    // Writes every record that waits; the last ones stay for the look-back.
+    const auto putAll = [&](char16_t next) {
+        for (std::size_t k = written; k < records.size(); ++k) {
+            writer.Put(records[k], true, k + 1 < records.size() ? records[k + 1].m_ch : next);
+            if (out.size() >= CMarkupWriter::kPiece)
+                writer.SendFinal(sink, false);
+        }
+        const std::size_t kept = std::min(records.size(), static_cast<std::size_t>(kLookBack));
+        records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(kept));
+        written = kept;
     };
     while (at < size && !stopped) {
         qsizetype run = 0;
         if (!parse.escape) {
             const qsizetype limit = std::min(size, at + kStretch);
-            while (at + run < limit && plain(markup[at + run].unicode()))
-                ++run;
+            run = FindControlOr(markup.utf16(), at, limit, u'<', u'\\', u'}', notrumpFirst ? notrumpFirst : u'<') - at;
         }
         if (run >= kShortestRun) {
             putRecords(0, markup[at].unicode());
-            const qsizetype direct = run - 3;
-            for (qsizetype k = 0; k < direct && !stopped;) {
-                const qsizetype part = std::min<qsizetype>(direct - k, 4096);
-                writer.PutPlain(markup.sliced(at + k, part), parse.format);
-                if (out.size() >= CMarkupWriter::kPiece)
-                    writer.SendFinal(sink, false);
-                k += part;
+            qsizetype from = at;
+            qsizetype end = at + run;
+            for (;;) {
+                for (qsizetype k = from; k < end;) {
+                    const qsizetype part = std::min<qsizetype>(end - k, 4096);
+                    writer.PutPlain(markup.sliced(k, part), parse.format, true);
+                    if (out.size() >= CMarkupWriter::kPiece)
+                        writer.SendFinal(sink, false);
+                    k += part;
+                }
+                parse.since += static_cast<int>(end - from);
+                // A single line end between two runs (outside preformatted
+                // text) is the parser's soft blank, which only a line end
+                // right after it would make a break: before a run of at
+                // least the look-back it is a blank to the writer.
+                if (hardNewlines || end >= size)
+                    break;
+                qsizetype after = end;
+                if (markup[after] == u'\r' && after + 1 < size && markup[after + 1] == u'\n')
+                    after += 2;
+                else if (markup[after] == u'\n')
+                    after += 1;
+                else
+                    break;
+                const qsizetype next = FindControlOr(markup.utf16(), after, std::min(size, after + kStretch), u'<',
+                                                     u'\\', u'}', notrumpFirst ? notrumpFirst : u'<');
+                if (next - after < kLookBack)
+                    break;
+                writer.PutPlain(u" ", parse.format, true);
+                parse.since = 0;
+                from = after;
+                end = next;
             }
-            parse.since += static_cast<int>(direct);
-            at = ParseMarkup(records, markup, at + direct, at + run, parse);
+            // The run's last characters are the records the parser would
+            // have made of them (plain characters take no flags), kept for
+            // its look-back.
+            for (qsizetype k = end - kLookBack; k < end; ++k) {
+                CChar& c = records.emplace_back();
+                c.m_ch = markup[k].unicode();
+                c.m_nFormat = parse.format;
+            }
+            written = records.size();
+            at = end;
+            continue;
+        }
+        QChar symbol;
+        QChar letter;
+        if (run == 0 && !parse.escape && parse.symbolFont && markup[at] == u'\\' && at + 1 < size
+            && SuitLetterToSymbol(markup[at + 1], symbol, letter)) {
+            // A suit escape: its symbol goes to the markup at once, and its
+            // record stays for the look-back (the flags the parser would
+            // give it change no markup).
+            putAll(symbol.unicode());
+            CChar& c = records.emplace_back();
+            c.m_ch = symbol.unicode();
+            c.m_nFormat = static_cast<std::uint16_t>(parse.format | FMT_SYMBOL);
+            writer.Put(c, true, 0);
+            if (out.size() >= CMarkupWriter::kPiece)
+                writer.SendFinal(sink, false);
+            written = records.size();
+            parse.since += 2;
+            at += 2;
             continue;
         }
         // Up to where a run could start: the parser reads the characters
-        // before it.
-        at = ParseMarkup(records, markup, at, std::min(size, at + std::max<qsizetype>(run, 1)), parse);
+        // before it (a backslash or line end with the character after it).
+        at = ParseMarkup(records, markup, at, std::min(size, at + (run > 0 ? run : 2)), parse);
         // A record is final once another follows it; those with more than
         // the parser's look-back after them are written and dropped.
         if (records.size() > 64)
@@ -779,7 +894,7 @@ void CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int 
         FinishMarkup(records, parse);
         records.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
         const std::size_t n = records.size();
-        for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t j = written; j < n; ++j) {
             const bool twoFollow = j + 2 < n;
             if (!writer.Put(records[j], twoFollow, twoFollow ? records[j + 1].m_ch : char16_t(0)))
                 break;

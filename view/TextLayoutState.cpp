@@ -17,10 +17,13 @@ CSpellChecker::~CSpellChecker() = default;
 
 QStringList CTextLayoutEnv::DefaultRankStrings()
 {
-    return {QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("Q"), QStringLiteral("J"),
+    // One list shared by every layout's options: a document makes a layout
+    // for each text of each board.
+    static const QStringList ranks{QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("Q"), QStringLiteral("J"),
             QStringLiteral("10"), QStringLiteral("T"), QStringLiteral("9"), QStringLiteral("8"),
             QStringLiteral("7"), QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("4"),
             QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("X")};
+    return ranks;
 }
 
 namespace {
@@ -74,6 +77,13 @@ struct CScale
         return Clamp64(std::llround(static_cast<double>(v) * outDpi / refDpi * zoom));
     }
 };
+
+// Whether two texts are equal; the same shared text answers at once (a
+// face name kept from the font it was read from).
+bool SameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 // Whether a text is the decimal form of a number (as QString::number
 // writes it), without making that form.
@@ -225,6 +235,13 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
         ComputeLineMetrics(*dc);
     ForgetPrinterExtent();
     const bool symbolFont = SymbolFontOn(dc);
+    if (dc && IsParseOf(markup, hardNewlines, symbolFont) && ShiftReflow(*dc)) {
+        // Only the extra left offset changed, and no line wraps otherwise.
+        RememberValidity(*dc);
+        m_bLaidOut = true;
+        m_layout.m_nLaidOut = 1;
+        return;
+    }
     if (dc && IsParseOf(markup, hardNewlines, symbolFont)) {
         // The records are this markup's parse: what measuring made of them
         // goes, and they are measured again as a fresh parse would be.
@@ -500,7 +517,8 @@ void CTextLayoutState::RememberValidity(CDrawText& dc)
     m_nLayoutWidth = dc.m_nAvailableWidth;
     // The reference device stands for the printer the text was laid out for.
     const CScale scale(dc);
-    m_strPrinterName = QString::number(scale.refDpi);
+    if (!IsNumberText(m_strPrinterName, scale.refDpi))
+        m_strPrinterName = QString::number(scale.refDpi);
 }
 
 bool CTextLayoutState::IsLayoutValid(CDrawText& dc) const
@@ -508,11 +526,13 @@ bool CTextLayoutState::IsLayoutValid(CDrawText& dc) const
     if (!m_bLaidOut || dc.m_nAvailableWidth != m_nLayoutWidth)
         return false;
     const CFontSpec* spec = dc.GetFontSpec();
-    if (!spec || spec->GetFaceName() != m_strFontFace || spec->GetSize() != m_nFontSize ||
-        spec->GetWeight() != m_nFontWeight || spec->GetStyle() != m_nFontStyle)
+    if (!spec || spec->GetSize() != m_nFontSize || spec->GetWeight() != m_nFontWeight
+        || spec->GetStyle() != m_nFontStyle || !SameText(spec->GetFaceName(), m_strFontFace))
         return false;
-    const CScale scale(dc);
-    return IsNumberText(m_strPrinterName, scale.refDpi);
+    // The reference device's resolution, as a measuring pass finds it (the
+    // output stands in for a missing reference), without making any font.
+    const CQVDC* reference = dc.GetReferenceDC() ? dc.GetReferenceDC() : dc.GetOutputDC();
+    return IsNumberText(m_strPrinterName, reference ? reference->GetDpiX() : 96);
 }
 
 // ---------------------------------------------------------------- measuring
@@ -612,9 +632,87 @@ bool CTextLayoutState::ApplyMaxLines(CDrawText& dc, int a, int W)
     return true;
 }
 
+CTextLayoutState::CReflowMemo CTextLayoutState::ReflowInputs(CDrawText& dc, int paraOffset) const
+{
+    CReflowMemo m;
+    m.m_nWidth = dc.m_nAvailableWidth;
+    m.m_nParaOffset = paraOffset;
+    m.m_nLineHeight = m_metrics[CDrawText::RENDER_PRINTER].m_nHeight;
+    m.m_nIndentWidth = m_nIndentWidth;
+    m.m_nIndentHeight = m_nIndentHeight;
+    m.m_nMaxLines = m_nMaxLines;
+    m.m_nTextIndex = m_nTextIndex;
+    m.m_nCentringWidth = m_nCentringWidth;
+    m.m_bPreformatted = m_env.m_bPreformatted;
+    m.m_bFixedCells = m_bFixedCells;
+    m.m_chSpacing = m_env.m_chSpacing;
+    if (const CFontSpec* spec = dc.GetFontSpec()) {
+        m.m_strFace = spec->GetFaceName();
+        m.m_nSize = spec->GetSize();
+        m.m_nWeight = spec->GetWeight();
+        m.m_nStyle = spec->GetStyle();
+    }
+    // Fonts are made at the vertical resolution of their device.
+    m.m_nOutputDpi = dc.GetOutputDC() ? dc.GetOutputDC()->GetDpiY() : 0;
+    m.m_nReferenceDpi = dc.GetReferenceDC() ? dc.GetReferenceDC()->GetDpiY() : 0;
+    m.m_dZoom = dc.GetZoom();
+    m.m_bNonAntialiased = dc.IsNonAntialiased();
+    m.m_bSymbolBase = dc.IsSymbolBase();
+    const CPipFont& pip = dc.GetPipFont();
+    m.m_strPipFace = pip.GetFace();
+    m.m_strPipGlyphs = pip.GetGlyphs();
+    return m;
+}
+
+bool CTextLayoutState::SameReflowInputs(const CReflowMemo& a, const CReflowMemo& b)
+{
+    return a.m_nWidth == b.m_nWidth && a.m_nParaOffset == b.m_nParaOffset && a.m_nLineHeight == b.m_nLineHeight
+        && a.m_nIndentWidth == b.m_nIndentWidth && a.m_nIndentHeight == b.m_nIndentHeight
+        && a.m_nMaxLines == b.m_nMaxLines && a.m_nTextIndex == b.m_nTextIndex
+        && a.m_nCentringWidth == b.m_nCentringWidth
+        && a.m_bPreformatted == b.m_bPreformatted && a.m_bFixedCells == b.m_bFixedCells
+        && a.m_chSpacing == b.m_chSpacing && a.m_nSize == b.m_nSize && a.m_nWeight == b.m_nWeight
+        && a.m_nStyle == b.m_nStyle && a.m_nOutputDpi == b.m_nOutputDpi && a.m_nReferenceDpi == b.m_nReferenceDpi
+        && a.m_dZoom == b.m_dZoom && a.m_bNonAntialiased == b.m_bNonAntialiased && a.m_bSymbolBase == b.m_bSymbolBase
+        && SameText(a.m_strFace, b.m_strFace) && SameText(a.m_strPipFace, b.m_strPipFace)
+        && SameText(a.m_strPipGlyphs, b.m_strPipGlyphs);
+}
+
+bool CTextLayoutState::ShiftReflow(CDrawText& dc)
+{
+    const CReflowMemo& memo = m_reflowMemo;
+    if (!memo.m_bValid || dc.m_nRenderKind != CDrawText::RENDER_PRINTER || !dc.GetFontSpec() || m_chars.empty())
+        return false;
+    const CScale scale(dc);
+    const int P = m_env.m_bCommentarySection
+                      ? Clamp64(static_cast<long long>(m_env.m_nParaIndent) * scale.refDpi / 1000)
+                      : 0;
+    const long long delta = static_cast<long long>(m_nExtraLeftOffset) - memo.m_nExtraLeftOffset;
+    // Moved right as far as the least room or further, some character would
+    // reach the width and the lines could wrap anew.
+    if (delta >= memo.m_nRoom || delta > INT_MAX / 4 || delta < -(INT_MAX / 4)
+        || !SameReflowInputs(memo, ReflowInputs(dc, P)))
+        return false;
+    // Every line starts at the offset: each position moves by the change,
+    // and what measuring made of the records goes, as a reflow would do.
+    for (CChar& c : m_chars) {
+        c.m_nLayoutX = static_cast<int>(c.m_nLayoutX + delta);
+        c.m_nPrinterAdvance = 0;
+        c.m_nLeadIn = 0;
+        c.m_nOutX = 0;
+        c.m_nOutAdvance = 0;
+    }
+    m_reflowMemo.m_nExtraLeftOffset = m_nExtraLeftOffset;
+    m_reflowMemo.m_nRoom -= delta;
+    m_dZoom = -1.0;
+    m_bSpellingComplete = false;
+    return true;
+}
+
 void CTextLayoutState::Reflow(CDrawText& dc)
 {
     ForgetPrinterExtent();
+    ForgetReflow();
     if (m_chars.empty())
         Clear();
     dc.UpdateMetrics();
@@ -634,6 +732,13 @@ void CTextLayoutState::Reflow(CDrawText& dc)
     m_lineOffsets.assign(1, P);
     int line = 0;
     long long x = static_cast<long long>(P) + GetLineIndent(&dc, 0, false) + L;
+    // For the memo: the least room any character left before the width,
+    // whether a line wrapped or the text was cut short, and how far from
+    // zero any position went.
+    long long room = LLONG_MAX;
+    bool wrapped = false;
+    bool cut = false;
+    long long reach = 0;
 
     auto noteLine = [&](const CChar& c) {
         const bool blankish = c.m_ch == 10 || (c.m_nFlags & CF_BREAK) || c.m_ch == u' ';
@@ -685,9 +790,12 @@ void CTextLayoutState::Reflow(CDrawText& dc)
         c.m_nPrinterAdvance = 0;
         c.m_nLayoutX = Clamp64(x);
         noteLine(c);
+        reach = std::max(reach, x < 0 ? -x : x);
         if (c.m_ch == 10) {
-            if (ApplyMaxLines(dc, j, W))
+            if (ApplyMaxLines(dc, j, W)) {
+                cut = true;
                 break;
+            }
             newLine(P);
             x = static_cast<long long>(GetLineIndent(&dc, line, false)) + P + L;
             continue;
@@ -712,7 +820,10 @@ void CTextLayoutState::Reflow(CDrawText& dc)
         if (spacing && (c.m_nFlags & CF_HOLDING))
             w += spacingWidth;
         c.m_nLayoutAdvance = Clamp64(w);
+        reach = std::max(reach, x < 0 ? -x : x);
 
+        if (!pre && (c.m_ch != u' ' || (c.m_nFlags & CF_GAP)))
+            room = std::min(room, static_cast<long long>(W) - (x + w));
         if (!pre && (c.m_ch != u' ' || (c.m_nFlags & CF_GAP)) && x + w >= W) {
             int b = -1;
             for (int k = j - 1; k >= 0 && m_chars[k].m_nLine == line; --k) {
@@ -734,8 +845,11 @@ void CTextLayoutState::Reflow(CDrawText& dc)
             if (b <= first)
                 b = j > first ? j : -1;
             if (b >= 0 && !(b == j && QChar::isLowSurrogate(c.m_ch))) {
-                if (ApplyMaxLines(dc, b, W))
+                if (ApplyMaxLines(dc, b, W)) {
+                    cut = true;
                     break;
+                }
+                wrapped = true;
                 newLine(0);
                 x = static_cast<long long>(GetLineIndent(&dc, line, false)) + L;
                 for (int r = b; r <= j; ++r) {
@@ -750,6 +864,14 @@ void CTextLayoutState::Reflow(CDrawText& dc)
         x += c.m_nLayoutAdvance;
     }
     m_lineOffsets.resize(static_cast<std::size_t>(std::max(line, m_chars.empty() ? 0 : m_chars.back().m_nLine)) + 1, 0);
+
+    if (!wrapped && !cut && dc.m_nRenderKind == CDrawText::RENDER_PRINTER && dc.GetFontSpec()
+        && reach < INT_MAX / 4 && m_parsedFrom.m_bValid) {
+        m_reflowMemo = ReflowInputs(dc, P);
+        m_reflowMemo.m_bValid = true;
+        m_reflowMemo.m_nRoom = room;
+        m_reflowMemo.m_nExtraLeftOffset = L;
+    }
 
     if (dc.m_nRenderKind == CDrawText::RENDER_SCREEN)
         m_nScreenHeight = Clamp64(LineTop(CDrawText::RENDER_SCREEN, m_nLastLine + 1));
@@ -797,6 +919,9 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
 {
     ForgetPrinterExtent();
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    // Another device's output widths replace the reflow's.
+    if (kind != CDrawText::RENDER_PRINTER)
+        ForgetReflow();
     if (kind != CDrawText::RENDER_PRINTER)
         m_dZoom = dc.GetZoom();
     ComputeLineMetrics(dc);

@@ -276,7 +276,11 @@ private:
         QString m_strNotrump;
     };
     CParsedFrom m_parsedFrom;
-    void ForgetParse() { m_parsedFrom = CParsedFrom{}; }
+    void ForgetParse()
+    {
+        m_parsedFrom = CParsedFrom{};
+        ForgetReflow();
+    }
     bool IsParseOf(QStringView markup, bool hardNewlines, bool symbolFont) const;
     void RememberParse(QStringView markup, bool hardNewlines, bool symbolFont);
 
@@ -303,6 +307,48 @@ private:
     void ForgetPrinterExtent() { m_printerExtent.m_bValid = false; }
     bool PrinterExtentMatches(const CDrawText& dc) const;
     void RememberPrinterExtent(const CDrawText& dc, CDrawSize size);
+
+    // What the last printer reflow was made from, kept when it wrapped no
+    // line: laid out again at another extra left offset, the same records
+    // only move sideways as long as no character comes to reach the width
+    // (the least room left before it is kept). Forgotten with the parse and
+    // by any measuring of the records on another device.
+    struct CReflowMemo
+    {
+        bool m_bValid = false;
+        long long m_nRoom = 0;
+        int m_nExtraLeftOffset = 0;
+        int m_nWidth = 0;
+        int m_nParaOffset = 0;
+        int m_nLineHeight = 0;
+        int m_nIndentWidth = 0;
+        int m_nIndentHeight = 0;
+        int m_nMaxLines = 0;
+        int m_nTextIndex = 0;
+        int m_nCentringWidth = 0;
+        bool m_bPreformatted = false;
+        bool m_bFixedCells = false;
+        char16_t m_chSpacing = 0;
+        QString m_strFace;
+        int m_nSize = 0;
+        int m_nWeight = 0;
+        int m_nStyle = 0;
+        int m_nOutputDpi = 0;
+        int m_nReferenceDpi = 0;
+        double m_dZoom = 0;
+        bool m_bNonAntialiased = false;
+        bool m_bSymbolBase = false;
+        QString m_strPipFace;
+        QString m_strPipGlyphs;
+    };
+    CReflowMemo m_reflowMemo;
+    void ForgetReflow() { m_reflowMemo.m_bValid = false; }
+    // The memo's inputs as they stand now, for the printer context dc.
+    CReflowMemo ReflowInputs(CDrawText& dc, int paraOffset) const;
+    static bool SameReflowInputs(const CReflowMemo& a, const CReflowMemo& b);
+    // Moves the records of the last reflow to the current extra left offset
+    // when that gives what reflowing them would; false when it may not.
+    bool ShiftReflow(CDrawText& dc);
 
     void InsertRecord(int at, char16_t ch, std::uint16_t format, std::uint16_t flags);
     void MarkBidFlags(QStringView markup, qsizetype next, int at, bool suit);

@@ -297,7 +297,10 @@ bool CQuorvelView::GetAuctionTexts(CAuctionTexts& texts)
         seat = 0;
     texts.m_nFirstColumn = (seat + 1) & 3;
     for (int c = 0; c < 4; ++c) {
-        QString name = UnescapeTagValue(game->GetTagValue(TAG_WEST + c), false);
+        // A name without a backslash reads as it stands.
+        QString name = game->GetTagValue(TAG_WEST + c);
+        if (name.contains(u'\\'))
+            name = UnescapeTagValue(name, false);
         while (!name.isEmpty() && name.back().isSpace())
             name.chop(1);
         texts.m_bAnyName = texts.m_bAnyName || !name.isEmpty();
@@ -331,8 +334,9 @@ void CQuorvelView::MeasureAuctionColumns(CLayoutContext& layout, int x, int y, c
     // A text's width is the sum of its characters' widths: a name and the
     // two blanks after it are measured apart.
     const int nameBlanks = texts.m_bAnyName ? dc.GetTextExtent(u"  ", -1, CDrawText::STYLE_ITALIC).cx : 0;
+    const int least = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
     for (int c = 0; c < 4; ++c) {
-        widths[c] = std::max(dc.ScaleByFontSize(500, CDrawText::DEV_OUTPUT) / 100, 0);
+        widths[c] = least;
         columns.m_nameWidths[c] = 0;
         if (!texts.m_names[c].isEmpty()) {
             columns.m_nameWidths[c] = dc.GetTextExtent(texts.m_names[c], -1, CDrawText::STYLE_ITALIC).cx;
@@ -398,22 +402,31 @@ void CQuorvelView::MeasureAuctionColumns(CLayoutContext& layout, int x, int y, c
     columns.m_nReach = right - x;
 }
 
-int CQuorvelView::MeasureAuctionReach(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts)
+int CQuorvelView::MeasureAuctionReach(CLayoutContext& layout, int x, int y, const CAuctionTexts& texts,
+                                      CAuctionColumns* keep)
 {
     CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot);
+    if (keep)
+        keep->m_pMeasuredFont = nullptr;
     if (!layout.m_pDrawText || !ViewText::SectionObject(layout, SECTION_AUCTION) || texts.m_nCalls <= 0)
         return own ? own->m_nAuctionReach : 0;
     CDrawText& dc = *layout.m_pDrawText;
     const CScopedOutput output(dc, false, false);
-    CAuctionColumns columns;
+    CAuctionColumns measured;
+    CAuctionColumns& columns = keep ? *keep : measured;
     MeasureAuctionColumns(layout, x, y, texts, columns);
+    if (keep && dc.GetFontSpec()) {
+        keep->m_nMeasuredX = x;
+        keep->m_pMeasuredFont = dc.GetFontSpec();
+        keep->m_nMeasuredSize = dc.GetFontSpec()->GetSize();
+    }
     if (own)
         own->m_nAuctionReach = columns.m_nReach;
     return columns.m_nReach;
 }
 
 void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& layout, int x, int y,
-                                      const CAuctionTexts* texts)
+                                      const CAuctionTexts* texts, const CAuctionColumns* measured)
 {
     size = CSize{};
     CPBNGame* game = m_doc.m_pCurGame;
@@ -438,7 +451,23 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
     const int firstColumn = texts->m_nFirstColumn;
     const int calls = texts->m_nCalls;
     CAuctionColumns columns;
-    MeasureAuctionColumns(layout, x, y, *texts, columns);
+    // A block that draws nothing in the font its columns were measured in
+    // takes them as measured: they move with the block and nothing else.
+    const CFontSpec* font = dc.GetFontSpec();
+    if (measured && dc.m_bSuppressOutput && font && measured->m_pMeasuredFont == font
+        && measured->m_nMeasuredSize == font->GetSize()
+        && measured->m_callWidths.size() == static_cast<std::size_t>(texts->m_nCalls)) {
+        columns = *measured;
+        for (int& columnX : columns.m_columnX)
+            columnX += x - measured->m_nMeasuredX;
+        columns.m_nMeasuredX = x;
+        if (CBoardData* own = layout.GetSlotData(layout.m_nCurrentSlot)) {
+            for (int c = 0; c < 4; ++c)
+                own->m_nAuctionColumns[static_cast<std::size_t>(c)] = columns.m_columnX[c] - x;
+        }
+    } else {
+        MeasureAuctionColumns(layout, x, y, *texts, columns);
+    }
     const int* const columnX = columns.m_columnX;
     const int* const nameWidths = columns.m_nameWidths;
 

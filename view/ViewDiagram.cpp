@@ -61,8 +61,35 @@ CLayoutContext::CHoldings& Holdings(CLayoutContext& layout, const CPBNGame& game
         held.m_bNoBlanks = noBlanks;
         for (auto& seat : held.m_bDisplay)
             std::fill(std::begin(seat), std::end(seat), false);
+        for (auto& seat : held.m_bWidth)
+            std::fill(std::begin(seat), std::end(seat), false);
     }
     return held;
+}
+
+// The width of a seat's display line in the drawing context's font, as
+// ReferenceTextWidth measures it: measured once for each font and line scale
+// the board's layout tries, whichever pass asks.
+int HeldLineWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, int seat, int suit)
+{
+    const CFontSpec* font = dc.GetFontSpec();
+    const int key[3] = {scale.m_nHeight, scale.m_nNumerator, scale.m_nDenominator};
+    if (!font || held.m_pWidthFont != font || held.m_nWidthSize != font->GetSize()
+        || held.m_nWidthStyle != font->GetStyle() || held.m_strWidthFace != font->GetFaceName()
+        || !std::equal(std::begin(key), std::end(key), std::begin(held.m_nWidthScale))) {
+        held.m_pWidthFont = font;
+        held.m_nWidthSize = font ? font->GetSize() : 0;
+        held.m_nWidthStyle = font ? font->GetStyle() : 0;
+        held.m_strWidthFace = font ? font->GetFaceName() : QString();
+        std::copy(std::begin(key), std::end(key), std::begin(held.m_nWidthScale));
+        for (auto& line : held.m_bWidth)
+            std::fill(std::begin(line), std::end(line), false);
+    }
+    if (!held.m_bWidth[seat][suit]) {
+        held.m_nWidth[seat][suit] = ReferenceTextWidth(dc, scale, held.m_display[seat][suit]);
+        held.m_bWidth[seat][suit] = true;
+    }
+    return held.m_nWidth[seat][suit];
 }
 
 // Whether the hands leave out the cards already played: they then follow
@@ -391,7 +418,11 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     const bool single = suit >= 0 && suit <= 3;
     const int gap = single ? 0 : scale.SymbolGap();
     const int firstLine = dc->m_nLine;
-    auto lineOffset = [&](int lines) { return dc->GetLineY(firstLine + lines) - dc->GetLineY(firstLine); };
+    // The hand's lines from its first, in its font: a hand has at most four.
+    int lineYs[5];
+    for (int k = 0; k < 5; ++k)
+        lineYs[k] = dc->GetLineY(firstLine + k);
+    auto lineOffset = [&](int lines) { return lineYs[lines] - lineYs[0]; };
 
     hand.m_rect.SetEmptyAt(x, y);
     int widest = 0;
@@ -476,15 +507,23 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
             }
         }
         if (!hidden && !laidOut) {
-            if (measureOnly) {
+            if (cardsAsText && dc->m_bSuppressOutput) {
                 // The line's width as LayoutSuitRow measures it, which is
-                // all it does without output; the height follows.
-                rowSize.cx = ReferenceTextWidth(*dc, CLineScale(*dc), row.m_strLabel) + gap;
+                // all it does without output; the height follows. The
+                // board's holdings keep it for the font.
+                const CLineScale lineScale(*dc);
+                const bool heldLine = held && !cards.isEmpty() && held->m_bDisplay[seat][s];
+                rowSize.cx = (heldLine ? HeldLineWidth(*held, *dc, lineScale, seat, s)
+                                       : ReferenceTextWidth(*dc, lineScale, row.m_strLabel))
+                    + gap;
             } else {
                 LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
             }
         }
-        rowSize.cy = std::max(rowSize.cy, dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine));
+        const int line = dc->m_nLine - firstLine;
+        const int lineHeight = line >= 0 && line < 4 ? lineYs[line + 1] - lineYs[line]
+                                                     : dc->GetLineY(dc->m_nLine + 1) - dc->GetLineY(dc->m_nLine);
+        rowSize.cy = std::max(rowSize.cy, lineHeight);
         row.SetSize(rowSize.cx, rowSize.cy);
         if (draw)
             row.m_dwFlags |= CBVObject::BVF_HITTEST;

@@ -736,14 +736,17 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         // the board once; its notes are laid out once, at the size chosen.
         CAuctionTexts texts;
         const bool hasCalls = GetAuctionTexts(texts);
+        // The last measure is of the size the block is laid out at (see
+        // FitToRoom): its columns serve the layout.
+        CAuctionColumns columns;
         auto measureAuction = [&]() {
             if (hasCalls)
-                MeasureAuctionReach(layout, x, y, texts);
+                MeasureAuctionReach(layout, x, y, texts, &columns);
             return data.m_nAuctionReach;
         };
         auto layOutAuction = [&]() {
             auction.MoveTo(auctionX, y);
-            LayoutAuctionBlock(block, true, layout, auctionX, y, &texts);
+            LayoutAuctionBlock(block, true, layout, auctionX, y, &texts, &columns);
         };
         if (measuring && !centre && decided < 0) {
             // Nothing is drawn (pagination): laid out at the document's size,
@@ -757,7 +760,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             points = FitToRoom(dc, auctionFont, deviceWidth, width, measureAuction, decided);
             if (centre) {
                 // Centred by its whole width, notes too, at the size chosen.
-                LayoutAuctionBlock(block, false, layout, x, y, &texts);
+                LayoutAuctionBlock(block, false, layout, x, y, &texts, &columns);
                 auctionX = FittedLeft(layout, left, std::max(0, deviceWidth - block.cx) / 2 + left, decided,
                                       reference ? reference->m_nAuctionOffset : -1);
                 data.m_nAuctionOffset = auctionX - left;

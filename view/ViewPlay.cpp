@@ -141,6 +141,12 @@ private:
     int m_nChar[128];
 };
 
+// Whether a token's text is the "+" that stands for the cards not known.
+bool IsPlus(QStringView text)
+{
+    return text.size() == 1 && text[0] == u'+';
+}
+
 // Whether the Play section holds more than one card ("+" counting as one
 // too), looking no further than the second.
 bool HasTwoPlayCards(const CPBNGame& game)
@@ -151,7 +157,7 @@ bool HasTwoPlayCards(const CPBNGame& game)
     int cards = 0;
     for (std::size_t k = 0; k < play->m_tokens.size(); ++k) {
         const QStringView text = play->m_tokens.TextAt(k);
-        if ((text == u"+" || IsPlayCardText(text)) && ++cards > 1)
+        if ((IsPlus(text) || IsPlayCardText(text)) && ++cards > 1)
             return true;
     }
     return false;
@@ -192,7 +198,7 @@ int RowCells(const CTrickIterator& trick, CRowCell (&cells)[4])
                 omit = ledSuit;
         }
         cells[count++] = CRowCell{column, omit, token};
-        if (!bySeat && text == u"+")
+        if (!bySeat && IsPlus(text))
             break;
     }
     return count;
@@ -425,7 +431,7 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
                 } else {
                     const QString& text = token.m_strText;
                     const QStringView shown = text.isEmpty() ? QStringView(u"-")
-                        : text == u"+"                       ? QStringView(u"?")
+                        : IsPlus(text)                       ? QStringView(u"?")
                                                              : QStringView(text);
                     w = cardWidths.Card(shown, omitFor(cells[p].m_nOmitSuit));
                 }

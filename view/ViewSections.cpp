@@ -81,11 +81,6 @@ QStringView CommentaryMarkupView(const CPBNGame& game, int group)
     return text.startsWith(u"\r\n") ? text.sliced(2) : text;
 }
 
-QString CommentaryMarkup(const CPBNGame& game, int group)
-{
-    return CommentaryMarkupView(game, group).toString();
-}
-
 // A section is preformatted when its bit is set on the board or PreAll is on.
 bool IsPreformatted(const CPBNGame* game, int section)
 {
@@ -342,7 +337,11 @@ bool CQuorvelView::SectionHasContent(const CPBNGame* game, unsigned displayBit)
 {
     if (!game)
         return true;
-    auto has = [game](int tag) { return !game->GetTagValue(tag).isEmpty(); };
+    // Read in place: nothing is copied to learn that a value is there.
+    auto has = [game](int tag) {
+        const CPBNTag* record = game->GetTagRecord(tag);
+        return record && !record->m_strValue.isEmpty();
+    };
     switch (displayBit) {
     case QVF_SHOW_PLAY:
         return game->CountPlayCards(2) >= 2;
@@ -436,9 +435,14 @@ void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int sec
     const QString& separator = m_strFontSeparator[static_cast<std::size_t>(slot)];
     env.m_chSpacing = separator.isEmpty() ? u' ' : separator[0].unicode();
     // The list is made again only when the view's ranks changed: every text
-    // block of every board measured comes through here.
-    if (!std::equal(env.m_rankStrings.cbegin(), env.m_rankStrings.cend(), m_strRanks.cbegin(), m_strRanks.cend()))
-        env.m_rankStrings = QStringList(m_strRanks.begin(), m_strRanks.end());
+    // block of every board measured comes through here, and the layouts
+    // share the one list made last.
+    if (!std::equal(env.m_rankStrings.cbegin(), env.m_rankStrings.cend(), m_strRanks.cbegin(), m_strRanks.cend())) {
+        thread_local QStringList shared;
+        if (!std::equal(shared.cbegin(), shared.cend(), m_strRanks.cbegin(), m_strRanks.cend()))
+            shared = QStringList(m_strRanks.begin(), m_strRanks.end());
+        env.m_rankStrings = shared;
+    }
     env.m_strNotrump = Phrase(CTranslate::PHRASE_NOTRUMP);
     env.m_bFullScreen = (m_viewFlags & VF_FULL_SCREEN) != 0;
     env.m_strTextFace = font.GetFaceName();
@@ -453,7 +457,7 @@ void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int sec
 }
 
 void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot,
-                                   const QString& markup, int section, int centringWidth, int indentWidth,
+                                   QStringView markup, int section, int centringWidth, int indentWidth,
                                    int indentHeight)
 {
     CLayoutContext& context = layout ? *layout : *m_pLayout;
@@ -487,8 +491,11 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     PrepareTextEnv(state, slot, section, preformatted);
     state.m_bFixedCells = font.GetGenericFamily() == u"monospace";
     state.m_nExtraLeftOffset = offset;
-    text.m_strText = markup;
-    state.SetText(measure.get(), markup, centringWidth, preformatted, indentWidth, indentHeight);
+    // The layout's own text, shared with the state: a text laid out again
+    // unchanged is measured from its kept parse.
+    if (text.m_strText != markup)
+        text.m_strText = markup.toString();
+    state.SetText(measure.get(), text.m_strText, centringWidth, preformatted, indentWidth, indentHeight);
 }
 
 void CQuorvelView::LayoutCommentary(CLayoutContext& layout, int x, int section, int indentWidth, int indentHeight)
@@ -497,7 +504,8 @@ void CQuorvelView::LayoutCommentary(CLayoutContext& layout, int x, int section, 
     if (!game || !IsSection(section) || kSections[section].group < 0)
         return;
     const int group = kSections[section].group;
-    const QString text = CommentaryMarkup(*game, group);
+    // A view of the stored text: measuring again copies nothing.
+    const QStringView text = CommentaryMarkupView(*game, group);
     CTextLayout& commentary = game->CommentaryLayouts()[static_cast<std::size_t>(group)];
     LayoutTextBlock(&layout, x, commentary, CFontSpec::SLOT_COMMENTARY, text, section, 0, indentWidth,
                     indentHeight);

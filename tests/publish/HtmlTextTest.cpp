@@ -414,6 +414,35 @@ TEST_F(HtmlTextTest, TextInPiecesWritesTheWholeTextsBytes)
     }
 }
 
+// Long commentary is scanned many characters at a time: every rule gives
+// the same markup wherever its text stands in a long run of plain ones (a
+// blank at every offset before it, a run after it), links of every prefix
+// and case, words that only start like one, no-trump words, escapes, tags,
+// line ends and characters outside ASCII among them.
+TEST_F(HtmlTextTest, RulesHoldAtEveryPlaceOfALongText)
+{
+    const char16_t* const texts[] = {
+        u"www.a.org", u"WWW.A.ORG/x", u"http://h.x/p?q=1&r=2.", u"HTTPS://s.x", u"mailto:m@x.org,", u"ftp://f.x",
+        u"Ftp.f.x", u"file://f/g", u"NEWS://n.x", u"wwwx www", u"http:/ htt", u"mail ma mi", u"ftpx fi ft",
+        u"news ne nx", u"xwww.y.org", u"2www.y.org", u"_www.y.org", u"\u00e9www.y.org", u"w\u00e9b h\u4e2d",
+        u"h\U0001F0A1x", u"finesse then ht", u"3NT", u"2 NT", u"NT", u"4\\S", u"\\HAK", u"a & b > c \"d\"",
+        u"<b>x</b> <i>y", u"x\r\ny", u"x\r\n\r\ny", u"x\n\n\n y", u"x\\ny", u"\ttab", u"nb\u00a0sp",
+        u"\u00e9t\u00e9 \u4e2d", u"\\<b>", u"a<b", u"\u0001ctl",
+    };
+    const QString tail = QStringLiteral(" and so on to the end");
+    for (const int mode : {int(HTT_NOLINEEND), int(HTT_NOLINEEND | HTT_PRE)}) {
+        for (const char16_t* t : texts) {
+            const QString text = QString::fromUtf16(t) + tail;
+            const QString alone = Text(text, mode);
+            for (int pad = 1; pad <= 24; ++pad) {
+                const QString blanks(pad, u' ');
+                ASSERT_EQ(Text(blanks + text, mode), blanks + alone)
+                    << "mode " << mode << ", \"" << QString::fromUtf16(t).toStdString() << "\" after " << pad;
+            }
+        }
+    }
+}
+
 // Every mode of the text writer on hostile texts, in each style: valid.
 TEST_F(HtmlTextTest, HostileTextsValidate)
 {

@@ -5,6 +5,7 @@
 
 #include "document/AppServices.h"
 #include "document/EngineServices.h"
+#include "document/FontSpec.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -273,6 +275,73 @@ TEST_F(DiagramTest, MeasuringDrawsNothingAndAgreesWithDrawing)
     EXPECT_THROW(view.LayoutCardTable(true, 1u, layout(), 0, 0), CInvalidArgException);
     EXPECT_EQ(dc().m_nLine, 3);
     EXPECT_FALSE(dc().m_bSuppressOutput);
+}
+
+// A board's layout measures each suit line once for each font it tries and
+// keeps the width with its holdings. A change of the font (the same font
+// object made smaller, another face at the same size) or of the hands
+// between two measures gives what a first measure gives; so does a layout
+// kept for the board's extent, which takes the widths measured before it.
+TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
+{
+    CFontSpec other;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"font made smaller", [&] {
+             CFontSpec& font = *dc().GetFontSpec();
+             font.Set(font.GetFaceName(), 8, font.GetWeight(), font.GetStyle());
+             dc().SetFontSpec(&font);
+         }},
+        {"another face at the same size", [&] {
+             other = *dc().GetFontSpec();
+             other.SetOwner(nullptr);
+             other.Set(QStringLiteral("Courier New"), (other.GetSize() + 5) / 10, other.GetWeight(), other.GetStyle());
+             dc().SetFontSpec(&other);
+         }},
+        {"hands changed", [&] {
+             game->SetTagValue(TAG_DEAL, QStringLiteral("N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432"),
+                               true);
+         }},
+    };
+    auto measure = [&](int seat) {
+        CSize size;
+        view.LayoutHandSuits(size, false, false, -1, layout(), 0, 0, seat);
+        return size;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->SetTagValue(TAG_DEAL, kDeal, true);
+        CFontSpec& diagramFont = doc.m_fonts[CFontSpec::SLOT_DIAGRAM];
+        diagramFont.Set(diagramFont.GetFaceName(), 12, diagramFont.GetWeight(), diagramFont.GetStyle());
+        Prepare();
+        for (int seat = 0; seat < 4; ++seat)
+            measure(seat);
+        c.change();
+        CSize again[4];
+        for (int seat = 0; seat < 4; ++seat)
+            again[seat] = measure(seat);
+        // A first measure: the board's holdings as a new layout finds them.
+        layout().m_holdings = CLayoutContext::CHoldings{};
+        for (int seat = 0; seat < 4; ++seat)
+            EXPECT_EQ(again[seat], measure(seat)) << "seat " << seat;
+        // The extent's layout takes the widths just measured.
+        layout().m_bExtentOnly = true;
+        dc().PushOutput(false);
+        for (int seat = 0; seat < 4; ++seat) {
+            const CSize measured = measure(seat);
+            CSize laid;
+            view.LayoutHandSuits(laid, true, true, -1, layout(), 0, 0, seat);
+            EXPECT_EQ(laid, measured) << "seat " << seat;
+        }
+        dc().PopOutput();
+        layout().m_bExtentOnly = false;
+    }
+    CFontSpec& diagramFont = doc.m_fonts[CFontSpec::SLOT_DIAGRAM];
+    diagramFont.Set(diagramFont.GetFaceName(), 12, diagramFont.GetWeight(), diagramFont.GetStyle());
 }
 
 TEST_F(DiagramTest, AVoidShowsTheDashAndNoCard)

@@ -355,6 +355,28 @@ TEST(DrawTextTest, EmptyingTheFaceCacheLeavesContextsTheirFaces)
     EXPECT_EQ(c.dt.GetTextExtent(u"Schiphol", -1, CDrawText::STYLE_ITALIC).cx, before);
 }
 
+// Once the contexts that used them are gone, emptying the cache lets go of
+// every face, however often they were found again in between.
+TEST(DrawTextTest, EmptyingTheFaceCacheKeepsNoFaceOfContextsGone)
+{
+    constexpr int kStyles[] = {0, CDrawText::STYLE_BOLD, CDrawText::STYLE_ITALIC, CDrawText::STYLE_SYMBOL};
+    std::vector<std::weak_ptr<CFontFace>> faces;
+    for (int round = 0; round < 3; ++round) {
+        CContext c(QStringLiteral("Times New Roman"), 100 + 10 * round);
+        for (int style : kStyles) {
+            for (int device : {CDrawText::DEV_OUTPUT, CDrawText::DEV_REFERENCE}) {
+                const CDrawText::CFontEntry* entry = c.dt.CreateFont(style, device);
+                ASSERT_NE(entry, nullptr) << "style " << style;
+                faces.push_back(entry->m_pFace);
+            }
+        }
+    }
+    ASSERT_FALSE(faces.front().expired());
+    CDrawText::FreeFontFaceCache();
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        EXPECT_TRUE(faces[i].expired()) << "face " << i;
+}
+
 // Contexts made one after another find the faces made before them: each
 // style and size must find a face made for it, never one of another style,
 // and measure alike in every context.

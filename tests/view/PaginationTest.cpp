@@ -544,6 +544,26 @@ TEST_F(PaginationTest, TextsMeasuredAgainAfterAChangeMatchAFreshDocument)
     } cases[] = {
         {"nothing", [](CQuorvelDoc&) {}},
         {"commentary edited", [&](CQuorvelDoc& d) { editCommentary(d, 3); }},
+        // The same length, other letters: only the text tells it apart.
+        {"commentary word replaced", [](CQuorvelDoc& d) {
+             CPBNGame& game = *d.GetGame(6);
+             for (int group = 0; group < 4; ++group) {
+                 const int tag = game.FindCommentaryTag(group);
+                 QString text = tag != TAG_NONE ? game.GetCommentary(tag) : QString();
+                 if (text.isEmpty())
+                     continue;
+                 text.replace(QStringLiteral("the "), QStringLiteral("WWW "));
+                 text.replace(QStringLiteral(" of "), QStringLiteral(" MW "));
+                 game.SetCommentary(tag, text, false);
+             }
+             DropMeasuredSizes(game);
+         }},
+        {"commentary font bold", [&](CQuorvelDoc& d) {
+             CFontSpec& font = d.m_fonts[CFontSpec::SLOT_COMMENTARY];
+             font.Set(font.GetFaceName(), font.GetSize() / 10, 700, font.GetStyle());
+             d.InvalidateAllLayouts();
+             d.ClearCachedLayoutSizes();
+         }},
         {"commentary font larger", [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_COMMENTARY, QString(), 15); }},
         {"commentary font of fixed pitch",
          [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_COMMENTARY, QStringLiteral("Courier New"), 11); }},

@@ -60,6 +60,29 @@ const QString kText = QStringLiteral(
     "and <i>declarer</i> made ten tricks.\n\nWith \\HKJ10 and \\D9 8 7 the lead of a \\C was "
     "more testing; <u>underlined</u> words and a longwordthatrunsacrossthewholelineofthecolumn end it.");
 
+// Every record, the line offsets, the last line and the measured extent of
+// a layout laid out again against those of a fresh one.
+void ExpectSameLayout(S& kept, S& fresh, CDrawText& dc)
+{
+    ASSERT_EQ(kept.m_chars.size(), fresh.m_chars.size());
+    for (std::size_t i = 0; i < fresh.m_chars.size(); ++i) {
+        const S::CChar& a = kept.m_chars[i];
+        const S::CChar& b = fresh.m_chars[i];
+        EXPECT_TRUE(a.m_ch == b.m_ch && a.m_nFormat == b.m_nFormat && a.m_nFlags == b.m_nFlags
+                    && a.m_nLine == b.m_nLine && a.m_nLayoutX == b.m_nLayoutX
+                    && a.m_nLayoutAdvance == b.m_nLayoutAdvance && a.m_nOutWidth == b.m_nOutWidth
+                    && a.m_nPrinterAdvance == b.m_nPrinterAdvance && a.m_nOutX == b.m_nOutX
+                    && a.m_nOutAdvance == b.m_nOutAdvance && a.m_nLeadIn == b.m_nLeadIn)
+            << "record " << i;
+    }
+    EXPECT_EQ(kept.m_lineOffsets, fresh.m_lineOffsets);
+    EXPECT_EQ(kept.m_nLastLine, fresh.m_nLastLine);
+    const auto got = kept.Draw(dc, 0, 0, false);
+    const auto want = fresh.Draw(dc, 0, 0, false);
+    EXPECT_EQ(got.cx, want.cx);
+    EXPECT_EQ(got.cy, want.cy);
+}
+
 std::vector<int> Lines(const S& s)
 {
     std::vector<int> v;
@@ -400,24 +423,82 @@ TEST(RichTextLayout, OwnTextSetAgainEqualsAFreshLayout)
             fresh.state.m_nExtraLeftOffset = kept.state.m_nExtraLeftOffset;
             fresh.state.SetText(&c.dt, fresh.layout.m_strText, 0, hard, 0, 0);
 
-            ASSERT_EQ(kept.state.m_chars.size(), fresh.state.m_chars.size());
-            for (std::size_t i = 0; i < fresh.state.m_chars.size(); ++i) {
-                const S::CChar& a = kept.state.m_chars[i];
-                const S::CChar& b = fresh.state.m_chars[i];
-                EXPECT_TRUE(a.m_ch == b.m_ch && a.m_nFormat == b.m_nFormat && a.m_nFlags == b.m_nFlags
-                            && a.m_nLine == b.m_nLine && a.m_nLayoutX == b.m_nLayoutX
-                            && a.m_nLayoutAdvance == b.m_nLayoutAdvance && a.m_nOutWidth == b.m_nOutWidth
-                            && a.m_nPrinterAdvance == b.m_nPrinterAdvance && a.m_nOutX == b.m_nOutX
-                            && a.m_nOutAdvance == b.m_nOutAdvance && a.m_nLeadIn == b.m_nLeadIn)
-                    << "record " << i;
-            }
-            EXPECT_EQ(kept.state.m_lineOffsets, fresh.state.m_lineOffsets);
-            EXPECT_EQ(kept.state.m_nLastLine, fresh.state.m_nLastLine);
-            const auto got = kept.state.Draw(c.dt, 0, 0, false);
-            const auto want = fresh.state.Draw(c.dt, 0, 0, false);
-            EXPECT_EQ(got.cx, want.cx);
-            EXPECT_EQ(got.cy, want.cy);
+            ExpectSameLayout(kept.state, fresh.state, c.dt);
         }
+    }
+}
+
+// A text laid out again at another extra left offset (a block measured,
+// then placed beside another) gives what a fresh layout there gives: moved
+// sideways while nothing comes to reach the width, wrapped anew when
+// something does.
+TEST(RichTextLayout, TextLaidOutAgainAtAnotherOffsetEqualsAFreshLayout)
+{
+    const QString shortLines = QStringLiteral("After 1\\S from North, 2NT.\\nThen \\HKJ10 won <b>two</b> tricks.\\n\\nEnd.");
+    const QString oneLine = QStringLiteral("West led the \\SQ and declarer won <i>with</i> the ace");
+    constexpr int kJustPastTheText = -1;   // the width: 20 pixels past the text at the first offset
+    struct CCase
+    {
+        const char* name;
+        const QString& text;
+        int width;
+        int from;
+        int to;
+        bool preformatted;
+        int centring;
+        bool commentary;    // a commentary section with a paragraph indent
+        char16_t spacing;
+        bool wraps;         // the text wraps at the second offset only
+    };
+    const CCase cases[] = {
+        {"moved right with room to spare", shortLines, 3000, 0, 55, false, 0, false, u' ', false},
+        {"moved left", shortLines, 3000, 300, 40, false, 0, false, u' ', false},
+        {"moved right within the room left", oneLine, kJustPastTheText, 0, 19, false, 0, false, u' ', false},
+        {"moved right past the width", oneLine, kJustPastTheText, 0, 55, false, 0, false, u' ', true},
+        {"preformatted moved far right", shortLines, 1500, 0, 1400, true, 0, false, u' ', false},
+        {"centred", shortLines, 3000, 0, 55, false, 1800, false, u' ', false},
+        {"commentary paragraph indent", shortLines, 3000, 10, 90, false, 0, true, u' ', false},
+        {"suit spacing", shortLines, 3000, 0, 55, false, 0, false, u'\u2009', false},
+    };
+    auto prepare = [](S& s, const CCase& k) {
+        s.m_env.m_bPreformatted = k.preformatted;
+        s.m_env.m_bCommentarySection = k.commentary;
+        s.m_env.m_nParaIndent = k.commentary ? 250 : 0;
+        s.m_env.m_chSpacing = k.spacing;
+    };
+    for (const CCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_PRINTER, 600, 1.0, 5000);
+        if (k.width == kJustPastTheText) {
+            CLayout probe;
+            probe.layout.m_strText = k.text;
+            prepare(probe.state, k);
+            probe.state.m_nExtraLeftOffset = k.from;
+            probe.state.SetText(&c.dt, probe.layout.m_strText, k.centring, false, 0, 0);
+            ASSERT_EQ(probe.state.m_nLastLine, 0);
+            const S::CChar& end = probe.state.m_chars.back();
+            c.dt.m_nAvailableWidth = end.m_nLayoutX + 20;
+        } else {
+            c.dt.m_nAvailableWidth = k.width;
+        }
+        CLayout kept;
+        kept.layout.m_strText = k.text;
+        prepare(kept.state, k);
+        kept.state.m_nExtraLeftOffset = k.from;
+        kept.state.SetText(&c.dt, kept.layout.m_strText, k.centring, false, 0, 0);
+        kept.state.Draw(c.dt, 0, 0, false);
+        const int linesBefore = kept.state.m_nLastLine;
+        kept.state.m_nExtraLeftOffset = k.to;
+        kept.state.SetText(&c.dt, kept.layout.m_strText, k.centring, false, 0, 0);
+
+        CLayout fresh;
+        fresh.layout.m_strText = k.text;
+        prepare(fresh.state, k);
+        fresh.state.m_nExtraLeftOffset = k.to;
+        fresh.state.SetText(&c.dt, fresh.layout.m_strText, k.centring, false, 0, 0);
+
+        EXPECT_EQ(fresh.state.m_nLastLine > linesBefore, k.wraps);
+        ExpectSameLayout(kept.state, fresh.state, c.dt);
     }
 }
 

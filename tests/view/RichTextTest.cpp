@@ -468,6 +468,25 @@ TEST(RichTextStoredForm, ConvertedMarkupIsTheLayoutsText)
                 return;
         }
     }
+
+    // Long runs of plain characters with a line end between them (a soft
+    // blank outside preformatted text), the run after it of every short
+    // length and each thing that may follow it, the text going on or not.
+    const QString run(24, u'r');
+    for (const char16_t* lineEnd : {u"\n", u"\r\n", u"\r", u"\n\n", u"\r\n\r\n", u"\r\r\n", u" \n"}) {
+        for (int length = 0; length <= 5; ++length) {
+            for (const char16_t* after : {u"", u"\n", u"\r\n", u"\\S", u"\\", u"<b>", u"NT", u" NT", u"\t"}) {
+                const QString middle = QString::fromUtf16(lineEnd) + QString(length, u'x') + QString::fromUtf16(after);
+                for (const QString& before : {run, QStringLiteral("2") + run.left(20) + QStringLiteral(" 3")}) {
+                    const std::string where = "run, " + middle.toStdString();
+                    expectSame(before + middle, where + ", ending the text");
+                    expectSame(before + middle + QStringLiteral(" ") + run, where);
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
 }
 
 // The converted markup handed on in pieces: none longer than 32k

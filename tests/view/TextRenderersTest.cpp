@@ -27,6 +27,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -295,6 +296,66 @@ TEST_F(TextRenderersTest, BoardNumberDealerAndVulnerabilityInEveryStyle)
 }
 
 // ---- The auction block ----
+
+// A block that draws nothing takes the columns measured before it, at
+// another x, when its font is the one they were measured in; in any other
+// font it measures its own. Either way it lays out what a block measuring
+// its own columns does: the same size, every object in the same place.
+TEST_F(TextRenderersTest, AuctionBlockFromMeasuredColumnsMatchesItsOwnMeasure)
+{
+    Open(kAuctionBoard);
+    Prepare();
+    CFontSpec& base = doc.m_fonts[CFontSpec::SLOT_DIAGRAM];
+    CFontSpec other = base;
+    other.SetOwner(nullptr);
+    auto rects = [&] {
+        std::vector<CRect> all;
+        std::function<void(const CBVObject&)> walk = [&](const CBVObject& object) {
+            all.push_back(object.m_rect);
+            for (int c = 0; c < object.GetChildCount(); ++c)
+                walk(object.GetChild(c));
+        };
+        walk(Section(SECTION_AUCTION));
+        return all;
+    };
+    const struct
+    {
+        const char* name;
+        int measureX;
+        int layoutX;
+        // Between the measure and the layout.
+        std::function<void()> change;
+    } cases[] = {
+        {"same place", 100, 100, [] {}},
+        {"moved right", 0, 731, [] {}},
+        {"moved left", 900, 40, [] {}},
+        {"the measured font made smaller", 0, 300, [&] { base.Set(base.GetFaceName(), 8, base.GetWeight(), base.GetStyle()); }},
+        {"another font of the same size", 0, 300, [&] {
+             other.Set(QStringLiteral("Courier New"), (base.GetSize() + 5) / 10, base.GetWeight(), base.GetStyle());
+             dt().SetFontSpec(&other);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base.Set(base.GetFaceName(), 12, base.GetWeight(), base.GetStyle());
+        dt().SetFontSpec(&base);
+        dt().PushOutput(false);
+        CQuorvelView::CAuctionTexts texts;
+        ASSERT_TRUE(view->GetAuctionTexts(texts));
+        CQuorvelView::CAuctionColumns columns;
+        view->MeasureAuctionReach(*lc, c.measureX, 200, texts, &columns);
+        c.change();
+        CSize taken;
+        view->LayoutAuctionBlock(taken, true, *lc, c.layoutX, 200, &texts, &columns);
+        const std::vector<CRect> placed = rects();
+        CSize own;
+        view->LayoutAuctionBlock(own, true, *lc, c.layoutX, 200, &texts);
+        EXPECT_EQ(taken, own);
+        EXPECT_EQ(placed, rects());
+        dt().PopOutput();
+    }
+    base.Set(base.GetFaceName(), 12, base.GetWeight(), base.GetStyle());
+}
 
 TEST_F(TextRenderersTest, AuctionBlockDealerEastWithNamesNotesAndAllPass)
 {
