@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 void CTrickIterator::Begin(CPBNGame* board, CLayoutContext* layoutContext, CBVObject* viewObject)
 {
@@ -33,6 +34,9 @@ void CTrickIterator::Begin(CPBNGame* board, CLayoutContext* layoutContext, CBVOb
             column = start;
     }
 
+    m_pPlay = nullptr;
+    for (int column = 0; column < 4; ++column)
+        m_nCardSuits[column] = m_nCardRanks[column] = -1;
     m_nTokenIndex = 0;
     m_nRowsWithCards = 0;
     const QString playSeat = board ? board->GetTagValue(TAG_PLAY) : QString();
@@ -56,34 +60,44 @@ void CTrickIterator::Begin(CPBNGame* board, CLayoutContext* layoutContext, CBVOb
     m_bPBNPlay = host && host->IsPBNPlayOn();
 }
 
+const CPBNTag* CTrickIterator::PlayRecord()
+{
+    if (m_pBoard && (!m_pPlay || m_pPlay->m_tokens.empty()))
+        m_pPlay = std::as_const(*m_pBoard).GetTagRecord(TAG_PLAY);
+    return m_pPlay;
+}
+
 int CTrickIterator::ReadTrick()
 {
     for (const CPBNToken*& token : m_pTokens)
         token = nullptr;
     for (int& value : m_nRowValues)
         value = 0;
+    for (int column = 0; column < 4; ++column)
+        m_nCardSuits[column] = m_nCardRanks[column] = -1;
     m_nLeader = m_nNextLeader;
 
-    const int count = m_pBoard ? m_pBoard->GetTokenCount(TAG_PLAY) : 0;
+    const CPBNTag* play = PlayRecord();
+    if (!play)
+        return 0;
+    const CPBNTokenList& tokens = play->m_tokens;
+    const int count = static_cast<int>(tokens.size());
     int cards = 0;
     for (int column = 0; column < 4 && m_nTokenIndex < count; ++column) {
-        const CPBNToken* token = m_pBoard->GetToken(TAG_PLAY, m_nTokenIndex++);
+        const CPBNToken* token = tokens[static_cast<std::size_t>(m_nTokenIndex++)];
         m_pTokens[column] = token;
-        if (token && (token->m_strText == QLatin1String("+") || IsPlayCardText(token->m_strText)))
+        const QString& text = token->m_strText;
+        if (IsPlayCardText(text)) {
+            m_nCardSuits[column] = SuitIndexFromChar(text[0].unicode());
+            m_nCardRanks[column] = text[1] == u'-' ? -1 : RankFromChar(text[1].unicode());
             ++cards;
+        } else if (text.size() == 1 && text[0] == u'+') {
+            ++cards;
+        }
     }
     if (cards > 0)
         ++m_nRowsWithCards;
     return cards;
-}
-
-bool CTrickIterator::ReadCard(const CPBNToken* token, int& suit, int& rank)
-{
-    if (!token || !IsPlayCardText(token->m_strText))
-        return false;
-    suit = SuitIndexFromChar(token->m_strText[0]);
-    rank = token->m_strText[1] == u'-' ? -1 : RankFromChar(token->m_strText[1]);
-    return true;
 }
 
 int CTrickIterator::ResolveTrick()
@@ -91,14 +105,13 @@ int CTrickIterator::ResolveTrick()
     int count = 0;
     // Without a leader the suit led is unknown, so no card can be said to win.
     int best = m_nLeader >= 0 ? ((m_nLeader - m_nFirstSeat) % 4 + 4) % 4 : -1;
-    int bestSuit = -1;
-    int bestRank = -1;
-    const bool bestIsCard = best >= 0 && ReadCard(m_pTokens[best], bestSuit, bestRank);
-    bool haveBest = bestIsCard;
+    int bestSuit = best >= 0 ? m_nCardSuits[best] : -1;
+    int bestRank = best >= 0 ? m_nCardRanks[best] : -1;
+    const bool haveBest = bestSuit >= 0;
     for (int j = 0; j < 4; ++j) {
-        int suit = -1;
-        int rank = -1;
-        if (!ReadCard(m_pTokens[j], suit, rank))
+        const int suit = m_nCardSuits[j];
+        const int rank = m_nCardRanks[j];
+        if (suit < 0)
             continue;
         ++count;
         if (!haveBest)

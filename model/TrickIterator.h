@@ -10,6 +10,7 @@
 class CBVObject;
 class CLayoutContext;
 class CPBNGame;
+class CPBNTag;
 class CPBNToken;
 
 class CTrickIterator
@@ -27,6 +28,9 @@ public:
     int ResolveTrick();
     // The text of the row's token in a column, empty when there is none.
     QString GetCardText(int column) const;
+    // The suit of the row's card in a column (0-3), -1 when the token there
+    // is no card (a suit letter with a rank or "-") or there is none.
+    int GetCardSuit(int column) const { return column >= 0 && column < 4 ? m_nCardSuits[column] : -1; }
 
     CPBNGame* m_pBoard = nullptr;
     CLayoutContext* m_pLayoutContext = nullptr;
@@ -45,7 +49,14 @@ public:
     bool m_bFixedColumns = false;           // the widths are set (a screen page keeps its paper's): no card widens them
 
 private:
-    // The suit and rank of a token that is a suit letter followed by a rank
-    // or "-" ("-" ranks below the two, as -1); false for any other token.
-    static bool ReadCard(const CPBNToken* token, int& suit, int& rank);
+    // The board's Play record, looked up once a walk (a record stays where
+    // it is while the board lives); looked up again while it holds nothing.
+    const CPBNTag* PlayRecord();
+
+    const CPBNTag* m_pPlay = nullptr;
+    // The suit and rank of the row's token in each column, read with the
+    // row: suit -1 unless the token is a suit letter followed by a rank or
+    // "-" ("-" ranks below the two, as -1).
+    int m_nCardSuits[4] = {-1, -1, -1, -1};
+    int m_nCardRanks[4] = {-1, -1, -1, -1};
 };

@@ -191,10 +191,12 @@ int RowCells(const CTrickIterator& trick, CRowCell (&cells)[4])
         const QString& text = token->m_strText;
         int omit = -1;
         if (!bySeat) {
-            const int suit = text.isEmpty() ? -1 : SuitIndexFromChar(text[0]);
+            // A card's suit was read with the row; a token that is no card
+            // follows the suit led when it starts with its letter.
+            const int cardSuit = trick.GetCardSuit(column);
             if (p == 0)
-                ledSuit = IsPlayCardText(text) ? suit : -1;
-            else if (ledSuit >= 0 && suit == ledSuit)
+                ledSuit = cardSuit;
+            else if (ledSuit >= 0 && (cardSuit >= 0 ? cardSuit : text.isEmpty() ? -1 : SuitIndexFromChar(text[0])) == ledSuit)
                 omit = ledSuit;
         }
         cells[count++] = CRowCell{column, omit, token};
@@ -408,9 +410,10 @@ void CQuorvelView::LayoutPlay(CSize& size, bool draw, CLayoutContext& layout, in
                 game->UpdateSingleSuit();
             return game->m_nSingleSuit >= 0 && game->m_nSingleSuit <= 3 ? game->m_nSingleSuit : omitSuit;
         };
+        const int tokenCount = game->GetTokenCount(TAG_PLAY);
         for (int t = 0; t < kMaxTricks; ++t) {
             const int cards = measure.ReadTrick();
-            if (cards == 0 && measure.m_nTokenIndex >= game->GetTokenCount(TAG_PLAY))
+            if (cards == 0 && measure.m_nTokenIndex >= tokenCount)
                 break;
             measure.ResolveTrick();
             CMeasuredRow& row = measured[static_cast<std::size_t>(measuredRows++)];

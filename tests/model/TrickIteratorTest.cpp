@@ -246,3 +246,63 @@ TEST(TrickIterator, OraclePlaysAgreeWithThePlayState)
     }
     EXPECT_GT(tricks, 500);
 }
+
+// One walker taken over several boards in turn reads each board's own rows,
+// as a walker made for that board alone does: nothing of an earlier board's
+// Play section is read for the next one, and a section filled after Begin is
+// read.
+TEST(TrickIterator, OneWalkerOverBoardsInTurn)
+{
+    struct CCase {
+        const char* contract;
+        const char* playSeat;   // null: no Play tag or tokens
+        const char* tokens;
+        bool fillAfterBegin;    // the tokens are added after Begin
+    };
+    const CCase cases[] = {
+        {"4H", "N", "SA S2 H3 SK D2 D3 D4 DA", false},
+        {"3NT", nullptr, "", false},
+        {"2S", "E", "H5 + HQ", false},
+        {"1C", "S", "", false},
+        {"6D", "W", "C2 CA C3 C4 S- S2 D3 C-", true},
+        {"4S", "N", "HA H2 H3 H4", false},
+    };
+    // The rows a walk reads: per row the count read, the count resolved,
+    // the next leader and the four texts.
+    auto rowsOf = [](CTrickIterator& walk, CPBNGame& game, const CCase& c) {
+        walk.Begin(&game);
+        if (c.fillAfterBegin)
+            SetPlay(game, c.playSeat, c.tokens);
+        QStringList rows;
+        for (int row = 0; row < 14; ++row) {
+            const int read = walk.ReadTrick();
+            const int resolved = walk.ResolveTrick();
+            rows << QStringLiteral("%1/%2/%3 %4 %5 %6 %7")
+                        .arg(read)
+                        .arg(resolved)
+                        .arg(walk.m_nNextLeader)
+                        .arg(walk.GetCardText(0), walk.GetCardText(1), walk.GetCardText(2), walk.GetCardText(3));
+            if (read == 0)
+                break;
+        }
+        return rows;
+    };
+    auto makeBoard = [](CPBNGame& game, const CCase& c) {
+        game.SetTag(TAG_CONTRACT, QString::fromLatin1(c.contract));
+        if (c.playSeat && !c.fillAfterBegin)
+            SetPlay(game, c.playSeat, c.tokens);
+    };
+
+    CTrickIterator shared;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.contract), QString::fromLatin1(c.tokens)).toStdString());
+        CPBNGame alone;
+        makeBoard(alone, c);
+        CTrickIterator fresh;
+        const QStringList expected = rowsOf(fresh, alone, c);
+        CPBNGame inTurn;
+        makeBoard(inTurn, c);
+        EXPECT_EQ(rowsOf(shared, inTurn, c), expected);
+        EXPECT_EQ(shared.m_nRowsWithCards, fresh.m_nRowsWithCards);
+    }
+}
