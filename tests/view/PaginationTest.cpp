@@ -27,6 +27,23 @@ namespace {
 
 using CPage = CQuorvelViewTypes::CPage;
 
+// A file of the bytes in the directory; its path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+}
+
+// A document font of another face (empty: the same) and size in points.
+void SetDocumentFont(CQuorvelDoc& d, int slot, const QString& face, int points)
+{
+    CFontSpec& font = d.m_fonts[static_cast<std::size_t>(slot)];
+    font.Set(face.isEmpty() ? font.GetFaceName() : face, points, font.GetWeight(), font.GetStyle());
+}
+
 class PaginationTest : public ::testing::Test
 {
 protected:
@@ -515,15 +532,9 @@ TEST_F(PaginationTest, TextsMeasuredAgainAfterAChangeMatchAFreshDocument)
         pbn += "}\r\n\r\n";
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("texts.pbn"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pbn);
-    }
+    const QString path = WriteFile(dir, QStringLiteral("texts.pbn"), pbn);
     auto setFont = [](CQuorvelDoc& d, int slot, const QString& face, int points) {
-        CFontSpec& font = d.m_fonts[static_cast<std::size_t>(slot)];
-        font.Set(face.isEmpty() ? font.GetFaceName() : face, points, font.GetWeight(), font.GetStyle());
+        SetDocumentFont(d, slot, face, points);
         d.InvalidateAllLayouts();
         d.ClearCachedLayoutSizes();
     };
@@ -702,16 +713,8 @@ TEST_F(PaginationTest, BoardsMeasuredInOnePassMatchEachMeasuredAlone)
         }
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mixed.pbn"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pbn);
-    }
-    auto setFont = [](CQuorvelDoc& d, int slot, const QString& face, int points) {
-        CFontSpec& font = d.m_fonts[static_cast<std::size_t>(slot)];
-        font.Set(face.isEmpty() ? font.GetFaceName() : face, points, font.GetWeight(), font.GetStyle());
-    };
+    const QString path = WriteFile(dir, QStringLiteral("mixed.pbn"), pbn);
+    const auto setFont = SetDocumentFont;
     const struct
     {
         const char* name;
