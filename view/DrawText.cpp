@@ -222,6 +222,35 @@ void CDrawText::ResetFonts()
     ClearFonts();
 }
 
+void CDrawText::ResetForNextLayout()
+{
+    if (m_bBaselineMode)
+        SetBaselineMode(false);
+    m_outputStack.clear();
+    // The base font may be gone with the last layout: its fonts are let go
+    // of, not put aside (which reads the font).
+    if (m_bOwnsBase)
+        delete m_pBase;
+    m_pBase = nullptr;
+    m_bOwnsBase = false;
+    m_bSymbolBase = false;
+    ClearFonts();
+    m_tmOutput = CTextMetrics{};
+    m_tmReference = CTextMetrics{};
+    m_nUnderlinePosition = 0;
+    m_nUnderlineThickness = 0;
+    m_dpiOutput = CDpi{};
+    m_dpiReference = CDpi{};
+    m_hairline.reset();
+    m_ptCurrent = CPoint{};
+    m_pTranslate = nullptr;
+    m_bSuppressOutput = false;
+    m_nFixedLineHeight = 0;
+    m_nTop = 0;
+    m_nLine = 0;
+    m_nAvailableWidth = 0;
+}
+
 void CDrawText::ClearFonts()
 {
     // Only the entries asked for since the last reset hold anything.
@@ -1051,6 +1080,43 @@ private:
 };
 
 } // namespace
+
+QString CDrawText::CardDisplayText(const QString& text, bool singleChars) const
+{
+    // Most lines show just as they are written (ranks in capitals, court
+    // cards whose phrases are their letters): the text itself is answered,
+    // shared, instead of being put together again card by card.
+    static constexpr char kCourts[] = "JQKA";
+    unsigned courts = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t code = text[i].unicode();
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = CardEnd(text, i, singleChars);
+        if (end - i == 1 && code != u'?' && code != u'x' && code != 0) {
+            if (code >= 128 || (code >= u'a' && code <= u'z'))
+                return CardDisplayText(QStringView(text), singleChars);
+            switch (code) {
+            case u'J': courts |= 1u; break;
+            case u'Q': courts |= 2u; break;
+            case u'K': courts |= 4u; break;
+            case u'A': courts |= 8u; break;
+            default: break;
+            }
+        }
+        i = end;
+    }
+    if (courts == 0)
+        return text;
+    const CTranslate& translate = m_pTranslate ? *m_pTranslate : CTranslate::GetTranslate();
+    for (int court = 0; court < 4; ++court) {
+        if ((courts & (1u << court)) && CourtPhrase(translate, court) != QLatin1Char(kCourts[court]))
+            return CardDisplayText(QStringView(text), singleChars);
+    }
+    return text;
+}
 
 QString CDrawText::CardDisplayText(QStringView text, bool singleChars) const
 {

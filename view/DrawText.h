@@ -65,6 +65,12 @@ public:
     // Leaves baseline mode, lets go of both devices and empties the output stack.
     void ReleaseDCs();
     void ResetFonts();
+    // Leaves the context as a new one on the same devices, for the next
+    // layout: no base font, translation, output stack or line state is left
+    // from the last. The fonts put aside for the devices are kept (they are
+    // found again by their base font's values), so a run of layouts on one
+    // device does not make its fonts again for each.
+    void ResetForNextLayout();
     void UpdateMetrics()
     {
         if (!m_bMetricsValid)
@@ -155,6 +161,7 @@ public:
     // The text MakeCardObjects gives the parent as its label, without the
     // objects (for measuring).
     QString CardDisplayText(QStringView text, bool singleChars) const;
+    QString CardDisplayText(const QString& text, bool singleChars) const;
 
     // Empties the process-wide face cache. Faces still held by a context
     // stay alive until it lets go of them.

@@ -219,6 +219,34 @@ bool FewChanged(std::size_t changed, std::size_t count)
     return changed <= count / 4 + 16;
 }
 
+// A pagination pass measures every board alone on the printer: its boards
+// share one drawing context, left as new for each board, so the printer's
+// devices and the fonts made on them last for the pass, not for a board.
+struct CMeasurePass
+{
+    explicit CMeasurePass(const CQuorvelView& view);
+    ~CMeasurePass();
+    CMeasurePass(const CMeasurePass&) = delete;
+    CMeasurePass& operator=(const CMeasurePass&) = delete;
+
+    const CQuorvelView* view;
+    CMeasurePass* outer;
+    std::unique_ptr<CDrawText> spare;   // the context between two boards
+    CDpi dpi;                           // the printer's, on which it measures
+};
+
+thread_local CMeasurePass* t_measurePass = nullptr;
+
+CMeasurePass::CMeasurePass(const CQuorvelView& v) : view(&v), outer(t_measurePass)
+{
+    t_measurePass = this;
+}
+
+CMeasurePass::~CMeasurePass()
+{
+    t_measurePass = outer;
+}
+
 } // namespace
 
 // ---- Measuring ----
@@ -235,6 +263,40 @@ std::unique_ptr<CLayoutContext> CQuorvelView::LayoutGameAlone(CPBNGame& game, in
     }
     const CRestoreValue<int> zoom(m_nZoom, 100);
     const CRestoreValue<std::uint32_t> flags(m_viewFlags, m_viewFlags & ~std::uint32_t(VF_ZOOM_FIT));
+
+    CMeasurePass* pass = t_measurePass && t_measurePass->view == this ? t_measurePass : nullptr;
+    if (pass && extentOnly && kind == CDrawText::RENDER_PRINTER) {
+        // The pass's context, as PrepareLayout would make it, without
+        // making its devices and fonts again.
+        const CPrinterDC printer = CPrinterHost::Current().GetPrinterDC();
+        const CDpi dpi{printer.m_metrics.dpiX, printer.m_metrics.dpiY};
+        if (pass->spare && !(pass->dpi == dpi))
+            pass->spare.reset();
+        auto layout = std::make_unique<CLayoutContext>();
+        CPage page;
+        page.m_nColumnCounts = {1, 0, 0, 0};
+        page.m_boards = {m_doc.m_nCurGame};
+        layout->SetPage(&page);
+        if (pass->spare) {
+            layout->m_pDrawText = std::move(pass->spare);
+            layout->m_pDrawText->ResetForNextLayout();
+        } else {
+            layout->m_pDrawText = std::make_unique<CDrawText>();
+            layout->m_pDrawText->SetOutputDC(CQVDC::ForPrinter(printer).release(), true);
+            layout->m_pDrawText->SetReferenceDC(CQVDC::ForPrinter(printer));
+            pass->dpi = dpi;
+        }
+        CDrawText& drawText = *layout->m_pDrawText;
+        drawText.m_nRenderKind = kind;
+        if (&drawText.GetPipFont() != &m_doc.m_pipFont)
+            drawText.SetPipFont(&m_doc.m_pipFont);
+        drawText.SetZoom(1.0);
+        drawText.SetGrayscale(!m_bColor[OUTPUT_PRINTER]);
+        layout->m_nCurrentSlot = 0;
+        layout->m_bExtentOnly = true;
+        LayoutPage(*layout, static_cast<unsigned>(LAYOUT_MEASURE) | LAYOUT_BOARD_ALONE);
+        return layout;
+    }
 
     std::unique_ptr<CQVDC> dc;
     if (kind == CDrawText::RENDER_SCREEN) {
@@ -271,6 +333,10 @@ CSize CQuorvelView::MeasureGame(CPBNGame& game, int kind, int index)
         const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
         size.cx = MulDiv(size.cx, m_nScreenDpiX, metrics.dpiX > 0 ? metrics.dpiX : 600);
     }
+    // The pass's context goes back to it for the next board.
+    if (CMeasurePass* pass = t_measurePass; pass && pass->view == this && kind == CDrawText::RENDER_PRINTER
+        && !pass->spare && layout->m_pDrawText && layout->m_pDrawText->GetOutputDC())
+        pass->spare = std::move(layout->m_pDrawText);
     return size;
 }
 
@@ -295,6 +361,7 @@ CSize CQuorvelView::MeasureBoard(int board, bool dealOnly)
 
 void CQuorvelView::Paginate()
 {
+    CMeasurePass pass(*this);
     CPageList& list = GetPageList();
     CFlowRecord& record = m_flow;
     const bool wasValid = record.valid;

@@ -305,6 +305,11 @@ TEST(DrawTextTest, CardObjects)
         {"A1052", true, {"A", "10", "5", "2"}, QStringLiteral("A1052")},
         {"t x ?", false, {"t", "x", "?"}, QStringLiteral("T x ?")},
         {"kj10", true, {"k", "j", "10"}, QStringLiteral("RJ10")},
+        // Lines that show as written: courts whose phrases are their letters.
+        {"AQJ", true, {"A", "Q", "J"}, QStringLiteral("AQJ")},
+        {"A Q J 10 x", false, {"A", "Q", "J", "10", "x"}, QStringLiteral("A Q J 10 x")},
+        {"Q q", false, {"Q", "q"}, QStringLiteral("Q Q")},
+        {"T9 K", false, {"T9", "K"}, QStringLiteral("T9 R")},
         {"", true, {}, QString()},
     };
     for (const Case& k : cases) {

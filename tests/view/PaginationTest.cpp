@@ -27,6 +27,23 @@ namespace {
 
 using CPage = CQuorvelViewTypes::CPage;
 
+// A file of the bytes in the directory; its path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+}
+
+// A document font of another face (empty: the same) and size in points.
+void SetDocumentFont(CQuorvelDoc& d, int slot, const QString& face, int points)
+{
+    CFontSpec& font = d.m_fonts[static_cast<std::size_t>(slot)];
+    font.Set(face.isEmpty() ? font.GetFaceName() : face, points, font.GetWeight(), font.GetStyle());
+}
+
 class PaginationTest : public ::testing::Test
 {
 protected:
@@ -515,15 +532,9 @@ TEST_F(PaginationTest, TextsMeasuredAgainAfterAChangeMatchAFreshDocument)
         pbn += "}\r\n\r\n";
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("texts.pbn"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pbn);
-    }
+    const QString path = WriteFile(dir, QStringLiteral("texts.pbn"), pbn);
     auto setFont = [](CQuorvelDoc& d, int slot, const QString& face, int points) {
-        CFontSpec& font = d.m_fonts[static_cast<std::size_t>(slot)];
-        font.Set(face.isEmpty() ? font.GetFaceName() : face, points, font.GetWeight(), font.GetStyle());
+        SetDocumentFont(d, slot, face, points);
         d.InvalidateAllLayouts();
         d.ClearCachedLayoutSizes();
     };
@@ -661,3 +672,90 @@ TEST_F(PaginationTest, FindPageGivesPageFirstBoardAndSlot)
 }
 
 } // namespace
+
+// One pagination pass measures its boards one after the other: boards of
+// different hands, auctions, play and texts, in the document's fonts and
+// styles, each measure in the pass exactly as when measured alone, whatever
+// board came before them.
+TEST_F(PaginationTest, BoardsMeasuredInOnePassMatchEachMeasuredAlone)
+{
+    const char* const kBoards[] = {
+        // Long player names: the auction is drawn smaller to fit.
+        "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+        "[West \"Anna-Karin Lindqvist-Bergstrand\"]\r\n[North \"Carl-Johan Dahlgren\"]\r\n"
+        "[East \"Eva-Britt Frostenson\"]\r\n[South \"Gustav Holmberg-Ekstrand\"]\r\n"
+        "[Declarer \"N\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n"
+        "[Auction \"N\"]\r\n1S =1= Pass 2S Pass\r\n3NT Pass Pass Pass\r\n"
+        "[Note \"1:five or more spades\"]\r\n{<b>Bold</b> and <i>italic</i> words, \\S and \\HKJ10 inside}\r\n",
+        // Thirteen cards in one suit, three voids in each hand: long lines
+        // are drawn in a smaller font.
+        "[Deal \"N:AKQJT98765432... .AKQJT98765432.. ..AKQJT98765432. ...AKQJT98765432\"]\r\n"
+        "[Declarer \"S\"]\r\n[Contract \"7C\"]\r\n[Result \"13\"]\r\n",
+        // A play record.
+        "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n"
+        "[Declarer \"N\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n"
+        "[Auction \"N\"]\r\n1NT Pass 3NT Pass\r\nPass Pass\r\n"
+        "[Play \"E\"]\r\nCA D5 C9 C2\r\nCK D6 C8 C3\r\nCQ D7 CT C4\r\nCJ H8 D8 C5\r\n",
+        // No deal: a text alone.
+        "{A board of commentary alone, long enough to wrap over more than one line of the column it is in, "
+        "with \\D and \\C symbols}\r\n",
+        // A deal of one hand.
+        "[Deal \"N:AKQ.JT9.876.5432 - - -\"]\r\n",
+        "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\r\n",
+    };
+    QByteArray pbn;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t b = 0; b < std::size(kBoards); ++b) {
+            const int number = round * static_cast<int>(std::size(kBoards)) + static_cast<int>(b) + 1;
+            pbn += "[Board \"" + QByteArray::number(number) + "\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n";
+            pbn += kBoards[round == 0 ? b : std::size(kBoards) - 1 - b];
+            pbn += "\r\n";
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("mixed.pbn"), pbn);
+    const auto setFont = SetDocumentFont;
+    const struct
+    {
+        const char* name;
+        int style;
+        std::function<void(CQuorvelDoc&)> fonts;
+    } cases[] = {
+        {"one column", 9, [](CQuorvelDoc&) {}},
+        {"larger diagram, fixed-pitch commentary", 9,
+         [&](CQuorvelDoc& d) {
+             setFont(d, CFontSpec::SLOT_DIAGRAM, QString(), 14);
+             setFont(d, CFontSpec::SLOT_COMMENTARY, QStringLiteral("Courier New"), 11);
+         }},
+        {"two columns, smaller diagram", 10, [&](CQuorvelDoc& d) { setFont(d, CFontSpec::SLOT_DIAGRAM, QString(), 8); }},
+        {"deals only", 60, [](CQuorvelDoc&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuorvelDoc mixed;
+        ASSERT_TRUE(mixed.OnOpenDocument(path));
+        const int count = mixed.GetGameCount();
+        ASSERT_EQ(count, 2 * static_cast<int>(std::size(kBoards)));
+        mixed.m_nLayoutKind = c.style;
+        c.fonts(mixed);
+        mixed.InvalidateAllLayouts();
+        mixed.ClearCachedLayoutSizes();
+        CQuorvelView pass(mixed);
+        pass.Paginate();
+        for (int b = 0; b < count; ++b) {
+            SCOPED_TRACE(b);
+            CPBNGame& game = *mixed.GetGame(b);
+            const CPBNGame::CMeasuredSize got = game.m_measured[0];
+            if (!got.m_bValid) {
+                // Only the deal-only style leaves a board unmeasured: the
+                // text without a deal takes no room there.
+                EXPECT_EQ(c.style, 60);
+                EXPECT_EQ(b % static_cast<int>(std::size(kBoards)), b < count / 2 ? 3 : 2);
+                continue;
+            }
+            const CSize alone = pass.MeasureGame(game, CDrawText::RENDER_PRINTER, b);
+            EXPECT_EQ(got.m_cx, alone.cx);
+            EXPECT_EQ(got.m_cy, alone.cy);
+        }
+    }
+}
