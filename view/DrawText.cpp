@@ -89,27 +89,15 @@ std::array<CRecentFont, kRecentFonts>& RecentFonts()
 
 std::size_t g_nextRecentFont = 0;
 
-// What a context asks for: the values of a CMadeFontKey, the face not copied.
-struct CRecentFontAsk
-{
-    QStringView face;
-    int height = 0;
-    int weight = 0;
-    int dpi = 0;
-    int style = 0;
-    bool italic = false;
-    bool noAntialias = false;
-};
-
-const CMadeFont* FindRecentFont(const CRecentFontAsk& ask)
+const CMadeFont* FindRecentFont(const CMadeFontKey& ask)
 {
     for (const CRecentFont& recent : RecentFonts()) {
         const CMadeFontKey& key = recent.m_key;
-        if (recent.m_font.m_pFace && key.m_nHeight == ask.height && key.m_nWeight == ask.weight
-            && key.m_nDpi == ask.dpi && key.m_nStyle == ask.style && key.m_bItalic == ask.italic
-            && key.m_bNoAntialias == ask.noAntialias
-            && ((key.m_strFace.constData() == ask.face.data() && key.m_strFace.size() == ask.face.size())
-                || key.m_strFace == ask.face))
+        if (recent.m_font.m_pFace && key.m_nHeight == ask.m_nHeight && key.m_nWeight == ask.m_nWeight
+            && key.m_nDpi == ask.m_nDpi && key.m_nStyle == ask.m_nStyle && key.m_bItalic == ask.m_bItalic
+            && key.m_bNoAntialias == ask.m_bNoAntialias
+            && key.m_strFace.size() == ask.m_strFace.size()
+            && (key.m_strFace.constData() == ask.m_strFace.constData() || key.m_strFace == ask.m_strFace))
             return &recent.m_font;
     }
     return nullptr;
@@ -497,27 +485,6 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
         m_madeFrom.m_bMixed = true;
     }
     const double zoom = device == DEV_REFERENCE ? 1.0 : m_dZoom;
-    {
-        // A font found or made lately is answered from the values that make
-        // it, before any name or key is written out.
-        const CPipFont* pip =
-            (style & STYLE_SYMBOL) ? (m_pPipFont ? m_pPipFont : &CPipFont::GetBuiltIn(0)) : nullptr;
-        CRecentFontAsk ask;
-        ask.face = QStringView(pip ? pip->GetFace() : m_pBase->GetFaceName()).left(31);
-        ask.height = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));
-        if (style & STYLE_SUPERSCRIPT)
-            ask.height = ask.height * 7 / 10;
-        ask.weight = (style & STYLE_BOLD) ? 700 : m_pBase->GetWeight();
-        ask.italic = (m_pBase->GetStyle() & CFontSpec::STYLE_ITALIC) != 0 || (style & STYLE_ITALIC) != 0;
-        ask.dpi = DeviceDpi(device).y;
-        ask.style = style & (STYLE_SYMBOL | STYLE_UNDERLINE | STYLE_SUPERSCRIPT);
-        ask.noAntialias = m_bNonAntialiased;
-        if (const CMadeFont* recent = FindRecentFont(ask)) {
-            entry.m_pFace = recent->m_pFace;
-            entry.m_nFlags |= FONT_CREATED | (recent->m_bPipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
-            return &entry;
-        }
-    }
     CLogFont lf;
     lf.m_nHeight = static_cast<int>(std::trunc(m_pBase->GetSize() * zoom));
     lf.m_nWeight = m_pBase->GetWeight();
@@ -545,6 +512,13 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     const int madeStyle = style & (STYLE_SYMBOL | STYLE_UNDERLINE | STYLE_SUPERSCRIPT);
     const CMadeFontKey madeKey{lf.m_strFace, lf.m_nHeight, lf.m_nWeight, dpi.y, madeStyle, lf.m_bItalic,
                                lf.m_bNoAntialias};
+    // A board's renderers ask for the same few fonts in turn: the last ones
+    // found or made are compared before the face name is hashed.
+    if (const CMadeFont* recent = FindRecentFont(madeKey)) {
+        entry.m_pFace = recent->m_pFace;
+        entry.m_nFlags |= FONT_CREATED | (recent->m_bPipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
+        return &entry;
+    }
     if (const auto made = MadeFonts().constFind(madeKey); made != MadeFonts().cend()) {
         NoteRecentFont(madeKey, *made);
         entry.m_pFace = made->m_pFace;
