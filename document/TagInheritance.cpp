@@ -400,7 +400,7 @@ int CQuorvelDoc::GetVulnerability()
     if (!m_pCurGame)
         return -1;
     // Files pad the value with blanks and write "N-S" and "E-W" as well.
-    const QString value = m_pCurGame->GetTagValue(TAG_VULNERABLE).trimmed();
+    const QStringView value = m_pCurGame->GetTagView(TAG_VULNERABLE).trimmed();
     static const struct {
         const char* name;
         int code;

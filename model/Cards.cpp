@@ -29,26 +29,10 @@ char16_t ToUpperAscii(char16_t ch)
     return ch >= u'a' && ch <= u'z' ? char16_t(ch - (u'a' - u'A')) : ch;
 }
 
-// Each ASCII character's index in a letter table, or -1: the tables are
-// looked up once per character, not searched.
-using CLetterIndex = std::array<signed char, 0x80>;
-constexpr CLetterIndex MakeLetterIndex(const char* letters)
+// The rank of an upper-case ASCII letter, or -1.
+int RankOfUpper(char16_t ch)
 {
-    CLetterIndex index{};
-    for (auto& entry : index)
-        entry = -1;
-    for (int i = 0; letters[i] != 0; ++i)
-        index[static_cast<unsigned char>(letters[i])] = static_cast<signed char>(i);
-    return index;
-}
-constexpr CLetterIndex kRankIndex = MakeLetterIndex(kRankLetters);
-constexpr CLetterIndex kSuitIndex = MakeLetterIndex(kSuitLetters);
-constexpr CLetterIndex kSeatIndex = MakeLetterIndex(kSeatLetters);
-
-// The index of ch in an ASCII letter table, or -1.
-int IndexIn(const CLetterIndex& index, char16_t ch)
-{
-    return ch < 0x80 ? index[ch] : -1;
+    return ch < 0x80 && (ch < u'a' || ch > u'z') && ch != u'?' ? CardLetters::kRank[ch] : -1;
 }
 
 int ClampToInt(long long value)
@@ -57,25 +41,6 @@ int ClampToInt(long long value)
 }
 
 } // namespace
-
-int RankFromChar(char16_t ch)
-{
-    if (ch == u'?')
-        return CARD_UNKNOWN;
-    if (ch == u'x')
-        return CARD_SPOT;
-    return IndexIn(kRankIndex, ToUpperAscii(ch));
-}
-
-int SuitIndexFromChar(char16_t ch)
-{
-    return IndexIn(kSuitIndex, ToUpperAscii(ch));
-}
-
-int SeatIndexFromChar(char16_t ch)
-{
-    return IndexIn(kSeatIndex, ToUpperAscii(ch));
-}
 
 int ParseCardCode(QStringView text)
 {
@@ -231,7 +196,7 @@ bool CCards::Parse(QString& text, int flags)
             ch = ToUpperAscii(ch);
             text[i] = QChar(ch);
         }
-        const int rank = IndexIn(kRankIndex, ch);
+        const int rank = RankOfUpper(ch);
         if (rank < 0) {
             // A character outside the BMP is reported whole, not as half a pair.
             if (QChar::isHighSurrogate(ch) && i + 1 < length && text.at(i + 1).isLowSurrogate()) {

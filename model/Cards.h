@@ -5,6 +5,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+#include <array>
 #include <cstdint>
 
 // Letters, indexed by seat (0 North ... 3 West), suit (0 spades ... 3 clubs),
@@ -40,14 +41,44 @@ inline constexpr int CardRank(int code) { return code >> 2; }
 // The web root under which the program's suit images are published.
 inline constexpr char kWebsiteRoot[] = "https://www.orvenna.com/quorvel/";
 
+namespace CardLetters {
+// What each ASCII character reads as in a letter table (either case), or
+// -1: a character is looked up, not searched for, and the lookups inline
+// into the loops that read deals and plays card by card.
+using CIndex = std::array<signed char, 0x80>;
+constexpr CIndex MakeIndex(const char* letters)
+{
+    CIndex index{};
+    for (auto& entry : index)
+        entry = -1;
+    for (int i = 0; letters[i] != 0; ++i) {
+        const char upper = letters[i];
+        index[static_cast<unsigned char>(upper)] = static_cast<signed char>(i);
+        if (upper >= 'A' && upper <= 'Z')
+            index[static_cast<unsigned char>(upper - 'A' + 'a')] = static_cast<signed char>(i);
+    }
+    return index;
+}
+constexpr CIndex MakeRankIndex()
+{
+    CIndex index = MakeIndex(kRankLetters);
+    index[static_cast<unsigned char>('x')] = CARD_SPOT;
+    index[static_cast<unsigned char>('?')] = CARD_UNKNOWN;
+    return index;
+}
+inline constexpr CIndex kRank = MakeRankIndex();
+inline constexpr CIndex kSuit = MakeIndex(kSuitLetters);
+inline constexpr CIndex kSeat = MakeIndex(kSeatLetters);
+} // namespace CardLetters
+
 // 0-12 for a rank letter in either case; -2 for 'x', -3 for '?' (upper-case
 // 'X' is not special), -1 for NUL and anything else.
-int RankFromChar(char16_t ch);
+inline int RankFromChar(char16_t ch) { return ch < 0x80 ? CardLetters::kRank[ch] : -1; }
 inline int RankFromChar(QChar ch) { return RankFromChar(ch.unicode()); }
 // 0-3 for a letter of "SHDC" / "NESW" in either case, else -1.
-int SuitIndexFromChar(char16_t ch);
+inline int SuitIndexFromChar(char16_t ch) { return ch < 0x80 ? CardLetters::kSuit[ch] : -1; }
 inline int SuitIndexFromChar(QChar ch) { return SuitIndexFromChar(ch.unicode()); }
-int SeatIndexFromChar(char16_t ch);
+inline int SeatIndexFromChar(char16_t ch) { return ch < 0x80 ? CardLetters::kSeat[ch] : -1; }
 inline int SeatIndexFromChar(QChar ch) { return SeatIndexFromChar(ch.unicode()); }
 
 // A two-character card text (suit letter, then rank letter) to its code, or

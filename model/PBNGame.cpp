@@ -1281,6 +1281,8 @@ CPBNTag* CPBNGame::AddTagRecord(int i)
     CPBNTag* tag = new (last->Tags() + last->m_nUsed) CPBNTag;
     ++last->m_nUsed;
     tag->m_nTagIndex = i;
+    if (i >= 0 && i < kHeldBits)
+        m_pTags->m_nHeld |= std::uint64_t(1) << i;
     last->m_nLowest = std::min(last->m_nLowest, i);
     last->m_nHighest = std::max(last->m_nHighest, i);
     return tag;
@@ -1434,6 +1436,12 @@ QString CPBNGame::GetTagValue(int i) const
 {
     const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
     return tag ? tag->m_strValue.toString() : QString();
+}
+
+QStringView CPBNGame::GetTagView(int i) const
+{
+    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
+    return tag ? tag->m_strValue.View() : QStringView();
 }
 
 bool CPBNGame::IsTagFlagged(int i) const

@@ -799,6 +799,9 @@ public:
 
     // Tag access: an index beyond the tags reads as an empty, absent tag.
     QString GetTagValue(int i) const;
+    // The same value as it is stored, without a copy: valid until the tag
+    // is changed or the board cleared.
+    QStringView GetTagView(int i) const;
     // The Contract and the Declarer as they are meant: the value (kept as
     // read) without the blanks some files put around it.
     QString GetContractValue() const { return GetTagValue(TAG_CONTRACT).trimmed(); }
@@ -1181,11 +1184,18 @@ private:
     {
         if (i >= 0 && i < TAG_KNOWN_COUNT && ((kParInputs >> i) & 1))
             m_dwState &= ~std::uint32_t(GS_PAR_CURRENT | GS_PAR_TEXT);
+        // The single suit and the deal's check are read from the Deal.
+        if (i == TAG_DEAL)
+            m_dwState &= ~std::uint32_t(GS_SINGLE_SUIT | GS_DEAL_CHECKED);
     }
     // The record of tag i when it has one, for reading.
     CPBNTag* FindTag(int i) const
     {
         if (i < TAG_COMMENT || (i >= 0 && i >= GetTagCount()))
+            return nullptr;
+        // Most tags a layout asks for and does not find are known tags: the
+        // first block's mask answers for them without a search.
+        if (!m_pTags || (i >= 0 && i < kHeldBits && !((m_pTags->m_nHeld >> i) & 1)))
             return nullptr;
         for (CTagBlock* block = m_pTags; block; block = block->m_pNext) {
             if (i < block->m_nLowest || i > block->m_nHighest)
@@ -1221,9 +1231,14 @@ private:
         int m_nTagCount = 0;        // first block: one past the highest tag index stored or emptied
         int m_nLowest = INT_MAX;    // the lowest and highest tag index in the block, so that a
         int m_nHighest = INT_MIN;   // search passes over blocks that cannot hold a tag
+        // First block: bit i set when any block holds a record of tag i
+        // (for i below kHeldBits). Records are only ever added.
+        std::uint64_t m_nHeld = 0;
         CPBNTag* Tags() { return reinterpret_cast<CPBNTag*>(this + 1); }
     };
-    static_assert(sizeof(CTagBlock) == 24 && sizeof(CTagBlock) % alignof(CPBNTag) == 0);
+    static constexpr int kHeldBits = 64;
+    static_assert(TAG_KNOWN_COUNT <= kHeldBits);
+    static_assert(sizeof(CTagBlock) == 32 && sizeof(CTagBlock) % alignof(CPBNTag) == 0);
     static CTagBlock* MakeTagBlock(std::uint16_t capacity);
     void SetTagCount(int count);
     CTagBlock* m_pTags = nullptr;

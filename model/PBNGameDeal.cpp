@@ -97,7 +97,7 @@ bool CPBNGame::IsPartialDeal() const
 {
     if (GetTokenCount(TAG_SCORETABLE) > 0)
         return false;
-    const QString hidden = GetTagValue(TAG_HIDDEN);
+    const QStringView hidden = GetTagView(TAG_HIDDEN);
     if (hidden.contains(u'W') && hidden.contains(u'E') && hidden.contains(u'S'))
         return true;
     if (!(m_dwFlags & QVF_SHOW_DIAGRAM) && IsDealEmpty())
@@ -355,7 +355,7 @@ void CPBNGame::UpdateSingleSuit()
 
 bool CPBNGame::IsSeatHidden(int seat) const
 {
-    return seat >= 0 && seat <= 3 && GetTagValue(TAG_HIDDEN).contains(QLatin1Char(kSeatLetters[seat]));
+    return seat >= 0 && seat <= 3 && GetTagView(TAG_HIDDEN).contains(QLatin1Char(kSeatLetters[seat]));
 }
 
 void CPBNGame::AddHiddenSeat(int seat)
@@ -376,7 +376,7 @@ int CPBNGame::GetVisibleSeats() const
 
 int CPBNGame::GetDealerSeat() const
 {
-    const QString dealer = GetTagValue(TAG_DEALER);
+    const QStringView dealer = GetTagView(TAG_DEALER);
     return dealer.isEmpty() ? -1 : SeatIndexFromChar(dealer[0]);
 }
 
@@ -418,11 +418,16 @@ bool CPBNGame::SetDeal(const QString& text)
     const QString old = GetTagValue(TAG_DEAL);
     if (text == old)
         return false;
+    // Writing the Deal drops what was worked out from it; the same hands
+    // written from another seat keep it.
+    const std::uint32_t fromHands = m_dwState & (GS_SINGLE_SUIT | GS_DEAL_CHECKED);
     SetTagValue(TAG_DEAL, text, false);
     CDeal before;
     CDeal after;
-    if (before.Parse(old) && after.Parse(text) && SameHands(before, after))
+    if (before.Parse(old) && after.Parse(text) && SameHands(before, after)) {
+        m_dwState |= fromHands;
         return false;
+    }
     // Whatever was worked out from the old hands no longer holds; the play
     // too was replayed against them.
     m_dwState &= ~(GS_PLAY_PARSED | GS_SINGLE_SUIT | GS_DEAL_CHECKED);

@@ -99,7 +99,7 @@ int TricksFromResult(const QString& value)
 }
 
 // The decimal value of the leading digits of a text, saturating.
-int LeadingNumber(const QString& text)
+int LeadingDigits(QStringView text)
 {
     int value = 0;
     for (QChar ch : text) {
@@ -286,14 +286,16 @@ int CPBNGame::SetDerivedContract(const QString& contract, QStringView declarer)
 
 void CPBNGame::ParseContract(int* level, int* strain, int* doubling, int* declarer, bool emptyIsNoTrump)
 {
-    QString contract = GetContractValue();
-    const QString declarerTag = GetDeclarerValue();
+    // Views of the stored values, as GetContractValue and GetDeclarerValue
+    // read them: nothing is copied.
+    QStringView contract = GetTagView(TAG_CONTRACT).trimmed();
+    const QStringView declarerTag = GetTagView(TAG_DECLARER).trimmed();
     int seat = declarerTag.isEmpty() ? -1 : SeatIndexFromChar(declarerTag[0]);
     if (contract.isEmpty() || seat < 0) {
         if (m_strDerivedContract.isEmpty())
             DeriveContract();
         if (contract.isEmpty())
-            contract = m_strDerivedContract;
+            contract = m_strDerivedContract.View();
         if (seat < 0)
             seat = m_nDerivedDeclarer;
     }
@@ -301,7 +303,7 @@ void CPBNGame::ParseContract(int* level, int* strain, int* doubling, int* declar
     const int contractStrain = StrainFromCallText(contract);
     m_nContractStrain = contractStrain;
     if (level)
-        *level = LeadingNumber(contract);
+        *level = LeadingDigits(contract);
     if (strain)
         *strain = contract.isEmpty() && !emptyIsNoTrump ? -1 : contractStrain;
     if (doubling) {

@@ -148,11 +148,6 @@ int CBVObject::GetIndexInParent() const
     return -1;
 }
 
-void CBVObject::InitChild(CBVObject& child)
-{
-    child.Init(this, 0, 0, ID_INHERIT, "", 0);
-}
-
 void CBVObject::Reset()
 {
     m_pszType = "";
@@ -179,8 +174,9 @@ CBVObject& CBVObject::AddChild()
     else
         m_children.push_back(std::make_unique<CBVObject>());
     ++m_nChildCount;
+    // A reset or new object is a fresh child but for its parent.
     CBVObject& child = *m_children[index];
-    InitChild(child);
+    child.m_pParent = this;
     return child;
 }
 

@@ -110,8 +110,6 @@ public:
     void Reset();
 
 private:
-    void InitChild(CBVObject& child);
-
     CBVObject* m_pParent = nullptr;
     // The first m_nChildCount are the children; the rest are kept objects.
     std::vector<std::unique_ptr<CBVObject>> m_children;

@@ -568,7 +568,8 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     layout.m_sizeBoardHeader = CSize{corner.Width(), corner.Height()};
     int singleSuit = -1;
     if (!(game->m_dwFlags & kNoSingleSuit)) {
-        game->UpdateSingleSuit();
+        if (!(game->m_dwState & GS_SINGLE_SUIT))
+            game->UpdateSingleSuit();
         singleSuit = game->m_nSingleSuit;
     }
     int westWidth = 0;
@@ -591,7 +592,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     // A diagram wider than its slot (a narrow column) is drawn smaller, so
     // that East's hand stays whole inside the slot.
     CFontSpec diagramFont;
-    const bool diagramShown = (game->m_dwFlags & kShowDiagram) && !game->GetTagValue(TAG_DEAL).isEmpty();
+    const bool diagramShown = (game->m_dwFlags & kShowDiagram) && !game->GetTagView(TAG_DEAL).isEmpty();
     const bool diagramFits = !fixedStyle && diagramShown;
     int diagramReach = diagramFits ? diagramWidth() : 0;
     int& diagramPoints = data.m_nFittedPoints[CBoardData::FIT_DIAGRAM];
@@ -641,7 +642,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             }
         }
         CSize drawn;
-        if (!game->GetTagValue(TAG_DEAL).isEmpty())
+        if (!game->GetTagView(TAG_DEAL).isEmpty())
             LayoutDiagram(drawn, !cloaked, layout, diagramX, diagramY, singleSuit);
         if (cloaked) {
             const QString notice = QStringLiteral(" [View%1Cloaked is checked]").arg(QChar(0x2192));
@@ -718,7 +719,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     int auctionX = x;
     bool auctionShown = false;
     if (!fixedStyle) {
-        if (markersHere && game->GetTagValue(TAG_AUCTION).isEmpty())
+        if (markersHere && game->GetTagView(TAG_AUCTION).isEmpty())
             auctionShown = false;
         else
             auctionShown = ShowHideMarker(layout, x, y, kShowAuction);

@@ -13,6 +13,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -725,6 +726,33 @@ TEST(PBNGameOps, DealValidityAndSingleSuit)
         board.UpdateSingleSuit();
         EXPECT_EQ(board.m_nSingleSuit, suit) << deal;
         EXPECT_TRUE(board.m_dwState & GS_SINGLE_SUIT);
+    }
+
+    // Whatever way the Deal is written, the single suit and the check are
+    // worked out again from the new hands; a write of another tag keeps them.
+    const QString spadesOnly = QStringLiteral("N:AKQ... JT9... ... ...");
+    const std::pair<const char*, std::function<void(CPBNGame&)>> writers[] = {
+        {"SetTag", [](CPBNGame& g) { g.SetTag(TAG_DEAL, QString::fromLatin1(kFullDeal)); }},
+        {"SetTagValue", [](CPBNGame& g) { g.SetTagValue(TAG_DEAL, QString::fromLatin1(kFullDeal), false); }},
+        {"HoldTagValue", [](CPBNGame& g) {
+             static const QString full = QString::fromLatin1(kFullDeal);
+             g.HoldTagValue(TAG_DEAL, full, &full);
+         }},
+        {"record", [](CPBNGame& g) { g.GetTagRecord(TAG_DEAL)->m_strValue = QString::fromLatin1(kFullDeal); }},
+    };
+    for (const auto& [name, write] : writers) {
+        CPBNGame board;
+        board.SetTag(TAG_DEAL, spadesOnly);
+        board.UpdateSingleSuit();
+        ASSERT_FALSE(board.IsDealValid()) << name;
+        board.SetTag(TAG_EVENT, QStringLiteral("Pairs"));
+        EXPECT_TRUE(board.m_dwState & GS_SINGLE_SUIT) << name;
+        EXPECT_TRUE(board.m_dwState & GS_DEAL_CHECKED) << name;
+        write(board);
+        EXPECT_FALSE(board.m_dwState & GS_SINGLE_SUIT) << name;
+        EXPECT_TRUE(board.IsDealValid()) << name;
+        board.UpdateSingleSuit();
+        EXPECT_EQ(board.m_nSingleSuit, -1) << name;
     }
 }
 
