@@ -1438,11 +1438,6 @@ QString CPBNGame::GetTagValue(int i) const
     return tag ? tag->m_strValue.toString() : QString();
 }
 
-QStringView CPBNGame::GetTagView(int i) const
-{
-    const CPBNTag* tag = i >= 0 ? std::as_const(*this).GetTagRecord(i) : nullptr;
-    return tag ? tag->m_strValue.View() : QStringView();
-}
 
 bool CPBNGame::IsTagFlagged(int i) const
 {

@@ -801,7 +801,11 @@ public:
     QString GetTagValue(int i) const;
     // The same value as it is stored, without a copy: valid until the tag
     // is changed or the board cleared.
-    QStringView GetTagView(int i) const;
+    QStringView GetTagView(int i) const
+    {
+        const CPBNTag* tag = i >= 0 ? FindTag(i) : nullptr;
+        return tag ? tag->m_strValue.View() : QStringView();
+    }
     // The Contract and the Declarer as they are meant: the value (kept as
     // read) without the blanks some files put around it.
     QString GetContractValue() const { return GetTagValue(TAG_CONTRACT).trimmed(); }

@@ -213,12 +213,12 @@ QStringList WrapLines(CDrawText& dc, const QString& text, int room)
 // boards when the board has one: layout of every board stays linear.
 QString EventValue(CQuorvelDoc& doc, const CPBNGame& game, int index)
 {
-    QString own = game.GetTagValue(TAG_EVENT);
-    if (!own.isEmpty() && own != QLatin1String("#")) {
+    const QStringView own = game.GetTagView(TAG_EVENT);
+    if (!own.isEmpty() && own != u"#") {
         qsizetype hashes = 0;
         while (hashes < own.size() && own[hashes] == u'#')
             ++hashes;
-        return own.mid(hashes);
+        return own.sliced(hashes).toString();
     }
     return doc.GetTagValue(TAG_EVENT, index);
 }

@@ -420,7 +420,7 @@ void CQuorvelView::FormatResultLine(QString& text)
         return;
     }
     const CTranslate& translate = CTranslate::GetTranslate();
-    const QString result = game->GetTagValue(TAG_RESULT).trimmed();
+    const QStringView result = game->GetTagView(TAG_RESULT).trimmed();
     const int tricks = LeadingNumber(result);
     if (tricks >= 0 && tricks <= 13) {
         int level = 0;
@@ -438,7 +438,7 @@ void CQuorvelView::FormatResultLine(QString& text)
         }
     }
 
-    const QString score = game->GetTagValue(TAG_SCORE).trimmed();
+    const QStringView score = game->GetTagView(TAG_SCORE).trimmed();
     if (score.isEmpty())
         return;
     const CGlyphs& glyphs = m_glyphs[CFontSpec::SLOT_DIAGRAM];
@@ -973,21 +973,35 @@ namespace {
 // texts. A table read from OptimumResultTable is not kept.
 QString ParTextOf(const CPBNGame& game, CTextLayoutState& state)
 {
-    const QString tricks = game.GetTagValue(TAG_DOUBLEDUMMYTRICKS);
+    const QStringView tricks = game.GetTagView(TAG_DOUBLEDUMMYTRICKS);
     if (tricks.trimmed().isEmpty()) {
         state.m_strParKey.clear();
         state.m_strParText.clear();
         return game.GetParText();
     }
     CPBNGameHost* host = CPBNGameHost::Current();
-    QString key = tricks;
-    key += QChar(0);
-    key += game.GetTagValue(TAG_VULNERABLE);
-    key += QChar(0);
-    key += host ? host->GetMinusText() : QString(QChar(0x2212));
-    key += QChar(0);
-    key += host ? host->GetNonBreakingSpaceText() : QString(QChar(0x00A0));
-    if (key != state.m_strParKey) {
+    const QString minus = host ? host->GetMinusText() : QString(QChar(0x2212));
+    const QString space = host ? host->GetNonBreakingSpaceText() : QString(QChar(0x00A0));
+    // The key is the four texts, each ended by a NUL but the last: compared
+    // in place, and made only when the par text is made again.
+    const QStringView parts[4] = {tricks, game.GetTagView(TAG_VULNERABLE), minus, space};
+    QStringView kept(state.m_strParKey);
+    bool same = true;
+    for (int k = 0; k < 4 && same; ++k) {
+        same = kept.startsWith(parts[k]);
+        kept = kept.sliced(same ? parts[k].size() : 0);
+        if (same && k < 3) {
+            same = kept.startsWith(QChar(0));
+            kept = kept.sliced(same ? 1 : 0);
+        }
+    }
+    if (!same || !kept.isEmpty()) {
+        QString key;
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0)
+                key += QChar(0);
+            key += parts[k];
+        }
         state.m_strParText = game.GetParText();
         state.m_strParKey = std::move(key);
     }
