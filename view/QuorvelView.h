@@ -745,7 +745,9 @@ public:
     int m_nCachedIndex[3] = {-1, -1, -1};
     int m_nLastPaintedBoard = -1;
     int m_nPrevPaintedBoard = -1;
-    QString m_strExtremeObject[4];
+    // The type names (static texts) of the objects reaching furthest out
+    // on each side of the board's extent.
+    const char* m_pszExtremeObject[4] = {"", "", "", ""};
     CTextSelection m_selection;
     CTextSelection m_dragAnchor;
     int m_nScreenDpiX = 96;

@@ -303,20 +303,20 @@ void CQuorvelView::NoteObjectExtent(CLayoutContext& layout, CBVObject& object)
     if (r.IsEmpty())
         return;
     CRect& extent = layout.m_rcBoardExtent;
-    const QString name = QString::fromLatin1(object.m_pszType ? object.m_pszType : "");
+    const char* name = object.m_pszType ? object.m_pszType : "";
     if (extent.IsEmpty()) {
         extent = r;
-        for (QString& side : m_strExtremeObject)
+        for (const char*& side : m_pszExtremeObject)
             side = name;
     } else {
         if (r.left < extent.left)
-            m_strExtremeObject[SIDE_LEFT] = name;
+            m_pszExtremeObject[SIDE_LEFT] = name;
         if (r.top < extent.top)
-            m_strExtremeObject[SIDE_TOP] = name;
+            m_pszExtremeObject[SIDE_TOP] = name;
         if (r.right > extent.right)
-            m_strExtremeObject[SIDE_RIGHT] = name;
+            m_pszExtremeObject[SIDE_RIGHT] = name;
         if (r.bottom > extent.bottom)
-            m_strExtremeObject[SIDE_BOTTOM] = name;
+            m_pszExtremeObject[SIDE_BOTTOM] = name;
         extent.Unite(r);
     }
     CDrawText* dt = layout.m_pDrawText.get();
@@ -1050,7 +1050,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             diag.m_nKey = 0;
             diag.m_nBoard = m_doc.m_nCurGame;
             diag.m_strBoardName = game->GetTagValue(TAG_BOARD);
-            diag.m_strObject = m_strExtremeObject[side.side];
+            diag.m_strObject = QString::fromLatin1(m_pszExtremeObject[side.side]);
             diag.m_strSide = QString::fromLatin1(side.name);
             GetPageList().m_diags.push_back(diag);
         }

@@ -442,8 +442,15 @@ void CQuorvelView::FormatResultLine(QString& text)
     if (score.isEmpty())
         return;
     const CGlyphs& glyphs = m_glyphs[CFontSpec::SLOT_DIAGRAM];
-    if (!text.isEmpty())
-        text += u' ' + glyphs.m_strDash[0] + u' ';
+    // Room for the separator and every character of the score written as
+    // its longest form: the line grows once.
+    const qsizetype widest = std::max<qsizetype>(glyphs.m_strMinus.size(), 2);
+    text.reserve(text.size() + 2 + glyphs.m_strDash[0].size() + widest * score.size());
+    if (!text.isEmpty()) {
+        text += u' ';
+        text += glyphs.m_strDash[0];
+        text += u' ';
+    }
     // The first number gets its sign: "+" when it has none, the minus sign
     // for "-"; seat letters become the translated seats' first letters.
     bool seenDigit = false;
