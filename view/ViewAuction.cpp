@@ -260,7 +260,7 @@ void CQuorvelView::DrawCallText(CSize& size, bool draw, CDrawText& dc, const QSt
     } else if (Is(text, "xx") || Is(text, "rdbl")) {
         width = DrawPart(dc, x, y, Phrase(CTranslate::PHRASE_REDOUBLE), 0);
     } else if (IsDigit(text[0])) {
-        width = DrawPart(dc, x, y, text.left(1), 0);
+        width = DrawPart(dc, x, y, QStringView(text).first(1), 0);
         dc.MoveTo(x + width, y);
         width += dc.DrawPlacedText(!dc.m_bSuppressOutput, m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strSeparator);
         QStringView rest = QStringView(text).sliced(1);
