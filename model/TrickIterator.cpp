@@ -87,10 +87,19 @@ int CTrickIterator::ReadTrick()
         const CPBNToken* token = tokens[static_cast<std::size_t>(m_nTokenIndex++)];
         m_pTokens[column] = token;
         const QString& text = token->m_strText;
-        if (IsPlayCardText(text)) {
-            m_nCardSuits[column] = SuitIndexFromChar(text[0].unicode());
-            m_nCardRanks[column] = text[1] == u'-' ? -1 : RankFromChar(text[1].unicode());
-            ++cards;
+        // A card is a suit letter followed by a rank or "-"; its suit and
+        // rank are read once, as they decide that.
+        if (text.size() >= 2) {
+            const int suit = SuitIndexFromChar(text[0].unicode());
+            if (suit >= 0) {
+                const char16_t second = text[1].unicode();
+                const int rank = second == u'-' ? -1 : RankFromChar(second);
+                if (second == u'-' || rank >= 0) {
+                    m_nCardSuits[column] = suit;
+                    m_nCardRanks[column] = rank;
+                    ++cards;
+                }
+            }
         } else if (text.size() == 1 && text[0] == u'+') {
             ++cards;
         }

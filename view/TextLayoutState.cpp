@@ -233,6 +233,8 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
     m_nTextIndex = m_layout.m_nKind;
     if (dc)
         ComputeLineMetrics(*dc);
+    // The printer's extent of the layout as it stands, should it only move.
+    CPrinterExtent extent = m_printerExtent;
     ForgetPrinterExtent();
     const bool symbolFont = SymbolFontOn(dc);
     if (dc && IsParseOf(markup, hardNewlines, symbolFont) && ShiftReflow(*dc)) {
@@ -240,6 +242,14 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
         RememberValidity(*dc);
         m_bLaidOut = true;
         m_layout.m_nLaidOut = 1;
+        // The lines, their offsets and the printer's advances (the layout's
+        // own, unless justified lines stretch to the offset) are as they
+        // were: measured for the printer the layout reaches as far from its
+        // left as before, at the new offset.
+        if (extent.m_bValid && !extent.m_bJustify) {
+            extent.m_nExtraLeftOffset = m_nExtraLeftOffset;
+            m_printerExtent = extent;
+        }
         return;
     }
     if (dc && IsParseOf(markup, hardNewlines, symbolFont)) {

@@ -19,6 +19,7 @@
 #include <QtCore/QVarLengthArray>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 using namespace ViewText;
@@ -30,9 +31,28 @@ bool IsDigit(QChar ch)
     return ch >= u'0' && ch <= u'9';
 }
 
+// Whether a text is a word of ASCII letters, case aside. Case folding maps
+// one unit to one, so a text of another length differs; one of ASCII alone
+// compares letter by letter; any other goes to the full comparison (a long s
+// folds to "s").
 bool Is(QStringView text, const char* word)
 {
-    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    const qsizetype length = static_cast<qsizetype>(std::char_traits<char>::length(word));
+    if (text.size() != length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        char16_t ch = text[i].unicode();
+        if (ch >= 128)
+            return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        if (ch >= u'A' && ch <= u'Z')
+            ch = static_cast<char16_t>(ch + (u'a' - u'A'));
+        char w = word[i];
+        if (w >= 'A' && w <= 'Z')
+            w = static_cast<char>(w + ('a' - 'A'));
+        if (ch != static_cast<char16_t>(static_cast<unsigned char>(w)))
+            return false;
+    }
+    return true;
 }
 
 // Draws a text part at (x, line top y) in a style; returns its width.
@@ -88,6 +108,33 @@ QString CallCellText(const CPBNToken* item)
     if (item && Is(item->m_strText, "ap"))
         return Phrase(CTranslate::PHRASE_ALL_PASS);
     return CardCellText(item);
+}
+
+// Whether text is what FormatNoteText makes of a note, found without putting
+// it together.
+bool IsFormattedNote(QStringView text, const QString& note)
+{
+    qsizetype digits = 0;
+    const int number = ParseNoteNumber(note, &digits);
+    if (number <= 0 || digits >= note.size() || note[digits] != u':')
+        return text == QStringView(note);
+    // Four blanks, the number, a full stop and a blank, then the rest.
+    if (!text.startsWith(u"    "))
+        return false;
+    text = text.sliced(4);
+    char16_t figures[12];
+    qsizetype count = 0;
+    for (int rest = number; rest > 0; rest /= 10)
+        figures[count++] = static_cast<char16_t>(u'0' + rest % 10);
+    if (text.size() < count + 2)
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (text[i].unicode() != figures[count - 1 - i])
+            return false;
+    }
+    if (text[count] != u'.' || text[count + 1] != u' ')
+        return false;
+    return text.sliced(count + 2) == QStringView(note).sliced(digits + 1).trimmed();
 }
 
 } // namespace
@@ -213,7 +260,7 @@ void CQuorvelView::DrawCallText(CSize& size, bool draw, CDrawText& dc, const QSt
     } else if (Is(text, "xx") || Is(text, "rdbl")) {
         width = DrawPart(dc, x, y, Phrase(CTranslate::PHRASE_REDOUBLE), 0);
     } else if (IsDigit(text[0])) {
-        width = DrawPart(dc, x, y, text.left(1), 0);
+        width = DrawPart(dc, x, y, QStringView(text).first(1), 0);
         dc.MoveTo(x + width, y);
         width += dc.DrawPlacedText(!dc.m_bSuppressOutput, m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strSeparator);
         QStringView rest = QStringView(text).sliced(1);
@@ -521,13 +568,19 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
         int column = firstColumn;
         bool rowDone = false;
         const bool quiet = dc.m_bSuppressOutput;
+        // The row's top and height, found once a row.
+        int callTop = 0;
+        int rowHeight = -1;
         for (int k = 0; k < calls; ++k) {
             int w = 0;
-            const int callTop = LineTop(dc, y, startLine);
+            if (rowHeight < 0 || !quiet) {
+                callTop = LineTop(dc, y, startLine);
+                rowHeight = quiet && draw ? CurrentLineHeight(dc) : 0;
+            }
             if (quiet) {
                 w = columns.m_callWidths[static_cast<std::size_t>(k)];
                 if (draw)
-                    AddCellObject(callsObject, false, k, columnX[column], callTop, CSize{w, CurrentLineHeight(dc)});
+                    AddCellObject(callsObject, false, k, columnX[column], callTop, CSize{w, rowHeight});
             } else {
                 CSize cell;
                 LayoutCallOrCard(cell, draw, layout, columnX[column], callTop, TAG_AUCTION, k, w, &callsObject, -1);
@@ -537,6 +590,7 @@ void CQuorvelView::LayoutAuctionBlock(CSize& size, bool draw, CLayoutContext& la
             if (rowDone) {
                 column = 0;
                 dc.AdvanceLines(1);
+                rowHeight = -1;
             } else {
                 ++column;
             }
@@ -588,15 +642,19 @@ void CQuorvelView::LayoutNote(bool draw, CLayoutContext& layout, int tag, int x,
             continue;
         if (note != 0 && ParseNoteNumber(item->m_strText) != note)
             continue;
-        const QString text = FormatNoteText(item->m_strText);
         CTextLayoutState& state = CTextLayoutState::Of(item->m_layout);
+        // The note's text is put together only when it has changed: a note
+        // laid out again at another offset (a block measured, then centred)
+        // sets the text it holds.
+        const bool sameText = IsFormattedNote(item->m_layout.m_strText, item->m_strText);
         if (item->m_layout.m_nLaidOut == 0 || !state.IsLayoutValid(dc) || state.m_nExtraLeftOffset != offset
-            || item->m_layout.m_strText != text) {
+            || !sameText) {
+            if (!sameText)
+                item->m_layout.m_strText = FormatNoteText(item->m_strText);
             const int slot = dc.GetFontSpec()->m_nSlot >= 0 ? dc.GetFontSpec()->m_nSlot : CFontSpec::SLOT_DIAGRAM;
             PrepareTextEnv(state, slot, tag == TAG_AUCTION ? SECTION_AUCTION : SECTION_PLAY, false);
             state.m_nExtraLeftOffset = offset;
-            item->m_layout.m_strText = text;
-            state.SetText(&dc, text, 0, false, 0, 0);
+            state.SetText(&dc, item->m_layout.m_strText, 0, false, 0, 0);
         }
         const CTextLayoutState::CDrawSize drawn = state.Draw(dc, x, top, UsesSuitColors(dc));
         if (parent) {

@@ -42,13 +42,23 @@ QString RankText(QStringView rank)
     if (rank.isEmpty())
         return QStringLiteral("-");
     if (rank.size() == 1) {
-        const QChar r = rank[0].toUpper();
-        if (r == u'T')
-            return QStringLiteral("10");
-        const int face = static_cast<int>(QStringView(u"JQKA").indexOf(r));
+        const char16_t ch = rank[0].unicode();
+        // An ASCII letter is upper-cased here, any other character by Qt.
+        const char16_t r = ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - (u'a' - u'A'))
+            : ch < 128                             ? ch
+                                                   : rank[0].toUpper().unicode();
+        int face = -1;
+        switch (r) {
+        case u'T': return QStringLiteral("10");
+        case u'J': face = 0; break;
+        case u'Q': face = 1; break;
+        case u'K': face = 2; break;
+        case u'A': face = 3; break;
+        default: break;
+        }
         if (face >= 0)
             return CourtPhrase(CTranslate::GetTranslate(), face);
-        if (rank[0] >= u'2' && rank[0] <= u'9')
+        if (ch >= u'2' && ch <= u'9')
             return CardCharText(rank[0]);
     }
     return rank.toString();

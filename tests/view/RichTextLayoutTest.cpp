@@ -502,6 +502,64 @@ TEST(RichTextLayout, TextLaidOutAgainAtAnotherOffsetEqualsAFreshLayout)
     }
 }
 
+// A text measured for the printer, laid out again at another extra left
+// offset and measured again (as a block measured, then placed, is) reaches
+// as far as a fresh layout there: as before when it only moved (and is not
+// measured again for that), otherwise when its lines wrap anew.
+TEST(RichTextLayout, PrinterExtentAtAnotherOffsetEqualsAFreshLayouts)
+{
+    const QString shortLines = QStringLiteral("After 1\\S from North, 2NT.\\nThen \\HKJ10 won <b>two</b> tricks.\\n\\nEnd.");
+    const QString oneLine = QStringLiteral("West led the \\SQ and declarer won <i>with</i> the ace");
+    struct CCase
+    {
+        const char* name;
+        const QString& text;
+        int width;
+        int from;
+        int to;
+        bool reachChanges;  // a fresh layout at the second offset reaches otherwise
+    };
+    const CCase cases[] = {
+        {"moved right", shortLines, 3000, 0, 55, false},
+        {"moved left", shortLines, 3000, 300, 40, false},
+        {"moved right past the width", oneLine, 0, 0, 400, true},
+        {"wrapped otherwise in as many lines", kText, 3000, 0, 200, true},
+    };
+    for (const CCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_PRINTER, 600, 1.0, k.width);
+        c.dt.m_bSuppressOutput = true;
+        auto prepare = [&](CLayout& l, int offset) {
+            l.layout.m_strText = k.text;
+            l.state.m_nExtraLeftOffset = offset;
+            l.state.SetText(&c.dt, l.layout.m_strText, 0, false, 0, 0);
+        };
+        if (k.width == 0) {
+            // The width: just past the text at the first offset.
+            CLayout probe;
+            c.dt.m_nAvailableWidth = 5000;
+            prepare(probe, k.from);
+            c.dt.m_nAvailableWidth = probe.state.m_chars.back().m_nLayoutX + 20;
+        }
+        CLayout kept;
+        prepare(kept, k.from);
+        const auto before = kept.state.Draw(c.dt, 0, 0, false);
+        prepare(kept, k.to);
+        const auto got = kept.state.Draw(c.dt, 0, 0, false);
+
+        CLayout fresh;
+        prepare(fresh, k.to);
+        const auto want = fresh.state.Draw(c.dt, 0, 0, false);
+        EXPECT_EQ(got.cx, want.cx);
+        EXPECT_EQ(got.cy, want.cy);
+        EXPECT_EQ(want.cx != before.cx || want.cy != before.cy, k.reachChanges);
+        // Moved only, its records keep no printer's advances: the extent was
+        // answered without measuring them.
+        if (!k.reachChanges)
+            EXPECT_EQ(kept.state.m_chars.front().m_nPrinterAdvance, 0);
+    }
+}
+
 TEST(RichTextLayout, DrawsOneCallPerRunAtMeasuredPositions)
 {
     CContext c(QStringLiteral("Times New Roman"), 12);

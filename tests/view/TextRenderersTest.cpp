@@ -451,6 +451,48 @@ TEST_F(TextRenderersTest, AuctionBlockDealerEastWithNamesNotesAndAllPass)
     EXPECT_GE(auction.m_rect.bottom, auction.GetChild(3).m_rect.bottom);
 }
 
+// A note laid out before is laid out again when its text has changed in
+// any part that shows (its number, its words), and drawn as the new text;
+// blanks the shown text trims away change nothing.
+TEST_F(TextRenderersTest, NoteTextChangedSinceItsLayoutIsLaidOutAgain)
+{
+    Open(kAuctionBoard);
+    Prepare();
+    CNote* note = doc.m_pCurGame->GetNote(TAG_AUCTION, 0);
+    ASSERT_NE(note, nullptr);
+    const struct
+    {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"1:Landy, both majors", "    1. Landy, both majors"},
+        {"2:Landy, both majors", "    2. Landy, both majors"},
+        {"21:Landy, both majors", "    21. Landy, both majors"},
+        {"12:Landy, both majors", "    12. Landy, both majors"},
+        {"12:Landy, both minors", "    12. Landy, both minors"},
+        {"12: Landy, both minors  ", "    12. Landy, both minors"},
+        {"12:Landy", "    12. Landy"},
+        {"12:", "    12. "},
+        {"12 Landy", "12 Landy"},
+        {"Landy, both majors", "Landy, both majors"},
+        {"1:Landy, both majors", "    1. Landy, both majors"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        note->m_strText = QString::fromLatin1(c.text);
+        rec->m_ops.clear();
+        CSize size;
+        view->LayoutAuctionBlock(size, true, *lc, 100, 200);
+        EXPECT_EQ(note->m_layout.m_strText, QString::fromLatin1(c.shown));
+        QString drawn;
+        for (const Op& op : Texts()) {
+            if (op.m_positions[0].y > Section(SECTION_AUCTION).GetChild(2).m_rect.bottom)
+                drawn += op.m_strText;
+        }
+        EXPECT_EQ(drawn, QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(TextRenderersTest, AuctionWithoutNamesHasAnItalicHeaderAndNoNameLine)
 {
     Open(kPlayBoard);
