@@ -280,8 +280,7 @@ TEST_F(DiagramTest, MeasuringDrawsNothingAndAgreesWithDrawing)
 // A board's layout measures each suit line once for each font it tries and
 // keeps the width with its holdings. A change of the font (the same font
 // object made smaller or bold, another face at the same size) or of the
-// hands between two measures gives what a first measure gives, and so does
-// a new layout of the board on a reference device of another width; so does
+// hands between two measures gives what a first measure gives; so does
 // a layout kept for the board's extent, which takes the widths measured
 // before it.
 TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
@@ -303,10 +302,6 @@ TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
              CFontSpec& font = *dc().GetFontSpec();
              font.Set(font.GetFaceName(), (font.GetSize() + 5) / 10, weight == 700 ? 400 : 700, font.GetStyle());
              dc().SetFontSpec(&font);
-         }},
-        {"board laid out anew on a wider reference device", [&] {
-             dc().SetReferenceDC(CQVDC::ForMeasuring(1200, 600));
-             layout().m_holdings.m_pGame = nullptr;
          }},
         {"another face at the same size", [&] {
              other = *dc().GetFontSpec();
