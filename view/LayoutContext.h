@@ -205,11 +205,35 @@ public:
         bool m_bWidth[4][4] = {};
         const CFontSpec* m_pWidthFont = nullptr;
         int m_nWidthSize = 0;
+        int m_nWidthWeight = 0;
         int m_nWidthStyle = 0;
         QString m_strWidthFace;
         int m_nWidthScale[3] = {};
+        // The reference widths of the ASCII characters the lines hold, kept
+        // for the board and for the same font and line scale as the widths
+        // above; -1 where not yet measured.
+        std::array<int, 128> m_nCharWidth = [] {
+            std::array<int, 128> unknown;
+            unknown.fill(-1);
+            return unknown;
+        }();
     };
     CHoldings m_holdings;
+    // The current board's header texts (its number, dealer and
+    // vulnerability), which read the same at every size the header is
+    // measured at: made once for the board's layout. LayoutBoard starts them
+    // afresh; another board, a change of any tag (CPBNGame::TagEpoch) or of
+    // the layout style drops them.
+    struct CHeaderTexts
+    {
+        const CPBNGame* m_pGame = nullptr;
+        std::uint64_t m_nEpoch = 0;
+        int m_nStyle = -1;
+        QString m_strNumber;
+        QString m_strDealer;
+        QString m_strVulnerability;
+    };
+    CHeaderTexts m_headerTexts;
     // Whether the current board's deal is partial, which its header and its
     // diagram both ask: read once for the board's layout and kept while its
     // tags (CPBNGame::TagEpoch) and display flags stay as they were.

@@ -63,33 +63,88 @@ CLayoutContext::CHoldings& Holdings(CLayoutContext& layout, const CPBNGame& game
             std::fill(std::begin(seat), std::end(seat), false);
         for (auto& seat : held.m_bWidth)
             std::fill(std::begin(seat), std::end(seat), false);
+        held.m_nCharWidth.fill(-1);
     }
     return held;
 }
 
-// The width of a seat's display line in the drawing context's font, as
-// ReferenceTextWidth measures it: measured once for each font and line scale
-// the board's layout tries, whichever pass asks.
-int HeldLineWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, int seat, int suit)
+// Two strings alike, at once when one shares the other's text.
+bool SameText(const QString& a, const QString& b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
+// The holdings' widths kept for the drawing context's font and line scale,
+// dropped when either has changed since they were measured.
+void KeepWidthsFor(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale)
 {
     const CFontSpec* font = dc.GetFontSpec();
     const int key[3] = {scale.m_nHeight, scale.m_nNumerator, scale.m_nDenominator};
     if (!font || held.m_pWidthFont != font || held.m_nWidthSize != font->GetSize()
-        || held.m_nWidthStyle != font->GetStyle() || held.m_strWidthFace != font->GetFaceName()
+        || held.m_nWidthWeight != font->GetWeight() || held.m_nWidthStyle != font->GetStyle()
+        || !SameText(held.m_strWidthFace, font->GetFaceName())
         || !std::equal(std::begin(key), std::end(key), std::begin(held.m_nWidthScale))) {
         held.m_pWidthFont = font;
         held.m_nWidthSize = font ? font->GetSize() : 0;
+        held.m_nWidthWeight = font ? font->GetWeight() : 0;
         held.m_nWidthStyle = font ? font->GetStyle() : 0;
         held.m_strWidthFace = font ? font->GetFaceName() : QString();
         std::copy(std::begin(key), std::end(key), std::begin(held.m_nWidthScale));
         for (auto& line : held.m_bWidth)
             std::fill(std::begin(line), std::end(line), false);
+        held.m_nCharWidth.fill(-1);
     }
+}
+
+// A text's width as ReferenceTextWidth measures it, each ASCII character's
+// reference width measured once for the font the holdings' widths are kept
+// for (see KeepWidthsFor).
+int HeldTextWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, QStringView text)
+{
+    if (text.isEmpty() || (!dc.GetOutputDC() && !dc.GetReferenceDC()))
+        return 0;
+    long long width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t ch = CFontFace::CodePointAt(text, i);
+        if (ch < held.m_nCharWidth.size()) {
+            int& known = held.m_nCharWidth[ch];
+            if (known < 0)
+                known = dc.GetCharWidth(static_cast<int>(ch), 0, CDrawText::DEV_REFERENCE);
+            width += known;
+        } else {
+            width += dc.GetCharWidth(static_cast<int>(ch), 0, CDrawText::DEV_REFERENCE);
+        }
+    }
+    return scale.ToOutput(static_cast<int>(std::clamp<long long>(width, 0, INT_MAX)));
+}
+
+// The width of a seat's display line in the drawing context's font, as
+// ReferenceTextWidth measures it: measured once for each font and line scale
+// the board's layout tries, whichever pass asks. KeptLineWidth takes the
+// widths as kept for the font; HeldLineWidth first checks the font.
+int KeptLineWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, int seat, int suit)
+{
     if (!held.m_bWidth[seat][suit]) {
-        held.m_nWidth[seat][suit] = ReferenceTextWidth(dc, scale, held.m_display[seat][suit]);
+        held.m_nWidth[seat][suit] = HeldTextWidth(held, dc, scale, held.m_display[seat][suit]);
         held.m_bWidth[seat][suit] = true;
     }
     return held.m_nWidth[seat][suit];
+}
+
+int HeldLineWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, int seat, int suit)
+{
+    KeepWidthsFor(held, dc, scale);
+    return KeptLineWidth(held, dc, scale, seat, suit);
+}
+
+// A seat's display line as the holdings keep it, made on first use.
+const QString& HeldDisplay(CLayoutContext::CHoldings& held, const CDrawText& dc, int seat, int suit, bool handRecord)
+{
+    if (!held.m_bDisplay[seat][suit]) {
+        held.m_display[seat][suit] = dc.CardDisplayText(held.m_text[seat][suit], handRecord);
+        held.m_bDisplay[seat][suit] = true;
+    }
+    return held.m_display[seat][suit];
 }
 
 // Whether the hands leave out the cards already played: they then follow
@@ -379,8 +434,13 @@ void CQuorvelView::LayoutHand(CLayoutContext& layout, int singleSuit, int& width
     const CLineScale scale(*dc);
     const bool westHidden = game->IsSeatHidden(3);
     if (singleSuit < 0) {
-        if (!westHidden)
-            width = ReferenceTextWidth(*dc, scale, u"A K Q J X X") + scale.SymbolGap();
+        if (!westHidden) {
+            // Its characters' widths are kept with the board's holdings for
+            // the suit lines to take.
+            CLayoutContext::CHoldings& held = Holdings(layout, *game, m_doc.m_nLayoutKind == 18);
+            KeepWidthsFor(held, *dc, scale);
+            width = HeldTextWidth(held, *dc, scale, u"A K Q J X X") + scale.SymbolGap();
+        }
         width = std::max(width, scale.Gap() + layout.m_sizeBoardHeader.cx);
     }
     if (!westHidden) {
@@ -405,12 +465,6 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     // A layout kept for the board's extent alone is thrown away unseen: its
     // lines need their texts, not an object for each card.
     const bool cardsAsText = measureOnly || (layout.m_bExtentOnly && dc->m_bSuppressOutput);
-    std::optional<CScratchDiagram> scratch;
-    if (!setRects && !measureOnly)
-        scratch.emplace();
-    CBVObject measureHand;
-    CBVObject measureRow;
-    CBVObject& hand = measureOnly ? measureHand : HandObject(setRects ? DiagramObject(layout) : scratch->m_diagram, seat);
     const COutputScope outputScope(*dc, draw);
     const CLineScale scale(*dc);
     const bool handRecord = m_doc.m_nLayoutKind == 18;
@@ -418,6 +472,45 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     const bool single = suit >= 0 && suit <= 3;
     const int gap = single ? 0 : scale.SymbolGap();
     const int firstLine = dc->m_nLine;
+    // Lines shown as their text without output (a measure, or a layout kept
+    // for its extent alone) read the board's holdings as they are kept: each
+    // line's display text and width are made once for the board and font.
+    CLayoutContext::CHoldings* const heldLines = cardsAsText && dc->m_bSuppressOutput && !suitLines && !hidden
+            && !HidesPlayedCards(*game)
+        ? &Holdings(layout, *game, handRecord)
+        : nullptr;
+    if (heldLines)
+        KeepWidthsFor(*heldLines, *dc, scale);
+    const QString& dash = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
+    // The width of such a line with its symbol's gap, as LayoutSuitRow
+    // measures it, in the font the hand's lines keep; a void shows the
+    // Diagram font's dash.
+    auto heldWidth = [&](int s) {
+        if (heldLines->m_text[seat][s].isEmpty())
+            return HeldTextWidth(*heldLines, *dc, scale, dash) + gap;
+        HeldDisplay(*heldLines, *dc, seat, s, handRecord);
+        return KeptLineWidth(*heldLines, *dc, scale, seat, s) + gap;
+    };
+    if (heldLines && measureOnly) {
+        // The hand's size is all a measure gives: its widest line, and its
+        // four lines (one for North's or South's single suit).
+        int widest = 0;
+        for (int s = single ? suit : 0; s < (single ? suit + 1 : 4); ++s)
+            widest = std::max(widest, heldWidth(s));
+        const int lines = !single || seat == 1 || seat == 3 ? 4 : 1;
+        size = CSize{widest, dc->GetLineY(firstLine + lines) - dc->GetLineY(firstLine)};
+        return;
+    }
+    std::optional<CScratchDiagram> scratch;
+    if (!setRects && !measureOnly)
+        scratch.emplace();
+    std::optional<CBVObject> measureHand;
+    std::optional<CBVObject> measureRow;
+    if (measureOnly) {
+        measureHand.emplace();
+        measureRow.emplace();
+    }
+    CBVObject& hand = measureOnly ? *measureHand : HandObject(setRects ? DiagramObject(layout) : scratch->m_diagram, seat);
     // The hand's lines from its first, in its font: a hand has at most four.
     int lineYs[5];
     for (int k = 0; k < 5; ++k)
@@ -428,96 +521,100 @@ void CQuorvelView::LayoutHandSuits(CSize& size, bool draw, bool setRects, int su
     int widest = 0;
     int lines = 0;
     auto layOutSuit = [&](int s, int rowY) {
-        CBVObject& row = measureOnly ? measureRow : hand.GetChild(s);
+        CBVObject& row = measureOnly ? *measureRow : hand.GetChild(s);
         row.m_pszType = "Suit";
         row.m_nId = CBVObject::ID_INHERIT;
-        const int room = suitLines ? suitLines->room[s] : 0;
         row.m_rect.SetEmptyAt(x, rowY);
         row.m_dwFlags |= CBVObject::BVF_POSITION;
-        QString cards;
-        CLayoutContext::CHoldings* held = nullptr;
-        auto makeCards = [&]() {
-            if (!cardsAsText) {
-                dc->MakeCardObjects(cards, gap, row, handRecord);
-                return;
-            }
-            if (!measureOnly)
-                row.SetChildCount(0);
-            if (held) {
-                // The line reads the same at every size the board's
-                // layout tries and in each of its passes.
-                if (!held->m_bDisplay[seat][s]) {
-                    held->m_display[seat][s] = dc->CardDisplayText(cards, handRecord);
-                    held->m_bDisplay[seat][s] = true;
-                }
-                row.m_strLabel = held->m_display[seat][s];
-            } else {
-                row.m_strLabel = dc->CardDisplayText(cards, handRecord);
-            }
-        };
-        if (hidden) {
-            row.SetChildCount(0);
-            row.m_strLabel.clear();
-        } else {
-            if (!HidesPlayedCards(*game)) {
-                held = &Holdings(layout, *game, handRecord);
-                cards = held->m_text[seat][s];
-            } else {
-                cards = game->GetHandText(seat, s, handRecord);
-            }
-            if (cards.isEmpty()) {
-                // A void: the Diagram font's dash, which is no card.
-                row.SetChildCount(0);
-                row.m_strLabel = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
-            } else {
-                makeCards();
-            }
-        }
         CSize rowSize;
-        bool laidOut = false;
-        if (!hidden && room > 0 && !cards.isEmpty() && dc->GetFontSpec()) {
-            CSize measured;
-            LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
-            CFontSpec* base = dc->GetFontSpec();
-            if (measured.cx > room) {
-                // Only this line is drawn smaller, as large as lets it fit,
-                // on the line's usual baseline; the symbol's room stays, and
-                // the cards' objects keep the line's top.
-                dc->UpdateMetrics();
-                const int ascent = dc->GetOutputMetrics().tmAscent;
-                const int basePoints = std::max(1, (base->GetSize() + 5) / 10);
-                const int cardsRoom = std::max(1, room - gap);
-                const int cardsWidth = std::max(1, measured.cx - gap);
-                int points = static_cast<int>(static_cast<long long>(basePoints) * cardsRoom / cardsWidth) + 1;
-                points = std::clamp(points, std::min(CFontSpec::MIN_POINTS, basePoints), std::max(basePoints - 1, 1));
-                CFontSpec smaller = SmallerFont(*base, points);
-                const CFontSpecScope scope(*dc, &smaller);
-                makeCards();
+        if (heldLines) {
+            // The line's text, without an object for each card.
+            row.SetChildCount(0);
+            row.m_strLabel = heldLines->m_text[seat][s].isEmpty() ? dash
+                                                                  : HeldDisplay(*heldLines, *dc, seat, s, handRecord);
+            rowSize.cx = heldWidth(s);
+        } else {
+            const int room = suitLines ? suitLines->room[s] : 0;
+            QString cards;
+            CLayoutContext::CHoldings* held = nullptr;
+            auto makeCards = [&]() {
+                if (!cardsAsText) {
+                    dc->MakeCardObjects(cards, gap, row, handRecord);
+                    return;
+                }
+                if (!measureOnly)
+                    row.SetChildCount(0);
+                if (held) {
+                    // The line reads the same at every size the board's
+                    // layout tries and in each of its passes.
+                    row.m_strLabel = HeldDisplay(*held, *dc, seat, s, handRecord);
+                } else {
+                    row.m_strLabel = dc->CardDisplayText(cards, handRecord);
+                }
+            };
+            if (hidden) {
+                row.SetChildCount(0);
+                row.m_strLabel.clear();
+            } else {
+                if (!HidesPlayedCards(*game)) {
+                    held = &Holdings(layout, *game, handRecord);
+                    cards = held->m_text[seat][s];
+                } else {
+                    cards = game->GetHandText(seat, s, handRecord);
+                }
+                if (cards.isEmpty()) {
+                    // A void: the Diagram font's dash, which is no card.
+                    row.SetChildCount(0);
+                    row.m_strLabel = m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
+                } else {
+                    makeCards();
+                }
+            }
+            bool laidOut = false;
+            if (!hidden && room > 0 && !cards.isEmpty() && dc->GetFontSpec()) {
+                CSize measured;
                 LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
-                while (measured.cx > room && points > CFontSpec::MIN_POINTS) {
-                    smaller = SmallerFont(*base, --points);
-                    dc->SetFontSpec(&smaller);
+                CFontSpec* base = dc->GetFontSpec();
+                if (measured.cx > room) {
+                    // Only this line is drawn smaller, as large as lets it fit,
+                    // on the line's usual baseline; the symbol's room stays, and
+                    // the cards' objects keep the line's top.
+                    dc->UpdateMetrics();
+                    const int ascent = dc->GetOutputMetrics().tmAscent;
+                    const int basePoints = std::max(1, (base->GetSize() + 5) / 10);
+                    const int cardsRoom = std::max(1, room - gap);
+                    const int cardsWidth = std::max(1, measured.cx - gap);
+                    int points = static_cast<int>(static_cast<long long>(basePoints) * cardsRoom / cardsWidth) + 1;
+                    points = std::clamp(points, std::min(CFontSpec::MIN_POINTS, basePoints), std::max(basePoints - 1, 1));
+                    CFontSpec smaller = SmallerFont(*base, points);
+                    const CFontSpecScope scope(*dc, &smaller);
                     makeCards();
                     LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
+                    while (measured.cx > room && points > CFontSpec::MIN_POINTS) {
+                        smaller = SmallerFont(*base, --points);
+                        dc->SetFontSpec(&smaller);
+                        makeCards();
+                        LayoutSuitRow(measured, false, false, layout, x, rowY, s, gap, row);
+                    }
+                    dc->UpdateMetrics();
+                    const int lower = std::max(0, ascent - dc->GetOutputMetrics().tmAscent);
+                    LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY + lower, s, gap, row);
+                    laidOut = true;
                 }
-                dc->UpdateMetrics();
-                const int lower = std::max(0, ascent - dc->GetOutputMetrics().tmAscent);
-                LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY + lower, s, gap, row);
-                laidOut = true;
             }
-        }
-        if (!hidden && !laidOut) {
-            if (cardsAsText && dc->m_bSuppressOutput) {
-                // The line's width as LayoutSuitRow measures it, which is
-                // all it does without output; the height follows. The
-                // board's holdings keep it for the font.
-                const CLineScale lineScale(*dc);
-                const bool heldLine = held && !cards.isEmpty() && held->m_bDisplay[seat][s];
-                rowSize.cx = (heldLine ? HeldLineWidth(*held, *dc, lineScale, seat, s)
-                                       : ReferenceTextWidth(*dc, lineScale, row.m_strLabel))
-                    + gap;
-            } else {
-                LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
+            if (!hidden && !laidOut) {
+                if (cardsAsText && dc->m_bSuppressOutput) {
+                    // The line's width as LayoutSuitRow measures it, which is
+                    // all it does without output; the height follows. The
+                    // board's holdings keep it for the font.
+                    const CLineScale lineScale(*dc);
+                    const bool heldLine = held && !cards.isEmpty() && held->m_bDisplay[seat][s];
+                    rowSize.cx = (heldLine ? HeldLineWidth(*held, *dc, lineScale, seat, s)
+                                           : ReferenceTextWidth(*dc, lineScale, row.m_strLabel))
+                        + gap;
+                } else {
+                    LayoutSuitRow(rowSize, draw, setRects, layout, x, rowY, s, gap, row);
+                }
             }
         }
         const int line = dc->m_nLine - firstLine;

@@ -395,6 +395,7 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     layout.m_rcBoardExtent = CRect{};
     layout.m_holdings.m_pGame = nullptr;
     layout.m_partialDeal.m_pGame = nullptr;
+    layout.m_headerTexts.m_pGame = nullptr;
     const CRestoreFont restoreFont(dc);
 
     // 1. Style.

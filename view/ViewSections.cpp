@@ -199,9 +199,20 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
     const CScopedOutput output(dc, draw, false);
     const CScopedFont font(dc);
     CFontSpec& base = *dc.GetFontSpec();
-    const QString number = FormatBoardNumber(true);
-    const QString dealer = style == 20 ? QString() : FormatDealer();
-    const QString vulnerability = style == 20 ? QString() : FormatVulnerability();
+    // The texts read the same at every size the header is measured at.
+    CLayoutContext::CHeaderTexts& texts = layout.m_headerTexts;
+    const std::uint64_t epoch = CPBNGame::TagEpoch();
+    if (texts.m_pGame != game || texts.m_nEpoch != epoch || texts.m_nStyle != style) {
+        texts.m_strNumber = FormatBoardNumber(true);
+        texts.m_strDealer = style == 20 ? QString() : FormatDealer();
+        texts.m_strVulnerability = style == 20 ? QString() : FormatVulnerability();
+        texts.m_pGame = game;
+        texts.m_nEpoch = epoch;
+        texts.m_nStyle = style;
+    }
+    const QString& number = texts.m_strNumber;
+    const QString& dealer = texts.m_strDealer;
+    const QString& vulnerability = texts.m_strVulnerability;
     const int right = layout.m_ptDeviceBottomRight.x;
 
     if (style == 18 || style == 20) {

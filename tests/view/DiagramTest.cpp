@@ -279,11 +279,13 @@ TEST_F(DiagramTest, MeasuringDrawsNothingAndAgreesWithDrawing)
 
 // A board's layout measures each suit line once for each font it tries and
 // keeps the width with its holdings. A change of the font (the same font
-// object made smaller, another face at the same size) or of the hands
-// between two measures gives what a first measure gives; so does a layout
-// kept for the board's extent, which takes the widths measured before it.
+// object made smaller or bold, another face at the same size) or of the
+// hands between two measures gives what a first measure gives; so does
+// a layout kept for the board's extent, which takes the widths measured
+// before it.
 TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
 {
+    const int weight = doc.m_fonts[CFontSpec::SLOT_DIAGRAM].GetWeight();
     CFontSpec other;
     const struct
     {
@@ -294,6 +296,11 @@ TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
         {"font made smaller", [&] {
              CFontSpec& font = *dc().GetFontSpec();
              font.Set(font.GetFaceName(), 8, font.GetWeight(), font.GetStyle());
+             dc().SetFontSpec(&font);
+         }},
+        {"font made bold", [&] {
+             CFontSpec& font = *dc().GetFontSpec();
+             font.Set(font.GetFaceName(), (font.GetSize() + 5) / 10, weight == 700 ? 400 : 700, font.GetStyle());
              dc().SetFontSpec(&font);
          }},
         {"another face at the same size", [&] {
@@ -316,7 +323,7 @@ TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
         SCOPED_TRACE(c.name);
         game->SetTagValue(TAG_DEAL, kDeal, true);
         CFontSpec& diagramFont = doc.m_fonts[CFontSpec::SLOT_DIAGRAM];
-        diagramFont.Set(diagramFont.GetFaceName(), 12, diagramFont.GetWeight(), diagramFont.GetStyle());
+        diagramFont.Set(diagramFont.GetFaceName(), 12, weight, diagramFont.GetStyle());
         Prepare();
         for (int seat = 0; seat < 4; ++seat)
             measure(seat);
@@ -341,7 +348,7 @@ TEST_F(DiagramTest, HandsMeasuredAgainAfterAChangeMatchAFirstMeasure)
         layout().m_bExtentOnly = false;
     }
     CFontSpec& diagramFont = doc.m_fonts[CFontSpec::SLOT_DIAGRAM];
-    diagramFont.Set(diagramFont.GetFaceName(), 12, diagramFont.GetWeight(), diagramFont.GetStyle());
+    diagramFont.Set(diagramFont.GetFaceName(), 12, weight, diagramFont.GetStyle());
 }
 
 TEST_F(DiagramTest, AVoidShowsTheDashAndNoCard)

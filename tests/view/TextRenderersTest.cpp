@@ -818,6 +818,64 @@ TEST_F(TextRenderersTest, BoardHeaderInEveryStyle)
     EXPECT_TRUE(rec->m_ops.empty());
 }
 
+// A board's header texts are made once for its layout, whatever size the
+// header is measured at. Another board, a change of its tags or of the
+// style, or a new layout of the board after the phrases were translated,
+// shows the texts as they now read.
+TEST_F(TextRenderersTest, BoardHeaderTextsFollowTheBoardItsTagsAndTheStyle)
+{
+    const QByteArray twoBoards = kAuctionBoard + R"(
+[Event "Fixture"]
+[Board "8"]
+[Dealer "S"]
+[Vulnerable "EW"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+)";
+    struct CClearTranslations
+    {
+        ~CClearTranslations() { CTranslate::GetTranslate().ClearTranslations(); }
+    } clearTranslations;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<QString> texts;
+    } cases[] = {
+        {"nothing", [] {}, {QStringLiteral("Board 7"), QStringLiteral("East Deals"), QStringLiteral("N-S Vul")}},
+        {"another board", [&] {
+             doc.m_nCurGame = 1;
+             doc.m_pCurGame = doc.GetGame(1);
+         }, {QStringLiteral("Board 8"), QStringLiteral("South Deals"), QStringLiteral("E-W Vul")}},
+        {"its tags changed", [&] {
+             doc.m_pCurGame->SetTagValue(TAG_BOARD, QStringLiteral("12"), true);
+             doc.m_pCurGame->SetTagValue(TAG_DEALER, QStringLiteral("W"), true);
+             doc.m_pCurGame->SetTagValue(TAG_VULNERABLE, QStringLiteral("All"), true);
+         }, {QStringLiteral("Board 12"), QStringLiteral("West Deals"), QStringLiteral("Both Vul")}},
+        {"the hand-record style", [&] { doc.m_nLayoutKind = 18; }, {QStringLiteral("7"), QStringLiteral("E Deals"), QStringLiteral("N-S Vul")}},
+        {"phrases translated, the board laid out anew", [&] {
+             CTranslate::GetTranslate().SetTranslation(QStringLiteral("Board %"), QStringLiteral("Donne %"));
+             view->LayoutBoard(*lc);
+         }, {QStringLiteral("Donne 7"), QStringLiteral("East Deals"), QStringLiteral("N-S Vul")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(twoBoards);
+        doc.m_nLayoutKind = 1;
+        Prepare();
+        CBVObject header;
+        CSize size;
+        view->LayoutBoardHeader(size, false, *lc, 10, 20, header, 0);
+        c.change();
+        rec->m_ops.clear();
+        view->LayoutBoardHeader(size, true, *lc, 10, 20, header, 0);
+        std::vector<QString> drawn;
+        for (const Op& op : Texts())
+            drawn.push_back(op.m_strText);
+        EXPECT_EQ(drawn, c.texts);
+        CTranslate::GetTranslate().ClearTranslations();
+    }
+}
+
 // The hand-record header stacks the vulnerability one ascent of the small
 // font below the dealer, whichever font was measured last (the big number's
 // metrics must not leak into the small lines).
