@@ -508,7 +508,7 @@ struct CSettings
     double zoom = 1.0;
     int fixedLine = 0;
     bool nonAntialiased = false;
-    int pip = 1;                // built-in pip font
+    const CPipFont* pip = &CPipFont::GetBuiltIn(1);
 };
 
 void Apply(CDrawText& dt, CFontSpec& font, const CSettings& s)
@@ -520,7 +520,7 @@ void Apply(CDrawText& dt, CFontSpec& font, const CSettings& s)
         dt.SetReferenceDC(CQVDC::ForMeasuring(s.dpiReference, s.dpiReference));
     dt.SetZoom(s.zoom);
     dt.SetNonAntialiased(s.nonAntialiased);
-    dt.SetPipFont(&CPipFont::GetBuiltIn(s.pip));
+    dt.SetPipFont(s.pip);
     dt.m_nFixedLineHeight = s.fixedLine;
     dt.SetFontSpec(&font);
 }
@@ -571,6 +571,7 @@ TEST(DrawTextTest, AnswersAfterAChangeAreThoseOfAFreshContext)
         std::function<void(CDrawText&, CFontSpec& base, CFontSpec& other, CSettings&)> change;
     };
     const QString arial = QStringLiteral("Arial");
+    CPipFont edited;            // a document's pip font, changed in place
     const QString gillSans = QStringLiteral("GillSans Bridge");
     auto aside = [](CDrawText& dt, CFontSpec& other, const std::function<void()>& change, CFontSpec& base) {
         dt.SetFontSpec(&other);
@@ -598,7 +599,7 @@ TEST(DrawTextTest, AnswersAfterAChangeAreThoseOfAFreshContext)
          [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) { dt.SetNonAntialiased(s.nonAntialiased = true); }},
         {"pip font",
          [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) {
-             dt.SetPipFont(&CPipFont::GetBuiltIn(s.pip = 0));
+             dt.SetPipFont(s.pip = &CPipFont::GetBuiltIn(0));
          }},
         {"size, set again",
          [](CDrawText& dt, CFontSpec& base, CFontSpec&, CSettings& s) {
@@ -636,7 +637,13 @@ TEST(DrawTextTest, AnswersAfterAChangeAreThoseOfAFreshContext)
          }},
         {"pip font while put aside",
          [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
-             aside(dt, other, [&] { dt.SetPipFont(&CPipFont::GetBuiltIn(s.pip = 3)); }, base);
+             aside(dt, other, [&] { dt.SetPipFont(s.pip = &CPipFont::GetBuiltIn(3)); }, base);
+         }},
+        {"pip font changed in place while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             dt.SetPipFont(s.pip = &edited);
+             Answers(dt);
+             aside(dt, other, [&] { edited = CPipFont::GetBuiltIn(0); }, base);
          }},
         {"symbol face while put aside",
          [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings&) {
@@ -651,9 +658,16 @@ TEST(DrawTextTest, AnswersAfterAChangeAreThoseOfAFreshContext)
              s.points = 9;
              s.fixedLine = 0;
          }},
+        {"next layout, the same font",
+         [](CDrawText& dt, CFontSpec& base, CFontSpec&, CSettings& s) {
+             dt.ResetForNextLayout();
+             dt.SetFontSpec(&base);
+             s.fixedLine = 0;
+         }},
     };
     for (const CSettings& start : {CSettings{}, CSettings{.dpiOutput = 96, .dpiReference = 600, .fixedLine = 90}}) {
         for (const Case& k : cases) {
+            edited = CPipFont::GetBuiltIn(1);
             CSettings settings = start;
             CFontSpec base;
             CFontSpec other;
