@@ -133,9 +133,12 @@ CDrawText::~CDrawText()
     if (m_bOwnsBase)
         delete m_pBase;
     if (m_pFontSets) {
-        for (CFontSet& set : *m_pFontSets)
-            set = CFontSet{};
-        delete static_cast<std::array<CFontSet, 8>*>(g_spareFontSets.exchange(m_pFontSets.release()));
+        for (CFontTable& table : *m_pFontSets) {
+            table.Clear();
+            table.m_madeFrom = CMadeFrom{};
+            table.m_strPipFace = QString();
+        }
+        delete static_cast<CFontSets*>(g_spareFontSets.exchange(m_pFontSets.release()));
     }
 }
 
@@ -162,6 +165,7 @@ void CDrawText::SetOutputDC(CQVDC* dc, bool owned)
     }
     m_pOutput = dc;
     m_bOwnsOutput = owned && dc;
+    NoteDevices();
     m_hairline.reset();
     ResetFonts();
 }
@@ -177,6 +181,7 @@ void CDrawText::SetReferenceDC(std::unique_ptr<CQVDC> dc)
         m_pOwnedReference.reset();
         m_pReference = nullptr;
     }
+    NoteDevices();
     ResetFonts();
 }
 
@@ -192,21 +197,26 @@ void CDrawText::ReleaseDCs()
     m_bOwnsOutput = false;
     m_pOwnedReference.reset();
     m_pReference = nullptr;
+    NoteDevices();
     m_outputStack.clear();
     m_hairline.reset();
     ResetFonts();
 }
 
+void CDrawText::NoteDevices()
+{
+    // A device's resolution is its backend's, fixed when it is made.
+    m_deviceDpi[DEV_OUTPUT] = m_pOutput ? CDpi{m_pOutput->GetDpiX(), m_pOutput->GetDpiY()} : CDpi{};
+    m_deviceDpi[DEV_REFERENCE] = m_pReference ? CDpi{m_pReference->GetDpiX(), m_pReference->GetDpiY()} : CDpi{};
+}
+
 void CDrawText::ResetFonts()
 {
     if (m_pFontSets) {
-        for (CFontSet& set : *m_pFontSets) {
-            for (int k = 0; k < set.m_nKept; ++k)
-                set.m_kept[k].m_entry = CFontEntry{};
-            set.m_nKept = 0;
-            set.m_pSpec = nullptr;
-        }
+        for (CFontTable& table : *m_pFontSets)
+            table.Clear();
     }
+    m_ownFonts.Clear();
     ClearFonts();
 }
 
@@ -215,13 +225,15 @@ void CDrawText::ResetForNextLayout()
     if (m_bBaselineMode)
         SetBaselineMode(false);
     m_outputStack.clear();
-    // The base font may be gone with the last layout: its fonts are let go
-    // of, not put aside (which reads the font).
+    // The base font may be gone with the last layout: it is not read again.
+    // Its fonts are put aside by the values they were made from, to be
+    // found again by the next layout's base fonts.
     if (m_bOwnsBase)
         delete m_pBase;
     m_pBase = nullptr;
     m_bOwnsBase = false;
     m_bSymbolBase = false;
+    KeepFonts();
     ClearFonts();
     m_tmOutput = CTextMetrics{};
     m_tmReference = CTextMetrics{};
@@ -239,18 +251,25 @@ void CDrawText::ResetForNextLayout()
     m_nAvailableWidth = 0;
 }
 
-void CDrawText::ClearFonts()
+void CDrawText::CFontTable::Clear()
 {
     // Only the entries asked for since the last reset hold anything.
     for (int device = 0; device < 2; ++device) {
-        for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1)
+        for (std::uint32_t made = m_nAsked[device]; made != 0; made &= made - 1)
             m_fonts[device][std::countr_zero(made)] = CFontEntry{};
-        m_nFontsAsked[device] = 0;
+        m_nAsked[device] = 0;
     }
-    m_bMetricsValid = false;
-    m_bMetricsPending = false;
+    m_bFailed = false;
+    m_bKept = false;
     m_madeFrom.m_bKnown = false;
     m_madeFrom.m_bMixed = false;
+}
+
+void CDrawText::ClearFonts()
+{
+    m_pFonts->Clear();
+    m_bMetricsValid = false;
+    m_bMetricsPending = false;
 }
 
 bool CDrawText::CMadeFrom::Matches(const CFontSpec& spec) const
@@ -259,126 +278,121 @@ bool CDrawText::CMadeFrom::Matches(const CFontSpec& spec) const
         && m_strFace == spec.GetFaceName();
 }
 
-bool CDrawText::FontSetMatches(const CFontSet& set, const CFontSpec& spec) const
+CDrawText::CFontTable* CDrawText::FreeTable()
 {
-    const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
-    const CDpi output = DeviceDpi(DEV_OUTPUT);
-    const CDpi reference = DeviceDpi(DEV_REFERENCE);
-    return set.m_pSpec == &spec && set.m_nSize == spec.GetSize() && set.m_nWeight == spec.GetWeight()
-        && set.m_nStyle == spec.GetStyle() && set.m_strFace == spec.GetFaceName() && set.m_strPipFace == pip.GetFace()
-        && set.m_dpiOutput.x == output.x && set.m_dpiOutput.y == output.y && set.m_dpiReference.x == reference.x
-        && set.m_dpiReference.y == reference.y;
+    if (!m_pFontSets) {
+        m_pFontSets.reset(static_cast<CFontSets*>(g_spareFontSets.exchange(nullptr)));
+        if (!m_pFontSets)
+            m_pFontSets = std::make_unique<CFontSets>();
+    }
+    // The own table and the sets: one of them is in use, or just put aside.
+    auto table = [this](std::size_t i) { return i == 0 ? &m_ownFonts : &(*m_pFontSets)[i - 1]; };
+    for (std::size_t i = 0; i <= kFontSets; ++i) {
+        CFontTable* free = table(i);
+        if (free != m_pFonts && !free->m_bKept)
+            return free;
+    }
+    // All put aside: the one put aside longest ago by this turn goes.
+    for (;;) {
+        CFontTable* oldest = table(m_nNextFontSet);
+        m_nNextFontSet = (m_nNextFontSet + 1) % (kFontSets + 1);
+        if (oldest != m_pFonts) {
+            oldest->Clear();
+            return oldest;
+        }
+    }
 }
 
-void CDrawText::StashFonts()
+void CDrawText::KeepFonts()
 {
     // Only fonts that were all made are kept: a font that failed is asked
     // for (and reported) again, as after any change of the base font.
-    if (!m_pBase || m_bOwnsBase || !(m_bMetricsValid || m_bMetricsPending) || !m_madeFrom.m_bKnown
-        || m_madeFrom.m_bMixed || !m_madeFrom.Matches(*m_pBase))
+    if (!CanKeepFonts())
         return;
-    int asked = 0;
-    for (int device = 0; device < 2; ++device) {
-        asked += std::popcount(m_nFontsAsked[device]);
-        for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
-            if (!(m_fonts[device][std::countr_zero(made)].m_nFlags & FONT_CREATED))
-                return;
+    CFontTable& kept = *m_pFonts;
+    const CMadeFrom& made = kept.m_madeFrom;
+    // One table for a set of values.
+    auto sameValues = [&made](const CFontTable& other) {
+        return other.m_bKept && other.m_madeFrom.m_nSize == made.m_nSize
+            && other.m_madeFrom.m_nWeight == made.m_nWeight && other.m_madeFrom.m_nStyle == made.m_nStyle
+            && other.m_madeFrom.m_strFace == made.m_strFace;
+    };
+    if (sameValues(m_ownFonts))
+        m_ownFonts.Clear();
+    if (m_pFontSets) {
+        for (CFontTable& other : *m_pFontSets) {
+            if (sameValues(other))
+                other.Clear();
         }
     }
-    if (asked > static_cast<int>(sizeof(CFontSet::m_kept) / sizeof(CFontSet::m_kept[0])))
-        return;
-    if (!m_pFontSets) {
-        m_pFontSets.reset(static_cast<std::array<CFontSet, 8>*>(g_spareFontSets.exchange(nullptr)));
-        if (!m_pFontSets)
-            m_pFontSets = std::make_unique<std::array<CFontSet, 8>>();
-    }
-    std::array<CFontSet, 8>& sets = *m_pFontSets;
-    CFontSet* slot = nullptr;
-    for (CFontSet& set : sets) {
-        if (set.m_pSpec == m_pBase || (!set.m_pSpec && !slot))
-            slot = &set;
-    }
-    if (!slot) {
-        slot = &sets[m_nNextFontSet];
-        m_nNextFontSet = (m_nNextFontSet + 1) % sets.size();
-    }
-    CFontSet& set = *slot;
-    for (int k = 0; k < set.m_nKept; ++k)
-        set.m_kept[k].m_entry = CFontEntry{};
-    set.m_nKept = 0;
-    set.m_pSpec = m_pBase;
-    set.m_strFace = m_madeFrom.m_strFace;
-    set.m_nSize = m_madeFrom.m_nSize;
-    set.m_nWeight = m_madeFrom.m_nWeight;
-    set.m_nStyle = m_madeFrom.m_nStyle;
-    set.m_strPipFace = (m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0)).GetFace();
+    kept.m_bKept = true;
+    kept.m_strPipFace = (m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0)).GetFace();
     if (m_bMetricsPending) {
-        // Taken back and put aside again unused: the devices are the set's.
-        set.m_dpiOutput = DeviceDpi(DEV_OUTPUT);
-        set.m_dpiReference = DeviceDpi(DEV_REFERENCE);
+        // Taken back and put aside again unused: its metrics are still the
+        // table's own, the devices its own.
+        kept.m_dpiOutput = DeviceDpi(DEV_OUTPUT);
+        kept.m_dpiReference = DeviceDpi(DEV_REFERENCE);
     } else {
-        set.m_dpiOutput = m_dpiOutput;
-        set.m_dpiReference = m_dpiReference;
+        kept.m_dpiOutput = m_dpiOutput;
+        kept.m_dpiReference = m_dpiReference;
+        kept.m_tmOutput = m_tmOutput;
+        kept.m_tmReference = m_tmReference;
+        kept.m_nUnderlinePosition = m_nUnderlinePosition;
+        kept.m_nUnderlineThickness = m_nUnderlineThickness;
     }
-    for (int device = 0; device < 2; ++device) {
-        for (std::uint32_t made = m_nFontsAsked[device]; made != 0; made &= made - 1) {
-            const int style = std::countr_zero(made);
-            CFontSet::CKeptFont& kept = set.m_kept[set.m_nKept++];
-            kept.m_nDevice = device;
-            kept.m_nStyle = style;
-            kept.m_entry = std::move(m_fonts[device][style]);
-            m_fonts[device][style] = CFontEntry{};
-        }
-        m_nFontsAsked[device] = 0;
-    }
-    set.m_tmOutput = m_bMetricsPending ? m_tmPendingOutput : m_tmOutput;
-    set.m_tmReference = m_bMetricsPending ? m_tmPendingReference : m_tmReference;
-    set.m_nUnderlinePosition = m_bMetricsPending ? m_nPendingUnderlinePosition : m_nUnderlinePosition;
-    set.m_nUnderlineThickness = m_bMetricsPending ? m_nPendingUnderlineThickness : m_nUnderlineThickness;
+    m_pFonts = FreeTable();
     m_bMetricsValid = false;
     m_bMetricsPending = false;
 }
 
 bool CDrawText::RestoreFonts()
 {
-    if (!m_pBase || !m_pFontSets)
+    if (!m_pBase)
         return false;
-    const auto found = std::find_if(m_pFontSets->begin(), m_pFontSets->end(),
-                                    [this](const CFontSet& set) { return set.m_pSpec == m_pBase; });
-    if (found == m_pFontSets->end())
-        return false;
-    CFontSet& set = *found;
-    const bool matches = FontSetMatches(set, *m_pBase);
-    for (int k = 0; k < set.m_nKept; ++k) {
-        CFontSet::CKeptFont& kept = set.m_kept[k];
-        if (matches) {
-            m_fonts[kept.m_nDevice][kept.m_nStyle] = std::move(kept.m_entry);
-            m_nFontsAsked[kept.m_nDevice] |= std::uint32_t(1) << kept.m_nStyle;
+    const CFontSpec& spec = *m_pBase;
+    auto find = [&spec](CFontTable& table) {
+        return table.m_bKept && table.m_madeFrom.m_nSize == spec.GetSize()
+            && table.m_madeFrom.m_nWeight == spec.GetWeight() && table.m_madeFrom.m_nStyle == spec.GetStyle()
+            && table.m_madeFrom.m_strFace == spec.GetFaceName();
+    };
+    CFontTable* found = find(m_ownFonts) ? &m_ownFonts : nullptr;
+    if (!found && m_pFontSets) {
+        for (CFontTable& table : *m_pFontSets) {
+            if (find(table)) {
+                found = &table;
+                break;
+            }
         }
-        kept.m_entry = CFontEntry{};
     }
-    set.m_nKept = 0;
-    set.m_pSpec = nullptr;
-    if (!matches)
+    if (!found)
         return false;
-    m_tmPendingOutput = set.m_tmOutput;
-    m_tmPendingReference = set.m_tmReference;
-    m_nPendingUnderlinePosition = set.m_nUnderlinePosition;
-    m_nPendingUnderlineThickness = set.m_nUnderlineThickness;
+    const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
+    if (found->m_strPipFace != pip.GetFace() || !(found->m_dpiOutput == DeviceDpi(DEV_OUTPUT))
+        || !(found->m_dpiReference == DeviceDpi(DEV_REFERENCE))) {
+        found->Clear();
+        return false;
+    }
+    // The table in use is empty (just taken or cleared): it is free again.
+    m_pFonts->Clear();
+    found->m_bKept = false;
+    m_pFonts = found;
+    m_bMetricsValid = false;
     m_bMetricsPending = true;
-    m_madeFrom.m_bKnown = true;
-    m_madeFrom.m_bMixed = false;
-    m_madeFrom.m_strFace = set.m_strFace;
-    m_madeFrom.m_nSize = set.m_nSize;
-    m_madeFrom.m_nWeight = set.m_nWeight;
-    m_madeFrom.m_nStyle = set.m_nStyle;
     return true;
 }
 
 CFontSpec* CDrawText::SetFontSpec(CFontSpec* spec, bool owned)
 {
     CFontSpec* previous = m_pBase;
-    StashFonts();
+    // The fonts in use are those of the new base font when it has the
+    // values they were made from (the same font set again, or a copy):
+    // they stay, as putting them aside and taking them back would leave
+    // them.
+    const bool keep = spec && CanKeepFonts() && m_pFonts->m_madeFrom.Matches(*spec)
+        && (m_bMetricsPending
+            || (m_dpiOutput == DeviceDpi(DEV_OUTPUT) && m_dpiReference == DeviceDpi(DEV_REFERENCE)));
+    if (!keep)
+        KeepFonts();
     if (m_bOwnsBase && previous != spec) {
         delete previous;
         previous = nullptr;
@@ -387,10 +401,21 @@ CFontSpec* CDrawText::SetFontSpec(CFontSpec* spec, bool owned)
     m_bOwnsBase = owned && spec;
     // A symbol face counts only when it is installed: otherwise its
     // brackets would be drawn as brackets in a stand-in face.
-    m_bSymbolBase = spec && IsSymbolFontName(spec->GetFaceName()) && FontFaceResolves(spec->GetFaceName());
-    ClearFonts();
-    if (!m_bOwnsBase)
+    // The name is looked at once for the faces set one after another.
+    if (spec) {
+        const QString& face = spec->GetFaceName();
+        if (face.size() != m_strSymbolName.size() || face != m_strSymbolName) {
+            m_strSymbolName = face;
+            m_bSymbolName = IsSymbolFontName(face);
+        }
+        m_bSymbolBase = m_bSymbolName && FontFaceResolves(face);
+    } else {
+        m_bSymbolBase = false;
+    }
+    if (!keep) {
+        ClearFonts();
         RestoreFonts();
+    }
     return previous;
 }
 
@@ -417,28 +442,33 @@ void CDrawText::SetNonAntialiased(bool on)
     }
 }
 
-CDpi CDrawText::DeviceDpi(int device) const
+CDpi CDrawText::ScreenDpi()
 {
-    if (const CQVDC* dc = Device(device))
-        return CDpi{dc->GetDpiX(), dc->GetDpiY()};
     return CPrinterHost::Current().GetScreenDPI();
 }
 
 void CDrawText::ComputeMetrics()
 {
+    // Whatever the line grid comes from (the reference metrics, the devices
+    // and their resolutions, the zoom) changes only with the metrics made
+    // invalid, so it is made again after each new reading of them.
+    m_lineGrid.m_bValid = false;
     m_dpiOutput = DeviceDpi(DEV_OUTPUT);
-    if (!m_pReference)
+    if (!m_pReference) {
         m_pReference = m_pOutput;
+        NoteDevices();
+    }
     m_dpiReference = DeviceDpi(DEV_REFERENCE);
     m_bMetricsValid = true;
     if (m_bMetricsPending) {
-        // The fonts taken back from a set: their metrics, as made again.
+        // The fonts taken back from a table: their metrics, as made again.
         m_bMetricsPending = false;
-        m_tmOutput = m_pOutput && m_pBase ? m_tmPendingOutput : CTextMetrics{};
-        m_tmReference = m_pReference && m_pBase ? m_tmPendingReference : CTextMetrics{};
+        const CFontTable& table = *m_pFonts;
+        m_tmOutput = m_pOutput && m_pBase ? table.m_tmOutput : CTextMetrics{};
+        m_tmReference = m_pReference && m_pBase ? table.m_tmReference : CTextMetrics{};
         if (m_pOutput && m_pBase) {
-            m_nUnderlinePosition = m_nPendingUnderlinePosition;
-            m_nUnderlineThickness = m_nPendingUnderlineThickness;
+            m_nUnderlinePosition = table.m_nUnderlinePosition;
+            m_nUnderlineThickness = table.m_nUnderlineThickness;
         }
         return;
     }
@@ -459,6 +489,25 @@ void CDrawText::ComputeMetrics()
     }
 }
 
+void CDrawText::ComputeLineGrid()
+{
+    CLineGrid& grid = m_lineGrid;
+    grid.m_nFixed = m_nFixedLineHeight;
+    grid.m_nHeight =
+        m_nFixedLineHeight != 0 ? m_nFixedLineHeight : m_tmReference.tmHeight + m_tmReference.tmExternalLeading;
+    if (!m_pOutput && !m_pReference) {
+        grid.m_nNumerator = 1;
+        grid.m_nDenominator = 1;
+    } else {
+        grid.m_nNumerator = m_dpiOutput.y;
+        grid.m_nDenominator = m_dpiReference.y;
+    }
+    grid.m_nNumerator *= m_nZoomPercent;
+    grid.m_nDenominator *= 100;
+    grid.m_bUnscaled = grid.m_nNumerator == grid.m_nDenominator && grid.m_nDenominator != 0;
+    grid.m_bValid = true;
+}
+
 const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
 {
     if ((device != DEV_OUTPUT && device != DEV_REFERENCE) || style < 0 || style >= STYLE_COUNT)
@@ -466,8 +515,9 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     UpdateMetrics();
     if (!Device(device))
         throw std::invalid_argument("CDrawText::CreateFont: device not attached");
-    CFontEntry& entry = m_fonts[device][style];
-    m_nFontsAsked[device] |= std::uint32_t(1) << style;
+    CFontTable& table = *m_pFonts;
+    CFontEntry& entry = table.m_fonts[device][style];
+    table.m_nAsked[device] |= std::uint32_t(1) << style;
     if (entry.m_nFlags & FONT_FAILED)
         return nullptr;
     if (entry.m_nFlags & FONT_CREATED)
@@ -475,14 +525,15 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     if (!m_pBase)
         throw std::invalid_argument("CDrawText::CreateFont: no base font");
 
-    if (!m_madeFrom.m_bKnown) {
-        m_madeFrom.m_bKnown = true;
-        m_madeFrom.m_strFace = m_pBase->GetFaceName();
-        m_madeFrom.m_nSize = m_pBase->GetSize();
-        m_madeFrom.m_nWeight = m_pBase->GetWeight();
-        m_madeFrom.m_nStyle = m_pBase->GetStyle();
-    } else if (!m_madeFrom.Matches(*m_pBase)) {
-        m_madeFrom.m_bMixed = true;
+    CMadeFrom& madeFrom = table.m_madeFrom;
+    if (!madeFrom.m_bKnown) {
+        madeFrom.m_bKnown = true;
+        madeFrom.m_strFace = m_pBase->GetFaceName();
+        madeFrom.m_nSize = m_pBase->GetSize();
+        madeFrom.m_nWeight = m_pBase->GetWeight();
+        madeFrom.m_nStyle = m_pBase->GetStyle();
+    } else if (!madeFrom.Matches(*m_pBase)) {
+        madeFrom.m_bMixed = true;
     }
     const double zoom = device == DEV_REFERENCE ? 1.0 : m_dZoom;
     CLogFont lf;
@@ -585,6 +636,7 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
                     MB_OK | MB_ICONERROR);
             }
             entry.m_nFlags |= FONT_FAILED;
+            table.m_bFailed = true;
             return nullptr;
         }
         if (m_bSymbolBase)
@@ -597,20 +649,6 @@ const CDrawText::CFontEntry* CDrawText::MakeFont(int style, int device)
     entry.m_pFace = std::move(face);
     entry.m_nFlags |= FONT_CREATED | (pipSubstituted ? FONT_PIP_SUBSTITUTED : 0u);
     return &entry;
-}
-
-int CDrawText::GetLineY(int n)
-{
-    int height = 0;
-    int numerator = 1;
-    int denominator = 1;
-    GetLineMetrics(height, numerator, denominator);
-    const long long lines = static_cast<long long>(n) * height;
-    const int value = static_cast<int>(std::clamp<long long>(lines, INT_MIN, INT_MAX));
-    // Output and reference alike (a printer page at 100 %): no scaling.
-    if (numerator == denominator && denominator != 0)
-        return value;
-    return MulDiv(value, numerator, denominator);
 }
 
 int CDrawText::AdvanceLines(int n)
@@ -773,12 +811,23 @@ char16_t CDrawText::PipChar(const CFontEntry& entry, int suit) const
     return pip.GetGlyph(suit).unicode();
 }
 
-int CDrawText::GetCharWidth(int ch, int style, int device)
+namespace {
+
+// Where a character stands among the four suit glyphs at the start of a pip
+// font's glyph text (0-3), or -1. The character is taken as a UTF-16 unit.
+qsizetype PipSuitOf(const CPipFont& pip, int ch)
+{
+    const QStringView glyphs(pip.GetGlyphs());
+    return glyphs.first(std::min<qsizetype>(glyphs.size(), 4)).indexOf(QChar(static_cast<char16_t>(ch)));
+}
+
+} // namespace
+
+int CDrawText::MeasureChar(int ch, int style, int device)
 {
     if (m_bSymbolBase && style == STYLE_SYMBOL && ch >= 0) {
-        const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
         // Only the four suit positions of the glyph text stand for suits.
-        const qsizetype i = pip.GetGlyphs().left(4).indexOf(QChar(static_cast<char16_t>(ch)));
+        const qsizetype i = PipSuitOf(m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0), ch);
         if (i >= 0) {
             ch = kSymbolSuits[i];
             style = 0;
@@ -793,13 +842,12 @@ int CDrawText::GetCharWidth(int ch, int style, int device)
     }
     CFontFace& face = *entry->m_pFace;
     if ((entry->m_nFlags & FONT_PIP_SUBSTITUTED) && style == STYLE_SYMBOL) {
-        const CPipFont& pip = m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0);
-        const qsizetype i = pip.GetGlyphs().left(4).indexOf(QChar(static_cast<char16_t>(ch)));
+        const qsizetype i = PipSuitOf(m_pPipFont ? *m_pPipFont : CPipFont::GetBuiltIn(0), ch);
         if (i >= 0)
             ch = kSuitSymbols[i];
     }
     const int width = face.GetCharWidth(static_cast<char32_t>(ch));
-    if (face.Covers(static_cast<char32_t>(ch)) || (m_pBase && m_pBase->GetGenericFamily() == u"monospace"))
+    if (face.Covers(static_cast<char32_t>(ch)))
         return width;
     int percent = -1;
     switch (ch) {
@@ -809,7 +857,11 @@ int CDrawText::GetCharWidth(int ch, int style, int device)
     case 0x2060: percent = 0; break;
     default: break;
     }
-    return percent < 0 ? width : ScaleByFontSize(percent, device) / 100;
+    // A space the face lacks takes a share of the size, but in a fixed-pitch
+    // face, where every character has the face's own advance.
+    if (percent < 0 || (m_pBase && m_pBase->GetGenericFamily() == u"monospace"))
+        return width;
+    return ScaleByFontSize(percent, device) / 100;
 }
 
 std::uint32_t CDrawText::SuitColor(int suit) const

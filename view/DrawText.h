@@ -8,12 +8,15 @@
 #include "document/DocumentHost.h"
 #include "view/BVObject.h"
 #include "view/FontFace.h"
+#include "view/Geometry.h"
 #include "view/QVDC.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,27 +106,29 @@ public:
         // A font made before is answered at once: a text asks for its font
         // once a character.
         if (m_bMetricsValid && (device == DEV_OUTPUT || device == DEV_REFERENCE) && style >= 0 && style < STYLE_COUNT
-            && (m_fonts[device][style].m_nFlags & FONT_CREATED) && Device(device))
-            return &m_fonts[device][style];
+            && (m_pFonts->m_fonts[device][style].m_nFlags & FONT_CREATED) && Device(device))
+            return &m_pFonts->m_fonts[device][style];
         return MakeFont(style, device);
     }
 
     // ---- Line grid ----
     void GetLineMetrics(int& height, int& numerator, int& denominator)
     {
-        UpdateMetrics();
-        height = m_nFixedLineHeight != 0 ? m_nFixedLineHeight : m_tmReference.tmHeight + m_tmReference.tmExternalLeading;
-        if (!m_pOutput && !m_pReference) {
-            numerator = 1;
-            denominator = 1;
-        } else {
-            numerator = m_dpiOutput.y;
-            denominator = m_dpiReference.y;
-        }
-        numerator *= m_nZoomPercent;
-        denominator *= 100;
+        const CLineGrid& grid = LineGrid();
+        height = grid.m_nHeight;
+        numerator = grid.m_nNumerator;
+        denominator = grid.m_nDenominator;
     }
-    int GetLineY(int n);
+    int GetLineY(int n)
+    {
+        const CLineGrid& grid = LineGrid();
+        const long long lines = static_cast<long long>(n) * grid.m_nHeight;
+        const int value = static_cast<int>(std::clamp<long long>(lines, INT_MIN, INT_MAX));
+        // Output and reference alike (a printer page at 100 %): no scaling.
+        if (grid.m_bUnscaled)
+            return value;
+        return MulDiv(value, grid.m_nNumerator, grid.m_nDenominator);
+    }
     int AdvanceLines(int n);
     void PushOutput(bool draw);
     void PopOutput();
@@ -134,7 +139,19 @@ public:
     bool ExtTextOut(QStringView text, const int* advances, int style);
     int DrawPlacedText(bool draw, QStringView text);
     CSize GetTextExtent(QStringView text, int length, int style);
-    int GetCharWidth(int ch, int style, int device);
+    int GetCharWidth(int ch, int style, int device)
+    {
+        // A character of a made font's own table, the common case: its
+        // advance at once. Symbols, spaces the face lacks and the rest are
+        // measured by MeasureChar.
+        if (ch >= 32 && ch < 256 && m_bMetricsValid && (device == DEV_OUTPUT || device == DEV_REFERENCE) && style >= 0
+            && style < STYLE_COUNT && style != STYLE_SYMBOL && Device(device)) {
+            const CFontEntry& entry = m_pFonts->m_fonts[device][style];
+            if ((entry.m_nFlags & FONT_CREATED) && entry.m_pFace->Covers(static_cast<char32_t>(ch)))
+                return entry.m_pFace->GetCharWidth(static_cast<char32_t>(ch));
+        }
+        return MeasureChar(ch, style, device);
+    }
     // Suit 0-3 (spades, hearts, diamonds, clubs); any other suit draws "?"
     // in black.
     CSize DrawSuitSymbol(int suit, bool color);
@@ -186,13 +203,44 @@ private:
         int m_nLine;
     };
 
-    CDpi DeviceDpi(int device) const;
+    CDpi DeviceDpi(int device) const
+    {
+        if (Device(device))
+            return m_deviceDpi[device];
+        return ScreenDpi();
+    }
+    static CDpi ScreenDpi();
+    // Takes the resolutions of the devices attached, after any change of them.
+    void NoteDevices();
     void ComputeMetrics();
     const CFontEntry* MakeFont(int style, int device);
+    int MeasureChar(int ch, int style, int device);
     CQVDC* Device(int device) const { return device == DEV_OUTPUT ? m_pOutput : m_pReference; }
     std::uint32_t SuitColor(int suit) const;
     // The character a pip glyph is drawn and measured as in a font entry.
     char16_t PipChar(const CFontEntry& entry, int suit) const;
+
+    // The line grid (line height and the reference-to-output scale), kept
+    // while the metrics, the devices, the zoom and the fixed line height
+    // stay: made again after every reading of the metrics.
+    struct CLineGrid
+    {
+        bool m_bValid = false;
+        int m_nFixed = 0;           // the fixed line height it was made for
+        int m_nHeight = 0;
+        int m_nNumerator = 1;
+        int m_nDenominator = 1;
+        bool m_bUnscaled = false;   // numerator and denominator equal, not 0
+    };
+    const CLineGrid& LineGrid()
+    {
+        UpdateMetrics();
+        if (!m_lineGrid.m_bValid || m_lineGrid.m_nFixed != m_nFixedLineHeight)
+            ComputeLineGrid();
+        return m_lineGrid;
+    }
+    void ComputeLineGrid();
+    CLineGrid m_lineGrid;
 
     bool m_bMetricsValid = false;
     double m_dZoom = 1.0;
@@ -209,40 +257,11 @@ private:
     bool m_bSymbolBase = false;
     bool m_bNonAntialiased = false;
     bool m_bGrayscale = false;
-    CFontEntry m_fonts[2][STYLE_COUNT];
-    std::uint32_t m_nFontsAsked[2] = {0, 0};   // per device, a bit for each style asked for
+    // The last base face name, and whether it names a symbol face.
+    QString m_strSymbolName;
+    bool m_bSymbolName = false;
 
-    // The fonts and metrics of base fonts used before on these devices:
-    // renderers switch between a few document fonts for every board, and
-    // switching back finds the fonts made, not made again. Kept only while
-    // the devices, zoom, pip font and antialiasing stay; a base font whose
-    // values changed since is made anew.
-    struct CFontSet
-    {
-        const CFontSpec* m_pSpec = nullptr;     // null: the set holds nothing
-        QString m_strFace;
-        int m_nSize = 0;
-        int m_nWeight = 0;
-        int m_nStyle = 0;
-        QString m_strPipFace;
-        CDpi m_dpiOutput;
-        CDpi m_dpiReference;
-        // The fonts asked for, by device and style: a base font uses few.
-        struct CKeptFont
-        {
-            int m_nDevice = 0;
-            int m_nStyle = 0;
-            CFontEntry m_entry;
-        };
-        CKeptFont m_kept[12];
-        int m_nKept = 0;
-        CTextMetrics m_tmOutput;
-        CTextMetrics m_tmReference;
-        int m_nUnderlinePosition = 0;
-        int m_nUnderlineThickness = 0;
-    };
-    // The base font's values the fonts in use were made from: a base font
-    // changed in place after its fonts were made is not put aside.
+    // The base font's values a table's fonts were made from.
     struct CMadeFrom
     {
         bool m_bKnown = false;
@@ -253,25 +272,57 @@ private:
         int m_nStyle = 0;
         bool Matches(const CFontSpec& spec) const;
     };
-    CMadeFrom m_madeFrom;
-    // Fonts taken back from a set hand their metrics over at the next
+    // The fonts of one base font, by device and style, made on first use.
+    // Renderers switch between a few document fonts for every board: the
+    // tables of the base fonts used before are put aside whole and taken
+    // back when a base font of the same values comes again, not made again.
+    // Kept only while the devices, zoom, pip font and antialiasing stay.
+    struct CFontTable
+    {
+        CFontEntry m_fonts[2][STYLE_COUNT];
+        std::uint32_t m_nAsked[2] = {0, 0};     // per device, a bit for each style asked for
+        bool m_bFailed = false;                 // a font asked for could not be made
+        CMadeFrom m_madeFrom;
+        // Put aside: found again by m_madeFrom's values, the pip face and
+        // the devices' resolutions, with the metrics its fonts gave.
+        bool m_bKept = false;
+        QString m_strPipFace;
+        CDpi m_dpiOutput;
+        CDpi m_dpiReference;
+        CTextMetrics m_tmOutput;
+        CTextMetrics m_tmReference;
+        int m_nUnderlinePosition = 0;
+        int m_nUnderlineThickness = 0;
+        // Empties the fonts asked for and forgets the values.
+        void Clear();
+    };
+    static constexpr std::size_t kFontSets = 8;
+    using CFontSets = std::array<CFontTable, kFontSets>;
+    CFontTable m_ownFonts;
+    CFontTable* m_pFonts = &m_ownFonts;         // the table in use: never put aside
+    // Fonts taken back from a table hand their metrics over at the next
     // metrics update, as made fonts would: until then the metrics read are
     // those read before the switch.
     bool m_bMetricsPending = false;
-    CTextMetrics m_tmPendingOutput;
-    CTextMetrics m_tmPendingReference;
-    int m_nPendingUnderlinePosition = 0;
-    int m_nPendingUnderlineThickness = 0;
     // Made on the first switch: many contexts live for one board.
-    std::unique_ptr<std::array<CFontSet, 8>> m_pFontSets;
-    std::size_t m_nNextFontSet = 0;             // the set a new base font takes when none is free
-    // Empties the fonts in use, keeping the sets put aside.
+    std::unique_ptr<CFontSets> m_pFontSets;
+    std::size_t m_nNextFontSet = 0;             // the table taken next when none is free
+    // Empties the fonts in use, keeping the tables put aside.
     void ClearFonts();
-    // Puts the fonts in use aside for their base font (when they can be
-    // found again); takes back those of the new base font, when kept.
-    void StashFonts();
+    // True when the fonts in use can be put aside: all were made, from one
+    // set of values, and their metrics are known.
+    bool CanKeepFonts() const
+    {
+        return m_pFonts->m_madeFrom.m_bKnown && !m_pFonts->m_madeFrom.m_bMixed && !m_pFonts->m_bFailed
+            && (m_bMetricsValid || m_bMetricsPending);
+    }
+    // Puts the table in use aside (when CanKeepFonts) and takes an empty one.
+    void KeepFonts();
+    // Takes back the table put aside for the base font's values, when there
+    // is one made on these devices with this pip face.
     bool RestoreFonts();
-    bool FontSetMatches(const CFontSet& set, const CFontSpec& spec) const;
+    CFontTable* FreeTable();
+    CDpi m_deviceDpi[2];                        // of the devices attached
     CDpi m_dpiOutput;
     CDpi m_dpiReference;
     CQVDC* m_pOutput = nullptr;

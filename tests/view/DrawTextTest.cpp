@@ -14,6 +14,7 @@
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -492,5 +493,193 @@ TEST(DrawTextTest, SwitchingBaseFontsMeasuresEachAsItIsNow)
         c.dt.SetFontSpec(&good);
         EXPECT_NE(c.dt.CreateFont(0, 0), nullptr);
         c.dt.SetFontSpec(&c.font);
+    }
+}
+
+namespace {
+
+// The settings of a context, to make one from scratch.
+struct CSettings
+{
+    QString face = QStringLiteral("Times New Roman");
+    int points = 12;
+    int dpiOutput = 600;
+    int dpiReference = 0;       // 0: the output measures
+    double zoom = 1.0;
+    int fixedLine = 0;
+    bool nonAntialiased = false;
+    const CPipFont* pip = &CPipFont::GetBuiltIn(1);
+};
+
+void Apply(CDrawText& dt, CFontSpec& font, const CSettings& s)
+{
+    font.Set(s.face, s.points, 400, 0);
+    auto backend = std::make_unique<CRecordingBackend>(s.dpiOutput, s.dpiOutput);
+    dt.SetOutputDC(new CQVDC(std::move(backend)), true);
+    if (s.dpiReference != 0)
+        dt.SetReferenceDC(CQVDC::ForMeasuring(s.dpiReference, s.dpiReference));
+    dt.SetZoom(s.zoom);
+    dt.SetNonAntialiased(s.nonAntialiased);
+    dt.SetPipFont(s.pip);
+    dt.m_nFixedLineHeight = s.fixedLine;
+    dt.SetFontSpec(&font);
+}
+
+// What a context answers about its line grid, widths and fonts, as numbers.
+std::vector<int> Answers(CDrawText& dt)
+{
+    std::vector<int> a;
+    for (int n : {1, 3, 40})
+        a.push_back(dt.GetLineY(n));
+    int height = 0, numerator = 0, denominator = 0;
+    dt.GetLineMetrics(height, numerator, denominator);
+    a.insert(a.end(), {height, numerator, denominator});
+    const QString text = QStringLiteral("Kibitzers 7\u2009AQ");
+    for (int style : {0, int(CDrawText::STYLE_BOLD), int(CDrawText::STYLE_SUPERSCRIPT), int(CDrawText::STYLE_SYMBOL)}) {
+        const CSize extent = dt.GetTextExtent(text, -1, style);
+        a.insert(a.end(), {extent.cx, extent.cy});
+        const CDrawText::CFontEntry* entry = dt.CreateFont(style, CDrawText::DEV_OUTPUT);
+        a.push_back(entry ? entry->m_pFace->GetEm() : -1);
+        a.push_back(entry ? int(entry->m_pFace->GetLogFont().m_bNoAntialias) : -1);
+    }
+    const int pipGlyph = dt.GetPipFont().GetGlyph(2).unicode();
+    for (int device : {int(CDrawText::DEV_OUTPUT), int(CDrawText::DEV_REFERENCE)}) {
+        for (int ch : {int(u'W'), 0x2009, -1})
+            a.push_back(dt.GetCharWidth(ch, 0, device));
+        a.push_back(dt.GetCharWidth(pipGlyph, CDrawText::STYLE_SYMBOL, device));
+    }
+    const CTextMetrics& output = dt.GetOutputMetrics();
+    const CTextMetrics& reference = dt.GetReferenceMetrics();
+    a.insert(a.end(), {output.tmHeight, output.tmAscent, reference.tmHeight, reference.tmExternalLeading});
+    a.push_back(dt.OutputToReferenceX(1000));
+    a.push_back(dt.IsSymbolBase());
+    return a;
+}
+
+} // namespace
+
+// A context answers after any change as one made with the settings it ends
+// with, whatever it answered before: the line grid, the fonts put aside for
+// a base font and those in use are made again when what they come from
+// changes, while in use or put aside.
+TEST(DrawTextTest, AnswersAfterAChangeAreThoseOfAFreshContext)
+{
+    FixtureFonts();
+    struct Case
+    {
+        const char* name;
+        std::function<void(CDrawText&, CFontSpec& base, CFontSpec& other, CSettings&)> change;
+    };
+    const QString arial = QStringLiteral("Arial");
+    CPipFont edited;            // a document's pip font, changed in place
+    const QString gillSans = QStringLiteral("GillSans Bridge");
+    auto aside = [](CDrawText& dt, CFontSpec& other, const std::function<void()>& change, CFontSpec& base) {
+        dt.SetFontSpec(&other);
+        Answers(dt);
+        change();
+        dt.SetFontSpec(&base);
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CDrawText&, CFontSpec&, CFontSpec&, CSettings&) {}},
+        {"fixed line height",
+         [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) { dt.m_nFixedLineHeight = s.fixedLine = 150; }},
+        {"zoom", [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) { dt.SetZoom(s.zoom = 1.5); }},
+        {"output device",
+         [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) {
+             dt.SetOutputDC(new CQVDC(std::make_unique<CRecordingBackend>(300, 300)), true);
+             s.dpiOutput = 300;
+         }},
+        {"reference device",
+         [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) {
+             dt.SetReferenceDC(nullptr);
+             dt.SetReferenceDC(CQVDC::ForMeasuring(1200, 1200));
+             s.dpiReference = 1200;
+         }},
+        {"antialiasing",
+         [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) { dt.SetNonAntialiased(s.nonAntialiased = true); }},
+        {"pip font",
+         [](CDrawText& dt, CFontSpec&, CFontSpec&, CSettings& s) {
+             dt.SetPipFont(s.pip = &CPipFont::GetBuiltIn(0));
+         }},
+        {"size, set again",
+         [](CDrawText& dt, CFontSpec& base, CFontSpec&, CSettings& s) {
+             base.Set(s.face, s.points = 15, 400, 0);
+             dt.SetFontSpec(&base);
+         }},
+        {"symbol face, set again",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec&, CSettings& s) {
+             base.Set(s.face = gillSans, s.points, 400, 0);
+             dt.SetFontSpec(&base);
+         }},
+        {"another font of the same values",
+         [](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings&) {
+             other = base;
+             dt.SetFontSpec(&other);
+         }},
+        {"size while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             aside(dt, other, [&] { base.Set(s.face, s.points = 15, 400, 0); }, base);
+         }},
+        {"zoom while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             aside(dt, other, [&] { dt.SetZoom(s.zoom = 2.0); }, base);
+         }},
+        {"output device while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             aside(dt, other, [&] {
+                 dt.SetOutputDC(new CQVDC(std::make_unique<CRecordingBackend>(300, 300)), true);
+                 s.dpiOutput = 300;
+             }, base);
+         }},
+        {"antialiasing while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             aside(dt, other, [&] { dt.SetNonAntialiased(s.nonAntialiased = true); }, base);
+         }},
+        {"pip font while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             aside(dt, other, [&] { dt.SetPipFont(s.pip = &CPipFont::GetBuiltIn(3)); }, base);
+         }},
+        {"pip font changed in place while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings& s) {
+             dt.SetPipFont(s.pip = &edited);
+             Answers(dt);
+             aside(dt, other, [&] { edited = CPipFont::GetBuiltIn(0); }, base);
+         }},
+        {"symbol face while put aside",
+         [&](CDrawText& dt, CFontSpec& base, CFontSpec& other, CSettings&) {
+             other.Set(gillSans, 12, 400, 0);
+             aside(dt, other, [] {}, base);
+         }},
+        {"next layout",
+         [&](CDrawText& dt, CFontSpec&, CFontSpec& other, CSettings& s) {
+             dt.ResetForNextLayout();
+             dt.SetFontSpec(&other);
+             s.face = arial;
+             s.points = 9;
+             s.fixedLine = 0;
+         }},
+        {"next layout, the same font",
+         [](CDrawText& dt, CFontSpec& base, CFontSpec&, CSettings& s) {
+             dt.ResetForNextLayout();
+             dt.SetFontSpec(&base);
+             s.fixedLine = 0;
+         }},
+    };
+    for (const CSettings& start : {CSettings{}, CSettings{.dpiOutput = 96, .dpiReference = 600, .fixedLine = 90}}) {
+        for (const Case& k : cases) {
+            edited = CPipFont::GetBuiltIn(1);
+            CSettings settings = start;
+            CFontSpec base;
+            CFontSpec other;
+            other.Set(arial, 9, 400, 0);
+            CDrawText dt;
+            Apply(dt, base, settings);
+            Answers(dt);
+            k.change(dt, base, other, settings);
+            CFontSpec freshBase;
+            CDrawText fresh;
+            Apply(fresh, freshBase, settings);
+            EXPECT_EQ(Answers(dt), Answers(fresh)) << k.name << " at " << start.dpiOutput << " dpi";
+        }
     }
 }
