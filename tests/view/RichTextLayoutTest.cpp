@@ -555,8 +555,9 @@ TEST(RichTextLayout, PrinterExtentAtAnotherOffsetEqualsAFreshLayouts)
         EXPECT_EQ(want.cx != before.cx || want.cy != before.cy, k.reachChanges);
         // Moved only, its records keep no printer's advances: the extent was
         // answered without measuring them.
-        if (!k.reachChanges)
+        if (!k.reachChanges) {
             EXPECT_EQ(kept.state.m_chars.front().m_nPrinterAdvance, 0);
+        }
     }
 }
 
