@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace diagram {
@@ -87,13 +88,25 @@ struct CLineScale
 // The width of a text in the base font as the reference device measures it,
 // in output units: widths that place hands and columns come out the same on
 // the screen at any zoom as on the printer, whatever the screen font rounds.
-inline int ReferenceTextWidth(CDrawText& dc, const CLineScale& scale, QStringView text)
+// known, when given, holds the reference widths of the characters below its
+// size (-1 where not yet measured) for the drawing context's font: each is
+// measured once into it.
+inline int ReferenceTextWidth(CDrawText& dc, const CLineScale& scale, QStringView text, std::span<int> known = {})
 {
     if (text.isEmpty() || (!dc.GetOutputDC() && !dc.GetReferenceDC()))
         return 0;
     long long width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        width += dc.GetCharWidth(static_cast<int>(CFontFace::CodePointAt(text, i)), 0, CDrawText::DEV_REFERENCE);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t ch = CFontFace::CodePointAt(text, i);
+        if (ch < known.size()) {
+            int& kept = known[ch];
+            if (kept < 0)
+                kept = dc.GetCharWidth(static_cast<int>(ch), 0, CDrawText::DEV_REFERENCE);
+            width += kept;
+        } else {
+            width += dc.GetCharWidth(static_cast<int>(ch), 0, CDrawText::DEV_REFERENCE);
+        }
+    }
     return scale.ToOutput(static_cast<int>(std::clamp<long long>(width, 0, INT_MAX)));
 }
 

@@ -312,11 +312,7 @@ void CDrawText::KeepFonts()
     CFontTable& kept = *m_pFonts;
     const CMadeFrom& made = kept.m_madeFrom;
     // One table for a set of values.
-    auto sameValues = [&made](const CFontTable& other) {
-        return other.m_bKept && other.m_madeFrom.m_nSize == made.m_nSize
-            && other.m_madeFrom.m_nWeight == made.m_nWeight && other.m_madeFrom.m_nStyle == made.m_nStyle
-            && other.m_madeFrom.m_strFace == made.m_strFace;
-    };
+    auto sameValues = [&made](const CFontTable& other) { return other.m_bKept && other.m_madeFrom.SameValues(made); };
     if (sameValues(m_ownFonts))
         m_ownFonts.Clear();
     if (m_pFontSets) {
@@ -350,11 +346,7 @@ bool CDrawText::RestoreFonts()
     if (!m_pBase)
         return false;
     const CFontSpec& spec = *m_pBase;
-    auto find = [&spec](CFontTable& table) {
-        return table.m_bKept && table.m_madeFrom.m_nSize == spec.GetSize()
-            && table.m_madeFrom.m_nWeight == spec.GetWeight() && table.m_madeFrom.m_nStyle == spec.GetStyle()
-            && table.m_madeFrom.m_strFace == spec.GetFaceName();
-    };
+    auto find = [&spec](const CFontTable& table) { return table.m_bKept && table.m_madeFrom.Matches(spec); };
     CFontTable* found = find(m_ownFonts) ? &m_ownFonts : nullptr;
     if (!found && m_pFontSets) {
         for (CFontTable& table : *m_pFontSets) {
@@ -404,7 +396,7 @@ CFontSpec* CDrawText::SetFontSpec(CFontSpec* spec, bool owned)
     // The name is looked at once for the faces set one after another.
     if (spec) {
         const QString& face = spec->GetFaceName();
-        if (face.size() != m_strSymbolName.size() || face != m_strSymbolName) {
+        if (face != m_strSymbolName) {
             m_strSymbolName = face;
             m_bSymbolName = IsSymbolFontName(face);
         }

@@ -271,6 +271,11 @@ private:
         int m_nWeight = 0;
         int m_nStyle = 0;
         bool Matches(const CFontSpec& spec) const;
+        bool SameValues(const CMadeFrom& other) const
+        {
+            return m_nSize == other.m_nSize && m_nWeight == other.m_nWeight && m_nStyle == other.m_nStyle
+                && m_strFace == other.m_strFace;
+        }
     };
     // The fonts of one base font, by device and style, made on first use.
     // Renderers switch between a few document fonts for every board: the

@@ -101,21 +101,7 @@ void KeepWidthsFor(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineSc
 // for (see KeepWidthsFor).
 int HeldTextWidth(CLayoutContext::CHoldings& held, CDrawText& dc, const CLineScale& scale, QStringView text)
 {
-    if (text.isEmpty() || (!dc.GetOutputDC() && !dc.GetReferenceDC()))
-        return 0;
-    long long width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t ch = CFontFace::CodePointAt(text, i);
-        if (ch < held.m_nCharWidth.size()) {
-            int& known = held.m_nCharWidth[ch];
-            if (known < 0)
-                known = dc.GetCharWidth(static_cast<int>(ch), 0, CDrawText::DEV_REFERENCE);
-            width += known;
-        } else {
-            width += dc.GetCharWidth(static_cast<int>(ch), 0, CDrawText::DEV_REFERENCE);
-        }
-    }
-    return scale.ToOutput(static_cast<int>(std::clamp<long long>(width, 0, INT_MAX)));
+    return ReferenceTextWidth(dc, scale, text, held.m_nCharWidth);
 }
 
 // The width of a seat's display line in the drawing context's font, as

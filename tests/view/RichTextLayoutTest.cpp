@@ -428,14 +428,17 @@ TEST(RichTextLayout, OwnTextSetAgainEqualsAFreshLayout)
     }
 }
 
+// Texts the layouts are moved sideways with: short lines well inside a wide
+// width, and one line that a move can push past a width just beyond it.
+const QString kShortLines = QStringLiteral("After 1\\S from North, 2NT.\\nThen \\HKJ10 won <b>two</b> tricks.\\n\\nEnd.");
+const QString kOneLine = QStringLiteral("West led the \\SQ and declarer won <i>with</i> the ace");
+
 // A text laid out again at another extra left offset (a block measured,
 // then placed beside another) gives what a fresh layout there gives: moved
 // sideways while nothing comes to reach the width, wrapped anew when
 // something does.
 TEST(RichTextLayout, TextLaidOutAgainAtAnotherOffsetEqualsAFreshLayout)
 {
-    const QString shortLines = QStringLiteral("After 1\\S from North, 2NT.\\nThen \\HKJ10 won <b>two</b> tricks.\\n\\nEnd.");
-    const QString oneLine = QStringLiteral("West led the \\SQ and declarer won <i>with</i> the ace");
     constexpr int kJustPastTheText = -1;   // the width: 20 pixels past the text at the first offset
     struct CCase
     {
@@ -451,14 +454,14 @@ TEST(RichTextLayout, TextLaidOutAgainAtAnotherOffsetEqualsAFreshLayout)
         bool wraps;         // the text wraps at the second offset only
     };
     const CCase cases[] = {
-        {"moved right with room to spare", shortLines, 3000, 0, 55, false, 0, false, u' ', false},
-        {"moved left", shortLines, 3000, 300, 40, false, 0, false, u' ', false},
-        {"moved right within the room left", oneLine, kJustPastTheText, 0, 19, false, 0, false, u' ', false},
-        {"moved right past the width", oneLine, kJustPastTheText, 0, 55, false, 0, false, u' ', true},
-        {"preformatted moved far right", shortLines, 1500, 0, 1400, true, 0, false, u' ', false},
-        {"centred", shortLines, 3000, 0, 55, false, 1800, false, u' ', false},
-        {"commentary paragraph indent", shortLines, 3000, 10, 90, false, 0, true, u' ', false},
-        {"suit spacing", shortLines, 3000, 0, 55, false, 0, false, u'\u2009', false},
+        {"moved right with room to spare", kShortLines, 3000, 0, 55, false, 0, false, u' ', false},
+        {"moved left", kShortLines, 3000, 300, 40, false, 0, false, u' ', false},
+        {"moved right within the room left", kOneLine, kJustPastTheText, 0, 19, false, 0, false, u' ', false},
+        {"moved right past the width", kOneLine, kJustPastTheText, 0, 55, false, 0, false, u' ', true},
+        {"preformatted moved far right", kShortLines, 1500, 0, 1400, true, 0, false, u' ', false},
+        {"centred", kShortLines, 3000, 0, 55, false, 1800, false, u' ', false},
+        {"commentary paragraph indent", kShortLines, 3000, 10, 90, false, 0, true, u' ', false},
+        {"suit spacing", kShortLines, 3000, 0, 55, false, 0, false, u'\u2009', false},
     };
     auto prepare = [](S& s, const CCase& k) {
         s.m_env.m_bPreformatted = k.preformatted;
@@ -508,8 +511,6 @@ TEST(RichTextLayout, TextLaidOutAgainAtAnotherOffsetEqualsAFreshLayout)
 // measured again for that), otherwise when its lines wrap anew.
 TEST(RichTextLayout, PrinterExtentAtAnotherOffsetEqualsAFreshLayouts)
 {
-    const QString shortLines = QStringLiteral("After 1\\S from North, 2NT.\\nThen \\HKJ10 won <b>two</b> tricks.\\n\\nEnd.");
-    const QString oneLine = QStringLiteral("West led the \\SQ and declarer won <i>with</i> the ace");
     struct CCase
     {
         const char* name;
@@ -520,9 +521,9 @@ TEST(RichTextLayout, PrinterExtentAtAnotherOffsetEqualsAFreshLayouts)
         bool reachChanges;  // a fresh layout at the second offset reaches otherwise
     };
     const CCase cases[] = {
-        {"moved right", shortLines, 3000, 0, 55, false},
-        {"moved left", shortLines, 3000, 300, 40, false},
-        {"moved right past the width", oneLine, 0, 0, 400, true},
+        {"moved right", kShortLines, 3000, 0, 55, false},
+        {"moved left", kShortLines, 3000, 300, 40, false},
+        {"moved right past the width", kOneLine, 0, 0, 400, true},
         {"wrapped otherwise in as many lines", kText, 3000, 0, 200, true},
     };
     for (const CCase& k : cases) {
