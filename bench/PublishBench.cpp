@@ -4,10 +4,10 @@
 //   Content: 1 MB of page content in 40-byte writes, deflated at level 9,
 //   against one bare compress2 of the same bytes (target: at most 1.2 times).
 
-#include "publish/pdf/FontFile.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFFile.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/FontFile.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFFile.h"
+#include "pdf/PDFStream.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QProcess>

@@ -9,7 +9,7 @@
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
 #include "platform/ZipFile.h"
-#include "publish/pdf/FontFile.h"
+#include "pdf/FontFile.h"
 #include "widgets/DialogControls.h"
 #include "widgets/KitServices.h"
 #include "widgets/PipGlyph.h"

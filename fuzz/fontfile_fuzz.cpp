@@ -1,10 +1,10 @@
 // TrueType fonts: load, look up characters, subset, write and load the result
 // again. A subset written once must load and subset to the same bytes.
 
-#include "publish/pdf/FontFile.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/FontFile.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFStream.h"
 
 #include <array>
 #include <cstddef>

@@ -2,11 +2,11 @@
 
 #include "document/PageLayoutCommands.h"
 #include "platform/CodePage.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFont.h"
-#include "publish/pdf/PDFObject.h"
-#include "publish/pdf/PDFOpBuffer.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFont.h"
+#include "pdf/PDFObject.h"
+#include "pdf/PDFOpBuffer.h"
 
 #include <QtGui/QGlyphRun>
 #include <QtGui/QImage>

@@ -3,8 +3,8 @@
 #include "document/DialogHost.h"
 #include "document/FrameHost.h"
 #include "platform/FontService.h"
-#include "publish/pdf/FontFile.h"
-#include "publish/pdf/PDFException.h"
+#include "pdf/FontFile.h"
+#include "pdf/PDFException.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -13,7 +13,7 @@
 #include "model/Cards.h"
 #include "model/PBNGame.h"
 #include "model/Translate.h"
-#include "publish/pdf/PDFDoc.h"
+#include "pdf/PDFDoc.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/TextLayoutState.h"

@@ -16,7 +16,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
-#include "publish/pdf/PDFDoc.h"
+#include "pdf/PDFDoc.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 

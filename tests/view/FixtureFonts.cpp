@@ -1,6 +1,6 @@
 #include "FixtureFonts.h"
 
-#include "../publish/FontBuilder.h"
+#include "../pdf/FontBuilder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -5,7 +5,7 @@
 #include "FixtureFonts.h"
 
 #include "platform/FontService.h"
-#include "publish/pdf/FontFile.h"
+#include "pdf/FontFile.h"
 #include "view/FontFace.h"
 
 #include <QtCore/QProcess>

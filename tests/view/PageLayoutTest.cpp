@@ -15,7 +15,7 @@
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
 #include "platform/Profile.h"
-#include "publish/pdf/PDFDoc.h"
+#include "pdf/PDFDoc.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"

@@ -12,7 +12,7 @@
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "model/PBNGame.h"
-#include "publish/pdf/PDFFont.h"
+#include "pdf/PDFFont.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"

@@ -6,8 +6,8 @@
 
 #include "TestSupport.h"
 
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFFont.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFFont.h"
 #include "view/QVDC.h"
 
 #include <QtCore/QFile>

@@ -5,9 +5,9 @@
 #include "FixtureFonts.h"
 #include "TestSupport.h"
 
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFont.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFont.h"
 #include "platform/CodePage.h"
 #include "view/QVDC.h"
 

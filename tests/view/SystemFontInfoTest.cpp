@@ -1,4 +1,4 @@
-#include "../publish/FontBuilder.h"
+#include "../pdf/FontBuilder.h"
 
 #include "document/DocumentHost.h"
 #include "view/SystemFontInfo.h"

@@ -11,7 +11,7 @@
 #include "model/PBNGame.h"
 #include "model/Translate.h"
 #include "model/TrickIterator.h"
-#include "publish/pdf/PDFDoc.h"
+#include "pdf/PDFDoc.h"
 #include "view/DrawText.h"
 #include "view/LayoutContext.h"
 #include "view/QVDC.h"

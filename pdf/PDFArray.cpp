@@ -1,7 +1,7 @@
-#include "publish/pdf/PDFArray.h"
+#include "pdf/PDFArray.h"
 
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFile.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFile.h"
 
 #include <charconv>
 

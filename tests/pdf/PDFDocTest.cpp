@@ -8,10 +8,10 @@
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 
-#include "publish/pdf/PDFDeflate.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFont.h"
+#include "pdf/PDFDeflate.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFont.h"
 #include "platform/Exceptions.h"
 
 #include <QtCore/QCryptographicHash>

@@ -3,7 +3,7 @@
 // unless the stream or the document switches compression off; Filter and
 // Length are set then, after the entries the stream's builder set.
 
-#include "publish/pdf/PDFObject.h"
+#include "pdf/PDFObject.h"
 
 #include <QtCore/QByteArray>
 #include <memory>

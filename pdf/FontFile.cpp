@@ -1,9 +1,9 @@
-#include "publish/pdf/FontFile.h"
+#include "pdf/FontFile.h"
 
 #include "platform/CodePage.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFMemFile.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFMemFile.h"
+#include "pdf/PDFStream.h"
 
 #include <QtCore/QFile>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <QtCore/QString>
 
-#include "publish/pdf/FontFile.h"
+#include "pdf/FontFile.h"
 
 void AppendU16(QByteArray& bytes, std::uint32_t value)
 {

@@ -4,7 +4,7 @@
 // goes with the last of them. Entries keep the order in which they were last
 // set.
 
-#include "publish/pdf/PDFObject.h"
+#include "pdf/PDFObject.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>

@@ -3,11 +3,11 @@
 
 #include "PdfTestSupport.h"
 
-#include "publish/pdf/PDFArray.h"
-#include "publish/pdf/PDFDict.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFFile.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/PDFArray.h"
+#include "pdf/PDFDict.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFFile.h"
+#include "pdf/PDFStream.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>

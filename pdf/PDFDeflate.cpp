@@ -1,6 +1,6 @@
-#include "publish/pdf/PDFDeflate.h"
+#include "pdf/PDFDeflate.h"
 
-#include "publish/pdf/PDFException.h"
+#include "pdf/PDFException.h"
 
 #include <limits>
 #include <zlib.h>

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 #include "PdfTestSupport.h"
 
-#include "publish/pdf/PDFArray.h"
-#include "publish/pdf/PDFDict.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/PDFArray.h"
+#include "pdf/PDFDict.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFStream.h"
 
 #include <QtCore/QTemporaryDir>
 #include <climits>

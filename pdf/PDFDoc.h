@@ -11,7 +11,7 @@
 // replaced only after a complete trailer, so a failed export leaves the old
 // file as it was and nothing partial appears.
 
-#include "publish/pdf/PDFOpBuffer.h"
+#include "pdf/PDFOpBuffer.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

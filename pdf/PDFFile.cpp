@@ -1,4 +1,4 @@
-#include "publish/pdf/PDFFile.h"
+#include "pdf/PDFFile.h"
 
 #include "platform/Exceptions.h"
 

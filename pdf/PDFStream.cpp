@@ -1,10 +1,10 @@
-#include "publish/pdf/PDFStream.h"
+#include "pdf/PDFStream.h"
 
-#include "publish/pdf/PDFDeflate.h"
-#include "publish/pdf/PDFDict.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFile.h"
+#include "pdf/PDFDeflate.h"
+#include "pdf/PDFDict.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFile.h"
 
 #include <cstring>
 #include <limits>

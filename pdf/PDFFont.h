@@ -10,7 +10,7 @@
 // twin (Type0, Identity-H, for text outside Windows-1252) share one
 // program: one subset holding the glyphs of both.
 
-#include "publish/pdf/PDFDict.h"
+#include "pdf/PDFDict.h"
 
 #include <QtCore/QString>
 

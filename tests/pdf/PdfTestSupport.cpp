@@ -1,7 +1,7 @@
 #include "PdfTestSupport.h"
 
-#include "publish/pdf/PDFFile.h"
-#include "publish/pdf/PDFObject.h"
+#include "pdf/PDFFile.h"
+#include "pdf/PDFObject.h"
 
 #include <QtCore/QBuffer>
 #include <gtest/gtest.h>

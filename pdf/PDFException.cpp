@@ -1,4 +1,4 @@
-#include "publish/pdf/PDFException.h"
+#include "pdf/PDFException.h"
 
 #include <array>
 

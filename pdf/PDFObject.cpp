@@ -1,9 +1,9 @@
-#include "publish/pdf/PDFObject.h"
+#include "pdf/PDFObject.h"
 
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFile.h"
-#include "publish/pdf/PDFOpBuffer.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFile.h"
+#include "pdf/PDFOpBuffer.h"
 
 #include <algorithm>
 #include <charconv>

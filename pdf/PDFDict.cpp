@@ -1,8 +1,8 @@
-#include "publish/pdf/PDFDict.h"
+#include "pdf/PDFDict.h"
 
 #include "platform/CodePage.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFile.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFile.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "publish/pdf/PDFFont.h"
+#include "pdf/PDFFont.h"
 
 #include "platform/CodePage.h"
 #include "platform/FontService.h"
-#include "publish/pdf/FontFile.h"
-#include "publish/pdf/PDFArray.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/FontFile.h"
+#include "pdf/PDFArray.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFStream.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -1,16 +1,16 @@
-#include "publish/pdf/PDFDoc.h"
+#include "pdf/PDFDoc.h"
 
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/FontService.h"
 #include "platform/Reporter.h"
-#include "publish/pdf/PDFArray.h"
-#include "publish/pdf/PDFDeflate.h"
-#include "publish/pdf/PDFDict.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFile.h"
-#include "publish/pdf/PDFFont.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/PDFArray.h"
+#include "pdf/PDFDeflate.h"
+#include "pdf/PDFDict.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFile.h"
+#include "pdf/PDFFont.h"
+#include "pdf/PDFStream.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>

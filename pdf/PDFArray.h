@@ -2,7 +2,7 @@
 // PDF arrays: CPDFArray holds objects in a record that clones share, as
 // dictionaries do; CPDFIntArray holds plain integers (boxes, widths).
 
-#include "publish/pdf/PDFObject.h"
+#include "pdf/PDFObject.h"
 
 #include <memory>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "FontBuilder.h"
 
 #include "platform/CodePage.h"
-#include "publish/pdf/FontFile.h"
+#include "pdf/FontFile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>

@@ -3,10 +3,10 @@
 
 #include "FontBuilder.h"
 
-#include "publish/pdf/FontFile.h"
-#include "publish/pdf/PDFDoc.h"
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFStream.h"
+#include "pdf/FontFile.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFStream.h"
 
 #include <array>
 #include <functional>

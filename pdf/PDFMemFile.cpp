@@ -1,6 +1,6 @@
-#include "publish/pdf/PDFMemFile.h"
+#include "pdf/PDFMemFile.h"
 
-#include "publish/pdf/PDFException.h"
+#include "pdf/PDFException.h"
 
 #include <limits>
 #include <new>

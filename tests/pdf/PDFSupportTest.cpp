@@ -1,8 +1,8 @@
 // The exception, the memory file and the output file of the PDF writer.
 
-#include "publish/pdf/PDFException.h"
-#include "publish/pdf/PDFFile.h"
-#include "publish/pdf/PDFMemFile.h"
+#include "pdf/PDFException.h"
+#include "pdf/PDFFile.h"
+#include "pdf/PDFMemFile.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
