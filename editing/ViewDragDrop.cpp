@@ -30,6 +30,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -83,6 +84,23 @@ int KeyedEffect(Qt::KeyboardModifiers modifiers, int allowed)
 CRect ToRect(const CCardRect& r)
 {
     return CRect{r.left, r.top, r.right, r.bottom};
+}
+
+// Activates the window that holds the view, as a drag entering it or a
+// drop into it does: the user works in it now. Brought to the front when
+// asked (a minimized window is shown again first). Moving the keyboard
+// focus alone would leave another program's window active over it.
+void ActivateWindowOf(QWidget* widget, bool toFront)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (!window)
+        return;
+    if (toFront) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+    }
+    window->activateWindow();
 }
 
 } // namespace
@@ -235,6 +253,7 @@ int CEditingView::GetDropEffects(const QMimeData* data, int defaultEffect) const
 int CEditingView::OnDragEnter(const QMimeData* data, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                               const QPoint& point, int allowedEffects)
 {
+    ActivateWindowOf(m_pWidget, false);
     GetWindow().SetFocus();
     m_enterButtons = buttons;
     return OnDragOver(data, modifiers, point, allowedEffects);
@@ -467,6 +486,7 @@ int CEditingView::DropText(const QMimeData* data, int effect, const QPoint& poin
     snapshot.SetRedoBoardIndex(targetBoard);
     snapshot.SetSelection(doc.m_selection);
     doc.PushUndo(snapshot);
+    ActivateWindowOf(m_pWidget, true);
     GetWindow().SetFocus();
     m_viewFlags |= VF_DROPPED_HERE;
     return effect;

@@ -20,7 +20,10 @@
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
+#include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
 #include <optional>
@@ -261,6 +264,39 @@ TEST_F(DragDrop, TextFromElsewhereGoesInAsPlainOrPrivateText)
         EXPECT_TRUE(Stored(kFinal).startsWith(QLatin1String(c.start))) << Stored(kFinal).toStdString();
         EXPECT_EQ(NewestLabel(), QStringLiteral("Move text"));
     }
+}
+
+// A drag from another window entering the view activates the view's
+// window; the text dropped into it brings it to the front, active.
+TEST_F(DragDrop, ADragEnteringActivatesTheWindowAndTheDropKeepsItActive)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    const auto activateOther = [&other] {
+        other.activateWindow();
+        return QTest::qWaitForWindowActive(&other);
+    };
+    ASSERT_TRUE(activateOther());
+    ASSERT_NE(QApplication::activeWindow(), &widget);
+
+    QMimeData data;
+    data.setText(QStringLiteral("dropped "));
+    const QPoint at = PointOfChar(kFinal, 0);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget.viewport(), &enter);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
+    EXPECT_EQ(QApplication::activeWindow(), &widget);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(widget.viewport(), &leave);
+
+    // Another window is active again when the text is dropped.
+    ASSERT_TRUE(activateOther());
+    EXPECT_EQ(DropAt(data, at, Qt::LeftButton, Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_TRUE(Stored(kFinal).startsWith(QStringLiteral("dropped Final"))) << Stored(kFinal).toStdString();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
+    EXPECT_EQ(QApplication::activeWindow(), &widget);
+    EXPECT_TRUE(widget.viewport()->hasFocus() || widget.hasFocus());
 }
 
 TEST_F(DragDrop, TextOffACommentaryIsRefused)
