@@ -200,22 +200,34 @@ QSize CEditingView::DrawDraggedCard(QPainter* painter, const QColor& background)
     if (text.isEmpty())
         return {};
     // The card as the play record writes one: suit symbol and rank in the
-    // diagram's font (the hand record's on its layout), at the origin.
-    const std::unique_ptr<CDrawText> dc = NewMeasureDrawText(CFontSpec::SLOT_DIAGRAM, &GetScreenLayout(), SECTION_DIAGRAM);
-    dc->SetBaselineMode(true);
-    dc->UpdateMetrics();
-    const int ascent = dc->GetOutputMetrics().tmAscent;
-    dc->MoveTo(0, ascent);
+    // diagram's font (the hand record's on its layout), at the origin. The
+    // picture is in screen pixels: the context measures on the screen too
+    // (a page context measures in printer units), and draws through the
+    // painter when there is one.
+    CQuorvelDoc& doc = GetDocument();
+    CDrawText dc;
+    dc.m_nRenderKind = CDrawText::RENDER_SCREEN;
+    if (painter)
+        dc.SetOutputDC(CQVDC::ForPainter(*painter, m_nScreenDpiX, m_nScreenDpiY).release(), true);
+    else
+        dc.SetOutputDC(CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY).release(), true);
+    dc.SetReferenceDC(CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY));
+    dc.SetPipFont(&doc.m_pipFont);
+    dc.SetZoom(m_nZoom / 100.0);
+    dc.SetFontSpec(&doc.m_fonts[static_cast<std::size_t>(GetTextBlockFontSlot(CFontSpec::SLOT_DIAGRAM, SECTION_DIAGRAM))]);
+    // The card's line starts at the picture's top-left corner.
+    dc.SetBaselineMode(true);
+    dc.UpdateMetrics();
+    dc.MoveTo(0, 0);
     CSize size;
-    LayoutCardText(size, false, *dc, text, -1);
+    LayoutCardText(size, false, dc, text, -1);
     const QSize result(std::max(size.cx, 1), std::max(size.cy, 1));
-    if (!painter)
-        return result;
-    painter->fillRect(QRect(QPoint(0, 0), result), background);
-    dc->SetOutputDC(CQVDC::ForPainter(*painter, m_nScreenDpiX, m_nScreenDpiY).release(), true);
-    dc->UpdateMetrics();
-    dc->MoveTo(0, dc->GetOutputMetrics().tmAscent);
-    LayoutCardText(size, true, *dc, text, -1);
+    if (painter) {
+        painter->fillRect(QRect(QPoint(0, 0), result), background);
+        dc.MoveTo(0, 0);
+        LayoutCardText(size, true, dc, text, -1);
+    }
+    dc.ReleaseDCs();
     return result;
 }
 
