@@ -9,6 +9,8 @@
 #include "platform/Profile.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 int CQuorvelDoc::ValidateBoard(CPBNGame* game, int mode)
 {
@@ -160,7 +162,32 @@ bool CQuorvelDoc::PlayCard(const CCardSelection& selection)
 
     CTextStore snapshot;
     MakeSnapshot(snapshot, QStringLiteral("Play Card"), SNAP_BOARD, m_nCurGame);
-    if (!state->OnCardSelected(asked, false))
+    // A play that ended early ("*": no further cards) goes on: the end mark
+    // leaves the section's end so that the card follows the cards before
+    // it. A mark that carries a commentary, note or annotation comes back
+    // after the card; a bare one is dropped, as the play continues.
+    std::vector<CPBNToken> stops;
+    for (int last = m_pCurGame->GetTokenCount(TAG_PLAY) - 1; last >= 0; --last) {
+        const CPBNToken* token = std::as_const(*m_pCurGame).GetToken(TAG_PLAY, last);
+        if (!token || token->m_strText != u"*")
+            break;
+        stops.insert(stops.begin(), *token);
+        m_pCurGame->RemoveTokens(TAG_PLAY, last, 1);
+    }
+    if (!stops.empty())
+        m_pCurGame->ReparsePlay();
+    const bool played = state->OnCardSelected(asked, false);
+    for (const CPBNToken& stop : stops) {
+        const bool carries = !stop.m_strCommentary.isEmpty() || !stop.m_strNoteRef.isEmpty() || !stop.m_nags.empty()
+            || !stop.m_strSuffix.isEmpty();
+        if (!played || carries) {
+            if (CPBNToken* back = m_pCurGame->GetToken(TAG_PLAY, m_pCurGame->GetTokenCount(TAG_PLAY), true))
+                *back = stop;
+        }
+    }
+    if (!stops.empty())
+        m_pCurGame->ReparsePlay();
+    if (!played)
         return false;
     PushUndo(snapshot);
     SetModifiedFlag();

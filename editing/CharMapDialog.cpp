@@ -472,6 +472,42 @@ void CCharMapListBox::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+// ---- The grid's place ----
+
+namespace {
+
+// The room the dialog's layout gives the main grid: the grid takes its
+// width and as many whole rows of its height as fit, plus the pixel of the
+// bottom line, so that no row shows cut off. What is left below stays
+// empty.
+class CGridPlace : public QWidget
+{
+public:
+    CGridPlace(CCharMapListBox& grid, QWidget* parent) : QWidget(parent), m_grid(grid)
+    {
+        grid.setParent(this);
+        setSizePolicy(grid.sizePolicy());
+        setFocusProxy(&grid);
+    }
+
+    QSize sizeHint() const override { return m_grid.sizeHint(); }
+    QSize minimumSizeHint() const override { return m_grid.minimumSize().expandedTo(m_grid.minimumSizeHint()); }
+
+protected:
+    void resizeEvent(QResizeEvent* /*event*/) override
+    {
+        // The grid has no frame: its cells fill its height.
+        constexpr int cell = CCharMapListBox::kCell;
+        const int rows = std::max(1, (height() - 1) / cell);
+        m_grid.setGeometry(0, 0, width(), rows * cell + 1);
+    }
+
+private:
+    CCharMapListBox& m_grid;
+};
+
+} // namespace
+
 // ---- The preview ----
 
 class CCharMapDialog::CPreview : public QWidget
@@ -555,7 +591,7 @@ CCharMapDialog::CCharMapDialog(CEditingView& view, QWidget* parent) : QDialog(pa
     side->addWidget(m_pInfo);
     side->addStretch(1);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(m_pGrid, 1);
+    middle->addWidget(new CGridPlace(*m_pGrid, this), 1);
     middle->addLayout(side);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_pExtended);

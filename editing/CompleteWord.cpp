@@ -3,6 +3,10 @@
 #include "editing/EditingView.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWindow>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
 
 CWndCompleteWord::CWndCompleteWord(CEditingView& view, QWidget* owner)
     : QListWidget(owner), m_view(view)
@@ -17,8 +21,19 @@ CWndCompleteWord::CWndCompleteWord(CEditingView& view, QWidget* owner)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The arrow over the words and the scroll bars, whatever the frame
+    // under the mouse shows.
     setCursor(Qt::ArrowCursor);
-    setFrameShape(QFrame::Box);
+    viewport()->setCursor(Qt::ArrowCursor);
+    verticalScrollBar()->setCursor(Qt::ArrowCursor);
+    horizontalScrollBar()->setCursor(Qt::ArrowCursor);
+    // The raised frame is the sizing border; the mouse over it shows the
+    // resize cursors.
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(kSizingBorder);
+    setMouseTracking(true);
+    // Always room for the scroll bar and a line of text.
+    setMinimumSize(2 * kSizingBorder + verticalScrollBar()->sizeHint().width() + 24, 2 * kSizingBorder + 24);
     resize(200, 150);
 }
 
@@ -35,6 +50,92 @@ void CWndCompleteWord::SetTranslucent(bool translucent)
     setWindowOpacity(translucent ? kTranslucentAlpha / 255.0 : 1.0);
     if (!translucent)
         update();
+}
+
+Qt::Edges CWndCompleteWord::SizingEdges(const QPoint& pos) const
+{
+    Qt::Edges edges;
+    if (!rect().contains(pos))
+        return edges;
+    const int border = frameWidth();
+    if (pos.x() < border)
+        edges |= Qt::LeftEdge;
+    else if (pos.x() >= width() - border)
+        edges |= Qt::RightEdge;
+    if (pos.y() < border)
+        edges |= Qt::TopEdge;
+    else if (pos.y() >= height() - border)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+namespace {
+
+Qt::CursorShape SizingCursor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = (edges & Qt::LeftEdge) == bool(edges & Qt::TopEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : vertical ? Qt::SizeVerCursor : Qt::ArrowCursor;
+}
+
+} // namespace
+
+// The mouse over the frame (the viewport's own events never come here).
+bool CWndCompleteWord::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::Edges edges = SizingEdges(mouse->position().toPoint());
+        if (mouse->button() != Qt::LeftButton || !edges)
+            break;
+        // The window system resizes where it can; otherwise the moves
+        // below do.
+        QWindow* window = windowHandle();
+        if (window && window->startSystemResize(edges))
+            return true;
+        m_sizing = edges;
+        m_sizingStart = mouse->globalPosition().toPoint();
+        m_sizingGeometry = geometry();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_sizing) {
+            setCursor(SizingCursor(SizingEdges(mouse->position().toPoint())));
+            break;
+        }
+        const QPoint moved = mouse->globalPosition().toPoint() - m_sizingStart;
+        QRect r = m_sizingGeometry;
+        const QSize least = minimumSize();
+        if (m_sizing & Qt::LeftEdge)
+            r.setLeft(std::min(r.left() + moved.x(), r.right() + 1 - least.width()));
+        if (m_sizing & Qt::RightEdge)
+            r.setRight(std::max(r.right() + moved.x(), r.left() - 1 + least.width()));
+        if (m_sizing & Qt::TopEdge)
+            r.setTop(std::min(r.top() + moved.y(), r.bottom() + 1 - least.height()));
+        if (m_sizing & Qt::BottomEdge)
+            r.setBottom(std::max(r.bottom() + moved.y(), r.top() - 1 + least.height()));
+        setGeometry(r);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_sizing)
+            break;
+        m_sizing = {};
+        return true;
+    case QEvent::Leave:
+        if (!m_sizing)
+            setCursor(Qt::ArrowCursor);
+        break;
+    default:
+        break;
+    }
+    return QListWidget::event(event);
 }
 
 void CWndCompleteWord::mouseDoubleClickEvent(QMouseEvent* event)

@@ -26,17 +26,18 @@ void CEditingView::OnChar(const QString& text, int repeat)
 {
     // ---- Spelling and characters ----
     // With the Complete Word list open: Tab and Enter accept the word;
-    // letters and digits are typed and the list follows them; any other
-    // character accepts the word and is then typed.
+    // letters and digits are typed, Backspace deletes, and the list follows
+    // the word; any other character accepts the word and is then typed.
     if (m_viewFlags & VF_WORD_LIST) {
         const bool accept = text == QStringLiteral("\t") || text == QStringLiteral("\r");
-        const bool wordChars = !text.isEmpty()
-            && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+        const bool followed = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar ch) {
+            return ch.isLetterOrNumber() || ch.unicode() == 8;
+        });
         if (accept) {
             AcceptCompletion();
             return;
         }
-        if (wordChars) {
+        if (followed) {
             m_viewFlags &= ~std::uint32_t(VF_WORD_LIST);
             OnChar(text, repeat);
             OnEditCompleteWord();

@@ -30,6 +30,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -83,6 +84,23 @@ int KeyedEffect(Qt::KeyboardModifiers modifiers, int allowed)
 CRect ToRect(const CCardRect& r)
 {
     return CRect{r.left, r.top, r.right, r.bottom};
+}
+
+// Activates the window that holds the view, as a drag entering it or a
+// drop into it does: the user works in it now. Brought to the front when
+// asked (a minimized window is shown again first). Moving the keyboard
+// focus alone would leave another program's window active over it.
+void ActivateWindowOf(QWidget* widget, bool toFront)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (!window)
+        return;
+    if (toFront) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+    }
+    window->activateWindow();
 }
 
 } // namespace
@@ -182,22 +200,34 @@ QSize CEditingView::DrawDraggedCard(QPainter* painter, const QColor& background)
     if (text.isEmpty())
         return {};
     // The card as the play record writes one: suit symbol and rank in the
-    // diagram's font (the hand record's on its layout), at the origin.
-    const std::unique_ptr<CDrawText> dc = NewMeasureDrawText(CFontSpec::SLOT_DIAGRAM, &GetScreenLayout(), SECTION_DIAGRAM);
-    dc->SetBaselineMode(true);
-    dc->UpdateMetrics();
-    const int ascent = dc->GetOutputMetrics().tmAscent;
-    dc->MoveTo(0, ascent);
+    // diagram's font (the hand record's on its layout), at the origin. The
+    // picture is in screen pixels: the context measures on the screen too
+    // (a page context measures in printer units), and draws through the
+    // painter when there is one.
+    CQuorvelDoc& doc = GetDocument();
+    CDrawText dc;
+    dc.m_nRenderKind = CDrawText::RENDER_SCREEN;
+    if (painter)
+        dc.SetOutputDC(CQVDC::ForPainter(*painter, m_nScreenDpiX, m_nScreenDpiY).release(), true);
+    else
+        dc.SetOutputDC(CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY).release(), true);
+    dc.SetReferenceDC(CQVDC::ForMeasuring(m_nScreenDpiX, m_nScreenDpiY));
+    dc.SetPipFont(&doc.m_pipFont);
+    dc.SetZoom(m_nZoom / 100.0);
+    dc.SetFontSpec(&doc.m_fonts[static_cast<std::size_t>(GetTextBlockFontSlot(CFontSpec::SLOT_DIAGRAM, SECTION_DIAGRAM))]);
+    // The card's line starts at the picture's top-left corner.
+    dc.SetBaselineMode(true);
+    dc.UpdateMetrics();
+    dc.MoveTo(0, 0);
     CSize size;
-    LayoutCardText(size, false, *dc, text, -1);
+    LayoutCardText(size, false, dc, text, -1);
     const QSize result(std::max(size.cx, 1), std::max(size.cy, 1));
-    if (!painter)
-        return result;
-    painter->fillRect(QRect(QPoint(0, 0), result), background);
-    dc->SetOutputDC(CQVDC::ForPainter(*painter, m_nScreenDpiX, m_nScreenDpiY).release(), true);
-    dc->UpdateMetrics();
-    dc->MoveTo(0, dc->GetOutputMetrics().tmAscent);
-    LayoutCardText(size, true, *dc, text, -1);
+    if (painter) {
+        painter->fillRect(QRect(QPoint(0, 0), result), background);
+        dc.MoveTo(0, 0);
+        LayoutCardText(size, true, dc, text, -1);
+    }
+    dc.ReleaseDCs();
     return result;
 }
 
@@ -235,6 +265,7 @@ int CEditingView::GetDropEffects(const QMimeData* data, int defaultEffect) const
 int CEditingView::OnDragEnter(const QMimeData* data, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                               const QPoint& point, int allowedEffects)
 {
+    ActivateWindowOf(m_pWidget, false);
     GetWindow().SetFocus();
     m_enterButtons = buttons;
     return OnDragOver(data, modifiers, point, allowedEffects);
@@ -467,6 +498,7 @@ int CEditingView::DropText(const QMimeData* data, int effect, const QPoint& poin
     snapshot.SetRedoBoardIndex(targetBoard);
     snapshot.SetSelection(doc.m_selection);
     doc.PushUndo(snapshot);
+    ActivateWindowOf(m_pWidget, true);
     GetWindow().SetFocus();
     m_viewFlags |= VF_DROPPED_HERE;
     return effect;

@@ -276,6 +276,37 @@ TEST_F(CharMapDialogTest, WhereNothingCanBeEditedInsertingOnlyBeeps)
     EXPECT_TRUE(dialog->GetRecent().empty());
 }
 
+// However tall the user makes the window, the grid shows whole rows: its
+// height is whole cells and the pixel of the bottom line, and no character
+// shows cut off below the last full row.
+TEST_F(CharMapDialogTest, TheGridShowsWholeRowsAtAnyHeight)
+{
+    CCharMapListBox* grid = dialog->GetGrid();
+    ASSERT_GT(grid->GetRows(), 10);
+    constexpr int cell = CCharMapListBox::kCell;
+    for (int extra = 0; extra < cell; extra += 5) {
+        SCOPED_TRACE(extra);
+        dialog->resize(560, 380 + extra);
+        QApplication::processEvents();
+        const int height = grid->viewport()->height();
+        EXPECT_EQ(height % cell, 1);
+        EXPECT_EQ(grid->GetVisibleRows() * cell + 1, height);
+        // Nothing of a further row is drawn under the last one.
+        const QImage image = grid->viewport()->grab().toImage();
+        const QColor text = grid->palette().color(QPalette::Text);
+        int below = 0;
+        for (int y = grid->GetVisibleRows() * cell + 1; y < image.height() - 1; ++y) {
+            for (int x = 1; x < grid->GetColumns() * cell; ++x)
+                below += image.pixelColor(x, y) == text;
+        }
+        EXPECT_EQ(below, 0);
+        // The room the window gives the grid is used but for less than a row.
+        const int room = grid->parentWidget()->height();
+        EXPECT_GE(room, grid->height());
+        EXPECT_LT(room - grid->height(), cell);
+    }
+}
+
 TEST_F(CharMapDialogTest, TheSelectedCellIsHighlightedAndHeartsAreRed)
 {
     Search(QStringLiteral("heart suit"));

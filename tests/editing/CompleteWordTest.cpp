@@ -108,6 +108,107 @@ TEST_F(CompleteWordTest, TypingFollowsTheListAndABlankAcceptsAndIsTyped)
     EXPECT_EQ(Selection().m_nCaret, 8);
 }
 
+TEST_F(CompleteWordTest, BackspaceDeletesATypedCharacterAndTheListFollowsTheWord)
+{
+    ASSERT_TRUE(checker.AddWord(QStringLiteral("integer")));
+    ASSERT_TRUE(checker.AddWord(QStringLiteral("integers")));
+    Place(kFinal, 0);
+    widget.setFocus();
+    QTest::keyClicks(&widget, QStringLiteral(" The inte"));
+    view.OnEditCompleteWord();
+    ASSERT_TRUE(ListOpen());
+    const QStringList both{QStringLiteral("integer"), QStringLiteral("integers")};
+    EXPECT_EQ(ListWords(), both);
+    const int before = UndoCount();
+
+    // Each Backspace deletes one typed character; the list stays open for
+    // the shorter word until no word is left before the caret.
+    const QStringList withI{QStringLiteral("integer"), QStringLiteral("integers"), QStringLiteral("is"),
+                            QStringLiteral("it")};
+    const struct
+    {
+        const char* text;
+        QStringList words;  // none: the list is closed
+    } steps[] = {
+        {" The int", both},
+        {" The in", both},
+        {" The i", withI},
+        {" The ", {}},
+        {" The", {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        QTest::keyClick(&widget, Qt::Key_Backspace);
+        EXPECT_TRUE(Stored(kFinal).startsWith(QString::fromLatin1(step.text) + QStringLiteral("Final")))
+            << Stored(kFinal).toStdString();
+        EXPECT_EQ(Selection().m_nCaret, static_cast<int>(qstrlen(step.text)));
+        EXPECT_EQ(ListOpen(), !step.words.isEmpty());
+        if (ListOpen()) {
+            EXPECT_EQ(ListWords(), step.words);
+            EXPECT_EQ(List()->currentRow(), 0);
+        }
+    }
+    // The deletions are typing: one undo step at most, no word completed.
+    EXPECT_LE(UndoCount(), before + 1);
+    EXPECT_NE(NewestLabel(), QStringLiteral("Word Completion"));
+}
+
+TEST_F(CompleteWordTest, TheListHasASizingBorderAndKeepsItsSize)
+{
+    TypeAtStart(QStringLiteral("bri"));
+    view.OnEditCompleteWord();
+    ASSERT_TRUE(ListOpen());
+    CWndCompleteWord* list = List();
+    ASSERT_GE(list->frameWidth(), 3);
+    const QSize before = list->size();
+    EXPECT_EQ(before, QSize(200, 150));
+
+    // Over the frame the mouse shows the resize cursors; over the words the
+    // arrow.
+    const struct
+    {
+        QPoint at;
+        Qt::CursorShape shape;
+    } hovers[] = {
+        {{before.width() - 2, before.height() - 2}, Qt::SizeFDiagCursor},
+        {{1, before.height() / 2}, Qt::SizeHorCursor},
+        {{before.width() / 2, 1}, Qt::SizeVerCursor},
+        {{1, before.height() - 2}, Qt::SizeBDiagCursor},
+    };
+    for (const auto& hover : hovers) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(hover.at), QPointF(list->mapToGlobal(hover.at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &move);
+        EXPECT_EQ(list->cursor().shape(), hover.shape) << hover.at.x() << "," << hover.at.y();
+    }
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    // The bottom-right corner dragged 40 right and 30 down.
+    const QPoint corner(before.width() - 2, before.height() - 2);
+    const QPoint topLeft = list->pos();
+    QTest::mousePress(list, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(list, corner + QPoint(40, 30));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, corner + QPoint(40, 30));
+    EXPECT_EQ(list->size(), before + QSize(40, 30));
+    EXPECT_EQ(list->pos(), topLeft);
+    EXPECT_TRUE(ListOpen());
+
+    // The left edge dragged right narrows it from the left, not below its least width.
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(1, 60));
+    QTest::mouseMove(list, QPoint(1000, 60));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(1000, 60));
+    EXPECT_EQ(list->width(), list->minimumWidth());
+    EXPECT_EQ(list->geometry().right(), topLeft.x() + before.width() + 40 - 1);
+    const QSize sized = list->size();
+
+    // Opened again, the list keeps the size the user gave it.
+    QTest::keyClick(&widget, Qt::Key_Escape);
+    ASSERT_FALSE(ListOpen());
+    view.OnEditCompleteWord();
+    ASSERT_TRUE(ListOpen());
+    EXPECT_EQ(list->size(), sized);
+}
+
 TEST_F(CompleteWordTest, EscapeTabAndTheFocusGoingElsewhere)
 {
     TypeAtStart(QStringLiteral("bri"));

@@ -20,7 +20,10 @@
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
+#include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
 #include <optional>
@@ -263,6 +266,39 @@ TEST_F(DragDrop, TextFromElsewhereGoesInAsPlainOrPrivateText)
     }
 }
 
+// A drag from another window entering the view activates the view's
+// window; the text dropped into it brings it to the front, active.
+TEST_F(DragDrop, ADragEnteringActivatesTheWindowAndTheDropKeepsItActive)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    const auto activateOther = [&other] {
+        other.activateWindow();
+        return QTest::qWaitForWindowActive(&other);
+    };
+    ASSERT_TRUE(activateOther());
+    ASSERT_NE(QApplication::activeWindow(), &widget);
+
+    QMimeData data;
+    data.setText(QStringLiteral("dropped "));
+    const QPoint at = PointOfChar(kFinal, 0);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget.viewport(), &enter);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
+    EXPECT_EQ(QApplication::activeWindow(), &widget);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(widget.viewport(), &leave);
+
+    // Another window is active again when the text is dropped.
+    ASSERT_TRUE(activateOther());
+    EXPECT_EQ(DropAt(data, at, Qt::LeftButton, Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_TRUE(Stored(kFinal).startsWith(QStringLiteral("dropped Final"))) << Stored(kFinal).toStdString();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
+    EXPECT_EQ(QApplication::activeWindow(), &widget);
+    EXPECT_TRUE(widget.viewport()->hasFocus() || widget.hasFocus());
+}
+
 TEST_F(DragDrop, TextOffACommentaryIsRefused)
 {
     QMimeData data;
@@ -478,6 +514,44 @@ TEST_F(DragDrop, CardDroppedOnACardOfAnotherHandSwapsThem)
     EXPECT_FALSE(view.IsDropTargetCardValid());
     doc.OnEditUndo();
     EXPECT_EQ(DealOf(Game()), before);
+}
+
+// The picture that follows the mouse is the card as the play record writes
+// it: a frame with the suit symbol and the rank inside.
+TEST_F(DragDrop, TheDraggedCardsPictureShowsItsSuitAndRank)
+{
+    CCardSelection north;
+    const std::optional<QPoint> from = CardOfSeat(0, &north);
+    ASSERT_TRUE(from);
+    QImage picture;
+    const ScopedDialogHook hook({}, {}, [&](QDrag& drag) {
+        picture = drag.pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        return Qt::IgnoreAction;
+    });
+    view.DragCard(from->x(), from->y());
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_GT(picture.width(), 8);
+    ASSERT_GT(picture.height(), 8);
+    const QColor background = QGuiApplication::palette().color(QPalette::Base);
+    // The frame, and the ink inside it: the symbol on the left, the rank on
+    // the right.
+    const int w = picture.width();
+    const int h = picture.height();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+        EXPECT_EQ(picture.pixelColor(corner), QColor(Qt::black));
+    int left = 0;
+    int right = 0;
+    for (int y = 1; y < h - 1; ++y) {
+        for (int x = 1; x < w - 1; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int difference = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                + std::abs(c.blue() - background.blue());
+            if (difference > 200)
+                ++(x < w / 2 ? left : right);
+        }
+    }
+    EXPECT_GT(left, 10) << CardCodeToString(north.m_nCard).toStdString();
+    EXPECT_GT(right, 10) << CardCodeToString(north.m_nCard).toStdString();
 }
 
 TEST_F(DragDrop, CardOnACardOfItsOwnHandFindsNoTarget)

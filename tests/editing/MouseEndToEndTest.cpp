@@ -15,6 +15,7 @@
 #include "model/CardSelection.h"
 #include "model/PBNGame.h"
 #include "model/PlayState.h"
+#include "model/TrickIterator.h"
 #include "view/BVObject.h"
 #include "view/TextLayoutState.h"
 #include "widgets/DialogRunner.h"
@@ -27,6 +28,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -79,6 +81,50 @@ bool FindPlayableCard(CEditingView& view, const CBVObject& object, CPoint& at)
             return true;
     }
     return false;
+}
+
+// One board whose play stopped early: East led the first trick, South won
+// it with the diamond ace, and "*" says no further cards are given.
+QByteArray StoppedPlayPbn()
+{
+    return "[Event \"Pairs\"]\r\n[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"None\"]\r\n"
+           "[Deal \"N:AKQJ.T98.765.432 9876.765.432.AKQ T54.432.AKQJ.T98 32.AKQJ.T98.J765\"]\r\n"
+           "[Declarer \"N\"]\r\n[Contract \"3NT\"]\r\n[Result \"9\"]\r\n[Play \"E\"]\r\n"
+           "D2 DA D8 D5\r\n*\r\n\r\n";
+}
+
+// The centre of a card of a seat's hand, in page coordinates.
+bool FindHandCard(CEditingView& view, const CBVObject& object, int seat, int code, CPoint& at)
+{
+    if (object.m_nId == CBVObject::ID_CARD && !object.m_rect.IsEmpty()) {
+        const CPoint centre{(object.m_rect.left + object.m_rect.right) / 2,
+                            (object.m_rect.top + object.m_rect.bottom) / 2};
+        CCardSelection card;
+        if (view.CardHitTest(&card, centre.x, centre.y) && card.m_nSeat == seat && card.m_nCard == code) {
+            at = centre;
+            return true;
+        }
+    }
+    for (int i = 0; i < object.GetChildCount(); ++i) {
+        if (FindHandCard(view, object.GetChild(i), seat, code, at))
+            return true;
+    }
+    return false;
+}
+
+// The Play section of the board of a saved file, its tokens joined by blanks.
+QString SavedPlayTokens(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(unreadable)");
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype play = text.indexOf(QStringLiteral("[Play "));
+    if (play < 0)
+        return QStringLiteral("(no play)");
+    const qsizetype start = text.indexOf(QStringLiteral("\r\n"), play) + 2;
+    const qsizetype end = text.indexOf(QStringLiteral("\r\n\r\n"), start);
+    return text.mid(start, end < 0 ? -1 : end - start).simplified();
 }
 
 class MouseEndToEnd : public CMainWindowTest
@@ -370,6 +416,92 @@ TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
     EXPECT_EQ(board2.GetGroupCommentary(3), moved);
     EXPECT_EQ(reread.GetGame(0)->GetTokenCount(TAG_PLAY), 0);
     EXPECT_EQ(reread.GetGame(2)->GetTokenCount(TAG_PLAY), 0);
+}
+
+// A card played on a board whose play ended early continues the play: the
+// end mark goes, the card stands in its seat's column of the trick it
+// leads, and the saved file holds no card after a "*". Played by a double
+// click and by Play Card from the menu; each saved and read back.
+TEST_F(MouseEndToEnd, ACardPlayedAfterAnEarlyEndContinuesThePlay)
+{
+    {
+        QFile pbn(file);
+        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pbn.write(StoppedPlayPbn());
+    }
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CQuorvelDoc* doc = app.GetDocument();
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    CViewWidget* widget = app.GetViewWidget();
+    ASSERT_TRUE(doc && view && widget);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->m_nCurGame, 0);
+    QWidget* port = widget->viewport();
+    const auto client = [widget](const CPoint& page) {
+        const CPoint scroll = widget->GetScrollPosition();
+        return QPoint(page.x - scroll.x, page.y - scroll.y);
+    };
+    const QString stopped = QStringLiteral("D2 DA D8 D5 *");
+    ASSERT_EQ(SavedPlayTokens(file), stopped);
+
+    // South won the first trick and leads the second: the spade ten.
+    constexpr int kSouth = 2;
+    const int spadeTen = ParseCardCode(u"ST");
+    const ScopedDialogHook menus({}, [&](QWidget& window) {
+        auto* menu = qobject_cast<QMenu*>(&window);
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            if (action->text() == QStringLiteral("Play Card") && action->isEnabled())
+                return action->data().toInt();
+        }
+        return 0;
+    });
+    const std::function<void(const QPoint&)> plays[] = {
+        [port](const QPoint& at) {
+            // QTest's double click ends with the second press: the release follows.
+            QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(port, Qt::LeftButton, {}, at);
+        },
+        [port](const QPoint& at) { QTest::mouseClick(port, Qt::RightButton, {}, at); },
+    };
+    for (const auto& play : plays) {
+        doc->m_pCurGame->ReparsePlay();
+        view->OnUpdate(nullptr, 0, 0);
+        QApplication::processEvents();
+        CPoint card;
+        ASSERT_TRUE(FindHandCard(*view, view->GetBoardData()->m_root, kSouth, spadeTen, card));
+        play(client(card));
+        QApplication::processEvents();
+        EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Play Card"));
+
+        ASSERT_TRUE(Run(*frame, ID_FILE_SAVE));
+        EXPECT_EQ(SavedPlayTokens(file), QStringLiteral("D2 DA D8 D5 - ST"));
+        CQuorvelDoc reread;
+        ASSERT_TRUE(reread.OnOpenDocument(file));
+        ASSERT_EQ(reread.GetGameCount(), 1);
+        CPBNGame& board = *reread.GetGame(0);
+        // The second row is South's lead: the ten in South's column, East's
+        // column still to come.
+        CTrickIterator tricks;
+        tricks.Begin(&board);
+        ASSERT_EQ(tricks.ReadTrick(), 4);
+        tricks.ResolveTrick();
+        ASSERT_EQ(tricks.ReadTrick(), 1);
+        EXPECT_EQ(tricks.m_nLeader, kSouth);
+        const int southColumn = (kSouth - tricks.m_nFirstSeat + 4) % 4;
+        EXPECT_EQ(tricks.GetCardText(southColumn), QStringLiteral("ST"));
+        EXPECT_EQ(tricks.GetCardSuit(southColumn), 0);
+        CPlayState* state = board.GetPlayState();
+        board.ReparsePlay();
+        EXPECT_EQ(state->m_tricks[1].m_cards[southColumn], spadeTen);
+        EXPECT_EQ(state->m_nNextPlayer, 3);     // West follows
+
+        // Undone, the play ends early again.
+        doc->OnEditUndo();
+        ASSERT_TRUE(Run(*frame, ID_FILE_SAVE));
+        EXPECT_EQ(SavedPlayTokens(file), stopped);
+    }
 }
 
 } // namespace
