@@ -9,12 +9,14 @@
 #include "model/PBNGame.h"
 #include "platform/Format.h"
 #include "widgets/Balloon.h"
+#include "widgets/CommandIcons.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/DropMenu.h"
 #include "widgets/KitServices.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/SizeBox.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -888,7 +890,10 @@ void CAllBoardsFormView::RefillIfNeeded()
 void CAllBoardsFormView::FillList()
 {
     m_bRefillNeeded = false;
-    m_frame.setWindowTitle(QStringLiteral("All Boards - Quorvel"));
+    // The document's name first, as the main window shows it.
+    const QString path = m_doc.GetPathName();
+    const QString name = path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName();
+    m_frame.setWindowTitle(name + QStringLiteral(" - All Boards - Quorvel"));
     QAbstractItemView& shown = ShownView();
     const int horizontal = shown.horizontalScrollBar()->value();
     const int vertical = shown.verticalScrollBar()->value();

@@ -673,6 +673,8 @@ TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)
          },
          CQVFrameWnd::RESULT_CLOSED},
     };
+    // The title names the document first.
+    m_doc.SetPathName(QDir::temp().filePath(QStringLiteral("boards.pbn")));
     for (const CCase& c : cases) {
         CQVFrameWnd frame(m_doc);
         const ScopedDialogHook hook({}, [&](QWidget& window) {
@@ -685,7 +687,7 @@ TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)
         });
         EXPECT_EQ(frame.DoModal(), c.result) << c.name;
         EXPECT_EQ(CQVFrameWnd::Running(), nullptr) << c.name;
-        EXPECT_EQ(frame.windowTitle(), QStringLiteral("All Boards - Quorvel")) << c.name;
+        EXPECT_EQ(frame.windowTitle(), QStringLiteral("boards.pbn - All Boards - Quorvel")) << c.name;
     }
 }
 
