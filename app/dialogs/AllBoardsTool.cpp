@@ -391,7 +391,8 @@ void CQVDragDropListView::BeginDrag(Qt::MouseButtons buttons)
 
     auto* drag = new QDrag(this);
     drag->setMimeData(source.release());
-    drag->setPixmap(DragImage(font(), text, count > 1));
+    if (UseCustomDragCursors())
+        drag->setPixmap(DragImage(font(), text, count > 1));
     m_bDroppedHere = false;
     const Qt::DropAction action = RunDrag(*drag, ActionsOfEffects(allowed), Qt::MoveAction);
     drag->deleteLater();
