@@ -58,6 +58,8 @@ void CAppPrinterHost::LoadPrinterSettings()
     SetPaperRecord(m_storedPaper);
     if (m_pPrinter)
         ApplySettings(*m_pPrinter, m_strPrinter);
+    // The printer is loaded: the status line goes back to its idle text.
+    ShowStatus(QString());
 }
 
 QString CAppPrinterHost::GetPrinterName() const
@@ -88,6 +90,7 @@ QPrinter* CAppPrinterHost::GetQPrinter()
         if (m_pPrinter)
             ApplySettings(*m_pPrinter, m_strPrinter);
         m_bMetricsValid = false;
+        ShowStatus(QString());
     }
     return m_pPrinter.get();
 }

@@ -264,6 +264,9 @@ CPrintPreviewDialog::CPrintPreviewDialog(int pageCount, const QSizeF& paperInche
         m_bPrintRequested = true;
         accept();
     });
+    // Close comes first after Print: on a narrow screen the toolbar's end
+    // goes into its overflow menu, Close never does.
+    add(QStringLiteral("Close"), "close", QKeySequence(), [this] { reject(); });
     toolBar->addSeparator();
     add(QStringLiteral("First"), "firstPage", QKeySequence::MoveToStartOfDocument, [this] { FirstPage(); });
     add(QStringLiteral("Previous"), "previousPage", QKeySequence::MoveToPreviousPage, [this] { PreviousPage(); });
@@ -292,8 +295,6 @@ CPrintPreviewDialog::CPrintPreviewDialog(int pageCount, const QSizeF& paperInche
     m_pZoom->setMinimumWidth(m_pZoom->fontMetrics().horizontalAdvance(QStringLiteral(" 500% ")));
     m_pZoom->setAlignment(Qt::AlignCenter);
     toolBar->addWidget(m_pZoom);
-    toolBar->addSeparator();
-    add(QStringLiteral("Close"), "close", QKeySequence(), [this] { reject(); });
     for (const char* name : {"onePage", "twoPages", "fitWidth", "fitPage"})
         GetAction(name)->setCheckable(true);
 
@@ -309,8 +310,9 @@ CPrintPreviewDialog::CPrintPreviewDialog(int pageCount, const QSizeF& paperInche
             SetCurrentPage(page);
     });
 
-    // A page about as high as most of the screen.
-    QSize size(860, 1000);
+    // A page about as high as most of the screen, and the whole toolbar in
+    // sight where the screen is wide enough.
+    QSize size(std::max(860, toolBar->sizeHint().width() + 8), 1000);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size);

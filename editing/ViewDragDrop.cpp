@@ -17,6 +17,7 @@
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/TextLayoutState.h"
+#include "widgets/CommandIcons.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/DropMenu.h"
 
@@ -233,6 +234,10 @@ QSize CEditingView::DrawDraggedCard(QPainter* painter, const QColor& background)
 
 void CEditingView::LoadDragCursors(QDrag& drag)
 {
+    // The desktop's drag cursors alone, without the card, when the
+    // program's own cursors are switched off.
+    if (!UseCustomDragCursors())
+        return;
     const QSize size = DrawDraggedCard(nullptr, QColor());
     if (size.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "widgets/CommandIcons.h"
 
 #include "document/QuorvelDoc.h"
+#include "platform/Profile.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -119,4 +120,9 @@ QIcon CommandIcon(int id)
     if (theme && QIcon::hasThemeIcon(QLatin1String(theme)))
         return QIcon::fromTheme(QLatin1String(theme));
     return BundledCommandIcon(id);
+}
+
+bool UseCustomDragCursors()
+{
+    return CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("CustomCursors"), 1) != 0;
 }

@@ -15,3 +15,8 @@ const char* CommandIconThemeName(int id);
 // Our own drawing of a command (the theme is not asked); null for a command
 // without one.
 QIcon BundledCommandIcon(int id);
+
+// Whether drags show the picture of what they carry beside the cursor
+// (Settings / CustomCursors, on unless switched off in the Options); off,
+// the desktop's own drag cursors show alone.
+bool UseCustomDragCursors();

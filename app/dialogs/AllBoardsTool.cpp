@@ -9,12 +9,14 @@
 #include "model/PBNGame.h"
 #include "platform/Format.h"
 #include "widgets/Balloon.h"
+#include "widgets/CommandIcons.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/DropMenu.h"
 #include "widgets/KitServices.h"
 #include "widgets/QVToolBar.h"
 #include "widgets/SizeBox.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -389,7 +391,8 @@ void CQVDragDropListView::BeginDrag(Qt::MouseButtons buttons)
 
     auto* drag = new QDrag(this);
     drag->setMimeData(source.release());
-    drag->setPixmap(DragImage(font(), text, count > 1));
+    if (UseCustomDragCursors())
+        drag->setPixmap(DragImage(font(), text, count > 1));
     m_bDroppedHere = false;
     const Qt::DropAction action = RunDrag(*drag, ActionsOfEffects(allowed), Qt::MoveAction);
     drag->deleteLater();
@@ -888,7 +891,10 @@ void CAllBoardsFormView::RefillIfNeeded()
 void CAllBoardsFormView::FillList()
 {
     m_bRefillNeeded = false;
-    m_frame.setWindowTitle(QStringLiteral("All Boards - Quorvel"));
+    // The document's name first, as the main window shows it.
+    const QString path = m_doc.GetPathName();
+    const QString name = path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName();
+    m_frame.setWindowTitle(name + QStringLiteral(" - All Boards - Quorvel"));
     QAbstractItemView& shown = ShownView();
     const int horizontal = shown.horizontalScrollBar()->value();
     const int vertical = shown.verticalScrollBar()->value();

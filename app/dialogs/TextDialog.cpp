@@ -132,10 +132,13 @@ void CTextDialog::OnHelp()
 
 int RunTextDialog(QWidget* parent, const QString& caption, const QString& text, bool fixedPitch)
 {
+    // Reports laid out in columns (the deal statistics, GIB's log) line up
+    // only in a fixed-pitch font, whoever shows them.
+    static const QStringList kColumnReports = {QStringLiteral("Deal Set Statistics"), QStringLiteral("GIB Log")};
     CTextDialog dialog(parent);
     dialog.m_strCaption = caption;
     dialog.m_strText = text;
-    dialog.m_bFixedPitch = fixedPitch;
+    dialog.m_bFixedPitch = fixedPitch || kColumnReports.contains(caption);
     dialog.InitDialog();
     return RunModalDialog(dialog);
 }

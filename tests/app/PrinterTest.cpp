@@ -93,6 +93,9 @@ TEST_F(PrinterTest, StartUpTakesTheSavedPrinterForgetsAVanishedOneAndHonoursNoPr
         host->SetStatusHandler([&status](const QString& text) { status.append(text); });
         host->LoadPrinterSettings();
         EXPECT_EQ(status.value(0), QStringLiteral("Loading printer driver..."));
+        // Once loaded, the status line is back to its idle text.
+        EXPECT_EQ(status.size(), 2);
+        EXPECT_EQ(status.last(), QString());
         EXPECT_EQ(host->GetPrinterName(), c.selected);
         EXPECT_EQ(SavedPrinter(), c.savedAfter);
         EXPECT_EQ(host->GetStoredPaper(), c.storedPaper);
@@ -105,6 +108,12 @@ TEST_F(PrinterTest, StartUpTakesTheSavedPrinterForgetsAVanishedOneAndHonoursNoPr
         // Saving stores the selection; under NOPRINTER an empty name.
         host->SavePrinterSettings();
         EXPECT_EQ(SavedPrinter(), c.selected);
+        // View > Refresh: the device is made anew on its next use, and the
+        // status line does not keep the loading text.
+        host->RefreshPrinter();
+        status.clear();
+        EXPECT_EQ(host->HasPrinter(), printer);
+        EXPECT_EQ(status, printer ? QStringList({QStringLiteral("Loading printer driver..."), QString()}) : QStringList());
     }
 }
 

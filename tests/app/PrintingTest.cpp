@@ -26,10 +26,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -38,6 +40,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolBar>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -528,6 +531,56 @@ TEST_F(Printing, PrintFromThePreviewRunsThePrintDialog)
 
 // The window alone, over pages drawn in one grey each: zoom, fit, one or two
 // pages a row, the paper's orientation, and the pages kept.
+TEST(TextDialog, ColumnReportsLineUpInAFixedPitchFont)
+{
+    // The statistics report and GIB's log are tables: their columns line up
+    // only when every character is as wide as any other.
+    struct Case {
+        const char* caption;
+        bool fixedPitch;
+    };
+    const Case cases[] = {{"Deal Set Statistics", true}, {"GIB Log", true}, {"All Comments", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        int shown = 0;
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            auto* viewer = dynamic_cast<CTextDialog*>(&dialog);
+            EXPECT_NE(viewer, nullptr);
+            if (!viewer)
+                return 0;
+            ++shown;
+            viewer->show();
+            const QFontMetrics metrics(viewer->GetEdit()->font());
+            EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiii")) == metrics.horizontalAdvance(QStringLiteral("WWWWWW")),
+                      c.fixedPitch);
+            return 1;
+        });
+        RunTextDialog(nullptr, QString::fromLatin1(c.caption), QStringLiteral("iiiiii  X\r\nWWWWWW  X\r\n"));
+        EXPECT_EQ(shown, 1);
+    }
+}
+
+TEST(PrintPreviewDialog, CloseIsInSightAtTheDefaultSize)
+{
+    CPrintPreviewDialog preview(3, {8.5, 11}, [](int, const QSize&, const QRect& part) {
+        QImage image(part.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    });
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    auto* toolBar = preview.findChild<QToolBar*>();
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* close = toolBar->widgetForAction(preview.GetAction("close"));
+    ASSERT_NE(close, nullptr);
+    // On the toolbar itself, not in its overflow menu, and a click closes.
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_TRUE(toolBar->rect().contains(close->geometry()));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(preview.result(), QDialog::Rejected);
+}
+
 TEST(PrintPreviewDialog, ZoomFitRowsAndPaperShapeThePages)
 {
     const auto grey = [](int page) { return QColor(page * 10 % 200, page * 10 % 200, page * 10 % 200); };

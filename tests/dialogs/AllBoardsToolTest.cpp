@@ -429,6 +429,36 @@ TEST_F(AllBoardsTool, DropEffects)
     EXPECT_EQ(DocumentBoards(m_doc), "1 2 3 4 5");
 }
 
+TEST_F(AllBoardsTool, CustomCursorsSettingChoosesTheDragPicture)
+{
+    Load(kScores);
+    m_frame->resize(700, 400);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    // On (the default), the drag carries the board's picture; off, the
+    // desktop's own drag cursors show alone.
+    for (const int custom : {1, 0}) {
+        SCOPED_TRACE(custom);
+        CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("CustomCursors"), custom);
+        int drags = 0;
+        bool pictured = false;
+        const ScopedDialogHook hook({}, {}, [&](QDrag& drag) {
+            ++drags;
+            pictured = !drag.pixmap().isNull();
+            return Qt::IgnoreAction;
+        });
+        // A user's drag: press on a board, move away with the button held.
+        const QPoint from = RowPoint(1);
+        QTest::mousePress(List().viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(List().viewport(), from + QPoint(0, step * 8), 20);
+        QTest::mouseRelease(List().viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 32));
+        EXPECT_EQ(drags, 1);
+        EXPECT_EQ(pictured, custom != 0);
+    }
+    CProfile::DeleteValue(QStringLiteral("Settings"), QStringLiteral("CustomCursors"));
+}
+
 TEST_F(AllBoardsTool, ADropThatInsertsNothingHasNoEffect)
 {
     Load(kScores);
@@ -673,6 +703,8 @@ TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)
          },
          CQVFrameWnd::RESULT_CLOSED},
     };
+    // The title names the document first.
+    m_doc.SetPathName(QDir::temp().filePath(QStringLiteral("boards.pbn")));
     for (const CCase& c : cases) {
         CQVFrameWnd frame(m_doc);
         const ScopedDialogHook hook({}, [&](QWidget& window) {
@@ -685,7 +717,7 @@ TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)
         });
         EXPECT_EQ(frame.DoModal(), c.result) << c.name;
         EXPECT_EQ(CQVFrameWnd::Running(), nullptr) << c.name;
-        EXPECT_EQ(frame.windowTitle(), QStringLiteral("All Boards - Quorvel")) << c.name;
+        EXPECT_EQ(frame.windowTitle(), QStringLiteral("boards.pbn - All Boards - Quorvel")) << c.name;
     }
 }
 
