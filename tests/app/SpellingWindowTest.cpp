@@ -149,7 +149,7 @@ TEST_F(SpellingWindow, TheLoaderBuildsTheCheckerAndThePageIsMarked)
     CSpellCheck* checker = WaitForChecker();
     ASSERT_NE(checker, nullptr);
     EXPECT_TRUE(checker->GetErrorMessage().isEmpty()) << checker->GetErrorMessage().toStdString();
-    EXPECT_EQ(checker->GetWordCount(), 104334);
+    EXPECT_EQ(checker->GetWordCount(), 106266);
     EXPECT_TRUE(sink.MessageTexts().isEmpty()) << sink.MessageTexts().join(u'\n').toStdString();
     EXPECT_TRUE(app.m_spellHooks.exists && app.m_spellHooks.exists());
 
@@ -244,6 +244,41 @@ TEST_F(SpellingWindow, TheLoadErrorIsShownOnceAfterTheLoader)
     const QStringList messages = sink.MessageTexts();
     ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
     EXPECT_EQ(messages.front(), QStringLiteral("Word list not found or could not be unzipped: ") + app.m_strSpellArchive);
+}
+
+// The shipped dictionary serves a bridge writer: a commentary of ordinary
+// bridge prose, in American and in British spelling, shows no mark but under
+// its two real misspellings.
+TEST_F(SpellingWindow, BridgeProseInEitherSpellingIsNotMarked)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("% PBN 2.1\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"All\"]\r\n"
+              "[Deal \"N:AKQ.JT9.876.5432 JT9.876.5432.AKQ 876.5432.AKQ.JT9 5432.AKQ.JT9.876\"]\r\n"
+              "{Thsi deal shows the declarer's craft. West led a singleton club against four spades; declarer won in "
+              "dummy and drew trumps, but the defence had the last word. East's doubleton heart and a void in diamonds "
+              "let him ruff the second round: one undertrick instead of an overtrick. In 3NT, a finesse of the queen, a "
+              "squeeze or an endplay would have made the contract. North's cuebid and the splinter were a transfer of "
+              "the initiative; the defenders' honours were well placed, the defender signalled his tripleton and "
+              "favoured the sluff, and dummy's notrump shape was vulnerable. A defender who signaled his doubletons "
+              "made the defense easy for the declarers. The colour of the overtricks and the color of the ruffs "
+              "mattered less than one finese too many.}\r\n");
+    out.close();
+    ASSERT_TRUE(app.InitInstance());
+    CSpellCheck* checker = WaitForChecker();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_TRUE(checker->GetErrorMessage().isEmpty()) << checker->GetErrorMessage().toStdString();
+    WaitForQueue();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    QStringList marked;
+    const QMap<QString, bool> marks = Marks(*layout);
+    for (auto it = marks.begin(); it != marks.end(); ++it) {
+        if (it.value())
+            marked.append(it.key());
+    }
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("Thsi"), QStringLiteral("finese")}));
+    EXPECT_GT(marks.size(), 80);
 }
 
 // An undo or redo of Correct Spelling gives its words to the user's list.
