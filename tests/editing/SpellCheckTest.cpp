@@ -27,7 +27,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -209,6 +212,66 @@ TEST(SpellCheck, DictionaryLines)
     EXPECT_EQ(missing.GetWordCount(), 0);
     EXPECT_FALSE(missing.CheckWord(u"hello"));
     EXPECT_TRUE(missing.CheckWord(u"42"));
+}
+
+// ---- Loading: a hostile archive ----
+
+namespace {
+
+// The resident memory of the process, in bytes.
+std::int64_t ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace
+
+// A small archive inflating to the largest entry taken (64 MiB): the memory
+// the dictionary keeps follows the words it keeps, not the bytes inflated,
+// and a text of empty lines is refused as not being a word list. (The
+// inflated bytes themselves may stay resident a while after they are freed.)
+TEST(SpellCheck, AnArchiveOfFewWordsKeepsLittleMemory)
+{
+    CRecordingReporter reporter;
+    RemoveUserList();
+    struct Case {
+        const char* line;
+        bool refused;
+        int words;
+    };
+    const Case cases[] = {
+        {"\n", true, 0},
+        {"\r\n\r\n\n", true, 0},
+        {"ab\n", false, 1},
+        {"ab\nba\n\n", false, 2},
+    };
+    constexpr qsizetype kEntry = 64 * 1024 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QByteArray(c.line).toPercentEncoding().toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Wordlist.zip"));
+        {
+            const QByteArray line(c.line);
+            QByteArray text(kEntry, '\n');
+            for (qsizetype at = 0; at + line.size() <= kEntry; at += line.size())
+                std::memcpy(text.data() + at, line.constData(), static_cast<std::size_t>(line.size()));
+            const QByteArray archive = MakeZipArchive(QStringLiteral("Wordlist.txt"), text);
+            ASSERT_LT(archive.size(), 1024 * 1024);
+            ASSERT_TRUE(WriteBytes(path, archive));
+        }
+        const std::int64_t before = ResidentBytes();
+        CSpellCheck checker(path, true);
+        const std::int64_t grown = ResidentBytes() - before;
+        EXPECT_LT(grown, 160ll * 1024 * 1024);
+        EXPECT_EQ(checker.GetWordCount(), c.words);
+        EXPECT_EQ(checker.GetErrorMessage(),
+                  c.refused ? QStringLiteral("Word list is not a list of words, one a line: ") + path : QString());
+        EXPECT_EQ(checker.CheckWord(u"ab"), !c.refused);
+    }
 }
 
 // ---- Loading: the build's word order, repeated lines, growth ----
