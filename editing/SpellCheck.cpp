@@ -141,7 +141,15 @@ void CSpellCheck::InitClasses()
 
 void CSpellCheck::LoadDictionary(const QString& archivePath)
 {
-    const std::optional<QByteArray> bytes = CZipFile::ReadFirstEntry(archivePath);
+    // Read as a regular file only: a FIFO in its place would hold the loader
+    // (and the exit that waits for it) for ever.
+    const CRegularFile file = ReadRegularFile(archivePath, CZipFile::kMaxArchiveSize);
+    if (file.result == CRegularFile::READ_NOT_REGULAR) {
+        m_strError = QStringLiteral("Word list is not a regular file: %1").arg(archivePath);
+        return;
+    }
+    const std::optional<QByteArray> bytes =
+        file.result == CRegularFile::READ_OK ? CZipFile::ReadFirstEntryData(file.bytes) : std::nullopt;
     if (!bytes) {
         m_strError = QStringLiteral("Word list not found or could not be unzipped: %1").arg(archivePath);
         return;
