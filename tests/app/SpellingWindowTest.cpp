@@ -27,6 +27,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -295,6 +296,66 @@ TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
     CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, false);
     EXPECT_FALSE(checker->CheckWord(u"Thsi"));
     EXPECT_TRUE(checker->GetWordList()->m_words.isEmpty());
+}
+
+// A Correct Spelling run that added a word, undone: the word leaves the
+// user's list and is marked again at once, and the redo clears the mark.
+TEST_F(SpellingWindow, UndoingAnAddedWordMarksItAgainAtOnce)
+{
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    ASSERT_NE(WaitForChecker(), nullptr);
+    WaitForQueue();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+
+    QAction* correct = CCommandTable::Current()->Action(CEditingView::ID_CORRECT_SPELLING);
+    ASSERT_NE(correct, nullptr);
+    CCommandTable::Current()->UpdateAction(CEditingView::ID_CORRECT_SPELLING);
+    ASSERT_TRUE(correct->isEnabled());
+    {
+        ScopedDialogHook hook([&](QDialog& dialog) {
+            auto* spelling = dynamic_cast<CSpellingDialog*>(&dialog);
+            EXPECT_NE(spelling, nullptr);
+            if (!spelling)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(spelling->GetCurrentWord(), QStringLiteral("Thsi"));
+            auto* add = spelling->findChild<QPushButton*>(QString::number(CSpellingDialog::IDC_ADD));
+            auto* close = spelling->findChild<QPushButton*>(QStringLiteral("2"));
+            EXPECT_TRUE(add && close);
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            if (add && close) {
+                QTest::mouseClick(add, Qt::LeftButton);
+                QTest::mouseClick(close, Qt::LeftButton);
+            }
+            return spelling->result();
+        });
+        correct->trigger();
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("exampel")));
+
+    // The main window active again, as when the dialog has gone.
+    app.GetMainWindow()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app.GetMainWindow()));
+    CViewWidget* widget = app.GetViewWidget();
+    widget->setFocus();
+    // The step puts the board back: its texts are laid out anew.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(app.GetSpellCheck()->CheckWord(u"Thsi"));
+    layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+    QTest::keyClick(widget, Qt::Key_Y, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(app.GetSpellCheck()->CheckWord(u"Thsi"));
+    layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
 }
 
 // ---- Spelling and characters ----
