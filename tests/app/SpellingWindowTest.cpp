@@ -20,6 +20,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
@@ -296,6 +297,41 @@ TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
     CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, false);
     EXPECT_FALSE(checker->CheckWord(u"Thsi"));
     EXPECT_TRUE(checker->GetWordList()->m_words.isEmpty());
+}
+
+// The user's list taken away while the program runs: the page is checked
+// again, and the list's words are marked as F7 would find them.
+TEST_F(SpellingWindow, DeletingTheUserListMarksItsWordsAgain)
+{
+    const QString listPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(QStringLiteral("QVWordList.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(listPath).path()));
+    {
+        QFile list(listPath);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("Thsi\r\nexampel\r\n");
+    }
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    CSpellCheck* checker = WaitForChecker();
+    ASSERT_NE(checker, nullptr);
+    WaitForQueue();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("exampel"), true));
+
+    ASSERT_TRUE(QFile::remove(listPath));
+    QDeadlineTimer deadline(5000);
+    while (!Marks(*layout).value(QStringLiteral("Thsi")) && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_FALSE(checker->CheckWord(u"Thsi"));
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("exampel")));
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("hand"), true));
 }
 
 // A Correct Spelling run that added a word, undone: the word leaves the
