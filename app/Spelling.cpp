@@ -132,18 +132,34 @@ void CQuorvelApp::RemoveFromSpellQueue(CTextLayout& layout)
     m_spellQueue.Remove(layout);
 }
 
+namespace {
+
+// The page's marks follow the words the dictionary now holds, when spelling
+// is on.
+void RecheckPage(CQuorvelApp& app)
+{
+    if ((app.m_dwAppFlags & AF_SPELLING) && app.GetView())
+        app.GetView()->RecheckPageSpelling();
+}
+
+} // namespace
+
 void CQuorvelApp::OnWordListChanged()
 {
     if (!m_pSpellCheck || !m_pDocument || !m_pDocument->m_pCurGame)
         return;
     bool reloaded = false;
     m_pSpellCheck->GetWordList(&reloaded);
-    if (reloaded && (m_dwAppFlags & AF_SPELLING) && m_pView)
-        m_pView->RecheckPageSpelling();
+    if (reloaded)
+        RecheckPage(*this);
 }
 
 void CAppDocumentHost::ApplyUserWords(const QStringList& words, bool add)
 {
-    if (CSpellCheck* checker = m_app.GetSpellCheck())
+    if (CSpellCheck* checker = m_app.GetSpellCheck()) {
         checker->ApplyUserWords(words, add);
+        // An undone Add marks its word again at once, a redone one clears
+        // the mark, without waiting for the text to be laid out again.
+        RecheckPage(m_app);
+    }
 }

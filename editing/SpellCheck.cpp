@@ -36,6 +36,11 @@ inline std::uint32_t FinishHash(std::uint64_t h)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+QString NotAWordListText(const QString& source)
+{
+    return QStringLiteral("Word list is not a list of words, one a line: %1").arg(source);
+}
+
 constexpr std::uint32_t kInitialSlots = 1u << 18;   // the shipped dictionary's 104,334 words at 40 %
 constexpr int kInitialIndexBits = 18;
 
@@ -51,7 +56,8 @@ CSpellCheck::CSpellCheck(const QString& archivePath, bool noUserInterface) : m_b
 CSpellCheck::CSpellCheck(CTextOnly, QByteArrayView text) : m_bUserWords(false)
 {
     InitClasses();
-    LoadText(text);
+    if (!LoadText(text))
+        m_strError = NotAWordListText(QStringLiteral("(text)"));
     SortWords();
 }
 
@@ -135,20 +141,31 @@ void CSpellCheck::InitClasses()
 
 void CSpellCheck::LoadDictionary(const QString& archivePath)
 {
-    const std::optional<QByteArray> bytes = CZipFile::ReadFirstEntry(archivePath);
+    // Read as a regular file only: a FIFO in its place would hold the loader
+    // (and the exit that waits for it) for ever.
+    const CRegularFile file = ReadRegularFile(archivePath, CZipFile::kMaxArchiveSize);
+    if (file.result == CRegularFile::READ_NOT_REGULAR) {
+        m_strError = QStringLiteral("Word list is not a regular file: %1").arg(archivePath);
+        return;
+    }
+    const std::optional<QByteArray> bytes =
+        file.result == CRegularFile::READ_OK ? CZipFile::ReadFirstEntryData(file.bytes) : std::nullopt;
     if (!bytes) {
         m_strError = QStringLiteral("Word list not found or could not be unzipped: %1").arg(archivePath);
         return;
     }
-    LoadText(*bytes);
+    if (!LoadText(*bytes))
+        m_strError = NotAWordListText(archivePath);
 }
 
-void CSpellCheck::LoadText(QByteArrayView bytes)
+bool CSpellCheck::LoadText(QByteArrayView bytes)
 {
-    // One pass over the bytes: each line is decoded into one UTF-16 buffer
-    // that the words point into, hashed as it goes and checked for white
-    // space; a byte whose character has no class yet is noted, and classed
-    // when its line is taken as a word.
+    // One pass over the bytes: each line is checked for white space and its
+    // end found, then decoded into the current text block, hashed as it goes;
+    // a byte whose character has no class yet is noted, and classed when its
+    // line is taken as a word. The words are kept a batch at a time: a batch
+    // joins the table with its repeated words dropped and its text closed up,
+    // so that memory follows the words kept, not the bytes read.
     enum : std::uint8_t { KIND_LINE_END = 1, KIND_SPACE = 2 };
     std::array<char16_t, 256> decode{};
     std::array<std::uint8_t, 256> kind{};
@@ -161,21 +178,89 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
     }
     const qsizetype size = bytes.size();
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    m_textBlock = CPageBlock((static_cast<std::size_t>(size) + 1) * sizeof(char16_t));
-    auto* text = static_cast<char16_t*>(m_textBlock.Data());
-    text[size] = 0;
 
-    // One word a line: the word array and the table are made for that many
-    // at once.
-    const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    // A word list has a word on most lines: a text with more empty lines
+    // (a CR LF pair ends one line) than lines of text is refused.
+    std::size_t textLines = 0;
+    std::size_t textBytes = 0;
+    {
+        std::size_t emptyLines = 0;
+        qsizetype lineStart = 0;
+        for (qsizetype at = 0; at <= size; ++at) {
+            if (at < size && kind[in[at]] != KIND_LINE_END)
+                continue;
+            if (at > lineStart) {
+                ++textLines;
+                textBytes += static_cast<std::size_t>(at - lineStart);
+            } else if (at < size && !(in[at] == '\n' && at > 0 && in[at - 1] == '\r')) {
+                ++emptyLines;
+            }
+            lineStart = at + 1;
+        }
+        if (emptyLines > textLines)
+            return false;
+    }
+
+    // The word array and the table are made for the lines of text at once,
+    // up to a bound: beyond it they grow with the words kept.
+    constexpr std::size_t kReservedWords = std::size_t(1) << 19;
     const std::size_t firstWord = m_words.size();
-    m_words.reserve(firstWord + lines);
-    if (!TableHasRoom(lines))
-        GrowTable(lines);
+    const std::size_t expected = std::min(textLines, kReservedWords);
+    m_words.reserve(firstWord + expected);
+    if (!TableHasRoom(expected))
+        GrowTable(expected);
+
+    // Text blocks: the first for all the text when it is small, the others
+    // of a fixed size (or one long word).
+    constexpr std::size_t kBlockChars = std::size_t(1) << 20;
+    char16_t* block = nullptr;
+    std::size_t blockUsed = 0;
+    std::size_t blockSize = 0;
+    auto newBlock = [&](std::size_t atLeast) {
+        blockSize = std::max(atLeast, std::min(textBytes, kBlockChars));
+        block = static_cast<char16_t*>(m_textBlocks.emplace_back(blockSize * sizeof(char16_t)).Data());
+        blockUsed = 0;
+    };
 
     // The words arrive in prefix-search order when the archive was made so;
     // then no sort is needed.
     bool inOrder = m_words.empty();
+    constexpr std::size_t kBatch = 4096;
+    std::vector<CWord> batch;
+    batch.reserve(std::min(textLines, kBatch));
+    std::size_t batchStart = 0;     // in the current block
+    auto keepBatch = [&] {
+        if (!TableHasRoom(batch.size()))
+            GrowTable(batch.size());
+        // The slots the words go to lie far apart: each is fetched some
+        // words ahead of its use.
+        constexpr std::size_t kAhead = 16;
+        const std::uint32_t mask = m_nSlots - 1;
+        char16_t* to = block + batchStart;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (i + kAhead < batch.size())
+                __builtin_prefetch(&m_pSlots[batch[i + kAhead].hash & mask]);
+            CWord w = batch[i];
+            if (FindIndex(QStringView(w.text, w.length), w.hash) >= 0)
+                continue;
+            if (w.text != to)
+                std::memmove(to, w.text, w.length * sizeof(char16_t));
+            w.text = to;
+            to += w.length;
+            if (inOrder && m_words.size() > firstWord) {
+                const CWord& last = m_words.back();
+                inOrder = WordSortsBefore(last.text, last.length, w.text, w.length);
+            }
+            m_words.push_back(w);
+            InsertSlot(static_cast<std::uint32_t>(m_words.size() - 1));
+            ++m_nLiveWords;
+            m_bUnsorted = true;
+        }
+        blockUsed = static_cast<std::size_t>(to - block);
+        batchStart = blockUsed;
+        batch.clear();
+    };
+
     std::array<std::uint32_t, 256> notedOnLine{};
     std::vector<unsigned char> unclassed;
     std::uint32_t line = 0;
@@ -183,13 +268,10 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
     while (at < size) {
         ++line;
         const qsizetype begin = at;
-        std::uint64_t h = kHashStart;
         bool space = false;
         unclassed.clear();
         for (; at < size; ++at) {
             const unsigned char b = in[at];
-            const char16_t ch = decode[b];
-            text[at] = ch;
             if (kind[b]) {
                 if (kind[b] == KIND_LINE_END)
                     break;
@@ -199,20 +281,22 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
                 notedOnLine[b] = line;
                 unclassed.push_back(b);
             }
-            h = (h ^ ch) * kHashPrime;
         }
         const qsizetype end = at;
         if (at < size)
             ++at;
         // (Windows-1252 has no byte-order mark: no byte decodes to U+FEFF.)
-        const QStringView word(text + begin, end - begin);
-        if (word.isEmpty() || word.startsWith(u"//"))
+        const auto length = static_cast<std::uint32_t>(end - begin);
+        if (length == 0 || (length >= 2 && in[begin] == '/' && in[begin + 1] == '/'))
             continue;
         if (space) {
+            QString word(static_cast<qsizetype>(length), Qt::Uninitialized);
+            for (std::uint32_t i = 0; i < length; ++i)
+                word[i] = QChar(decode[in[begin + i]]);
             m_strError = QStringLiteral("Dictionary words may not contain spaces: %1").arg(word);
             continue;
         }
-        if (word.size() > kMaxWordLength)
+        if (length > kMaxWordLength)
             continue;
         for (const unsigned char b : unclassed) {
             if (!classed[b]) {
@@ -221,18 +305,28 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
                     SetCharClass(decode[b], CLASS_SEEN);
             }
         }
-        const char16_t* start = text + begin;
-        const auto length = static_cast<std::uint32_t>(word.size());
-        if (inOrder && m_words.size() > firstWord) {
-            const CWord& last = m_words.back();
-            // In order, a repeated line follows its first.
-            if (last.length == length && std::memcmp(last.text, start, length * sizeof(char16_t)) == 0)
-                continue;
-            inOrder = WordSortsBefore(last.text, last.length, start, length);
+        if (!block || blockUsed + length > blockSize) {
+            if (!batch.empty())
+                keepBatch();
+            if (!block || blockUsed + length > blockSize) {
+                newBlock(length);
+                batchStart = 0;
+            }
         }
-        m_words.push_back(CWord{start, length, 0, FinishHash(h)});
+        char16_t* text = block + blockUsed;
+        std::uint64_t h = kHashStart;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            const char16_t ch = decode[in[begin + i]];
+            text[i] = ch;
+            h = (h ^ ch) * kHashPrime;
+        }
+        blockUsed += length;
+        batch.push_back(CWord{text, length, 0, FinishHash(h)});
+        if (batch.size() == kBatch)
+            keepBatch();
     }
-    InsertNewWords(firstWord);
+    if (!batch.empty())
+        keepBatch();
     if (inOrder) {
         m_sorted.resize(m_words.size());
         for (std::uint32_t i = 0; i < m_sorted.size(); ++i)
@@ -241,6 +335,7 @@ void CSpellCheck::LoadText(QByteArrayView bytes)
         m_bRemovedSinceSort = false;
         m_bUnsorted = false;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- hash set
@@ -322,28 +417,6 @@ void CSpellCheck::GrowTable(std::size_t moreWords)
     for (std::uint32_t i = 0; i < m_words.size(); ++i) {
         if (!m_words[i].removed)
             InsertSlot(i);
-    }
-}
-
-void CSpellCheck::InsertNewWords(std::size_t first)
-{
-    // The slots the words go to lie far apart: each is fetched some words
-    // ahead of its use.
-    constexpr std::size_t kAhead = 16;
-    const std::uint32_t mask = m_nSlots - 1;
-    const std::size_t end = m_words.size();
-    for (std::size_t i = first; i < end; ++i) {
-        if (i + kAhead < end)
-            __builtin_prefetch(&m_pSlots[m_words[i + kAhead].hash & mask]);
-        CWord& w = m_words[i];
-        if (FindIndex(QStringView(w.text, w.length), w.hash) >= 0) {
-            // The later of two equal lines.
-            w.removed = 1;
-            continue;
-        }
-        InsertSlot(static_cast<std::uint32_t>(i));
-        ++m_nLiveWords;
-        m_bUnsorted = true;
     }
 }
 

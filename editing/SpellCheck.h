@@ -129,7 +129,8 @@ private:
     static std::uint32_t Hash(QStringView word);
     void InitClasses();
     void LoadDictionary(const QString& archivePath);
-    void LoadText(QByteArrayView bytes);
+    // False, with nothing loaded, for a text that is not a word list.
+    bool LoadText(QByteArrayView bytes);
     bool AddWordAt(const char16_t* text, std::uint32_t length);
     // Adds a word known to be valid, its characters classed, unless it is
     // there already.
@@ -144,9 +145,6 @@ private:
     bool TableHasRoom(std::size_t moreWords) const;
     // A table for that many more words, the live words in it.
     void GrowTable(std::size_t moreWords);
-    // The words from first on join the table (a repeated one is marked
-    // removed): the slots they go to are read ahead, being far apart.
-    void InsertNewWords(std::size_t first);
     // Brings the prefix-search order up to date: the words added since the
     // last sort are sorted alone and merged in, removed ones dropped.
     void SortWords();
@@ -197,7 +195,7 @@ private:
         void* m_pData = nullptr;
         std::size_t m_nBytes = 0;
     };
-    CPageBlock m_textBlock;                     // the dictionary's text; its words point into it
+    std::vector<CPageBlock> m_textBlocks;       // the dictionary's text; its words point into it
     CPageBlock m_slotBlock;
     std::deque<std::u16string> m_copies;        // words added later
     std::vector<CWord, CBlockAllocator<CWord>> m_words;   // in order of addition

@@ -83,6 +83,44 @@ void WatchFolder(int stopFd, int fd, QByteArray name, std::function<void()> post
 
 } // namespace
 
+CRegularFile ReadRegularFile(const QString& path, qint64 maxSize)
+{
+    CRegularFile file;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        file.error = errno;
+        file.result = file.error == ENOENT ? CRegularFile::READ_MISSING : CRegularFile::READ_OPEN_FAILED;
+        return file;
+    }
+    if (::fstat(fd, &file.info) != 0) {
+        file.result = CRegularFile::READ_FAILED;
+    } else if (!S_ISREG(file.info.st_mode)) {
+        file.result = CRegularFile::READ_NOT_REGULAR;
+    } else if (file.info.st_size > maxSize) {
+        file.result = CRegularFile::READ_TOO_LONG;
+    } else {
+        // A regular file never blocks; the read stops at the size seen.
+        file.bytes.resize(static_cast<qsizetype>(file.info.st_size));
+        qsizetype done = 0;
+        file.result = CRegularFile::READ_OK;
+        while (done < file.bytes.size()) {
+            const ssize_t count = ::read(fd, file.bytes.data() + done, static_cast<std::size_t>(file.bytes.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                file.result = CRegularFile::READ_FAILED;
+                break;
+            }
+            done += count;
+        }
+    }
+    ::close(fd);
+    if (file.result != CRegularFile::READ_OK)
+        file.bytes.clear();
+    return file;
+}
+
 void ReportOnUiThread(const QString& text, unsigned type)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -204,44 +242,28 @@ bool CWordList::Load()
         return false;
     StartWatcher();
 
-    const QByteArray path = QFile::encodeName(m_strPath);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            m_stamp = CFileStamp{};
-            return true;
-        }
-        ReportOnUiThread(CFileException::FromErrno(error, m_strPath).GetErrorMessage(), MB_ICONERROR);
+    CRegularFile file = ReadRegularFile(m_strPath, kMaxFileSize);
+    switch (file.result) {
+    case CRegularFile::READ_OK:
+        break;
+    case CRegularFile::READ_MISSING:
+        m_stamp = CFileStamp{};
+        return true;
+    case CRegularFile::READ_OPEN_FAILED:
+        ReportOnUiThread(CFileException::FromErrno(file.error, m_strPath).GetErrorMessage(), MB_ICONERROR);
         return false;
-    }
-    struct stat info {};
-    QByteArray bytes;
-    bool readOk = ::fstat(fd, &info) == 0;
-    if (readOk && info.st_size > kMaxFileSize) {
-        ::close(fd);
+    case CRegularFile::READ_NOT_REGULAR:
+        ReportOnUiThread(QStringLiteral("%1: User word list file is not a regular file").arg(m_strPath), MB_ICONWARNING);
+        return false;
+    case CRegularFile::READ_TOO_LONG:
         ReportOnUiThread(QStringLiteral("%1: User word list file too long").arg(m_strPath), MB_ICONWARNING);
         return false;
-    }
-    if (readOk) {
-        bytes.resize(static_cast<qsizetype>(info.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t count = ::read(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                readOk = false;
-                break;
-            }
-            done += count;
-        }
-    }
-    ::close(fd);
-    if (!readOk) {
+    case CRegularFile::READ_FAILED:
         ReportOnUiThread(QStringLiteral("%1: User word list file read error").arg(m_strPath), MB_ICONWARNING);
         return false;
     }
+    const QByteArray& bytes = file.bytes;
+    const struct stat& info = file.info;
 
     // A byte-order mark means UTF-8; so does unlabelled text that is valid
     // UTF-8 (what editors write today); anything else is Windows-1252. An

@@ -10,17 +10,32 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <QtCore/QByteArray>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
-struct stat;
+#include <sys/stat.h>
 
 // A message from any thread, shown on the user-interface thread (a dialog
 // shown off it would crash): queued there when called from another thread.
 void ReportOnUiThread(const QString& text, unsigned type);
+
+// A file read whole, refused unless it is a regular file of at most a given
+// size: it is opened without blocking (a FIFO or a device opened for reading
+// would hold the thread for ever), checked with fstat, then read.
+struct CRegularFile
+{
+    enum EResult { READ_OK, READ_MISSING, READ_OPEN_FAILED, READ_NOT_REGULAR, READ_TOO_LONG, READ_FAILED };
+    EResult result = READ_FAILED;
+    int error = 0;          // errno of a failed open
+    struct stat info {};    // the file's status when it was opened
+    QByteArray bytes;
+};
+CRegularFile ReadRegularFile(const QString& path, qint64 maxSize);
 
 class CWordList
 {

@@ -35,9 +35,9 @@ packages=(
   desktop-file-utils shared-mime-info libglib2.0-bin
   # ---- Hand-record titles: TIFF logos are read through Qt's image plugins ----
   qt6-image-formats-plugins
-  # ---- Spelling: the word list and the Unicode character names the data
-  # archives are built from ----
-  wamerican unicode-data
+  # ---- Spelling: the word lists (American and British) and the Unicode
+  # character names the data archives are built from ----
+  wamerican wbritish unicode-data
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

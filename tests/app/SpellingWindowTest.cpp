@@ -20,6 +20,7 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
@@ -27,6 +28,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -149,7 +151,7 @@ TEST_F(SpellingWindow, TheLoaderBuildsTheCheckerAndThePageIsMarked)
     CSpellCheck* checker = WaitForChecker();
     ASSERT_NE(checker, nullptr);
     EXPECT_TRUE(checker->GetErrorMessage().isEmpty()) << checker->GetErrorMessage().toStdString();
-    EXPECT_EQ(checker->GetWordCount(), 104334);
+    EXPECT_EQ(checker->GetWordCount(), 106266);
     EXPECT_TRUE(sink.MessageTexts().isEmpty()) << sink.MessageTexts().join(u'\n').toStdString();
     EXPECT_TRUE(app.m_spellHooks.exists && app.m_spellHooks.exists());
 
@@ -246,6 +248,41 @@ TEST_F(SpellingWindow, TheLoadErrorIsShownOnceAfterTheLoader)
     EXPECT_EQ(messages.front(), QStringLiteral("Word list not found or could not be unzipped: ") + app.m_strSpellArchive);
 }
 
+// The shipped dictionary serves a bridge writer: a commentary of ordinary
+// bridge prose, in American and in British spelling, shows no mark but under
+// its two real misspellings.
+TEST_F(SpellingWindow, BridgeProseInEitherSpellingIsNotMarked)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("% PBN 2.1\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n[Dealer \"N\"]\r\n[Vulnerable \"All\"]\r\n"
+              "[Deal \"N:AKQ.JT9.876.5432 JT9.876.5432.AKQ 876.5432.AKQ.JT9 5432.AKQ.JT9.876\"]\r\n"
+              "{Thsi deal shows the declarer's craft. West led a singleton club against four spades; declarer won in "
+              "dummy and drew trumps, but the defence had the last word. East's doubleton heart and a void in diamonds "
+              "let him ruff the second round: one undertrick instead of an overtrick. In 3NT, a finesse of the queen, a "
+              "squeeze or an endplay would have made the contract. North's cuebid and the splinter were a transfer of "
+              "the initiative; the defenders' honours were well placed, the defender signalled his tripleton and "
+              "favoured the sluff, and dummy's notrump shape was vulnerable. A defender who signaled his doubletons "
+              "made the defense easy for the declarers. The colour of the overtricks and the color of the ruffs "
+              "mattered less than one finese too many.}\r\n");
+    out.close();
+    ASSERT_TRUE(app.InitInstance());
+    CSpellCheck* checker = WaitForChecker();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_TRUE(checker->GetErrorMessage().isEmpty()) << checker->GetErrorMessage().toStdString();
+    WaitForQueue();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    QStringList marked;
+    const QMap<QString, bool> marks = Marks(*layout);
+    for (auto it = marks.begin(); it != marks.end(); ++it) {
+        if (it.value())
+            marked.append(it.key());
+    }
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("Thsi"), QStringLiteral("finese")}));
+    EXPECT_GT(marks.size(), 80);
+}
+
 // An undo or redo of Correct Spelling gives its words to the user's list.
 TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
 {
@@ -260,6 +297,101 @@ TEST_F(SpellingWindow, UndoStepsWordsReachTheUserList)
     CAppServices::Current().ApplyUserWords({QStringLiteral("Thsi")}, false);
     EXPECT_FALSE(checker->CheckWord(u"Thsi"));
     EXPECT_TRUE(checker->GetWordList()->m_words.isEmpty());
+}
+
+// The user's list taken away while the program runs: the page is checked
+// again, and the list's words are marked as F7 would find them.
+TEST_F(SpellingWindow, DeletingTheUserListMarksItsWordsAgain)
+{
+    const QString listPath = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(QStringLiteral("QVWordList.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(listPath).path()));
+    {
+        QFile list(listPath);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("Thsi\r\nexampel\r\n");
+    }
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    CSpellCheck* checker = WaitForChecker();
+    ASSERT_NE(checker, nullptr);
+    WaitForQueue();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("exampel"), true));
+
+    ASSERT_TRUE(QFile::remove(listPath));
+    QDeadlineTimer deadline(5000);
+    while (!Marks(*layout).value(QStringLiteral("Thsi")) && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_FALSE(checker->CheckWord(u"Thsi"));
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("exampel")));
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("hand"), true));
+}
+
+// A Correct Spelling run that added a word, undone: the word leaves the
+// user's list and is marked again at once, and the redo clears the mark.
+TEST_F(SpellingWindow, UndoingAnAddedWordMarksItAgainAtOnce)
+{
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainWindow()));
+    ASSERT_NE(WaitForChecker(), nullptr);
+    WaitForQueue();
+    CTextLayout* layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+
+    QAction* correct = CCommandTable::Current()->Action(CEditingView::ID_CORRECT_SPELLING);
+    ASSERT_NE(correct, nullptr);
+    CCommandTable::Current()->UpdateAction(CEditingView::ID_CORRECT_SPELLING);
+    ASSERT_TRUE(correct->isEnabled());
+    {
+        ScopedDialogHook hook([&](QDialog& dialog) {
+            auto* spelling = dynamic_cast<CSpellingDialog*>(&dialog);
+            EXPECT_NE(spelling, nullptr);
+            if (!spelling)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(spelling->GetCurrentWord(), QStringLiteral("Thsi"));
+            auto* add = spelling->findChild<QPushButton*>(QString::number(CSpellingDialog::IDC_ADD));
+            auto* close = spelling->findChild<QPushButton*>(QStringLiteral("2"));
+            EXPECT_TRUE(add && close);
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            if (add && close) {
+                QTest::mouseClick(add, Qt::LeftButton);
+                QTest::mouseClick(close, Qt::LeftButton);
+            }
+            return spelling->result();
+        });
+        correct->trigger();
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("exampel")));
+
+    // The main window active again, as when the dialog has gone.
+    app.GetMainWindow()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app.GetMainWindow()));
+    CViewWidget* widget = app.GetViewWidget();
+    widget->setFocus();
+    // The step puts the board back: its texts are laid out anew.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(app.GetSpellCheck()->CheckWord(u"Thsi"));
+    layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
+    QTest::keyClick(widget, Qt::Key_Y, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(app.GetSpellCheck()->CheckWord(u"Thsi"));
+    layout = CommentaryLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
 }
 
 // ---- Spelling and characters ----

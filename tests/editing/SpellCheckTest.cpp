@@ -27,7 +27,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <atomic>
+#include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,6 +216,66 @@ TEST(SpellCheck, DictionaryLines)
     EXPECT_EQ(missing.GetWordCount(), 0);
     EXPECT_FALSE(missing.CheckWord(u"hello"));
     EXPECT_TRUE(missing.CheckWord(u"42"));
+}
+
+// ---- Loading: a hostile archive ----
+
+namespace {
+
+// The resident memory of the process, in bytes.
+std::int64_t ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace
+
+// A small archive inflating to the largest entry taken (64 MiB): the memory
+// the dictionary keeps follows the words it keeps, not the bytes inflated,
+// and a text of empty lines is refused as not being a word list. (The
+// inflated bytes themselves may stay resident a while after they are freed.)
+TEST(SpellCheck, AnArchiveOfFewWordsKeepsLittleMemory)
+{
+    CRecordingReporter reporter;
+    RemoveUserList();
+    struct Case {
+        const char* line;
+        bool refused;
+        int words;
+    };
+    const Case cases[] = {
+        {"\n", true, 0},
+        {"\r\n\r\n\n", true, 0},
+        {"ab\n", false, 1},
+        {"ab\nba\n\n", false, 2},
+    };
+    constexpr qsizetype kEntry = 64 * 1024 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QByteArray(c.line).toPercentEncoding().toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Wordlist.zip"));
+        {
+            const QByteArray line(c.line);
+            QByteArray text(kEntry, '\n');
+            for (qsizetype at = 0; at + line.size() <= kEntry; at += line.size())
+                std::memcpy(text.data() + at, line.constData(), static_cast<std::size_t>(line.size()));
+            const QByteArray archive = MakeZipArchive(QStringLiteral("Wordlist.txt"), text);
+            ASSERT_LT(archive.size(), 1024 * 1024);
+            ASSERT_TRUE(WriteBytes(path, archive));
+        }
+        const std::int64_t before = ResidentBytes();
+        CSpellCheck checker(path, true);
+        const std::int64_t grown = ResidentBytes() - before;
+        EXPECT_LT(grown, 160ll * 1024 * 1024);
+        EXPECT_EQ(checker.GetWordCount(), c.words);
+        EXPECT_EQ(checker.GetErrorMessage(),
+                  c.refused ? QStringLiteral("Word list is not a list of words, one a line: ") + path : QString());
+        EXPECT_EQ(checker.CheckWord(u"ab"), !c.refused);
+    }
 }
 
 // ---- Loading: the build's word order, repeated lines, growth ----
@@ -458,6 +525,91 @@ TEST_F(WordListTest, ReadsWhatEditorsWrite)
     EXPECT_TRUE(list.Load());
     EXPECT_TRUE(list.m_words.isEmpty());
     EXPECT_EQ(reporter.messages.size(), 1u);
+}
+
+namespace {
+
+// Runs the call and tells whether it returned by itself: a call still
+// blocked on the FIFO after a few seconds is let go by a writer opening it.
+bool ReturnsWithoutAWriter(const QString& fifo, const std::function<void()>& call)
+{
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    std::thread rescue([&] {
+        QDeadlineTimer deadline(4000);
+        while (!returned && !deadline.hasExpired())
+            QThread::msleep(10);
+        while (!returned) {
+            rescued = true;
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            QThread::msleep(10);
+        }
+    });
+    call();
+    returned = true;
+    rescue.join();
+    return !rescued;
+}
+
+} // namespace
+
+// Only a regular file is read as the list, or as the dictionary's archive: a
+// FIFO in its place would block the loader (and the exit waiting for it) or
+// the user-interface thread for ever, a device would be read without end.
+// Each is refused with a message, at once.
+TEST_F(WordListTest, OnlyARegularFileIsRead)
+{
+    const QByteArray path = QFile::encodeName(list.GetPath());
+    const QString notRegular = list.GetPath() + QStringLiteral(": User word list file is not a regular file");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        QString message;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { return ::mkfifo(path.constData(), 0600) == 0; }, notRegular},
+        {"device", [&] { return ::symlink("/dev/zero", path.constData()) == 0; }, notRegular},
+        {"folder", [&] { return QDir().mkdir(list.GetPath()); }, notRegular},
+        {"too long", [&] {
+             QFile file(list.GetPath());
+             return file.open(QIODevice::WriteOnly) && file.resize(CWordList::kMaxFileSize + 1);
+         }, list.GetPath() + QStringLiteral(": User word list file too long")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reporter.messages.clear();
+        QFile::remove(list.GetPath());
+        QDir().rmdir(list.GetPath());
+        ASSERT_TRUE(c.make());
+        bool loaded = true;
+        EXPECT_TRUE(ReturnsWithoutAWriter(list.GetPath(), [&] { loaded = list.Load(); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(list.m_words.isEmpty());
+        ASSERT_EQ(reporter.messages.size(), 1u);
+        EXPECT_EQ(reporter.messages[0].text, c.message);
+    }
+    QFile::remove(list.GetPath());
+    QDir().rmdir(list.GetPath());
+
+    // The dictionary's archive and the user's list as FIFOs: the checker is
+    // built at once, from neither.
+    reporter.messages.clear();
+    const QString archive = dir.filePath(QStringLiteral("Wordlist.zip"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+    RemoveUserList();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(UserListPath()).constData(), 0600), 0);
+    std::unique_ptr<CSpellCheck> checker;
+    EXPECT_TRUE(ReturnsWithoutAWriter(UserListPath(), [&] {
+        EXPECT_TRUE(ReturnsWithoutAWriter(archive, [&] { checker = std::make_unique<CSpellCheck>(archive, true); }));
+    }));
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->GetErrorMessage(), QStringLiteral("Word list is not a regular file: ") + archive);
+    ASSERT_FALSE(reporter.messages.empty());
+    EXPECT_EQ(reporter.messages.back().text, UserListPath() + QStringLiteral(": User word list file is not a regular file"));
+    checker.reset();
+    RemoveUserList();
 }
 
 TEST_F(WordListTest, SaveAndChangeStamp)
