@@ -197,6 +197,8 @@ int CQuorvelApp::ExitInstance()
     run(EXIT_PLAY_ANALYSIS);
     run(EXIT_FONT_CACHE);
     run(EXIT_TRANSLATIONS);
+    // A copy on its way to the disk lands before the file is removed or kept.
+    m_recovery.WaitForWrites();
     if (!(m_dwAppFlags & AF_KEEP_RECOVERY)) {
         if (!m_strRecoveryFile.isEmpty())
             QFile::remove(m_strRecoveryFile);
