@@ -4,6 +4,8 @@
 
 #include "editing/EditingView.h"
 
+#include "editing/CharMapDialog.h"
+
 #include "document/FrameHost.h"
 #include "document/QuorvelDoc.h"
 
@@ -23,6 +25,19 @@ namespace {
 
 // What a key does in full screen.
 enum class EFullScreenKey { None, Digit, Enter, Next, Previous, Leave };
+
+// The X11 keysym of Break, which the Pause key sends with Ctrl held. Qt has
+// no key of its own for it (the event's key is 0); the native key tells it.
+constexpr quint32 kX11BreakKeysym = 0xFF6B;
+
+// The event's key, with Break as Qt::Key_Cancel (the key Ctrl+Break is on
+// other systems).
+int FullScreenKeyOf(const QKeyEvent& event)
+{
+    if ((event.key() == 0 || event.key() == Qt::Key_unknown) && event.nativeVirtualKey() == kX11BreakKeysym)
+        return Qt::Key_Cancel;
+    return event.key();
+}
 
 EFullScreenKey ClassifyFullScreenKey(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -76,12 +91,12 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (type == QEvent::ShortcutOverride) {
             // The key is the view's: no shortcut of the frame runs for it.
-            if (ClassifyFullScreenKey(key->key(), key->modifiers()) == EFullScreenKey::None)
+            if (ClassifyFullScreenKey(FullScreenKeyOf(*key), key->modifiers()) == EFullScreenKey::None)
                 return false;
             key->accept();
             return true;
         }
-        return m_view.OnFullScreenKey(key->key(), key->modifiers());
+        return m_view.OnFullScreenKey(FullScreenKeyOf(*key), key->modifiers());
     }
 
 private:
@@ -114,9 +129,15 @@ void CEditingView::OnViewFullScreen()
     // The windows that would cover the board go away first.
     CFrameHost::Current().CloseBoardValidationReport();
     doc.m_dwDocFlags &= ~std::uint32_t(DF_VALIDATING_ALL);
+    CFullScreenSaved& saved = m_fullScreen;
+    // The Insert Character window would stand over the board: it comes back
+    // when full screen ends.
+    CCharMapDialog* charMap = GetCharMapDialog();
+    saved.charMap = charMap && charMap->isVisible();
+    if (saved.charMap)
+        charMap->hide();
     doc.HideToolWindows();
 
-    CFullScreenSaved& saved = m_fullScreen;
     saved.scroll = m_sizeScroll;
     saved.states = frame->windowState();
     saved.geometry = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
@@ -195,6 +216,11 @@ void CEditingView::LeaveFullScreen()
         }
     }
     saved.bars.clear();
+    if (saved.charMap) {
+        saved.charMap = false;
+        if (CCharMapDialog* charMap = GetCharMapDialog())
+            charMap->show();
+    }
     GetDocument().InvalidateAllLayouts();
     m_sizeScroll = saved.scroll;
     if (saved.scroll.cx >= 0 && saved.scroll.cy >= 0)
