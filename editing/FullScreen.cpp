@@ -10,6 +10,7 @@
 #include "document/QuorvelDoc.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -78,8 +79,19 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize && watched == m_frame.centralWidget()) {
-            m_view.FitZoomToScreen(false);
-            m_view.OnUpdate(nullptr, 0, 0);
+            // The window takes its full-screen size in a few steps (bars
+            // hidden, the geometry, the window manager's answer): the board
+            // is fitted once, to the size it ends at.
+            if (!m_bRefitQueued) {
+                m_bRefitQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_bRefitQueued = false;
+                    if (m_view.IsFullScreen()) {
+                        m_view.FitZoomToScreen(false);
+                        m_view.OnUpdate(nullptr, 0, 0);
+                    }
+                });
+            }
             return false;
         }
         if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
@@ -102,6 +114,7 @@ protected:
 private:
     CEditingView& m_view;
     QMainWindow& m_frame;
+    bool m_bRefitQueued = false;
 };
 
 } // namespace
