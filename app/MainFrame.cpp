@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "app/IdleInput.h"
+
 #include "widgets/DialogRunner.h"
 #include "widgets/LockKeys.h"
 #include "app/dialogs/SourceDialog.h"
@@ -438,24 +440,8 @@ QString CMainFrame::LockKeyText(int pane)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-    case QEvent::Drop:
-    case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-    case QEvent::Clipboard:
-    case QEvent::MetaCall:
+    if (IsIdleInputEvent(event->type()))
         m_bIdleUpdateDue = true;
-        break;
-    default:
-        break;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
