@@ -152,6 +152,8 @@ void PrintFigures(const char* what, const CIdleFigures& figures, const CIdleFigu
 
 int main(int argc, char** argv)
 {
+    // Each line as it is printed, also when the run ends abnormally.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     const CBenchDesktop desktop("idle_bench");

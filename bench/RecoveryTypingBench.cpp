@@ -28,6 +28,8 @@
 
 int main(int argc, char** argv)
 {
+    // Each line as it is printed, also when the run ends abnormally.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     const CBenchDesktop desktop("recovery_typing_bench");

@@ -149,6 +149,8 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    // Each line as it is printed, also when the run ends abnormally.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0) {
         g_bWatchBare = true;
         return RunBare(1, argv);
