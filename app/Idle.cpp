@@ -1,6 +1,7 @@
 // Idle work, event pumping during long operations, and exit.
 
 #include "app/QuorvelApp.h"
+#include "app/IdleInput.h"
 
 #include "app/GibWindow.h"
 #include "app/dialogs/DDAAnalysisDialog.h"
@@ -62,6 +63,28 @@ void RepostQuit()
 }
 
 } // namespace
+
+bool IsIdleInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::Drop:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Clipboard:
+    case QEvent::MetaCall:
+    case QEvent::Show:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void CQuorvelApp::AddIdleCallback(void (*callback)(void*), void* userData)
 {
@@ -197,6 +220,8 @@ int CQuorvelApp::ExitInstance()
     run(EXIT_PLAY_ANALYSIS);
     run(EXIT_FONT_CACHE);
     run(EXIT_TRANSLATIONS);
+    // A copy on its way to the disk lands before the file is removed or kept.
+    m_recovery.WaitForWrites();
     if (!(m_dwAppFlags & AF_KEEP_RECOVERY)) {
         if (!m_strRecoveryFile.isEmpty())
             QFile::remove(m_strRecoveryFile);

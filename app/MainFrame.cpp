@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "app/IdleInput.h"
+
 #include "widgets/DialogRunner.h"
 #include "widgets/LockKeys.h"
 #include "app/dialogs/SourceDialog.h"
@@ -172,9 +174,18 @@ CMainFrame::CMainFrame(std::function<CQuorvelDoc*()> document)
     RebuildFrameAccelerators(table);
     RestorePlacement();
 
-    // Toolbar and indicators follow the program's state whenever it falls idle.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        m_idleConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::OnIdleUpdate);
+    // Toolbar and indicators follow the program's state when it falls idle
+    // after input. Each update asks the program's state, not the X server:
+    // were it to run each time the loop waits, anything that wakes the loop
+    // (a timer, a reply) would run it again and the window would never idle.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        m_idleConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_bIdleUpdateDue)
+                OnIdleUpdate();
+        });
+    }
 
     // End of the desktop session: a last recovery copy that outlives the process.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -187,6 +198,8 @@ CMainFrame::CMainFrame(std::function<CQuorvelDoc*()> document)
 CMainFrame::~CMainFrame()
 {
     disconnect(m_idleConnection);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }
@@ -425,8 +438,17 @@ QString CMainFrame::LockKeyText(int pane)
     return on.value_or(false) ? QString::fromLatin1(kTexts[pane - PANE_CAP]) : QString();
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsIdleInputEvent(event->type()))
+        m_bIdleUpdateDue = true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void CMainFrame::OnIdleUpdate()
 {
+    ++m_nIdleUpdates;
+    m_bIdleUpdateDue = false;
     m_commands.UpdateActions(m_pToolBar->actions());
     CQuorvelDoc* doc = m_document();
     // The board selector is worth a look only with boards to choose from.
@@ -443,8 +465,9 @@ void CMainFrame::OnIdleUpdate()
     for (int command : {int(CQuorvelDoc::ID_EDIT_UNDO), int(CQuorvelDoc::ID_EDIT_REDO)}) {
         QAction* action = m_commands.Action(command);
         const QString label = doc ? doc->GetUndoRedoLabel(command) : QString();
-        action->setToolTip(label.isNull() ? action->iconText()
-                                          : QStringLiteral("%1 %2").arg(action->iconText(), label));
+        const QString tip = label.isNull() ? action->iconText() : QStringLiteral("%1 %2").arg(action->iconText(), label);
+        if (action->toolTip() != tip)
+            action->setToolTip(tip);
     }
     const QString mod = doc && doc->IsModified() ? QStringLiteral("MOD") : QString();
     if (m_panes[PANE_MOD]->text() != mod)

@@ -138,8 +138,15 @@ public:
     bool IsContextHelpMode() const;
 
     // Brings the toolbar's buttons and the indicator panes up to date; runs
-    // when the event loop falls idle.
+    // when the event loop falls idle after input (a key, a click, a window
+    // activated, a worker's result, the clipboard changed), once: a window
+    // left alone does no work at all.
     void OnIdleUpdate();
+    // A change that came without input asks for the next idle update.
+    void RequestIdleUpdate() { m_bIdleUpdateDue = true; }
+    // How many times the idle update has run (a window left alone stops
+    // counting).
+    int IdleUpdateCount() const { return m_nIdleUpdates; }
     // The lock keys as the indicator panes show them: blank without X11.
     static QString LockKeyText(int pane);
 
@@ -161,6 +168,8 @@ public:
     bool m_bContextMenu = false;
 
 protected:
+    // Notes the input that makes the next idle update due.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -183,6 +192,8 @@ private:
     std::vector<QLabel*> m_panes;
     QMetaObject::Connection m_idleConnection;
     int m_nHeld = 0;
+    int m_nIdleUpdates = 0;
+    bool m_bIdleUpdateDue = true;
     std::function<void()> m_stopHold;
     bool m_bCloseAfterHold = false;
 };

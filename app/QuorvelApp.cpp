@@ -1,4 +1,5 @@
 #include "app/QuorvelApp.h"
+#include "app/IdleInput.h"
 
 #include "editing/SpellCheck.h"
 
@@ -659,22 +660,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::WindowActivate:
-        case QEvent::MetaCall:
-        case QEvent::Show:
+        if (IsIdleInputEvent(event->type())) {
             m_bActive = true;
             m_nCount = 0;
-            break;
-        default:
-            break;
         }
         return QObject::eventFilter(watched, event);
     }

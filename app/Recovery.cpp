@@ -14,7 +14,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 
 void CQuorvelApp::InitRecoveryFile()
 {
@@ -75,6 +74,20 @@ void CQuorvelApp::ScheduleRecoverySave()
     m_dwAppFlags |= AF_RECOVERY_ARMED;
 }
 
+namespace {
+
+// The timer stops: the copy holds the document as it is.
+void DisarmRecoverySave(CQuorvelApp& app)
+{
+    if (!(app.m_dwAppFlags & AF_RECOVERY_ARMED))
+        return;
+    app.m_dwAppFlags &= ~std::uint32_t(AF_RECOVERY_ARMED);
+    if (CQuorvelView* view = app.GetView())
+        view->GetWindow().KillTimer(CQuorvelView::IDT_RECOVERY_SAVE);
+}
+
+} // namespace
+
 bool CQuorvelApp::SaveRecoveryFile(bool force)
 {
     // Suspended saves wait for the armed timer to fire again.
@@ -84,45 +97,70 @@ bool CQuorvelApp::SaveRecoveryFile(bool force)
     m_pDocument->GetRecoveryState(state);
     if (force)
         m_pDocument->RefreshSourceView(false);
-    bool current = !force && state == m_lastRecoveryState;
-    if (!current) {
-        const CScopedWaitCursor wait(CFrameHost::Current(), m_pDocument->GetGameCount() > 100);
-        // The copy replaces the old one only once it is complete.
-        QSaveFile file(m_strRecoveryFile);
-        if (file.open(QIODevice::WriteOnly)) {
-            try {
-                if (!state.m_nPristine) {
-                    CTextStore store;
-                    store.OpenMemory();
-                    store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
-                    const QString text = state.Format();
-                    m_pDocument->WriteDocumentSafe(store, &text);
-                    store.Close();
-                    store.CopyToFile(file);
-                }
-                current = file.commit();
-            } catch (const std::exception&) {
-                file.cancelWriting();
-            }
-        }
-        if (current)
-            m_lastRecoveryState = state;
+    // A copy of this state is on the disk or on its way there.
+    if (!force && state == m_lastRecoveryState) {
+        DisarmRecoverySave(*this);
+        return true;
     }
-    if (!current) {
-        // Tried again after the interval, also after a forced save.
+    // The document's text is taken here, in memory; the disk is the writing
+    // thread's, so that typing never waits for it.
+    QByteArray bytes;
+    if (!state.m_nPristine) {
+        try {
+            CTextStore store;
+            store.OpenMemory();
+            store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+            const QString text = state.Format();
+            m_pDocument->WriteDocumentSafe(store, &text);
+            store.Close();
+            bytes = store.GetBuffer();
+        } catch (const std::exception&) {
+            // Tried again after the interval, also after a forced save.
+            m_lastRecoveryState = CRecoveryState{};
+            ScheduleRecoverySave();
+            return false;
+        }
+    }
+    m_lastRecoveryState = state;
+    if (!force) {
+        // The timer stays armed until the copy is there: a failed write is
+        // tried again at its next tick, and a change made meanwhile is
+        // saved at its own.
+        m_recovery.WriteCopy(m_strRecoveryFile, std::move(bytes), [this, state](bool written) {
+            if (!written) {
+                m_lastRecoveryState = CRecoveryState{};
+                ScheduleRecoverySave();
+                return;
+            }
+            CRecoveryState now;
+            if (m_pDocument)
+                m_pDocument->GetRecoveryState(now);
+            if (now == state)
+                DisarmRecoverySave(*this);
+        });
+        return true;
+    }
+    // A forced save waits for its copy: its caller goes on only with the
+    // copy there.
+    bool written = false;
+    m_recovery.WriteCopy(m_strRecoveryFile, std::move(bytes), [&written](bool ok) { written = ok; });
+    {
+        const CScopedWaitCursor wait(CFrameHost::Current(), m_pDocument->GetGameCount() > 100);
+        m_recovery.WaitForWrites();
+    }
+    if (!written) {
+        m_lastRecoveryState = CRecoveryState{};
         ScheduleRecoverySave();
         return false;
     }
-    if (m_dwAppFlags & AF_RECOVERY_ARMED) {
-        m_dwAppFlags &= ~std::uint32_t(AF_RECOVERY_ARMED);
-        if (m_pView)
-            m_pView->GetWindow().KillTimer(CQuorvelView::IDT_RECOVERY_SAVE);
-    }
+    DisarmRecoverySave(*this);
     return true;
 }
 
 void CQuorvelApp::EndSession()
 {
+    // The last copy is on the disk before the session ends.
     SaveRecoveryFile(false);
+    m_recovery.WaitForWrites();
     m_dwAppFlags |= AF_KEEP_RECOVERY;
 }

@@ -3,7 +3,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -214,4 +222,148 @@ bool CRecoveryFiles::DeleteOrphan(const QString& path)
     const bool removed = QFile::remove(path);
     lock.ReleaseAndRemove();
     return removed;
+}
+
+// ---- Writing the copies ----
+
+namespace {
+
+std::function<void()>& WriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+class CRecoveryWriter
+{
+public:
+    CRecoveryWriter() : m_context(std::make_unique<QObject>()) {}
+    ~CRecoveryWriter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bStop = true;
+            m_pending.reset();
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Submit(const QString& path, QByteArray bytes, std::function<void(bool)> done)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            // A write not started yet is stale now: the newer one takes its place.
+            m_pending = std::make_unique<CJob>(CJob{path, std::move(bytes), std::move(done)});
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    void Wait()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_idle.wait(lock, [this] { return !m_pending && !m_bWriting; });
+        }
+        Deliver();
+    }
+
+private:
+    struct CJob
+    {
+        QString path;
+        QByteArray bytes;
+        std::function<void(bool)> done;
+    };
+    struct CResult
+    {
+        std::function<void(bool)> done;
+        bool written = false;
+    };
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_bStop || m_pending; });
+            if (m_bStop)
+                return;
+            std::unique_ptr<CJob> job = std::move(m_pending);
+            m_bWriting = true;
+            lock.unlock();
+            if (const std::function<void()>& hook = WriteHook())
+                hook();
+            const bool written = Write(job->path, job->bytes);
+            lock.lock();
+            m_results.push_back(CResult{std::move(job->done), written});
+            m_bWriting = false;
+            m_idle.notify_all();
+            // The done calls run on the owner's thread.
+            QMetaObject::invokeMethod(m_context.get(), [this] { Deliver(); }, Qt::QueuedConnection);
+        }
+    }
+
+    // QSaveFile writes beside the file, syncs what it wrote to the disk and
+    // renames it over the file only when all of it is there.
+    static bool Write(const QString& path, const QByteArray& bytes)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (file.write(bytes) != bytes.size()) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
+    }
+
+    void Deliver()
+    {
+        std::vector<CResult> results;
+        {
+            const std::lock_guard lock(m_mutex);
+            results.swap(m_results);
+        }
+        for (CResult& result : results) {
+            if (result.done)
+                result.done(result.written);
+        }
+    }
+
+    std::unique_ptr<QObject> m_context;     // the queued done calls end with it
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::unique_ptr<CJob> m_pending;
+    std::vector<CResult> m_results;
+    bool m_bWriting = false;
+    bool m_bStop = false;
+    std::thread m_thread;
+};
+
+CRecoveryFiles::CRecoveryFiles() = default;
+
+CRecoveryFiles::~CRecoveryFiles() = default;
+
+void CRecoveryFiles::WriteCopy(const QString& path, QByteArray bytes, std::function<void(bool)> done)
+{
+    if (!m_pWriter)
+        m_pWriter = std::make_unique<CRecoveryWriter>();
+    m_pWriter->Submit(path, std::move(bytes), std::move(done));
+}
+
+void CRecoveryFiles::WaitForWrites()
+{
+    if (m_pWriter)
+        m_pWriter->Wait();
+}
+
+void CRecoveryFiles::SetWriteHook(std::function<void()> hook)
+{
+    WriteHook() = std::move(hook);
 }

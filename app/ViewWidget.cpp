@@ -552,8 +552,11 @@ void CViewWidget::InvalidateCaret()
 
 void CViewWidget::CreateSolidCaret(int width, int height)
 {
+    const QSize size(std::max(width, 1), std::max(height, 1));
+    if (size == m_caretSize)
+        return;
     InvalidateCaret();
-    m_caretSize = QSize(std::max(width, 1), std::max(height, 1));
+    m_caretSize = size;
     InvalidateCaret();
 }
 
@@ -572,8 +575,13 @@ void CViewWidget::ShowCaret(bool show)
 
 void CViewWidget::SetCaretPos(CPoint position)
 {
+    // The view places the caret at each paint: where it stays, nothing is
+    // painted again (a paint that asked for the next would never end).
+    const QPoint point(position.x, position.y);
+    if (point == m_caretPos)
+        return;
     InvalidateCaret();
-    m_caretPos = QPoint(position.x, position.y);
+    m_caretPos = point;
     // A moved caret shows at once and blinks from there.
     m_bCaretOn = true;
     if (m_pCaretTimer->isActive())

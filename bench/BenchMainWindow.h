@@ -6,6 +6,11 @@
 
 #include "app/QuorvelApp.h"
 #include "app/ViewWidget.h"
+#include "editing/EditingView.h"
+#include "model/TextLayout.h"
+#include "view/BVObject.h"
+
+#include <QtTest/QTest>
 
 #include <cstdio>
 
@@ -28,3 +33,28 @@ inline bool StartMainWindow(CQuorvelApp& app, const QString& path, CPaintWatch& 
     }
     return true;
 }
+
+// Puts the caret into the first commentary on the page with a click, as a
+// user does; false when no click gave a caret.
+inline bool ClickIntoCommentary(CQuorvelApp& app)
+{
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    CViewWidget* widget = app.GetViewWidget();
+    if (!view || !widget)
+        return false;
+    widget->setFocus(Qt::MouseFocusReason);
+    for (int section : {SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY, SECTION_AUCTION_COMMENTARY,
+                        SECTION_FINAL_COMMENTARY}) {
+        const CBVObject& object = view->GetSectionObject(section);
+        if (object.m_rect.IsEmpty())
+            continue;
+        const CPoint scroll = widget->GetScrollPosition();
+        const QPoint point(object.m_rect.left + 2 - scroll.x, object.m_rect.top + 3 - scroll.y);
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::qWait(200);
+        if (widget->IsCaretShown())
+            return true;
+    }
+    return false;
+}
+

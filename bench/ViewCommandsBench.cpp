@@ -2,8 +2,10 @@
 // them: a View > Zoom choice to the page painted at the new zoom, and F11 to
 // the board painted full screen (and F11 again to the page painted back),
 // each against painting the window once in the same run. Target: each
-// <= 300 ms (median).
-// Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+// <= 300 ms (median). F11 is timed to the last paint of the view once the
+// window has settled (no paint for a quarter second), and also set against
+// one page's layout: the page laid out anew and painted.
+// Runs under the X server of DISPLAY when there is one, else offscreen.
 // Usage: viewcommands_bench [boards] (default 1000).
 
 #include "BenchMainWindow.h"
@@ -42,6 +44,32 @@ bool TimeToPaint(CPaintWatch& watch, const std::function<void()>& action, std::v
     return true;
 }
 
+// Milliseconds from an action to the view's last paint before a quiet
+// quarter second: what the user waits for until the window stands still.
+bool TimeToSettledPaint(CPaintWatch& watch, const std::function<void()>& action, std::vector<double>& times)
+{
+    const int before = watch.m_nPaints;
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    if (!WaitForPaint(watch, before))
+        return false;
+    qint64 last = timer.nsecsElapsed();
+    int seen = watch.m_nPaints;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 250) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (watch.m_nPaints != seen) {
+            seen = watch.m_nPaints;
+            last = timer.nsecsElapsed();
+            quiet.restart();
+        }
+    }
+    times.push_back(last / 1e6);
+    return true;
+}
+
 void Report(const char* name, const std::vector<double>& times, double reference)
 {
     const double now = Median(times);
@@ -53,6 +81,8 @@ void Report(const char* name, const std::vector<double>& times, double reference
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     const CBenchDesktop desktop("viewcommands_bench");
     const int boards = BoardCounts(argc, argv, {1000}).front();
     const QString path = desktop.FilePath(QStringLiteral("bench-%1.pbn").arg(boards));
@@ -83,16 +113,23 @@ int main(int argc, char** argv)
     CCommandTable& commands = frame->Commands();
     const int zooms[] = {CEditingView::ID_ZOOM_75, CEditingView::ID_ZOOM_200, CEditingView::ID_ZOOM_50,
                          CEditingView::ID_ZOOM_100};
-    std::vector<double> zoomTimes, enterTimes, leaveTimes, repaints;
+    std::vector<double> zoomTimes, enterTimes, leaveTimes, repaints, pageLayouts;
     for (int run = 0; run < 12; ++run) {
         const char* failed = nullptr;
         if (!TimeToPaint(watch, [&] { viewport->update(); }, repaints))
             failed = "a repaint";
+        else if (!TimeToPaint(watch,
+                              [&] {
+                                  view->m_viewFlags &= ~std::uint32_t(VF_LAYOUT_VALID);
+                                  viewport->update();
+                              },
+                              pageLayouts))
+            failed = "a page's layout";
         else if (!TimeToPaint(watch, [&] { commands.Execute(zooms[run % 4], ECommandSource::Menu); }, zoomTimes))
             failed = "a zoom choice";
-        else if (!TimeToPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, enterTimes))
+        else if (!TimeToSettledPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, enterTimes))
             failed = "F11 into full screen";
-        else if (!TimeToPaint(watch,
+        else if (!TimeToSettledPaint(watch,
                               [&] {
                                   // The offscreen platform does not hand the
                                   // full-screen window the focus back by itself.
@@ -110,11 +147,14 @@ int main(int argc, char** argv)
     viewport->removeEventFilter(&watch);
 
     const double repaint = Median(repaints);
-    std::printf("%d boards, median of %zu runs; reference: one repaint of the window\n", boards, zoomTimes.size());
+    const double pageLayout = Median(pageLayouts);
+    std::printf("%d boards on %s, median of %zu runs; reference: one repaint of the window (%.2f ms), one page laid "
+                "out and painted (%.2f ms)\n",
+                boards, qPrintable(QGuiApplication::platformName()), zoomTimes.size(), repaint, pageLayout);
     std::printf("%-22s %10s %10s %8s %10s %6s\n", "step", "now ms", "ref ms", "ratio", "target ms", "met");
     Report("zoom to painted", zoomTimes, repaint);
-    Report("F11 to painted", enterTimes, repaint);
-    Report("F11 back to painted", leaveTimes, repaint);
+    Report("F11 to settled", enterTimes, pageLayout);
+    Report("F11 back to settled", leaveTimes, pageLayout);
     app.ExitInstance();
     return 0;
 }

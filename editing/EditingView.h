@@ -587,6 +587,7 @@ private:
         int zoom = 100;
         bool fit = false;
         bool menuBar = false;
+        bool charMap = false;           // the Insert Character window was shown
         std::vector<QWidget*> bars;     // the bars that were shown
         CSize scroll;
     };

@@ -4,10 +4,13 @@
 
 #include "editing/EditingView.h"
 
+#include "editing/CharMapDialog.h"
+
 #include "document/FrameHost.h"
 #include "document/QuorvelDoc.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -23,6 +26,19 @@ namespace {
 
 // What a key does in full screen.
 enum class EFullScreenKey { None, Digit, Enter, Next, Previous, Leave };
+
+// The X11 keysym of Break, which the Pause key sends with Ctrl held. Qt has
+// no key of its own for it (the event's key is 0); the native key tells it.
+constexpr quint32 kX11BreakKeysym = 0xFF6B;
+
+// The event's key, with Break as Qt::Key_Cancel (the key Ctrl+Break is on
+// other systems).
+int FullScreenKeyOf(const QKeyEvent& event)
+{
+    if ((event.key() == 0 || event.key() == Qt::Key_unknown) && event.nativeVirtualKey() == kX11BreakKeysym)
+        return Qt::Key_Cancel;
+    return event.key();
+}
 
 EFullScreenKey ClassifyFullScreenKey(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -63,8 +79,19 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize && watched == m_frame.centralWidget()) {
-            m_view.FitZoomToScreen(false);
-            m_view.OnUpdate(nullptr, 0, 0);
+            // The window takes its full-screen size in a few steps (bars
+            // hidden, the geometry, the window manager's answer): the board
+            // is fitted once, to the size it ends at.
+            if (!m_bRefitQueued) {
+                m_bRefitQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_bRefitQueued = false;
+                    if (m_view.IsFullScreen()) {
+                        m_view.FitZoomToScreen(false);
+                        m_view.OnUpdate(nullptr, 0, 0);
+                    }
+                });
+            }
             return false;
         }
         if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
@@ -76,17 +103,18 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (type == QEvent::ShortcutOverride) {
             // The key is the view's: no shortcut of the frame runs for it.
-            if (ClassifyFullScreenKey(key->key(), key->modifiers()) == EFullScreenKey::None)
+            if (ClassifyFullScreenKey(FullScreenKeyOf(*key), key->modifiers()) == EFullScreenKey::None)
                 return false;
             key->accept();
             return true;
         }
-        return m_view.OnFullScreenKey(key->key(), key->modifiers());
+        return m_view.OnFullScreenKey(FullScreenKeyOf(*key), key->modifiers());
     }
 
 private:
     CEditingView& m_view;
     QMainWindow& m_frame;
+    bool m_bRefitQueued = false;
 };
 
 } // namespace
@@ -114,9 +142,15 @@ void CEditingView::OnViewFullScreen()
     // The windows that would cover the board go away first.
     CFrameHost::Current().CloseBoardValidationReport();
     doc.m_dwDocFlags &= ~std::uint32_t(DF_VALIDATING_ALL);
+    CFullScreenSaved& saved = m_fullScreen;
+    // The Insert Character window would stand over the board: it comes back
+    // when full screen ends.
+    CCharMapDialog* charMap = GetCharMapDialog();
+    saved.charMap = charMap && charMap->isVisible();
+    if (saved.charMap)
+        charMap->hide();
     doc.HideToolWindows();
 
-    CFullScreenSaved& saved = m_fullScreen;
     saved.scroll = m_sizeScroll;
     saved.states = frame->windowState();
     saved.geometry = frame->normalGeometry().isValid() ? frame->normalGeometry() : frame->geometry();
@@ -195,6 +229,11 @@ void CEditingView::LeaveFullScreen()
         }
     }
     saved.bars.clear();
+    if (saved.charMap) {
+        saved.charMap = false;
+        if (CCharMapDialog* charMap = GetCharMapDialog())
+            charMap->show();
+    }
     GetDocument().InvalidateAllLayouts();
     m_sizeScroll = saved.scroll;
     if (saved.scroll.cx >= 0 && saved.scroll.cy >= 0)

@@ -10,7 +10,10 @@ namespace Kit {
 
 enum class LockKey { Caps, Num, Scroll };
 
-// Whether the lock key is on; nothing when no X11 display answers.
+// Whether the lock key is on; nothing when no X11 display answers. The
+// server is asked once after each key event and each change of the active
+// window (a lock key typed elsewhere); in between the answer is kept, so
+// that reading the state costs no round trip to the server.
 std::optional<bool> LockKeyState(LockKey key);
 
 // Replaces the state the program reads for the lifetime of the object (a

@@ -16,7 +16,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
@@ -40,6 +42,15 @@ protected:
     void SetUp() override { QFile::remove(CProfile::GetFilePath()); }
     void TearDown() override { QFile::remove(CProfile::GetFilePath()); }
 };
+
+// Runs the event loop as the program's main loop does, letting it wait
+// between events (which QTest::qWait does not).
+void RunLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace
 
@@ -280,6 +291,35 @@ TEST_F(MainFrameTest, ToolbarBoardSelectorAndStatusPanes)
     EXPECT_TRUE(undo->text().startsWith(QStringLiteral("&Undo "))) << undo->text().toStdString();
     EXPECT_TRUE(undo->text().endsWith(QStringLiteral("\tCtrl+Z"))) << undo->text().toStdString();
     EXPECT_EQ(undo->iconText(), QStringLiteral("Undo"));
+}
+
+// The toolbar and the panes follow the program's state once after input,
+// not each time the event loop waits: a timer ticking with nobody at the
+// keyboard leaves the idle update still; a key brings it up to date once.
+TEST_F(MainFrameTest, IdleUpdateRunsAfterInputAndNotWhileTheWindowIsLeftAlone)
+{
+    CQuorvelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CMainFrame frame([&] { return &doc; });
+    Activate(frame);
+    RunLoop(100);
+    // Each tick wakes the loop, as a blinking caret or a clock does.
+    QTimer ticker;
+    ticker.start(5);
+    RunLoop(50);
+    const int before = frame.IdleUpdateCount();
+    RunLoop(400);
+    EXPECT_EQ(frame.IdleUpdateCount(), before);
+
+    doc.SetModifiedFlag();
+    QTest::keyClick(&frame, Qt::Key_Shift);
+    RunLoop(100);
+    EXPECT_GE(frame.IdleUpdateCount(), before + 1);
+    EXPECT_LE(frame.IdleUpdateCount(), before + 4);
+    EXPECT_EQ(frame.PaneText(CMainFrame::PANE_MOD), QStringLiteral("MOD"));
+    const int after = frame.IdleUpdateCount();
+    RunLoop(300);
+    EXPECT_EQ(frame.IdleUpdateCount(), after);
 }
 
 TEST_F(MainFrameTest, SelectorChoiceMakesTheBoardCurrent)

@@ -21,7 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -227,7 +232,12 @@ protected:
         ASSERT_EQ(doc->ReadPbn(QStringLiteral("[Board \"1\"]\r\n\r\n[Board \"2\"]\r\n\r\n[Board \"3\"]\r\n"), nullptr, 0), 3);
         doc->SetCurrentBoard(0, SCB_SELECT);
     }
-    void Fire() { app.GetView()->OnTimer(CQuorvelView::IDT_RECOVERY_SAVE); }
+    // The timer's tick, and the copy it hands over on the disk.
+    void Fire()
+    {
+        app.GetView()->OnTimer(CQuorvelView::IDT_RECOVERY_SAVE);
+        app.m_recovery.WaitForWrites();
+    }
     bool Armed() const { return (app.m_dwAppFlags & AF_RECOVERY_ARMED) != 0; }
 
     QTemporaryDir dir;
@@ -276,7 +286,100 @@ TEST_F(RecoverySaves, OneSavePerBurstOfChanges)
     // Saving the document makes a new copy without the modified mark.
     ASSERT_TRUE(doc->SaveFile(dir.filePath(QStringLiteral("saved.pbn"))));
     app.SaveRecoveryFile(false);
+    app.m_recovery.WaitForWrites();
     EXPECT_TRUE(ReadFile(copy).contains("%RecoveryState 3,0,2,"));
+}
+
+namespace {
+
+// Holds the writing thread before each write until opened; notes the
+// threads that wrote. Opens and goes away with the test however it ends.
+class CWriteGate
+{
+public:
+    CWriteGate()
+    {
+        CRecoveryFiles::SetWriteHook([this] {
+            std::unique_lock lock(m_mutex);
+            m_threads.push_back(std::this_thread::get_id());
+            m_wake.wait(lock, [this] { return m_bOpen; });
+        });
+    }
+    ~CWriteGate()
+    {
+        Open();
+        CRecoveryFiles::SetWriteHook({});
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bOpen = true;
+        }
+        m_wake.notify_all();
+    }
+    // The writes begun, once there are at least n (or two seconds passed).
+    std::vector<std::thread::id> Writes(std::size_t n)
+    {
+        for (int i = 0; i < 200; ++i) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_threads.size() >= n)
+                    return m_threads;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_bOpen = false;
+    std::vector<std::thread::id> m_threads;
+};
+
+} // namespace
+
+// The timer's save takes the document's text and leaves the disk to a thread
+// of its own: the tick returns while the write is held, the old copy stays
+// whole until the new one replaces it, and of two saves waiting behind a
+// write only the newer is written.
+TEST_F(RecoverySaves, TheCopyIsWrittenOffTheUserInterfaceThreadNewestFirst)
+{
+    Start();
+    AddBoards();
+    Fire();
+    const QString copy = app.m_strRecoveryFile;
+    const QByteArray first = ReadFile(copy);
+    ASSERT_TRUE(first.contains("%RecoveryState 3,0,0,") || first.contains("%RecoveryState 3,1,0,"));
+
+    CWriteGate gate;
+    CQuorvelDoc* doc = app.GetDocument();
+    doc->SetCurrentBoard(1, SCB_SELECT);
+    doc->SetModifiedFlag(true);
+    app.GetView()->OnTimer(CQuorvelView::IDT_RECOVERY_SAVE);
+    const std::vector<std::thread::id> begun = gate.Writes(1);
+    ASSERT_EQ(begun.size(), 1u);
+    EXPECT_NE(begun[0], std::this_thread::get_id());
+    EXPECT_EQ(ReadFile(copy), first);
+    EXPECT_TRUE(Armed());
+
+    // Two more saves while the write waits: the first of them is stale.
+    doc->SetCurrentBoard(2, SCB_SELECT);
+    app.GetView()->OnTimer(CQuorvelView::IDT_RECOVERY_SAVE);
+    doc->SetCurrentBoard(0, SCB_SELECT);
+    app.GetView()->OnTimer(CQuorvelView::IDT_RECOVERY_SAVE);
+    EXPECT_EQ(ReadFile(copy), first);
+    gate.Open();
+    app.m_recovery.WaitForWrites();
+    EXPECT_EQ(gate.Writes(3).size(), 2u);
+    const QByteArray last = ReadFile(copy);
+    EXPECT_TRUE(last.contains("%RecoveryState 3,1,0,")) << last.left(200).toStdString();
+    EXPECT_TRUE(last.contains("[Board \"3\"]"));
+    // The copy holds the document as it is: the timer stops.
+    EXPECT_FALSE(Armed());
 }
 
 TEST_F(RecoverySaves, NoClaimNoCopies)

@@ -2,6 +2,7 @@
 // position, at any device-pixel ratio; scrolling, the wheel, resizing,
 // cursors, timers and DebugPaint's flash.
 
+#include "ActivateWindow.h"
 #include "AppTestSupport.h"
 
 #include "app/ViewWidget.h"
@@ -11,11 +12,14 @@
 #include "view/ViewDocumentHost.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
+#include "view/BVObject.h"
+#include "model/TextLayout.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtTest/QTest>
@@ -175,6 +179,58 @@ TEST(ViewWidgetMouse, AClickOnAnotherBoardMakesItCurrentThenActs)
     QTest::mouseClick(widget.viewport(), Qt::LeftButton, {}, event);
     EXPECT_EQ(host.editorRuns, 1);
     EXPECT_EQ(doc.m_nCurGame, view.GetScreenLayout().GetSlotBoard(1));
+}
+
+// Counts a window's paints and the area they covered.
+class CPaintLog : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted = painted.united(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+    int paints = 0;
+    QRect painted;
+};
+
+// A caret blinking in a commentary repaints its own rectangle at each blink
+// and nothing else: a paint that shows the caret does not ask for the next.
+TEST(ViewWidgetCaret, AShownCaretPaintsOnlyItsBlinks)
+{
+    CCountingHost host;
+    CQuorvelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn"))));
+    CEditingView view(doc);
+    CViewWidget widget(view);
+    widget.resize(800, 1000);
+    Activate(widget);
+    view.OnInitialUpdate();
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        Grab(widget);
+    }
+    const CBVObject& section = view.GetSectionObject(SECTION_FINAL_COMMENTARY);
+    ASSERT_FALSE(section.m_rect.IsEmpty());
+    const CPoint scroll = widget.GetScrollPosition();
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, {},
+                      QPoint(section.m_rect.left + 2 - scroll.x, section.m_rect.top + 3 - scroll.y));
+    Wait(100);
+    ASSERT_TRUE(widget.hasFocus());
+    ASSERT_TRUE(widget.IsCaretShown());
+
+    CPaintLog log;
+    widget.viewport()->installEventFilter(&log);
+    const int flash = QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500;
+    Wait(flash * 3 + flash / 2);
+    widget.viewport()->removeEventFilter(&log);
+    // Three blinks, give or take one; each only the caret.
+    EXPECT_GE(log.paints, 2);
+    EXPECT_LE(log.paints, 4);
+    EXPECT_TRUE(widget.GetCaretRect().contains(log.painted)) << log.painted.width() << "x" << log.painted.height();
 }
 
 TEST_F(ViewWidget, ShowsTheViewsPaintingAtEveryScrollPosition)

@@ -8,6 +8,7 @@
 #include "EditingFixture.h"
 
 #include "document/CmdUI.h"
+#include "editing/CharMapDialog.h"
 #include "document/FontSpec.h"
 #include "model/TextStore.h"
 #include "platform/FontService.h"
@@ -18,6 +19,7 @@
 #include "widgets/KitServices.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFontDialog>
@@ -644,6 +646,51 @@ TEST_F(FullScreen, EscapeAndMinusLeave)
     }
     // Outside full screen the keys are the editor's again.
     EXPECT_FALSE(view.OnFullScreenKey(Qt::Key_Escape, Qt::NoModifier));
+}
+
+// Ctrl+Break leaves as Esc does. X11 sends Break's own keysym for Pause
+// with Ctrl held, which Qt gives no key of its own: the event carries key 0
+// and the native keysym.
+TEST_F(FullScreen, CtrlBreakFromX11Leaves)
+{
+    view.OnViewFullScreen();
+    Settle();
+    ASSERT_TRUE(view.IsFullScreen());
+    // Pause alone stays.
+    QKeyEvent pause(QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier, 127, 0xFF13, 0);
+    QApplication::sendEvent(widget, &pause);
+    EXPECT_TRUE(view.IsFullScreen());
+    // The key as the X server delivers it: keycode 127, keysym Break, the
+    // Control state bit.
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::ControlModifier, 127, 0xFF6B, 0x4);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::ControlModifier, 127, 0xFF6B, 0x4);
+    QApplication::sendEvent(widget, &release);
+    Settle();
+    EXPECT_FALSE(view.IsFullScreen());
+    EXPECT_FALSE(frame.isFullScreen());
+}
+
+// The Insert Character window goes away over the full-screen board and is
+// back when full screen ends; one the user had closed stays closed.
+TEST_F(FullScreen, InsertCharacterWindowHiddenWhileFullScreen)
+{
+    view.OnInsertCharacter();
+    CCharMapDialog* charMap = view.GetCharMapDialog();
+    ASSERT_NE(charMap, nullptr);
+    ASSERT_TRUE(charMap->isVisible());
+    view.OnViewFullScreen();
+    Settle();
+    ASSERT_TRUE(view.IsFullScreen());
+    EXPECT_FALSE(charMap->isVisible());
+    Type({Qt::Key_Escape});
+    ASSERT_FALSE(view.IsFullScreen());
+    EXPECT_TRUE(charMap->isVisible());
+
+    charMap->hide();
+    view.OnViewFullScreen();
+    Type({Qt::Key_Escape});
+    EXPECT_FALSE(charMap->isVisible());
 }
 
 TEST_F(FullScreenWithoutBoards, TypedNumberWithoutBoardsDoesNothing)

@@ -1,0 +1,118 @@
+// Typing in the main window while the session-recovery copy is saved: a
+// generated document of 10,000 boards, the caret in a commentary, a key
+// every 60 ms for a stretch long enough for several saves (the copy is
+// written a few seconds after a change). Each key is timed from the moment
+// it was due to the view's paint after it, so that a key that waits behind
+// a save counts the wait. The slowest key against the median key, with the
+// saves that finished meanwhile.
+// Target: no key slower than 0.1 s.
+// Run it under an X server: xvfb-run -a -s "-screen 0 1400x1000x24" recovery_typing_bench
+// Usage: recovery_typing_bench [--boards n] [--seconds s]
+
+#include "BenchDesktop.h"
+#include "BenchGenerator.h"
+#include "BenchMainWindow.h"
+
+#include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    // Each line as it is printed, also when the run ends abnormally.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    const CBenchDesktop desktop("recovery_typing_bench");
+    int boards = 10000;
+    double seconds = 16;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--boards") == 0)
+            boards = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1.0, std::atof(argv[i + 1]));
+    }
+    const QString path = desktop.FilePath(QStringLiteral("typing-%1.pbn").arg(boards));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(GenerateDocument(boards, 20261215));
+    }
+    CQuorvelApp app;
+    CPaintWatch watch;
+    if (!StartMainWindow(app, path, watch))
+        return 1;
+    // A session of its own with the recovery copy (a start without a user
+    // interface claims none).
+    app.m_nRecoverySave = 5000;
+    app.InitRecoveryFile();
+    if (app.m_strRecoveryFile.isEmpty()) {
+        std::fprintf(stderr, "no recovery file\n");
+        return 1;
+    }
+    QWidget* frame = app.GetMainWindow();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    (void)QTest::qWaitForWindowActive(frame);
+    if (!ClickIntoCommentary(app)) {
+        std::fprintf(stderr, "no click gave a caret\n");
+        return 1;
+    }
+    QWidget* widget = app.GetViewWidget();
+
+    const QFileInfo copy(app.m_strRecoveryFile);
+    auto stamp = [&] {
+        QFileInfo info(app.m_strRecoveryFile);
+        return info.exists() ? info.lastModified().toMSecsSinceEpoch() * 1000 + info.size() % 1000 : 0;
+    };
+    qint64 lastStamp = stamp();
+    int saves = 0;
+    std::vector<double> keys;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 interval = 60;
+    for (qint64 due = 0; due < qint64(seconds * 1000); due += interval) {
+        // Events, the program's timers included, until the key is due.
+        while (clock.elapsed() < due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 dueNs = due * 1000000;
+        const int before = watch.m_nPaints;
+        QTest::keyClick(widget, Qt::Key(Qt::Key_A + int(keys.size() % 26)), Qt::NoModifier);
+        if (!WaitForPaint(watch, before)) {
+            std::fprintf(stderr, "a key painted nothing\n");
+            return 1;
+        }
+        keys.push_back(double(clock.nsecsElapsed() - dueNs) / 1e9);
+        if (const qint64 now = stamp(); now != lastStamp) {
+            lastStamp = now;
+            ++saves;
+        }
+    }
+    // The last save, for the count.
+    QTest::qWait(6000);
+    if (stamp() != lastStamp)
+        ++saves;
+    const double slowest = *std::max_element(keys.begin(), keys.end());
+    const double median = Median(keys);
+    int late = 0;
+    for (double key : keys)
+        late += key > 0.1;
+    std::printf("%d boards, %zu keys over %.0f s, %d recovery saves (copy %.1f MB)\n", boards, keys.size(), seconds,
+                saves, double(QFileInfo(app.m_strRecoveryFile).size()) / 1e6);
+    std::printf("key to paint: median %.1f ms, slowest %.1f ms, slowest/median %.1f, keys over 100 ms: %d (%s)\n",
+                median * 1e3, slowest * 1e3, median > 0 ? slowest / median : 0.0, late,
+                slowest <= 0.1 ? "target met" : "target missed");
+    app.GetViewWidget()->viewport()->removeEventFilter(&watch);
+    app.ExitInstance();
+    return 0;
+}

@@ -1,0 +1,215 @@
+// The start as the user waits for it: from the exec of a new process to the
+// first paint of the page in the main window, on generated documents of
+// 1,000 and 10,000 boards, against a bare Qt main window (menu, toolbar,
+// status bar) started the same way in the same run. The program is started
+// through the same entry as the installed one (RunQuorvel) in a child
+// process of this one; the child notes the system's monotonic clock when
+// its first paint of the view is done. Medians of the runs, alternated.
+// Targets: <= 1.5 x the bare window at 1,000 boards, <= 2.5 x at 10,000.
+// Run it under an X server: xvfb-run -a -s "-screen 0 1400x1000x24" startup_bench
+// Usage: startup_bench [--runs n] [boards...]
+
+#include "BenchGenerator.h"
+
+#include "app/QuorvelApp.h"
+#include "app/ViewWidget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QToolBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// In a child: the first paint of the watched window done, its time goes to
+// standard output and the process ends at once.
+class CFirstPaint : public QObject
+{
+public:
+    explicit CFirstPaint(bool programView) : m_bProgramView(programView) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_bInside || !IsWatched(watched))
+            return false;
+        m_bInside = true;
+        QCoreApplication::sendEvent(watched, event);
+        std::printf("%lld\n", MonotonicNs());
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
+private:
+    bool IsWatched(QObject* watched) const
+    {
+        if (m_bProgramView)
+            return watched->parent() && dynamic_cast<CViewWidget*>(watched->parent())
+                   && static_cast<CViewWidget*>(watched->parent())->viewport() == watched;
+        return watched->objectName() == QLatin1String("BareCentral");
+    }
+
+    bool m_bProgramView;
+    bool m_bInside = false;
+};
+
+// Set by the child's command line before the application object exists.
+bool g_bWatchProgram = false;
+bool g_bWatchBare = false;
+
+void InstallFirstPaintWatch()
+{
+    if (g_bWatchProgram || g_bWatchBare)
+        QCoreApplication::instance()->installEventFilter(new CFirstPaint(g_bWatchProgram));
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallFirstPaintWatch)
+
+int RunBare(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
+    QToolBar* bar = window.addToolBar(QStringLiteral("Standard"));
+    for (const char* name : {"New", "Open", "Save", "Cut", "Copy", "Paste", "Undo", "Redo"})
+        bar->addAction(QString::fromLatin1(name));
+    window.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("CAP")));
+    auto* central = new QWidget;
+    central->setObjectName(QStringLiteral("BareCentral"));
+    window.setCentralWidget(central);
+    window.resize(1000, 800);
+    window.show();
+    return application.exec();
+}
+
+// Runs this program as a child with the arguments; the seconds from the
+// spawn to the child's first paint, negative on failure.
+double TimeChild(const char* self, const std::vector<std::string>& args)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv{const_cast<char*>(self)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const long long start = MonotonicNs();
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return -1;
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const long long painted = std::atoll(text.c_str());
+    return painted > start ? double(painted - start) / 1e9 : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Each line as it is printed, also when the run ends abnormally.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0) {
+        g_bWatchBare = true;
+        return RunBare(1, argv);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--child-program") == 0) {
+        g_bWatchProgram = true;
+        char* childArgv[] = {argv[0], argv[2], nullptr};
+        return RunQuorvel(2, childArgv);
+    }
+
+    int runs = 5;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {1000, 10000};
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "startup_bench needs an X server (DISPLAY)\n");
+        return 1;
+    }
+    // A home of its own: no settings or recovery copies of the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(variable);
+    char resolved[4096];
+    const ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    if (length <= 0)
+        return 1;
+    resolved[length] = 0;
+
+    std::printf("%-8s %14s %14s %8s %8s\n", "boards", "program s", "bare Qt s", "ratio", "target");
+    for (int boards : sizes) {
+        const QString path = home.filePath(QStringLiteral("start-%1.pbn").arg(boards));
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return 1;
+            file.write(GenerateDocument(boards, 20261215));
+        }
+        std::vector<double> program, bare;
+        for (int run = 0; run < runs; ++run) {
+            const double b = TimeChild(resolved, {"--child-bare"});
+            const double p = TimeChild(resolved, {"--child-program", path.toStdString()});
+            if (b < 0 || p < 0) {
+                std::fprintf(stderr, "a child did not paint\n");
+                return 1;
+            }
+            bare.push_back(b);
+            program.push_back(p);
+        }
+        const double target = boards <= 1000 ? 1.5 : 2.5;
+        const double ratio = Median(program) / Median(bare);
+        std::printf("%-8d %14.3f %14.3f %8.2f %8.1f %s\n", boards, Median(program), Median(bare), ratio, target,
+                    ratio <= target ? "met" : "missed");
+    }
+    return 0;
+}
