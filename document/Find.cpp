@@ -138,7 +138,9 @@ bool CQuorvelDoc::FindText(bool reverse)
         }
         CPBNGame* game = m_games[static_cast<std::size_t>(b)].get();
         std::vector<CTextLayout*> layouts;
-        game->GetTextLayouts(layouts, false);
+        // Every text once per board, in the order the board shows them,
+        // whichever of them holds the caret.
+        game->GetTextLayouts(layouts, false, true);
         if (!forward)
             std::reverse(layouts.begin(), layouts.end());
         for (CTextLayout* layout : layouts) {
@@ -152,7 +154,12 @@ bool CQuorvelDoc::FindText(bool reverse)
             }
             const bool atStart = b == startBoard && layout == startLayout;
             const std::uint32_t showBit = SectionShowBit(layout->m_nKind);
-            const bool hidden = showBit != 0 && !(game->m_dwFlags & showBit) && !(m_nFindFlagsQV & 0x1);
+            // The player names head the auction: a board without calls
+            // draws none, so a match there could not be shown.
+            const bool undrawn = layout->m_nKind == SECTION_AUCTION && layout->m_nSeat >= 0
+                && game->GetTokenCount(TAG_AUCTION) <= 0;
+            const bool hidden = undrawn
+                || (showBit != 0 && !(game->m_dwFlags & showBit) && !(m_nFindFlagsQV & 0x1));
             if (!hidden) {
                 const QString text = GetLayoutPlainText(*layout, b);
                 int from = forward ? 0 : static_cast<int>(text.size());

@@ -1597,14 +1597,17 @@ CTextLayout* CPBNGame::GetActiveLayout()
     return editing->m_pGame == this ? editing : nullptr;
 }
 
-int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked)
+int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked, bool displayOrder)
 {
     layouts.clear();
     CPBNGameHost* host = CPBNGameHost::Current();
     CTextLayout* editing = host ? host->GetEditingLayout() : nullptr;
     // The layout being edited on this board comes first, once.
     CTextLayout* first = nullptr;
-    if (!editing) {
+    if (displayOrder) {
+        if (!GetTagValue(TAG_EVENT).isEmpty() || editing == &EventLayout())
+            first = &EventLayout();
+    } else if (!editing) {
         if (!GetTagValue(TAG_EVENT).isEmpty())
             first = &EventLayout();
     } else if (editing->m_pGame == this) {
