@@ -22,6 +22,7 @@
 #include "platform/Exceptions.h"
 
 #include "widgets/DialogRunner.h"
+#include "widgets/KitServices.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
@@ -229,7 +230,7 @@ bool CAppDocumentHost::IsContextHelpMode()
 void CAppDocumentHost::WarningBeep()
 {
     if (HasWidgets() && !(m_app.m_dwAppFlags & AF_NO_UI))
-        QApplication::beep();
+        Kit::PlaySound(Kit::ESound::Warning);
 }
 
 bool CAppDocumentHost::IsShiftKeyDown()
