@@ -1597,17 +1597,14 @@ CTextLayout* CPBNGame::GetActiveLayout()
     return editing->m_pGame == this ? editing : nullptr;
 }
 
-int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked, bool displayOrder)
+int CPBNGame::GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked)
 {
     layouts.clear();
     CPBNGameHost* host = CPBNGameHost::Current();
     CTextLayout* editing = host ? host->GetEditingLayout() : nullptr;
     // The layout being edited on this board comes first, once.
     CTextLayout* first = nullptr;
-    if (displayOrder) {
-        if (!GetTagValue(TAG_EVENT).isEmpty() || editing == &EventLayout())
-            first = &EventLayout();
-    } else if (!editing) {
+    if (!editing) {
         if (!GetTagValue(TAG_EVENT).isEmpty())
             first = &EventLayout();
     } else if (editing->m_pGame == this) {

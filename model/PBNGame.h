@@ -890,11 +890,7 @@ public:
     // Text layouts and texts for the view.
     CTextLayout* GetCommentaryLayout(int group);
     CTextLayout* GetActiveLayout();
-    // The board's texts. The layout being edited on this board comes first,
-    // in the Event's place; with displayOrder every text keeps its own place
-    // in the order the board shows them, the Event first when it has a value
-    // or is being edited, wherever the caret stands (find walks them so).
-    int GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked, bool displayOrder = false);
+    int GetTextLayouts(std::vector<CTextLayout*>& layouts, bool onlyMarked);
     QString GetSelectionText(const CTextSelection& selection) const;
     bool IsCommentaryForced(int row) const;
     // The play state's "Won NS=n EW=n"; a non-zero flag forces it.

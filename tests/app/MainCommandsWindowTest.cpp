@@ -99,6 +99,14 @@ TEST_F(MainCommands, FindReachesTheEventWhereverTheCaretStands)
     CMainFrame& frame = StartWith(FindBoards());
     CQuorvelDoc& doc = *app.GetDocument();
     ASSERT_EQ(doc.GetGameCount(), 3);
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    ASSERT_NE(view, nullptr);
+    // The caret stands in board 1's final commentary.
+    CTextSelection caret;
+    caret.m_nSection = SECTION_FINAL_COMMENTARY;
+    view->SelectText(caret, 0);
+    ASSERT_EQ(doc.m_selection.m_nSection, SECTION_FINAL_COMMENTARY);
+
     ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_EDIT_FIND));
     CQVFindDialog* find = FindWindow::Window();
     ASSERT_NE(find, nullptr);
@@ -106,14 +114,15 @@ TEST_F(MainCommands, FindReachesTheEventWhereverTheCaretStands)
     what.selectAll();
     QTest::keyClicks(&what, QStringLiteral("Club"));
     QTest::keyClick(&what, Qt::Key_Return);
-    EXPECT_EQ(doc.m_selection.m_nSection, SECTION_EVENT);
-    EXPECT_EQ(doc.m_selection.m_nAnchor, 7);
-    EXPECT_FALSE(frame.Balloon()->isVisible() && frame.Balloon()->text().startsWith(QStringLiteral("Not found")));
-    // Each Find Next goes on to the next board's Event.
-    const int first = doc.m_nCurGame;
-    ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_FIND_NEXT));
-    EXPECT_EQ(doc.m_nCurGame, (first + 1) % 3);
-    EXPECT_EQ(doc.m_selection.m_nSection, SECTION_EVENT);
+    // Board 2's Event, then board 3's, then round to board 1's.
+    for (const int board : {1, 2, 0}) {
+        SCOPED_TRACE(board);
+        EXPECT_EQ(doc.m_nCurGame, board);
+        EXPECT_EQ(doc.m_selection.m_nSection, SECTION_EVENT);
+        EXPECT_EQ(doc.m_selection.m_nAnchor, 7);
+        EXPECT_FALSE(frame.Balloon()->isVisible()) << frame.Balloon()->text().toStdString();
+        ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_FIND_NEXT));
+    }
 }
 
 TEST_F(MainCommands, FindNextVisitsEveryTextOfEveryBoardOncePerRound)

@@ -782,25 +782,6 @@ TEST(PBNGame, TextLayoutsInViewOrder)
     EXPECT_EQ(game.GetActiveLayout(), nullptr);
     host.editing = nullptr;
     EXPECT_EQ(game.GetActiveLayout(), &game.EventLayout());
-
-    // In display order every text keeps its place, the Event first, wherever
-    // the caret stands: on this board, another one or none.
-    const std::vector<CTextLayout*> shown{&game.EventLayout(), &c[0], &game.DiagramLayout(), &c[1], &n[3], &n[0],
-                                          &n[1], &n[2], auctionNote, &c[2], playNote, &c[3]};
-    for (CTextLayout* editing : {static_cast<CTextLayout*>(nullptr), &c[2], &other.EventLayout(), playNote}) {
-        host.editing = editing;
-        EXPECT_EQ(game.GetTextLayouts(layouts, false, true), 12);
-        expectOrder(shown);
-    }
-    // An empty Event has a place only while it is being edited.
-    game.SetTag(TAG_EVENT, QString());
-    host.editing = &c[1];
-    game.GetTextLayouts(layouts, true, true);
-    expectOrder({&c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
-    host.editing = &game.EventLayout();
-    game.GetTextLayouts(layouts, true, true);
-    expectOrder({&game.EventLayout(), &c[0], &c[1], auctionNote, &c[2], playNote, &c[3]});
-    host.editing = nullptr;
 }
 
 TEST(PBNGame, SelectionTextBySection)
