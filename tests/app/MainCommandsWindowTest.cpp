@@ -26,6 +26,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QToolBar>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -104,7 +105,7 @@ TEST_F(MainCommands, FindReachesTheEventWhereverTheCaretStands)
     // The caret stands in board 1's final commentary.
     CTextSelection caret;
     caret.m_nSection = SECTION_FINAL_COMMENTARY;
-    view->SelectText(caret, 0);
+    view->SelectText(caret, CEditingView::UNHIDE_NONE);
     ASSERT_EQ(doc.m_selection.m_nSection, SECTION_FINAL_COMMENTARY);
 
     ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_EDIT_FIND));
@@ -128,7 +129,6 @@ TEST_F(MainCommands, FindReachesTheEventWhereverTheCaretStands)
 TEST_F(MainCommands, FindNextVisitsEveryTextOfEveryBoardOncePerRound)
 {
     CMainFrame& frame = StartWith(FindBoards());
-    CQuorvelDoc& doc = *app.GetDocument();
     ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_EDIT_FIND));
     QLineEdit& what = FindWindow::Window()->FindWhat();
     what.selectAll();
