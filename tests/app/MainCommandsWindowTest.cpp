@@ -227,6 +227,8 @@ TEST_F(MainCommands, FileDialogsStartInTheDocumentsFolderThenTheLastOneUsed)
 
 TEST_F(MainCommands, TheDocumentNamedOnTheCommandLineGoesOnTheRecentList)
 {
+    // A start from a file manager: a windowed run with its user interface.
+    app.m_dwAppFlags &= ~std::uint32_t(AF_NO_UI);
     CMainFrame& frame = StartWith(FindBoards());
     const QString full = QFileInfo(file).absoluteFilePath();
     EXPECT_EQ(CProfile::GetString(QStringLiteral("Recent File List"), QStringLiteral("File1")), full);

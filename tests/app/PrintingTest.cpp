@@ -312,11 +312,17 @@ TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument
 TEST_F(Printing, ThePrintDialogsCopiesBoxGivesThatManyCopies)
 {
     Open(QStringLiteral("formats/big-deal.pbn"));
+    struct Case {
+        const char* name;
+        int copies;
+        bool collate;
+    };
+    // One copy first: the reference.
+    const Case cases[] = {{"single", 1, false}, {"collated", 2, true}, {"pages", 2, false}};
     const QString reference = dir.filePath(QStringLiteral("reference.pdf"));
-    ASSERT_TRUE(view.ExportPdf(reference));
-    for (const bool collate : {true, false}) {
-        SCOPED_TRACE(collate ? "collated" : "not collated");
-        const QString out = dir.filePath(collate ? QStringLiteral("collated.pdf") : QStringLiteral("pages.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
         const ScopedDialogHook hook([&](QDialog& dialog) {
             auto* print = qobject_cast<QPrintDialog*>(&dialog);
             if (!print)
@@ -330,14 +336,19 @@ TEST_F(Printing, ThePrintDialogsCopiesBoxGivesThatManyCopies)
             if (!copies || !collateBox)
                 return int(QDialog::Rejected);
             copies->selectAll();
-            QTest::keyClicks(copies, QStringLiteral("2"));
-            if (collateBox->isChecked() != collate)
+            QTest::keyClicks(copies, QString::number(c.copies));
+            if (c.copies > 1 && collateBox->isChecked() != c.collate)
                 QTest::mouseClick(collateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, collateBox->height() / 2));
             print->accept();
             return print->result();
         });
         ASSERT_TRUE(view.OnFilePrint(false));
-        ExpectCopiesOf(reference, PageCount(), out, 2, collate);
+        if (c.copies == 1) {
+            EXPECT_EQ(PdfInfo(out).pages, PageCount());
+            ASSERT_TRUE(QFile::copy(out, reference));
+        } else {
+            ExpectCopiesOf(reference, PageCount(), out, c.copies, c.collate);
+        }
     }
 }
 
