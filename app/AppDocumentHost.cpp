@@ -22,11 +22,14 @@
 #include "platform/Exceptions.h"
 
 #include "widgets/DialogRunner.h"
+#include "widgets/KitServices.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -227,7 +230,7 @@ bool CAppDocumentHost::IsContextHelpMode()
 void CAppDocumentHost::WarningBeep()
 {
     if (HasWidgets() && !(m_app.m_dwAppFlags & AF_NO_UI))
-        QApplication::beep();
+        Kit::PlaySound(Kit::ESound::Warning);
 }
 
 bool CAppDocumentHost::IsShiftKeyDown()
@@ -240,6 +243,14 @@ bool CAppDocumentHost::IsShiftKeyDown()
 bool CAppDocumentHost::OpenDocumentFile(const QString& path)
 {
     return m_app.OpenDocumentFile(path);
+}
+
+QString CAppDocumentHost::DefaultDialogFolder() const
+{
+    if (const CQuorvelDoc* doc = m_app.GetDocument(); doc && !doc->GetPathName().isEmpty())
+        return QFileInfo(doc->GetPathName()).absolutePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& request)
@@ -268,15 +279,20 @@ CFileDialogResult CAppDocumentHost::RunFileDialog(const CFileDialogRequest& requ
         dialog.selectNameFilter(filters.value(std::clamp(request.m_nFilterIndex, 0, int(filters.size()) - 1)));
     }
     dialog.setDefaultSuffix(request.m_strDefaultExtension);
-    const QFileInfo initial(request.m_strInitialPath);
-    if (!request.m_strInitialPath.isEmpty()) {
-        if (initial.isDir()) {
-            dialog.setDirectory(request.m_strInitialPath);
-        } else {
-            if (!initial.path().isEmpty() && initial.path() != QLatin1String("."))
-                dialog.setDirectory(initial.path());
-            dialog.selectFile(initial.fileName());
-        }
+    // A request that names no folder (none remembered yet) starts in the
+    // current document's folder, else in the Documents folder: never in the
+    // folder the process happened to start in.
+    QString initialPath = request.m_strInitialPath;
+    if (initialPath.isEmpty() || QFileInfo(initialPath).isRelative()) {
+        const QString folder = DefaultDialogFolder();
+        initialPath = initialPath.isEmpty() ? folder : QDir(folder).filePath(initialPath);
+    }
+    const QFileInfo initial(initialPath);
+    if (initial.isDir()) {
+        dialog.setDirectory(initialPath);
+    } else {
+        dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.fileName());
     }
     const bool accepted = RunModalDialog(dialog) == QDialog::Accepted;
     if (!accepted)

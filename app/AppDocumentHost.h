@@ -59,6 +59,8 @@ public:
     // "Description|patterns|" pairs, the default extension added to a name
     // typed without one, several files when asked.
     CFileDialogResult RunFileDialog(const CFileDialogRequest& request) override;
+    // Where a file dialog starts when its request names no folder.
+    QString DefaultDialogFolder() const;
 
     // ---- The main frame ----
     // The toolbar's board selector.

@@ -168,6 +168,9 @@ const std::vector<CCommandDef>& BuildDefs()
         {32878, 32878, MENU_DEBUG, "&Debug/Commentary &Layout...", 0},
         {32944, 32944, MENU_DEBUG, "&Debug/All Co&mments...", 0},
         {33131, 33131, MENU_DEBUG, "&Debug/Rich Edit...", 0},
+        // The View menu's source windows, under texts of the Debug menu's own.
+        {32805, 32805, MENU_DEBUG, "&Debug/&View Source", 0},
+        {32776, 32776, MENU_DEBUG, "&Debug/View &New PBN", 0},
         {33178, 33178, MENU_DEBUG, "&Debug/View Stats", 0},
         {33128, 33128, MENU_DEBUG, "&Debug/Alert PBN Parse Problems", 0},
         {32981, 32981, MENU_DEBUG, "&Debug/View S&ystem Font Info", 0},
@@ -355,6 +358,14 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent)
         for (int id = def.id; id <= def.lastId; ++id) {
             auto* action = new QAction(this);
             action->setData(id);
+            // A command that a second menu shows under a text of its own
+            // gets an action of that menu, kept in step with the first.
+            if (m_actions.count(id)) {
+                m_twins.emplace(std::make_pair(def.menu, id), action);
+                action->setText(WithoutAccelerator(parts.item));
+                action->setEnabled(false);
+                continue;
+            }
             m_actions.emplace(id, action);
             m_itemTexts.emplace(id, parts.item);
             ApplyItemText(*action, id, parts.item);
@@ -400,6 +411,32 @@ QAction* CCommandTable::Action(int id) const
 {
     const auto found = m_actions.find(id);
     return found == m_actions.end() ? nullptr : found->second;
+}
+
+QAction* CCommandTable::MenuAction(int menu, int id) const
+{
+    const auto twin = m_twins.find(std::make_pair(menu, id));
+    return twin != m_twins.end() ? twin->second : Action(id);
+}
+
+bool CCommandTable::IsCommandAction(int id, const QAction* action) const
+{
+    if (action && Action(id) == action)
+        return true;
+    return std::any_of(m_twins.begin(), m_twins.end(),
+                       [&](const auto& twin) { return twin.first.second == id && twin.second == action; });
+}
+
+void CCommandTable::SyncTwins(int id)
+{
+    const QAction* action = Action(id);
+    for (const auto& [key, twin] : m_twins) {
+        if (key.second != id || !action)
+            continue;
+        twin->setEnabled(action->isEnabled());
+        twin->setCheckable(action->isCheckable());
+        twin->setChecked(action->isChecked());
+    }
 }
 
 void CCommandTable::SetHandler(int first, int last, Handler handler, UpdateHandler update)
@@ -454,6 +491,8 @@ void CCommandTable::Hold()
         return;
     for (const auto& [id, action] : m_actions)
         action->setEnabled(false);
+    for (const auto& [key, twin] : m_twins)
+        twin->setEnabled(false);
 }
 
 void CCommandTable::Release()
@@ -465,6 +504,12 @@ void CCommandTable::Release()
 }
 
 void CCommandTable::UpdateAction(int id)
+{
+    UpdateOwnAction(id);
+    SyncTwins(id);
+}
+
+void CCommandTable::UpdateOwnAction(int id)
 {
     QAction* action = Action(id);
     if (!action)
@@ -515,7 +560,7 @@ void CCommandTable::UpdateActions(const QList<QAction*>& actions)
             continue;
         bool ok = false;
         const int id = action->data().toInt(&ok);
-        if (ok && Action(id) == action)
+        if (ok && IsCommandAction(id, action))
             UpdateAction(id);
     }
 }
@@ -527,16 +572,26 @@ bool CCommandTable::Execute(int id, ECommandSource source)
     const CEntry* entry = FindEntry(id);
     if (!entry || !entry->handler)
         return false;
-    if (QAction* action = Action(id)) {
-        UpdateAction(id);
-        if (!action->isEnabled())
-            return false;
-    } else if (entry->update) {
+    // Enabled unless the update handler says otherwise.
+    auto enabledByHandler = [&] {
+        if (!entry->update)
+            return true;
         CCmdUI cmdUI(id);
         cmdUI.m_bEnabled = true;
         entry->update(cmdUI);
-        if (!cmdUI.m_bEnabled)
+        return cmdUI.m_bEnabled;
+    };
+    if (QAction* action = Action(id)) {
+        UpdateAction(id);
+        // The table hides a list's unnamed entries, and Qt disables what it
+        // hides; a menu of the list's own (full screen's Go to Board) still
+        // shows them, so their handler decides.
+        const CCommandDef* def = FindCommandDef(id);
+        const bool hiddenListEntry = def && (def->flags & CMD_DYNAMIC) && !action->isVisible();
+        if (hiddenListEntry ? !enabledByHandler() : !action->isEnabled())
             return false;
+    } else if (!enabledByHandler()) {
+        return false;
     }
     // The handler may replace the entry: it runs from a copy. A command
     // running another keeps its own name afterwards.
@@ -572,7 +627,7 @@ void CCommandTable::ConnectMenu(QMenu& menu)
             return;
         bool ok = false;
         const int id = action->data().toInt(&ok);
-        if (ok && Action(id) == action)
+        if (ok && IsCommandAction(id, action))
             Execute(id, ECommandSource::Menu);
     });
 }
@@ -627,7 +682,7 @@ QMenu* CCommandTable::BuildMenu(int menu, QWidget* parent)
         if ((def.flags & CMD_SEPARATOR_BEFORE) && !popup->isEmpty())
             popup->addSeparator();
         for (int id = def.id; id <= def.lastId; ++id)
-            popup->addAction(Action(id));
+            popup->addAction(MenuAction(def.menu, id));
     }
     return root;
 }
@@ -645,7 +700,7 @@ void CCommandTable::FillMenuBar(QMenuBar& menuBar)
         if ((def.flags & CMD_SEPARATOR_BEFORE) && !popup->isEmpty())
             popup->addSeparator();
         for (int id = def.id; id <= def.lastId; ++id)
-            popup->addAction(Action(id));
+            popup->addAction(MenuAction(def.menu, id));
     }
 }
 

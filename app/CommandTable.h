@@ -190,12 +190,21 @@ private:
         UpdateHandler update;
     };
     const CEntry* FindEntry(int id) const;
+    // The action a menu shows for a command: its own where that menu names
+    // the command under a text of its own, else the command's action.
+    QAction* MenuAction(int menu, int id) const;
+    bool IsCommandAction(int id, const QAction* action) const;
+    void UpdateOwnAction(int id);
+    // Gives the other menus' actions of a command its state.
+    void SyncTwins(int id);
     void ConnectMenu(QMenu& menu);
     void DeleteShortcuts();
     // Sets an action's item text, with the first key of its command shown.
     void ApplyItemText(QAction& action, int id, const QString& itemText);
 
     std::map<int, QAction*> m_actions;
+    // (menu, id) -> the action of a command that a second menu shows.
+    std::map<std::pair<int, int>, QAction*> m_twins;
     // Handlers by their first id; each covers up to its last id.
     std::map<int, std::pair<int, CEntry>> m_entries;
     std::map<int, QActionGroup*> m_radioGroups;

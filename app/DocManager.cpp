@@ -190,12 +190,13 @@ int CQVDocManager::OnFileMerge(CQuorvelDoc& doc)
     return doc.InsertBoards(doc.m_nCurGame, nullptr, paths, QStringLiteral("Merge"));
 }
 
-void CQVDocManager::AddToRecentFileList(const QString& path)
+void CQVDocManager::AddToRecentFileList(const QString& path, bool desktop)
 {
     const QString full = QFileInfo(path).absoluteFilePath();
     m_pRecentFiles->Add(full);
     m_pRecentFiles->WriteList();
-    AddToDesktopRecentFiles(full, QStringLiteral("text/x-pbn"));
+    if (desktop)
+        AddToDesktopRecentFiles(full, QStringLiteral("text/x-pbn"));
 }
 
 // ---- The desktop's recently used files ----

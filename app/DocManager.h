@@ -59,8 +59,8 @@ public:
     // The recent-file list (File menu): 15 entries under "Recent File List".
     CRecentFileList& GetRecentFiles() { return *m_pRecentFiles; }
     // Puts a path first in the program's list (saved to the profile at once)
-    // and in the desktop's list of recently used files.
-    void AddToRecentFileList(const QString& path);
+    // and, with desktop, in the desktop's list of recently used files.
+    void AddToRecentFileList(const QString& path, bool desktop = true);
 
 private:
     CQuorvelApp& m_app;

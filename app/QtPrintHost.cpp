@@ -411,6 +411,16 @@ bool CQtPrintHost::GetCommandLineCollate()
     return (m_app.m_dwAppFlags & AF_COLLATE) != 0;
 }
 
+int CQtPrintHost::GetLoopCopies(bool& collate)
+{
+    collate = false;
+    // A print queue makes the copies itself; Qt's PDF output writes one.
+    if (!m_pJobPrinter || m_pJobPrinter->supportsMultipleCopies())
+        return 1;
+    collate = m_pJobPrinter->collateCopies();
+    return std::max(m_pJobPrinter->copyCount(), 1);
+}
+
 void CQtPrintHost::StartDoc(const QString& title)
 {
     if (!m_pJobPrinter || !m_pDC)

@@ -86,6 +86,7 @@ public:
     void SavePrinterSettings() override;
     int GetCommandLineCopies() override;
     bool GetCommandLineCollate() override;
+    int GetLoopCopies(bool& collate) override;
     void StartDoc(const QString& title) override;
     void StartPage() override;
     void EndPage() override;

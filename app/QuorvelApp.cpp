@@ -913,9 +913,16 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
     m_pView->OnInitialUpdate();
     if (!(m_dwAppFlags & AF_OPENING_RECOVERY))
         CAppServices::Current().SaveRecoveryFile(true);
-    // Files opened once start-up is over go on the recent lists at once.
-    if ((m_dwAppFlags & AF_STARTUP_OVER) && m_pDocManager)
-        m_pDocManager->AddToRecentFileList(fullPath);
+    // Files opened once start-up is over go on both recent lists at once.
+    // The one a file manager named on the command line goes on File's list
+    // too; the file manager keeps the desktop's list itself. A run without
+    // a user interface and the opening of a recovery copy leave them alone.
+    if (m_pDocManager) {
+        if (m_dwAppFlags & AF_STARTUP_OVER)
+            m_pDocManager->AddToRecentFileList(fullPath);
+        else if (!(m_dwAppFlags & (AF_NO_UI | AF_OPENING_RECOVERY)))
+            m_pDocManager->AddToRecentFileList(fullPath, false);
+    }
     UpdateFrameTitle();
     return true;
 }

@@ -164,7 +164,7 @@ void CUpdateCheck::OnFetched(const CReaderResult& result)
         this,
         [this] {
             m_pDialog->m_bAutomatic = false;
-            Kit::Beep();
+            Kit::PlaySound(Kit::ESound::Warning);
             RunWindow();
             if (m_onDone)
                 m_onDone();

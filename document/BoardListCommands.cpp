@@ -670,9 +670,9 @@ void CQuorvelDoc::OnCreateSlides()
     // 8. Where to go next.
     const QString message =
         QStringLiteral("%1 slides created. Use Board\u2192Next to step through the slides.").arg(slides);
-    if (FrameHost().ShowToolbarBalloon(ID_NEXT_BOARD, message, 5000))
-        FrameHost().ShowFrameMessage(message, 1);
-    else
+    // The status bar first: its message puts away any balloon, this one too.
+    FrameHost().ShowFrameMessage(message, 1);
+    if (!FrameHost().ShowToolbarBalloon(ID_NEXT_BOARD, message, 5000))
         FrameHost().ShowFrameMessage(message, 4);
 }
 

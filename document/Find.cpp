@@ -7,6 +7,8 @@
 #include "platform/Profile.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,26 @@ std::uint32_t SectionShowBit(int section)
     case SECTION_FINAL_COMMENTARY: return QVF_SHOW_FINAL_COMMENTARY;
     default: return 0;
     }
+}
+
+// The board's texts in the order the board shows them, each once, the Event
+// first when it has a value. The board's list puts the text being edited (in
+// the window the caret always stands in one) first, in the Event's place:
+// find visits every text once per round, whichever holds the caret.
+void DisplayOrderLayouts(CPBNGame& game, std::vector<CTextLayout*>& layouts)
+{
+    game.GetTextLayouts(layouts, false);
+    CTextLayout* event = &game.EventLayout();
+    if (!game.GetTagValue(TAG_EVENT).isEmpty() && std::find(layouts.begin(), layouts.end(), event) == layouts.end())
+        layouts.push_back(event);
+    // By section; in the Auction section the player names (W, N, E, S, as
+    // the columns go) before the notes, the notes in their order.
+    auto place = [](const CTextLayout* layout) {
+        const bool note = layout->m_nNote >= 0;
+        return std::make_tuple(layout->m_nKind, note ? 1 : 0, note ? layout->m_nNote : (layout->m_nSeat + 1) % 4);
+    };
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [&](const CTextLayout* a, const CTextLayout* b) { return place(a) < place(b); });
 }
 
 } // namespace
@@ -138,7 +160,7 @@ bool CQuorvelDoc::FindText(bool reverse)
         }
         CPBNGame* game = m_games[static_cast<std::size_t>(b)].get();
         std::vector<CTextLayout*> layouts;
-        game->GetTextLayouts(layouts, false);
+        DisplayOrderLayouts(*game, layouts);
         if (!forward)
             std::reverse(layouts.begin(), layouts.end());
         for (CTextLayout* layout : layouts) {
@@ -152,7 +174,12 @@ bool CQuorvelDoc::FindText(bool reverse)
             }
             const bool atStart = b == startBoard && layout == startLayout;
             const std::uint32_t showBit = SectionShowBit(layout->m_nKind);
-            const bool hidden = showBit != 0 && !(game->m_dwFlags & showBit) && !(m_nFindFlagsQV & 0x1);
+            // The player names head the auction: a board without calls
+            // draws none, so a match there could not be shown.
+            const bool undrawn = layout->m_nKind == SECTION_AUCTION && layout->m_nSeat >= 0
+                && game->GetTokenCount(TAG_AUCTION) <= 0;
+            const bool hidden = undrawn
+                || (showBit != 0 && !(game->m_dwFlags & showBit) && !(m_nFindFlagsQV & 0x1));
             if (!hidden) {
                 const QString text = GetLayoutPlainText(*layout, b);
                 int from = forward ? 0 : static_cast<int>(text.size());

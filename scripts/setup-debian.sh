@@ -30,6 +30,8 @@ packages=(
   libx11-dev
   # ---- Main window: the commands' images are drawn from SVG ----
   qt6-svg-dev
+  # ---- Sounds: the desktop sound theme's events through libcanberra ----
+  libcanberra-dev
   # ---- The .pbn file type and the install: the desktop's own tools check
   # the desktop entry, the MIME entry and the default application ----
   desktop-file-utils shared-mime-info libglib2.0-bin

@@ -60,6 +60,14 @@ public:
     // none were asked for.
     virtual int GetCommandLineCopies() { return 0; }
     virtual bool GetCommandLineCollate() { return false; }
+    // The copies the print loop makes by printing the pages again, and
+    // whether each copy is whole before the next (collated): the copies
+    // asked for where the device does not make them itself, else 1.
+    virtual int GetLoopCopies(bool& collate)
+    {
+        collate = false;
+        return 1;
+    }
     // The pages of a real printer: a document is started, each page
     // started and ended, and the document ended.
     virtual void StartDoc(const QString& /*title*/) {}

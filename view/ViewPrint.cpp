@@ -285,14 +285,26 @@ bool CQuorvelView::RunPrintJob(CPrintInfo& info)
         begun = true;
         const int from = std::max(info.m_nFromPage, info.m_nMinPage);
         const int to = std::min(info.m_nToPage, info.m_nMaxPage);
-        for (int page = from; page <= to; ++page) {
-            info.m_nCurPage = page;
-            OnPrepareDC(dc, &info);
-            if (!info.m_bContinuePrinting)
-                break;
-            host.StartPage();
-            OnPrint(dc, info);
-            host.EndPage();
+        // A device that cannot make copies gets each page again: collated,
+        // the whole range once per copy; else each page copies times.
+        bool collate = false;
+        const int copies = std::max(host.GetLoopCopies(collate), 1);
+        const int rounds = collate ? copies : 1;
+        const int repeats = collate ? 1 : copies;
+        bool more = true;
+        for (int round = 0; more && round < rounds; ++round) {
+            for (int page = from; more && page <= to; ++page) {
+                for (int repeat = 0; repeat < repeats; ++repeat) {
+                    info.m_nCurPage = page;
+                    OnPrepareDC(dc, &info);
+                    more = info.m_bContinuePrinting;
+                    if (!more)
+                        break;
+                    host.StartPage();
+                    OnPrint(dc, info);
+                    host.EndPage();
+                }
+            }
         }
     } catch (const std::exception& e) {
         ok = false;

@@ -49,9 +49,11 @@ CBEMessageDialog::CBEMessageDialog(const CValReport& messages, unsigned mask, QW
                  QStringLiteral("BoardEditAlertDialog"), true);
     m_pList->Fill(&messages);
     UpdateButtons();
-    // The sound of the worst message as the alert comes up (every sound of
-    // the program is the desktop's one beep).
-    Kit::Beep();
+    // The sound of the worst message as the alert comes up.
+    const int worst = messages.GetMaxSeverity();
+    Kit::PlaySound(worst == CValReport::SeverityInfo    ? Kit::ESound::Information
+                   : worst == CValReport::SeverityError ? Kit::ESound::Error
+                                                        : Kit::ESound::Warning);
 }
 
 QTreeWidget& CBEMessageDialog::List() const

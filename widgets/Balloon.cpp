@@ -60,7 +60,7 @@ void CBalloon::Show(const QString& text)
     move(TipPosition());
     show();
     raise();
-    Kit::Beep();
+    Kit::PlaySound(Kit::ESound::Notification);
     if (m_nDelay != 0)
         m_timer.start(m_nDelay);
     else

@@ -64,14 +64,24 @@ public:
 
 TEST(CommandTable, EveryCommandHasOnePlace)
 {
-    // Ids and ranges never overlap in the table.
+    // Ids and ranges never overlap in a menu. A command stands in a second
+    // menu only where that menu names it itself: the Debug menu's source
+    // windows, single commands of the View menu.
     std::map<int, int> seen;
+    std::set<std::pair<int, int>> placed;
+    std::set<int> inTwoMenus;
     for (const CCommandDef& def : CommandDefs()) {
         ASSERT_LE(def.id, def.lastId) << def.path;
-        for (int id = def.id; id <= def.lastId; ++id)
-            EXPECT_EQ(seen[id]++, 0) << "id " << id << " twice";
+        for (int id = def.id; id <= def.lastId; ++id) {
+            EXPECT_TRUE(placed.emplace(def.menu, id).second) << "id " << id << " twice in menu " << def.menu;
+            if (seen[id]++ > 0) {
+                inTwoMenus.insert(id);
+                EXPECT_EQ(def.id, def.lastId) << def.path;
+            }
+        }
     }
     EXPECT_GE(seen.size(), 170u);
+    EXPECT_EQ(inTwoMenus, (std::set<int>{32776, 32805}));
 
     // Built into menus and the toolbar, each action with a menu place stands
     // in exactly one menu; the others in none (32976 on the toolbar only).

@@ -11,6 +11,7 @@
 #include "app/UpdateCheck.h"
 #include "app/dialogs/AboutDialogs.h"
 #include "app/dialogs/DebugDialogs.h"
+#include "app/dialogs/SourceDialog.h"
 #include "document/QuorvelDoc.h"
 #include "widgets/DialogRunner.h"
 
@@ -23,6 +24,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -173,6 +175,48 @@ TEST_F(DebugMenu, AutofillLoggingDialogShowsTheLogAndStoresTheChoice)
     EXPECT_EQ(shownTexts, QStringList{QStringLiteral("Deal 1: \u00E9t\u00E9\r\n")});
     EXPECT_EQ(CProfile::GetString(QStringLiteral("Debug"), QStringLiteral("AutofillLogPath"), QString()), log);
     EXPECT_EQ(CProfile::GetInt(QStringLiteral("Debug"), QStringLiteral("AutofillLogEnable"), -1), 1);
+}
+
+// The Debug menu names the source windows itself, beside the View menu's
+// items; each of its items opens its window.
+TEST_F(DebugMenu, ItsOwnSourceItemsOpenTheSourceWindows)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    QMenu* debug = nullptr;
+    for (QMenu* menu : frame->Commands().Menus()) {
+        if (menu->title() == QStringLiteral("&Debug"))
+            debug = menu;
+    }
+    ASSERT_NE(debug, nullptr);
+    emit debug->aboutToShow();
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QAction* action : debug->actions())
+            all.append(action->text());
+        return all;
+    }();
+    // Between Rich Edit and View Stats.
+    const qsizetype richEdit = texts.indexOf(QStringLiteral("Rich Edit..."));
+    ASSERT_GE(richEdit, 0);
+    EXPECT_EQ(texts.mid(richEdit + 1, 3),
+              QStringList({QStringLiteral("&View Source"), QStringLiteral("View &New PBN"), QStringLiteral("View Stats")}));
+    struct Case {
+        const char* text;
+        int mode;
+    };
+    const Case cases[] = {{"&View Source", CSourceDialog::MODE_SOURCE}, {"View &New PBN", CSourceDialog::MODE_NEW_PBN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QAction* item = debug->actions().value(texts.indexOf(QString::fromLatin1(c.text)));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_NE(item, frame->Commands().Action(item->data().toInt()));
+        item->trigger();
+        CSourceDialog* window = SourceWindows::Window(c.mode);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST_F(DebugMenu, SwitchesShowTheirCheckMarks)

@@ -34,7 +34,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -247,6 +249,23 @@ TEST_F(Printing, PrintingToAFileProposesTheDocumentsNameInItsFolder)
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Hazlemere_Trophy.pdf")));
 }
 
+// The pages of a PDF that prints copies of a reference's pages, in the order
+// asked: collated, each copy whole in turn; else each page copies times.
+void ExpectCopiesOf(const QString& reference, int pages, const QString& printed, int copies, bool collate)
+{
+    ASSERT_EQ(PdfInfo(printed).pages, pages * copies);
+    ASSERT_GE(pages, 2);
+    // The first two pages of the reference, and where each copy of them lies.
+    for (int page = 1; page <= 2; ++page) {
+        const QStringList words = PdfWords(reference, page, page);
+        ASSERT_FALSE(words.isEmpty());
+        for (int copy = 0; copy < copies; ++copy) {
+            const int at = collate ? copy * pages + page : (page - 1) * copies + copy + 1;
+            EXPECT_EQ(PdfWords(printed, at, at), words) << "page " << page << " copy " << copy;
+        }
+    }
+}
+
 TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument)
 {
     Open(QStringLiteral("formats/big-deal.pbn"));
@@ -257,11 +276,12 @@ TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument
         bool gotCollate;
     };
     const Case cases[] = {
+        // One copy: the printer keeps its own settings. The reference.
+        {1, true, 1, false},
         {3, true, 3, true},
         {3, false, 3, false},
-        // One copy: the printer keeps its own settings.
-        {1, true, 1, false},
     };
+    const QString reference = dir.filePath(QStringLiteral("reference.pdf"));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.copies << " copies, collate " << c.collate);
         printer->setCopyCount(1);
@@ -279,8 +299,59 @@ TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument
         EXPECT_EQ(dialogs, 0);
         EXPECT_EQ(printer->copyCount(), c.gotCopies);
         EXPECT_EQ(printer->collateCopies(), c.gotCollate);
-        EXPECT_EQ(PdfInfo(pdf).pages, PageCount());
         EXPECT_EQ(printer->outputFileName(), pdf);
+        // The PDF file output makes no copies itself: the pages are printed
+        // again, in the order asked.
+        ASSERT_FALSE(printer->supportsMultipleCopies());
+        if (c.copies == 1) {
+            EXPECT_EQ(PdfInfo(pdf).pages, PageCount());
+            ASSERT_TRUE(QFile::copy(pdf, reference));
+        } else {
+            ExpectCopiesOf(reference, PageCount(), pdf, c.gotCopies, c.gotCollate);
+        }
+    }
+}
+
+TEST_F(Printing, ThePrintDialogsCopiesBoxGivesThatManyCopies)
+{
+    Open(QStringLiteral("formats/big-deal.pbn"));
+    struct Case {
+        const char* name;
+        int copies;
+        bool collate;
+    };
+    // One copy first: the reference.
+    const Case cases[] = {{"single", 1, false}, {"collated", 2, true}, {"pages", 2, false}};
+    const QString reference = dir.filePath(QStringLiteral("reference.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            if (!print)
+                return int(QDialog::Rejected);
+            print->show();
+            QApplication::processEvents();
+            print->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(out);
+            auto* copies = print->findChild<QSpinBox*>(QStringLiteral("copies"));
+            auto* collateBox = print->findChild<QCheckBox*>(QStringLiteral("collate"));
+            EXPECT_TRUE(copies && collateBox);
+            if (!copies || !collateBox)
+                return int(QDialog::Rejected);
+            copies->selectAll();
+            QTest::keyClicks(copies, QString::number(c.copies));
+            if (c.copies > 1 && collateBox->isChecked() != c.collate)
+                QTest::mouseClick(collateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, collateBox->height() / 2));
+            print->accept();
+            return print->result();
+        });
+        ASSERT_TRUE(view.OnFilePrint(false));
+        if (c.copies == 1) {
+            EXPECT_EQ(PdfInfo(out).pages, PageCount());
+            ASSERT_TRUE(QFile::copy(out, reference));
+        } else {
+            ExpectCopiesOf(reference, PageCount(), out, c.copies, c.collate);
+        }
     }
 }
 

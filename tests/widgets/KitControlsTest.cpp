@@ -1,6 +1,9 @@
 // The kit's small controls: the balloon, the markup text control, the
-// toolbar's Undo and Redo tips, the wait cursor and the wait window.
+// toolbar's Undo and Redo tips, the wait cursor and the wait window; the
+// sounds by kind.
 
+#include "model/ValReport.h"
+#include "widgets/BEMessageDialog.h"
 #include "widgets/Balloon.h"
 #include "widgets/CommandIcons.h"
 #include "widgets/KitServices.h"
@@ -18,6 +21,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -289,3 +294,90 @@ TEST(CommandIcons, TheToolbarCommandsOfTheWindowsHaveImages)
 }
 
 } // namespace
+
+// ---- Sounds by kind ----
+
+namespace {
+
+// A sound player that records the events asked for and plays them or not.
+class CRecordingPlayer : public Kit::CSoundPlayer
+{
+public:
+    bool PlayEvent(const char* eventId) override
+    {
+        events.append(QString::fromLatin1(eventId));
+        return plays;
+    }
+    QStringList events;
+    bool plays = true;
+};
+
+} // namespace
+
+// Each kind asks the sound theme for its event; where the player cannot play
+// it (no theme or device), the beep sounds instead.
+TEST(Sounds, EachKindPlaysItsThemeEventElseTheBeep)
+{
+    struct Case
+    {
+        Kit::ESound kind;
+        const char* event;
+    };
+    const Case cases[] = {
+        {Kit::ESound::Notification, "message-new-instant"},
+        {Kit::ESound::Information, "dialog-information"},
+        {Kit::ESound::Warning, "dialog-warning"},
+        {Kit::ESound::Error, "dialog-error"},
+    };
+    CRecordingPlayer player;
+    const Kit::CScopedSoundPlayer installed(player);
+    int beeps = 0;
+    const Kit::CScopedServices services{
+        Kit::CServices{[&] { ++beeps; }, {}, {}, [](Kit::ESound kind) { Kit::PlayThemeSound(kind); }}};
+    for (const bool plays : {true, false}) {
+        player.plays = plays;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.event);
+            player.events.clear();
+            beeps = 0;
+            Kit::PlaySound(c.kind);
+            EXPECT_EQ(player.events, QStringList{QString::fromLatin1(c.event)});
+            EXPECT_EQ(beeps, plays ? 0 : 1);
+        }
+    }
+}
+
+// The balloon plays the notification; the board editor's alert the sound of
+// its worst message.
+TEST(Sounds, TheBalloonAndTheAlertPlayTheirKinds)
+{
+    CRecordingPlayer player;
+    const Kit::CScopedSoundPlayer installed(player);
+    QWidget anchor;
+    anchor.setGeometry(100, 120, 300, 200);
+    anchor.show();
+    {
+        CBalloon balloon(&anchor);
+        balloon.Show(QStringLiteral("Not found"));
+        EXPECT_EQ(player.events, QStringList{QStringLiteral("message-new-instant")});
+    }
+    struct Case
+    {
+        std::vector<int> severities;
+        const char* event;
+    };
+    const Case cases[] = {
+        {{CValReport::SeverityInfo}, "dialog-information"},
+        {{CValReport::SeverityInfo, CValReport::SeverityProblem}, "dialog-warning"},
+        {{CValReport::SeverityProblem, CValReport::SeverityError, CValReport::SeverityInfo}, "dialog-error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        CValReport messages;
+        for (const int severity : c.severities)
+            messages.Add(0, QStringLiteral("message"), severity);
+        player.events.clear();
+        CBEMessageDialog alert(messages, 0xFFFFFFFFu, &anchor);
+        EXPECT_EQ(player.events, QStringList{QString::fromLatin1(c.event)});
+    }
+}
