@@ -121,6 +121,20 @@ bool CQVDocManager::DoSave(CQuorvelDoc& doc, const QString& name, bool replace)
         if (!DoPromptFileName(path, title, CFileDialogRequest::FD_PATH_MUST_EXIST, false))
             return false;
     }
+    // Another program (another copy of this one among them) changed the file
+    // since this document read or wrote it: it is not overwritten unasked.
+    if (doc.IsChangedOnDisk(path)) {
+        const int answer = CReporter::Current().MessageBox(
+            CQuorvelDoc::ChangedOnDiskText(path)
+                + QStringLiteral("\n\nYes overwrites it with this document and loses the other program's changes."
+                                 "\nNo saves this document under another name."
+                                 "\nCancel saves nothing."),
+            MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDNO)
+            return DoSave(doc, QString(), replace);
+    }
     // The save is atomic: when it fails, the file at the path is as it was
     // (or absent), and it stays so; the document keeps its path and state.
     if (!doc.OnSaveDocument(path))

@@ -100,8 +100,14 @@ CPlacement ComputePlacement(const CPlacementRequest& request)
     if (inside.isEmpty())
         return placement;   // a screen no longer attached: the defaults stay
     placement.useDefaultPosition = false;
-    placement.position = inside.topLeft();
-    placement.size = saved.size();
+    // A size saved on a larger desktop (or written by hand) is cut to the work
+    // area, and the window is moved in so that its frame, scroll bars and
+    // close box stay on the screen.
+    placement.size = saved.size().boundedTo(work->size());
+    QPoint position = inside.topLeft();
+    position.setX(std::min(position.x(), work->left() + work->width() - placement.size.width()));
+    position.setY(std::min(position.y(), work->top() + work->height() - placement.size.height()));
+    placement.position = position;
     return placement;
 }
 

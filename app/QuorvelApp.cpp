@@ -1028,6 +1028,13 @@ bool CQuorvelApp::RunBatchCommand(const CQVCLI::CCommand& command)
                           MB_ICONERROR);
             return false;
         }
+        // Nobody can be asked whether another program's change may go.
+        if (doc->IsChangedOnDisk(command.arg)) {
+            AppMessageBox(FormatString(u"Command line: /%s did not write %s: %s", command.name, command.arg,
+                                       CQuorvelDoc::ChangedOnDiskText(command.arg)),
+                          MB_ICONERROR);
+            return false;
+        }
         return doc->OnSaveDocument(command.arg);
     case CLI_SORT:
         doc->OnSortAllBoards();

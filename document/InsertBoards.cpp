@@ -10,6 +10,7 @@
 
 #include "model/TextHelpers.h"
 #include "platform/Format.h"
+#include "platform/Reporter.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -70,6 +71,20 @@ QString GetClipboardText(const QMimeData& data, const QString& format)
     return text;
 }
 
+QString FailedFilesReport(const QStringList& failures)
+{
+    // A long list is cut so that the message fits a screen.
+    constexpr qsizetype kShown = 15;
+    if (failures.size() == 1)
+        return failures.front();
+    QString text = FormatString(u"%d files could not be read:", static_cast<int>(failures.size()));
+    for (qsizetype i = 0; i < std::min(kShown, failures.size()); ++i)
+        text += QLatin1Char('\n') + failures[i];
+    if (failures.size() > kShown)
+        text += QLatin1Char('\n') + FormatString(u"and %d more.", static_cast<int>(failures.size() - kShown));
+    return text;
+}
+
 bool DataOffersBoards(const QMimeData& data)
 {
     return data.hasFormat(QString::fromUtf16(kPbnMimeType)) || !DroppedFilesOfData(data).isEmpty();
@@ -127,14 +142,22 @@ int CQuorvelDoc::InsertBoards(int after, const QMimeData* data, const QStringLis
             takeBoards(*loaded);
     } else {
         // Every file is read before the document changes: a file that cannot
-        // be read is reported by LoadFile and gives nothing, the others go in.
+        // be read gives nothing, the others go in. The files that could not
+        // be read are reported together once, however many there were.
+        QStringList failures;
         for (const QString& path : fileList) {
             auto loaded = std::make_unique<CQuorvelDoc>();
-            if (!loaded->LoadFile(path))
+            QString failure;
+            if (!loaded->LoadFile(path, fileList.size() > 1 ? &failure : nullptr)) {
+                if (!failure.isEmpty())
+                    failures.append(failure);
                 continue;
+            }
             used.append(path);
             takeBoards(*loaded);
         }
+        if (!failures.isEmpty())
+            CReporter::Current().MessageBox(FailedFilesReport(failures), MB_ICONERROR);
     }
     count = static_cast<int>(boards.size());
     if (count > 0) {

@@ -21,5 +21,9 @@ QStringList DroppedFilesOfData(const QMimeData& data);
 // "text/x-qvtext") up to its first NUL, each suit symbol as its PBN escape;
 // any other format as UTF-8, up to its first NUL. Empty when not offered.
 QString GetClipboardText(const QMimeData& data, const QString& format = QString());
+// One message for the files of a drop or paste that could not be read: a
+// single failure as it is, several as a list (the first fifteen, then how
+// many more).
+QString FailedFilesReport(const QStringList& failures);
 // Whether a data object offers boards: PBN text or local files.
 bool DataOffersBoards(const QMimeData& data);

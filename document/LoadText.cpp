@@ -56,14 +56,14 @@ EFileFormat RecognizeFileFormat(QStringView text, const QString& path)
 
 namespace {
 
-// Opens a file by path when it is not open.
+// Opens a file by path when it is not open. Only a regular file is opened
+// here: a pipe or a device named in a window, a drop or a paste could make
+// the window wait for ever or read without end. (A batch run that names a
+// pipe opens it itself and hands it over open.)
 void OpenIfClosed(QFile& file, const QString& path)
 {
-    if (!file.isOpen() && !OpenFileForReading(file, path)) {
-        const int err = errno;
-        throw err != 0 ? CFileException::FromErrno(err, path)
-                       : CFileException(CFileException::genericException, 0, path);
-    }
+    if (!file.isOpen())
+        OpenRegularFileForReading(file, path);
 }
 
 // A file's bytes, opening it by path when it is not open; a file with a

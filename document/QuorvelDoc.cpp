@@ -323,6 +323,7 @@ bool CQuorvelDoc::OnOpenDocument(const QString& path, QFile& file)
     }
     m_dwDocFlags &= ~DF_OPENING;
     m_strPathName = path;
+    KeepDiskStamp(path);
     // What the file said is the saved state, also when reading it counted
     // changes (older directives mark the document modified).
     m_nSavedModStamp = m_nModStamp;
@@ -348,8 +349,37 @@ bool CQuorvelDoc::SaveFile(const QString& path)
         ReportSaveLoadException(path, e, true, IDS_FAILED_TO_SAVE_DOC);
         return false;
     }
+    KeepDiskStamp(path);
     SetModifiedFlag(false);
     return true;
+}
+
+void CQuorvelDoc::KeepDiskStamp(const QString& path)
+{
+    // A pipe or a device read on the command line is no file to save over.
+    const std::optional<CFileStamp> stamp = FileStampOf(path);
+    const QFileInfo info(path);
+    if (!stamp || !info.isFile()) {
+        m_strStampPath.clear();
+        return;
+    }
+    m_strStampPath = info.absoluteFilePath();
+    m_diskStamp = *stamp;
+}
+
+bool CQuorvelDoc::IsChangedOnDisk(const QString& path) const
+{
+    if (m_strStampPath.isEmpty() || QFileInfo(path).absoluteFilePath() != m_strStampPath)
+        return false;
+    // A file that is gone loses nothing when it is written again.
+    const std::optional<CFileStamp> now = FileStampOf(path);
+    return now && *now != m_diskStamp;
+}
+
+QString CQuorvelDoc::ChangedOnDiskText(const QString& path)
+{
+    return QStringLiteral("%1 was changed by another program after this document was opened or last saved.")
+        .arg(path);
 }
 
 bool CQuorvelDoc::OnSaveDocument(const QString& path)
@@ -362,30 +392,28 @@ bool CQuorvelDoc::OnSaveDocument(const QString& path)
     return true;
 }
 
-bool CQuorvelDoc::LoadFile(const QString& path)
+bool CQuorvelDoc::LoadFile(const QString& path, QString* failure)
 {
-    QFile file;
-    if (!OpenFileForReading(file, path)) {
-        const int err = errno;
-        QString text = err != 0 ? CFileException::FromErrno(err, path).GetErrorMessage() : QString();
+    // The failure goes to the caller when it collects them, else to the user.
+    const auto fail = [failure](QString text) {
         if (text.isEmpty())
             text = LoadDocString(IDS_NO_ERROR_MESSAGE);
-        CReporter::Current().MessageBox(text, MB_ICONERROR);
+        if (failure)
+            *failure = text;
+        else
+            CReporter::Current().MessageBox(text, MB_ICONERROR);
         return false;
-    }
+    };
+    QFile file;
     try {
+        OpenRegularFileForReading(file, path);
         LoadText(file, path);
     } catch (const CUserException&) {
         return false;
     } catch (const CException& e) {
-        QString text = e.GetErrorMessage();
-        if (text.isEmpty())
-            text = LoadDocString(IDS_NO_ERROR_MESSAGE);
-        CReporter::Current().MessageBox(text, MB_ICONERROR);
-        return false;
+        return fail(e.GetErrorMessage());
     } catch (const std::bad_alloc&) {
-        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
-        return false;
+        return fail(QStringLiteral("Out of memory."));
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include "document/ViewHost.h"
 #include "model/PBNGame.h"
 #include "model/PBNGameHost.h"
+#include "platform/FileAccess.h"
 #include "model/TextSelection.h"
 #include "model/TextStore.h"
 
@@ -187,7 +188,9 @@ public:
     bool OnSaveDocument(const QString& path);
     // Loads a file into this document (pasted files, generator output);
     // reports failures. Returns success.
-    bool LoadFile(const QString& path);
+    // Reads a regular file into this document. A failure is shown to the user,
+    // or, when failure is given, put there for the caller to report.
+    bool LoadFile(const QString& path, QString* failure = nullptr);
     // Writes the whole document to the path atomically: on any failure the
     // old file stays as it was, the failure is reported and false returned.
     bool SaveFile(const QString& path);
@@ -200,6 +203,12 @@ public:
     // exactly when the stamp differs from the one saved last.
     void RestoreModStamp(int stamp);
     bool IsModified() const { return m_bModified; }
+    // Whether the file at path is the one this document was read from or
+    // last saved to and another program has changed it since: saving over it
+    // would lose that program's change.
+    bool IsChangedOnDisk(const QString& path) const;
+    // The message that says so, for the question or the refusal.
+    static QString ChangedOnDiskText(const QString& path);
     QString GetPathName() const { return m_strPathName; }
     void SetPathName(const QString& path) { m_strPathName = path; }
 
@@ -999,6 +1008,11 @@ private:
 
     bool m_bModified = false;
     QString m_strPathName;
+    // The file this document was last read from or saved to (absolute), and
+    // its stamp just after; an empty path when there is none.
+    QString m_strStampPath;
+    CFileStamp m_diskStamp;
+    void KeepDiskStamp(const QString& path);
     int m_nIndexCache = 0;
 
     // The value in force at the board last resolved, per known tag, while

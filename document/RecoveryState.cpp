@@ -1,5 +1,7 @@
 #include "document/RecoveryState.h"
 
+#include "platform/FileAccess.h"
+
 #include "document/QuorvelDoc.h"
 #include "document/RecoveryTrash.h"
 #include "document/ScanText.h"
@@ -270,13 +272,16 @@ bool CRecoveryState::operator==(const CRecoveryState& other) const
 bool ReadRecoveryStateFromFile(const QString& path, CRecoveryState& state)
 {
     static const QByteArray prefix = QByteArrayLiteral("%RecoveryState ");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
+    // The state line is written among the header's first lines, before any
+    // board: only the head of the file is read, so that a copy of gigabytes
+    // (or a damaged one without the line) is judged at once.
+    constexpr qint64 kHeadBytes = 4 * kMaxLineBytes;
+    try {
+        QFile file;
+        OpenRegularFileForReading(file, path);
         bool atLineStart = true;
         bool first = true;
-        while (!file.atEnd()) {
+        while (!file.atEnd() && file.pos() < kHeadBytes) {
             QByteArray line = file.readLine(kMaxLineBytes);
             if (line.isEmpty() && file.error() != QFileDevice::NoError)
                 break;
@@ -285,7 +290,12 @@ bool ReadRecoveryStateFromFile(const QString& path, CRecoveryState& state)
             if (first && line.startsWith("\xEF\xBB\xBF"))
                 line.remove(0, 3);
             first = false;
-            if (!wasLineStart || !line.startsWith(prefix))
+            if (!wasLineStart)
+                continue;
+            // The header is over: the state line never follows a board.
+            if (!line.startsWith('%') && !line.trimmed().isEmpty())
+                break;
+            if (!line.startsWith(prefix))
                 continue;
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
@@ -293,6 +303,11 @@ bool ReadRecoveryStateFromFile(const QString& path, CRecoveryState& state)
                 return true;
             break;
         }
+    } catch (const CFileException&) {
+        // Not a regular file, or one that cannot be opened: no copy to offer,
+        // and nothing of it is touched.
+        state = CRecoveryState();
+        return false;
     }
     // No state line, or one that does not parse: not a copy this program can
     // put back. It goes where the user can still look at it.

@@ -142,6 +142,59 @@ bool OpenFileForReading(QFile& file, const QString& path)
     return true;
 }
 
+void OpenRegularFileForReading(QFile& file, const QString& path)
+{
+    const QByteArray native = EncodeFileName(path);
+    // Without O_NONBLOCK the open of a pipe waits for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw CFileException::FromErrno(errno, path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw CFileException::FromErrno(err, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CFileException::FromErrno(EISDIR, path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw CNotRegularFileException(path);
+    }
+    // A regular file reads the same either way; reads are ordinary again.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw CFileException(CFileException::genericException, 0, path);
+    }
+}
+
+std::optional<CFileStamp> FileStampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0)
+        return std::nullopt;
+    CFileStamp stamp;
+    stamp.size = static_cast<qint64>(info.st_size);
+    stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.inode = static_cast<quint64>(info.st_ino);
+    stamp.device = static_cast<quint64>(info.st_dev);
+    return stamp;
+}
+
+CNotRegularFileException::CNotRegularFileException(const QString& fileName)
+    : CFileException(accessDenied, 0, fileName)
+{
+}
+
+QString CNotRegularFileException::GetErrorMessage() const
+{
+    return QStringLiteral("%1 is not a regular file (it is a pipe, a device or a socket) and cannot be read.")
+        .arg(m_strFileName);
+}
+
 CFileTooLargeException::CFileTooLargeException(const QString& fileName, qint64 limit)
     : CFileException(genericException, 0, fileName), m_nLimit(limit)
 {

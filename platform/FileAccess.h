@@ -14,6 +14,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QString>
 
+#include <optional>
+
 // A name from the system (a command-line argument): valid UTF-8 reads as
 // text, every other byte is kept as U+DC00 + byte.
 QString DecodeFileName(QByteArrayView native);
@@ -27,6 +29,38 @@ bool HasKeptBytes(QStringView name);
 // folder fails with EISDIR. A file opened this way has no QFile::fileName():
 // callers name it with path.
 bool OpenFileForReading(QFile& file, const QString& path);
+
+// A name that is not a regular file (a pipe, a device, a socket): such a
+// file may never end or make its reader wait for ever, so the desktop does
+// not read it. Names the file.
+class CNotRegularFileException : public CFileException
+{
+public:
+    explicit CNotRegularFileException(const QString& fileName);
+    QString GetErrorMessage() const override;
+};
+
+// Opens path for reading by its bytes when it names a regular file. The open
+// itself never waits (a pipe without a writer, a device that blocks): a
+// folder is CFileException (accessDenied, EISDIR), any other kind of file
+// CNotRegularFileException, a failed open CFileException from its errno.
+void OpenRegularFileForReading(QFile& file, const QString& path);
+
+// What tells one state of a file on disk from another: its size, its
+// modification time to the nanosecond, and its inode (an atomic save by
+// another program gives the name a new one).
+struct CFileStamp
+{
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+
+    bool operator==(const CFileStamp&) const = default;
+};
+
+// The stamp of the file a name holds now; nothing when there is none.
+std::optional<CFileStamp> FileStampOf(const QString& path);
 
 // More than a whole-file read takes: names the file and the limit.
 class CFileTooLargeException : public CFileException

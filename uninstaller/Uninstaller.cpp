@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
@@ -245,15 +246,22 @@ void CUninstaller::RemoveEmptyFolders(const QStringList& removed) const
     // Our folders are those with a part named after the program below the
     // prefix (share/quorvel/help, libexec/quorvel); shared ones such as
     // share/applications stay even when empty.
+    // Each folder is looked at once: the walk up from a file stops at the
+    // first folder already seen, whose parents were seen with it, so the
+    // work grows with the number of files, not with its square.
     QStringList folders;
+    QSet<QString> seen;
     for (const QString& path : removed) {
         for (QString folder = QFileInfo(path).path(); folder.size() > m_strPrefix.size() + 1;
              folder = QFileInfo(folder).path()) {
+            if (seen.contains(folder))
+                break;
+            seen.insert(folder);
             const QStringList parts = folder.mid(m_strPrefix.size() + 1).split(QLatin1Char('/'));
             const bool ours = std::any_of(parts.begin(), parts.end(), [](const QString& part) {
                 return part.startsWith(QLatin1String(kProgramName));
             });
-            if (ours && !folders.contains(folder))
+            if (ours)
                 folders.append(folder);
         }
     }

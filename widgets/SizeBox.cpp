@@ -336,6 +336,16 @@ QRect CSizeBox::ClampToWorkArea(const QRect& rect)
     }
     const CRect work = ToCRect(nearest->availableGeometry());
     CRect r = ToCRect(rect);
+    // A size saved on a larger desktop is cut to this screen's work area and
+    // the window fills it in that direction, so that its buttons can be reached.
+    if (r.right - r.left > work.right - work.left) {
+        r.left = work.left;
+        r.right = work.right;
+    }
+    if (r.bottom - r.top > work.bottom - work.top) {
+        r.top = work.top;
+        r.bottom = work.bottom;
+    }
     auto shiftX = [&r](int left) { r.right += left - r.left; r.left = left; };
     auto shiftY = [&r](int top) { r.bottom += top - r.top; r.top = top; };
     if (r.left > work.right - 100)

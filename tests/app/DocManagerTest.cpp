@@ -7,6 +7,7 @@
 #include "app/DocManager.h"
 #include "document/DocumentHost.h"
 #include "document/QuorvelDoc.h"
+#include "model/PBNGame.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -14,6 +15,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <deque>
 
 namespace {
 
@@ -44,11 +47,17 @@ public:
     int MessageBox(const QString& text, unsigned type) override
     {
         messages.append(text);
-        return DefaultMessageBoxAnswer(type);
+        if (answers.empty())
+            return DefaultMessageBoxAnswer(type);
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
     void LogEvent(int, unsigned, const QStringList&) override {}
 
     QStringList messages;
+    // Answers to give, in order; then the default button.
+    std::deque<int> answers;
 
 private:
     ScopedReporter m_scope{*this};
@@ -338,4 +347,69 @@ TEST_F(DocManager, OpenRemembersTheFileAndFeedsTheRecentLists)
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xbel});
     ASSERT_TRUE(xmllint.waitForFinished(10000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().constData();
+}
+
+TEST_F(DocManager, ASaveOverAFileAnotherCopyChangedAsksFirst)
+{
+    // Two copies of the program have the same file open; the first saves a
+    // change, then the second saves its own.
+    const QString path = Path(QStringLiteral("shared.pbn"));
+    WriteFile(path, "% PBN 2.1\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n\r\n[Event \"Club\"]\r\n[Board \"2\"]\r\n");
+    const auto eventOf = [](const QString& file, int board) {
+        CQuorvelDoc read;
+        EXPECT_TRUE(read.OnOpenDocument(file));
+        return read.GetGame(board) ? read.GetGame(board)->GetTagValue(TAG_EVENT) : QString();
+    };
+    struct Case
+    {
+        const char* name;
+        std::deque<int> answers;
+        bool saved;
+        const char* firstEvent;     // board 1 on disk afterwards
+        const char* secondEvent;    // board 2
+        bool savedAs;
+    };
+    const Case cases[] = {
+        {"Cancel", {IDCANCEL}, false, "A", "Club", false},
+        {"Overwrite", {IDYES}, true, "Club", "B", false},
+        {"SaveAsInstead", {IDNO}, true, "A", "Club", true},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, "% PBN 2.1\r\n[Event \"Club\"]\r\n[Board \"1\"]\r\n\r\n[Event \"Club\"]\r\n[Board \"2\"]\r\n");
+        CQuorvelDoc first;
+        CQuorvelDoc second;
+        ASSERT_TRUE(first.OnOpenDocument(path));
+        ASSERT_TRUE(second.OnOpenDocument(path));
+        CQVDocManager manager(app);
+        first.GetGame(0)->SetTag(TAG_EVENT, QStringLiteral("A"));
+        first.SetModifiedFlag();
+        // Nobody else wrote the file: the first copy saves without a question.
+        reporter.messages.clear();
+        ASSERT_TRUE(manager.DoFileSave(first)) << c.name;
+        EXPECT_TRUE(reporter.messages.isEmpty()) << c.name;
+
+        second.GetGame(1)->SetTag(TAG_EVENT, QStringLiteral("B"));
+        second.SetModifiedFlag();
+        reporter.answers = c.answers;
+        const QString other = Path(QStringLiteral("other.pbn"));
+        QFile::remove(other);
+        if (c.savedAs)
+            dialogs.answers.push_back(Chosen(other));
+        EXPECT_EQ(manager.DoFileSave(second), c.saved) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].startsWith(path + QStringLiteral(" was changed by another program")))
+            << c.name;
+        EXPECT_EQ(eventOf(path, 0), QLatin1String(c.firstEvent)) << c.name;
+        EXPECT_EQ(eventOf(path, 1), QLatin1String(c.secondEvent)) << c.name;
+        EXPECT_EQ(QFile::exists(other), c.savedAs) << c.name;
+        if (c.savedAs)
+            EXPECT_EQ(eventOf(other, 1), QStringLiteral("B")) << c.name;
+        // Once saved over, the file is this copy's again: no more questions.
+        if (c.saved && !c.savedAs) {
+            reporter.messages.clear();
+            second.SetModifiedFlag();
+            EXPECT_TRUE(manager.DoFileSave(second)) << c.name;
+            EXPECT_TRUE(reporter.messages.isEmpty()) << c.name;
+        }
+    }
 }

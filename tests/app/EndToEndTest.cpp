@@ -13,6 +13,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QSaveFile>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -61,7 +62,9 @@ public:
     // writing (which waits for the program to open it for reading), writes
     // the bytes and closes it at once. A program that gives up its first
     // open of the pipe loses them and waits for a writer that never comes.
-    CRunResult RunFeedingPipe(const QStringList& args, const QString& fifo, const QByteArray& bytes) const
+    // beforeWrite runs once the program has opened the pipe.
+    CRunResult RunFeedingPipe(const QStringList& args, const QString& fifo, const QByteArray& bytes,
+                              const std::function<void()>& beforeWrite = {}) const
     {
         QStringList expanded;
         for (const QString& arg : args)
@@ -81,6 +84,8 @@ public:
             if (fd < 0)
                 return;
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            if (beforeWrite)
+                beforeWrite();
             EXPECT_EQ(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())), bytes.size());
             ::close(fd);
         });
@@ -623,6 +628,29 @@ TEST(EndToEndRuns, ADocumentFromAPipe)
     const CRunResult result = run.RunFeedingPipe({"{d}/in.pbn", "/save", "{d}/out.pbn"}, "{d}/in.pbn", bytes);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(BoardsOf(run.Path(QStringLiteral("{d}/out.pbn"))), BoardsOf(source.fileName()));
+}
+
+// Another program saves the document while a run works on it: the run's
+// save does not overwrite that change, since nobody can be asked.
+TEST(EndToEndRuns, ASaveOverAFileChangedDuringTheRunFails)
+{
+    CProgramRun run;
+    const QString doc = run.Path(QStringLiteral("{d}/doc.pbn"));
+    QFile::copy(TestDataPath(QStringLiteral("formats/big-deal.pbn")), doc);
+    QFile::setPermissions(doc, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray theirs = "% PBN 2.1\r\n[Event \"Theirs\"]\r\n[Board \"1\"]\r\n";
+    const CRunResult result = run.RunFeedingPipe({"{d}/doc.pbn", "/lptext", "{d}/page.txt", "/save", "{d}/doc.pbn"},
+                                                 "{d}/page.txt", "Last page", [&] {
+                                                     QSaveFile other(doc);
+                                                     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                                                     other.write(theirs);
+                                                     ASSERT_TRUE(other.commit());
+                                                 });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("was changed by another program"))) << result.err.toStdString();
+    QFile kept(doc);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), theirs);
 }
 
 // A document is read within a bound, checked before reading where the file

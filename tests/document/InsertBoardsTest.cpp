@@ -15,6 +15,8 @@
 #include <QtCore/QUrl>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Boards(std::initializer_list<int> numbers)
@@ -174,3 +176,43 @@ TEST_F(InsertBoardsTest, PbnTextWinsOverFilesAndShift)
 }
 
 } // namespace
+
+TEST_F(InsertBoardsTest, PipesDevicesAndUnreadableFilesAreReportedOnceWithoutWaiting)
+{
+    CRecordingReporter reporter;
+    const QString one = WriteFile(QStringLiteral("one.pbn"), {11});
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.pbn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList missing;
+    for (int i = 0; i < 1000; ++i)
+        missing.append(m_dir.filePath(QStringLiteral("missing%1.pbn").arg(i)));
+
+    struct Case {
+        const char* name;
+        QStringList files;
+        int count;
+        QStringList says;       // what the one message holds
+    };
+    const Case cases[] = {
+        {"AFifoAlone", {fifo}, 0, {fifo + QStringLiteral(" is not a regular file")}},
+        {"AnEndlessDevice", {QStringLiteral("/dev/zero"), one}, 1,
+         {QStringLiteral("/dev/zero is not a regular file")}},
+        {"AThousandMissingFiles", missing + QStringList{one}, 1,
+         {QStringLiteral("1000 files could not be read:"), missing.front() + QStringLiteral(" was not found."),
+          QStringLiteral("and 985 more.")}},
+    };
+    for (const Case& c : cases) {
+        Load({1, 2}, 0);
+        reporter.messages.clear();
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : c.files)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        EXPECT_EQ(m_doc.InsertBoards(0, &data, {}, QStringLiteral("Paste")), c.count) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1u) << c.name;
+        for (const QString& part : c.says)
+            EXPECT_TRUE(reporter.messages[0].text.contains(part)) << c.name << ": " << reporter.messages[0].text.left(300).toStdString();
+        EXPECT_LT(reporter.messages[0].text.count(QLatin1Char('\n')), 20) << c.name;
+    }
+}

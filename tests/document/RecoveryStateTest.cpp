@@ -13,11 +13,13 @@
 #include "platform/Profile.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -335,4 +337,37 @@ TEST_F(RecoveryCopies, ALongDocumentIsRecoveredAtItsStart)
     EXPECT_EQ(state.m_selection.m_nAnchor, 0);
     EXPECT_EQ(state.m_selection.m_nNote, -1);
     EXPECT_EQ(state.m_nPristine, 0);
+}
+
+TEST_F(RecoveryCopies, OnlyTheHeadOfALargeCopyIsRead)
+{
+    // Copies of 2 GB (sparse: they take no room), with the state line at the
+    // head and without one; each is judged from its first bytes at once.
+    struct Case {
+        const char* name;
+        QByteArray head;
+        bool read;
+    };
+    const Case cases[] = {
+        {"QVRecov11.pbn", "% PBN 2.1\r\n%RecoveryState 3,1,0,8,0,0,-1,-1,0,0,0x0,\"/d/a.pbn\"\r\n[Event \"\"]\r\n", true},
+        {"QVRecov12.pbn", "% PBN 2.1\r\n% EXPORT\r\n", false},
+        {"QVRecov13.pbn", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QString::fromLatin1(c.name), c.head);
+        ASSERT_TRUE(QFile::resize(path, qint64(2) << 30));
+        QElapsedTimer timer;
+        timer.start();
+        CRecoveryState state;
+        EXPECT_EQ(ReadRecoveryStateFromFile(path, state), c.read);
+        EXPECT_LT(timer.elapsed(), 2000);
+        QFile::remove(path);
+    }
+    // A pipe in the recovery folder makes nobody wait, and stays where it is.
+    const QString fifo = dir.filePath(QStringLiteral("QVRecov14.pbn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CRecoveryState state;
+    EXPECT_FALSE(ReadRecoveryStateFromFile(fifo, state));
+    EXPECT_FALSE(InTrash(QStringLiteral("QVRecov14.pbn")));
 }

@@ -203,3 +203,74 @@ TEST(WholeFileReads, ALargeFileFillsItsBufferInPlace)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.constData()) % (std::uintptr_t(1) << 21), 0u);
     EXPECT_EQ(CapacityFromStart(bytes), data.size() + 1);
 }
+
+TEST(RegularFileReads, OnlyRegularFilesOpenAndNothingWaits)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pbn"));
+    WriteNative(QFile::encodeName(plain), "% PBN 2.1\r\n");
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pbn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString gone = dir.filePath(QStringLiteral("gone.pbn"));
+
+    // A regular file opens and reads as ever.
+    QFile file;
+    OpenRegularFileForReading(file, plain);
+    EXPECT_EQ(ReadWholeFile(file, plain, 1 << 20), QByteArray("% PBN 2.1\r\n"));
+
+    // A pipe without a writer (whose plain open waits for ever) and endless
+    // or blocking devices are refused at once, by name.
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        QFile other;
+        try {
+            OpenRegularFileForReading(other, path);
+            ADD_FAILURE() << path.toStdString() << " opened";
+        } catch (const CNotRegularFileException& e) {
+            EXPECT_EQ(e.GetErrorMessage(),
+                      path + QStringLiteral(" is not a regular file (it is a pipe, a device or a socket) and cannot be read."));
+        }
+        EXPECT_FALSE(other.isOpen());
+    }
+
+    // A folder and a missing file are the ordinary failures.
+    const struct {
+        QString path;
+        int cause;
+    } failures[] = {{dir.path(), CFileException::accessDenied}, {gone, CFileException::fileNotFound}};
+    for (const auto& f : failures) {
+        QFile other;
+        try {
+            OpenRegularFileForReading(other, f.path);
+            ADD_FAILURE() << f.path.toStdString() << " opened";
+        } catch (const CNotRegularFileException&) {
+            ADD_FAILURE() << f.path.toStdString() << " taken for a pipe or a device";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, f.cause) << f.path.toStdString();
+        }
+    }
+}
+
+TEST(FileStamps, TellAnotherProgramsWriteFromNone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.pbn"));
+    EXPECT_FALSE(FileStampOf(path).has_value());
+    WriteNative(QFile::encodeName(path), "first");
+    const std::optional<CFileStamp> first = FileStampOf(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(FileStampOf(path), first);
+    EXPECT_EQ(first->size, 5);
+
+    // Another length written in place shows; so does a replacement by
+    // rename (how every careful program saves), even of the same bytes.
+    WriteNative(QFile::encodeName(path), "longer");
+    const std::optional<CFileStamp> rewritten = FileStampOf(path);
+    ASSERT_TRUE(rewritten.has_value());
+    EXPECT_NE(rewritten, first);
+    const QString beside = dir.filePath(QStringLiteral("a.tmp"));
+    WriteNative(QFile::encodeName(beside), "longer");
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+    const std::optional<CFileStamp> renamed = FileStampOf(path);
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_NE(renamed, rewritten);
+}

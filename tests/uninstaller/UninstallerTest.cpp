@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -357,4 +358,26 @@ TEST_F(UninstallPrefix, WithoutADisplayTheProgramWritesToStandardError)
     EXPECT_EQ(dead.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(dead.exitCode(), ENOENT);
     EXPECT_TRUE(dead.readAllStandardError().contains("Uninstall completion code 2: No such file or directory"));
+}
+
+TEST_F(UninstallPrefix, AManifestOfManyFilesInManyFoldersRemovesThemAll)
+{
+    // 1,000 files in 500 folders of ours, two and three deep, listed in an
+    // order that visits each folder more than once.
+    QStringList many = listed;
+    for (int i = 0; i < 500; ++i) {
+        const QString folder = QStringLiteral("share/quorvel/data/%1/%2").arg(i % 20).arg(i);
+        for (const char* name : {"a.txt", "b.txt"}) {
+            const QString path = Path(QString(folder + QLatin1Char('/') + QLatin1String(name)).toUtf8().constData());
+            ASSERT_TRUE(WriteFile(path));
+            many.insert(many.size() - 1, path);
+        }
+    }
+    std::reverse(many.begin(), many.end() - 1);
+    WriteManifest(many);
+    auto uninstaller = Make();
+    EXPECT_EQ(uninstaller->Run(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("share/quorvel")));
+    EXPECT_FALSE(QFileInfo::exists(Path("libexec/quorvel")));
+    EXPECT_TRUE(QFileInfo::exists(Path("share/applications/other.desktop")));
 }

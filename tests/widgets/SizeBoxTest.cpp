@@ -197,6 +197,38 @@ TEST(SizeBoxRect, AFarAwayRectangleComesBackOnTheScreen)
     EXPECT_EQ(CSizeBox::ClampToWorkArea(farLeft).topLeft(), work.topLeft());
 }
 
+TEST(SizeBoxRect, ASizeLargerThanTheScreenIsCutToItsWorkArea)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        QRect stored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // 10:9000:10:7000 as a carried settings file holds it
+        {QRect(work.left() + 10, work.top() + 10, 8990, 6990), work},
+        {QRect(work.left() + 30, work.top() + 20, work.width() + 1, 100), QRect(work.left(), work.top() + 20, work.width(), 100)},
+        {QRect(work.left() + 5, work.top() + 40, 100, work.height() * 3), QRect(work.left() + 5, work.top(), 100, work.height())},
+        {QRect(work.left(), work.top(), work.width(), work.height()), QRect(work.left(), work.top(), work.width(), work.height())},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSizeBox::ClampToWorkArea(c.stored), c.expected) << c.stored.width() << "x" << c.stored.height();
+}
+
+TEST(SizeBoxRect, AStoredDialogSizeLargerThanTheScreenKeepsItsButtonsReachable)
+{
+    const QString section = QStringLiteral("KitTestHugeRect");
+    ClearSection(section);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    CProfile::WriteString(section, QStringLiteral("WindowRect"),
+                          QStringLiteral("%1:%2:%3:%4").arg(work.left() + 10).arg(work.left() + 9000).arg(work.top() + 10).arg(work.top() + 7000));
+    const std::optional<QRect> rect = CSizeBox::LoadWindowRect(section, QStringLiteral("WindowRect"));
+    ASSERT_TRUE(rect.has_value());
+    EXPECT_TRUE(work.contains(*rect)) << rect->width() << "x" << rect->height();
+    ClearSection(section);
+}
+
 TEST(SizeBoxRect, ADialogComesBackWhereItWasLeft)
 {
     const QString section = QStringLiteral("KitTestRect");
