@@ -146,7 +146,7 @@ void OpenRegularFileForReading(QFile& file, const QString& path)
 {
     const QByteArray native = EncodeFileName(path);
     // Without O_NONBLOCK the open of a pipe waits for a writer.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw CFileException::FromErrno(errno, path);
     struct stat info {};
@@ -171,17 +171,34 @@ void OpenRegularFileForReading(QFile& file, const QString& path)
     }
 }
 
-std::optional<CFileStamp> FileStampOf(const QString& path)
+namespace {
+
+CFileStamp StampOfStatus(const struct stat& info)
 {
-    struct stat info {};
-    if (::stat(EncodeFileName(path).constData(), &info) != 0)
-        return std::nullopt;
     CFileStamp stamp;
     stamp.size = static_cast<qint64>(info.st_size);
     stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.inode = static_cast<quint64>(info.st_ino);
     stamp.device = static_cast<quint64>(info.st_dev);
     return stamp;
+}
+
+} // namespace
+
+std::optional<CFileStamp> FileStampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return StampOfStatus(info);
+}
+
+std::optional<CFileStamp> FileStampOf(const QFile& file)
+{
+    struct stat info {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &info) != 0)
+        return std::nullopt;
+    return StampOfStatus(info);
 }
 
 CNotRegularFileException::CNotRegularFileException(const QString& fileName)

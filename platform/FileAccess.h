@@ -61,6 +61,9 @@ struct CFileStamp
 
 // The stamp of the file a name holds now; nothing when there is none.
 std::optional<CFileStamp> FileStampOf(const QString& path);
+// The stamp of an open file: the one its bytes were read from, whatever the
+// name holds by now.
+std::optional<CFileStamp> FileStampOf(const QFile& file);
 
 // More than a whole-file read takes: names the file and the limit.
 class CFileTooLargeException : public CFileException
