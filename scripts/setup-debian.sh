@@ -35,6 +35,8 @@ packages=(
   # ---- The .pbn file type and the install: the desktop's own tools check
   # the desktop entry, the MIME entry and the default application ----
   desktop-file-utils shared-mime-info libglib2.0-bin
+  # ---- Uninstall: the icon theme's cache is rebuilt without our icons ----
+  gtk-update-icon-cache
   # ---- Hand-record titles: TIFF logos are read through Qt's image plugins ----
   qt6-image-formats-plugins
   # ---- Spelling: the word lists (American and British) and the Unicode

@@ -135,8 +135,9 @@ HRESULT CFilterChunk::CopyValue(PROPVARIANT* pValue) const
 
 // ---- CNestrel: construction and IUnknown ----
 
-CNestrel::CNestrel(qsizetype pieceBytes, qsizetype chunkBytes)
-    : m_lex(CLex::modePbn), m_nPieceBytes(pieceBytes), m_nChunkBytes(chunkBytes)
+CNestrel::CNestrel(qsizetype pieceBytes, qsizetype chunkBytes, IUnknown* pUnkOuter)
+    : m_lex(CLex::modePbn), m_nPieceBytes(pieceBytes), m_nChunkBytes(chunkBytes),
+      m_pOuter(pUnkOuter ? pUnkOuter : &m_inner)
 {
     CNestrelModule::ObjectCreated();
 }
@@ -153,34 +154,54 @@ CNestrel::~CNestrel()
 
 HRESULT CNestrel::QueryInterface(REFIID riid, void** ppvObject)
 {
-    if (!ppvObject)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IFilter)
-        *ppvObject = static_cast<IFilter*>(this);
-    else if (riid == IID_IPersistFile)
-        *ppvObject = static_cast<IPersistFile*>(this);
-    else if (riid == IID_IPersist)
-        *ppvObject = static_cast<IPersist*>(static_cast<IPersistFile*>(this));
-    else if (riid == IID_IPersistStream)
-        *ppvObject = static_cast<IPersistStream*>(this);
-    else {
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return m_pOuter->QueryInterface(riid, ppvObject);
 }
 
 ULONG CNestrel::AddRef()
 {
-    return m_nRefs.fetch_add(1, std::memory_order_relaxed) + 1;
+    return m_pOuter->AddRef();
 }
 
 ULONG CNestrel::Release()
 {
+    return m_pOuter->Release();
+}
+
+HRESULT CNestrel::CInnerUnknown::QueryInterface(REFIID riid, void** ppvObject)
+{
+    if (!ppvObject)
+        return E_POINTER;
+    IUnknown* found = nullptr;
+    if (riid == IID_IUnknown)
+        found = this;
+    else if (riid == IID_IFilter)
+        found = static_cast<IFilter*>(&m_owner);
+    else if (riid == IID_IPersistFile)
+        found = static_cast<IPersistFile*>(&m_owner);
+    else if (riid == IID_IPersist)
+        found = static_cast<IPersist*>(static_cast<IPersistFile*>(&m_owner));
+    else if (riid == IID_IPersistStream)
+        found = static_cast<IPersistStream*>(&m_owner);
+    else if (riid == IID_IProvideClassInfo)
+        found = static_cast<IProvideClassInfo*>(&m_owner);
+    *ppvObject = found;
+    if (!found)
+        return E_NOINTERFACE;
+    // An interface of the object counts on the controlling object.
+    found->AddRef();
+    return S_OK;
+}
+
+ULONG CNestrel::CInnerUnknown::AddRef()
+{
+    return m_nRefs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ULONG CNestrel::CInnerUnknown::Release()
+{
     const ULONG left = m_nRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
-        delete this;
+        delete &m_owner;
     return left;
 }
 
@@ -526,6 +547,13 @@ HRESULT CNestrel::BindRegion(FILTERREGION, REFIID, void** ppunk)
     if (ppunk)
         *ppunk = nullptr;
     return E_NOTIMPL;
+}
+
+// ---- IProvideClassInfo ----
+
+HRESULT CNestrel::GetClassInfo(ITypeInfo** ppTI)
+{
+    return Guarded([&] { return CNestrelModule::GetClassTypeInfo(ppTI); });
 }
 
 // ---- Chunks from tokens ----

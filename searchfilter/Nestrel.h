@@ -48,7 +48,10 @@ public:
     QString m_strText;
 };
 
-class CNestrel final : public IFilter, public IPersistFile, public IPersistStream
+// The object may be aggregated: created with a controlling object, its
+// interfaces' IUnknown methods go to that object, and only its inner
+// IUnknown (what the class factory hands out) owns it.
+class CNestrel final : public IFilter, public IPersistFile, public IPersistStream, public IProvideClassInfo
 {
 public:
     // Above the limit a file is not read: a stream's bytes are held whole.
@@ -61,14 +64,19 @@ public:
     static constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
     static constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
 
-    explicit CNestrel(qsizetype pieceBytes = kPieceBytes, qsizetype chunkBytes = kChunkBytes);
+    // pUnkOuter: the controlling object when aggregated, or null.
+    explicit CNestrel(qsizetype pieceBytes = kPieceBytes, qsizetype chunkBytes = kChunkBytes,
+                      IUnknown* pUnkOuter = nullptr);
     CNestrel(const CNestrel&) = delete;
     CNestrel& operator=(const CNestrel&) = delete;
 
-    // IUnknown
+    // IUnknown of the interfaces: the controlling object's.
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
     ULONG AddRef() override;
     ULONG Release() override;
+    // The inner IUnknown, which owns the object (the object itself when it
+    // is not aggregated).
+    IUnknown* GetInnerUnknown() { return &m_inner; }
 
     // IPersist, IPersistFile, IPersistStream
     HRESULT GetClassID(CLSID* pClassID) override;
@@ -88,6 +96,9 @@ public:
     HRESULT GetValue(PROPVARIANT** ppPropValue) override;
     HRESULT BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) override;
 
+    // IProvideClassInfo
+    HRESULT GetClassInfo(ITypeInfo** ppTI) override;
+
     // The tag table's index of a tag name, compared without case;
     // kUnknownTag when it is not there.
     static int LookupTag(QStringView name);
@@ -99,6 +110,21 @@ public:
     static bool DealToText(QStringView value, QString& text);
 
 private:
+    // The object's own IUnknown: answers for its interfaces and counts the
+    // references that keep it alive.
+    class CInnerUnknown final : public IUnknown
+    {
+    public:
+        explicit CInnerUnknown(CNestrel& owner) : m_owner(owner) {}
+        HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+        ULONG AddRef() override;
+        ULONG Release() override;
+
+    private:
+        CNestrel& m_owner;
+        std::atomic<ULONG> m_nRefs{1};
+    };
+
     ~CNestrel();
 
     // Reads the stream (the file of fileStream when it is one) and makes
@@ -134,5 +160,6 @@ private:
     QString m_strPiece;
 
     bool m_bInitialised = false;    // Init since the last Load
-    std::atomic<ULONG> m_nRefs{1};
+    CInnerUnknown m_inner{*this};
+    IUnknown* m_pOuter;             // the controlling object, or m_inner
 };

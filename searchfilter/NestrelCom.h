@@ -29,6 +29,7 @@ using DWORD = std::uint32_t;
 using WORD = std::uint16_t;
 using BOOL = std::int32_t;
 using LCID = std::uint32_t;
+using UINT = std::uint32_t;
 using PROPID = std::uint32_t;
 using WCHAR = char16_t;
 using LPOLESTR = char16_t*;
@@ -395,6 +396,52 @@ public:
 
 protected:
     ~IFilter() = default;
+};
+
+// ---- Type information ----
+// The library carries a type library: the description of its class, the
+// interfaces the class implements, and the library's identifier and
+// version. A host reaches the class's part through IProvideClassInfo.
+
+enum TYPEKIND : std::uint32_t {
+    TKIND_COCLASS = 5,
+};
+
+// What a type is. A host frees it with ITypeInfo::ReleaseTypeAttr.
+struct TYPEATTR
+{
+    GUID guid;          // the class identifier
+    LCID lcid;
+    TYPEKIND typekind;
+    WORD cImplTypes;    // the number of interfaces the class implements
+    WORD wMajorVerNum;  // the type library's version
+    WORD wMinorVerNum;
+};
+
+class ITypeInfo : public IUnknown
+{
+public:
+    virtual HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) = 0;
+    virtual void ReleaseTypeAttr(TYPEATTR* pTypeAttr) = 0;
+    // The type's name, a NUL-terminated string from CoTaskMemAlloc.
+    virtual HRESULT GetName(LPOLESTR* pName) = 0;
+    // The identifier of the index-th interface the class implements (the
+    // first is its default interface); E_INVALIDARG past the last.
+    virtual HRESULT GetImplTypeIID(UINT index, IID* pIid) = 0;
+    // The identifier of the type library that holds the type.
+    virtual HRESULT GetContainingTypeLibID(GUID* pLibId) = 0;
+
+protected:
+    ~ITypeInfo() = default;
+};
+
+class IProvideClassInfo : public IUnknown
+{
+public:
+    virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
+
+protected:
+    ~IProvideClassInfo() = default;
 };
 
 // ---- The library's exports ----

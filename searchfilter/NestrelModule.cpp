@@ -9,6 +9,8 @@
 #include <QtCore/QSettings>
 
 #include <dlfcn.h>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 #define NESTREL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -38,6 +40,92 @@ QString VersionIndependentProgId()
 {
     return Text("CNestrel.CNestrel");
 }
+
+// The type library: version 1.0, the one class CNestrel and the interfaces
+// it implements, its default interface first.
+constexpr WORD kTypeLibMajor = 1;
+constexpr WORD kTypeLibMinor = 0;
+constexpr const IID* kClassInterfaces[] = {&IID_IFilter, &IID_IPersistFile, &IID_IPersistStream,
+                                           &IID_IProvideClassInfo};
+
+QString TypeLibKey()
+{
+    return Text("TypeLib/%1/%2.%3").arg(GuidToString(LIBID_Nestrel)).arg(kTypeLibMajor).arg(kTypeLibMinor);
+}
+
+// The type information of CNestrel. It keeps the library loaded while a
+// host holds it.
+class CClassTypeInfo final : public ITypeInfo
+{
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        if (!ppvObject)
+            return E_POINTER;
+        if (riid == IID_IUnknown) {
+            *ppvObject = static_cast<ITypeInfo*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return m_nRefs.fetch_add(1, std::memory_order_relaxed) + 1; }
+    ULONG Release() override
+    {
+        const ULONG left = m_nRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) override
+    {
+        if (!ppTypeAttr)
+            return E_POINTER;
+        auto* attr = static_cast<TYPEATTR*>(CoTaskMemAlloc(sizeof(TYPEATTR)));
+        *ppTypeAttr = attr;
+        if (!attr)
+            return E_OUTOFMEMORY;
+        *attr = TYPEATTR{CLSID_NestrelFilter, 0, TKIND_COCLASS, WORD(std::size(kClassInterfaces)),
+                         kTypeLibMajor, kTypeLibMinor};
+        return S_OK;
+    }
+    void ReleaseTypeAttr(TYPEATTR* pTypeAttr) override { CoTaskMemFree(pTypeAttr); }
+    HRESULT GetName(LPOLESTR* pName) override
+    {
+        if (!pName)
+            return E_POINTER;
+        static constexpr char16_t kName[] = u"CNestrel";
+        *pName = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof kName));
+        if (!*pName)
+            return E_OUTOFMEMORY;
+        std::memcpy(*pName, kName, sizeof kName);
+        return S_OK;
+    }
+    HRESULT GetImplTypeIID(UINT index, IID* pIid) override
+    {
+        if (!pIid)
+            return E_POINTER;
+        if (index >= std::size(kClassInterfaces))
+            return E_INVALIDARG;
+        *pIid = *kClassInterfaces[index];
+        return S_OK;
+    }
+    HRESULT GetContainingTypeLibID(GUID* pLibId) override
+    {
+        if (!pLibId)
+            return E_POINTER;
+        *pLibId = LIBID_Nestrel;
+        return S_OK;
+    }
+
+private:
+    ~CClassTypeInfo() = default;
+
+    CModuleObject m_module;
+    std::atomic<ULONG> m_nRefs{1};
+};
 
 // Something inside the library, for the loader to name the library's file.
 const char kModuleAnchor = 0;
@@ -156,10 +244,34 @@ HRESULT UpdateClassRegistry(bool doRegister)
         store.SetValue(FilterKey() + Text("/InprocServer32"), Text("ThreadingModel"),
                        Text("both"));
         store.SetValue(FilterKey(), Text("AppID"), GuidToString(LIBID_Nestrel));
+        store.SetDefault(FilterKey() + Text("/TypeLib"), GuidToString(LIBID_Nestrel));
     } else {
         store.RemoveKey(ProgId());
         store.RemoveKey(VersionIndependentProgId());
         store.RemoveKey(FilterKey());
+    }
+    return store.Commit();
+}
+
+// The type library, which the library itself holds: its name, flags, the
+// file it is in and the folder of its help. Unregistration removes the
+// library's identifier with every version under it.
+HRESULT UpdateTypeLibRegistry(bool doRegister)
+{
+    CClassesStore store;
+    HRESULT hr = store.Open();
+    if (FAILED(hr))
+        return hr;
+    if (doRegister) {
+        const QString modulePath = CNestrelModule::ModulePath();
+        if (modulePath.isEmpty())
+            return SELFREG_E_TYPELIB;
+        store.SetDefault(TypeLibKey(), Text("Nestrel 1.0 Type Library"));
+        store.SetDefault(TypeLibKey() + Text("/FLAGS"), Text("0"));
+        store.SetDefault(TypeLibKey() + Text("/0/linux64"), modulePath);
+        store.SetDefault(TypeLibKey() + Text("/HELPDIR"), QFileInfo(modulePath).absolutePath());
+    } else {
+        store.RemoveKey(Text("TypeLib/") + GuidToString(LIBID_Nestrel));
     }
     return store.Commit();
 }
@@ -225,17 +337,31 @@ QString CNestrelModule::ModulePath()
     return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
 }
 
+HRESULT CNestrelModule::GetClassTypeInfo(ITypeInfo** ppTI)
+{
+    if (!ppTI)
+        return E_POINTER;
+    *ppTI = new (std::nothrow) CClassTypeInfo;
+    return *ppTI ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT CNestrelModule::RegisterServer()
 {
     HRESULT hr = UpdateScriptRegistry(true);
     if (FAILED(hr))
         return hr;
-    return UpdateClassRegistry(true);
+    hr = UpdateClassRegistry(true);
+    if (FAILED(hr))
+        return hr;
+    return UpdateTypeLibRegistry(true);
 }
 
 HRESULT CNestrelModule::UnregisterServer()
 {
-    HRESULT hr = UpdateClassRegistry(false);
+    HRESULT hr = UpdateTypeLibRegistry(false);
+    if (FAILED(hr))
+        return hr;
+    hr = UpdateClassRegistry(false);
     if (FAILED(hr))
         return hr;
     return UpdateScriptRegistry(false);
@@ -275,13 +401,16 @@ HRESULT CNestrelClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, v
         if (!ppvObject)
             return E_POINTER;
         *ppvObject = nullptr;
-        if (pUnkOuter)
+        // The controlling object must hold the inner IUnknown, or it could
+        // never release the object.
+        if (pUnkOuter && !(riid == IID_IUnknown))
             return CLASS_E_NOAGGREGATION;
-        auto* filter = new (std::nothrow) CNestrel;
+        auto* filter = new (std::nothrow) CNestrel(CNestrel::kPieceBytes, CNestrel::kChunkBytes, pUnkOuter);
         if (!filter)
             return E_OUTOFMEMORY;
-        const HRESULT hr = filter->QueryInterface(riid, ppvObject);
-        filter->Release();
+        IUnknown* inner = filter->GetInnerUnknown();
+        const HRESULT hr = inner->QueryInterface(riid, ppvObject);
+        inner->Release();
         return hr;
     });
 }

@@ -26,10 +26,13 @@ public:
     // The library's own file, as the loader found it, made absolute.
     static QString ModulePath();
 
+    // The type information of CNestrel from the library's type library.
+    static HRESULT GetClassTypeInfo(ITypeInfo** ppTI);
+
     // Registration writes, in order, the application identifier and the
-    // .pbn persistent handler, then the class of CNestrel; unregistration
-    // removes them in the reverse order. A failing step stops with its
-    // result.
+    // .pbn persistent handler, then the class of CNestrel, then the type
+    // library; unregistration removes them in the reverse order. A failing
+    // step stops with its result.
     static HRESULT RegisterServer();
     static HRESULT UnregisterServer();
 
@@ -48,7 +51,8 @@ public:
     CModuleObject& operator=(const CModuleObject&) = delete;
 };
 
-// The class factory of CNestrel. Aggregation is not supported.
+// The class factory of CNestrel. An aggregated object is made for its
+// inner IUnknown only.
 class CNestrelClassFactory final : public IClassFactory
 {
 public:

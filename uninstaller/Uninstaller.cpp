@@ -310,15 +310,29 @@ int CUninstaller::Remove(const QStringList& entries, QString* failed)
 void CUninstaller::RefreshCaches()
 {
     const QString share = m_strPrefix + QStringLiteral("/share");
+    // The icon theme's cache is rebuilt only where the install made one
+    // (the tool would make one where there was none); it is quiet, takes a
+    // theme folder without an index, and rewrites the cache even when the
+    // folder looks unchanged.
     const struct {
         const char* tool;
         const char* folder;
-    } caches[] = {{"update-mime-database", "mime"}, {"update-desktop-database", "applications"}};
+        const char* needs;  // a file the folder must hold, or null
+        QStringList options;
+    } caches[] = {
+        {"update-mime-database", "mime", nullptr, {}},
+        {"update-desktop-database", "applications", nullptr, {}},
+        {"gtk-update-icon-cache", "icons/hicolor", "icon-theme.cache",
+         {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("-f")}},
+    };
     for (const auto& cache : caches) {
         const QString folder = share + QLatin1Char('/') + QLatin1String(cache.folder);
         const QString tool = QStandardPaths::findExecutable(QLatin1String(cache.tool));
-        if (!tool.isEmpty() && QFileInfo(folder).isDir())
-            runTool(tool, {folder});
+        if (tool.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        if (cache.needs && !QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(cache.needs)))
+            continue;
+        runTool(tool, cache.options + QStringList{folder});
     }
 }
 

@@ -3,8 +3,8 @@
 // cmake --install wrote into the prefix names the product's files; running
 // copies of the program are found in /proc and given two seconds to end
 // before the user is asked; then the listed files go, with the folders of
-// ours they leave empty, and the desktop's MIME and application caches are
-// brought up to date. The run's result is an errno value (0 on success).
+// ours they leave empty, and the desktop's MIME, application and icon caches
+// are brought up to date. The run's result is an errno value (0 on success).
 //
 // The manifest is input like any other file: only files and links under the
 // prefix are removed, never a folder, never what a link points to, and a
@@ -78,7 +78,7 @@ public:
     // *failed).
     int Remove(const QStringList& entries, QString* failed);
     // Runs the desktop's cache tools over the prefix's MIME and application
-    // folders.
+    // folders and its icon theme (where that has a cache).
     void RefreshCaches();
 
     const QString& Prefix() const { return m_strPrefix; }

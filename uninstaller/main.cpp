@@ -1,15 +1,14 @@
 // qvuninstall: the program Quorvel starts to remove itself. It takes no
-// arguments. On a display the questions and the result are message boxes;
+// arguments. On a display the question and the result are shown in windows;
 // without one they go to standard error and the question ends as Cancel.
 
+#include "uninstaller/QuestionBox.h"
 #include "uninstaller/Uninstaller.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
 
 #include <cstdio>
 #include <memory>
@@ -17,11 +16,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Uninstall - Quorvel");
-
-QString ForScreen(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 bool HasDisplay()
 {
@@ -56,25 +50,8 @@ int main(int argc, char** argv)
     // Installed in the prefix's bin folder: the prefix is the folder above.
     CUninstaller uninstaller(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
     if (windowed) {
-        uninstaller.ask = [](const QString& text) {
-            QMessageBox box(QMessageBox::Question, kTitle, ForScreen(text));
-            box.addButton(QMessageBox::Cancel);
-            QPushButton* tryAgain = box.addButton(QStringLiteral("&Try Again"), QMessageBox::AcceptRole);
-            QPushButton* proceed = box.addButton(QStringLiteral("C&ontinue"), QMessageBox::AcceptRole);
-            box.setDefaultButton(tryAgain);
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
-            box.exec();
-            if (box.clickedButton() == tryAgain)
-                return int(UNINSTALL_TRY_AGAIN);
-            if (box.clickedButton() == proceed)
-                return int(UNINSTALL_CONTINUE);
-            return int(UNINSTALL_CANCEL);
-        };
-        uninstaller.tell = [](const QString& text) {
-            QMessageBox box(QMessageBox::Information, kTitle, ForScreen(text).trimmed());
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
-            box.exec();
-        };
+        uninstaller.ask = [](const QString& text) { return CRunningCopiesBox(text).Ask(); };
+        uninstaller.tell = [](const QString& text) { ShowCompletion(text); };
     } else {
         // Nobody can answer: the question is shown and ends as Cancel.
         uninstaller.ask = [](const QString& text) {

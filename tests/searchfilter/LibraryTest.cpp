@@ -3,6 +3,7 @@
 // lets a host unload it, unloading and loading again, and registration, seen
 // by a host that finds the filter for .pbn files through the registrations.
 
+#include "MemoryStream.h"
 #include "NestrelHost.h"
 #include "TestSupport.h"
 
@@ -96,18 +97,137 @@ TEST_F(NestrelServerTest, ClassObjectOfTheFilterClassOnly)
     EXPECT_EQ(m_library.DllCanUnloadNow(), S_FALSE);
 }
 
-TEST_F(NestrelServerTest, AggregationIsRefused)
+// A controlling object that aggregates the filter: it hands out the
+// filter's interfaces as its own, and counts its references.
+class COuterObject final : public IUnknown
+{
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        if (!ppvObject)
+            return E_POINTER;
+        if (riid == IID_IUnknown) {
+            *ppvObject = this;
+            AddRef();
+            return S_OK;
+        }
+        if (!m_inner) {
+            *ppvObject = nullptr;
+            return E_NOINTERFACE;
+        }
+        return m_inner->QueryInterface(riid, ppvObject);
+    }
+    ULONG AddRef() override { return ++m_nRefs; }
+    ULONG Release() override { return --m_nRefs; }
+
+    ULONG m_nRefs = 1;
+    CComPtr<IUnknown> m_inner;
+};
+
+TEST_F(NestrelServerTest, Aggregation)
 {
     CComPtr<IClassFactory> factory = Factory();
-    CComPtr<IFilter> outer;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IFilter, outer.PutVoid()), S_OK);
+    COuterObject outer;
+    // An aggregated object is created for its inner IUnknown only.
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->CreateInstance(&outer, IID_IFilter, &object), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, outer.m_inner.PutVoid()), S_OK);
+    ASSERT_TRUE(outer.m_inner);
+    EXPECT_NE(static_cast<void*>(outer.m_inner.Get()), static_cast<void*>(&outer));
+    EXPECT_EQ(outer.m_nRefs, 1u);
+
+    // The filter's interfaces answer for the outer object: its identity, its
+    // reference count, and the interfaces it adds.
+    {
+        CComPtr<IPersistStream> persist;
+        ASSERT_EQ(outer.QueryInterface(IID_IPersistStream, persist.PutVoid()), S_OK);
+        EXPECT_EQ(outer.m_nRefs, 2u);
+        IUnknown* identity = nullptr;
+        ASSERT_EQ(persist->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+        EXPECT_EQ(identity, &outer);
+        identity->Release();
+        CComPtr<IFilter> filter;
+        ASSERT_EQ(persist->QueryInterface(IID_IFilter, filter.PutVoid()), S_OK);
+        EXPECT_EQ(outer.m_nRefs, 3u);
+        void* none = reinterpret_cast<void*>(1);
+        EXPECT_EQ(filter->QueryInterface(IID_IStream, &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+
+        // And it filters as on its own.
+        const QByteArray bytes = QByteArrayLiteral("[Event \"Club Pairs\"]\r\n[Board \"1\"]\r\n");
+        CMemoryStream* stream = CMemoryStream::Create(bytes.constData(), std::size_t(bytes.size()));
+        EXPECT_EQ(persist->Load(stream), S_OK);
+        stream->Release();
+        std::vector<CHostChunk> chunks;
+        EXPECT_EQ(ReadChunks(filter.Get(), chunks), FILTER_E_END_OF_CHUNKS);
+        EXPECT_EQ(ChunkTexts(chunks), std::vector<QString>{QStringLiteral("Club Pairs")});
+    }
+    EXPECT_EQ(outer.m_nRefs, 1u);
+
+    // The inner object lives by the outer object's reference to it alone.
+    factory.Reset();
+    EXPECT_EQ(m_library.DllCanUnloadNow(), S_FALSE);
+    outer.m_inner.Reset();
+    EXPECT_EQ(m_library.DllCanUnloadNow(), S_OK);
+}
+
+TEST_F(NestrelServerTest, CreateInstanceArguments)
+{
+    CComPtr<IClassFactory> factory = Factory();
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IFilter, nullptr), E_POINTER);
-    object = reinterpret_cast<void*>(1);
+    void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
+}
+
+// The class's type information names the class, the interfaces it
+// implements in their order, and the library it comes from; it keeps the
+// library loaded while a host holds it.
+TEST_F(NestrelServerTest, ClassInfo)
+{
+    CComPtr<IProvideClassInfo> provider;
+    {
+        CComPtr<IFilter> filter;
+        ASSERT_EQ(Factory()->CreateInstance(nullptr, IID_IFilter, filter.PutVoid()), S_OK);
+        ASSERT_EQ(filter->QueryInterface(IID_IProvideClassInfo, provider.PutVoid()), S_OK);
+    }
+    EXPECT_EQ(provider->GetClassInfo(nullptr), E_POINTER);
+    CComPtr<ITypeInfo> info;
+    ASSERT_EQ(provider->GetClassInfo(info.Put()), S_OK);
+    ASSERT_TRUE(info);
+    provider.Reset();
+    EXPECT_EQ(m_library.DllCanUnloadNow(), S_FALSE);
+
+    TYPEATTR* attr = nullptr;
+    EXPECT_EQ(info->GetTypeAttr(nullptr), E_POINTER);
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_TRUE(attr->guid == CLSID_NestrelFilter);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attr->cImplTypes, 4);
+    EXPECT_EQ(attr->wMajorVerNum, 1);
+    EXPECT_EQ(attr->wMinorVerNum, 0);
+    info->ReleaseTypeAttr(attr);
+
+    const IID* implemented[] = {&IID_IFilter, &IID_IPersistFile, &IID_IPersistStream, &IID_IProvideClassInfo};
+    for (UINT i = 0; i < 4; ++i) {
+        IID iid{};
+        ASSERT_EQ(info->GetImplTypeIID(i, &iid), S_OK) << i;
+        EXPECT_TRUE(iid == *implemented[i]) << i;
+    }
+    IID iid{};
+    EXPECT_EQ(info->GetImplTypeIID(4, &iid), E_INVALIDARG);
+
+    LPOLESTR name = nullptr;
+    ASSERT_EQ(info->GetName(&name), S_OK);
+    EXPECT_EQ(QString::fromUtf16(name), QStringLiteral("CNestrel"));
+    CoTaskMemFree(name);
+    GUID libId{};
+    ASSERT_EQ(info->GetContainingTypeLibID(&libId), S_OK);
+    EXPECT_TRUE(libId == LIBID_Nestrel);
+
+    info.Reset();
+    EXPECT_EQ(m_library.DllCanUnloadNow(), S_OK);
 }
 
 // Each interface the object has answers every query the same way, and the
@@ -126,7 +246,7 @@ TEST_F(NestrelServerTest, QueryInterfaceTable)
         {"IPersistFile", IID_IPersistFile, S_OK},
         {"IPersist", IID_IPersist, S_OK},
         {"IPersistStream", IID_IPersistStream, S_OK},
-        {"IProvideClassInfo", IID_IProvideClassInfo, E_NOINTERFACE},
+        {"IProvideClassInfo", IID_IProvideClassInfo, S_OK},
         {"IClassFactory", IID_IClassFactory, E_NOINTERFACE},
         {"IStream", IID_IStream, E_NOINTERFACE},
         {"the filter's class id", CLSID_NestrelFilter, E_NOINTERFACE},
@@ -294,6 +414,13 @@ TEST_F(NestrelRegistrationTest, WritesTheHandlerAndTheClass)
         {Key(CLSID_NestrelFilter) + QStringLiteral("/Programmable"), QString(), QString()},
         {Key(CLSID_NestrelFilter) + QStringLiteral("/InprocServer32"), QStringLiteral("ThreadingModel"),
          QStringLiteral("both")},
+        {Key(CLSID_NestrelFilter) + QStringLiteral("/TypeLib"), QString(), appId},
+        {QStringLiteral("TypeLib/") + appId + QStringLiteral("/1.0"), QString(), QStringLiteral("Nestrel 1.0 Type Library")},
+        {QStringLiteral("TypeLib/") + appId + QStringLiteral("/1.0/FLAGS"), QString(), QStringLiteral("0")},
+        {QStringLiteral("TypeLib/") + appId + QStringLiteral("/1.0/0/linux64"), QString(),
+         QFileInfo(NestrelLibraryPath()).absoluteFilePath()},
+        {QStringLiteral("TypeLib/") + appId + QStringLiteral("/1.0/HELPDIR"), QString(),
+         QFileInfo(NestrelLibraryPath()).absolutePath()},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE((e.key + QLatin1Char(' ') + e.name).toStdString());
@@ -323,7 +450,8 @@ TEST_F(NestrelRegistrationTest, UnregistrationKeepsThePbnHandler)
               std::optional<QString>(FormatGuid(CLSID_NestrelPersistentHandler)));
     for (const QString& gone : {Key(CLSID_NestrelPersistentHandler), Key(CLSID_NestrelFilter),
                                 QStringLiteral("CNestrel.CNestrel.1"), QStringLiteral("CNestrel.CNestrel"),
-                                QStringLiteral("AppID/Nestrel.DLL"), QStringLiteral("AppID/") + FormatGuid(LIBID_Nestrel)})
+                                QStringLiteral("AppID/Nestrel.DLL"), QStringLiteral("AppID/") + FormatGuid(LIBID_Nestrel),
+                                QStringLiteral("TypeLib/") + FormatGuid(LIBID_Nestrel)})
         EXPECT_FALSE(m_config.HasKey(gone)) << gone.toStdString();
     EXPECT_EQ(m_config.Value(QStringLiteral("AppID/{00000000-1111-2222-3333-444444444444}")),
               std::optional<QString>(QStringLiteral("Other")));

@@ -155,6 +155,54 @@ TEST_F(UninstallPrefix, RemovesTheListedFilesAndOurEmptiedFolders)
     EXPECT_EQ(tools, expected);
 }
 
+// The icon theme's cache lists the icons that were installed: where the
+// install made one, it is rebuilt without them; where there is none, none
+// is made.
+TEST_F(UninstallPrefix, RefreshesTheIconThemeCacheItTouched)
+{
+    const QString hicolor = Path("share/icons/hicolor");
+    const QString icon = Path("share/icons/hicolor/scalable/apps/quorvel.svg");
+    ASSERT_TRUE(WriteFile(icon));
+    listed.insert(listed.size() - 1, icon);
+    WriteManifest(listed);
+    const QString refresh = QStringLiteral("gtk-update-icon-cache -q -t -f ") + hicolor;
+    {
+        auto uninstaller = Make();
+        EXPECT_EQ(uninstaller->Run(), 0);
+        EXPECT_FALSE(QFileInfo::exists(icon));
+        EXPECT_TRUE(QFileInfo(hicolor).isDir());
+        EXPECT_FALSE(tools.contains(refresh)) << tools.join(QLatin1Char('|')).toStdString();
+    }
+
+    // Installed again, with the cache the install step wrote.
+    ASSERT_TRUE(WriteFile(icon));
+    ASSERT_TRUE(WriteFile(Path("share/quorvel/help/index.html")));
+    ASSERT_TRUE(WriteFile(Path("share/icons/hicolor/icon-theme.cache"), "cache"));
+    const QStringList again = {icon, Path("share/quorvel/help/index.html"), Path(kManifestRelativePath)};
+    WriteManifest(again);
+    tools.clear();
+    auto uninstaller = Make();
+    EXPECT_EQ(uninstaller->Run(), 0);
+    EXPECT_EQ(tools.filter(QStringLiteral("gtk-update-icon-cache")), QStringList{refresh});
+
+    // And the real tool leaves a cache without the removed icon.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("gtk-update-icon-cache")).isEmpty());
+    ASSERT_TRUE(WriteFile(icon));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gtk-update-icon-cache"), {QStringLiteral("-q"), QStringLiteral("-t"),
+                                                                          QStringLiteral("-f"), hicolor}),
+              0);
+    auto cacheHolds = [&](const QByteArray& name) {
+        QFile cache(Path("share/icons/hicolor/icon-theme.cache"));
+        return cache.open(QIODevice::ReadOnly) && cache.readAll().contains(name);
+    };
+    ASSERT_TRUE(cacheHolds("quorvel"));
+    WriteManifest(again);
+    CUninstaller real(prefix);
+    real.tell = [](const QString&) {};
+    EXPECT_EQ(real.Run(), 0);
+    EXPECT_FALSE(cacheHolds("quorvel"));
+}
+
 TEST_F(UninstallPrefix, ManifestsNamingAnythingElseRemoveNothing)
 {
     const char* hostile[] = {"%1/../outside.txt", "%1/share/./quorvel/help/index.html", "share/quorvel/x",
