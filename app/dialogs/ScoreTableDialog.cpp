@@ -90,6 +90,8 @@ QPushButton* FindButton(const QWidget& owner, int id)
 QHBoxLayout* BottomButtons(QDialog& dialog, int helpId, int helpContext)
 {
     QHBoxLayout* row = ButtonRow(dialog, {{1, "OK"}, {2, "Cancel"}, {helpId, "&Help"}}, true);
+    // Enter anywhere the focused control does not take it is OK.
+    FindButton(dialog, 1)->setDefault(true);
     QObject::connect(FindButton(dialog, 1), &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(FindButton(dialog, 2), &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(FindButton(dialog, helpId), &QPushButton::clicked, &dialog, [helpContext] { Kit::ShowHelp(helpContext); });
@@ -283,9 +285,10 @@ bool CScoreTableWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pList && event->type() == QEvent::KeyPress) {
         auto& key = static_cast<QKeyEvent&>(*event);
-        // Enter opens the row dialog: the list keeps it from the default button.
+        // Enter on a selected row opens the row dialog: the list keeps it
+        // from the default button, which takes it when no row is selected.
         if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-            if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || SelectedRow() < 0)
                 return false;
             OnEditRow();
             return true;
