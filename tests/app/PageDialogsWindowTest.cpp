@@ -120,13 +120,16 @@ TEST_F(PageDialogsWindow, GenerateRandomBoardsShowingEachBoardIsOneUndoStep)
     EXPECT_EQ(doc->GetGameCount(), boards);
 }
 
-// "Set cloaked view mode" ticked cloaks the view; asked again, the view is
-// already cloaked, the box is off and Generate leaves the view cloaked.
+// "Set cloaked view mode", ticked the last time, cloaks the view; asked
+// again, the view is already cloaked, the box is off and Generate leaves
+// the view cloaked.
 TEST_F(PageDialogsWindow, GenerateRandomBoardsOffersTheCloakedViewOnlyWhenItIsOff)
 {
     CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("ViewCloaked"), 0);
+    // Ticked the last time.
+    CProfile::WriteInt(QStringLiteral("RandomBoardsDialog"), QStringLiteral("SetCloaked"), 1);
     bool offered = false;
     const ScopedDialogHook hook(
         [](QDialog& dialog) {
@@ -139,9 +142,9 @@ TEST_F(PageDialogsWindow, GenerateRandomBoardsOffersTheCloakedViewOnlyWhenItIsOf
                 return 2;
             dialog->show();
             auto* cloaked = dialog->findChild<QCheckBox*>(QString::number(CRandomBoardsWindow::IDC_SET_CLOAKED));
-            offered = cloaked->isEnabled();
-            if (offered && !cloaked->isChecked())
-                QTest::mouseClick(cloaked, Qt::LeftButton);
+            // The main window is disabled under the dialog: the box's own state.
+            offered = cloaked->isEnabledTo(dialog);
+            EXPECT_EQ(cloaked->isChecked(), true);
             QLineEdit& count = dialog->NumBoardsEdit();
             count.selectAll();
             QTest::keyClicks(&count, QStringLiteral("1"));
