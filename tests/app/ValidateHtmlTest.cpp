@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/dialogs/ImageDialog.h"
 #include "document/QuorvelDoc.h"
+#include "platform/Profile.h"
 #include "publish/ValidationUpload.h"
 #include "widgets/DialogRunner.h"
 
@@ -376,6 +377,8 @@ TEST_F(ValidateHtml, BoardImageTypeChosenNamesABareFile)
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     app.SetArguments({file});
     CMainFrame& frame = Start();
+    // An image saved here before: the file dialog opens in this folder.
+    CProfile::WriteString(QStringLiteral("ImageDialog"), QStringLiteral("SaveAsPath"), dir.filePath(QStringLiteral("old.jpg")));
     struct Save
     {
         QString typed;          // typed into the name box
@@ -384,7 +387,7 @@ TEST_F(ValidateHtml, BoardImageTypeChosenNamesABareFile)
         QByteArray format;
     };
     const Save saves[] = {
-        {dir.filePath(QStringLiteral("a.png")), 0, dir.filePath(QStringLiteral("a.png")), "png"},
+        {QStringLiteral("a.png"), 0, dir.filePath(QStringLiteral("a.png")), "png"},
         {QStringLiteral("bmpcase"), 1, dir.filePath(QStringLiteral("bmpcase.bmp")), "bmp"},
         {QStringLiteral("third"), -1, dir.filePath(QStringLiteral("third.bmp")), "bmp"},
     };
