@@ -685,7 +685,24 @@ void CQuorvelView::InvalidateSelection() {}
 void CQuorvelView::InvalidateShowHide() {}
 void CQuorvelView::InvalidatePageHeader() {}
 void CQuorvelView::InvalidatePageFooter() {}
-void CQuorvelView::InvalidateTitleBox() {}
+void CQuorvelView::InvalidateTitleBox()
+{
+    // The title box is laid out again (a logo moves its text) and drawn
+    // again where the screen shows it.
+    for (CTextLayout& layout : m_pLayout->m_titleBoxLayouts)
+        layout.m_nLaidOut = 0;
+    CRect box = m_pLayout->m_titleBox.m_rect;
+    if (box.IsEmpty()) {
+        m_pWindow->Invalidate();
+        return;
+    }
+    const CPoint scroll = m_pWindow->GetScrollPosition();
+    box.left -= scroll.x;
+    box.right -= scroll.x;
+    box.top -= scroll.y;
+    box.bottom -= scroll.y;
+    m_pWindow->InvalidateRect(box);
+}
 void CQuorvelView::RelayoutTextBlock(CTextLayout&) {}
 void CQuorvelView::RecheckPageSpelling() {}
 void CQuorvelView::RefreshCharMapFont() {}

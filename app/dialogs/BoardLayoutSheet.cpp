@@ -24,6 +24,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -38,6 +39,7 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -111,6 +113,63 @@ void RedrawViews(CQuorvelDoc& doc, unsigned hint)
 {
     CViewHost::Current().UpdateAllViews(doc, hint);
 }
+
+// The up and down arrows beside a number edit: a click, or the edit's Up or
+// Down key, steps the number by one within its range (an empty or unreadable
+// text counts as the bottom of the range) and writes it into the edit.
+class CSpinArrows : public QWidget
+{
+public:
+    CSpinArrows(QLineEdit& buddy, int id, int minimum, int maximum, QWidget* parent)
+        : QWidget(parent), m_buddy(buddy), m_nMinimum(minimum), m_nMaximum(maximum)
+    {
+        setObjectName(QString::number(id));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        const int height = std::max(8, buddy.sizeHint().height() / 2);
+        for (const int step : {1, -1}) {
+            auto* button = new QToolButton(this);
+            button->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+            button->setAutoRepeat(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setFixedSize(16, height);
+            column->addWidget(button);
+            connect(button, &QToolButton::clicked, this, [this, step] { Step(step); });
+        }
+        buddy.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_buddy && event->type() == QEvent::KeyPress) {
+            const auto& key = static_cast<const QKeyEvent&>(*event);
+            if ((key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)
+                && !(key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+                Step(key.key() == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void Step(int delta)
+    {
+        bool ok = false;
+        int value = m_buddy.text().trimmed().toInt(&ok);
+        if (!ok)
+            value = m_nMinimum;
+        value = std::clamp(value + delta, m_nMinimum, m_nMaximum);
+        m_buddy.setText(QString::number(value));
+        m_buddy.selectAll();
+    }
+
+    QLineEdit& m_buddy;
+    int m_nMinimum;
+    int m_nMaximum;
+};
 
 } // namespace
 
@@ -211,7 +270,17 @@ void CBoardLayoutDialog::OnInitDialog()
         edit->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
         label->setBuddy(edit);
         row->addWidget(label);
-        row->addWidget(edit);
+        if (id == IDC_EVENT_SPACING) {
+            // The event spacing has its arrows against it, within the
+            // points it may take.
+            auto* withArrows = new QHBoxLayout;
+            withArrows->setSpacing(0);
+            withArrows->addWidget(edit);
+            withArrows->addWidget(new CSpinArrows(*edit, IDC_SPIN, 0, 999, this));
+            row->addLayout(withArrows);
+        } else {
+            row->addWidget(edit);
+        }
         row->addStretch();
         layout->addLayout(row);
         return edit;
@@ -525,8 +594,12 @@ void CPipColorsPage::ApplyPips()
 {
     const int count = StoreColors(m_pColors, COLOR_SPADE, m_openColors);
     const int index = m_pList->currentIndex();
-    if (index >= 0 && index < int(m_fonts.size()))
+    if (index >= 0 && index < int(m_fonts.size())) {
         m_doc.m_pipFont = m_fonts[std::size_t(index)];
+        // The Insert Character window draws the suits in the pip font.
+        if (auto* view = dynamic_cast<CEditingView*>(g_pView))
+            view->UpdateCharMapFont();
+    }
     const int spacing = std::max(0, m_pSpacing->checkedId());
     if (spacing != m_doc.m_nBidCardSpacing) {
         m_doc.m_nBidCardSpacing = spacing;
@@ -1158,6 +1231,10 @@ void CBoardLayoutSheet::OnInitDialog()
 {
     // All seven tabs in view, never behind scroll arrows.
     GetTabControl().setUsesScrollButtons(false);
+    // Room for the largest page, in the dialog's font, so that the sheet
+    // opens at one size on whichever page is made first.
+    const QFontMetrics metrics = fontMetrics();
+    GetTabControl().setMinimumSize(64 * metrics.averageCharWidth(), 30 * metrics.lineSpacing());
     new CSizeBox(*this, {}, kSection, false);
 }
 

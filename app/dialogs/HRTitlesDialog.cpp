@@ -126,7 +126,12 @@ void CLogoEditBrowseCtrl::OnAfterUpdate(const QString& path)
     }
     SetText(name);
     Edit().setModified(true);
+    const QString before = m_doc.m_strTitleLogo;
     m_doc.SetLogoPath(name);
+    // One logo in place of another: the document has the views load it, and
+    // the title box shows it.
+    if (!before.isEmpty() && !name.isEmpty() && name != before)
+        CViewHost::Current().UpdateAllViews(m_doc, 0x400000);
 }
 
 // ---- The dialog ----

@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -39,6 +40,26 @@ const QString kSection = QStringLiteral("ImageDialog");
 CDpi ScreenDpi(const CQuorvelView& view)
 {
     return CDpi{view.m_nScreenDpiX, view.m_nScreenDpiY};
+}
+
+// The file types by extension, without case; "jpeg" is a JPEG too.
+std::optional<CBoardImage::EFormat> FormatOfExtension(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    if (lower == QLatin1String("png"))
+        return CBoardImage::PNG;
+    if (lower == QLatin1String("bmp"))
+        return CBoardImage::BMP;
+    if (lower == QLatin1String("jpg") || lower == QLatin1String("jpeg"))
+        return CBoardImage::JPEG;
+    return std::nullopt;
+}
+
+// The extension a file of the filter's type is given.
+QString ExtensionOfFormat(CBoardImage::EFormat format)
+{
+    static const char* const kExtensions[] = {"png", "bmp", "jpg"};
+    return QLatin1String(kExtensions[format]);
 }
 
 } // namespace
@@ -362,27 +383,45 @@ void CImageDialog::OnSave()
     const QString name = CBoardImage::SuggestedFileName(doc.GetPathName(), label);
     const QString saved = CProfile::GetString(kSection, QStringLiteral("SaveAsPath"), QString());
 
+    // The file dialog adds no extension of its own: the type chosen gives
+    // the one a bare name gets, after the dialog, so that a file's bytes
+    // always match its name.
+    const std::optional<CBoardImage::EFormat> savedFormat = FormatOfExtension(CBoardImage::FileExtension(saved));
     CFileDialogRequest request;
     request.m_bOpen = false;
     request.m_strTitle = QStringLiteral("Save Image As");
     request.m_strFilter = CBoardImage::FileFilter();
-    request.m_strDefaultExtension = CBoardImage::FileExtension(saved);
     request.m_strInitialPath = saved.isEmpty() ? name : QFileInfo(saved).path() + QLatin1Char('/') + name;
     request.m_nOptions = CFileDialogRequest::FD_OVERWRITE_PROMPT | CFileDialogRequest::FD_HIDE_READ_ONLY
                          | CFileDialogRequest::FD_RESIZABLE;
-    request.m_nFilterIndex = CBoardImage::FilterIndexOf(saved);
+    request.m_nFilterIndex = savedFormat.value_or(CBoardImage::PNG);
     const CFileDialogResult result = CDialogHost::Current().RunFileDialog(request);
     if (!result.m_bOk)
         return;
-    CProfile::WriteString(kSection, QStringLiteral("SaveAsPath"), result.m_strPath);
     if (result.m_nFilterIndex < 0 || result.m_nFilterIndex > 2) {
         CReporter::Current().MessageBox(QStringLiteral("Unable to save the image: unknown file type."), MB_ICONERROR);
         return;
     }
-    const QString error = CBoardImage::Save(m_image, result.m_strPath, CBoardImage::EFormat(result.m_nFilterIndex));
+    // A typed extension of an image type picks the format; any other name
+    // gets the extension of the type chosen, and the dialog asked about the
+    // name without it, so replacing a file of that name is asked here.
+    QString path = result.m_strPath;
+    std::optional<CBoardImage::EFormat> format = FormatOfExtension(CBoardImage::FileExtension(path));
+    if (!format) {
+        format = CBoardImage::EFormat(result.m_nFilterIndex);
+        path += QLatin1Char('.') + ExtensionOfFormat(*format);
+        if (QFileInfo::exists(path)
+            && CReporter::Current().MessageBox(
+                   QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                   MB_YESNO | MB_ICONWARNING)
+                   != IDYES)
+            return;
+    }
+    CProfile::WriteString(kSection, QStringLiteral("SaveAsPath"), path);
+    const QString error = CBoardImage::Save(m_image, path, *format);
     if (!error.isEmpty())
         CReporter::Current().MessageBox(
-            QStringLiteral("Unable to save the image to '%1':\r\n%2").arg(result.m_strPath, error), MB_ICONERROR);
+            QStringLiteral("Unable to save the image to '%1':\r\n%2").arg(path, error), MB_ICONERROR);
 }
 
 void CImageDialog::wheelEvent(QWheelEvent* event)

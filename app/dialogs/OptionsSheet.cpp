@@ -372,6 +372,15 @@ void COptionsKeyboard::OnInitDialog()
     shortcutLabel->setBuddy(m_pShortcut);
     m_pAssignedLabel = Named(new QLabel(QStringLiteral("Assigned To:"), this), IDC_ASSIGNED_LABEL);
     m_pAssigned = PlainLabel(*this, IDC_ASSIGNED);
+    // The controls around them stay put: hidden, the two keep their room,
+    // and the command's name, however long, does not widen its column.
+    for (QWidget* assigned : {static_cast<QWidget*>(m_pAssignedLabel), static_cast<QWidget*>(m_pAssigned)}) {
+        QSizePolicy policy = assigned->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        if (assigned == m_pAssigned)
+            policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        assigned->setSizePolicy(policy);
+    }
     m_pRemove = Named(new QPushButton(QStringLiteral("&Remove"), this), IDC_REMOVE);
     m_pAssign = Named(new QPushButton(QStringLiteral("&Assign"), this), IDC_ASSIGN);
     auto* restore = Named(new QPushButton(QStringLiteral("Restore Factory Defaults"), this), IDC_RESTORE);
@@ -411,8 +420,10 @@ void COptionsKeyboard::OnInitDialog()
     m_pCommands->setCurrentRow(-1);
     m_table = m_host.GetAccelerators();
 
-    connect(m_pCommands, &QListWidget::currentRowChanged, this, [this] { OnSelectCommand(); });
-    connect(m_pKeys, &QListWidget::currentRowChanged, this, [this] { OnSelectKey(); });
+    // The selection, not the current row: a click makes a row current before
+    // it selects it, and the handlers read what is selected.
+    connect(m_pCommands, &QListWidget::itemSelectionChanged, this, [this] { OnSelectCommand(); });
+    connect(m_pKeys, &QListWidget::itemSelectionChanged, this, [this] { OnSelectKey(); });
     connect(m_pShortcut, &QKeySequenceEdit::keySequenceChanged, this, [this] { OnShortcutChanged(); });
     connect(m_pAssign, &QPushButton::clicked, this, &COptionsKeyboard::OnAssign);
     connect(m_pRemove, &QPushButton::clicked, this, &COptionsKeyboard::OnRemove);

@@ -161,9 +161,10 @@ int CRandomBoardsWindow::RunModeless(const QString& generatorLine)
     LoadSettings();
     WriteControls();
     // A document already in the hand-record layout has nothing to switch
-    // to; the cloaked view is the board view's.
+    // to, nor a view already cloaked; the cloaked view is the board view's.
     m_pHRLayout->setEnabled(m_doc.m_nLayoutKind != LAYOUT_HAND_RECORD);
-    m_pSetCloaked->setEnabled(dynamic_cast<CEditingView*>(g_pView) != nullptr);
+    m_pSetCloaked->setEnabled(dynamic_cast<CEditingView*>(g_pView) != nullptr
+                              && CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("ViewCloaked"), 0) == 0);
     m_pBoardProgress->clear();
     m_pGenerator->setText(generatorLine);
     new CSizeBox(*this, {}, kSection, true);

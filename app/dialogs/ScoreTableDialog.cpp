@@ -10,6 +10,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
@@ -21,6 +22,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionHeader>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -90,11 +92,71 @@ QPushButton* FindButton(const QWidget& owner, int id)
 QHBoxLayout* BottomButtons(QDialog& dialog, int helpId, int helpContext)
 {
     QHBoxLayout* row = ButtonRow(dialog, {{1, "OK"}, {2, "Cancel"}, {helpId, "&Help"}}, true);
+    // Enter anywhere the focused control does not take it is OK.
+    FindButton(dialog, 1)->setDefault(true);
     QObject::connect(FindButton(dialog, 1), &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(FindButton(dialog, 2), &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(FindButton(dialog, helpId), &QPushButton::clicked, &dialog, [helpContext] { Kit::ShowHelp(helpContext); });
     return row;
 }
+
+// The list's header. Its sort arrow points up for an ascending order and
+// down for a descending one, at the right of the sorted column's header,
+// where the name is cut short before it rather than drawn under it.
+class CSortHeader : public QHeaderView
+{
+public:
+    explicit CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        const bool sorted = option.sortIndicator != QStyleOptionHeader::None;
+        option.sortIndicator = QStyleOptionHeader::None;
+        const QString text = option.text;
+        option.text.clear();
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->restore();
+
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+        QRect label = rect.adjusted(margin, 0, -margin, 0);
+        if (sorted) {
+            const int side = ArrowSide();
+            const QRect arrow(label.right() - side + 1, rect.top() + (rect.height() - side) / 2, side, side);
+            label.setRight(arrow.left() - margin);
+            QStyleOption arrowOption;
+            arrowOption.initFrom(this);
+            arrowOption.rect = arrow;
+            painter->save();
+            style()->drawPrimitive(sortIndicatorOrder() == Qt::AscendingOrder ? QStyle::PE_IndicatorArrowUp
+                                                                             : QStyle::PE_IndicatorArrowDown,
+                                   &arrowOption, painter, this);
+            painter->restore();
+        }
+        option.rect = label;
+        option.text = option.fontMetrics.elidedText(text, Qt::ElideRight, label.width());
+        painter->save();
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+        painter->restore();
+    }
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        // Room for the arrow whichever column is sorted.
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (!isSortIndicatorShown())
+            size.rwidth() += ArrowSide() + style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        return size;
+    }
+
+private:
+    int ArrowSide() const { return std::max(7, fontMetrics().height() / 2); }
+};
 
 } // namespace
 
@@ -169,6 +231,7 @@ CScoreTableWindow::CScoreTableWindow(CScoreTableDialog& table, QWidget* parent) 
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pList->setHeader(new CSortHeader(m_pList));
     m_pList->setModel(m_pModel);
     m_pList->header()->setSectionsMovable(false);
     m_pList->header()->setSectionsClickable(true);
@@ -271,6 +334,9 @@ void CScoreTableWindow::OnHeaderClick(int column)
     QHeaderView* header = m_pList->header();
     header->setSortIndicatorShown(m_table.GetSortColumn() >= 0);
     header->setSortIndicator(m_table.GetSortColumn(), m_table.IsSortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The sorted column is wide enough for its name and its arrow.
+    if (const int column = m_table.GetSortColumn(); column >= 0)
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }
 
 void CScoreTableWindow::reject()
@@ -283,9 +349,10 @@ bool CScoreTableWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pList && event->type() == QEvent::KeyPress) {
         auto& key = static_cast<QKeyEvent&>(*event);
-        // Enter opens the row dialog: the list keeps it from the default button.
+        // Enter on a selected row opens the row dialog: the list keeps it
+        // from the default button, which takes it when no row is selected.
         if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-            if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || SelectedRow() < 0)
                 return false;
             OnEditRow();
             return true;

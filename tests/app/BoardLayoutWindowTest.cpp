@@ -1,6 +1,7 @@
 // Format > Board Layout in the running program over a real file: a changed
 // indent and colour, taken back by Cancel, kept by OK as one undo step that
-// the saved header carries and Undo takes back.
+// the saved header carries and Undo takes back; a pip font chosen redraws
+// the open character map.
 
 #include "MainWindowFixture.h"
 
@@ -10,11 +11,14 @@
 #include "document/AppServices.h"
 #include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
+#include "editing/CharMapDialog.h"
+#include "editing/EditingView.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DialogRunner.h"
 
 #include <QtCore/QFile>
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -93,6 +97,60 @@ TEST_F(BoardLayoutWindow, CancelTakesItBackOkIsOneUndoStep)
     EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), undoBefore);
     EXPECT_EQ(CAppServices::Current().GetColor(COLOR_HEART), heart);
     EXPECT_EQ(SavedBytes(*doc, dir.filePath(QStringLiteral("undone.pbn"))), before);
+}
+
+// Counts the paintings of a widget.
+class CPaintCounter : public QObject
+{
+public:
+    explicit CPaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// With Insert Character open, another pip font chosen on the Pips page
+// redraws the character map's suits at once.
+TEST_F(BoardLayoutWindow, APipFontChosenRedrawsTheCharacterMap)
+{
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    ASSERT_NE(view, nullptr);
+    CCommandTable& commands = frame->Commands();
+    commands.UpdateAction(CEditingView::ID_INSERT_CHARACTER);
+    ASSERT_TRUE(commands.Execute(CEditingView::ID_INSERT_CHARACTER, ECommandSource::Menu));
+    CCharMapDialog* map = view->GetCharMapDialog();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->isVisible());
+    const QString before = app.GetDocument()->m_pipFont.GetName();
+
+    int paints = -1;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CBoardLayoutSheet*>(&dialog);
+        if (!sheet)
+            return int(QDialog::Rejected);
+        sheet->show();
+        auto& pips = sheet->Show<CPipColorsPage>(CBoardLayoutSheet::PAGE_PIPS);
+        QCoreApplication::processEvents();
+        CPaintCounter counter(*map->GetGrid()->viewport());
+        QComboBox& fonts = pips.FontList();
+        fonts.setFocus();
+        QTest::keyClick(&fonts, fonts.currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCoreApplication::processEvents();
+        paints = counter.paints;
+        return int(QDialog::Accepted);
+    });
+    commands.UpdateAction(CQuorvelDoc::ID_BOARD_LAYOUT);
+    ASSERT_TRUE(commands.Execute(CQuorvelDoc::ID_BOARD_LAYOUT, ECommandSource::Menu));
+    EXPECT_NE(app.GetDocument()->m_pipFont.GetName(), before);
+    EXPECT_GT(paints, 0);
 }
 
 } // namespace

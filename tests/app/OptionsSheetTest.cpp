@@ -230,6 +230,14 @@ QListWidgetItem* FindCommand(QListWidget& list, const QString& name)
     return items.size() == 1 ? items.front() : nullptr;
 }
 
+// A click on a row of a list, where the user sees it.
+void ClickRow(QListWidget& list, QListWidgetItem* item)
+{
+    ASSERT_NE(item, nullptr);
+    list.scrollToItem(item);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
+}
+
 TEST(KeyboardCommands, AreNamedByTheirMenuPathWithoutSeparatorsOrRanges)
 {
     const std::vector<CKeyboardCommand> commands = BuildKeyboardCommands(nullptr);
@@ -277,10 +285,14 @@ TEST_F(OptionsSheet, KeyboardShowsHelpKeysUnassignableAndCancelWritesNothing)
 
             QListWidgetItem* save = FindCommand(*list, QStringLiteral("FileSave"));
             ASSERT_NE(save, nullptr);
-            list->setCurrentItem(save);
+            ClickRow(*list, save);
             EXPECT_TRUE(shortcut->isEnabled());
+            EXPECT_FALSE(Control<QLabel>(page, COptionsKeyboard::IDC_DESCRIPTION)->text().isEmpty());
             ASSERT_EQ(keys->count(), 1);
             EXPECT_EQ(keys->item(0)->text(), QStringLiteral("Ctrl+S"));
+            // The shortcut box and Assign stay where they are as "Assigned To:" comes and goes.
+            const QRect boxAt = shortcut->geometry();
+            const QRect assignAt = assign->geometry();
 
             struct Case
             {
@@ -302,6 +314,8 @@ TEST_F(OptionsSheet, KeyboardShowsHelpKeysUnassignableAndCancelWritesNothing)
                 EXPECT_EQ(assigned->text(), c.shown);
                 EXPECT_TRUE(Control<QLabel>(page, COptionsKeyboard::IDC_ASSIGNED_LABEL)->isVisible());
                 EXPECT_EQ(assign->isEnabled(), c.assignable);
+                EXPECT_EQ(shortcut->geometry(), boxAt);
+                EXPECT_EQ(assign->geometry(), assignAt);
             }
             QTest::mouseClick(assign, Qt::LeftButton);
             EXPECT_TRUE(page.IsChanged());
@@ -347,14 +361,15 @@ TEST_F(OptionsSheet, RemoveDeletesTheSelectedCommandsKeyNotAnotherWithTheSameTex
     Options(
         frame,
         [](COptionsSheet& sheet) {
+            sheet.show();
             COptionsKeyboard& page = sheet.Keyboard();
             auto* list = Control<QListWidget>(page, COptionsKeyboard::IDC_COMMANDS);
             auto* keys = Control<QListWidget>(page, COptionsKeyboard::IDC_CURRENT_KEYS);
             auto* remove = Control<QPushButton>(page, COptionsKeyboard::IDC_REMOVE);
-            list->setCurrentItem(FindCommand(*list, QStringLiteral("EditOptions...")));
+            ClickRow(*list, FindCommand(*list, QStringLiteral("EditOptions...")));
             ASSERT_EQ(keys->count(), 1);
             EXPECT_FALSE(remove->isEnabled());
-            keys->setCurrentRow(0);
+            ClickRow(*keys, keys->item(0));
             EXPECT_TRUE(remove->isEnabled());
             QTest::mouseClick(remove, Qt::LeftButton);
             EXPECT_EQ(keys->count(), 0);

@@ -1,21 +1,32 @@
 // The page dialogs in the running program, over a real file: File > Page
 // Layout's margins kept through a save and a reopen as one undo step, and
 // Tools > Generate Random Boards dealing eight boards shown one by one as
-// one undo step.
+// one undo step, and offering the cloaked view only while it is off; a
+// hand-record logo chosen or cleared shows on the page at once.
 
 #include "ActivateWindow.h"
 #include "MainWindowFixture.h"
 
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
+#include "app/ViewWidget.h"
 #include "app/dialogs/CommentaryLayoutDialog.h"
+#include "app/dialogs/HRTitlesDialog.h"
 #include "app/dialogs/PageLayoutDialog.h"
 #include "app/dialogs/RandomBoardsDialog.h"
 #include "document/QuorvelDoc.h"
 #include "model/TextLayout.h"
+#include "view/LayoutContext.h"
+#include "view/QuorvelView.h"
+#include "platform/Profile.h"
 #include "widgets/DialogRunner.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -107,6 +118,121 @@ TEST_F(PageDialogsWindow, GenerateRandomBoardsShowingEachBoardIsOneUndoStep)
     Activate(*frame);
     QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc->GetGameCount(), boards);
+}
+
+// "Set cloaked view mode", ticked the last time, cloaks the view; asked
+// again, the view is already cloaked, the box is off and Generate leaves
+// the view cloaked.
+TEST_F(PageDialogsWindow, GenerateRandomBoardsOffersTheCloakedViewOnlyWhenItIsOff)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    CProfile::WriteInt(QStringLiteral("Settings"), QStringLiteral("ViewCloaked"), 0);
+    // Ticked the last time.
+    CProfile::WriteInt(QStringLiteral("RandomBoardsDialog"), QStringLiteral("SetCloaked"), 1);
+    bool offered = false;
+    const ScopedDialogHook hook(
+        [](QDialog& dialog) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        },
+        [&](QWidget& window) {
+            auto* dialog = dynamic_cast<CRandomBoardsWindow*>(&window);
+            if (!dialog)
+                return 2;
+            dialog->show();
+            auto* cloaked = dialog->findChild<QCheckBox*>(QString::number(CRandomBoardsWindow::IDC_SET_CLOAKED));
+            // The main window is disabled under the dialog: the box's own state.
+            offered = cloaked->isEnabledTo(dialog);
+            EXPECT_EQ(cloaked->isChecked(), true);
+            QLineEdit& count = dialog->NumBoardsEdit();
+            count.selectAll();
+            QTest::keyClicks(&count, QStringLiteral("1"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+            return dialog->GetResult();
+        });
+    ASSERT_TRUE(Run(*frame, 33017));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("ViewCloaked"), 0), 1);
+    ASSERT_TRUE(Run(*frame, 33017));
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(CProfile::GetInt(QStringLiteral("Settings"), QStringLiteral("ViewCloaked"), 0), 1);
+}
+
+// Records what a widget paints.
+class CPaintRecorder : public QObject
+{
+public:
+    explicit CPaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// On the hand-record page, a logo chosen in Format > Hand Record Titles, a
+// second one chosen instead and the logo cleared each redraw the title box
+// at once, while the dialog is still open.
+TEST_F(PageDialogsWindow, HandRecordTitlesLogoShowsOnThePageAtOnce)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    const QString folder = dir.filePath(QStringLiteral("logos"));
+    CProfile::WriteString(QStringLiteral("Settings"), QStringLiteral("HRLogoDirectory"), folder);
+    QStringList logos;
+    for (const char* name : {"crest.png", "seal.png"}) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        logos.append(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(image.save(logos.back()));
+    }
+    ASSERT_TRUE(Run(*frame, CQuorvelDoc::ID_HAND_RECORD_PAGE_LAYOUT));
+    ASSERT_EQ(app.GetDocument()->m_nLayoutKind, 18);
+    frame->show();
+    auto* widget = frame->findChild<CViewWidget*>();
+    ASSERT_NE(widget, nullptr);
+    CQuorvelView* view = app.GetView();
+    QCoreApplication::processEvents();
+    widget->viewport()->repaint();
+    const CRect box = view->GetScreenLayout().m_titleBox.m_rect;
+    ASSERT_FALSE(box.IsEmpty());
+    const QPoint centre((box.left + box.right) / 2 - widget->horizontalScrollBar()->value(),
+                        (box.top + box.bottom) / 2 - widget->verticalScrollBar()->value());
+    ASSERT_TRUE(widget->viewport()->rect().contains(centre));
+
+    std::vector<bool> redrawn;      // after each change, in order
+    int files = 0;
+    const ScopedDialogHook hook([&](QDialog& dialog) {
+        if (auto* titles = dynamic_cast<CHRTitlesDialog*>(&dialog)) {
+            titles->show();
+            const auto change = [&](const std::function<void()>& act) {
+                QCoreApplication::processEvents();
+                CPaintRecorder recorder(*widget->viewport());
+                act();
+                QCoreApplication::processEvents();
+                redrawn.push_back(recorder.painted.contains(centre));
+            };
+            change([&] { QTest::mouseClick(&titles->Logo().BrowseButton(), Qt::LeftButton); });
+            change([&] { QTest::mouseClick(&titles->Logo().BrowseButton(), Qt::LeftButton); });
+            change([&] {
+                QTest::mouseClick(titles->findChild<QToolButton*>(QString::number(CHRTitlesDialog::IDC_CLEAR_LOGO)),
+                                  Qt::LeftButton);
+            });
+            return int(QDialog::Rejected);
+        }
+        if (auto* open = dynamic_cast<QFileDialog*>(&dialog)) {
+            open->selectFile(logos.value(files++));
+            return int(QDialog::Accepted);
+        }
+        ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(Run(*frame, CQuorvelDoc::ID_HAND_RECORD_TITLES));
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(redrawn, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(PageDialogsWindow, CommentaryLayoutShowsTheCommentaryOfTheCaret)

@@ -3,7 +3,7 @@
 // local file with its base address, every status shown, and the ways it
 // fails (refused, endless, cut short, silent and cancelled, the main window
 // closed meanwhile, no boundary); and Board >
-// Image saving a PNG from the same window.
+// Image saving from the same window through the file dialog.
 
 #include "MainWindowFixture.h"
 
@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/dialogs/ImageDialog.h"
 #include "document/QuorvelDoc.h"
+#include "platform/Profile.h"
 #include "publish/ValidationUpload.h"
 #include "widgets/DialogRunner.h"
 
@@ -23,7 +24,9 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -361,5 +364,70 @@ TEST_F(ValidateHtml, BoardImageSavesAPng)
     QImageReader reader(png);
     EXPECT_EQ(reader.format(), QByteArray("png"));
     EXPECT_EQ(reader.read().size(), shown);
+    EXPECT_TRUE(sink.MessageTexts().isEmpty()) << sink.MessageTexts().join(u'|').toStdString();
+}
+
+// Board > Image saved twice through the real file dialog: a.png, then the
+// Bitmap type chosen and a bare name typed. The second file is named after
+// its type and holds that type, and the next save offers the Bitmap type.
+TEST_F(ValidateHtml, BoardImageTypeChosenNamesABareFile)
+{
+    file = dir.filePath(QStringLiteral("Schiphol.pbn"));
+    ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn")), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    app.SetArguments({file});
+    CMainFrame& frame = Start();
+    // An image saved here before: the file dialog opens in this folder.
+    CProfile::WriteString(QStringLiteral("ImageDialog"), QStringLiteral("SaveAsPath"), dir.filePath(QStringLiteral("old.jpg")));
+    struct Save
+    {
+        QString typed;          // typed into the name box
+        int filter;             // the type chosen, counted from the first
+        QString written;        // the file that must appear
+        QByteArray format;
+    };
+    const Save saves[] = {
+        {QStringLiteral("a.png"), 0, dir.filePath(QStringLiteral("a.png")), "png"},
+        {QStringLiteral("bmpcase"), 1, dir.filePath(QStringLiteral("bmpcase.bmp")), "bmp"},
+        {QStringLiteral("third"), -1, dir.filePath(QStringLiteral("third.bmp")), "bmp"},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.written.toStdString());
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            if (auto* image = dynamic_cast<CImageDialog*>(&dialog)) {
+                image->show();
+                QTest::mouseClick(image->findChild<QPushButton*>(QStringLiteral("1427")), Qt::LeftButton);
+                return int(QDialog::Rejected);
+            }
+            if (auto* files = dynamic_cast<QFileDialog*>(&dialog)) {
+                files->show();
+                auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                EXPECT_TRUE(types && name);
+                if (!types || !name)
+                    return int(QDialog::Rejected);
+                // The type the last save used is offered.
+                if (save.filter < 0)
+                    EXPECT_EQ(types->currentIndex(), 1);
+                // The type chosen with the keys, from the first.
+                for (int i = 0; i < 3 && save.filter >= 0; ++i)
+                    QTest::keyClick(types, Qt::Key_Up);
+                for (int i = 0; i < save.filter; ++i)
+                    QTest::keyClick(types, Qt::Key_Down);
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, save.typed);
+                QTest::keyClick(name, Qt::Key_Return);
+                return files->result();
+            }
+            ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        });
+        frame.Commands().UpdateAction(33167);
+        EXPECT_TRUE(frame.Commands().Execute(33167, ECommandSource::Menu));
+        EXPECT_EQ(QImageReader(save.written).format(), save.format);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bmpcase.png"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bmpcase"))));
     EXPECT_TRUE(sink.MessageTexts().isEmpty()) << sink.MessageTexts().join(u'|').toStdString();
 }

@@ -1,6 +1,7 @@
 // Format > Board Layout: what each page reads from its fields, what it
 // refuses, and what reaches the document, the colour table, the HTML
-// options and the translations.
+// options and the translations; the event spacing's arrows, and the one
+// size the sheet opens at on any page.
 
 #include "app/dialogs/BoardLayoutSheet.h"
 #include "document/AppServices.h"
@@ -8,8 +9,10 @@
 #include "document/HtmlOptions.h"
 #include "document/QuorvelDoc.h"
 #include "model/Translate.h"
+#include "platform/Profile.h"
 #include "view/QuorvelView.h"
 #include "widgets/ColorButton.h"
+#include "widgets/DialogRunner.h"
 #include "widgets/EditBrowseCtrl.h"
 #include "ExpectDialogs.h"
 #include "TestSupport.h"
@@ -25,6 +28,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -128,6 +132,73 @@ TEST_F(BoardLayoutSheetTest, GeneralReadsWhatIsTyped)
         edit.setText(QStringLiteral("0"));
         m_sheet.SetActivePage(CBoardLayoutSheet::PAGE_GENERAL);
     }
+}
+
+// The event spacing's arrows, clicked or as the edit's Up and Down keys,
+// step it by one point within 0 to 999; the document follows each step.
+TEST_F(BoardLayoutSheetTest, EventSpacingArrowsStepWithinItsRange)
+{
+    auto& page = Show<CBoardLayoutDialog>(CBoardLayoutSheet::PAGE_GENERAL);
+    m_sheet.show();
+    auto* spin = page.findChild<QWidget*>(QString::number(CBoardLayoutDialog::IDC_SPIN));
+    ASSERT_NE(spin, nullptr);
+    QToolButton* up = nullptr;
+    QToolButton* down = nullptr;
+    for (QToolButton* button : spin->findChildren<QToolButton*>())
+        (button->arrowType() == Qt::UpArrow ? up : down) = button;
+    ASSERT_TRUE(up && down);
+    EXPECT_TRUE(spin->isVisible());
+    const struct {
+        const char* typed;
+        int step;                   // +1 up, -1 down
+        bool key;                   // the edit's arrow key, else the button
+        const char* shown;
+    } cases[] = {
+        {"12", +1, false, "13"}, {"12", -1, false, "11"}, {"999", +1, false, "999"}, {"0", -1, false, "0"},
+        {"", +1, false, "1"}, {"998", +1, true, "999"}, {"5", -1, true, "4"}, {"0", -1, true, "0"},
+    };
+    QLineEdit& edit = page.EventSpacing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.step > 0 ? " up" : " down") + (c.key ? " key" : ""));
+        Type(edit, QString::fromLatin1(c.typed));
+        if (c.key)
+            QTest::keyClick(&edit, c.step > 0 ? Qt::Key_Up : Qt::Key_Down);
+        else
+            QTest::mouseClick(c.step > 0 ? up : down, Qt::LeftButton);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(m_doc.m_nEventSpacing, QString::fromLatin1(c.shown).toInt());
+    }
+    EXPECT_TRUE(m_reporter.messages.empty());
+}
+
+// Opened on any of its pages the sheet has one size, at which every page
+// fits: the Translate page's grid is not squeezed to a few rows.
+TEST(BoardLayoutSheet, EveryPageOpensTheSheetAtItsFullSize)
+{
+    CQuorvelDoc doc;
+    doc.LoadDecodedText(Boards(), QStringLiteral("layout.pbn"));
+    std::vector<QSize> sizes;
+    for (int index = 0; index < CBoardLayoutSheet::PAGE_COUNT; ++index) {
+        SCOPED_TRACE(index);
+        CProfile::WriteInt(QStringLiteral("Board Layout"), QStringLiteral("OptionPage"), index);
+        CBoardLayoutValues values = doc.GetBoardLayoutValues();
+        const ScopedDialogHook hook([&](QDialog& dialog) {
+            auto& sheet = dynamic_cast<CBoardLayoutSheet&>(dialog);
+            sheet.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(sheet.GetActiveIndex(), index);
+            sizes.push_back(sheet.size());
+            QWidget& page = *sheet.GetPage(index);
+            EXPECT_GE(page.height(), page.sizeHint().height());
+            EXPECT_GE(page.width(), page.sizeHint().width());
+            return int(QDialog::Rejected);
+        });
+        CBoardLayoutSheet::Run(doc, values, nullptr);
+    }
+    ASSERT_EQ(int(sizes.size()), int(CBoardLayoutSheet::PAGE_COUNT));
+    for (const QSize& size : sizes)
+        EXPECT_EQ(size, sizes.front());
+    CProfile::DeleteSection(QStringLiteral("Board Layout"));
 }
 
 TEST(BoardLayoutSheet, IndentShowsThousandthsAsInches)

@@ -199,7 +199,8 @@ TEST_F(ImageDialogTest, SaveEachTypeAndKeepTheOldFileOnFailure)
     EXPECT_TRUE(first.m_strInitialPath.startsWith(QStringLiteral("Schiphol-"))) << first.m_strInitialPath.toStdString();
     EXPECT_EQ(host.requests[2].m_strInitialPath, dir.path() + u'/' + first.m_strInitialPath);
     EXPECT_EQ(host.requests[2].m_nFilterIndex, 1);
-    EXPECT_EQ(host.requests[2].m_strDefaultExtension, QStringLiteral("bmp"));
+    // The dialog adds no extension of its own: the type chosen names a bare file.
+    EXPECT_EQ(host.requests[2].m_strDefaultExtension, QString());
     EXPECT_TRUE(reporter.messages.empty());
 
     // A folder that cannot be written: the writer's message, the old file kept.
@@ -225,6 +226,59 @@ TEST_F(ImageDialogTest, SaveEachTypeAndKeepTheOldFileOnFailure)
     QFile old(locked + QStringLiteral("/board.png"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old bytes"));
+}
+
+TEST_F(ImageDialogTest, ATypedExtensionPicksTheFormatAndABareNameTakesTheTypeChosen)
+{
+    CImageDialog dialog(*view);
+    dialog.show();
+    const struct {
+        const char* answer;     // the name as the file dialog gives it back
+        int filter;             // the type chosen there
+        const char* written;    // the file that must appear
+        const char* format;
+    } cases[] = {
+        {"bmpcase", 1, "bmpcase.bmp", "bmp"},
+        {"bare", 2, "bare.jpg", "jpeg"},
+        {"typed.jpg", 0, "typed.jpg", "jpeg"},
+        {"upper.PNG", 1, "upper.PNG", "png"},
+        {"long.jpeg", 1, "long.jpeg", "jpeg"},
+        {"notes.v2", 1, "notes.v2.bmp", "bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        host.answer = dir.filePath(QLatin1String(c.answer));
+        host.filter = c.filter;
+        QTest::mouseClick(Control<QPushButton>(dialog, CImageDialog::IDC_SAVE), Qt::LeftButton);
+        const QString written = dir.filePath(QLatin1String(c.written));
+        EXPECT_EQ(QImageReader(written).format(), QByteArray(c.format));
+        if (written != host.answer) {
+            EXPECT_FALSE(QFile::exists(host.answer));
+        }
+        EXPECT_EQ(CProfile::GetString(kSection, QStringLiteral("SaveAsPath"), QString()), written);
+        // The next save offers the type of the file just written.
+        host.answer.clear();
+        QTest::mouseClick(Control<QPushButton>(dialog, CImageDialog::IDC_SAVE), Qt::LeftButton);
+        EXPECT_EQ(host.requests.back().m_nFilterIndex, QByteArray(c.format) == "png" ? 0 : QByteArray(c.format) == "bmp" ? 1 : 2);
+    }
+    EXPECT_TRUE(reporter.messages.empty());
+
+    // A bare name whose typed file exists: asked, and No keeps the old file.
+    const QString existing = dir.filePath(QStringLiteral("bmpcase.bmp"));
+    {
+        QFile old(existing);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old bytes");
+    }
+    host.answer = dir.filePath(QStringLiteral("bmpcase"));
+    host.filter = 1;
+    for (int answer : {IDNO, IDYES}) {
+        reporter.answers.push_back(answer);
+        QTest::mouseClick(Control<QPushButton>(dialog, CImageDialog::IDC_SAVE), Qt::LeftButton);
+        ASSERT_EQ(reporter.messages.size(), answer == IDNO ? 1u : 2u);
+        EXPECT_EQ(reporter.messages.back().text, QStringLiteral("bmpcase.bmp already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(QImageReader(existing).format(), answer == IDNO ? QByteArray() : QByteArray("bmp"));
+    }
 }
 
 TEST_F(ImageDialogTest, CopyPutsTheImageOnTheClipboard)

@@ -1,7 +1,8 @@
 // The Score Table editor's windows: keys typed in the list as a user types
 // them (main row, keypad, Shift), a header click then Delete, Enter and a
-// double click opening the row dialog, a row dialog of 200 columns, a board
-// that repeats an earlier board's table with "#", and a real file's columns.
+// double click opening the row dialog, Enter as OK in both windows, the
+// sort arrow's way and place, a row dialog of 200 columns, a board that
+// repeats an earlier board's table with "#", and a real file's columns.
 
 #include "ExpectDialogs.h"
 #include "TestSupport.h"
@@ -190,6 +191,126 @@ TEST_F(ScoreTableDialogTest, EnterAndADoubleClickOpenTheRowDialog)
         [](CScoreTableRowWindow& row) { EXPECT_EQ(row.Edit(0)->text(), QStringLiteral("1")); }, QDialog::Rejected);
     doc.OnScoreTable();
     EXPECT_EQ(dialogs.Shown(), 3);
+}
+
+// The pixels of a header section that stand out from its background: the
+// background of a row is its colour just inside the section's left edge.
+std::vector<QPoint> Ink(const QImage& image, int left, int width)
+{
+    std::vector<QPoint> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor background = image.pixelColor(left + 2, y);
+        for (int x = left + 3; x < left + width - 3; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 120)
+                ink.emplace_back(x, y);
+        }
+    }
+    return ink;
+}
+
+QRect Bounds(const std::vector<QPoint>& points)
+{
+    QRect bounds;
+    for (const QPoint& p : points)
+        bounds |= QRect(p, QSize(1, 1));
+    return bounds;
+}
+
+// Clicked once a column sorts ascending and its header shows an arrow that
+// points up; clicked again, descending, down. The arrow keeps clear of the
+// header's text, which stays whole.
+TEST_F(ScoreTableDialogTest, TheSortArrowPointsTheWayOfTheOrderBesideTheText)
+{
+    Load(Document(kSpec, {QStringLiteral("1 2 4S N HQ 10 420"), QStringLiteral("3 4 3N S D2 8 -50")}));
+    CExpectDialogs dialogs;
+    dialogs.Expect<CScoreTableWindow>(
+        [&](CScoreTableWindow& window) {
+            window.show();
+            QHeaderView* header = window.List()->header();
+            // Contract and Declarer: their names are left-aligned.
+            for (int column : {2, 3}) {
+                SCOPED_TRACE(column);
+                for (bool descending : {false, true}) {
+                    const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    ASSERT_EQ(header->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+                    const int left = header->sectionViewportPosition(column);
+                    const int width = header->sectionSize(column);
+                    const QImage sorted = header->viewport()->grab().toImage();
+                    // The same header without its arrow: what differs is the arrow.
+                    header->setSortIndicatorShown(false);
+                    const QImage plain = header->viewport()->grab().toImage();
+                    header->setSortIndicatorShown(true);
+                    ASSERT_EQ(header->sectionSize(column), width);
+                    const QRect text = Bounds(Ink(plain, left, width));
+                    ASSERT_FALSE(text.isEmpty());
+                    std::vector<QPoint> arrow;
+                    for (const QPoint& p : Ink(sorted, left, width))
+                        if (sorted.pixel(p) != plain.pixel(p))
+                            arrow.push_back(p);
+                    for (const QPoint& p : Ink(plain, left, width))
+                        if (sorted.pixel(p) != plain.pixel(p))
+                            arrow.push_back(p);
+                    ASSERT_FALSE(arrow.empty());
+                    const QRect bounds = Bounds(arrow);
+                    EXPECT_FALSE(bounds.intersects(text)) << "arrow " << bounds.x() << "," << bounds.y() << " "
+                                                          << bounds.width() << "x" << bounds.height() << " text "
+                                                          << text.x() << "," << text.y() << " " << text.width() << "x"
+                                                          << text.height();
+                    // An arrow pointing up is wide at its foot, below its
+                    // middle; one pointing down above it.
+                    int upper = 0;
+                    int lower = 0;
+                    for (const QPoint& p : arrow)
+                        (2 * p.y() < 2 * bounds.top() + bounds.height() - 1 ? upper : lower) += 1;
+                    if (descending) {
+                        EXPECT_GT(upper, lower);
+                    } else {
+                        EXPECT_LT(upper, lower);
+                    }
+                }
+            }
+        },
+        QDialog::Rejected);
+    doc.OnScoreTable();
+}
+
+// Enter in the row dialog's edit is its OK; Enter in the editor with no row
+// to open is the editor's OK.
+TEST_F(ScoreTableDialogTest, EnterIsOkInBothWindows)
+{
+    Load(Document(kSpec, {QStringLiteral("1 2 4S N HQ 10 420")}));
+    CExpectDialogs dialogs;
+    std::vector<int> ended;     // how each window finished, in order
+    dialogs.Expect<CScoreTableWindow>(
+        [&](CScoreTableWindow& window) {
+            QObject::connect(&window, &QDialog::finished, [&](int result) { ended.push_back(result); });
+            window.show();
+            QTest::keyClick(window.List(), Qt::Key_Return);
+            EXPECT_EQ(window.Model().index(0, 2).data().toString(), QStringLiteral("3N"));
+            EXPECT_EQ(ended, std::vector<int>{QDialog::Accepted});
+            QTest::mouseClick(window.Button(CScoreTableWindow::IDC_DELETE_ROW), Qt::LeftButton);
+            ASSERT_EQ(window.SelectedRow(), -1);
+            QTest::keyClick(window.List(), Qt::Key_Return);
+            EXPECT_EQ(ended, (std::vector<int>{QDialog::Accepted, QDialog::Accepted}));
+        },
+        QDialog::Accepted);
+    dialogs.Expect<CScoreTableRowWindow>(
+        [&](CScoreTableRowWindow& row) {
+            QObject::connect(&row, &QDialog::finished, [&](int result) { ended.push_back(result); });
+            row.show();
+            QLineEdit* contract = row.Edit(2);
+            contract->selectAll();
+            QTest::keyClicks(contract, QStringLiteral("3n"));
+            QTest::keyClick(contract, Qt::Key_Return);
+            EXPECT_EQ(ended, std::vector<int>{QDialog::Accepted});
+        },
+        QDialog::Accepted);
+    doc.OnScoreTable();
+    EXPECT_EQ(dialogs.Shown(), 2);
 }
 
 // 200 columns: the row dialog keeps within the work area, its buttons on
