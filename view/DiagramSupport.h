@@ -58,6 +58,13 @@ inline bool OutputUsesColor(const CQuorvelView& view, const CDrawText& dc)
     return view.m_bColor[mode];
 }
 
+// Whether the card table shows the cards of the trick in play (flag 4 of
+// its layout asks for them) rather than the seat letters.
+inline bool CardTableShowsPlay(const CPBNGame* game, unsigned flags)
+{
+    return (flags & 4u) && game && (game->m_dwFlags & kShowPlayInProgress) && game->CountPlayCards() > 0;
+}
+
 // The rank 0-12 of a card text ("10" and "T" for the ten), -1 for "x", "?"
 // and anything else.
 inline int RankOfCardText(QStringView card)

@@ -106,8 +106,7 @@ int CQuorvelView::LayoutCardTable(bool draw, unsigned flags, CLayoutContext& lay
     CQVDC* output = dc.GetOutputDC();
     if (draw && !dc.m_bSuppressOutput && output) {
         CPBNGame* game = m_doc.m_pCurGame ? m_doc.m_pCurGame : m_doc.GetGame(m_doc.m_nCurGame);
-        const bool playShown = (flags & 4u) && game && (game->m_dwFlags & kShowPlayInProgress)
-            && game->CountPlayCards() > 0;
+        const bool playShown = CardTableShowsPlay(game, flags);
         // The labels, before the font changes: the single suit is the board's.
         std::array<QString, 4> labels;
         const bool omitSuit = playShown && BoardSingleSuit(*game) >= 0;

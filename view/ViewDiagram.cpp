@@ -268,7 +268,8 @@ CAuctionEnd WalkAuction(const CPBNGame& game)
 void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, int visible, int centerX, int top,
                         int sideGap, std::vector<CRect> obstacles = {}, const std::array<std::vector<CRect>, 4>& areas = {},
                         const CRect& lastResort = CRect{}, int clearance = 0,
-                        const std::array<CRect, 4>* labels = nullptr)
+                        const std::array<CRect, 4>* labels = nullptr, const CRect& table = CRect{},
+                        std::optional<std::uint32_t> tableText = std::nullopt)
 {
     CCards hands[4];
     if (!game.GetHands(hands))
@@ -316,7 +317,15 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
             x = at.x + 1;
             y = at.y - inkTop;
         }
+        // A figure standing on a card table filled in colour is drawn in the
+        // table's text colour, as its seat letters are.
+        CQVDC* output = dc.GetOutputDC();
+        const bool onTable = tableText && output
+            && table.Contains(CPoint{x + width(t) / 2, y + inkTop + inkHeight / 2});
+        const std::uint32_t pageText = onTable ? output->SetTextColor(*tableText) : 0;
         dc.TextOut(x, y, t, -1, 0);
+        if (onTable)
+            output->SetTextColor(pageText);
     };
     // Where a seat's figure goes beside its label: the figure's origin,
     // whose ink starts inkTop below it.
@@ -958,8 +967,12 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
                     addSuitLines(obstacles);
                     const CRect bandArea{originX, lineY(band), reach, lineY(band + 4)};
                     const std::vector<CRect> inBand{bandArea};
+                    std::optional<std::uint32_t> tableText;
+                    if (OutputUsesColor(*this, dc) && !CardTableShowsPlay(game, 4u))
+                        tableText = CAppServices::Current().GetColor(COLOR_CARD_TABLE_TEXT);
                     DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap, std::move(obstacles),
-                                       {inBand, inBand, inBand, inBand}, CRect{}, std::max(2, gap / 3), &tableLabels);
+                                       {inBand, inBand, inBand, inBand}, CRect{}, std::max(2, gap / 3), &tableLabels,
+                                       diagram.GetChild(5).m_rect, tableText);
                 } else {
                     DrawHighCardPoints(m_doc, dc, *game, visible, centerX, figuresTop, gap);
                 }

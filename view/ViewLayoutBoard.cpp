@@ -430,6 +430,28 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
     const int outputDpiY = dc.GetOutputDC() ? dc.GetOutputDC()->GetDpiY()
         : (dc.GetReferenceDC() ? dc.GetReferenceDC()->GetDpiY() : 600);
 
+    // The frame a printed board keeps inside: its slot, the page's clip and
+    // the paper (the printable area, or the whole sheet for a physical page).
+    auto printFrame = [&]() {
+        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
+        const bool physical = (m_nLayoutFlags & LAYOUT_PHYSICAL_PAGE) || (m_viewFlags & VF_PDF_EXPORT);
+        return CRect{std::max(left, 0), std::max(top, 0),
+                     std::min({right, layout.m_nClipRight, physical ? metrics.physWidth : metrics.printableWidth}),
+                     std::min({bottom, layout.m_nClipBottom, physical ? metrics.physHeight : metrics.printableHeight})};
+    };
+    // A section of a printed board past its frame, noted once per print run.
+    auto reportOverflow = [&](const char* object, const char* side) {
+        game->m_nPrintWarnStamp = m_nPrintRun;
+        CPrintDiag diag;
+        diag.m_nKind = 0;
+        diag.m_nKey = 0;
+        diag.m_nBoard = m_doc.m_nCurGame;
+        diag.m_strBoardName = game->GetTagValue(TAG_BOARD);
+        diag.m_strObject = QString::fromLatin1(object);
+        diag.m_strSide = QString::fromLatin1(side);
+        GetPageList().m_diags.push_back(diag);
+    };
+
     // 3. Placement.
     const bool centre = (m_doc.m_dwOptions & QVO_CENTER) && !handRecord;
     const bool floating = (m_doc.m_dwOptions & QVO_FLOAT) && !handRecord;
@@ -460,8 +482,16 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
         dc.m_nLine = 0;
         if (!text.isEmpty()) {
             const QStringList lines = WrapLines(dc, text, layout.m_rcLayout.Width());
+            // On paper the lines stop at the frame's bottom (a line always);
+            // what is left over is reported.
+            const int frameBottom = kind == CDrawText::RENDER_PRINTER ? printFrame().bottom : INT_MAX;
             CRect drawn;
             for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0 && static_cast<long long>(y) + dc.GetLineY(i + 1) > frameBottom) {
+                    if (!measuring && game->m_nPrintWarnStamp != m_nPrintRun)
+                        reportOverflow("Event", "bottom");
+                    break;
+                }
                 const int width = ReferenceWidth(dc, lines[i]);
                 const int tx = centre ? left + std::max(0, deviceWidth - width) / 2 : x;
                 const int ty = y + dc.GetLineY(i);
@@ -1024,12 +1054,11 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             layout.m_sizeScreenBoard = CSize{extent.Width(), extent.Height()};
     }
     if (kind == CDrawText::RENDER_PRINTER && !measuring && game->m_nPrintWarnStamp != m_nPrintRun && !extent.IsEmpty()) {
-        const CPrinterMetrics metrics = CPrinterHost::Current().GetPrinterMetrics();
-        const bool physical = (m_nLayoutFlags & LAYOUT_PHYSICAL_PAGE) || (m_viewFlags & VF_PDF_EXPORT);
-        const int limitRight = std::min({right, layout.m_nClipRight, physical ? metrics.physWidth : metrics.printableWidth});
-        const int limitBottom = std::min({bottom, layout.m_nClipBottom, physical ? metrics.physHeight : metrics.printableHeight});
-        const int limitLeft = std::max(left, 0);
-        const int limitTop = std::max(top, 0);
+        const CRect frame = printFrame();
+        const int limitRight = frame.right;
+        const int limitBottom = frame.bottom;
+        const int limitLeft = frame.left;
+        const int limitTop = frame.top;
         struct CSide
         {
             bool crossed;
@@ -1043,17 +1072,8 @@ void CQuorvelView::LayoutBoard(CLayoutContext& layout)
             {extent.top < limitTop, SIDE_TOP, "top"},
         };
         for (const CSide& side : sides) {
-            if (!side.crossed)
-                continue;
-            game->m_nPrintWarnStamp = m_nPrintRun;
-            CPrintDiag diag;
-            diag.m_nKind = 0;
-            diag.m_nKey = 0;
-            diag.m_nBoard = m_doc.m_nCurGame;
-            diag.m_strBoardName = game->GetTagValue(TAG_BOARD);
-            diag.m_strObject = QString::fromLatin1(m_pszExtremeObject[side.side]);
-            diag.m_strSide = QString::fromLatin1(side.name);
-            GetPageList().m_diags.push_back(diag);
+            if (side.crossed)
+                reportOverflow(m_pszExtremeObject[side.side], side.name);
         }
     }
 }

@@ -1041,6 +1041,8 @@ void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout
 
     CTextLayout& text = game->DiagramLayout();
     CTextLayoutState& state = CTextLayoutState::Of(text);
+    // The par line is the program's own text: never spell-checked.
+    state.m_bSpelling = false;
     const QString markup = ParTextOf(*game, state);
     if (markup.isEmpty()) {
         // Nothing to show: the old layout goes.

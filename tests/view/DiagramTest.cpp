@@ -470,6 +470,44 @@ TEST_F(DiagramTest, PointsShowOnTopOfTheCardTable)
     EXPECT_EQ(figures, 4);
 }
 
+// On a dark card table the points figures that stand in its square are
+// drawn in the table's light text colour, as its seat letters are; a figure
+// off the square keeps the page's colour.
+TEST_F(DiagramTest, PointsOnADarkCardTableTakeItsTextColour)
+{
+    CAppServices services;
+    ScopedAppServices scopedServices(services);
+    constexpr std::uint32_t kDark = 0x00203020;
+    constexpr std::uint32_t kLight = 0x00F0F0E0;
+    services.SetColor(COLOR_CARD_TABLE_FILL, kDark);
+    services.SetColor(COLOR_CARD_TABLE_TEXT, kLight);
+    doc.m_dwOptions |= QVO_SHOWHCP;
+    for (const int dpi : {96, 600}) {
+        SCOPED_TRACE(dpi);
+        Prepare(dpi, CDrawText::RENDER_SCREEN);
+        Layout();
+        const QRectF square = ToRectF(diagram().GetChild(5).m_rect);
+        int onTable = 0;
+        int figures = 0;
+        bool afterSquare = false;
+        for (const auto& op : recorder->m_ops) {
+            afterSquare = afterSquare || op.m_kind == CRecordingBackend::COp::Rectangle;
+            if (!afterSquare || op.m_kind != CRecordingBackend::COp::Text || op.m_strText.isEmpty()
+                || !std::all_of(op.m_strText.begin(), op.m_strText.end(), [](QChar c) { return c.isDigit(); }))
+                continue;
+            ++figures;
+            QRectF ink;
+            for (const QRectF& box : GlyphBoxes(op))
+                ink = ink.united(box);
+            const bool inside = square.contains(ink.center());
+            onTable += inside ? 1 : 0;
+            EXPECT_EQ(op.m_color, inside ? kLight : 0u) << op.m_strText.toStdString();
+        }
+        EXPECT_EQ(figures, 4);
+        EXPECT_GT(onTable, 0);
+    }
+}
+
 // The figures keep clear of what the card table draws in its square (the
 // seat letters, or the cards of the current trick) and of the hands, and
 // stay inside the diagram, on the screen and on paper.

@@ -1276,4 +1276,44 @@ TEST(PageSlotPdfTest, APdfPageClipsEachSlotAsThePrinterDoes)
         EXPECT_TRUE(clips.contains(text)) << text.toStdString();
 }
 
+// An Event text of a megabyte is far more than a page holds: saved as PDF,
+// it is cut at the bottom margin, no word of it lies below, and the export
+// reports the Event among its diagnostics.
+TEST(HugeEventPdfTest, AMegabyteEventIsCutAtTheBoardAndReported)
+{
+    QTemporaryDir dir;
+    QByteArray event;
+    while (event.size() < 1024 * 1024)
+        event += "Club championship heat ";
+    QByteArray pbn = "[Event \"" + event + "\"]\n[Board \"1\"]\n[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+        "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n\n"
+        "[Event \"Short\"]\n[Board \"2\"]\n[Dealer \"E\"]\n[Vulnerable \"NS\"]\n"
+        "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n";
+    const QString path = dir.filePath(QStringLiteral("huge.pbn"));
+    WriteAll(path, pbn);
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    const QString pdf = dir.filePath(QStringLiteral("huge.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    EXPECT_TRUE(view.FormatPrintDiagnostics().contains(QStringLiteral("Section too big: Board 1 (Event bottom)")))
+        << view.FormatPrintDiagnostics().toStdString();
+    // The first page holds as much of the Event as fits above the bottom
+    // margin, and nothing of it below.
+    const std::vector<CPdfPageWords> pages = PdfWords(pdf);
+    ASSERT_FALSE(pages.empty());
+    const double marginBottom = pages.front().size.height() - doc.m_rcMargins.bottom * 72.0 / 1000.0;
+    int eventWords = 0;
+    for (const CPdfWord& word : pages.front().words) {
+        if (word.text != QLatin1String("Club") && word.text != QLatin1String("championship") && word.text != QLatin1String("heat"))
+            continue;
+        ++eventWords;
+        EXPECT_LE(word.box.bottom(), marginBottom + 0.5) << word.text.toStdString() << " past the margin";
+    }
+    EXPECT_GT(eventWords, 300);
+}
+
 } // namespace

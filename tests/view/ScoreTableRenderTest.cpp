@@ -16,6 +16,7 @@
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/QuorvelView.h"
+#include "view/SpellQueue.h"
 #include "view/TextLayoutState.h"
 #include "view/ViewDocumentHost.h"
 
@@ -538,6 +539,43 @@ TEST_F(ScoreTableRenderTest, DdaBlockFollowsEditsOfItsInputs)
             EXPECT_NE(expected, before) << c.name;
         }
         before = expected;
+    }
+}
+
+// The par line is the program's own text: laid out on the screen with
+// spelling switched on, it is neither checked nor queued for checking.
+TEST_F(ScoreTableRenderTest, DdaBlockIsNotSpellChecked)
+{
+    class CRejectAll : public CSpellChecker
+    {
+    public:
+        bool CheckWord(QStringView) override { ++calls; return false; }
+        int calls = 0;
+    };
+    const QByteArray pbn = R"([Board "1"]
+[Dealer "N"]
+[Vulnerable "None"]
+[Deal "N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85"]
+[DoubleDummyTricks "9a87b5689a7b68a9b7c8"]
+)";
+    for (const bool withChecker : {false, true}) {
+        SCOPED_TRACE(withChecker ? "checker" : "queued");
+        Open(pbn);
+        CRejectAll checker;
+        CSpellQueue queue;
+        queue.SetSpellingSwitch([] { return true; });
+        if (withChecker)
+            queue.SetChecker(&checker);
+        CSpellQueue* const before = CSpellQueue::SetCurrent(&queue);
+        Prepare(CDrawText::RENDER_SCREEN, 96);
+        CSize size;
+        view->LayoutDdaTable(size, true, *lc, 10, 10);
+        CTextLayout& text = doc.m_pCurGame->DiagramLayout();
+        EXPECT_FALSE(text.m_strText.isEmpty());
+        EXPECT_FALSE(queue.Contains(text));
+        EXPECT_EQ(checker.calls, 0);
+        EXPECT_EQ(CTextLayoutState::Of(text).m_nMisspelled, 0);
+        CSpellQueue::SetCurrent(before);
     }
 }
 
