@@ -16,6 +16,7 @@
 #include "widgets/SizeBox.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QtMath>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -574,6 +575,10 @@ CCharMapDialog::CCharMapDialog(CEditingView& view, QWidget* parent) : QDialog(pa
     m_pInfo->setFrameShape(QFrame::NoFrame);
     m_pInfo->setBackgroundRole(QPalette::Window);
     m_pInfo->setFixedHeight(QFontMetrics(m_pInfo->font()).lineSpacing() * 5);
+    // Wide enough for the longest keystroke line, which is never wrapped.
+    const int textMargin = qCeil(m_pInfo->document()->documentMargin());
+    m_pInfo->setMinimumWidth(QFontMetrics(m_pInfo->font()).horizontalAdvance(QStringLiteral("Keystroke: Alt+0000"))
+                             + 2 * (textMargin + m_pInfo->frameWidth()) + 1);
     m_pExtended = new QCheckBox(QStringLiteral("&Extended Character Set"), this);
     m_pExtended->setObjectName(QString::number(IDC_EXTENDED));
     m_pInsert = MakeDialogButton(*this, IDC_INSERT, QStringLiteral("&Insert"), {});

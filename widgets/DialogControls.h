@@ -8,8 +8,11 @@
 #include <QtCore/QRect>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTreeView>
 
 inline QPushButton* MakeDialogButton(QDialog& dialog, int id, const QString& text, const QRect& rect)
 {
@@ -40,6 +43,13 @@ inline CDialogButtonRow MakeDialogButtonRow(QDialog& dialog, const QString& firs
         buttons.row->addWidget(button);
     buttons.row->addStretch(1);
     return buttons;
+}
+
+// The width at which a list shows all its columns side by side, with room
+// for its frame and a vertical scroll bar.
+inline int ListWidthForColumns(const QTreeView& list)
+{
+    return list.header()->length() + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
 }
 
 // A text edit that holds one line of commentary (the titles' Event), as

@@ -248,6 +248,7 @@ void CSizeBox::Restore()
         if (const std::optional<QRect> rect = LoadWindowRect(m_strSection, kWindowRect)) {
             // Without a grip the window keeps its own size and takes the place.
             m_window.setGeometry(m_pGrip ? *rect : QRect(rect->topLeft(), m_window.size()));
+            m_bRestoredRect = true;
             // A hidden window hears of its new size only when shown.
             LayOut(m_window.size());
         }

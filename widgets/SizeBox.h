@@ -77,6 +77,9 @@ public:
     QSize GetMinimumClientSize() const { return m_minimum; }
     const std::vector<CStretchEntry>& GetEntries() const { return m_entries; }
     QSizeGrip* GetGrip() const { return m_pGrip; }
+    // Whether the window took a stored rectangle when attached; without one
+    // it keeps the size its window gave it.
+    bool HasRestoredRect() const { return m_bRestoredRect; }
     // Lays the controls out for a client size and moves them.
     void LayOut(QSize client);
     // Stores the window's rectangle (not of a child window) and its list's
@@ -136,5 +139,6 @@ private:
     QSizeGrip* m_pGrip = nullptr;
     QSize m_minimum;
     int m_nRestoreDepth = 0;
+    bool m_bRestoredRect = false;
     LayoutCallback m_callback;
 };

@@ -3,6 +3,7 @@
 #include "document/RecoveryState.h"
 #include "document/RecoveryTrash.h"
 #include "platform/LocaleTime.h"
+#include "widgets/DialogControls.h"
 #include "widgets/DialogRunner.h"
 #include "widgets/KitServices.h"
 #include "widgets/SizeBox.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -18,6 +20,8 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,10 +70,6 @@ CRecoveryDialog::CRecoveryDialog(const QStringList& files, QWidget* parent) : QD
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setUniformRowHeights(true);
-    m_pList->setColumnWidth(0, 180);
-    m_pList->setColumnWidth(1, 155);
-    m_pList->setColumnWidth(2, 110);
-    m_pList->setMinimumSize(455, 120);
     layout->addWidget(m_pList, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -93,9 +93,6 @@ CRecoveryDialog::CRecoveryDialog(const QStringList& files, QWidget* parent) : QD
             OnRecover();
     });
 
-    // The window's size and the list's columns as the user left them.
-    new CSizeBox(*this, {}, kSection, true);
-
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const QString& path = m_files[i];
         CRecoveryState state;
@@ -115,6 +112,15 @@ CRecoveryDialog::CRecoveryDialog(const QStringList& files, QWidget* parent) : QD
         for (int column = 0; column < 3; ++column)
             row->setToolTip(column, row->text(column));
     }
+    // Each column as wide as its heading and its rows need, and the list wide
+    // enough for them all, as far as the screen allows.
+    for (int column = 0; column < m_pList->columnCount(); ++column)
+        m_pList->resizeColumnToContents(column);
+    const int available = screen() ? screen()->availableGeometry().width() * 9 / 10 : ListWidthForColumns(*m_pList);
+    m_pList->setMinimumSize(std::min(ListWidthForColumns(*m_pList), available), 120);
+    // The window's size and the list's columns as the user left them.
+    new CSizeBox(*this, {}, kSection, true);
+
     if (QTreeWidgetItem* first = m_pList->topLevelItem(0))
         m_pList->setCurrentItem(first);
     UpdateButtons();

@@ -9,10 +9,13 @@
 #include "widgets/ReportList.h"
 #include "widgets/SizeBox.h"
 
+#include <QtGui/QScreen>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,20 +33,26 @@ CValReportDialog::CValReportDialog(CQuorvelDoc& doc, QWidget* parent) : QDialog(
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Board Validation Report"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(430, 260);
-
+    // The two hints each on a line of their own, as wide and high as their
+    // text; the list below them, and the buttons below the list.
+    constexpr int kMargin = 10;
+    constexpr int kButtonRowWidth = 410;   // the four buttons with their gaps
     auto* hint1 = new QLabel(QStringLiteral("Double-click a message to open the relevant Help topic"), this);
-    hint1->setGeometry(10, 8, 410, 16);
     auto* hint2 = new QLabel(QStringLiteral("Use Edit Board to correct problems"), this);
-    hint2->setGeometry(10, 26, 410, 16);
+    const int width = std::max({kButtonRowWidth, hint1->sizeHint().width(), hint2->sizeHint().width()});
+    hint1->setGeometry(kMargin, 8, width, hint1->sizeHint().height());
+    hint2->setGeometry(kMargin, hint1->geometry().bottom() + 3, width, hint2->sizeHint().height());
     m_pList = new CReportList(IDC_LIST, this);
-    m_pList->setGeometry(10, 48, 410, 168);
+    m_pList->setGeometry(kMargin, hint2->geometry().bottom() + 7, width, 168);
+    const int buttonTop = m_pList->geometry().bottom() + 11;
+    const int left = kMargin + (width - kButtonRowWidth) / 2;
+    resize(width + 2 * kMargin, buttonTop + 34);
 
-    m_pOk = MakeDialogButton(*this, 1, QStringLiteral("OK"), QRect(30, 226, 80, 25));
+    m_pOk = MakeDialogButton(*this, 1, QStringLiteral("OK"), QRect(left + 20, buttonTop, 80, 25));
     m_pOk->setDefault(true);
-    m_pExplain = MakeDialogButton(*this, IDC_EXPLAIN, QStringLiteral("&Explain"), QRect(120, 226, 80, 25));
-    QPushButton* edit = MakeDialogButton(*this, IDC_EDIT_BOARD, QStringLiteral("E&dit Board..."), QRect(210, 226, 100, 25));
-    QPushButton* help = MakeDialogButton(*this, ID_HELP, QStringLiteral("&Help"), QRect(320, 226, 80, 25));
+    m_pExplain = MakeDialogButton(*this, IDC_EXPLAIN, QStringLiteral("&Explain"), QRect(left + 110, buttonTop, 80, 25));
+    QPushButton* edit = MakeDialogButton(*this, IDC_EDIT_BOARD, QStringLiteral("E&dit Board..."), QRect(left + 200, buttonTop, 100, 25));
+    QPushButton* help = MakeDialogButton(*this, ID_HELP, QStringLiteral("&Help"), QRect(left + 310, buttonTop, 80, 25));
 
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pExplain, &QPushButton::clicked, this, &CValReportDialog::OnExplain);
@@ -52,7 +61,7 @@ CValReportDialog::CValReportDialog(CQuorvelDoc& doc, QWidget* parent) : QDialog(
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { ExplainItem(item); });
     connect(m_pList, &QTreeWidget::itemSelectionChanged, this, &CValReportDialog::UpdateButtons);
 
-    new CSizeBox(*this,
+    m_pSizeBox = new CSizeBox(*this,
                  {{IDC_LIST, CSizeBox::SB_FILL},
                   {ID_HELP, CSizeBox::SB_CENTRED},
                   {IDC_EDIT_BOARD, CSizeBox::SB_CENTRED},
@@ -85,6 +94,14 @@ void CValReportDialog::ShowReport(const CValReport* report)
     }
     m_pList->Fill(report);
     UpdateButtons();
+    // Opened at its default size, the window grows to show the messages
+    // whole, as far as the screen allows.
+    if (!isVisible() && !m_pSizeBox->HasRestoredRect()) {
+        const int available = screen() ? screen()->availableGeometry().width() * 9 / 10 : width();
+        const int grow = std::min(ListWidthForColumns(*m_pList) - m_pList->width(), available - width());
+        if (grow > 0)
+            resize(width() + grow, height());
+    }
     show();
     raise();
     activateWindow();

@@ -14,6 +14,7 @@
 class CPBNGame;
 class CQuorvelDoc;
 class CReportList;
+class CSizeBox;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -53,6 +54,7 @@ private:
     CReportList* m_pList = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pExplain = nullptr;
+    CSizeBox* m_pSizeBox = nullptr;
 };
 
 // The one report window of the program.

@@ -11,8 +11,13 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -88,6 +93,39 @@ TEST_F(RecoveryDialog, CopiesWithoutAStateLineGoToTheTrashAndGetNoRow)
     untitled = list.topLevelItem(1);
     list.setCurrentItem(list.topLevelItem(1));
     EXPECT_TRUE(recover->isEnabled());
+}
+
+TEST_F(RecoveryDialog, TheDefaultSizeShowsTheHeadingsAndRowsWhole)
+{
+    const QStringList files = {Write("QVRecov12.pbn", Copy("/home/u/club/autumn pairs/Monday heat.pbn")),
+                               Write("QVRecov13.pbn", Copy(""))};
+    const QFont original = QApplication::font();
+    for (const qreal scale : {1.0, 1.5}) {
+        QFont font = original;
+        font.setPointSizeF(original.pointSizeF() * scale);
+        QApplication::setFont(font);
+        QFile::remove(CProfile::GetFilePath());
+        CRecoveryDialog dialog(files, nullptr);
+        dialog.show();
+        QApplication::processEvents();
+        QTreeWidget& list = dialog.List();
+        ASSERT_EQ(list.topLevelItemCount(), 2);
+        QHeaderView* header = list.header();
+        const QFontMetrics metrics(list.font());
+        // A cell's text keeps this margin on either side.
+        const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+        for (int column = 0; column < 3; ++column) {
+            const std::string name = list.headerItem()->text(column).toStdString();
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << scale << name;
+            for (int row = 0; row < list.topLevelItemCount(); ++row)
+                EXPECT_GE(header->sectionSize(column),
+                          metrics.horizontalAdvance(list.topLevelItem(row)->text(column)) + 2 * margin)
+                    << scale << name << " " << row;
+        }
+        // All the columns show at once, with no scrolling.
+        EXPECT_LE(header->length(), list.viewport()->width()) << scale;
+    }
+    QApplication::setFont(original);
 }
 
 TEST_F(RecoveryDialog, RecoverNamesTheCopyChosen)

@@ -6,12 +6,16 @@
 
 #include "app/dialogs/ValReportDialog.h"
 #include "document/QuorvelDoc.h"
+#include "platform/Profile.h"
 #include "widgets/KitServices.h"
 #include "widgets/SeverityIcons.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
@@ -230,6 +234,49 @@ TEST_F(ValReportDialogTest, OkWaitsWhileTheBoardEditorIsOpen)
     window.UpdateButtons();
     EXPECT_TRUE(Button(window, 1)->isEnabled());
     m_doc.m_dwDocFlags &= ~DF_VALIDATING_ALL;
+}
+
+TEST_F(ValReportDialogTest, TheDefaultSizeShowsTheHintsAndMessagesWhole)
+{
+    CValReport report;
+    report.Add(101, QStringLiteral("Incorrect 'Deal' tag (N:AKQJ.T98.765.432 - - -)\r\n"), CValReport::SeverityError);
+    report.Add(702, QStringLiteral("Expecting note number 3, found number 4"), CValReport::SeverityProblem);
+    report.Add(901, QStringLiteral("(Information only) Contract=4S by North\r\n"), CValReport::SeverityInfo);
+    // With the program's font and with a larger one, as a user may choose.
+    const QFont original = QApplication::font();
+    for (const qreal scale : {1.0, 1.5}) {
+        QFont font = original;
+        font.setPointSizeF(original.pointSizeF() * scale);
+        QApplication::setFont(font);
+        CProfile::DeleteSection(QStringLiteral("ValidationReport"));
+        ASSERT_TRUE(ValidationReport::Show(m_doc, *m_doc.GetGame(0), report));
+        CValReportDialog& window = *ValidationReport::Window();
+        ASSERT_TRUE(window.isVisible());
+        QApplication::processEvents();
+
+        const QList<QLabel*> labels = window.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        for (const QLabel* label : labels) {
+            const QFontMetrics metrics(label->font());
+            const QRect room = label->contentsRect();
+            EXPECT_GE(room.width(), metrics.horizontalAdvance(label->text())) << scale << label->text().toStdString();
+            EXPECT_GE(room.height(), metrics.height()) << scale << label->text().toStdString();
+            EXPECT_TRUE(window.rect().contains(label->geometry())) << scale << label->text().toStdString();
+        }
+
+        // Each message fits its column, and the column fits the list.
+        QTreeWidget& list = window.List();
+        ASSERT_EQ(list.topLevelItemCount(), 3);
+        const QFontMetrics metrics(list.font());
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QString text = list.topLevelItem(row)->text(1);
+            EXPECT_GE(list.columnWidth(1), metrics.horizontalAdvance(text)) << scale << text.toStdString();
+        }
+        EXPECT_LE(list.header()->length(), list.viewport()->width()) << scale;
+        ValidationReport::Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setFont(original);
 }
 
 } // namespace

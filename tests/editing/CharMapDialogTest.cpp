@@ -8,8 +8,15 @@
 #include "editing/CharMapDialog.h"
 #include "platform/Profile.h"
 
+#include <QtCore/QtMath>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
@@ -391,6 +398,47 @@ TEST_F(CharMapDialogTest, AltWithKeypadDigitsTypesTheCharacterItsKeystrokeNames)
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
     QApplication::sendEvent(&widget, &up);
     EXPECT_TRUE(text().startsWith(QStringLiteral("\u00A9\u20ACFinal"))) << text().toStdString();
+}
+
+TEST_F(CharMapDialogTest, TheDefaultSizeShowsTheKeystrokeLineWhole)
+{
+    // With the program's font and with a larger one, as a user may choose;
+    // each time a new window at its default size.
+    const QFont original = QApplication::font();
+    for (const qreal scale : {1.0, 1.5}) {
+        delete dialog;
+        QFont font = original;
+        font.setPointSizeF(original.pointSizeF() * scale);
+        QApplication::setFont(font);
+        CProfile::DeleteSection(QStringLiteral("CharMap"));
+        view.OnInsertCharacter();
+        dialog = view.GetCharMapDialog();
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+
+        // The longest keystroke there is: Alt with four digits.
+        Search(QStringLiteral("copyright sign"));
+        CCharMapListBox* grid = dialog->GetGrid();
+        ASSERT_GE(grid->GetEntryCount(), 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0).center());
+        QPlainTextEdit* info = dialog->GetInfo();
+        ASSERT_EQ(info->toPlainText(), QStringLiteral("Copyright Sign\nU+00A9\n\nKeystroke: Alt+0169"));
+        QApplication::processEvents();
+
+        const QTextBlock line = info->document()->lastBlock();
+        ASSERT_EQ(line.text(), QStringLiteral("Keystroke: Alt+0169"));
+        const QFontMetrics metrics(info->font());
+        const int margin = qCeil(info->document()->documentMargin());
+        EXPECT_GE(info->viewport()->width() - 2 * margin, metrics.horizontalAdvance(line.text())) << scale;
+        EXPECT_EQ(line.layout()->lineCount(), 1) << scale;
+        // The line lies wholly in sight, below the name and the code.
+        QTextCursor end(line);
+        end.movePosition(QTextCursor::EndOfBlock);
+        const QRect shown = info->cursorRect(QTextCursor(line)).united(info->cursorRect(end));
+        EXPECT_TRUE(info->viewport()->rect().contains(shown)) << scale << " " << shown.bottom();
+        EXPECT_TRUE(dialog->rect().contains(info->geometry())) << scale;
+    }
+    QApplication::setFont(original);
 }
 
 } // namespace
