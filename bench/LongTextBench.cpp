@@ -1,6 +1,7 @@
 // A long commentary in the board view, against a short one and against
 // boards of the same bytes, measured in the same run:
-//  - a key typed in the middle of the commentary after the deal, to its
+//  - a key typed in the commentary after the deal, on its first page (at
+//    most 2,000 characters in, the rest of the text after it), to its
 //    paint, at 5 kB, 50 kB, 500 kB and 5 MB of commentary (target: 5 MB
 //    within 2x of 5 kB);
 //  - the first page of a document whose one board holds a 5 MB commentary
@@ -82,7 +83,7 @@ struct CShownDocument
     }
 };
 
-// The median time of a key typed in the middle of the longest commentary
+// The median time of a key typed in the longest commentary
 // of the current board, to its paint, in milliseconds.
 double KeyInMiddle(CShownDocument& shown, int keys)
 {
@@ -104,7 +105,9 @@ double KeyInMiddle(CShownDocument& shown, int keys)
     std::vector<double> times;
     for (int i = 0; i < keys; ++i) {
         CTextLayout* layout = view.GetCommentary(section, -1);
-        const int at = static_cast<int>(CTextLayoutState::Of(*layout).m_chars.size() / 2);
+        // Within the first page (the page shows the text's start only), with
+        // nearly all of a long text after the caret.
+        const int at = static_cast<int>(std::min<std::size_t>(CTextLayoutState::Of(*layout).m_chars.size() / 2, 2000));
         CTextSelection selection;
         selection.m_nSection = section;
         selection.m_nAnchor = selection.m_nCaret = selection.m_nOrigin = at;
@@ -158,7 +161,7 @@ int main(int argc, char** argv)
         }
         const int count = size >= 1'000'000 ? 7 : 21;
         keys.push_back(KeyInMiddle(shown, count));
-        std::printf("commentary %8lld bytes: first page %7.3f s, key in the middle to painted %8.2f ms\n",
+        std::printf("commentary %8lld bytes: first page %7.3f s, key on the first page to painted %8.2f ms\n",
                     static_cast<long long>(size), shown.firstPageSeconds, keys.back());
         std::fflush(stdout);
         firstPage = shown.firstPageSeconds;
