@@ -43,6 +43,11 @@ bool Report(const char* name, std::vector<double> seconds, double limit)
 
 int main(int argc, char** argv)
 {
+    // Without a display the window is made on the offscreen platform, as
+    // the other window benchmarks do, rather than aborting.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));

@@ -18,13 +18,16 @@
 //   lin:        reading a LIN file (the club LIN file repeated) against
 //               reading the PBN file the program saves of the same deals,
 //               MB/s of each file (less the start-up run's time): at least
-//               0.5 times.
+//               0.5 times;
+//   random:     `/random 100000 /save` against Debian's dealer writing the
+//               same number of PBN deals (`action printpbn`): processor time
+//               within 1.2 times.
 // The start-up run reads a one-board file. The machine's load average is
 // printed before and after each row: figures from a loaded machine are
 // compared as ratios from the same rounds.
 //
 // Usage: batch_bench [--runs n] [--cpu c] [rows...]
-//   (rows: commentary html pdf pdf100k lin; default: commentary html lin;
+//   (rows: commentary html pdf pdf100k lin random; default: commentary html lin;
 //   QV_PROGRAM names another build of the program to run)
 
 #include "BenchGenerator.h"
@@ -60,11 +63,11 @@ struct CRun
 int g_cpu = 0;
 QString g_home;
 
-// Runs the program with the arguments in a fresh process bound to the core;
-// exits the benchmark when the run fails.
-CRun RunProgram(const std::vector<QString>& arguments)
+// Runs the program (another one when named) with the arguments in a fresh
+// process bound to the core; exits the benchmark when the run fails.
+CRun RunProgram(const std::vector<QString>& arguments, const QByteArray& other = {})
 {
-    const QByteArray program = qgetenv("QV_PROGRAM");
+    const QByteArray program = other.isEmpty() ? qgetenv("QV_PROGRAM") : other;
     std::vector<QByteArray> bytes {program.isEmpty() ? QByteArray(QV_PROGRAM_PATH) : program};
     for (const QString& a : arguments)
         bytes.push_back(a.toLocal8Bit());
@@ -117,10 +120,11 @@ CRun RunProgram(const std::vector<QString>& arguments)
 class CRounds
 {
 public:
-    void Add(const std::string& name, std::vector<QString> arguments)
+    void Add(const std::string& name, std::vector<QString> arguments, const QByteArray& program = {})
     {
         m_names.push_back(name);
         m_arguments.push_back(std::move(arguments));
+        m_programs.push_back(program);
     }
 
     void Run(int rounds)
@@ -128,7 +132,7 @@ public:
         for (int r = 0; r < rounds; ++r) {
             for (std::size_t k = 0; k < m_names.size(); ++k) {
                 const std::size_t i = r % 2 ? m_names.size() - 1 - k : k;
-                const CRun run = RunProgram(m_arguments[i]);
+                const CRun run = RunProgram(m_arguments[i], m_programs[i]);
                 m_seconds[m_names[i]].push_back(run.seconds);
                 m_peak[m_names[i]].push_back(run.peakMb);
             }
@@ -143,6 +147,7 @@ public:
 private:
     std::vector<std::string> m_names;
     std::vector<std::vector<QString>> m_arguments;
+    std::vector<QByteArray> m_programs;
     std::map<std::string, std::vector<double>> m_seconds;
     std::map<std::string, std::vector<double>> m_peak;
 };
@@ -363,6 +368,24 @@ int main(int argc, char** argv)
         const double pbnRate = pbnMb / std::max(1e-6, r.Seconds("read PBN") - startup);
         std::printf("  LIN %.1f MB/s, PBN %.1f MB/s\n", linRate, pbnRate);
         Report("lin: LIN import MB/s / PBN read MB/s, same deals", linRate / pbnRate, 0.5, false);
+    }
+    if (wanted("random")) {
+        const QByteArray dealer("/usr/games/dealer");
+        if (!QFileInfo::exists(QString::fromLocal8Bit(dealer))) {
+            std::printf("random: dealer is not installed (scripts/setup-debian.sh --bench)\n");
+        } else {
+            constexpr int kDeals = 100'000;
+            const QString script = path("deals.dealer");
+            if (!WriteBytes(script, QByteArray("produce ") + QByteArray::number(kDeals) + "\naction printpbn\n"))
+                return 2;
+            CRounds r;
+            r.Add("/random /save", {QStringLiteral("/noui"), QStringLiteral("/random"), QString::number(kDeals),
+                                    QStringLiteral("/save"), out + ".pbn"});
+            r.Add("dealer", {QStringLiteral("-s"), QStringLiteral("1"), script}, dealer);
+            r.Run(rounds);
+            Report("random: /random 100000 /save time / dealer's, 100,000 PBN deals",
+                   r.Seconds("/random /save") / r.Seconds("dealer"), 1.2);
+        }
     }
     std::printf(g_allMet ? "all targets met\n" : "some targets missed\n");
     return 0;

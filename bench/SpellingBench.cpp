@@ -12,6 +12,8 @@
 // Usage: spelling_bench [runs]   (HOME should be a scratch folder: the user
 // list is looked for in its documents folder)
 
+#include "BenchGenerator.h"
+
 #include "editing/SpellCheck.h"
 #include "platform/CodePage.h"
 #include "platform/ZipFile.h"
@@ -69,7 +71,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString archive = QStringLiteral(QV_WORDLIST_ARCHIVE);
-    const QString textPath = QStringLiteral(QV_TESTDATA_DIR "/standard/pbn_v21.txt");
+    // The text of the outside test data: under QV_TESTDATA when that is set,
+    // as the tests find it.
+    const QString textPath = BenchTestDataPath(QStringLiteral("standard/pbn_v21.txt"));
 
     // The words of the dictionary, for hunspell and the hash set.
     const std::optional<QByteArray> entry = CZipFile::ReadFirstEntry(archive);

@@ -8,6 +8,7 @@
 #include "document/TagInheritance.h"
 #include "model/BoardItem.h"
 #include "model/PBNTable.h"
+#include "model/ReadArena.h"
 #include "platform/CodePage.h"
 
 #include <utility>
@@ -369,6 +370,10 @@ void AppendBoards(CBuffer& out, const std::vector<std::unique_ptr<CPBNGame>>& ga
                   const CPassLong& passLong, Begin begin, End end)
 {
     CRepeatPass repeatPass;
+    // A board that was never written gets its QVFlags record here: for a
+    // large document those records come from the read arena, not one by
+    // one from the heap.
+    const CReadArena::CScope arena;
     for (std::size_t i = 0; i < games.size(); ++i) {
         if (i > 0)
             out += kCrLf;

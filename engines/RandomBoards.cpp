@@ -7,6 +7,7 @@
 #include "model/Cards.h"
 #include "model/Deal.h"
 #include "model/PBNGame.h"
+#include "model/ReadArena.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Profile.h"
@@ -527,6 +528,10 @@ bool RunRandomBoardsBatch(CQuorvelDoc& doc, const QString& countText)
         std::unique_ptr<CQuorvelDoc> bigDeal;
         result = RunBigDeal(doc, count, nullptr, bigDeal);
         if (result) {
+            // The boards' records come from the read arena, as a file read's
+            // do: taken from the heap one by one they cost more than the
+            // dealing itself.
+            const CReadArena::CScope arena;
             for (int i = 0; i < count; ++i)
                 AddRandomBoard(doc, i, last, static_cast<int>(next), bigDeal.get());
             bigDeal.reset();

@@ -223,6 +223,18 @@ bool CCards::Parse(QString& text, int flags)
 QString CCards::Format() const
 {
     QString text;
+    AppendTo(text);
+    return text;
+}
+
+void CCards::AppendTo(QString& text) const
+{
+    // Room for the whole hand first: a deal's four hands are formatted a
+    // hundred thousand times over by the dealer.
+    qsizetype room = 3;
+    for (int s = 0; s < 4; ++s)
+        room += std::popcount(unsigned(m_suits[s])) + std::max(0, int(m_nUnknown[s]));
+    text.reserve(text.size() + room);
     for (int s = 0; s < 4; ++s) {
         if (s > 0)
             text += QLatin1Char('.');
@@ -233,7 +245,6 @@ QString CCards::Format() const
         if (m_nUnknown[s] > 0)
             text += QString(m_nUnknown[s], QLatin1Char('x'));
     }
-    return text;
 }
 
 bool CCards::Remove(const CCards& other)

@@ -145,6 +145,8 @@ public:
     bool Parse(const QString& text, int flags = 0);
     // The PBN hand text: ranks from ace down, then one "x" per placeholder.
     QString Format() const;
+    // The same text added to the end of text.
+    void AppendTo(QString& text) const;
 
     // Removes every known card of other that this hand holds; true when all
     // of them were held.

@@ -90,12 +90,14 @@ QString CDeal::Format() const
     if (m_nFirstSeat < 0 || m_nFirstSeat > 3)
         return QString();
     QString text;
+    // "N:" and four hands of 13 cards and 3 dots, a space between them.
+    text.reserve(2 + 4 * 16 + 3);
     text += QLatin1Char(kSeatLetters[m_nFirstSeat]);
     text += QLatin1Char(':');
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             text += QLatin1Char(' ');
-        text += m_hands[(m_nFirstSeat + i) % 4].Format();
+        m_hands[(m_nFirstSeat + i) % 4].AppendTo(text);
     }
     return text;
 }

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDrawText;
@@ -185,6 +186,10 @@ public:
     CRect m_rcMargins;
     int m_nClipRight = INT_MAX;
     int m_nClipBottom = INT_MAX;
+    // The bounds of what a paint of the screen repaints, in the device's
+    // coordinates; none outside a paint. Long texts draw only their lines
+    // that meet it.
+    std::optional<CRect> m_paintClip;
     CSize m_sizeBoardHeader;
     int m_nHandBlockWidths[2] = {0, 0};
     // The current board's holdings as its hands show them, read from the

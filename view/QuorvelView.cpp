@@ -428,6 +428,11 @@ void CQuorvelView::RecalcLayout(CQVDC* output)
 void CQuorvelView::DrawPage(CQVDC& dc)
 {
     PrepareLayout(m_pLayout.get(), &dc, CDrawText::RENDER_SCREEN);
+    // The page draws in page coordinates, as the update region is.
+    const CRestoreValue<std::optional<CRect>> clip(m_pLayout->m_paintClip);
+    const QRect bounds = m_updateRegion.boundingRect();
+    if (!bounds.isEmpty())
+        m_pLayout->m_paintClip = CRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
     LayoutPage(*m_pLayout, 0);
 }
 

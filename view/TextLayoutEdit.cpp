@@ -348,7 +348,9 @@ bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
     }
     sel.m_nCaret = sel.m_nAnchor;
     if (dc)
-        Reflow(*dc);
+        ReflowChanged(*dc, sel.m_nCaret, sel.m_nCaret);
+    else
+        ForgetLaidOut();
     if (removedBreak && sel.m_nCaret > 0 && sel.m_nCaret < static_cast<int>(m_chars.size())) {
         const CChar& before = m_chars[sel.m_nCaret - 1];
         if (before.m_ch != 10 && before.m_nLine < m_chars[sel.m_nCaret].m_nLine)
@@ -383,6 +385,8 @@ bool CTextLayoutState::ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc)
         sel.m_nFormatBits |= bit;
     if (dc)
         Reflow(*dc);
+    else
+        ForgetLaidOut();
     return true;
 }
 
@@ -1012,6 +1016,7 @@ void CTextLayoutState::Append(const CTextLayoutState& other)
 {
     ForgetPrinterExtent();
     ForgetParse();
+    ForgetLaidOut();
     if (!m_chars.empty())
         m_chars.pop_back();
     m_chars.insert(m_chars.end(), other.m_chars.begin(), other.m_chars.end());
@@ -1023,6 +1028,7 @@ void CTextLayoutState::TrimTrailingBreaks()
 {
     ForgetPrinterExtent();
     ForgetParse();
+    ForgetLaidOut();
     if (m_chars.empty())
         return;
     CChar end = m_chars.back();
@@ -1038,6 +1044,7 @@ void CTextLayoutState::AppendBlankLine()
 {
     ForgetPrinterExtent();
     ForgetParse();
+    ForgetLaidOut();
     if (!m_chars.empty())
         m_chars.pop_back();
     CChar nl;
@@ -1090,8 +1097,6 @@ bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
         return false;
     CTextSelection s = sel;
     ClampSelection(s);
-    ForgetPrinterExtent();
-    ForgetParse();
     bool changed = false;
     for (int i = std::min(s.m_nAnchor, s.m_nCaret); i < std::max(s.m_nAnchor, s.m_nCaret); ++i) {
         const std::uint16_t before = m_chars[i].m_nFlags;
@@ -1100,6 +1105,12 @@ bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
         else
             m_chars[i].m_nFlags &= ~CF_MISSPELLED;
         changed = changed || before != m_chars[i].m_nFlags;
+    }
+    // A word checked again with the same answer changes nothing: what was
+    // measured and drawn of the records stays.
+    if (changed) {
+        ForgetPrinterExtent();
+        ForgetParse();
     }
     return changed;
 }

@@ -169,8 +169,10 @@ void CTextLayoutState::Reset()
         queue->Remove(m_layout);
     ForgetPrinterExtent();
     ForgetParse();
+    ForgetLaidOut();
     m_chars.clear();
     m_drawnChars.clear();
+    m_bDrawnCurrent = false;
     m_lineOffsets.clear();
     m_drawnLineOffsets.clear();
     m_metrics = {};
@@ -233,6 +235,8 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
     m_nTextIndex = m_layout.m_nKind;
     if (dc)
         ComputeLineMetrics(*dc);
+    // Laid out below as a whole, if at all.
+    ForgetLaidOut();
     // The printer's extent of the layout as it stands, should it only move.
     CPrinterExtent extent = m_printerExtent;
     ForgetPrinterExtent();
@@ -324,10 +328,13 @@ void CTextLayoutState::RememberParse(QStringView markup, bool hardNewlines, bool
 
 void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDrawText* dc, bool hardNewlines)
 {
+    const int first = std::max(0, std::min(sel.m_nAnchor, sel.m_nCaret));
     InsertParsed(markup, sel, SymbolFontOn(dc), hardNewlines);
     if (dc) {
-        Reflow(*dc);
+        ReflowChanged(*dc, std::min(first, sel.m_nCaret), sel.m_nCaret);
         RememberValidity(*dc);
+    } else {
+        ForgetLaidOut();
     }
 }
 
@@ -354,21 +361,34 @@ void CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, boo
     }
     std::uint16_t format = static_cast<std::uint16_t>(sel.m_nFormatBits & ~FMT_SYMBOL & 0x0E);
 
-    // The records after the caret wait aside while the new ones are
-    // appended: every look back stays before the caret, and no record is
-    // moved once a character.
-    std::vector<CChar> tail(m_chars.begin() + caret, m_chars.end());
-    m_chars.erase(m_chars.begin() + caret, m_chars.end());
-
     CParseState parse;
     parse.format = format;
     parse.escape = escape;
     parse.symbolFont = symbolFont;
     parse.hardNewlines = hardNewlines;
-    ParseMarkup(m_chars, markup, 0, markup.size(), parse);
-    FinishMarkup(m_chars, parse);
-    caret = static_cast<int>(m_chars.size());
-    m_chars.insert(m_chars.end(), tail.begin(), tail.end());
+    const std::size_t tailSize = m_chars.size() - static_cast<std::size_t>(caret);
+    if (tailSize <= static_cast<std::size_t>(markup.size())) {
+        // A short rest of the text waits aside while the new records are
+        // appended in place (a whole text set at once).
+        std::vector<CChar> tail(m_chars.begin() + caret, m_chars.end());
+        m_chars.erase(m_chars.begin() + caret, m_chars.end());
+        ParseMarkup(m_chars, markup, 0, markup.size(), parse);
+        FinishMarkup(m_chars, parse);
+        caret = static_cast<int>(m_chars.size());
+        m_chars.insert(m_chars.end(), tail.begin(), tail.end());
+    } else {
+        // The new records are parsed on their own after copies of the three
+        // before the caret, as far as the parser looks back (it may turn
+        // the last of them into a break), and go into the list in one move:
+        // a key in a long text never copies the rest of it out and back.
+        const int seeds = std::min(caret, 3);
+        std::vector<CChar> added(m_chars.begin() + (caret - seeds), m_chars.begin() + caret);
+        ParseMarkup(added, markup, 0, markup.size(), parse);
+        FinishMarkup(added, parse);
+        std::copy(added.begin(), added.begin() + seeds, m_chars.begin() + (caret - seeds));
+        m_chars.insert(m_chars.begin() + caret, added.begin() + seeds, added.end());
+        caret += static_cast<int>(added.size()) - seeds;
+    }
     if (m_chars.empty() || m_chars.back().m_ch != 0 || !(m_chars.back().m_nFlags & CF_BREAK))
         InsertRecord(caret, 0, 0, CF_BREAK);
     sel.m_nAnchor = sel.m_nCaret = caret;
@@ -508,6 +528,7 @@ void CTextLayoutState::Clear()
 {
     ForgetPrinterExtent();
     ForgetParse();
+    ForgetLaidOut();
     m_chars.clear();
     m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
     m_lineOffsets.clear();
@@ -634,6 +655,7 @@ bool CTextLayoutState::ApplyMaxLines(CDrawText& dc, int a, int W)
         return false;
     ForgetPrinterExtent();
     ForgetParse();
+    ForgetLaidOut();
     CChar ellipsis;
     ellipsis.m_ch = 0x2026;
     const int e = dc.GetCharWidth(0x2026, 0, CDrawText::DEV_REFERENCE);
@@ -729,12 +751,18 @@ bool CTextLayoutState::ShiftReflow(CDrawText& dc)
     }
     m_reflowMemo.m_nExtraLeftOffset = m_nExtraLeftOffset;
     m_reflowMemo.m_nRoom -= delta;
+    ForgetLaidOut();
     m_dZoom = -1.0;
     m_bSpellingComplete = false;
     return true;
 }
 
 void CTextLayoutState::Reflow(CDrawText& dc)
+{
+    ReflowChanged(dc, -1, -1);
+}
+
+void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int changedLast)
 {
     ForgetPrinterExtent();
     ForgetReflow();
@@ -749,14 +777,59 @@ void CTextLayoutState::Reflow(CDrawText& dc)
     const int spacingWidth = spacing ? dc.GetCharWidth(m_env.m_chSpacing, 0, CDrawText::DEV_REFERENCE) : 0;
     const int widthX = m_bFixedCells ? dc.GetCharWidth(u'X', 0, CDrawText::DEV_REFERENCE) : 0;
     m_bVisibleLinesOnly = m_nTextIndex == SECTION_FINAL_COMMENTARY || m_nTextIndex == 20;
+    const int oldLastLine = m_nLastLine;
     m_nLastLine = m_bVisibleLinesOnly ? -1 : 0;
     const int L = m_nExtraLeftOffset;
     const int P = m_env.m_bCommentarySection
                       ? Clamp64(static_cast<long long>(m_env.m_nParaIndent) * scale.refDpi / 1000)
                       : 0;
-    m_lineOffsets.assign(1, P);
-    int line = 0;
-    long long x = static_cast<long long>(P) + GetLineIndent(&dc, 0, false) + L;
+    // A change in records laid out before with the same inputs lays out
+    // again only the paragraphs it touched: from the start of the first to
+    // the line end of the last. The records after them keep their places;
+    // their lines only move down or up by as many lines as the paragraphs
+    // gained or lost.
+    const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    CReflowMemo inputs = ReflowInputs(dc, P);
+    inputs.m_nExtraLeftOffset = L;
+    const int n = static_cast<int>(m_chars.size());
+    const bool partial = changedFirst >= 0 && m_laidOut.m_bValid && m_nLaidOutKind == kind && m_nMaxLines <= 0
+        && m_nCentringWidth == 0 && m_nIndentHeight <= 0 && !m_lineOffsets.empty()
+        && m_laidOut.m_nExtraLeftOffset == L && SameReflowInputs(m_laidOut, inputs);
+    int from = 0;       // the first record laid out
+    int to = n;         // one past the last
+    int lineStart = 0;
+    int oldNextLine = 0;        // the line the records after `to` were on
+    if (partial) {
+        from = std::clamp(changedFirst - 4, 0, n - 1);
+        while (from > 0 && m_chars[static_cast<std::size_t>(from) - 1].m_ch != 10)
+            --from;
+        int last = std::clamp(std::max(changedLast, changedFirst), 0, n - 1);
+        while (last < n - 1 && m_chars[static_cast<std::size_t>(last)].m_ch != 10)
+            ++last;
+        to = last + 1;
+        lineStart = from == 0 ? 0 : m_chars[static_cast<std::size_t>(from) - 1].m_nLine + 1;
+        oldNextLine = to < n ? m_chars[static_cast<std::size_t>(to)].m_nLine : 0;
+    }
+    m_laidOut.m_bValid = false;
+    // The offsets of the lines laid out, from lineStart on.
+    std::vector<int> offsets(1, P);
+    int line = lineStart;
+    long long x = static_cast<long long>(P) + GetLineIndent(&dc, line, false) + L;
+    if (partial) {
+        // The last line noted before the paragraphs (only visible lines
+        // count in some texts, so it may lie further up).
+        if (oldLastLine < lineStart) {
+            m_nLastLine = oldLastLine;
+        } else if (m_bVisibleLinesOnly) {
+            for (int k = from - 1; k >= 0; --k) {
+                const CChar& c = m_chars[static_cast<std::size_t>(k)];
+                if (!(c.m_ch == 10 || (c.m_nFlags & CF_BREAK) || c.m_ch == u' ')) {
+                    m_nLastLine = c.m_nLine;
+                    break;
+                }
+            }
+        }
+    }
     // For the memo: the least room any character left before the width,
     // whether a line wrapped or the text was cut short, and how far from
     // zero any position went.
@@ -800,12 +873,10 @@ void CTextLayoutState::Reflow(CDrawText& dc)
     };
     auto newLine = [&](int offset) {
         ++line;
-        if (static_cast<int>(m_lineOffsets.size()) <= line)
-            m_lineOffsets.resize(static_cast<std::size_t>(line) + 1, 0);
-        m_lineOffsets[line] = offset;
+        offsets.push_back(offset);
     };
 
-    for (std::size_t jj = 0; jj < m_chars.size(); ++jj) {
+    for (std::size_t jj = static_cast<std::size_t>(from); jj < static_cast<std::size_t>(to); ++jj) {
         const int j = static_cast<int>(jj);
         CChar& c = m_chars[jj];
         c.m_nFlags &= ~CF_GAP;      // derived: set again below where it applies
@@ -888,9 +959,33 @@ void CTextLayoutState::Reflow(CDrawText& dc)
         }
         x += c.m_nLayoutAdvance;
     }
+    if (partial) {
+        // The paragraphs' lines replace theirs; those after them move.
+        const int delta = line - oldNextLine;
+        if (to < n) {
+            offsets.pop_back();     // the next paragraph's first line, kept
+            m_lineOffsets.erase(m_lineOffsets.begin() + lineStart, m_lineOffsets.begin() + oldNextLine);
+        } else {
+            m_lineOffsets.resize(static_cast<std::size_t>(lineStart));
+        }
+        m_lineOffsets.insert(m_lineOffsets.begin() + lineStart, offsets.begin(), offsets.end());
+        if (delta != 0) {
+            for (std::size_t k = static_cast<std::size_t>(to); k < m_chars.size(); ++k)
+                m_chars[k].m_nLine += delta;
+        }
+        if (to < n && oldLastLine >= oldNextLine)
+            m_nLastLine = oldLastLine + delta;
+    } else {
+        m_lineOffsets = std::move(offsets);
+    }
     m_lineOffsets.resize(static_cast<std::size_t>(std::max(line, m_chars.empty() ? 0 : m_chars.back().m_nLine)) + 1, 0);
+    if (!cut) {
+        m_laidOut = std::move(inputs);
+        m_laidOut.m_bValid = true;
+        m_nLaidOutKind = kind;
+    }
 
-    if (!wrapped && !cut && dc.m_nRenderKind == CDrawText::RENDER_PRINTER && dc.GetFontSpec()
+    if (!partial && !wrapped && !cut && dc.m_nRenderKind == CDrawText::RENDER_PRINTER && dc.GetFontSpec()
         && reach < INT_MAX / 4 && m_parsedFrom.m_bValid) {
         m_reflowMemo = ReflowInputs(dc, P);
         m_reflowMemo.m_bValid = true;
@@ -940,19 +1035,52 @@ int CTextLayoutState::LineOf(int index) const
     return m_chars[std::clamp<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), 0, m_chars.size() - 1)].m_nLine;
 }
 
+CTextLayoutState::CMeasureMemo CTextLayoutState::MeasureInputs(CDrawText& dc) const
+{
+    CMeasureMemo m;
+    m.m_nKind = std::clamp(dc.m_nRenderKind, 0, 3);
+    m.m_inputs = ReflowInputs(dc, 0);
+    m.m_nExtraLeftOffset = m_nExtraLeftOffset;
+    m.m_bJustify = m_env.m_bJustify && m_env.m_bCommentarySection;
+    m.m_metrics = m_metrics[static_cast<std::size_t>(m.m_nKind)];
+    m.m_nRecords = m_chars.size();
+    m.m_nLastLine = m_nLastLine;
+    m.m_nLineOffsets = m_lineOffsets.size();
+    return m;
+}
+
+bool CTextLayoutState::SameMeasureInputs(const CMeasureMemo& a, const CMeasureMemo& b)
+{
+    return a.m_nKind == b.m_nKind && a.m_nExtraLeftOffset == b.m_nExtraLeftOffset && a.m_bJustify == b.m_bJustify
+        && a.m_metrics.m_nHeight == b.m_metrics.m_nHeight && a.m_metrics.m_nNumerator == b.m_metrics.m_nNumerator
+        && a.m_metrics.m_nDenominator == b.m_metrics.m_nDenominator && a.m_metrics.m_nWidthM == b.m_metrics.m_nWidthM
+        && a.m_nRecords == b.m_nRecords && a.m_nLastLine == b.m_nLastLine && a.m_nLineOffsets == b.m_nLineOffsets
+        && SameReflowInputs(a.m_inputs, b.m_inputs);
+}
+
 int CTextLayoutState::MeasureChars(CDrawText& dc)
 {
-    ForgetPrinterExtent();
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
-    // Another device's output widths replace the reflow's.
-    if (kind != CDrawText::RENDER_PRINTER)
-        ForgetReflow();
     if (kind != CDrawText::RENDER_PRINTER)
         m_dZoom = dc.GetZoom();
     ComputeLineMetrics(dc);
     const CScale scale(dc);
     if (kind == CDrawText::RENDER_SCREEN)
         m_dScreenScale = static_cast<double>(scale.outDpi) / scale.refDpi * scale.zoom;
+    CMeasureMemo inputs = MeasureInputs(dc);
+    if (m_measureMemo.m_bValid && SameMeasureInputs(m_measureMemo, inputs)) {
+        // Measured for this device already, and nothing changed since.
+        const int height = Clamp64(LineTop(kind, m_nLastLine + 1));
+        if (kind == CDrawText::RENDER_SCREEN)
+            m_nScreenHeight = height;
+        return height;
+    }
+    ForgetPrinterExtent();
+    // Another device's output widths replace the reflow's.
+    if (kind != CDrawText::RENDER_PRINTER)
+        ForgetReflow();
+    if (kind != m_nLaidOutKind)
+        ForgetLaidOut();
     const bool spacing = m_env.m_chSpacing != u' ' && m_env.m_chSpacing != 0;
     const int spacingOut = spacing ? dc.GetCharWidth(m_env.m_chSpacing, 0, CDrawText::DEV_OUTPUT) : 0;
 
@@ -1010,6 +1138,8 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
         x += adv;
     }
     JustifyLines(dc);
+    m_measureMemo = std::move(inputs);
+    m_measureMemo.m_bValid = true;
     const int height = Clamp64(LineTop(kind, m_nLastLine + 1));
     if (kind == CDrawText::RENDER_SCREEN)
         m_nScreenHeight = height;
@@ -1137,7 +1267,8 @@ void CTextLayoutState::RememberPrinterExtent(const CDrawText& dc, CDrawSize size
     e.m_size = size;
 }
 
-CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar)
+CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar,
+                                                    const CRect* clip)
 {
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
     if (m_bSpelling && !m_bSpellingComplete && kind == CDrawText::RENDER_SCREEN && !dc.m_bSuppressOutput &&
@@ -1189,11 +1320,57 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
         advances.clear();
     };
 
+    // The records of the lines that meet the clip (all without one): lines
+    // lie in y order, so the first and last are found by search.
+    std::size_t drawFrom = 0;
+    std::size_t drawTo = m_chars.size();
+    if (clip && drawing) {
+        const int lines = m_chars.back().m_nLine + 1;
+        // The first line whose bottom is below the clip's top, and the first
+        // whose top is at or below the clip's bottom.
+        int lo = 0, hi = lines;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (lineY(mid + 1) <= clip->top)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int firstLine = lo;
+        hi = lines;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (lineY(mid) < clip->bottom)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        drawFrom = static_cast<std::size_t>(LineFirst(firstLine));
+        drawTo = static_cast<std::size_t>(LineFirst(lo));
+    }
+    // The extent of the text measured as it is now, when a pass found it.
+    const bool rightKnown = firstChar == 0 && m_measureMemo.m_bValid && m_measureMemo.m_bRightValid;
+    const std::size_t walkFrom = rightKnown ? drawFrom : 0;
+    const std::size_t walkTo = rightKnown ? drawTo : m_chars.size();
+
     long long maxRight = 0;
     int line = -1;
     long long penX = 0;
-    for (std::size_t i = 0; i < m_chars.size(); ++i) {
+    for (std::size_t i = walkFrom; i < walkTo; ++i) {
         const CChar& c = m_chars[i];
+        if (i < drawFrom || i >= drawTo) {
+            // Outside the clip: only the extent.
+            if (c.m_nLine != line) {
+                flush();
+                line = c.m_nLine;
+                penX = lineStartX(line, i);
+            }
+            const int adv = printer ? c.m_nPrinterAdvance : c.m_nOutAdvance;
+            if (c.m_ch != u' ' && static_cast<int>(i) >= firstChar && c.m_ch != 10 && !(c.m_nFlags & CF_BREAK))
+                maxRight = std::max(maxRight, penX + adv - x);
+            penX += adv;
+            continue;
+        }
         if (c.m_nLine != line) {
             flush();
             line = c.m_nLine;
@@ -1234,6 +1411,12 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
         out->SetTextColor(baseColor);
         dc.SetBaselineMode(oldBaseline);
     }
+    if (rightKnown) {
+        maxRight = m_measureMemo.m_nRight;
+    } else if (firstChar == 0 && m_measureMemo.m_bValid) {
+        m_measureMemo.m_bRightValid = true;
+        m_measureMemo.m_nRight = maxRight;
+    }
     CDrawSize size;
     size.cx = Clamp64(maxRight);
     size.cy = Clamp64(LineTop(kind, m_nLastLine + 1));
@@ -1241,7 +1424,10 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
         RememberPrinterExtent(dc, size);
 
     if (kind == CDrawText::RENDER_SCREEN && drawing) {
-        m_drawnChars = m_chars;
+        if (!m_bDrawnCurrent || m_drawnChars.size() != m_chars.size()) {
+            m_drawnChars = m_chars;
+            m_bDrawnCurrent = true;
+        }
         m_drawnLineOffsets = m_lineOffsets;
         m_nDrawnHeight = m_nScreenHeight;
         if (m_bSpelling && !m_env.m_bFullScreen) {
@@ -1251,15 +1437,15 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
             pen.m_nWidth = 1;
             pen.m_color = m_env.m_checkLineColor;
             const CPen oldPen = out->SelectPen(pen);
-            std::size_t i = 0;
-            while (i < m_chars.size()) {
+            std::size_t i = drawFrom;
+            while (i < drawTo) {
                 if (!(m_chars[i].m_nFlags & CF_MISSPELLED)) {
                     ++i;
                     continue;
                 }
                 const int l = m_chars[i].m_nLine;
                 std::size_t e = i;
-                while (e < m_chars.size() && (m_chars[e].m_nFlags & CF_MISSPELLED) && m_chars[e].m_nLine == l)
+                while (e < drawTo && (m_chars[e].m_nFlags & CF_MISSPELLED) && m_chars[e].m_nLine == l)
                     ++e;
                 const std::size_t first = LineFirst(l);
                 const long long left = lineStartX(l, first) - (printer ? 0 : m_chars[first].m_nLeadIn) +

@@ -125,7 +125,10 @@ public:
     void JustifyLines(CDrawText& dc);
     void ComputeLineMetrics(CDrawText& dc);
     bool IsLayoutValid(CDrawText& dc) const;
-    CDrawSize Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar = 0);
+    // Draws the text with its top-left at (x, y) and returns its extent.
+    // With a clip (in the device's coordinates, as x and y), only the lines
+    // that meet it are drawn; the extent is the whole text's all the same.
+    CDrawSize Draw(CDrawText& dc, int x, int y, bool suitColors, int firstChar = 0, const CRect* clip = nullptr);
     int GetMinLineOffset(CDrawText& dc) const;
     int GetLineIndent(CDrawText* dc, int line, bool outputUnits) const;
 
@@ -304,7 +307,16 @@ private:
         CDrawSize m_size;
     };
     CPrinterExtent m_printerExtent;
-    void ForgetPrinterExtent() { m_printerExtent.m_bValid = false; }
+    // Any change of the records forgets what was measured of them.
+    void ForgetPrinterExtent()
+    {
+        m_printerExtent.m_bValid = false;
+        m_measureMemo.m_bValid = false;
+        m_bDrawnCurrent = false;
+    }
+    // Whether the copy last drawn on the screen holds the records as they
+    // are: a paint of an unchanged text does not copy them again.
+    bool m_bDrawnCurrent = false;
     bool PrinterExtentMatches(const CDrawText& dc) const;
     void RememberPrinterExtent(const CDrawText& dc, CDrawSize size);
 
@@ -343,6 +355,41 @@ private:
     };
     CReflowMemo m_reflowMemo;
     void ForgetReflow() { m_reflowMemo.m_bValid = false; }
+
+    // What every record's line and layout position were last worked out
+    // for, by a reflow of the whole text or of the paragraphs an edit
+    // changed (inputs, extra left offset and render kind): an edit then lays
+    // out again only its paragraphs. Any other change of the records'
+    // layout forgets it.
+    CReflowMemo m_laidOut;
+    int m_nLaidOutKind = -1;
+    void ForgetLaidOut() { m_laidOut.m_bValid = false; }
+    // Reflow after an edit of records [changedFirst, changedLast] (as they
+    // are now); -1 lays out the whole text.
+    void ReflowChanged(CDrawText& dc, int changedFirst, int changedLast);
+
+    // What the last measuring pass (MeasureChars) was made for: measured
+    // again for the same device with the records unchanged, the pass would
+    // write what they hold, so a paint of a long text does not walk all of
+    // it. The text's right edge, once a drawing pass found it, is kept with
+    // it. Forgotten with the printer extent, by any change of the records.
+    struct CMeasureMemo
+    {
+        bool m_bValid = false;
+        int m_nKind = 0;
+        CReflowMemo m_inputs;
+        int m_nExtraLeftOffset = 0;
+        bool m_bJustify = false;
+        CLineMetrics m_metrics;
+        std::size_t m_nRecords = 0;
+        int m_nLastLine = 0;
+        std::size_t m_nLineOffsets = 0;
+        bool m_bRightValid = false;
+        long long m_nRight = 0;     // the right edge less x
+    };
+    CMeasureMemo m_measureMemo;
+    CMeasureMemo MeasureInputs(CDrawText& dc) const;
+    static bool SameMeasureInputs(const CMeasureMemo& a, const CMeasureMemo& b);
     // The memo's inputs as they stand now, for the printer context dc.
     CReflowMemo ReflowInputs(CDrawText& dc, int paraOffset) const;
     static bool SameReflowInputs(const CReflowMemo& a, const CReflowMemo& b);

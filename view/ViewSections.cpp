@@ -546,7 +546,8 @@ void CQuorvelView::LayoutCommentarySection(CSize& size, CLayoutContext& layout, 
     if (kSections[section].group < 0)
         return;
     CTextLayout& text = game->CommentaryLayouts()[static_cast<std::size_t>(kSections[section].group)];
-    const CTextLayoutState::CDrawSize drawn = CTextLayoutState::Of(text).Draw(dc, x, y, UsesSuitColors(dc));
+    const CTextLayoutState::CDrawSize drawn = CTextLayoutState::Of(text).Draw(
+        dc, x, y, UsesSuitColors(dc), 0, layout.m_paintClip ? &*layout.m_paintClip : nullptr);
     object.SetSize(drawn.cx, drawn.cy);
     NoteObjectExtent(layout, object);
     // The last shown section reaches the board area's bottom for the mouse

@@ -4,6 +4,7 @@
 
 #include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
+#include "model/ReadArena.h"
 #include "model/TextStore.h"
 #include "platform/CodePage.h"
 
@@ -665,4 +666,25 @@ TEST_F(PBNWriterTest, LongCommentaryIsWrittenAsAShortOneIs)
         EXPECT_TRUE(source == expectedSource) << "new-PBN text";
         m_doc.DeleteContents();
     }
+}
+
+TEST_F(PBNWriterTest, LargeSaveTakesItsQVFlagsRecordsFromTheReadArena)
+{
+    // Boards made outside a read get their QVFlags record when first written.
+    // Past the first quarter megabyte, a large document's come from the read
+    // arena; the text written is the same either way.
+    constexpr int kBoards = 3000;
+    for (int i = 1; i <= kBoards; ++i)
+        AddBoard(QString::number(i));
+    ASSERT_EQ(std::as_const(*m_doc.GetGame(kBoards - 1)).GetTagRecord(TAG_QVFLAGS), nullptr);
+    const QByteArray saved = Save();
+    const CPBNTag* first = std::as_const(*m_doc.GetGame(0)).GetTagRecord(TAG_QVFLAGS);
+    const CPBNTag* last = std::as_const(*m_doc.GetGame(kBoards - 1)).GetTagRecord(TAG_QVFLAGS);
+    ASSERT_TRUE(first && last);
+    EXPECT_FALSE(CReadArena::Holds(first));
+    EXPECT_TRUE(CReadArena::Holds(last));
+    EXPECT_EQ(saved.count("[QVFlags \""), kBoards);
+    EXPECT_TRUE(saved.contains("[Board \"3000\"]"));
+    // Written again, the document is the same.
+    EXPECT_EQ(Save(), saved);
 }

@@ -6,6 +6,7 @@
 #include "model/Cards.h"
 #include "model/Deal.h"
 #include "model/PBNGame.h"
+#include "model/ReadArena.h"
 #include "platform/Exceptions.h"
 #include "platform/RandomSource.h"
 
@@ -521,4 +522,22 @@ TEST(RandomBoards, ShownBoardsJoinTheSelectorOneByOne)
     QStringList full;
     doc.GetBoardLabels(full);
     EXPECT_EQ(host.items, full);
+}
+
+TEST(RandomBoards, LargeBatchTakesTheBoardsRecordsFromTheReadArena)
+{
+    // A large /random run makes its boards' tag records as a file read does:
+    // past the first quarter megabyte, from the read arena, not one by one
+    // from the heap.
+    CEngineTestHost host;
+    CQuorvelDoc doc;
+    ASSERT_TRUE(RunRandomBoardsBatch(doc, QStringLiteral("3000")));
+    ASSERT_EQ(doc.GetGameCount(), 3000);
+    const CPBNGame& first = *doc.GetGame(0);
+    const CPBNGame& last = *doc.GetGame(2999);
+    EXPECT_FALSE(CReadArena::Holds(first.GetTagRecord(TAG_DEAL)));
+    EXPECT_TRUE(CReadArena::Holds(last.GetTagRecord(TAG_DEAL)));
+    EXPECT_TRUE(CReadArena::Holds(&last));
+    EXPECT_EQ(last.GetTagValue(TAG_BOARD), QStringLiteral("3000"));
+    EXPECT_TRUE(IsCompleteDealText(last.GetTagValue(TAG_DEAL)));
 }

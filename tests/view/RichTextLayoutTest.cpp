@@ -622,6 +622,160 @@ TEST(RichTextLayout, DrawsOneCallPerRunAtMeasuredPositions)
     EXPECT_EQ(drawn, records);
 }
 
+// A long text of paragraphs, many lines at any width.
+QString LongText(int paragraphs)
+{
+    QStringList parts;
+    for (int i = 0; i < paragraphs; ++i)
+        parts << kText;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+// A draw with a clip draws exactly the runs of the lines that meet it, as a
+// draw of everything draws them, and gives the whole text's extent: when the
+// extent is measured first and when it was known from an earlier draw.
+TEST(RichTextLayout, ClippedDrawDrawsExactlyTheLinesMeetingTheClip)
+{
+    constexpr int kX = 100, kY = 500;
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0, 2500);
+    const QString text = LongText(4);
+    CLayout whole;
+    whole.state.SetText(&c.dt, text, 0, false, 0, 0);
+    c.recorder->m_ops.clear();
+    const auto full = whole.state.Draw(c.dt, kX, kY, true);
+    const std::vector<CRecordingBackend::COp> all = c.recorder->m_ops;
+    const int lines = whole.state.m_chars.back().m_nLine + 1;
+    ASSERT_GT(lines, 12);
+    const S::CLineMetrics row = whole.state.m_metrics[CDrawText::RENDER_SCREEN];
+    auto top = [&](int line) {
+        return kY + static_cast<int>(static_cast<long long>(row.m_nHeight) * line * row.m_nNumerator /
+                                     row.m_nDenominator);
+    };
+    // The line of a run: its glyphs' baseline lies on it.
+    auto lineOf = [&](const CRecordingBackend::COp& op) {
+        int l = 0;
+        while (l + 1 < lines && top(l + 1) <= op.m_positions.front().y)
+            ++l;
+        return l;
+    };
+    struct CClip
+    {
+        const char* name;
+        CRect rect;
+    };
+    const std::vector<CClip> clips = {
+        {"inside lines 3 to 5", CRect{0, top(3) + 2, 4000, top(5) + 3}},
+        {"exactly lines 2 and 3", CRect{0, top(2), 4000, top(4)}},
+        {"one pixel of the first line", CRect{0, kY, 4000, kY + 1}},
+        {"the last line and below", CRect{0, top(lines - 1), 4000, top(lines) + 500}},
+        {"above the text", CRect{0, 0, 4000, kY}},
+        {"below the text", CRect{0, top(lines), 4000, top(lines) + 500}},
+        {"everything", CRect{-10000, -10000, 10000, 100000}},
+    };
+    for (const CClip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        std::vector<CRecordingBackend::COp> expected;
+        for (const auto& op : all) {
+            const int l = op.m_kind == CRecordingBackend::COp::Text ? lineOf(op) : -1;
+            if (l >= 0 && top(l) < clip.rect.bottom && top(l + 1) > clip.rect.top)
+                expected.push_back(op);
+        }
+        CLayout l;
+        l.state.SetText(&c.dt, text, 0, false, 0, 0);
+        for (const char* pass : {"extent measured", "extent known"}) {
+            SCOPED_TRACE(pass);
+            c.recorder->m_ops.clear();
+            const auto size = l.state.Draw(c.dt, kX, kY, true, 0, &clip.rect);
+            EXPECT_EQ(size.cx, full.cx);
+            EXPECT_EQ(size.cy, full.cy);
+            std::vector<CRecordingBackend::COp> got;
+            for (const auto& op : c.recorder->m_ops) {
+                if (op.m_kind == CRecordingBackend::COp::Text)
+                    got.push_back(op);
+            }
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].m_strText, expected[i].m_strText) << i;
+                EXPECT_EQ(got[i].m_positions, expected[i].m_positions) << i;
+                EXPECT_EQ(got[i].m_color, expected[i].m_color) << i;
+            }
+        }
+    }
+}
+
+// A key typed or deleted in the middle of a long text gives the records,
+// lines and extent of a fresh layout of the text it leaves.
+TEST(RichTextEditing, KeyInTheMiddleOfALongTextEqualsAFreshLayout)
+{
+    using Edit = std::function<void(S&, CTextSelection&, CDrawText&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"letter", [](S& s, CTextSelection& sel, CDrawText& dt) { s.InsertText(u"x", sel, &dt, true); }},
+        {"blank", [](S& s, CTextSelection& sel, CDrawText& dt) { s.InsertText(u" ", sel, &dt, true); }},
+        {"suit", [](S& s, CTextSelection& sel, CDrawText& dt) { s.InsertText(u"\\H", sel, &dt, true); }},
+        {"line end", [](S& s, CTextSelection& sel, CDrawText& dt) { s.InsertText(u"\n", sel, &dt, true); }},
+        {"long word", [](S& s, CTextSelection& sel, CDrawText& dt) {
+             s.InsertText(u"averyveryverylongwordthatneedsalineofitsownandmore", sel, &dt, true);
+         }},
+        {"backspace", [](S& s, CTextSelection& sel, CDrawText& dt) { s.DeleteSelection(sel, &dt); }},
+        {"paragraphs joined", [](S& s, CTextSelection& sel, CDrawText& dt) {
+             // Back over the first line end after the caret.
+             int p = sel.m_nCaret;
+             while (s.m_chars[static_cast<std::size_t>(p)].m_ch != 10)
+                 ++p;
+             sel.m_nAnchor = sel.m_nCaret = p + 1;
+             s.DeleteSelection(sel, &dt);
+         }},
+        {"letter at the end", [](S& s, CTextSelection& sel, CDrawText& dt) {
+             sel.m_nAnchor = sel.m_nCaret = static_cast<int>(s.m_chars.size()) - 1;
+             s.InsertText(u"z", sel, &dt, true);
+         }},
+        {"line end in the first line", [](S& s, CTextSelection& sel, CDrawText& dt) {
+             sel.m_nAnchor = sel.m_nCaret = 3;
+             s.InsertText(u"\n", sel, &dt, true);
+         }},
+        {"selection replaced", [](S& s, CTextSelection& sel, CDrawText& dt) {
+             sel.m_nAnchor = sel.m_nCaret - 300;
+             s.InsertText(u"y", sel, &dt, true);
+         }},
+    };
+    // A plain text, and a Final commentary (whose last line is its last
+    // visible one) justified with a paragraph indent.
+    const auto setUp = [](CLayout& l, bool commentary) {
+        if (!commentary)
+            return;
+        l.layout.m_nKind = SECTION_FINAL_COMMENTARY;
+        l.state.m_env.m_bCommentarySection = true;
+        l.state.m_env.m_bJustify = true;
+        l.state.m_env.m_nParaIndent = 250;
+    };
+    for (const auto& [kind, commentary] : {std::pair{CDrawText::RENDER_SCREEN, false},
+                                          std::pair{CDrawText::RENDER_PRINTER, false},
+                                          std::pair{CDrawText::RENDER_SCREEN, true}}) {
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(testing::Message() << name << " on kind " << kind << (commentary ? ", commentary" : ""));
+            CContext c(QStringLiteral("Times New Roman"), 12, kind, kind == CDrawText::RENDER_SCREEN ? 96 : 600, 1.0,
+                       2500);
+            c.dt.m_bSuppressOutput = true;
+            CLayout kept;
+            setUp(kept, commentary);
+            kept.layout.m_strText = LongText(12);
+            kept.state.SetText(&c.dt, kept.layout.m_strText, 0, true, 0, 0);
+            kept.state.Draw(c.dt, 0, 0, false);
+            CTextSelection sel;
+            sel.m_nAnchor = sel.m_nCaret = static_cast<int>(kept.state.m_chars.size() / 2);
+            edit(kept.state, sel, c.dt);
+            kept.state.MeasureChars(c.dt);
+
+            CLayout fresh;
+            setUp(fresh, commentary);
+            fresh.layout.m_strText = kept.state.GetText(0, -1, S::GT_NOWRAP);
+            fresh.state.SetText(&c.dt, fresh.layout.m_strText, 0, true, 0, 0);
+            fresh.state.MeasureChars(c.dt);
+            ExpectSameLayout(kept.state, fresh.state, c.dt);
+        }
+    }
+}
+
 TEST(RichTextLayout, MisspellingsGetAZigzagOnScreen)
 {
     CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0);
