@@ -97,9 +97,11 @@ CRegularFile ReadRegularFile(const QString& path, qint64 maxSize)
     } catch (const CFileTooLargeException&) {
         file.result = CRegularFile::READ_TOO_LONG;
     } catch (const CFileException& e) {
-        // A failed open has its errno; a failed read has none.
+        // A failed open has its errno; a failed read has none. A folder in
+        // the file's place is no regular file either.
         file.error = e.m_lOsError;
         file.result = e.m_cause == CFileException::fileNotFound ? CRegularFile::READ_MISSING
+            : e.m_lOsError == EISDIR                           ? CRegularFile::READ_NOT_REGULAR
             : e.m_lOsError != 0                                ? CRegularFile::READ_OPEN_FAILED
                                                                : CRegularFile::READ_FAILED;
     }

@@ -72,8 +72,10 @@ CBidiLine AnalyseBidi(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype at = i;
         char32_t ch = text[i].unicode();
-        if (QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ch = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
+        if (QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ch = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
         chars.push_back(ch);
         starts.push_back(at);
     }

@@ -335,8 +335,8 @@ void CScoreTableWindow::OnHeaderClick(int column)
     header->setSortIndicatorShown(m_table.GetSortColumn() >= 0);
     header->setSortIndicator(m_table.GetSortColumn(), m_table.IsSortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
     // The sorted column is wide enough for its name and its arrow.
-    if (const int column = m_table.GetSortColumn(); column >= 0)
-        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    if (const int sorted = m_table.GetSortColumn(); sorted >= 0)
+        header->resizeSection(sorted, std::max(header->sectionSize(sorted), header->sectionSizeHint(sorted)));
 }
 
 void CScoreTableWindow::reject()

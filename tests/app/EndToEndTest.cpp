@@ -342,7 +342,10 @@ TEST(EndToEndRuns, TheShellPrintWritesBesideTheFileOrFails)
         if (c.pdf) {
             const CToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
             EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
-            EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.out.toStdString();
+            // A PDF printer makes no copies itself: each copy's pages are written.
+            const int pages = QByteArray(c.script).contains("/copies 2") ? 4 : 2;
+            EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
+                << info.out.toStdString();
             EXPECT_TRUE(info.out.contains(QStringLiteral("612 x 792 pts"))) << info.out.toStdString();
             const CToolRun text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
             EXPECT_TRUE(text.out.contains(QStringLiteral("Board 1"))) << text.out.toStdString();

@@ -38,6 +38,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWhatsThis>
+#include <QtCore/QSet>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -192,8 +193,14 @@ protected:
 
 TEST_F(HelpTest, EveryHelpIdOfTheProgramHasAPageThatNamesIt)
 {
-    // Each command: its page holds its item, under its anchor and label.
+    // Each command: its page holds its item, under its anchor and label. A
+    // command that a second menu offers too (the Debug menu's source items)
+    // has the help of its first.
+    QSet<int> seen;
     for (const CCommandDef& def : CommandDefs()) {
+        if (seen.contains(def.id))
+            continue;
+        seen.insert(def.id);
         const QString page = HelpPageName(CommandHelpContext(def.id));
         ASSERT_FALSE(page.isEmpty()) << def.id;
         const QString text = ReadText(kSourceHelp + QLatin1Char('/') + page);

@@ -139,12 +139,21 @@ TEST(ZipFile, BuiltArchivesHoldTheirSources)
 {
     const std::optional<QByteArray> words = CZipFile::ReadFirstEntry(QStringLiteral(QV_WORDLIST_ARCHIVE));
     ASSERT_TRUE(words);
-    QFile source(QStringLiteral(QV_WORDLIST_SOURCE));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    // The source's lines, each once, in the dictionary's word order.
-    const QStringList sourceWords = QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // The American and British lists and the game's own words, comment
+    // lines aside: each word once, in the dictionary's word order.
+    QStringList sourceWords;
+    for (const char* path : {QV_WORDLIST_SOURCE, QV_BRITISH_WORDLIST_SOURCE, QV_BRIDGE_WORDLIST_SOURCE}) {
+        QFile source(QString::fromUtf8(path));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path;
+        for (const QString& line : QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString word = line.trimmed();
+            if (!word.isEmpty() && !word.startsWith(QStringLiteral("//")))
+                sourceWords.append(word);
+        }
+    }
+    sourceWords.removeDuplicates();
     const QStringList archived = DecodeCp1252(*words).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(words->count('\n'), 104334);
+    EXPECT_EQ(words->count('\n'), sourceWords.size());
     EXPECT_TRUE(words->endsWith('\n'));
     QStringList sortedSource = sourceWords, sortedArchived = archived;
     sortedSource.sort();
@@ -155,7 +164,7 @@ TEST(ZipFile, BuiltArchivesHoldTheirSources)
                                reinterpret_cast<const char16_t*>(b.utf16()), static_cast<std::size_t>(b.size()));
     };
     EXPECT_TRUE(std::is_sorted(archived.begin(), archived.end(), before));
-    EXPECT_EQ(archived.mid(0, 4), (QStringList{"a", "A", "A's", "AA"}));
+    EXPECT_EQ(archived.mid(0, 4), (QStringList{"1NT", "2NT", "3NT", "4NT"}));
 
     const std::optional<QByteArray> names = CZipFile::ReadFirstEntry(QStringLiteral(QV_UNICODEDATA_ARCHIVE));
     ASSERT_TRUE(names);
