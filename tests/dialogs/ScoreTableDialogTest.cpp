@@ -1,8 +1,7 @@
 // The Score Table editor's windows: keys typed in the list as a user types
 // them (main row, keypad, Shift), a header click then Delete, Enter and a
-// double click opening the row dialog, Enter as OK in both windows, the
-// sort arrow's way and place, a row dialog of 200 columns, a board that
-// repeats an earlier board's table with "#", and a real file's columns.
+// double click opening the row dialog, a row dialog of 200 columns, a board
+// that repeats an earlier board's table with "#", and a real file's columns.
 
 #include "ExpectDialogs.h"
 #include "TestSupport.h"
