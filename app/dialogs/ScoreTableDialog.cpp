@@ -10,7 +10,6 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
@@ -22,7 +21,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionHeader>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -100,64 +98,6 @@ QHBoxLayout* BottomButtons(QDialog& dialog, int helpId, int helpContext)
     return row;
 }
 
-// The list's header. Its sort arrow points up for an ascending order and
-// down for a descending one, at the right of the sorted column's header,
-// where the name is cut short before it rather than drawn under it.
-class CSortHeader : public QHeaderView
-{
-public:
-    explicit CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        if (!rect.isValid())
-            return;
-        QStyleOptionHeader option;
-        initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        const bool sorted = option.sortIndicator != QStyleOptionHeader::None;
-        option.sortIndicator = QStyleOptionHeader::None;
-        const QString text = option.text;
-        option.text.clear();
-        painter->save();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
-        painter->restore();
-
-        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
-        QRect label = rect.adjusted(margin, 0, -margin, 0);
-        if (sorted) {
-            const int side = ArrowSide();
-            const QRect arrow(label.right() - side + 1, rect.top() + (rect.height() - side) / 2, side, side);
-            label.setRight(arrow.left() - margin);
-            QStyleOption arrowOption;
-            arrowOption.initFrom(this);
-            arrowOption.rect = arrow;
-            painter->save();
-            style()->drawPrimitive(sortIndicatorOrder() == Qt::AscendingOrder ? QStyle::PE_IndicatorArrowUp
-                                                                             : QStyle::PE_IndicatorArrowDown,
-                                   &arrowOption, painter, this);
-            painter->restore();
-        }
-        option.rect = label;
-        option.text = option.fontMetrics.elidedText(text, Qt::ElideRight, label.width());
-        painter->save();
-        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
-        painter->restore();
-    }
-    QSize sectionSizeFromContents(int logicalIndex) const override
-    {
-        // Room for the arrow whichever column is sorted.
-        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-        if (!isSortIndicatorShown())
-            size.rwidth() += ArrowSide() + style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-        return size;
-    }
-
-private:
-    int ArrowSide() const { return std::max(7, fontMetrics().height() / 2); }
-};
-
 } // namespace
 
 // ---- The list's model --------------------------------------------------------
@@ -231,7 +171,6 @@ CScoreTableWindow::CScoreTableWindow(CScoreTableDialog& table, QWidget* parent) 
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pList->setHeader(new CSortHeader(m_pList));
     m_pList->setModel(m_pModel);
     m_pList->header()->setSectionsMovable(false);
     m_pList->header()->setSectionsClickable(true);
@@ -334,9 +273,6 @@ void CScoreTableWindow::OnHeaderClick(int column)
     QHeaderView* header = m_pList->header();
     header->setSortIndicatorShown(m_table.GetSortColumn() >= 0);
     header->setSortIndicator(m_table.GetSortColumn(), m_table.IsSortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
-    // The sorted column is wide enough for its name and its arrow.
-    if (const int sorted = m_table.GetSortColumn(); sorted >= 0)
-        header->resizeSection(sorted, std::max(header->sectionSize(sorted), header->sectionSizeHint(sorted)));
 }
 
 void CScoreTableWindow::reject()
