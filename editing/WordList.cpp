@@ -86,25 +86,36 @@ void WatchFolder(int stopFd, int fd, QByteArray name, std::function<void()> post
 CRegularFile ReadRegularFile(const QString& path, qint64 maxSize)
 {
     CRegularFile file;
-    QFile opened;
-    try {
-        OpenRegularFileForReading(opened, path);
-        file.stamp = FileStampOf(opened);
-        file.bytes = ReadWholeFile(opened, path, maxSize);
-        file.result = CRegularFile::READ_OK;
-    } catch (const CNotRegularFileException&) {
-        file.result = CRegularFile::READ_NOT_REGULAR;
-    } catch (const CFileTooLargeException&) {
-        file.result = CRegularFile::READ_TOO_LONG;
-    } catch (const CFileException& e) {
-        // A failed open has its errno; a failed read has none. A folder in
-        // the file's place is no regular file either.
-        file.error = e.m_lOsError;
-        file.result = e.m_cause == CFileException::fileNotFound ? CRegularFile::READ_MISSING
-            : e.m_lOsError == EISDIR                           ? CRegularFile::READ_NOT_REGULAR
-            : e.m_lOsError != 0                                ? CRegularFile::READ_OPEN_FAILED
-                                                               : CRegularFile::READ_FAILED;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        file.error = errno;
+        file.result = file.error == ENOENT ? CRegularFile::READ_MISSING : CRegularFile::READ_OPEN_FAILED;
+        return file;
     }
+    if (::fstat(fd, &file.info) != 0) {
+        file.result = CRegularFile::READ_FAILED;
+    } else if (!S_ISREG(file.info.st_mode)) {
+        file.result = CRegularFile::READ_NOT_REGULAR;
+    } else if (file.info.st_size > maxSize) {
+        file.result = CRegularFile::READ_TOO_LONG;
+    } else {
+        // A regular file never blocks; the read stops at the size seen.
+        file.bytes.resize(static_cast<qsizetype>(file.info.st_size));
+        qsizetype done = 0;
+        file.result = CRegularFile::READ_OK;
+        while (done < file.bytes.size()) {
+            const ssize_t count = ::read(fd, file.bytes.data() + done, static_cast<std::size_t>(file.bytes.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                file.result = CRegularFile::READ_FAILED;
+                break;
+            }
+            done += count;
+        }
+    }
+    ::close(fd);
     if (file.result != CRegularFile::READ_OK)
         file.bytes.clear();
     return file;
@@ -164,6 +175,25 @@ void CWordList::SetChangeHandler(std::function<void()> handler)
     m_pNotify->handler = std::move(handler);
 }
 
+CWordList::CFileStamp CWordList::StampOf(const struct stat& info)
+{
+    CFileStamp stamp;
+    stamp.exists = true;
+    stamp.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.size = info.st_size;
+    stamp.inode = info.st_ino;
+    return stamp;
+}
+
+CWordList::CFileStamp CWordList::StampOfPath(const QString& path, bool* readable)
+{
+    struct stat info {};
+    const bool ok = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    if (readable)
+        *readable = ok;
+    return ok ? StampOf(info) : CFileStamp{};
+}
+
 void CWordList::StartWatcher()
 {
     if (m_watcher.joinable() || m_strFolder.isEmpty())
@@ -217,7 +247,7 @@ bool CWordList::Load()
     case CRegularFile::READ_OK:
         break;
     case CRegularFile::READ_MISSING:
-        m_stamp.reset();
+        m_stamp = CFileStamp{};
         return true;
     case CRegularFile::READ_OPEN_FAILED:
         ReportOnUiThread(CFileException::FromErrno(file.error, m_strPath).GetErrorMessage(), MB_ICONERROR);
@@ -233,6 +263,7 @@ bool CWordList::Load()
         return false;
     }
     const QByteArray& bytes = file.bytes;
+    const struct stat& info = file.info;
 
     // A byte-order mark means UTF-8; so does unlabelled text that is valid
     // UTF-8 (what editors write today); anything else is Windows-1252. An
@@ -261,7 +292,7 @@ bool CWordList::Load()
         if (!word.isEmpty())
             AddWord(word.toString());
     }
-    m_stamp = file.stamp;
+    m_stamp = StampOf(info);
     return true;
 }
 
@@ -288,7 +319,7 @@ bool CWordList::Save()
         return false;
     }
     // The watcher's notice of this very write then finds nothing changed.
-    m_stamp = FileStampOf(m_strPath);
+    m_stamp = StampOfPath(m_strPath);
     return true;
 }
 
@@ -319,5 +350,9 @@ bool CWordList::Remove(QStringView word)
 
 bool CWordList::HasFileChanged() const
 {
-    return FileStampOf(m_strPath) != m_stamp;
+    bool readable = false;
+    const CFileStamp now = StampOfPath(m_strPath, &readable);
+    if (!readable)
+        return m_stamp.exists;
+    return !(now == m_stamp);
 }

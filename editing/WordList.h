@@ -12,15 +12,13 @@
 
 #include <QtCore/QByteArray>
 
-#include "platform/FileAccess.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 
 // A message from any thread, shown on the user-interface thread (a dialog
 // shown off it would crash): queued there when called from another thread.
@@ -33,8 +31,8 @@ struct CRegularFile
 {
     enum EResult { READ_OK, READ_MISSING, READ_OPEN_FAILED, READ_NOT_REGULAR, READ_TOO_LONG, READ_FAILED };
     EResult result = READ_FAILED;
-    int error = 0;                      // errno of a failed open
-    std::optional<CFileStamp> stamp;    // the file's stamp when it was read
+    int error = 0;          // errno of a failed open
+    struct stat info {};    // the file's status when it was opened
     QByteArray bytes;
 };
 CRegularFile ReadRegularFile(const QString& path, qint64 maxSize);
@@ -90,13 +88,23 @@ public:
     std::vector<std::uint8_t> m_flags;  // per word: 1 also in the main dictionary
 
 private:
+    struct CFileStamp
+    {
+        bool exists = false;
+        std::int64_t mtimeNs = 0;
+        std::int64_t size = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const CFileStamp&) const = default;
+    };
+    static CFileStamp StampOf(const struct stat& info);
+    static CFileStamp StampOfPath(const QString& path, bool* readable = nullptr);
     void StartWatcher();
     void StopWatcher();
 
     QString m_strFolder;
     QString m_strFileName = QString::fromUtf16(kFileName);
     QString m_strPath;
-    std::optional<CFileStamp> m_stamp;  // none: no file was read or saved
+    CFileStamp m_stamp;
 
     // The watcher: its thread, the eventfd that stops it, and the handler it
     // reaches through a weak reference, so that a notification still queued

@@ -402,8 +402,9 @@ TEST_F(DocManager, ASaveOverAFileAnotherCopyChangedAsksFirst)
         EXPECT_EQ(eventOf(path, 0), QLatin1String(c.firstEvent)) << c.name;
         EXPECT_EQ(eventOf(path, 1), QLatin1String(c.secondEvent)) << c.name;
         EXPECT_EQ(QFile::exists(other), c.savedAs) << c.name;
-        if (c.savedAs)
+        if (c.savedAs) {
             EXPECT_EQ(eventOf(other, 1), QStringLiteral("B")) << c.name;
+        }
         // Once saved over, the file is this copy's again: no more questions.
         if (c.saved && !c.savedAs) {
             reporter.messages.clear();

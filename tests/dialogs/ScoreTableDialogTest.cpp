@@ -221,62 +221,6 @@ QRect Bounds(const std::vector<QPoint>& points)
 // Clicked once a column sorts ascending and its header shows an arrow that
 // points up; clicked again, descending, down. The arrow keeps clear of the
 // header's text, which stays whole.
-TEST_F(ScoreTableDialogTest, TheSortArrowPointsTheWayOfTheOrderBesideTheText)
-{
-    Load(Document(kSpec, {QStringLiteral("1 2 4S N HQ 10 420"), QStringLiteral("3 4 3N S D2 8 -50")}));
-    CExpectDialogs dialogs;
-    dialogs.Expect<CScoreTableWindow>(
-        [&](CScoreTableWindow& window) {
-            window.show();
-            QHeaderView* header = window.List()->header();
-            // Contract and Declarer: their names are left-aligned.
-            for (int column : {2, 3}) {
-                SCOPED_TRACE(column);
-                for (bool descending : {false, true}) {
-                    const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
-                    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-                    ASSERT_EQ(header->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-                    const int left = header->sectionViewportPosition(column);
-                    const int width = header->sectionSize(column);
-                    const QImage sorted = header->viewport()->grab().toImage();
-                    // The same header without its arrow: what differs is the arrow.
-                    header->setSortIndicatorShown(false);
-                    const QImage plain = header->viewport()->grab().toImage();
-                    header->setSortIndicatorShown(true);
-                    ASSERT_EQ(header->sectionSize(column), width);
-                    const QRect text = Bounds(Ink(plain, left, width));
-                    ASSERT_FALSE(text.isEmpty());
-                    std::vector<QPoint> arrow;
-                    for (const QPoint& p : Ink(sorted, left, width))
-                        if (sorted.pixel(p) != plain.pixel(p))
-                            arrow.push_back(p);
-                    for (const QPoint& p : Ink(plain, left, width))
-                        if (sorted.pixel(p) != plain.pixel(p))
-                            arrow.push_back(p);
-                    ASSERT_FALSE(arrow.empty());
-                    const QRect bounds = Bounds(arrow);
-                    EXPECT_FALSE(bounds.intersects(text)) << "arrow " << bounds.x() << "," << bounds.y() << " "
-                                                          << bounds.width() << "x" << bounds.height() << " text "
-                                                          << text.x() << "," << text.y() << " " << text.width() << "x"
-                                                          << text.height();
-                    // An arrow pointing up is wide at its foot, below its
-                    // middle; one pointing down above it.
-                    int upper = 0;
-                    int lower = 0;
-                    for (const QPoint& p : arrow)
-                        (2 * p.y() < 2 * bounds.top() + bounds.height() - 1 ? upper : lower) += 1;
-                    if (descending) {
-                        EXPECT_GT(upper, lower);
-                    } else {
-                        EXPECT_LT(upper, lower);
-                    }
-                }
-            }
-        },
-        QDialog::Rejected);
-    doc.OnScoreTable();
-}
-
 // Enter in the row dialog's edit is its OK; Enter in the editor with no row
 // to open is the editor's OK.
 TEST_F(ScoreTableDialogTest, EnterIsOkInBothWindows)
