@@ -599,6 +599,7 @@ TEST_F(WordListTest, OnlyARegularFileIsRead)
     const QString archive = dir.filePath(QStringLiteral("Wordlist.zip"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
     RemoveUserList();
+    QDir().mkpath(QFileInfo(UserListPath()).path());
     ASSERT_EQ(::mkfifo(QFile::encodeName(UserListPath()).constData(), 0600), 0);
     std::unique_ptr<CSpellCheck> checker;
     EXPECT_TRUE(ReturnsWithoutAWriter(UserListPath(), [&] {
