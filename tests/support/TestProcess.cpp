@@ -11,6 +11,10 @@ CTestProcess::CTestProcess()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests make no sound: libcanberra is sent to a driver that does not
+    // exist, so it opens no audio device and starts no playing thread, and a
+    // sound falls back to the beep (silent offscreen).
+    qputenv("CANBERRA_DRIVER", "none");
     if (m_home.isValid()) {
         qputenv("HOME", m_home.path().toLocal8Bit());
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
