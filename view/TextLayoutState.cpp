@@ -1104,6 +1104,8 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
                 m_chars[i - 1].m_nFlags |= CF_GAP;
                 x += spacingOut;
             }
+        } else if (m_env.m_bOwnWidths) {
+            adv = c.m_nOutWidth;
         } else {
             adv = static_cast<long long>(scale.Out(rx + c.m_nLayoutAdvance)) - scale.Out(rx);
             if (c.m_ch != u' ' && !QChar::isLowSurrogate(c.m_ch)) {

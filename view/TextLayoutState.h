@@ -40,6 +40,10 @@ struct CTextLayoutEnv
     bool m_bPreformatted = false;
     bool m_bJustify = false;
     bool m_bCommentarySection = false;  // a section with a commentary index
+    // On the screen each glyph stands at its own width, one after the other,
+    // as a field drawn as one plain string is (the board's Event): the caret
+    // and the selection then sit on the glyphs drawn.
+    bool m_bOwnWidths = false;
     int m_nParaIndent = 0;              // thousandths of an inch
     char16_t m_chSpacing = u' ';        // suit spacing character; a blank turns spacing off
     QStringList m_rankStrings = DefaultRankStrings();

@@ -500,6 +500,8 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
 
     const bool preformatted = IsPreformatted(text.m_pGame ? text.m_pGame : m_doc.m_pCurGame, section);
     PrepareTextEnv(state, slot, section, preformatted);
+    // The board's Event is drawn as a plain string at the glyphs' own widths.
+    state.m_env.m_bOwnWidths = text.m_pGame && text.m_pGame->HasLayouts() && &text == &text.m_pGame->EventLayout();
     state.m_bFixedCells = font.GetGenericFamily() == u"monospace";
     state.m_nExtraLeftOffset = offset;
     // The layout's own text, shared with the state: a text laid out again

@@ -126,6 +126,50 @@ TEST_F(MainCommands, FindReachesTheEventWhereverTheCaretStands)
     }
 }
 
+// The Event is drawn as one plain string: a match in it is highlighted on
+// its own glyphs, also at the end of a long line.
+TEST_F(MainCommands, FindHighlightsTheMatchOnTheEventsGlyphs)
+{
+    QByteArray board = Board(1, "", "West", true, "");
+    board.replace("Spring Club Pairs", "International Amsterdam Airport Schiphol Bridgetournament");
+    CMainFrame& frame = StartWith(board);
+    ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_EDIT_FIND));
+    CQVFindDialog* find = FindWindow::Window();
+    ASSERT_NE(find, nullptr);
+    QLineEdit& what = find->FindWhat();
+    what.selectAll();
+    QTest::keyClicks(&what, QStringLiteral("Bridgetournament"));
+    QTest::keyClick(&what, Qt::Key_Return);
+    ASSERT_EQ(app.GetDocument()->m_selection.m_nSection, SECTION_EVENT);
+    find->close();
+    QApplication::processEvents();
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(frame.ViewWidget())->viewport();
+    viewport->grab();
+    QApplication::processEvents();
+    const QImage image = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The highlight: the box of the selection colour's pixels.
+    const QRgb highlight = viewport->palette().color(QPalette::Highlight).rgb();
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == highlight)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_TRUE(box.isValid());
+    ASSERT_GT(box.width(), 40);
+    // Beside the box, on its rows, no ink of the word: the space before it
+    // and the blank after the line's end.
+    auto inkAt = [&](int x) {
+        int ink = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            ink += x >= 0 && x < image.width() && qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return ink;
+    };
+    for (const int x : {box.left() - 1, box.left() - 2, box.right() + 1, box.right() + 2})
+        EXPECT_EQ(inkAt(x), 0) << "at x " << x << " beside " << box.left() << ".." << box.right();
+}
+
 TEST_F(MainCommands, FindNextVisitsEveryTextOfEveryBoardOncePerRound)
 {
     CMainFrame& frame = StartWith(FindBoards());

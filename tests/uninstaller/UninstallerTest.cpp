@@ -68,6 +68,10 @@ protected:
     std::unique_ptr<CUninstaller> Make()
     {
         auto uninstaller = std::make_unique<CUninstaller>(prefix);
+        // Copies of the program that other tests run and end on this machine
+        // are not this test's: only a test that starts copies looks at the
+        // machine's processes.
+        uninstaller->m_procRoot = realProcesses ? QStringLiteral("/proc") : noProcesses.path();
         uninstaller->tell = [this](const QString& text) { told.append(text); };
         uninstaller->ask = [this](const QString& text) {
             asked.append(text);
@@ -86,6 +90,7 @@ protected:
             EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+        realProcesses = true;
         auto process = std::make_unique<QProcess>();
         process->start(path, {seconds});
         EXPECT_TRUE(process->waitForStarted());
@@ -93,6 +98,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir noProcesses;
+    bool realProcesses = false;
     QString prefix;
     QString outside;
     QStringList listed;
@@ -198,6 +205,7 @@ TEST_F(UninstallPrefix, RefreshesTheIconThemeCacheItTouched)
     ASSERT_TRUE(cacheHolds("quorvel"));
     WriteManifest(again);
     CUninstaller real(prefix);
+    real.m_procRoot = noProcesses.path();
     real.tell = [](const QString&) {};
     EXPECT_EQ(real.Run(), 0);
     EXPECT_FALSE(cacheHolds("quorvel"));
