@@ -320,6 +320,7 @@ TEST_F(SpellingWindow, DeletingTheUserListMarksItsWordsAgain)
     ASSERT_NE(layout, nullptr);
     EXPECT_FALSE(Marks(*layout).value(QStringLiteral("Thsi"), true));
     EXPECT_FALSE(Marks(*layout).value(QStringLiteral("exampel"), true));
+    const int redBefore = RedPixels(Shown());
 
     ASSERT_TRUE(QFile::remove(listPath));
     QDeadlineTimer deadline(5000);
@@ -332,6 +333,8 @@ TEST_F(SpellingWindow, DeletingTheUserListMarksItsWordsAgain)
     EXPECT_TRUE(Marks(*layout).value(QStringLiteral("Thsi")));
     EXPECT_TRUE(Marks(*layout).value(QStringLiteral("exampel")));
     EXPECT_FALSE(Marks(*layout).value(QStringLiteral("hand"), true));
+    // And the page shows them.
+    EXPECT_GT(RedPixels(Shown()), redBefore + 10);
 }
 
 // A Correct Spelling run that added a word, undone: the word leaves the
