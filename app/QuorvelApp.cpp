@@ -102,6 +102,26 @@ CQuorvelApp::CQuorvelApp()
     m_exitHooks[EXIT_PLAY_ANALYSIS] = &CEngines::StopSolverThreads;
 }
 
+namespace {
+
+// The windows left to an ending process: held where the leak check still
+// finds them, and never destroyed.
+struct CAbandoned
+{
+    QWidget* window = nullptr;
+    CQuorvelView* view = nullptr;
+    CQuorvelDoc* document = nullptr;
+} g_abandoned;
+
+} // namespace
+
+void CQuorvelApp::AbandonWindows()
+{
+    g_abandoned.window = m_pMainWindow.release();
+    g_abandoned.view = m_pView.release();
+    g_abandoned.document = m_pDocument.release();
+}
+
 CQuorvelApp::~CQuorvelApp()
 {
     // A start that ended without ExitInstance still waits for its loader.
@@ -1192,8 +1212,20 @@ int RunQuorvel(int argc, char** argv)
     CQVApplication application(qtArgc, qtArgv);
 
     theApp.SetArguments(args);
-    if (theApp.InitInstance())
+    // Qt ends the process with exit() from inside the loop when the display's
+    // connection breaks: this handler runs before the application object's
+    // destructor and leaves the windows to the ending process.
+    static bool inMainLoop = false;
+    static const int registered = std::atexit([] {
+        if (inMainLoop)
+            theApp.AbandonWindows();
+    });
+    (void)registered;
+    if (theApp.InitInstance()) {
+        inMainLoop = true;
         application.exec();
+        inMainLoop = false;
+    }
     // ---- Batch exit ----
     // A batch run's outputs are written and committed by now: the process
     // ends without freeing what it holds or running the libraries' exit code

@@ -165,6 +165,10 @@ public:
     // ExitInstance leaves the document in memory (its temporary file removed)
     // because the process ends right after it.
     void SetLeaveDocumentAtExit(bool leave) { m_bLeaveDocumentAtExit = leave; }
+    // The process ends while the main loop runs (Qt ends it when the
+    // display's connection breaks): the windows are left to the ending
+    // process, as they cannot be taken down without their display.
+    void AbandonWindows();
 
     // ---- Main window ------------------------------------------------------
 

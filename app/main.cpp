@@ -10,11 +10,13 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds (the test build runs the program end to end): fontconfig
-// 2.14.1 loses a buffer while it parses its configuration files, in frames
-// without frame pointers that only the library's name can match.
+// 2.14.1 loses a buffer while it parses its configuration files, and libdbus
+// keeps a message buffer of the session bus's connection that a process
+// ended from inside its main loop (its display gone) never closes, both in
+// frames without frame pointers that only the library's name can match.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
 

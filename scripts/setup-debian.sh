@@ -42,6 +42,9 @@ packages=(
   # ---- Spelling: the word lists (American and British) and the Unicode
   # character names the data archives are built from ----
   wamerican wbritish unicode-data
+  # ---- The window's end with its display: an X server to take away and
+  # the tool that lists its windows ----
+  xvfb x11-utils
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -307,6 +307,29 @@ TEST(EndToEndRuns, AnUnreachableXDisplayIsNoDisplay)
         << result.err.toStdString();
 }
 
+// The X server going away under the window (the session ends): Qt ends the
+// process from inside its main loop, and it ends without a crash.
+TEST(EndToEndRuns, TheDisplayGoingAwayEndsTheWindowWithoutACrash)
+{
+    CProgramRun run;
+    const CRunResult result = run.RunScript(R"(
+        Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$D/display" 2>/dev/null & x=$!
+        for i in $(seq 200); do [ -s "$D/display" ] && break; sleep 0.1; done
+        export DISPLAY=:$(cat "$D/display")
+        "$QUORVEL" "$T/pbn-real/Schiphol.pbn" & q=$!
+        for i in $(seq 600); do
+            xwininfo -root -tree 2>/dev/null | grep -q '"Schiphol.pbn - Quorvel"' && break
+            sleep 0.1
+        done
+        xwininfo -root -tree | grep -q '"Schiphol.pbn - Quorvel"' || echo "no window" >&2
+        kill $x; wait $x
+        wait $q; echo "exit code $?" >&2
+    )");
+    EXPECT_FALSE(result.err.contains(QStringLiteral("no window"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("exit code 1"))) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("Sanitizer"))) << result.err.toStdString();
+}
+
 // ---- Printing: the shell print ----
 // Without a print queue the shell print writes the document's name with
 // ".pdf" beside it; a job that fails ends with exit code 1 and writes nothing.

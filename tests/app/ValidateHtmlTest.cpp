@@ -407,8 +407,9 @@ TEST_F(ValidateHtml, BoardImageTypeChosenNamesABareFile)
                 if (!types || !name)
                     return int(QDialog::Rejected);
                 // The type the last save used is offered.
-                if (save.filter < 0)
+                if (save.filter < 0) {
                     EXPECT_EQ(types->currentIndex(), 1);
+                }
                 // The type chosen with the keys, from the first.
                 for (int i = 0; i < 3 && save.filter >= 0; ++i)
                     QTest::keyClick(types, Qt::Key_Up);
