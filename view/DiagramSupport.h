@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -271,5 +272,25 @@ inline CPoint FindClearPlace(const CRect& area, CSize size, CPoint preferred, co
 {
     return FindClearPlaceIn(area, size, preferred, obstacles, clearance, step).value_or(preferred);
 }
+
+// A copy of a base font a whole number of points smaller; nobody is told.
+CFontSpec SmallerFont(const CFontSpec& base, int points);
+
+// The largest whole point size, from the drawing context's base font down to
+// the smallest font size, at which `fits` holds with that size selected; 0
+// when the base font fits as it is (or is no larger than the smallest size).
+int FittedPoints(CDrawText& dc, const std::function<bool()>& fits);
+
+// The size a hand-record line of the given characters is drawn at so that
+// its ink fits the cell's fixed line height: the tallest of the characters
+// and suit symbols and the lowest tail leave a clear pixel row between one
+// line's ink and the next's. Sizes go by the reference device, so that the
+// screen draws what the printer prints. 0 when the base font fits as it is
+// or no line height is fixed.
+int FittedLinePoints(CDrawText& dc, const QString& chars);
+
+// The characters a suit line may hold: every rank text, "x", "?" and the
+// void's dash.
+QString SuitLineChars(const QString& dash, std::span<const QString> ranks);
 
 } // namespace diagram

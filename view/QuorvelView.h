@@ -494,10 +494,12 @@ public:
     void DrawShowHideMarkers(CLayoutContext& layout);
     // Builds a text layout for a drawing context (null: the view's screen
     // context) unless it is still valid there: wrapped at the context's
-    // available width from x on, in the section's font. The markup is copied
+    // available width from x on, in the section's font (or the font given,
+    // which the caller keeps while it draws the text). The markup is copied
     // into the layout only when it differs from the layout's text.
     void LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot, QStringView markup,
-                         int section, int centringWidth = 0, int indentWidth = 0, int indentHeight = 0);
+                         int section, int centringWidth = 0, int indentWidth = 0, int indentHeight = 0,
+                         CFontSpec* font = nullptr);
     // A drawing context that measures on the screen in a document font slot
     // (the hand-record and fixed-pitch substitutions made), with the page
     // context's printer resolution and text width.

@@ -371,8 +371,9 @@ void DrawHighCardPoints(CQuorvelDoc& doc, CDrawText& dc, const CPBNGame& game, i
     }
 }
 
-// A copy of a base font a whole number of points smaller; nobody is told.
-CFontSpec SmallerFont(const CFontSpec& base, int points)
+} // namespace
+
+CFontSpec diagram::SmallerFont(const CFontSpec& base, int points)
 {
     CFontSpec font = base;
     font.SetOwner(nullptr);
@@ -380,32 +381,18 @@ CFontSpec SmallerFont(const CFontSpec& base, int points)
     return font;
 }
 
-// The size a hand-record suit line is drawn at so that its ink fits the
-// cell's fixed line height: the largest whole point size, up to the base
-// font's, at which the tallest of the ranks and suit symbols and the lowest
-// tail leave a clear pixel row between one line's ink and the next's. Sizes
-// go by the reference device, so that the screen draws what the printer
-// prints. 0 when the base font fits as it is or no line height is fixed.
-int FittedLinePoints(CDrawText& dc, const QString& chars)
+int diagram::FittedPoints(CDrawText& dc, const std::function<bool()>& fits)
 {
     CFontSpec* base = dc.GetFontSpec();
-    if (!base || dc.m_nFixedLineHeight <= 0 || (!dc.GetReferenceDC() && !dc.GetOutputDC()))
+    if (!base)
         return 0;
-    const int device = dc.GetReferenceDC() ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT;
-    const CLineScale scale(dc);
-    const int height = device == CDrawText::DEV_REFERENCE ? scale.m_nHeight : scale.ToOutput(scale.m_nHeight);
-    auto fits = [&]() {
-        const auto [above, below] = dc.GetTextInk(chars, true, device);
-        return above + below < height;
-    };
     const int basePoints = (base->GetSize() + 5) / 10;
     if (basePoints <= CFontSpec::MIN_POINTS || fits())
         return 0;
     // Down from a point less than the base, no smaller than the smallest size.
     CFontSpec smaller;
     const CFontSpecScope scope(dc, &smaller);
-    int points = basePoints - 1;
-    for (;; --points) {
+    for (int points = basePoints - 1;; --points) {
         smaller = SmallerFont(*base, points);
         dc.SetFontSpec(&smaller);
         if (points <= CFontSpec::MIN_POINTS || fits())
@@ -413,7 +400,26 @@ int FittedLinePoints(CDrawText& dc, const QString& chars)
     }
 }
 
-} // namespace
+int diagram::FittedLinePoints(CDrawText& dc, const QString& chars)
+{
+    if (!dc.GetFontSpec() || dc.m_nFixedLineHeight <= 0 || (!dc.GetReferenceDC() && !dc.GetOutputDC()))
+        return 0;
+    const int device = dc.GetReferenceDC() ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT;
+    const CLineScale scale(dc);
+    const int height = device == CDrawText::DEV_REFERENCE ? scale.m_nHeight : scale.ToOutput(scale.m_nHeight);
+    return FittedPoints(dc, [&]() {
+        const auto [above, below] = dc.GetTextInk(chars, true, device);
+        return above + below < height;
+    });
+}
+
+QString diagram::SuitLineChars(const QString& dash, std::span<const QString> ranks)
+{
+    QString chars = QStringLiteral("x?") + dash;
+    for (const QString& rank : ranks)
+        chars += rank;
+    return chars;
+}
 
 // ---- Hands ----
 
@@ -750,13 +756,7 @@ void CQuorvelView::LayoutDiagram(CSize& size, bool draw, CLayoutContext& layout,
     // The hand record's lines are a fixed height, less than the font's own:
     // the hands are drawn in a font whose ink fits it, so that no two suit
     // lines touch.
-    // The characters a suit line may hold: every rank, "x", "?" and the dash.
-    auto suitLineChars = [&]() {
-        QString chars = QStringLiteral("x?") + m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0];
-        for (const QString& rank : m_strRanks)
-            chars += rank;
-        return chars;
-    };
+    auto suitLineChars = [&]() { return SuitLineChars(m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0], m_strRanks); };
     CFontSpec lineFont;
     std::optional<CFontSpecScope> lineFontScope;
     if (handRecord && dc.GetFontSpec()) {

@@ -14,6 +14,7 @@
 #include "model/PBNGameHost.h"
 #include "model/PBNTable.h"
 #include "model/Translate.h"
+#include "view/DiagramSupport.h"
 #include "view/DrawText.h"
 #include "view/QVDC.h"
 #include "view/TextLayoutState.h"
@@ -1015,6 +1016,53 @@ QString ParTextOf(const CPBNGame& game, CTextLayoutState& state)
     return state.m_strParText;
 }
 
+// The font a hand-record cell's double-dummy lines are set in, on the cell's
+// fixed line pitch (less than the font's own height): the hands' font (the
+// drawing context's base font made as small as the suit lines are drawn),
+// smaller again, down to the smallest size, where the block's own characters
+// need it, so that the ink of its lines keeps a clear pixel row from one
+// another and from the last suit line above. False when the base font serves
+// as it is.
+bool FitCellFont(CDrawText& dc, QStringView markup, const QString& suitChars, CFontSpec& font)
+{
+    CFontSpec* base = dc.GetFontSpec();
+    if (!base || dc.m_nFixedLineHeight <= 0 || (!dc.GetReferenceDC() && !dc.GetOutputDC()))
+        return false;
+    const int device = dc.GetReferenceDC() ? CDrawText::DEV_REFERENCE : CDrawText::DEV_OUTPUT;
+    const diagram::CLineScale scale(dc);
+    const int pitch = device == CDrawText::DEV_REFERENCE ? scale.m_nHeight : scale.ToOutput(scale.m_nHeight);
+    auto ascent = [&]() {
+        dc.UpdateMetrics();
+        return (device == CDrawText::DEV_REFERENCE ? dc.GetReferenceMetrics() : dc.GetOutputMetrics()).tmAscent;
+    };
+    const int handPoints = diagram::FittedLinePoints(dc, suitChars);
+    CFontSpec hands = handPoints > 0 ? diagram::SmallerFont(*base, handPoints) : *base;
+    hands.SetOwner(nullptr);
+    const diagram::CFontSpecScope handsScope(dc, &hands);
+    // How far below its line's top the ink of a suit line reaches.
+    const int suitInkBottom = ascent() + dc.GetTextInk(suitChars, true, device).second;
+    // The block's characters: its text without the suit codes, whose
+    // symbols the ink takes in.
+    QString chars;
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        if (markup[i] == u'\\')
+            ++i;
+        else
+            chars += markup[i];
+    }
+    const int points = diagram::FittedPoints(dc, [&]() {
+        const auto [above, below] = dc.GetTextInk(chars, true, device);
+        return above + below < pitch && pitch + ascent() - above > suitInkBottom;
+    });
+    if (points > 0)
+        font = diagram::SmallerFont(hands, points);
+    else if (handPoints > 0)
+        font = hands;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout, int x, int y)
@@ -1051,6 +1099,14 @@ void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout
         text.m_nLaidOut = 0;
         return;
     }
+    CFontSpec cellFont;
+    bool fitted = false;
+    if (handRecord) {
+        const QString suitChars = diagram::SuitLineChars(m_glyphs[CFontSpec::SLOT_DIAGRAM].m_strDash[0], m_strRanks);
+        fitted = FitCellFont(dc, markup, suitChars, cellFont);
+    }
+    if (fitted)
+        dc.SetFontSpec(&cellFont);
     // Lines break at blanks only; the hand record keeps three lines at most.
     const int maxLines = handRecord ? 3 : 0;
     const QString breaks = QStringLiteral(" ");
@@ -1059,13 +1115,16 @@ void CQuorvelView::LayoutDdaTable(CSize& size, bool draw, CLayoutContext& layout
         text.m_nLaidOut = 0;
     state.m_nMaxLines = maxLines;
     state.m_strBreakChars = breaks;
-    LayoutTextBlock(&layout, x, text, CFontSpec::SLOT_DIAGRAM, markup, SECTION_DIAGRAM);
+    LayoutTextBlock(&layout, x, text, CFontSpec::SLOT_DIAGRAM, markup, SECTION_DIAGRAM, 0, 0, 0,
+                    fitted ? &cellFont : nullptr);
 
     const int line = CurrentLineHeight(dc);
     const int lines = state.m_nLastLine + 1;
     const int top = handRecord && lines >= 2 ? y : Clamp(static_cast<long long>(y) + line);
     const CTextLayoutState::CDrawSize drawn = state.Draw(dc, x, top, UsesSuitColors(dc));
-    const int bottom = Clamp(static_cast<long long>(top) + drawn.cy + line);
+    // A block ends a line below its text; in a hand-record cell it is the
+    // last thing, and its third line is the cell's last: nothing follows.
+    const int bottom = Clamp(static_cast<long long>(top) + drawn.cy + (handRecord ? 0 : line));
     size = CSize{drawn.cx, bottom - y};
 
     CBoardData* data = layout.GetSlotData(layout.m_nCurrentSlot);

@@ -274,7 +274,10 @@ void CQuorvelView::LayoutBoardHeader(CSize& size, bool draw, CLayoutContext& lay
             }
             dc.SetFontSpec(&big);
             DrawPart(dc, nx, ny, number, 0);
-            Cover(header, nx, ny, extent.cx, extent.cy);
+            // Moved up, the number's ink stays in the cell but the leading
+            // above it may not: the header covers the cell's part.
+            const int coverTop = std::max(ny, y);
+            Cover(header, nx, coverTop, extent.cx, std::max(0, ny + extent.cy - coverTop));
             dc.SetFontSpec(&small);
             DrawPart(dc, x, y, dealer, 0);
             Cover(header, x, y, d.cx, dealer.isEmpty() ? 0 : d.cy);
@@ -469,12 +472,12 @@ void CQuorvelView::PrepareTextEnv(CTextLayoutState& state, int fontSlot, int sec
 
 void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& text, int fontSlot,
                                    QStringView markup, int section, int centringWidth, int indentWidth,
-                                   int indentHeight)
+                                   int indentHeight, CFontSpec* fontGiven)
 {
     CLayoutContext& context = layout ? *layout : *m_pLayout;
     CDrawText* page = context.m_pDrawText.get();
     const int slot = GetTextBlockFontSlot(fontSlot, section);
-    CFontSpec& font = m_doc.m_fonts[static_cast<std::size_t>(slot)];
+    CFontSpec& font = fontGiven ? *fontGiven : m_doc.m_fonts[static_cast<std::size_t>(slot)];
     CTextLayoutState& state = CTextLayoutState::Of(text);
     const int offset = page && page->GetOutputDC() ? ExtraLeftOffset(context, *page, x) : state.m_nExtraLeftOffset;
 
@@ -488,6 +491,8 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     if (page && page->GetOutputDC() && page->GetFontSpec() == &font && unchanged(*page))
         return;
     std::unique_ptr<CDrawText> measure = NewMeasureDrawText(fontSlot, &context, section);
+    if (fontGiven)
+        measure->SetFontSpec(fontGiven);
     // Given back for the next block, however this one ends.
     struct CGiveBack
     {

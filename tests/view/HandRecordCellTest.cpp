@@ -5,6 +5,7 @@
 // touch. Ink boxes come from the glyph outlines of the drawn faces.
 
 #include "GlyphInk.h"
+#include "PrintTestSupport.h"
 #include "TestSupport.h"
 
 #include "document/DocumentHost.h"
@@ -19,8 +20,12 @@
 #include "view/QuorvelView.h"
 #include "view/ViewDocumentHost.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
 #include <QtGui/QRawFont>
 #include <gtest/gtest.h>
 
@@ -28,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <map>
 #include <memory>
@@ -604,6 +610,296 @@ TEST_F(HandRecordCellTest, SuitLinesInkNeverMeetsOnPaper)
                 }
             }
         }
+    }
+}
+
+// The double-dummy lines under a diagram: in the layouts of one to four
+// boards a page (and two columns fitted) at the Diagram font's own size, as
+// they always were; in the hand record's cells at the size the hands are
+// drawn at on the cell's line pitch, not the font's full size.
+TEST_F(HandRecordCellTest, DoubleDummyLinesKeepTheirSizeOutsideTheHandRecordAndTheHandsSizeInIt)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn"))));
+    const CSheet sheet{1, CDrawText::RENDER_PRINTER, 100};
+    for (const int style : {1, 2, 4, 9, 18}) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        doc.m_nLayoutKind = style;
+        const std::vector<CQuorvelViewTypes::CPage> pages = PagesOn(sheet);
+        ASSERT_FALSE(pages.empty());
+        CRecordedPage recorded;
+        RecordPage(recorded, pages[0], 0, sheet);
+        int blocks = 0;
+        for (int slot = 0; slot < static_cast<int>(pages[0].m_boards.size()); ++slot) {
+            SCOPED_TRACE(testing::Message() << "slot " << slot);
+            const CBVObject& diagram = recorded.layout.GetSlotData(slot)->m_root.GetChild(CBVObject::ID_DIAGRAM);
+            ASSERT_GE(diagram.GetChildCount(), 7);
+            const CRect& block = diagram.GetChild(6).m_rect;
+            // The sizes of the suit lines' texts, and of the block's.
+            std::map<int, int> handSizes;
+            std::set<int> blockSizes;
+            for (const Op& op : recorded.recorder->m_ops) {
+                if (op.m_kind != Op::Text || op.m_positions.empty())
+                    continue;
+                const CPoint at = op.m_positions.front();
+                for (int seat = 0; seat < 4; ++seat) {
+                    for (int suit = 0; suit < 4; ++suit) {
+                        const CRect& r = diagram.GetChild(seat).GetChild(suit).m_rect;
+                        if (at.x >= r.left && at.x <= r.right && at.y > r.top && at.y <= r.bottom)
+                            ++handSizes[op.m_nEm];
+                    }
+                }
+                if (at.x >= block.left && at.x <= block.right && at.y > block.top && at.y <= block.bottom)
+                    blockSizes.insert(op.m_nEm);
+            }
+            ASSERT_FALSE(handSizes.empty());
+            const int handEm = std::max_element(handSizes.begin(), handSizes.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+            if (style == 18) {
+                EXPECT_EQ(blockSizes, std::set<int>{handEm});
+            } else {
+                // The Diagram font's own size, also where a narrow slot
+                // draws the hands smaller.
+                const int diagramEm = (doc.m_fonts[CFontSpec::SLOT_DIAGRAM].GetSize() * recorded.dpi + 360) / 720;
+                EXPECT_EQ(blockSizes, std::set<int>{diagramEm});
+                EXPECT_LE(handEm, diagramEm);
+            }
+            blocks += blockSizes.empty() ? 0 : 1;
+        }
+        EXPECT_GT(blocks, 0);
+    }
+}
+
+// ---- The printed page, as poppler draws it ----
+
+// A whole page at 600 dpi is larger than Qt reads by default.
+class CImageReadLimit
+{
+public:
+    CImageReadLimit() : m_nSaved(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(1024); }
+    ~CImageReadLimit() { QImageReader::setAllocationLimit(m_nSaved); }
+    CImageReadLimit(const CImageReadLimit&) = delete;
+    CImageReadLimit& operator=(const CImageReadLimit&) = delete;
+
+private:
+    int m_nSaved;
+};
+
+// A word of a PDF page as pdftotext finds it, its box in pixels of a
+// rendering at `dpi`.
+struct CWordBox
+{
+    QString text;
+    QRectF box;
+};
+
+std::vector<std::vector<CWordBox>> WordBoxes(const QString& pdf, int dpi)
+{
+    const CToolRun run = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<CWordBox>> pages;
+    const double scale = dpi / 72.0;
+    for (auto it = tag.globalMatch(run.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+        } else if (!pages.empty()) {
+            pages.back().push_back(CWordBox{m.captured(5), QRectF(QPointF(m.captured(1).toDouble() * scale,
+                                                                          m.captured(2).toDouble() * scale),
+                                                                  QPointF(m.captured(3).toDouble() * scale,
+                                                                          m.captured(4).toDouble() * scale))});
+        }
+    }
+    return pages;
+}
+
+// A page's pixels at half coverage or more: its ink.
+class CInkPage
+{
+public:
+    explicit CInkPage(const QImage& image) : m_image(image.convertToFormat(QImage::Format_Grayscale8)) {}
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    bool Ink(int x, int y) const { return qGray(m_image.pixel(x, y)) < 128; }
+    // Whether a row holds no ink from column x0 to x1.
+    bool BlankRow(int y, int x0, int x1) const
+    {
+        const uchar* row = m_image.constScanLine(y);
+        for (int x = std::max(x0, 0); x <= std::min(x1, Width() - 1); ++x) {
+            if (row[x] < 128)
+                return false;
+        }
+        return true;
+    }
+    bool BlankColumn(int x, int y0, int y1) const
+    {
+        for (int y = std::max(y0, 0); y <= std::min(y1, Height() - 1); ++y) {
+            if (Ink(x, y))
+                return false;
+        }
+        return true;
+    }
+    // The grid's lines across (or down) the page: runs of rows (columns)
+    // that hold an unbroken run of ink at least `length` long, which no text
+    // has. Each as its first and last row (column).
+    std::vector<std::pair<int, int>> GridLines(bool across, int length) const
+    {
+        std::vector<std::pair<int, int>> lines;
+        const int count = across ? Height() : Width();
+        const int along = across ? Width() : Height();
+        for (int i = 0; i < count; ++i) {
+            int run = 0;
+            int longest = 0;
+            for (int j = 0; j < along && longest < length; ++j) {
+                run = (across ? Ink(j, i) : Ink(i, j)) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest < length)
+                continue;
+            if (!lines.empty() && lines.back().second == i - 1)
+                lines.back().second = i;
+            else
+                lines.emplace_back(i, i);
+        }
+        return lines;
+    }
+
+private:
+    QImage m_image;
+};
+
+// A file that asks for the hand record itself (its first line says 18
+// boards a page), with double-dummy tables on every board, saved as PDF, as
+// it stands and with grid lines: nothing is reported as too big for its
+// cell, and on the pages poppler draws at 600 dpi every board's cell keeps
+// its text apart. The property checked, on pixels at half coverage or more
+// (ink): no ink of a cell lies on its grid lines or in the pixel row (column)
+// beside them, drawn or not (the 2-pixel pen centred on the cell's edge);
+// and for any two words of the cell (as pdftotext finds them) of which one
+// stands lower and that share columns, a blank row runs across the shared
+// columns somewhere between the two words' middles, so that no line's ink
+// meets the ink of a line above or below it.
+TEST(HandRecordPdfTest, EighteenBoardsAPageFromTheFileGiveNoDiagnosticAndLinesKeepApart)
+{
+    const CImageReadLimit limit;
+    for (const bool gridLines : {false, true}) {
+        SCOPED_TRACE(gridLines ? "grid lines" : "as the file stands");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("h.pbn"));
+        WriteAll(path, QByteArray("%BoardsPerPage 18\n") + (gridLines ? "%GutterLines 3\n" : "")
+                           + ReadAll(TestDataPath(QStringLiteral("pbn-real/Hazlemere_Trophy.pbn"))));
+        CViewDocumentHost host;
+        ScopedDocumentHost hostScope(host);
+        CQuorvelDoc doc;
+        CQuorvelView view(doc);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_EQ(doc.m_nLayoutKind, 18);
+        ASSERT_EQ(doc.GetGameCount(), 30);
+        view.OnInitialUpdate();
+        const QString pdf = folder.filePath(QStringLiteral("h.pdf"));
+        CRecordingReporter reporter;
+        ASSERT_TRUE(view.ExportPdf(pdf));
+        if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES"))
+            QFile::copy(pdf, QStringLiteral("/tmp/hand-record-18%1.pdf").arg(gridLines ? "-grid" : ""));
+        EXPECT_EQ(view.FormatPrintDiagnostics().toStdString(), "");
+
+        constexpr int dpi = 600;
+        const std::vector<std::vector<CWordBox>> words = WordBoxes(pdf, dpi);
+        ASSERT_EQ(words.size(), 2u);
+        ASSERT_EQ(RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                                       QStringLiteral("-png"), pdf, folder.filePath(QStringLiteral("page"))})
+                      .exitCode,
+                  0);
+        int cellsChecked = 0;
+        for (std::size_t p = 0; p < words.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "page " << p + 1);
+            const QImage image(folder.filePath(QStringLiteral("page-%1.png").arg(p + 1)));
+            ASSERT_FALSE(image.isNull());
+            const CInkPage page(image);
+            // The cells: the page inside its margins, four across and five
+            // down; the grid's lines lie on their edges.
+            auto pixels = [](int thousandths) { return static_cast<int>(static_cast<long long>(thousandths) * dpi / 1000); };
+            const QRect content(QPoint(pixels(doc.m_rcMargins.left), pixels(doc.m_rcMargins.top)),
+                                QPoint(page.Width() - pixels(doc.m_rcMargins.right) - 1,
+                                       page.Height() - pixels(doc.m_rcMargins.bottom) - 1));
+            const int cellW = content.width() / 4;
+            const int cellH = content.height() / 5;
+            const int boards = std::min(18, 30 - 18 * static_cast<int>(p));
+            if (gridLines) {
+                // Drawn where the cells' edges are: across, longer than a
+                // sixth of the page's width; down, longer than a tenth of its
+                // height.
+                const auto across = page.GridLines(true, page.Width() / 6);
+                const auto down = page.GridLines(false, page.Height() / 10);
+                const int rows = (boards + 2 + 3) / 4;
+                ASSERT_EQ(across.size(), static_cast<std::size_t>(rows + 1));
+                ASSERT_EQ(down.size(), 5u);
+                auto onEdge = [](const std::pair<int, int>& drawn, int edge) {
+                    return drawn.first >= edge - 1 && drawn.second <= edge && drawn.first <= drawn.second;
+                };
+                for (std::size_t i = 0; i < across.size(); ++i) {
+                    const int edge = std::min(content.top() + static_cast<int>(i) * cellH, content.bottom());
+                    EXPECT_TRUE(onEdge(across[i], edge)) << across[i].first << "-" << across[i].second << " for " << edge;
+                }
+                for (std::size_t i = 0; i < down.size(); ++i) {
+                    const int edge = std::min(content.left() + static_cast<int>(i) * cellW, content.right());
+                    EXPECT_TRUE(onEdge(down[i], edge)) << down[i].first << "-" << down[i].second << " for " << edge;
+                }
+            }
+            for (int cell = 2; cell < boards + 2; ++cell) {
+                SCOPED_TRACE(testing::Message() << "cell " << cell);
+                const int left = content.left() + cell % 4 * cellW;
+                const int top = content.top() + cell / 4 * cellH;
+                const int right = std::min(left + cellW, content.right());
+                const int bottom = std::min(top + cellH, content.bottom());
+                // The grid's pen covers the pixel before each edge and the
+                // edge's own; a pixel more either way stays blank. Outside
+                // the drawn lines that holds for all four pixels.
+                const int line = gridLines ? 1 : 0;
+                for (int y : {top - 2, top + 1, bottom - 2, bottom + 1})
+                    EXPECT_TRUE(page.BlankRow(y, left + 2, right - 3)) << "text on the row " << y;
+                for (int y = line; y < 2 - line; ++y) {
+                    for (int edge : {top, bottom})
+                        EXPECT_TRUE(page.BlankRow(edge - 1 + y, left + 2, right - 3)) << "text on the edge " << edge;
+                }
+                for (int x : {left - 2, left + 1, right - 2, right + 1})
+                    EXPECT_TRUE(page.BlankColumn(x, top + 2, bottom - 3)) << "text on the column " << x;
+                for (int x = line; x < 2 - line; ++x) {
+                    for (int edge : {left, right})
+                        EXPECT_TRUE(page.BlankColumn(edge - 1 + x, top + 2, bottom - 3)) << "text on the edge " << edge;
+                }
+
+                const QRect inside(QPoint(left + 2, top + 2), QPoint(right - 3, bottom - 3));
+                std::vector<const CWordBox*> texts;
+                for (const CWordBox& word : words[p]) {
+                    if (inside.contains(word.box.center().toPoint()))
+                        texts.push_back(&word);
+                }
+                EXPECT_GE(texts.size(), 16u) << "the hands' words";
+                ++cellsChecked;
+                for (const CWordBox* a : texts) {
+                    for (const CWordBox* b : texts) {
+                        const int from = static_cast<int>(std::ceil(a->box.center().y()));
+                        const int to = static_cast<int>(std::floor(b->box.center().y()));
+                        const int x0 = std::max({static_cast<int>(std::ceil(a->box.left())),
+                                                 static_cast<int>(std::ceil(b->box.left())), inside.left()});
+                        const int x1 = std::min({static_cast<int>(std::floor(a->box.right())),
+                                                 static_cast<int>(std::floor(b->box.right())), inside.right()});
+                        if (to <= from || x1 < x0)
+                            continue;
+                        bool apart = false;
+                        for (int y = from; y <= to && !apart; ++y)
+                            apart = page.BlankRow(y, x0, x1);
+                        EXPECT_TRUE(apart) << "\"" << a->text.toStdString() << "\" at " << a->box.left() << ","
+                                           << a->box.top() << " meets \"" << b->text.toStdString() << "\" at "
+                                           << b->box.left() << "," << b->box.top() << " in columns " << x0 << "-" << x1;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(cellsChecked, 30);
     }
 }
 
