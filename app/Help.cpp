@@ -280,9 +280,21 @@ private:
             }
             return false;
         }
-        if (widget.window() == m_pMainWindow)
+        // The key sent on below goes to its window past this filter.
+        if (m_bForwarding)
             return false;
-        OpenHelp(FindHelpContext(&widget));
+        QWidget* window = widget.window();
+        if (window == m_pMainWindow)
+            return false;
+        // A dialog that answers F1 itself (its controls' popups) keeps it:
+        // the key goes to the window first, and only a key it leaves opens
+        // the help of the focus widget's context.
+        QKeyEvent forwarded(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+        m_bForwarding = true;
+        QCoreApplication::sendEvent(window, &forwarded);
+        m_bForwarding = false;
+        if (!forwarded.isAccepted())
+            OpenHelp(FindHelpContext(&widget));
         return true;
     }
 
@@ -327,6 +339,7 @@ private:
 
     QPointer<QWidget> m_pMainWindow;
     bool m_bEatRelease = false;
+    bool m_bForwarding = false;
 };
 
 QPointer<CHelpEventFilter> g_pHelpFilter;
@@ -516,8 +529,12 @@ QString LoadHelpPopupText(const QString& topicFile, unsigned contextId)
 bool ShowHelpPopup(unsigned contextId, const QString& topicFile, QWidget* control)
 {
     const QString text = LoadHelpPopupText(topicFile, contextId);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // A control without a topic of its own: its dialog's help.
+        if (const unsigned context = control ? FindHelpContext(control) : 0)
+            OpenHelp(context);
         return false;
+    }
     const QPoint at = control ? control->mapToGlobal(QPoint(control->width() / 2, 0)) : QCursor::pos();
     QWhatsThis::showText(at, text, control);
     return true;

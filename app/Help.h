@@ -70,8 +70,9 @@ void OpenHelp(unsigned context);
 void OpenInWebBrowser(const QUrl& url, const std::function<void()>& failed);
 
 // Gives a window or control its help context. F1 in a window other than the
-// main window opens the context of the focus widget or its nearest parent
-// that has one; else that of the dialog it is in, named by its template (the
+// main window goes to that window first, for a dialog that shows its
+// controls' popups itself; a window that leaves it opens the context of the
+// focus widget or its nearest parent that has one; else that of the dialog it is in, named by its template (the
 // object name of the dialog, or of the page shown in a settings sheet); else
 // the index.
 void SetHelpContext(QWidget& widget, unsigned context);
@@ -93,8 +94,10 @@ void AddHelpButton(QMessageBox& box, unsigned context);
 // when the file or the topic is missing.
 QString LoadHelpPopupText(const QString& topicFile, unsigned contextId);
 // Shows that text as a What's This popup: under the middle of the top edge of
-// the control that asked, or at the mouse when there is none. Nothing for
-// context 0 or a missing topic. Returns whether a popup was shown.
+// the control that asked, or at the mouse when there is none. Without a
+// topic (context 0, or none in the file) the help of the control's context
+// or dialog opens instead, when it has one. Returns whether a popup was
+// shown.
 bool ShowHelpPopup(unsigned contextId, const QString& topicFile, QWidget* control);
 
 // The help commands of the main window: Help Topics (57667), Context Help

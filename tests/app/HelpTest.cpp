@@ -16,6 +16,7 @@
 #include "app/ViewWidget.h"
 #include "app/dialogs/AllBoardsTool.h"
 #include "app/dialogs/BoardLayoutSheet.h"
+#include "app/dialogs/FindDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "document/QuorvelDoc.h"
 #include "editing/EditingView.h"
@@ -634,6 +635,53 @@ TEST_F(HelpTest, HelpPopupTextComesFromTheTopicFile)
     Activate(dialog);
     EXPECT_TRUE(ShowHelpPopup(1152, QStringLiteral("find.txt"), edit));
     EXPECT_FALSE(ShowHelpPopup(4242, QStringLiteral("find.txt"), edit));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    // A control without a topic in a dialog that has help: that help.
+    dialog.setObjectName(QStringLiteral("163"));
+    EXPECT_FALSE(ShowHelpPopup(4242, QStringLiteral("spellcorrect.txt"), edit));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.pages.value(0), QStringLiteral("board-dialogs.html"));
+    EXPECT_EQ(opened.urls.value(0).fragment(), QStringLiteral("dlg-163"));
+    QWhatsThis::hideText();
+}
+
+// A dialog that shows its controls' popups on F1 keeps F1: the popup of the
+// focus control shows and no page opens; a control without a popup opens
+// the dialog's help.
+TEST_F(HelpTest, F1InADialogWithControlPopupsShowsThePopup)
+{
+    CMainFrame frame;
+    InstallHelpCommands(frame.Commands(), frame);
+    const Kit::CScopedServices services(Kit::CServices{
+        {},
+        [](int context) { OpenHelp(static_cast<unsigned>(context)); },
+        [](QWidget& control, const QString& topicFile) { ShowHelpPopup(control.objectName().toUInt(), topicFile, &control); },
+        {}});
+    auto popupShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("QWhatsThat"))
+                return true;
+        }
+        return false;
+    };
+
+    CQVFindDialog find(QStringLiteral("HelpTestFind"), QStringLiteral("text"), 0, 0, {}, nullptr);
+    Activate(find);
+    QLineEdit& what = find.FindWhat();
+    what.setFocus();
+    QTest::keyClick(&what, Qt::Key_F1);
+    EXPECT_TRUE(popupShown());
+    EXPECT_TRUE(opened.urls.isEmpty());
+    QWhatsThis::hideText();
+
+    auto* help = find.findChild<QPushButton*>(QString::number(CQVFindDialog::IDC_HELP));
+    ASSERT_NE(help, nullptr);
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_F1);
+    EXPECT_FALSE(popupShown());
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.pages.value(0), QStringLiteral("board-dialogs.html"));
+    EXPECT_EQ(opened.urls.value(0).fragment(), QStringLiteral("dlg-181"));
 }
 
 // Context help on the board view opens the topic of the part clicked, and
