@@ -1,5 +1,6 @@
 #include "app/GibWindow.h"
 
+#include "app/Help.h"
 #include "app/MainFrame.h"
 #include "app/QuorvelApp.h"
 #include "app/UpdateCheck.h"
@@ -46,6 +47,7 @@ CGibWindow::CGibWindow(CGibDialog& dialog, CMainFrame& frame) : m_dialog(dialog)
     m_pWindow = window;
     window->setObjectName(QStringLiteral("GibDialog"));
     window->setWindowTitle(QStringLiteral("GIB"));
+    SetHelpContext(*window, DialogHelpContext(IDD));
     // The main window takes no input while the run goes on; the run pumps
     // events itself, so the window shows without a modal loop of its own.
     window->setWindowModality(Qt::WindowModal);

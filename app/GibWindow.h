@@ -20,6 +20,9 @@ class QProgressBar;
 class CGibWindow final : public CGibDialogWindow
 {
 public:
+    // The template that names the window's help.
+    enum : int { IDD = 165 };
+
     CGibWindow(CGibDialog& dialog, CMainFrame& frame);
     ~CGibWindow() override;
     CGibWindow(const CGibWindow&) = delete;

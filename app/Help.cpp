@@ -2,8 +2,41 @@
 
 #include "app/CommandTable.h"
 #include "app/FileTypes.h"
+#include "app/GibWindow.h"
 #include "app/QuorvelApp.h"
+#include "app/dialogs/AboutDialogs.h"
+#include "app/dialogs/AllBoardsProgress.h"
+#include "app/dialogs/AllBoardsTool.h"
+#include "app/dialogs/BoardLayoutSheet.h"
+#include "app/dialogs/BoardPartDialogs.h"
+#include "app/dialogs/CommentaryLayoutDialog.h"
+#include "app/dialogs/DDAAnalysisDialog.h"
+#include "app/dialogs/DebugDialogs.h"
+#include "app/dialogs/EnterDialog.h"
+#include "app/dialogs/FindDialog.h"
+#include "app/dialogs/HRTitlesDialog.h"
+#include "app/dialogs/ImageDialog.h"
+#include "app/dialogs/NoGibDialog.h"
+#include "app/dialogs/OptionsSheet.h"
+#include "app/dialogs/PageFooterSheet.h"
+#include "app/dialogs/PageLayoutDialog.h"
+#include "app/dialogs/RandomBoardsDialog.h"
+#include "app/dialogs/RecoveryDialog.h"
+#include "app/dialogs/ScoreTableDialog.h"
+#include "app/dialogs/SourceDialog.h"
+#include "app/dialogs/TextDialog.h"
+#include "app/dialogs/UpdateCheckDialog.h"
+#include "app/dialogs/ValReportDialog.h"
+#include "editing/CharMapDialog.h"
+#include "editing/EditBoardDlg.h"
+#include "editing/EditNotes.h"
+#include "editing/EnterHandsDialog.h"
+#include "editing/HandParDialog.h"
+#include "editing/SpellingDialog.h"
+#include "model/ValCodes.h"
 #include "platform/PathFunctions.h"
+#include "widgets/BEMessageDialog.h"
+#include "widgets/PropertySheet.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -14,6 +47,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QKeySequenceEdit>
 #include <QtWidgets/QMenu>
@@ -48,13 +82,89 @@ const CHelpPage kPages[] = {
     {PromptHelpContext(125), "view.html"},                    // Next To Play: invalid deal
     {PromptHelpContext(136), "view.html"},                    // Next To Play: no seat to play
     {PromptHelpContext(137), "view.html"},                    // Next To Play: play complete
-    // Dialogs, by their template.
-    {DialogHelpContext(146), "text-window.html"},             // a text shown in its own window
-    {DialogHelpContext(207), "help-menu.html"},               // Check For Updates
-    {DialogHelpContext(237), "debug.html"},                   // Uninstall
-    {DialogHelpContext(255), "board-image.html"},             // Board Image
     {0xF0000, "credits.html"},                                // About: Software Credits
 };
+
+// The dialogs, by their template: each has its section on a page, under the
+// anchor "dlg-<template>". The pages of a settings sheet are dialogs of
+// their own.
+struct CDialogPage
+{
+    int templateId;
+    const char* page;
+};
+const CDialogPage kDialogPages[] = {
+    // Edit > Options
+    {COptionsDialog::IDD, "options.html"},
+    {COptionsPage2::IDD, "options.html"},
+    {COptionsColors::IDD, "options.html"},
+    {COptionsPrograms::IDD, "options.html"},
+    {COptionsKeyboard::IDD, "options.html"},
+    // Board and page layout, footers and hand-record titles
+    {CBoardLayoutDialog::IDD, "layout.html"},
+    {CCardTablePage::IDD, "layout.html"},
+    {COptionsHtml::IDD, "layout.html"},
+    {CNavBarOptions::IDD, "layout.html"},
+    {CPipColorsPage::IDD, "layout.html"},
+    {COptionsScoreTable::IDD, "layout.html"},
+    {CTranslatePage::IDD, "layout.html"},
+    {CPageLayoutDialog::IDD, "layout.html"},
+    {CPageFooterPage::IDD, "layout.html"},
+    {CHRTitlesDialog::IDD, "layout.html"},
+    {CEnterTextDialog::IDD, "layout.html"},
+    // The board editor and the windows it opens
+    {CEditBoardDlg::IDD, "board-editor.html"},
+    {CEditNotes::IDD, "board-editor.html"},
+    {CEnterHandsDialog::IDD, "board-editor.html"},
+    {CHandParDialog::IDD, "board-editor.html"},
+    {CBEMessageDialog::IDD, "board-editor.html"},
+    // Finding, characters, spelling, copying, score tables, the PBN source
+    {CQVFindDialog::IDD, "board-dialogs.html"},
+    {CCharMapDialog::IDD, "board-dialogs.html"},
+    {CSpellingDialog::IDD, "board-dialogs.html"},
+    {CCopyPartialDialog::IDD, "board-dialogs.html"},
+    {CScoreTableWindow::IDD, "board-dialogs.html"},
+    {CScoreTableRowWindow::IDD, "board-dialogs.html"},
+    {CWirelessWindow::IDD, "board-dialogs.html"},
+    {CSourceDialog::IDD, "board-dialogs.html"},
+    {CImageDialog::IDD, "board-image.html"},
+    {CValReportDialog::IDD, "validation.html"},
+    // All Boards, random boards and the analysis engines
+    {CAllBoardsFormView::IDD, "tools-dialogs.html"},
+    {CClearTagsDialog::IDD, "tools-dialogs.html"},
+    {CRandomBoardsWindow::IDD, "tools-dialogs.html"},
+    {CDDAAnalysisDialog::IDD, "tools-dialogs.html"},
+    {CAllBoardsProgressDialog::IDD, "tools-dialogs.html"},
+    {CGibWindow::IDD, "tools-dialogs.html"},
+    {CNoGibWindow::IDD, "tools-dialogs.html"},
+    // The program: start-up, recovery, About, updates, texts
+    {CAboutDlg::IDD, "program.html"},
+    {CSplashDialog::IDD, "program.html"},
+    {CRecoveryDialog::IDD, "program.html"},
+    {CTextDialog::IDD, "text-window.html"},
+    {CUpdateCheckDialog::IDD, "help-menu.html"},
+    // The Debug menu
+    {CAutofillDialog::IDD, "debug.html"},
+    {CDebugSplashDialog::IDD, "debug.html"},
+    {CUninstallDialog::IDD, "debug.html"},
+    {CCommentaryLayoutDialog::IDD, "debug.html"},
+    {CEnterDialog::IDD, "debug.html"},
+};
+
+const CDialogPage* FindDialogPage(unsigned context)
+{
+    for (const CDialogPage& page : kDialogPages) {
+        if (DialogHelpContext(page.templateId) == context)
+            return &page;
+    }
+    return nullptr;
+}
+
+// A board check's message has the topic of its code.
+bool IsMessageContext(unsigned context)
+{
+    return context < HELP_BASE_COMMAND && IsValidationCode(static_cast<int>(context));
+}
 
 // The page of each menu of the command table; the main menu by its popup.
 QString CommandPage(const CCommandDef& def)
@@ -170,9 +280,21 @@ private:
             }
             return false;
         }
-        if (widget.window() == m_pMainWindow)
+        // The key sent on below goes to its window past this filter.
+        if (m_bForwarding)
             return false;
-        OpenHelp(FindHelpContext(&widget));
+        QWidget* window = widget.window();
+        if (window == m_pMainWindow)
+            return false;
+        // A dialog that answers F1 itself (its controls' popups) keeps it:
+        // the key goes to the window first, and only a key it leaves opens
+        // the help of the focus widget's context.
+        QKeyEvent forwarded(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+        m_bForwarding = true;
+        QCoreApplication::sendEvent(window, &forwarded);
+        m_bForwarding = false;
+        if (!forwarded.isAccepted())
+            OpenHelp(FindHelpContext(&widget));
         return true;
     }
 
@@ -217,6 +339,7 @@ private:
 
     QPointer<QWidget> m_pMainWindow;
     bool m_bEatRelease = false;
+    bool m_bForwarding = false;
 };
 
 QPointer<CHelpEventFilter> g_pHelpFilter;
@@ -234,6 +357,10 @@ QString HelpPageName(unsigned context)
         if (page.context == context)
             return QString::fromLatin1(page.page);
     }
+    if (const CDialogPage* dialog = FindDialogPage(context))
+        return QString::fromLatin1(dialog->page);
+    if (IsMessageContext(context))
+        return QStringLiteral("validation.html");
     if (context >= HELP_BASE_COMMAND && context < HELP_BASE_DIALOG) {
         if (const CCommandDef* def = FindCommandDef(static_cast<int>(context - HELP_BASE_COMMAND)))
             return CommandPage(*def);
@@ -258,6 +385,11 @@ QUrl HelpPageUrl(unsigned context)
         if (const CCommandDef* def = FindCommandDef(static_cast<int>(context - HELP_BASE_COMMAND)))
             url.setFragment(QStringLiteral("cmd-%1").arg(def->id));
     }
+    // A dialog's section, a message's entry.
+    if (const CDialogPage* dialog = FindDialogPage(context))
+        url.setFragment(QStringLiteral("dlg-%1").arg(dialog->templateId));
+    if (IsMessageContext(context))
+        url.setFragment(QStringLiteral("msg-%1").arg(context));
     // A part of a page: its entry on the board view's page.
     if (context >= HELP_BASE_VIEW_PART && context <= HELP_BASE_VIEW_PART + kLastViewPart)
         url.setFragment(QStringLiteral("hit-%1").arg(context - HELP_BASE_VIEW_PART));
@@ -308,14 +440,53 @@ void SetHelpContext(QWidget& widget, unsigned context)
     widget.setProperty(kHelpContextProperty, context);
 }
 
+namespace {
+
+// A dialog, and each page of a settings sheet, is named by its template.
+unsigned TemplateContext(const QWidget& widget)
+{
+    if (const auto* sheet = dynamic_cast<const CPropertySheet*>(&widget)) {
+        // The tabs and the buttons of a sheet: the page shown.
+        const CPropertyPage* page = sheet->GetActivePage();
+        return page ? TemplateContext(*page) : 0;
+    }
+    bool ok = false;
+    const int id = widget.objectName().toInt(&ok);
+    if (!ok || id <= 0)
+        return 0;
+    const unsigned context = DialogHelpContext(id);
+    if (qobject_cast<const QDialog*>(&widget) || dynamic_cast<const CPropertyPage*>(&widget))
+        return context;
+    // A form that fills a window of its own (All Boards) is named by its
+    // template too; a control, whose name is its id, is not a form.
+    const QWidget* parent = widget.parentWidget();
+    return parent && parent->isWindow() && FindDialogPage(context) ? context : 0;
+}
+
+} // namespace
+
 unsigned FindHelpContext(const QWidget* widget)
 {
-    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
-        const QVariant value = widget->property(kHelpContextProperty);
+    // A context given to the widget or a parent comes first; else the
+    // dialog or the sheet's page the widget is in.
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QVariant value = w->property(kHelpContextProperty);
         if (value.isValid() && value.toUInt() != 0)
             return value.toUInt();
     }
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const unsigned context = TemplateContext(*w))
+            return context;
+    }
     return 0;
+}
+
+std::vector<int> HelpDialogTemplates()
+{
+    std::vector<int> templates;
+    for (const CDialogPage& page : kDialogPages)
+        templates.push_back(page.templateId);
+    return templates;
 }
 
 void AddHelpButton(QMessageBox& box, unsigned context)
@@ -358,8 +529,12 @@ QString LoadHelpPopupText(const QString& topicFile, unsigned contextId)
 bool ShowHelpPopup(unsigned contextId, const QString& topicFile, QWidget* control)
 {
     const QString text = LoadHelpPopupText(topicFile, contextId);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // A control without a topic of its own: its dialog's help.
+        if (const unsigned context = control ? FindHelpContext(control) : 0)
+            OpenHelp(context);
         return false;
+    }
     const QPoint at = control ? control->mapToGlobal(QPoint(control->width() / 2, 0)) : QCursor::pos();
     QWhatsThis::showText(at, text, control);
     return true;

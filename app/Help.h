@@ -9,8 +9,10 @@
 //   - a message box's is 0x30000 + the help id it was shown with, counted
 //     modulo 2^32, so that a negative help id names a command's topic
 //     (-98014 is 0x18122, the topic of Format > Layout Files > Save).
-// A context without a page of its own, or whose page is missing, opens the
-// index page. Short texts for the controls of a dialog (What's This) come
+//   - a message of the board checks has the topic of its code (101-999).
+// A dialog opens its section of a page ("dlg-<template>"), a message its
+// entry on the validation page ("msg-<code>"). A context without a page of
+// its own, or whose page is missing, opens the index page. Short texts for the controls of a dialog (What's This) come
 // from topic files in the same folder: lines ".topic <number>" each followed
 // by the text of that control's topic.
 
@@ -18,6 +20,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <vector>
 
 class CCommandTable;
 class QMessageBox;
@@ -54,6 +57,8 @@ QString HelpPageName(unsigned context);
 // no page or its file is missing. A command's page opens at its entry
 // (the fragment "cmd-<id>").
 QUrl HelpPageUrl(unsigned context);
+// The templates of the dialogs that have a section in the help.
+std::vector<int> HelpDialogTemplates();
 // Opens the page of a context (0: the index) in the desktop's browser;
 // "Cannot open URL" when nothing opens it.
 void OpenHelp(unsigned context);
@@ -64,13 +69,15 @@ void OpenHelp(unsigned context);
 // opener cannot start, or from the event loop when it ends with a failure.
 void OpenInWebBrowser(const QUrl& url, const std::function<void()>& failed);
 
-// Gives a window or control its help context (dialogs: DialogHelpContext of
-// their template). F1 in a window other than the main window opens the
-// context of the focus widget or its nearest parent that has one, else the
-// index.
+// Gives a window or control its help context. F1 in a window other than the
+// main window goes to that window first, for a dialog that shows its
+// controls' popups itself; a window that leaves it opens the context of the
+// focus widget or its nearest parent that has one; else that of the dialog it is in, named by its template (the
+// object name of the dialog, or of the page shown in a settings sheet); else
+// the index.
 void SetHelpContext(QWidget& widget, unsigned context);
-// The context of the widget or its nearest parent within its window; 0 when
-// none has one.
+// The context of the widget or its nearest parent within its window, else
+// its dialog's or sheet page's; 0 when none has one.
 unsigned FindHelpContext(const QWidget* widget);
 
 // A window whose topic depends on where it is clicked in context-help mode
@@ -87,8 +94,10 @@ void AddHelpButton(QMessageBox& box, unsigned context);
 // when the file or the topic is missing.
 QString LoadHelpPopupText(const QString& topicFile, unsigned contextId);
 // Shows that text as a What's This popup: under the middle of the top edge of
-// the control that asked, or at the mouse when there is none. Nothing for
-// context 0 or a missing topic. Returns whether a popup was shown.
+// the control that asked, or at the mouse when there is none. Without a
+// topic (context 0, or none in the file) the help of the control's context
+// or dialog opens instead, when it has one. Returns whether a popup was
+// shown.
 bool ShowHelpPopup(unsigned contextId, const QString& topicFile, QWidget* control);
 
 // The help commands of the main window: Help Topics (57667), Context Help

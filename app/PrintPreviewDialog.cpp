@@ -1,4 +1,6 @@
 #include "app/PrintPreviewDialog.h"
+#include "app/CommandTable.h"
+#include "app/Help.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
@@ -250,6 +252,8 @@ CPrintPreviewDialog::CPrintPreviewDialog(int pageCount, const QSizeF& paperInche
     m_paperInches = paperInches.width() > 0 && paperInches.height() > 0 ? paperInches : QSizeF(8.5, 11);
     setObjectName(QStringLiteral("printPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
+    // F1: the entry of File > Print Preview.
+    SetHelpContext(*this, CommandHelpContext(ID_FILE_PRINT_PREVIEW));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
 

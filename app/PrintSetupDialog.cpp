@@ -1,6 +1,7 @@
 #include "app/PrintSetupDialog.h"
 
 #include "app/AppPrinterHost.h"
+#include "app/Help.h"
 #include "widgets/DialogRunner.h"
 #include "app/Printers.h"
 #include "app/QuorvelApp.h"
@@ -20,6 +21,8 @@
 CPrintSetupDialog::CPrintSetupDialog(CAppPrinterHost& host, QWidget* parent) : QDialog(parent), m_host(host)
 {
     setWindowTitle(QStringLiteral("Print Setup"));
+    // F1: the entry of File > Print Setup.
+    SetHelpContext(*this, CommandHelpContext(57606));
     m_pPrinters = new QComboBox(this);
     m_pPrinters->addItems(host.Source().GetPrinterNames());
     m_pPapers = new QComboBox(this);

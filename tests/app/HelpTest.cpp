@@ -14,9 +14,15 @@
 #include "app/MainFrame.h"
 #include "app/QuorvelApp.h"
 #include "app/ViewWidget.h"
+#include "app/dialogs/AllBoardsTool.h"
+#include "app/dialogs/BoardLayoutSheet.h"
+#include "app/dialogs/FindDialog.h"
+#include "app/dialogs/ValReportDialog.h"
 #include "document/QuorvelDoc.h"
 #include "editing/EditingView.h"
+#include "model/ValCodes.h"
 #include "view/ViewDocumentHost.h"
+#include "widgets/KitServices.h"
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
 
@@ -29,11 +35,15 @@
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -106,6 +116,52 @@ private:
     std::vector<CSaved> m_saved;
 };
 
+// The texts of the sources of some folders of the program.
+QStringList ReadSources(std::initializer_list<const char*> folders)
+{
+    QStringList texts;
+    for (const char* folder : folders) {
+        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            texts.append(ReadText(it.next()));
+    }
+    return texts;
+}
+
+// The dialog templates of the program's windows ("IDD = n").
+std::set<int> ScanSourceDialogTemplates()
+{
+    std::set<int> templates;
+    const QRegularExpression idd(QStringLiteral(R"(\bIDD\s*=\s*(\d+))"));
+    for (const QString& text : ReadSources({"widgets", "editing", "app"})) {
+        for (const QRegularExpressionMatch& m : idd.globalMatch(text))
+            templates.insert(m.captured(1).toInt());
+    }
+    return templates;
+}
+
+// The codes the board checks give their messages, where the sources write
+// them as numbers: in the first argument of a report's Add, AddFormat or a
+// check's ReportError, or as ReportError's last.
+std::set<int> ScanSourceMessageCodes()
+{
+    std::set<int> codes;
+    const QRegularExpression first(QStringLiteral(R"(\b(?:ReportError|AddFormat|Add)\(\s*([^,;()]*(?:\([^()]*\))?[^,;()]*),)"));
+    const QRegularExpression last(QStringLiteral(R"(\bReportError\([^;]*,\s*(\d{3})\s*\))"));
+    // A number taken from another code (code - 300) is no code of its own.
+    const QRegularExpression number(QStringLiteral(R"((?<!-\s)(?<!-)\b([1-9]\d\d)\b)"));
+    for (const QString& text : ReadSources({"model", "document", "editing"})) {
+        for (const QRegularExpressionMatch& m : first.globalMatch(text)) {
+            for (const QRegularExpressionMatch& n : number.globalMatch(m.captured(1)))
+                codes.insert(n.captured(1).toInt());
+        }
+        for (const QRegularExpressionMatch& m : last.globalMatch(text))
+            codes.insert(m.captured(1).toInt());
+    }
+    return codes;
+}
+
 // The help ids written in the program's sources: constants named
 // k...HelpId, the contexts built in code, and string ids whose message box
 // takes its string id as its help id (AppMessageBoxId with two arguments).
@@ -113,13 +169,7 @@ std::set<unsigned> ScanSourceHelpContexts()
 {
     std::set<unsigned> contexts;
     std::map<QString, int> stringIds;
-    QStringList texts;
-    for (const char* folder : {"platform", "model", "document", "engines", "view", "publish", "app"}) {
-        QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            texts.append(ReadText(it.next()));
-    }
+    const QStringList texts = ReadSources({"platform", "model", "document", "engines", "view", "publish", "app"});
     const QRegularExpression helpIdConstant(QStringLiteral(R"(\bk\w*HelpId\s*=\s*(-?\d+))"));
     const QRegularExpression built(QStringLiteral(R"(\b(Prompt|Dialog|Command)HelpContext\((-?\d+)\))"));
     const QRegularExpression stringId(QStringLiteral(R"(\b(IDS_\w+)\s*=\s*(\d+))"));
@@ -273,7 +323,9 @@ TEST_F(HelpTest, ContextsOpenTheirPageAndAnyOtherTheIndex)
         {HELP_BASE_VIEW_PART + 7, "board-view.html", "hit-7"},     // a part of a page
         {HELP_BASE_VIEW_PART + 23, "board-view.html", "hit-23"},
         {HELP_BASE_VIEW_PART + 24, "index.html", ""},
-        {DialogHelpContext(146), "text-window.html", ""},
+        {DialogHelpContext(146), "text-window.html", "dlg-146"},
+        {803, "validation.html", "msg-803"},                // a board message, by its code
+        {100, "index.html", ""},                            // no such code
         {CommandHelpContext(33016), "debug.html", "cmd-33016"},
         {CommandHelpContext(ID_CONTEXT_HELP), "window.html", "cmd-57669"},
         {0, "index.html", ""},
@@ -583,6 +635,53 @@ TEST_F(HelpTest, HelpPopupTextComesFromTheTopicFile)
     Activate(dialog);
     EXPECT_TRUE(ShowHelpPopup(1152, QStringLiteral("find.txt"), edit));
     EXPECT_FALSE(ShowHelpPopup(4242, QStringLiteral("find.txt"), edit));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    // A control without a topic in a dialog that has help: that help.
+    dialog.setObjectName(QStringLiteral("163"));
+    EXPECT_FALSE(ShowHelpPopup(4242, QStringLiteral("spellcorrect.txt"), edit));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.pages.value(0), QStringLiteral("board-dialogs.html"));
+    EXPECT_EQ(opened.urls.value(0).fragment(), QStringLiteral("dlg-163"));
+    QWhatsThis::hideText();
+}
+
+// A dialog that shows its controls' popups on F1 keeps F1: the popup of the
+// focus control shows and no page opens; a control without a popup opens
+// the dialog's help.
+TEST_F(HelpTest, F1InADialogWithControlPopupsShowsThePopup)
+{
+    CMainFrame frame;
+    InstallHelpCommands(frame.Commands(), frame);
+    const Kit::CScopedServices services(Kit::CServices{
+        {},
+        [](int context) { OpenHelp(static_cast<unsigned>(context)); },
+        [](QWidget& control, const QString& topicFile) { ShowHelpPopup(control.objectName().toUInt(), topicFile, &control); },
+        {}});
+    auto popupShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("QWhatsThat"))
+                return true;
+        }
+        return false;
+    };
+
+    CQVFindDialog find(QStringLiteral("HelpTestFind"), QStringLiteral("text"), 0, 0, {}, nullptr);
+    Activate(find);
+    QLineEdit& what = find.FindWhat();
+    what.setFocus();
+    QTest::keyClick(&what, Qt::Key_F1);
+    EXPECT_TRUE(popupShown());
+    EXPECT_TRUE(opened.urls.isEmpty());
+    QWhatsThis::hideText();
+
+    auto* help = find.findChild<QPushButton*>(QString::number(CQVFindDialog::IDC_HELP));
+    ASSERT_NE(help, nullptr);
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_F1);
+    EXPECT_FALSE(popupShown());
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.pages.value(0), QStringLiteral("board-dialogs.html"));
+    EXPECT_EQ(opened.urls.value(0).fragment(), QStringLiteral("dlg-181"));
 }
 
 // Context help on the board view opens the topic of the part clicked, and
@@ -634,4 +733,132 @@ TEST_F(HelpTest, ContextHelpOnTheBoardViewOpensThePartsTopic)
     view.m_viewFlags &= ~std::uint32_t(VF_FULL_SCREEN);
     QTest::keyClick(&frame, Qt::Key_F1);
     EXPECT_EQ(opened.pages.value(2), QStringLiteral("index.html"));
+}
+
+// Every dialog of the program and every message of the board checks opens
+// its own place in the help: the page holds the anchor the URL names, in the
+// build tree's help beside the program and the tests, and in the sources
+// that are installed.
+TEST_F(HelpTest, EveryDialogAndEveryBoardMessageOpensItsPlaceInTheHelp)
+{
+    std::set<int> templates = ScanSourceDialogTemplates();
+    EXPECT_TRUE(templates.count(CValReportDialog::IDD));
+    EXPECT_TRUE(templates.count(130));     // the board editor
+    EXPECT_TRUE(templates.count(262));     // the Keyboard page of Options
+    for (const int id : HelpDialogTemplates())
+        templates.insert(id);
+
+    // The codes table holds every code the checks give.
+    std::set<int> codes = ScanSourceMessageCodes();
+    EXPECT_TRUE(codes.count(303));
+    EXPECT_TRUE(codes.count(999));
+    EXPECT_FALSE(codes.count(300));
+    for (const int code : codes)
+        EXPECT_TRUE(IsValidationCode(code)) << code;
+    codes.insert(std::begin(kValidationCodes), std::end(kValidationCodes));
+
+    struct Place
+    {
+        unsigned context;
+        QString anchor;
+    };
+    std::vector<Place> places;
+    for (const int id : templates)
+        places.push_back({DialogHelpContext(id), QStringLiteral("dlg-%1").arg(id)});
+    for (const int code : codes)
+        places.push_back({static_cast<unsigned>(code), QStringLiteral("msg-%1").arg(code)});
+
+    const QStringList folders = {GetHelpDirectory(), QStringLiteral(QV_QUORVEL_DIR "/help"), kSourceHelp};
+    for (const Place& place : places) {
+        OpenHelp(place.context);
+        ASSERT_FALSE(opened.urls.isEmpty());
+        const QUrl url = opened.urls.takeLast();
+        const QString page = QFileInfo(url.toLocalFile()).fileName();
+        EXPECT_NE(page, QStringLiteral("index.html")) << place.anchor.toStdString();
+        EXPECT_EQ(url.fragment(), place.anchor) << place.anchor.toStdString();
+        for (const QString& folder : folders) {
+            EXPECT_TRUE(ReadText(folder + QLatin1Char('/') + page).contains(QStringLiteral("id=\"%1\"").arg(place.anchor)))
+                << place.anchor.toStdString() << " in " << (folder + QLatin1Char('/') + page).toStdString();
+        }
+    }
+}
+
+// As the user asks: F1 on a page of Format > Board Layout, on its tab and in
+// one of its controls, opens that page's place; in the validation report,
+// Explain and a double click open the place of the message chosen, and Help
+// the report's own.
+TEST_F(HelpTest, F1OnASheetsPageAndExplainInTheReportOpenTheirPlace)
+{
+    CViewDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CMainFrame frame;
+    InstallHelpCommands(frame.Commands(), frame);
+    const Kit::CScopedServices services(Kit::CServices{{}, [](int context) { OpenHelp(static_cast<unsigned>(context)); }, {}, {}});
+    auto place = [this] {
+        const QUrl url = opened.urls.value(opened.urls.size() - 1);
+        return QFileInfo(url.toLocalFile()).fileName() + QLatin1Char('#') + url.fragment();
+    };
+
+    CBoardLayoutValues values = doc.GetBoardLayoutValues();
+    CBoardLayoutSheet sheet(doc, values, nullptr);
+    sheet.SetActivePage(CBoardLayoutSheet::PAGE_GENERAL);
+    Activate(sheet);
+    QTabBar* tabs = sheet.GetTabControl().tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CBoardLayoutSheet::PAGE_CARD_TABLE).center());
+    ASSERT_EQ(sheet.GetActiveIndex(), CBoardLayoutSheet::PAGE_CARD_TABLE);
+    QApplication::processEvents();   // the page's controls show
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_F1);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(place(), QStringLiteral("layout.html#dlg-219"));
+    auto* control = sheet.GetActivePage()->findChild<QCheckBox*>();   // "Use specified font size"
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), control);
+    QTest::keyClick(control, Qt::Key_F1);
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(place(), QStringLiteral("layout.html#dlg-219"));
+    sheet.close();
+
+    // Tools > All Boards is a window with a form of its own: F1 in its list.
+    CQVFrameWnd allBoards(doc);
+    Activate(allBoards);
+    QWidget& boards = allBoards.Form().List();
+    boards.setFocus();
+    QTest::keyClick(&boards, Qt::Key_F1);
+    ASSERT_EQ(opened.urls.size(), 3);
+    EXPECT_EQ(place(), QStringLiteral("tools-dialogs.html#dlg-246"));
+    allBoards.hide();
+    opened.urls.clear();
+
+    CValReport report;
+    report.Add(102, QStringLiteral("Incorrect card character(s): Z in North hand"), CValReport::SeverityError);
+    report.Add(803, QStringLiteral("'Result' tag is 9 but tricks won by NS are 10"), CValReport::SeverityProblem);
+    CValReportDialog dialog(doc, nullptr);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.ShowReport(&report);
+    Activate(dialog);
+    QTreeWidget& list = dialog.List();
+    QWidget* explain = dialog.findChild<QPushButton*>(QString::number(CValReportDialog::IDC_EXPLAIN));
+    ASSERT_NE(explain, nullptr);
+    const QRect second = list.visualItemRect(list.topLevelItem(1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseClick(explain, Qt::LeftButton);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(place(), QStringLiteral("validation.html#msg-803"));
+    const QRect first = list.visualItemRect(list.topLevelItem(0));
+    // The double click's first press selects the row, the second opens it.
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(place(), QStringLiteral("validation.html#msg-102"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(CValReportDialog::ID_HELP)), Qt::LeftButton);
+    ASSERT_EQ(opened.urls.size(), 3);
+    EXPECT_EQ(place(), QStringLiteral("validation.html#dlg-214"));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_F1);
+    ASSERT_EQ(opened.urls.size(), 4);
+    EXPECT_EQ(place(), QStringLiteral("validation.html#dlg-214"));
 }
