@@ -1268,16 +1268,25 @@ void CQVFrameWnd::BuildMenusAndToolBar()
 
     m_pToolBar = new CQVToolBar(QStringLiteral("All Boards"), this);
     m_pToolBar->setObjectName(QString::number(Form::IDD));
-    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures on the buttons; the commands' names are their tips.
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pToolBar->setIconSize(QSize(16, 16));
     m_pToolBar->SetLabelSource([this](int command) { return m_doc.GetUndoRedoLabel(command); });
-    for (int id : std::initializer_list<int>{Form::ID_EDIT_UNDO, Form::ID_EDIT_REDO, 0, Form::ID_CUT, Form::ID_COPY,
-                                             Form::ID_PASTE, Form::ID_DELETE}) {
+    const std::pair<int, const char*> buttons[] = {
+        {Form::ID_EDIT_UNDO, "edit-undo"}, {Form::ID_EDIT_REDO, "edit-redo"}, {0, nullptr},
+        {Form::ID_CUT, "edit-cut"},        {Form::ID_COPY, "edit-copy"},      {Form::ID_PASTE, "edit-paste"},
+        {Form::ID_DELETE, "edit-delete"},
+    };
+    for (const auto& [id, image] : buttons) {
         if (id == 0) {
             m_pToolBar->addSeparator();
             continue;
         }
         QAction* action = Action(id);
-        action->setIconText(action->text().section(u'\t', 0, 0).remove(u'&'));
+        const QString name = action->text().section(u'\t', 0, 0).remove(u'&');
+        action->setIconText(name);
+        action->setToolTip(name);
+        action->setIcon(StandardIcon(image));
         m_pToolBar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, m_pToolBar);

@@ -33,6 +33,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -745,6 +747,35 @@ TEST_F(AllBoardsTool, TheIconKindsSelectDeleteAndTakeDrops)
     Settle();
     EXPECT_EQ(DocumentBoards(m_doc), "1 9 2 4");
     EXPECT_EQ(List().GetDropIndex(), CQVDragDropListView::DROP_NONE);
+}
+
+// The toolbar's buttons show pictures, each its own, and no text; their
+// tips keep the commands' names.
+TEST_F(AllBoardsTool, TheToolbarShowsPictures)
+{
+    Load(kScores);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    auto* toolBar = m_frame->findChild<QToolBar*>(QString::number(CAllBoardsFormView::IDD));
+    ASSERT_NE(toolBar, nullptr);
+    std::vector<QImage> faces;
+    const std::pair<int, const char*> buttons[] = {
+        {CAllBoardsFormView::ID_EDIT_UNDO, "Undo"}, {CAllBoardsFormView::ID_EDIT_REDO, "Redo"},
+        {CAllBoardsFormView::ID_CUT, "Cut"},        {CAllBoardsFormView::ID_COPY, "Copy"},
+        {CAllBoardsFormView::ID_PASTE, "Paste"},    {CAllBoardsFormView::ID_DELETE, "Delete"},
+    };
+    for (const auto& [command, name] : buttons) {
+        SCOPED_TRACE(name);
+        auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(m_frame->Action(command)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(button->toolTip().startsWith(QString::fromLatin1(name))) << button->toolTip().toStdString();
+        const QImage face = button->grab().toImage();
+        for (const QImage& other : faces)
+            EXPECT_NE(face, other) << "the same picture as another button";
+        faces.push_back(face);
+    }
 }
 
 TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)
