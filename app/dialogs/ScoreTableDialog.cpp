@@ -131,8 +131,10 @@ protected:
         const QFontMetrics metrics = fontMetrics();
         const QRect label = rect.adjusted(Margin(), 0, -Margin(), 0);
         const int room = std::max(0, label.width() - ArrowWidth() - kGap);
-        const QString name = metrics.elidedText(
-            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(), Qt::ElideRight, room);
+        // Cut short only when it does not fit: the eliding measure runs a
+        // fraction of a pixel wider than the section's own.
+        const QString full = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QString name = metrics.horizontalAdvance(full) <= room ? full : metrics.elidedText(full, Qt::ElideRight, room);
         painter->save();
         painter->setClipRect(rect);
         painter->setFont(font());

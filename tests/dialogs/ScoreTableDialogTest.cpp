@@ -256,6 +256,9 @@ TEST_F(ScoreTableDialogTest, TheSortArrowPointsTheWayOfTheOrderBesideTheName)
                     const std::vector<QPoint> text = Ink(plain, left, width);
                     ASSERT_FALSE(text.empty());
                     const QRect name = Bounds(text);
+                    // The whole name, not one cut short.
+                    const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+                    EXPECT_GE(name.width(), header->fontMetrics().horizontalAdvance(title) - 4) << title.toStdString();
                     std::vector<QPoint> arrow;
                     for (const QPoint& p : Ink(sorted, left, width)) {
                         if (sorted.pixel(p) != plain.pixel(p))
