@@ -114,12 +114,20 @@ QIcon BundledCommandIcon(int id)
     return RenderDrawing(image->drawing);
 }
 
+QIcon StandardIcon(const char* name)
+{
+    if (QIcon::hasThemeIcon(QLatin1String(name)))
+        return QIcon::fromTheme(QLatin1String(name));
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QIcon();
+    return RenderDrawing(name);
+}
+
 QIcon CommandIcon(int id)
 {
+    // The standard commands' drawings have the theme's names.
     const char* theme = CommandIconThemeName(id);
-    if (theme && QIcon::hasThemeIcon(QLatin1String(theme)))
-        return QIcon::fromTheme(QLatin1String(theme));
-    return BundledCommandIcon(id);
+    return theme ? StandardIcon(theme) : BundledCommandIcon(id);
 }
 
 bool UseCustomDragCursors()

@@ -15,6 +15,10 @@ const char* CommandIconThemeName(int id);
 // Our own drawing of a command (the theme is not asked); null for a command
 // without one.
 QIcon BundledCommandIcon(int id);
+// The image of a standard name ("edit-cut"): the desktop theme's icon when
+// the theme has one, else our drawing of that name; null when neither has it.
+// For windows whose commands have ids of their own.
+QIcon StandardIcon(const char* name);
 
 // Whether drags show the picture of what they carry beside the cursor
 // (Settings / CustomCursors, on unless switched off in the Options); off,

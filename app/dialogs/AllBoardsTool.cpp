@@ -329,42 +329,82 @@ void CQVDragDropListView::startDrag(Qt::DropActions /*supportedActions*/)
     BeginDrag(QGuiApplication::mouseButtons() & Qt::RightButton ? Qt::RightButton : Qt::LeftButton);
 }
 
-bool CQVDragDropListView::RightButtonPress(QAbstractItemView& view, QMouseEvent* event)
+bool CQVDragDropListView::ButtonPress(QAbstractItemView& view, QMouseEvent* event)
 {
-    m_bRightPressed = event->button() == Qt::RightButton;
-    if (!m_bRightPressed)
+    m_bDragEndsPress = false;
+    m_pressPoint = event->position().toPoint();
+    const QModelIndex index = view.indexAt(m_pressPoint);
+    m_pressButton = Qt::NoButton;
+    if (event->button() == Qt::LeftButton) {
+        // The view selects as it always does; only a press on an item drags.
+        if (index.isValid())
+            m_pressButton = Qt::LeftButton;
         return false;
-    m_rightPress = event->position().toPoint();
+    }
+    if (event->button() != Qt::RightButton)
+        return false;
+    m_pressButton = Qt::RightButton;
     // A right press on an unselected item selects it, as a left one would.
-    const QModelIndex index = view.indexAt(m_rightPress);
     if (index.isValid() && !view.selectionModel()->isRowSelected(index.row(), QModelIndex()))
         view.setCurrentIndex(index);
     event->accept();
     return true;
 }
 
-bool CQVDragDropListView::RightButtonMove(QAbstractItemView& view, QMouseEvent* event)
+bool CQVDragDropListView::ButtonMove(QAbstractItemView& view, QMouseEvent* event)
 {
-    // A drag with the right button: the drop asks what to do.
-    if (!m_bRightPressed || !(event->buttons() & Qt::RightButton)
-        || (event->position().toPoint() - m_rightPress).manhattanLength() < QApplication::startDragDistance())
+    // The view itself would wait for a second move before it dragged: a
+    // quick hand or a busy moment gives a single one before the release.
+    // Moves left over from a drag that has ended belong to it.
+    if (m_bDragEndsPress)
+        return true;
+    const Qt::MouseButton button = m_pressButton;
+    if (button == Qt::NoButton || !(event->buttons() & button)
+        || (event->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
         return false;
-    m_bRightPressed = false;
-    if (view.indexAt(m_rightPress).isValid())
-        BeginDrag(Qt::RightButton);
+    m_pressButton = Qt::NoButton;
+    if (button == Qt::RightButton) {
+        // With the right button the drop asks what to do.
+        if (view.indexAt(m_pressPoint).isValid())
+            BeginDrag(Qt::RightButton);
+        return true;
+    }
+    if (!view.selectionModel()->hasSelection())
+        return false;
+    BeginDrag(Qt::LeftButton);
+    m_bDragEndsPress = true;
+    event->accept();
+    return true;
+}
+
+bool CQVDragDropListView::ButtonRelease(QMouseEvent* event)
+{
+    m_pressButton = Qt::NoButton;
+    if (!m_bDragEndsPress || event->button() != Qt::LeftButton)
+        return false;
+    // The release of a drag's button is the drag's, not a click on the item
+    // under it.
+    m_bDragEndsPress = false;
+    event->accept();
     return true;
 }
 
 void CQVDragDropListView::mousePressEvent(QMouseEvent* event)
 {
-    if (!RightButtonPress(*this, event))
+    if (!ButtonPress(*this, event))
         QTreeView::mousePressEvent(event);
 }
 
 void CQVDragDropListView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!RightButtonMove(*this, event))
+    if (!ButtonMove(*this, event))
         QTreeView::mouseMoveEvent(event);
+}
+
+void CQVDragDropListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!ButtonRelease(event))
+        QTreeView::mouseReleaseEvent(event);
 }
 
 void CQVDragDropListView::BeginDrag(Qt::MouseButtons buttons)
@@ -726,16 +766,22 @@ void CAllBoardsIconView::startDrag(Qt::DropActions /*supportedActions*/)
 
 void CAllBoardsIconView::mousePressEvent(QMouseEvent* event)
 {
-    // The right button as in the table: it selects, and a drag with it asks
-    // what to do at the drop.
-    if (!m_list.RightButtonPress(*this, event))
+    // The buttons as in the table: a right press selects, and a drag with
+    // it asks what to do at the drop.
+    if (!m_list.ButtonPress(*this, event))
         QListView::mousePressEvent(event);
 }
 
 void CAllBoardsIconView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_list.RightButtonMove(*this, event))
+    if (!m_list.ButtonMove(*this, event))
         QListView::mouseMoveEvent(event);
+}
+
+void CAllBoardsIconView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_list.ButtonRelease(event))
+        QListView::mouseReleaseEvent(event);
 }
 
 void CAllBoardsIconView::dragEnterEvent(QDragEnterEvent* event)
@@ -1222,16 +1268,25 @@ void CQVFrameWnd::BuildMenusAndToolBar()
 
     m_pToolBar = new CQVToolBar(QStringLiteral("All Boards"), this);
     m_pToolBar->setObjectName(QString::number(Form::IDD));
-    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures on the buttons; the commands' names are their tips.
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pToolBar->setIconSize(QSize(16, 16));
     m_pToolBar->SetLabelSource([this](int command) { return m_doc.GetUndoRedoLabel(command); });
-    for (int id : std::initializer_list<int>{Form::ID_EDIT_UNDO, Form::ID_EDIT_REDO, 0, Form::ID_CUT, Form::ID_COPY,
-                                             Form::ID_PASTE, Form::ID_DELETE}) {
+    const std::pair<int, const char*> buttons[] = {
+        {Form::ID_EDIT_UNDO, "edit-undo"}, {Form::ID_EDIT_REDO, "edit-redo"}, {0, nullptr},
+        {Form::ID_CUT, "edit-cut"},        {Form::ID_COPY, "edit-copy"},      {Form::ID_PASTE, "edit-paste"},
+        {Form::ID_DELETE, "edit-delete"},
+    };
+    for (const auto& [id, image] : buttons) {
         if (id == 0) {
             m_pToolBar->addSeparator();
             continue;
         }
         QAction* action = Action(id);
-        action->setIconText(action->text().section(u'\t', 0, 0).remove(u'&'));
+        const QString name = action->text().section(u'\t', 0, 0).remove(u'&');
+        action->setIconText(name);
+        action->setToolTip(name);
+        action->setIcon(StandardIcon(image));
         m_pToolBar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, m_pToolBar);

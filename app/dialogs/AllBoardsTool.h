@@ -101,6 +101,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -112,11 +113,14 @@ private:
     // The icon view when it is the one shown, else null.
     CAllBoardsIconView* ShownIcons() const;
     QWidget* ShownViewport() const;
-    // The right button in either view: a press selects the item under it, a
-    // move far enough with it held drags the selection; true when the event
-    // was the right button's.
-    bool RightButtonPress(QAbstractItemView& view, QMouseEvent* event);
-    bool RightButtonMove(QAbstractItemView& view, QMouseEvent* event);
+    // The mouse in either view. A press of either button on an item may
+    // become a drag: the first move that goes the drag distance from it
+    // drags the selection, however few moves the pointer reports on the way.
+    // The left button selects as the view does; a right press selects the
+    // item under it. Each returns true when it took the event from the view.
+    bool ButtonPress(QAbstractItemView& view, QMouseEvent* event);
+    bool ButtonMove(QAbstractItemView& view, QMouseEvent* event);
+    bool ButtonRelease(QMouseEvent* event);
     void SetDropIndex(int index);
     int EffectFor(const QMimeData& data, Qt::KeyboardModifiers modifiers, int allowed) const;
 
@@ -129,8 +133,9 @@ private:
     int m_nLastEffect = 0;
     bool m_bDroppedHere = false;
     bool m_bRightDragEnded = false;
-    QPoint m_rightPress;
-    bool m_bRightPressed = false;
+    QPoint m_pressPoint;
+    Qt::MouseButton m_pressButton = Qt::NoButton;   // the button of a press that may become a drag
+    bool m_bDragEndsPress = false;                  // a left drag ran: its release is no click
     std::function<void(bool)> m_busy;
     CAllBoardsIconView* m_pIcons = nullptr;
 };
@@ -157,6 +162,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -7,6 +7,8 @@
 #include "widgets/SizeBox.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextOption>
 #include <QtWidgets/QBoxLayout>
@@ -50,6 +52,113 @@ QString CodeOf(const CPageFooterPage::CField& field)
     return code;
 }
 
+// The picture of a field button, drawn on a 16-unit grid at a size in
+// pixels: where the field's text comes from.
+QPixmap FieldPicture(int id, int size)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    const QColor ink(0x30, 0x30, 0x30);
+    const QPen outline(ink, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    painter.setPen(outline);
+    // A sheet of paper with a folded corner, and lines of text on it.
+    const auto page = [&](double x, double y, double w, double h) {
+        const QPolygonF sheet({QPointF(x, y), QPointF(x + w - 3, y), QPointF(x + w, y + 3), QPointF(x + w, y + h),
+                               QPointF(x, y + h)});
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(sheet);
+        painter.drawPolyline(QPolygonF({QPointF(x + w - 3, y), QPointF(x + w - 3, y + 3), QPointF(x + w, y + 3)}));
+    };
+    const auto lines = [&](double x, double y, double w, int count) {
+        for (int i = 0; i < count; ++i)
+            painter.drawLine(QPointF(x, y + 2 * i), QPointF(x + w, y + 2 * i));
+    };
+    switch (id) {
+    case 1323: // site: a pin on a map
+        painter.setBrush(QColor(0xD0, 0x30, 0x30));
+        painter.drawPath([] {
+            QPainterPath pin;
+            pin.moveTo(8, 15);
+            pin.cubicTo(3, 9, 3, 7.5, 3, 6);
+            pin.arcTo(3, 1, 10, 10, 180, -180);
+            pin.cubicTo(13, 7.5, 13, 9, 8, 15);
+            return pin;
+        }());
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(8, 6), 2, 2);
+        break;
+    case 33130: // event: a flag on its pole
+        painter.drawLine(QPointF(3.5, 1.5), QPointF(3.5, 15));
+        painter.setBrush(QColor(0x30, 0x70, 0xD0));
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 2), QPointF(14, 2), QPointF(11, 5.5), QPointF(14, 9), QPointF(3.5, 9)}));
+        break;
+    case 1325: // deal set: a tag on a string
+        painter.setBrush(QColor(0xF0, 0xC0, 0x40));
+        painter.drawPolygon(QPolygonF({QPointF(1.5, 8), QPointF(6, 3.5), QPointF(14.5, 3.5), QPointF(14.5, 12.5),
+                                       QPointF(6, 12.5)}));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(6, 8), 1.3, 1.3);
+        lines(9, 6.5, 4, 2);
+        break;
+    case 33129: // title box text: a framed box with a heading and lines
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(1.5, 2.5, 13, 11));
+        painter.setPen(QPen(ink, 2.0));
+        painter.drawLine(QPointF(4, 5.5), QPointF(12, 5.5));
+        painter.setPen(outline);
+        lines(4, 8.5, 8, 3);
+        break;
+    case 1364: // page number: a page with its number at the foot
+        page(2.5, 1.5, 11, 13);
+        lines(4.5, 4.5, 7, 3);
+        painter.setBrush(ink);
+        painter.drawRect(QRectF(6.5, 11, 3, 2));
+        break;
+    case 1365: // number of pages: a stack of pages
+        page(5.5, 1.5, 9, 10);
+        page(3.5, 3.5, 9, 10);
+        page(1.5, 5.5, 9, 9.5);
+        lines(3, 9, 5, 3);
+        break;
+    case 1366: // date: a calendar leaf
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(1.5, 2.5, 13, 12));
+        painter.setBrush(QColor(0xD0, 0x30, 0x30));
+        painter.drawRect(QRectF(1.5, 2.5, 13, 3));
+        painter.setBrush(ink);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 4; ++column)
+                painter.drawRect(QRectF(3.5 + 2.7 * column, 7.3 + 2.3 * row, 1, 1));
+        }
+        break;
+    case 1082: // file path: a folder holding a page
+        painter.setBrush(QColor(0xF0, 0xC8, 0x50));
+        painter.drawPolygon(QPolygonF({QPointF(0.5, 3.5), QPointF(5, 3.5), QPointF(6.5, 5), QPointF(15.5, 5),
+                                       QPointF(15.5, 14.5), QPointF(0.5, 14.5)}));
+        page(6.5, 7.5, 7, 7);
+        lines(8, 10, 4, 2);
+        break;
+    case 1367: // file name: a page with lines of text
+    default:
+        page(2.5, 0.5, 11, 15);
+        lines(4.5, 4.5, 7, 5);
+        break;
+    }
+    return picture;
+}
+
+// A field button's image, also drawn twice as large for dense screens.
+QIcon FieldIcon(int id)
+{
+    QIcon icon;
+    for (int size : {16, 32})
+        icon.addPixmap(FieldPicture(id, size));
+    return icon;
+}
+
 } // namespace
 
 // ---- Page ----
@@ -72,17 +181,20 @@ void CPageFooterPage::OnInitDialog()
 
     // The field buttons, in groups: the titles, the pages, the date, the file.
     auto* row = new QHBoxLayout;
+    row->setSpacing(4);
     row->addStretch(1);
     for (const CField& field : kFields) {
-        const QString code = CodeOf(field);
-        auto* button = new QPushButton(code, this);
+        // A picture on a square button; the tip names the field.
+        auto* button = new QPushButton(this);
         button->setObjectName(QString::number(field.id));
         button->setAutoDefault(false);
         // A click leaves the focus in the part, where the code goes.
         button->setFocusPolicy(Qt::TabFocus);
         button->setToolTip(QString::fromLatin1(field.name) + QLatin1Char('\t') + QString::fromLatin1(field.letters));
-        button->setFixedHeight(button->sizeHint().height());
-        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(code) + 16);
+        button->setAccessibleName(QString::fromLatin1(field.name));
+        button->setIcon(FieldIcon(field.id));
+        button->setIconSize(QSize(16, 16));
+        button->setFixedSize(24, 24);
         connect(button, &QPushButton::clicked, this, [this, id = field.id] { InsertField(id); });
         row->addWidget(button);
         if (field.id == 33129 || field.id == 1365 || field.id == 1366)

@@ -10,6 +10,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
@@ -21,6 +22,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionHeader>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -98,6 +100,78 @@ QHBoxLayout* BottomButtons(QDialog& dialog, int helpId, int helpContext)
     return row;
 }
 
+// The list's header. The sorted column shows an arrow beside its name that
+// points up for an ascending order and down for a descending one. The name
+// keeps its place whether or not its column is sorted, and every section has
+// room for the arrow as well as the name, so neither covers the other.
+class CSortHeader : public QHeaderView
+{
+public:
+    explicit CSortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        // The section's face from the style, without its label or arrow.
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.text.clear();
+        option.icon = QIcon();
+        option.sortIndicator = QStyleOptionHeader::None;
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->restore();
+
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        const bool right = (model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt()
+                            & Qt::AlignRight) != 0;
+        const QFontMetrics metrics = fontMetrics();
+        const QRect label = rect.adjusted(Margin(), 0, -Margin(), 0);
+        const int room = std::max(0, label.width() - ArrowWidth() - kGap);
+        // Cut short only when it does not fit: the eliding measure runs a
+        // fraction of a pixel wider than the section's own.
+        const QString full = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QString name = metrics.horizontalAdvance(full) <= room ? full : metrics.elidedText(full, Qt::ElideRight, room);
+        painter->save();
+        painter->setClipRect(rect);
+        painter->setFont(font());
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(label, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), name);
+        if (sorted) {
+            // Beside the name: after a name on the left, before one on the right.
+            const int nameWidth = metrics.horizontalAdvance(name);
+            const int x = right ? label.right() + 1 - nameWidth - kGap - ArrowWidth() : label.left() + nameWidth + kGap;
+            const int w = ArrowWidth();
+            const int h = (w + 1) / 2;
+            const int y = rect.top() + (rect.height() - h) / 2;
+            const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
+            const QPolygon arrow = up ? QPolygon({QPoint(x, y + h - 1), QPoint(x + w - 1, y + h - 1), QPoint(x + w / 2, y)})
+                                      : QPolygon({QPoint(x, y), QPoint(x + w - 1, y), QPoint(x + w / 2, y + h - 1)});
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setBrush(option.palette.color(QPalette::ButtonText));
+            painter->drawPolygon(arrow);
+        }
+        painter->restore();
+    }
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        // The name, the gap and the arrow, whichever column is sorted.
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString name = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        size.setWidth(2 * Margin() + fontMetrics().horizontalAdvance(name) + kGap + ArrowWidth());
+        return size;
+    }
+
+private:
+    static constexpr int kGap = 5;
+    int Margin() const { return style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this); }
+    // An odd width, so that the arrow's point sits in its middle.
+    int ArrowWidth() const { return std::max(7, fontMetrics().height() / 2) | 1; }
+};
+
 } // namespace
 
 // ---- The list's model --------------------------------------------------------
@@ -171,6 +245,7 @@ CScoreTableWindow::CScoreTableWindow(CScoreTableDialog& table, QWidget* parent) 
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pList->setHeader(new CSortHeader(m_pList));
     m_pList->setModel(m_pModel);
     m_pList->header()->setSectionsMovable(false);
     m_pList->header()->setSectionsClickable(true);

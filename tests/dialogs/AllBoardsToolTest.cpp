@@ -33,6 +33,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -630,6 +632,75 @@ TEST_F(AllBoardsTool, ViewKindsShowTheSameRowsCheckedAndRemembered)
     }
 }
 
+// A user's drag as the mouse delivers it: a press on board 2, moves, a
+// release over board 4. A quick hand, or a busy program, gives the list a
+// single move event between press and release: the drag must start on the
+// first move that goes beyond the drag distance, in either view and with
+// either button; a move shorter than that is a click.
+TEST_F(AllBoardsTool, ADragStartsOnTheFirstMoveBeyondTheDragDistance)
+{
+    const CForgetListKind forget;
+    struct CCase
+    {
+        const char* name;
+        int viewCommand;
+        Qt::MouseButton button;
+        std::vector<int> steps;     // pixels below the press, one move event each
+        const char* boards;         // the document afterwards
+    };
+    const CCase cases[] = {
+        {"one flick", CAllBoardsFormView::ID_VIEW_DETAILS, Qt::LeftButton, {100}, "1 3 4 2 5"},
+        {"hand speed", CAllBoardsFormView::ID_VIEW_DETAILS, Qt::LeftButton, {3, 9, 20, 40, 70, 100}, "1 3 4 2 5"},
+        {"right button, one flick", CAllBoardsFormView::ID_VIEW_DETAILS, Qt::RightButton, {100}, "1 3 4 2 5"},
+        {"shorter than the drag distance", CAllBoardsFormView::ID_VIEW_DETAILS, Qt::LeftButton, {1, 2}, "1 2 3 4 5"},
+        {"list kind, one flick", CAllBoardsFormView::ID_VIEW_LIST, Qt::LeftButton, {100}, "1 3 4 2 5"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame.reset();
+        m_doc.DeleteContents();
+        Load(kScores);
+        m_frame->resize(700, 400);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_frame->Action(c.viewCommand)->trigger();
+        QCoreApplication::processEvents();
+        QAbstractItemView& view = Form().ShownView();
+        QWidget* viewport = view.viewport();
+        const auto centre = [&](int row) { return view.visualRect(Form().Model().index(row, 0)).center(); };
+        // Rows far enough apart for the moves: board 4 lies below board 2.
+        const QPoint from = centre(1);
+        const QPoint to = centre(3);
+        ASSERT_GT(to.y() - from.y(), QApplication::startDragDistance());
+        int drags = 0;
+        QPoint pointer = from;
+        // The drag drops where the pointer is; the right button's menu moves.
+        const ScopedDialogHook hook(
+            {}, [](QWidget&) { return int(DROPEFFECT_MOVE); },
+            [&](QDrag& drag) {
+                ++drags;
+                QDragEnterEvent enter(to, Qt::CopyAction | Qt::MoveAction, drag.mimeData(), c.button, Qt::NoModifier);
+                QCoreApplication::sendEvent(viewport, &enter);
+                if (!enter.isAccepted())
+                    return Qt::IgnoreAction;
+                QDropEvent drop(to, Qt::CopyAction | Qt::MoveAction, drag.mimeData(), Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(viewport, &drop);
+                return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+            });
+        QTest::mousePress(viewport, c.button, Qt::NoModifier, from);
+        for (int step : c.steps) {
+            pointer = QPoint(from.x(), std::min(from.y() + step, to.y()));
+            QTest::mouseMove(viewport, pointer, 8);
+        }
+        QTest::mouseRelease(viewport, c.button, Qt::NoModifier, pointer);
+        Settle();
+        EXPECT_EQ(drags, std::string(c.boards) == "1 2 3 4 5" ? 0 : 1);
+        EXPECT_EQ(DocumentBoards(m_doc), c.boards);
+        EXPECT_EQ(List().GetDropIndex(), CQVDragDropListView::DROP_NONE);
+        m_frame->hide();
+    }
+}
+
 TEST_F(AllBoardsTool, TheIconKindsSelectDeleteAndTakeDrops)
 {
     const CForgetListKind forget;
@@ -676,6 +747,35 @@ TEST_F(AllBoardsTool, TheIconKindsSelectDeleteAndTakeDrops)
     Settle();
     EXPECT_EQ(DocumentBoards(m_doc), "1 9 2 4");
     EXPECT_EQ(List().GetDropIndex(), CQVDragDropListView::DROP_NONE);
+}
+
+// The toolbar's buttons show pictures, each its own, and no text; their
+// tips keep the commands' names.
+TEST_F(AllBoardsTool, TheToolbarShowsPictures)
+{
+    Load(kScores);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    auto* toolBar = m_frame->findChild<QToolBar*>(QString::number(CAllBoardsFormView::IDD));
+    ASSERT_NE(toolBar, nullptr);
+    std::vector<QImage> faces;
+    const std::pair<int, const char*> buttons[] = {
+        {CAllBoardsFormView::ID_EDIT_UNDO, "Undo"}, {CAllBoardsFormView::ID_EDIT_REDO, "Redo"},
+        {CAllBoardsFormView::ID_CUT, "Cut"},        {CAllBoardsFormView::ID_COPY, "Copy"},
+        {CAllBoardsFormView::ID_PASTE, "Paste"},    {CAllBoardsFormView::ID_DELETE, "Delete"},
+    };
+    for (const auto& [command, name] : buttons) {
+        SCOPED_TRACE(name);
+        auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(m_frame->Action(command)));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(button->toolTip().startsWith(QString::fromLatin1(name))) << button->toolTip().toStdString();
+        const QImage face = button->grab().toImage();
+        for (const QImage& other : faces)
+            EXPECT_NE(face, other) << "the same picture as another button";
+        faces.push_back(face);
+    }
 }
 
 TEST_F(AllBoardsTool, TheModalLoopEndsAsTheUserCloses)

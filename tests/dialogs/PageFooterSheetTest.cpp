@@ -105,6 +105,43 @@ TEST_F(PageFooterSheet, FieldButtonsInsertAtTheLastFocusedPart)
     EXPECT_EQ(working.m_data.GetText(0, 1), QStringLiteral("Page %n%P%f of"));
 }
 
+// The field buttons show pictures, each its own, and no text; their tips
+// still name the field and its code letters.
+TEST_F(PageFooterSheet, FieldButtonsShowTheirOwnPictures)
+{
+    CPageFooterSheet working;
+    CPageFooterPropertySheet sheet(m_doc, working);
+    CExpectDialogs expect;
+    expect.Expect<CPageFooterPropertySheet>(
+        [](CPageFooterPropertySheet& shown) {
+            shown.show();
+            CPageFooterPage& page = Shown(shown);
+            std::vector<QImage> faces;
+            for (const CPageFooterPage::CField& field : CPageFooterPage::kFields) {
+                SCOPED_TRACE(field.name);
+                QPushButton& button = page.FieldButton(field.id);
+                EXPECT_EQ(button.text(), QString());
+                EXPECT_EQ(button.toolTip(),
+                          QString::fromLatin1(field.name) + QLatin1Char('\t') + QString::fromLatin1(field.letters));
+                EXPECT_FALSE(button.icon().isNull());
+                // The picture's ink in the middle of the face.
+                const QImage face = button.grab().toImage();
+                int ink = 0;
+                for (int y = face.height() / 2 - 8; y < face.height() / 2 + 8; ++y) {
+                    for (int x = face.width() / 2 - 8; x < face.width() / 2 + 8; ++x)
+                        ink += qGray(face.pixel(x, y)) < 128 ? 1 : 0;
+                }
+                EXPECT_GE(ink, 12);
+                for (const QImage& other : faces)
+                    EXPECT_NE(face, other) << "the same picture as another button";
+                faces.push_back(face);
+            }
+            QTest::mouseClick(shown.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        },
+        QDialog::Accepted);
+    EXPECT_EQ(sheet.RunSheet(), IDOK);
+}
+
 TEST_F(PageFooterSheet, TwoLinesAreStoredWithOneBackslashN)
 {
     CPageFooterSheet working;

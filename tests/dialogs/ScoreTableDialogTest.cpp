@@ -26,6 +26,9 @@
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 const QString kDeal = QStringLiteral("N:3.T865.Q7.KQ9643 AQJ98.K92.J9.J85 K42.AJ43.K8632.A T765.Q7.AT54.T72");
@@ -193,12 +196,17 @@ TEST_F(ScoreTableDialogTest, EnterAndADoubleClickOpenTheRowDialog)
 }
 
 // The pixels of a header section that stand out from its background: the
-// background of a row is its colour just inside the section's left edge.
+// background of a row is its most common colour inside the section.
 std::vector<QPoint> Ink(const QImage& image, int left, int width)
 {
     std::vector<QPoint> ink;
     for (int y = 0; y < image.height(); ++y) {
-        const QColor background = image.pixelColor(left + 2, y);
+        std::map<QRgb, int> counts;
+        for (int x = left + 3; x < left + width - 3; ++x)
+            ++counts[image.pixel(x, y)];
+        const QColor background(
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first);
         for (int x = left + 3; x < left + width - 3; ++x) {
             const QColor c = image.pixelColor(x, y);
             if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
@@ -219,8 +227,70 @@ QRect Bounds(const std::vector<QPoint>& points)
 }
 
 // Clicked once a column sorts ascending and its header shows an arrow that
-// points up; clicked again, descending, down. The arrow keeps clear of the
-// header's text, which stays whole.
+// points up; clicked again, descending, down. The arrow stands beside the
+// name with room between them, and the name stays whole where it was.
+TEST_F(ScoreTableDialogTest, TheSortArrowPointsTheWayOfTheOrderBesideTheName)
+{
+    Load(Document(kSpec, {QStringLiteral("1 2 4S N HQ 10 420"), QStringLiteral("3 4 3N S D2 8 -50")}));
+    CExpectDialogs dialogs;
+    dialogs.Expect<CScoreTableWindow>(
+        [&](CScoreTableWindow& window) {
+            window.show();
+            QHeaderView* header = window.List()->header();
+            // Contract and Declarer: names on the left, Declarer's header
+            // wider than its cells; Score_NS: a name on the right.
+            for (int column : {2, 3, 6}) {
+                for (bool descending : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "column " << column << (descending ? " descending" : " ascending"));
+                    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                    header->height() / 2);
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    const int left = header->sectionViewportPosition(column);
+                    const int width = header->sectionSize(column);
+                    const QImage sorted = header->viewport()->grab().toImage();
+                    // The same header without its arrow: what differs is the arrow.
+                    header->setSortIndicatorShown(false);
+                    const QImage plain = header->viewport()->grab().toImage();
+                    header->setSortIndicatorShown(true);
+                    ASSERT_EQ(header->sectionSize(column), width);
+                    const std::vector<QPoint> text = Ink(plain, left, width);
+                    ASSERT_FALSE(text.empty());
+                    const QRect name = Bounds(text);
+                    // The whole name, not one cut short.
+                    const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+                    EXPECT_GE(name.width(), header->fontMetrics().horizontalAdvance(title) - 4) << title.toStdString();
+                    std::vector<QPoint> arrow;
+                    for (const QPoint& p : Ink(sorted, left, width)) {
+                        if (sorted.pixel(p) != plain.pixel(p))
+                            arrow.push_back(p);
+                    }
+                    ASSERT_FALSE(arrow.empty()) << "no arrow";
+                    const QRect bounds = Bounds(arrow);
+                    // Beside the name, with at least two pixels between them,
+                    // and the name drawn as it is without the arrow.
+                    EXPECT_TRUE(bounds.left() > name.right() + 2 || bounds.right() < name.left() - 2)
+                        << "arrow x " << bounds.left() << ".." << bounds.right() << ", name x " << name.left() << ".."
+                        << name.right();
+                    for (const QPoint& p : text)
+                        ASSERT_EQ(sorted.pixel(p), plain.pixel(p)) << "name changed at " << p.x() << "," << p.y();
+                    // An arrow pointing up is wide at its foot, below its
+                    // middle; one pointing down above it.
+                    int upper = 0;
+                    int lower = 0;
+                    for (const QPoint& p : arrow)
+                        (2 * p.y() < 2 * bounds.top() + bounds.height() - 1 ? upper : lower) += 1;
+                    if (descending) {
+                        EXPECT_GT(upper, lower) << "pointing up";
+                    } else {
+                        EXPECT_LT(upper, lower) << "pointing down";
+                    }
+                }
+            }
+        },
+        QDialog::Rejected);
+    doc.OnScoreTable();
+}
+
 // Enter in the row dialog's edit is its OK; Enter in the editor with no row
 // to open is the editor's OK.
 TEST_F(ScoreTableDialogTest, EnterIsOkInBothWindows)
