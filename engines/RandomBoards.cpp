@@ -148,16 +148,63 @@ void DealRandomCards(int dealer, std::array<std::uint8_t, 52>& seatOfCard, Shuff
             static_cast<std::uint8_t>((dealer + 1 + j) & 3);
 }
 
+namespace {
+
+// The text of a whole deal: "D:" and the four hands from the dealer's on, a
+// blank between hands, a dot between suits, each suit's ranks from the ace
+// down. Written from the seat of every card straight into the caller's
+// room: a hundred thousand boards are dealt without a string each.
+constexpr int kWholeDealLength = 2 + 4 * (13 + 3) + 3;
+
+QStringView FormatWholeDeal(int dealer, const std::array<std::uint8_t, 52>& seatOfCard,
+                            char16_t (&out)[kWholeDealLength])
+{
+    std::uint16_t held[4][4] = {};
+    for (int code = 0; code < 52; ++code)
+        held[seatOfCard[static_cast<std::size_t>(code)] & 3][CardSuit(code)] |=
+            static_cast<std::uint16_t>(1u << CardRank(code));
+    int n = 0;
+    out[n++] = char16_t(kSeatLetters[dealer & 3]);
+    out[n++] = u':';
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            out[n++] = u' ';
+        const std::uint16_t* suits = held[(dealer + i) & 3];
+        for (int suit = 0; suit < 4; ++suit) {
+            if (suit > 0)
+                out[n++] = u'.';
+            for (int rank = 12; rank >= 0; --rank) {     // the ace is rank 12
+                if ((suits[suit] >> rank) & 1)
+                    out[n++] = char16_t(kRankLetters[rank]);
+            }
+        }
+    }
+    return QStringView(out, n);
+}
+
+// Stores a whole deal on a board just made, as SetDeal does: the board had
+// no hands, so what was worked out from them is dropped. The text is held
+// (CTagValue::Hold) as it stands, without a string of its own.
+void StoreNewBoardDeal(CPBNGame& game, QStringView text)
+{
+    CPBNTag* tag = game.GetTagRecord(TAG_DEAL);
+    if (tag->m_strValue == text)
+        return;
+    tag->m_strValue.Hold(text, nullptr);
+    game.m_dwFlags |= QVF_MODIFIED;
+    game.m_dwState &= ~std::uint32_t(GS_PLAY_PARSED | GS_SINGLE_SUIT | GS_DEAL_CHECKED);
+    game.SetDoubleDummy(nullptr);
+    game.ClearTags({TAG_OPTIMUMSCORE}, true);
+}
+
+} // namespace
+
 QString MakeRandomDealText(int dealer, ShuffleBoundFn bound)
 {
     std::array<std::uint8_t, 52> seats;
     DealRandomCards(dealer, seats, bound);
-    CDeal deal;
-    deal.Reset();
-    deal.m_nFirstSeat = dealer & 3;
-    for (int code = 0; code < 52; ++code)
-        deal.DealCard(CardSuit(code), CardRank(code), seats[static_cast<std::size_t>(code)]);
-    return deal.Format();
+    char16_t room[kWholeDealLength];
+    return FormatWholeDeal(dealer, seats, room).toString();
 }
 
 bool IsCompleteDealText(const QString& text)
@@ -465,14 +512,15 @@ bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog, std::u
     return true;
 }
 
-CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard, const CQuorvelDoc* bigDeal)
+CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard, const CQuorvelDoc* bigDeal,
+                         const QString* versionTitle)
 {
     const long long number = static_cast<long long>(firstBoard) + i;
     int insertAt = std::clamp(insertAfter + 1 + i, 0, doc.GetGameCount());
     CPBNGame* game = doc.NewGame(&insertAt);
     game->SetTagValue(TAG_BOARD, QString::number(number), true);
     const int dealer = DealerOfBoard(number);
-    game->SetTagValue(TAG_DEALER, QString(QLatin1Char(kSeatLetters[dealer])), true);
+    game->SetTagChar(TAG_DEALER, QLatin1Char(kSeatLetters[dealer]));
     game->SetTagValue(TAG_VULNERABLE, VulnerabilityOfBoard(number), true);
 
     const CPBNGame* source = bigDeal ? bigDeal->GetGame(i) : nullptr;
@@ -484,8 +532,12 @@ CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoar
             generator = QStringLiteral("BigDeal");
         game->SetTagValue(TAG_GENERATOR, generator, true);
     } else {
-        game->SetDeal(MakeRandomDealText(dealer));
-        game->SetTagValue(TAG_GENERATOR, CAppServices::Current().GetVersionTitle(), true);
+        std::array<std::uint8_t, 52> seats;
+        DealRandomCards(dealer, seats);
+        char16_t room[kWholeDealLength];
+        StoreNewBoardDeal(*game, FormatWholeDeal(dealer, seats, room));
+        game->SetTagValue(TAG_GENERATOR, versionTitle ? *versionTitle : CAppServices::Current().GetVersionTitle(),
+                          true);
     }
     doc.ParseGameFlags(*game, 4);
     game->m_dwFlags |= kBoardModified;
@@ -532,8 +584,10 @@ bool RunRandomBoardsBatch(CQuorvelDoc& doc, const QString& countText)
             // do: taken from the heap one by one they cost more than the
             // dealing itself.
             const CReadArena::CScope arena;
+            // Every internally dealt board shares the one version title.
+            const QString versionTitle = CAppServices::Current().GetVersionTitle();
             for (int i = 0; i < count; ++i)
-                AddRandomBoard(doc, i, last, static_cast<int>(next), bigDeal.get());
+                AddRandomBoard(doc, i, last, static_cast<int>(next), bigDeal.get(), &versionTitle);
             bigDeal.reset();
             doc.SetModifiedFlag(true);
             doc.RefillBoardCombo();
@@ -604,13 +658,14 @@ void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog)
     bool solverReported = false;
     QString engineName;
     QString engineVersion;
+    const QString versionTitle = CAppServices::Current().GetVersionTitle();
     const std::int64_t start = SteadyMilliseconds();
     for (int i = 0; i < count; ++i) {
         if (!CChildProcess::PumpMessages() || !dialog.m_bKeepRunning.load()) {
             cancelled = true;
             break;
         }
-        CPBNGame* game = AddRandomBoard(doc, i, insertAfter, firstBoard, bigDeal.get());
+        CPBNGame* game = AddRandomBoard(doc, i, insertAfter, firstBoard, bigDeal.get(), &versionTitle);
         ++made;
         dialog.SetStatus(FormatString(u"Board %d (%d of %d)", firstBoard + i, i + 1, count));
         doc.SetModifiedFlag(true);

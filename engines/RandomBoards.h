@@ -80,7 +80,11 @@ public:
 // to go on without a BigDeal program that is set but missing.
 QString GetRandomBoardsGeneratorLine(bool* useBigDeal);
 bool RunBigDeal(CQuorvelDoc& doc, int count, CRandomBoardsDialog* dialog, std::unique_ptr<CQuorvelDoc>& bigDeal);
-CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard, const CQuorvelDoc* bigDeal);
+// Adds board i of a run (see CEngineServices::AddRandomBoard); a board dealt
+// here names versionTitle as its generator, the application's version title
+// when none is given.
+CPBNGame* AddRandomBoard(CQuorvelDoc& doc, int i, int insertAfter, int firstBoard, const CQuorvelDoc* bigDeal,
+                         const QString* versionTitle = nullptr);
 void OnGenerateRandomBoards(CQuorvelDoc& doc, CRandomBoardsDialog& dialog);
 bool RunRandomBoardsBatch(CQuorvelDoc& doc, const QString& countText);
 

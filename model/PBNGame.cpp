@@ -1272,8 +1272,9 @@ CPBNTag* CPBNGame::AddTagRecord(int i)
     if (last->m_nUsed == last->m_nCapacity) {
         // Growing by a quarter keeps the room left unused small: a tag
         // added on saving (QVFlags) to a board of 20 to 30 records, whose
-        // first block is full, costs a block of 5 to 7.
-        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 4, 4, 1024));
+        // first block is full, costs a block of 5 to 7, and to a board of
+        // a few records (a random board's five) a block of 2.
+        const auto capacity = std::uint16_t(total == 1 ? 3 : std::clamp(total / 4, 2, 1024));
         CTagBlock* block = MakeTagBlock(capacity);
         last->m_pNext = block;
         last = block;

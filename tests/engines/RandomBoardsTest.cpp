@@ -1,6 +1,9 @@
+#include "../editing/DealTestSupport.h"
 #include "DDATestSupport.h"
 #include "EngineTestSupport.h"
+#include "FixedWriterClock.h"
 
+#include "document/AppServices.h"
 #include "engines/ChildProcess.h"
 #include "engines/RandomBoards.h"
 #include "model/Cards.h"
@@ -540,4 +543,75 @@ TEST(RandomBoards, LargeBatchTakesTheBoardsRecordsFromTheReadArena)
     EXPECT_TRUE(CReadArena::Holds(&last));
     EXPECT_EQ(last.GetTagValue(TAG_BOARD), QStringLiteral("3000"));
     EXPECT_TRUE(IsCompleteDealText(last.GetTagValue(TAG_DEAL)));
+}
+
+// The boards of a /random run made the long way: each deal put in a CDeal
+// card by card, formatted by it and stored with SetDeal, the generator's
+// title asked for every board.
+void AddBoardsCardByCard(CQuorvelDoc& doc, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int number = i + 1;
+        CPBNGame* game = doc.NewGame();
+        game->SetTagValue(TAG_BOARD, QString::number(number), true);
+        const int dealer = DealerOfBoard(number);
+        game->SetTagValue(TAG_DEALER, QString(QLatin1Char(kSeatLetters[dealer])), true);
+        game->SetTagValue(TAG_VULNERABLE, VulnerabilityOfBoard(number), true);
+        std::array<std::uint8_t, 52> seats;
+        DealRandomCards(dealer, seats);
+        CDeal deal;
+        deal.Reset();
+        deal.m_nFirstSeat = dealer;
+        for (int code = 0; code < 52; ++code)
+            ASSERT_TRUE(deal.DealCard(CardSuit(code), CardRank(code), seats[static_cast<std::size_t>(code)]));
+        game->SetDeal(deal.Format());
+        game->SetTagValue(TAG_GENERATOR, CAppServices::Current().GetVersionTitle(), true);
+        doc.ParseGameFlags(*game, 4);
+        game->m_dwFlags |= 0x200;
+        game->m_dwFlags &= ~0x100u;
+    }
+    doc.SetModifiedFlag(true);
+}
+
+TEST(RandomBoards, SeededBatchSavesWhatBoardsMadeCardByCardSave)
+{
+    // The same random values give the same file, byte for byte, as the same
+    // deals made card by card: small runs (their records on the heap) and a
+    // large one (in the read arena); the boards also answer alike.
+    for (const int count : {1, 7, 3000}) {
+        CEngineTestHost host;
+        CFixedWriterClock clock;
+        QTemporaryDir dir;
+        CQuorvelDoc fast;
+        CQuorvelDoc reference;
+        {
+            CSeededRandomSource random(std::uint32_t(20261215 + count));
+            ASSERT_TRUE(RunRandomBoardsBatch(fast, QString::number(count)));
+        }
+        {
+            CSeededRandomSource random(std::uint32_t(20261215 + count));
+            AddBoardsCardByCard(reference, count);
+        }
+        ASSERT_EQ(fast.GetGameCount(), count);
+        for (int i = 0; i < count; ++i) {
+            const CPBNGame& a = *fast.GetGame(i);
+            const CPBNGame& b = *reference.GetGame(i);
+            for (int tag = 0; tag < TAG_KNOWN_COUNT; ++tag) {
+                ASSERT_EQ(a.GetTagValue(tag), b.GetTagValue(tag)) << "board " << i << " tag " << tag;
+                ASSERT_EQ(a.IsTagFlagged(tag), b.IsTagFlagged(tag)) << "board " << i << " tag " << tag;
+            }
+            ASSERT_EQ(a.m_dwFlags, b.m_dwFlags) << i;
+            ASSERT_EQ(a.m_dwState, b.m_dwState) << i;
+        }
+        const QString fastPath = dir.filePath(QStringLiteral("fast.pbn"));
+        const QString referencePath = dir.filePath(QStringLiteral("reference.pbn"));
+        ASSERT_TRUE(fast.SaveFile(fastPath));
+        ASSERT_TRUE(reference.SaveFile(referencePath));
+        const QByteArray bytes = ReadWholeFile(fastPath);
+        EXPECT_EQ(bytes, ReadWholeFile(referencePath)) << count << " boards";
+        EXPECT_EQ(bytes.count("[Deal \""), count);
+        // Saved again, the boards (now with their QVFlags) write the same.
+        ASSERT_TRUE(fast.SaveFile(fastPath));
+        EXPECT_EQ(ReadWholeFile(fastPath), bytes) << count << " boards";
+    }
 }
