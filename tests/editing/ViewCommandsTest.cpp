@@ -405,7 +405,10 @@ TEST_F(ViewCommands, CloakedHidesTheHandsOnTheScreen)
     // Only the notice is left where 52 cards stood.
     EXPECT_LT(handsCloaked.count * 2, handsShown.count) << handsCloaked.count << " " << handsShown.count;
     view.OnViewFlagCommand(EV::ID_VIEW_CLOAKED);
-    EXPECT_EQ(Painted(), open);
+    // The hands come back as they were (the rest of the window may differ by
+    // the caret's blink).
+    const QRect diagram = SectionRect(SECTION_DIAGRAM);
+    EXPECT_EQ(Painted().copy(diagram), open.copy(diagram));
 }
 
 TEST_F(ViewCommands, DebugViewsFlipTheirFlagsAndSettings)
