@@ -52,7 +52,9 @@ bool NeedsComplexLayout(QStringView text)
         char32_t ch = unit;
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
             ch = QChar::surrogateToUcs4(unit, text[++i].unicode());
-        if (IsRightToLeftChar(ch) || IsJoiningChar(ch))
+        // A control that draws as nothing (the Arabic letter mark) is no
+        // letter: it alone leaves a line as it was.
+        if ((IsRightToLeftChar(ch) || IsJoiningChar(ch)) && !IsInvisibleControl(ch))
             return true;
     }
     return false;

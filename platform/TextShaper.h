@@ -32,8 +32,8 @@ constexpr bool IsJoiningChar(char32_t ch)
 }
 
 // True when a text holds a character that needs the bidirectional
-// algorithm or shaping. Stops at the first one; UTF-16 code units below
-// U+0590 are passed at once.
+// algorithm or shaping (controls that draw as nothing do not count). Stops
+// at the first one; UTF-16 code units below U+0590 are passed at once.
 bool NeedsComplexLayout(QStringView text);
 
 // The visual order of a line: for each place from left to right, the
