@@ -128,6 +128,9 @@ std::vector<CShapedGlyph> ShapeText(const CFontFileMetrics& file, QStringView te
                         static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
+    // Marks keep clusters of their own: each glyph maps back to the fewest
+    // characters.
+    hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     // Layout never kerns: the letters' forms and marks only.
     static const hb_feature_t kNoKerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
     hb_shape(font, buffer, &kNoKerning, 1);

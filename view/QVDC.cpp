@@ -89,6 +89,7 @@ struct CPdfItem
     std::uint8_t m_nByte = 0;
     std::uint16_t m_nGlyph = 0;
     char32_t m_ch = 0;
+    QStringView m_ligature; // the characters of a glyph that shows several
     int m_nAdvance = 0;     // what layout gave the character (both halves of a pair)
 };
 
@@ -541,11 +542,27 @@ void CQVDC::LayOutComplexRun(int x, QStringView text, const int* advances, std::
             for (qsizetype k = first; k < end; ++k)
                 room += advances[k];
             int glyphX = pen + (room - word.m_nWidth) / 2;
-            for (const CShapedGlyph& glyph : word.m_glyphs) {
+            const qsizetype length = end - first;
+            for (std::size_t g = 0; g < word.m_glyphs.size(); ++g) {
+                const CShapedGlyph& glyph = word.m_glyphs[g];
+                // The characters the glyph shows: from its cluster to the
+                // next cluster of the word. Of glyphs sharing a cluster the
+                // first carries its characters, the others none.
+                qsizetype next = length;
+                bool shared = false;
+                for (std::size_t o = 0; o < word.m_glyphs.size(); ++o) {
+                    const qsizetype other = word.m_glyphs[o].m_nCluster;
+                    if (other > glyph.m_nCluster && other < next)
+                        next = other;
+                    shared = shared || (o < g && other == glyph.m_nCluster);
+                }
                 qsizetype cluster = first + glyph.m_nCluster;
-                placed.push_back(CPlacedGlyph{source, static_cast<std::uint16_t>(glyph.m_nGlyph),
-                                              glyphX + glyph.m_nOffsetX, glyph.m_nOffsetY,
-                                              CFontFace::CodePointAt(text, cluster)});
+                const QStringView shown = text.sliced(cluster, first + next - cluster);
+                CPlacedGlyph one{source, static_cast<std::uint16_t>(glyph.m_nGlyph), glyphX + glyph.m_nOffsetX,
+                                 glyph.m_nOffsetY, shared ? 0 : CFontFace::CodePointAt(text, cluster), {}};
+                if (!shared && shown.size() > 1 && !(shown.size() == 2 && shown[0].isHighSurrogate()))
+                    one.m_ligature = shown;
+                placed.push_back(one);
                 glyphX += glyph.m_nAdvance;
             }
             wordFirst = first;
@@ -556,7 +573,7 @@ void CQVDC::LayOutComplexRun(int x, QStringView text, const int* advances, std::
         const char32_t shown = bidi.m_mirrored[static_cast<std::size_t>(at)] ? bidi.m_mirrored[static_cast<std::size_t>(at)] : ch;
         const CFontFace::CGlyph glyph = face.GlyphOf(shown);
         if (glyph.m_nSource != CFontFace::SOURCE_NONE)
-            placed.push_back(CPlacedGlyph{glyph.m_nSource, glyph.m_nGlyph, pen, 0, shown});
+            placed.push_back(CPlacedGlyph{glyph.m_nSource, glyph.m_nGlyph, pen, 0, shown, {}});
         pen += advance;
     }
 }
@@ -885,11 +902,11 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         int lead = 0;   // the advance of characters not shown before the first one shown
         const bool complex = !symbol && NeedsComplexLayout(text);
         if (complex) {
-            // Right-to-left or joining text: its glyphs in visual order, by
-            // glyph number in the composite fonts, each placed where the
-            // next one's distance says; the logical text goes with them as
-            // the span's actual text, so that copying and extraction read
-            // it in the order it was written.
+            // Right-to-left or joining text: its glyphs in visual order, as
+            // drawn, by glyph number in the composite fonts, each placed
+            // where the next one's distance says. Each glyph maps back to
+            // the characters it shows; readers put right-to-left runs back
+            // in the order they were written.
             std::vector<CPlacedGlyph> shownGlyphs;
             LayOutComplexRun(x, text, advances, shownGlyphs);
             for (std::size_t k = 0; k < shownGlyphs.size(); ++k) {
@@ -897,26 +914,11 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                 item.m_nSource = shownGlyphs[k].m_nSource;
                 item.m_nGlyph = shownGlyphs[k].m_nGlyph;
                 item.m_ch = shownGlyphs[k].m_ch;
+                item.m_ligature = shownGlyphs[k].m_ligature;
                 item.m_nAdvance = (k + 1 < shownGlyphs.size() ? shownGlyphs[k + 1].m_nX : x + total) - shownGlyphs[k].m_nX;
                 items.push_back(item);
             }
             lead = shownGlyphs.empty() ? total : shownGlyphs.front().m_nX - x;
-            CPdfOpBuffer& out = PdfOut();
-            if (opening) {
-                out.Append("BT ");
-                m_nPdfState = 2;
-                opening = false;
-            }
-            out.Append("/Span<</ActualText<FEFF");
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            for (const QChar unit : text) {
-                if (IsInvisibleControl(unit.unicode()))
-                    continue;
-                for (const int shift : {12, 8, 4, 0})
-                    out.Append(kHex[(unit.unicode() >> shift) & 15]);
-            }
-            out.Append(">>>BDC\n");
-            PdfWrite(out.View());
         }
         for (qsizetype i = 0; !complex && i < text.size(); ++i) {
             const qsizetype at = i;
@@ -1023,6 +1025,14 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                     }
                     glyphs[static_cast<std::size_t>(i)] = glyph;
                     chars[static_cast<std::size_t>(i)] = item.m_ch;
+                    if (font && !item.m_ligature.isEmpty()) {
+                        // Its characters in the order they are seen: readers
+                        // turn a right-to-left run round as a whole.
+                        std::u32string shows = item.m_ligature.toString().toStdU32String();
+                        if (IsRightToLeftChar(shows.front()))
+                            std::reverse(shows.begin(), shows.end());
+                        font->MarkGlyphUsed(glyph, shows);
+                    }
                     fontWidths[static_cast<std::size_t>(i)] = width;
                 }
                 const bool same = fontWidths == placedWidths;
@@ -1033,8 +1043,6 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                 pen += placedWidths[static_cast<std::size_t>(i)];
             start = end;
         }
-        if (complex)
-            PdfWrite("EMC\n");
         // Text that shows no glyph still opens its text object.
         if (opening) {
             PdfWrite("BT ");

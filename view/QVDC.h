@@ -253,6 +253,7 @@ private:
         int m_nX = 0;
         int m_nRise = 0;            // above the baseline
         char32_t m_ch = 0;          // the character it shows (the first of a ligature's)
+        QStringView m_ligature;     // all the characters of a glyph that shows several
     };
     // The glyphs of a text that holds right-to-left or joining characters,
     // left to right from x: the line's characters in the order the

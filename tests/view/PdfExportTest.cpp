@@ -785,9 +785,25 @@ TEST(RightToLeftTextTest, BoardExportsLogicalTextAndPrintsAsPainted)
     CRecordingReporter reporter;
     ASSERT_TRUE(view.ExportPdf(pdf));
     EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);
-    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
-    for (const char* expected : {kHebrewWord, kArabicWord, kMixedLine, kHebrewCommentary})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in\n" << text.toStdString();
+    // The extractor puts each right-to-left run back in the order it was
+    // written, between embedding marks. The mixed line's number, shown
+    // left of the Hebrew (its place in a left-to-right line), stays there;
+    // South's name shares its line in the flowing text.
+    const QString embedStart = QStringLiteral("\u202B");
+    const QString embedEnd = QStringLiteral("\u202C");
+    const QString hebrew = QString::fromUtf8(kHebrewWord);
+    const QStringList lines = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out.split(u'\n');
+    for (const QString& expected : {embedStart + hebrew + embedEnd, embedStart + QString::fromUtf8(kArabicWord) + embedEnd,
+                                    embedStart + QString::fromUtf8(kHebrewCommentary) + embedEnd,
+                                    QStringLiteral("Mixed abc 123 ") + embedStart + u' ' + hebrew + embedEnd + QStringLiteral("Smith")})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << " in\n" << lines.join(u'\n').toStdString();
+    // In the order of the page's content the auction's names read as one
+    // line, each name whole.
+    const QStringList raw =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}).out.split(u'\n');
+    const QString names = embedStart + hebrew + embedEnd + u' ' + embedStart + QString::fromUtf8(kArabicWord) + embedEnd
+        + QStringLiteral(" Mixed abc 123 ") + embedStart + hebrew + embedEnd + QStringLiteral(" Smith");
+    EXPECT_TRUE(raw.contains(names)) << raw.join(u'\n').toStdString();
 
     const QImage rendered = PopplerFirstPage(pdf, folder.filePath(QStringLiteral("page")));
     const QImage painted = PaintedFirstPage(view);

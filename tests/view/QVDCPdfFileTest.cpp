@@ -394,6 +394,13 @@ TEST(QVDCPdfFileTest, CharactersTheFaceLacksComeFromTheirFallbackFonts)
             const QString ch = line.text.sliced(at, i - at + 1);
             EXPECT_TRUE(text.contains(ch)) << line.name << " " << ch.toStdString() << " in\n" << text.toStdString();
         }
+        // A right-to-left word comes back whole in the order it was
+        // written (the Arabic one through its lam-alef ligature), inside
+        // the embedding marks the extractor sets around it.
+        if (line.rightToLeft) {
+            const QString word = QStringLiteral("\u202B") + line.text + QStringLiteral("\u202C");
+            EXPECT_TRUE(text.split(u'\n').contains(word)) << line.name << " in\n" << text.toStdString();
+        }
     }
 
     // Ink where each character stands, on poppler's page and on the painter's.
