@@ -636,6 +636,15 @@ QByteArray RightToLeftFixture()
         + "}\n[Declarer \"S\"]\n[Contract \"4S\"]\n[Result \"10\"]\n[Auction \"N\"]\n1S Pass 2S Pass\n4S Pass Pass Pass\n";
 }
 
+// Arial at 48 points on a 96 dpi device.
+bool InitLargeArial(CFontFace& face)
+{
+    CLogFont lf;
+    lf.m_strFace = QStringLiteral("Arial");
+    lf.m_nHeight = 480;
+    return face.Init(lf, 96);
+}
+
 // A text drawn through the painter backend on a white picture at 48 points.
 QImage PaintedText(CFontFace& face, const QString& text)
 {
@@ -691,11 +700,8 @@ int InkRuns(const QImage& image)
 // letters placed left to right in reverse, each glyph at its own advance.
 TEST(RightToLeftTextTest, HebrewDrawsRightToLeft)
 {
-    CLogFont lf;
-    lf.m_strFace = QStringLiteral("Arial");
-    lf.m_nHeight = 480;
     CFontFace face;
-    ASSERT_TRUE(face.Init(lf, 96));
+    ASSERT_TRUE(InitLargeArial(face));
     const QString word = QString::fromUtf8(kHebrewWord);
     const QImage drawn = PaintedText(face, word);
 
@@ -728,11 +734,8 @@ TEST(RightToLeftTextTest, HebrewDrawsRightToLeft)
 // layout measures it, where the letters one by one would stand apart.
 TEST(RightToLeftTextTest, ArabicLettersJoin)
 {
-    CLogFont lf;
-    lf.m_strFace = QStringLiteral("Arial");
-    lf.m_nHeight = 480;
     CFontFace face;
-    ASSERT_TRUE(face.Init(lf, 96));
+    ASSERT_TRUE(InitLargeArial(face));
     const QString word = QString::fromUtf8(kArabicWord);
     const QImage joined = PaintedText(face, word);
     EXPECT_EQ(InkRuns(joined), 1);
