@@ -470,7 +470,7 @@ void CPDFFont::FillComposite()
     std::uint32_t runStart = 0;
     CPDFIntArray* run = nullptr;
     std::uint32_t previous = 0;
-    for (const auto& [glyph, ch] : m_glyphs) {
+    for (const auto& [glyph, text] : m_glyphs) {
         if (!run || glyph != previous + 1) {
             runStart = glyph;
             m_pW->Add(MakeInt(*m_pDoc, static_cast<int>(runStart)));
@@ -480,16 +480,20 @@ void CPDFFont::FillComposite()
         previous = glyph;
     }
 
-    // ToUnicode: every shown glyph to its character, at most 100 a block.
+    // ToUnicode: every shown glyph to its characters, at most 100 a block.
     QByteArray cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint16_t, char32_t>> entries;
-    for (const auto& entry : m_glyphs)
-        if (entry.second != 0 && entry.second <= 0x10FFFF && (entry.second < 0xD800 || entry.second > 0xDFFF))
-            entries.push_back(entry);
+    std::vector<std::pair<std::uint16_t, const std::u32string*>> entries;
+    for (const auto& [glyph, text] : m_glyphs) {
+        const bool valid = !text.empty() && std::all_of(text.begin(), text.end(), [](char32_t ch) {
+            return ch != 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
+        });
+        if (valid)
+            entries.emplace_back(glyph, &text);
+    }
     for (std::size_t i = 0; i < entries.size(); i += 100) {
         const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
         cmap += QByteArray::number(static_cast<qulonglong>(n)) + " beginbfchar\n";
@@ -497,7 +501,8 @@ void CPDFFont::FillComposite()
             cmap += '<';
             AppendHex4(cmap, entries[k].first);
             cmap += "> <";
-            AppendUtf16Hex(cmap, entries[k].second);
+            for (const char32_t ch : *entries[k].second)
+                AppendUtf16Hex(cmap, ch);
             cmap += ">\n";
         }
         cmap += "endbfchar\n";

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CFontFileMetrics;
@@ -133,11 +135,18 @@ public:
     int GetGlyphWidth(std::uint16_t glyph) const;
 
     // A shown code (single-byte fonts) or glyph with its character
-    // (composite fonts), for subsetting and the ToUnicode map.
+    // (composite fonts), for subsetting and the ToUnicode map. A glyph
+    // keeps the text it was first shown for; 0 maps it to nothing.
     void MarkUsed(std::uint8_t code) { m_used[code] = 1; }
-    void MarkGlyphUsed(std::uint16_t glyph, char32_t ch) { m_glyphs.emplace(glyph, ch); }
+    void MarkGlyphUsed(std::uint16_t glyph, char32_t ch)
+    {
+        m_glyphs.try_emplace(glyph, ch ? std::u32string(1, ch) : std::u32string());
+    }
+    // A glyph that shows several characters at once (a ligature of a
+    // joining script): it maps back to all of them, in their order.
+    void MarkGlyphUsed(std::uint16_t glyph, std::u32string_view text) { m_glyphs.try_emplace(glyph, text); }
     const std::array<std::uint8_t, 256>& GetUsed() const { return m_used; }
-    const std::map<std::uint16_t, char32_t>& GetGlyphsUsed() const { return m_glyphs; }
+    const std::map<std::uint16_t, std::u32string>& GetGlyphsUsed() const { return m_glyphs; }
 
     bool IsComposite() const { return m_bComposite; }
     bool IsSymbolic() const { return m_bSymbolic; }
@@ -177,5 +186,5 @@ private:
     bool m_bCompleted = false;
     int m_nPermission = PDFFONT_PERMISSION_UNKNOWN;
     std::array<std::uint8_t, 256> m_used{};
-    std::map<std::uint16_t, char32_t> m_glyphs;
+    std::map<std::uint16_t, std::u32string> m_glyphs;
 };

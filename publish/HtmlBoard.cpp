@@ -866,8 +866,11 @@ bool CHtmlBoard::WriteHtmlCommentary(CTextStore& store, int section)
                                      [&](QStringView piece) {
                                          if (piece.isEmpty())
                                              return;
-                                         if (!writer)
+                                         if (!writer) {
                                              open();
+                                             // The direction of the text's start.
+                                             writer->SetDirection(piece);
+                                         }
                                          writer->Write(piece);
                                      });
     }

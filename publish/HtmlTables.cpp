@@ -113,7 +113,7 @@ void CHtmlTables::WriteHtmlAuction(CTextStore& store) const
         for (int seat : kAuctionColumns) {
             m_text.WriteHtmlCell(store, HTC_LEFT | HTC_NOWRAP, 1);
             if (!names[seat].isEmpty())
-                store.Write(QStringLiteral("<i>") + XmlEscapeText(names[seat]) + QStringLiteral("</i>"));
+                store.Write(QStringLiteral("<i>") + XmlEscapeTextDirected(names[seat]) + QStringLiteral("</i>"));
             store.Write(QStringLiteral("</td>"));
         }
         store.Write(QStringLiteral("</tr>\r\n"));

@@ -11,6 +11,7 @@
 #include "model/TextStore.h"
 #include "model/Translate.h"
 #include "platform/FontService.h"
+#include "platform/TextShaper.h"
 #include "view/QuorvelView.h"
 #include "view/SuitTokens.h"
 
@@ -148,6 +149,21 @@ QString XmlEscapeText(QStringView text)
     out.reserve(text.size());
     AppendXmlText(out, text);
     return out;
+}
+
+QString HtmlDirAttribute(QStringView text)
+{
+    if (!NeedsComplexLayout(text))
+        return QString();
+    return AnalyseBidi(text).m_bRightToLeft ? QStringLiteral(" dir=\"rtl\"") : QStringLiteral(" dir=\"ltr\"");
+}
+
+QString XmlEscapeTextDirected(QStringView text)
+{
+    const QString dir = HtmlDirAttribute(text);
+    if (dir.isEmpty())
+        return XmlEscapeText(text);
+    return QStringLiteral("<span") + dir + u'>' + XmlEscapeText(text) + QStringLiteral("</span>");
 }
 
 QString XmlEscapeAttribute(QStringView text)
@@ -734,6 +750,7 @@ void CHtmlText::WriteHtmlText(CTextStore& store, QStringView text, int slot, int
                               const QString& className) const
 {
     CHtmlTextWriter writer(*this, store, slot, mode, style, className);
+    writer.SetDirection(text);
     writer.WriteWhole(text);
     writer.Finish();
 }
@@ -817,6 +834,24 @@ CHtmlTextWriter::CHtmlTextWriter(const CHtmlText& html, CTextStore& store, int s
     m_nLastBreak = out.size();
 }
 
+void CHtmlTextWriter::SetDirection(QStringView text)
+{
+    const QString dir = HtmlDirAttribute(text);
+    if (dir.isEmpty() || m_attribute)
+        return;
+    if (m_useDiv) {
+        m_out.insert(4, dir);   // after "<div"
+    } else if (m_paragraphs) {
+        // Every paragraph of the text, the first one already opened.
+        m_paraAttributes += dir;
+        m_out.insert(m_out.indexOf(u"<p") + 2, dir);
+    } else {
+        m_out += QStringLiteral("<span") + dir + u'>';
+        m_dirSpan = true;
+    }
+    m_nLastBreak = m_out.size();
+}
+
 void CHtmlTextWriter::Write(QStringView piece)
 {
     if (piece.isEmpty())
@@ -862,6 +897,8 @@ void CHtmlTextWriter::Finish()
         out += u"</a>";
     m_nLinkEnd = -1;
     CloseAll();
+    if (m_dirSpan)
+        out += u"</span>";
     if (!(m_mode & HTT_NOLINEEND) && !m_attribute)
         out += u"\r\n";
     if (m_paragraphs)

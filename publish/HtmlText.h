@@ -62,6 +62,14 @@ char16_t XmlSafeChar(char16_t ch);
 // draw as nothing (IsInvisibleControl) are left out.
 void AppendXmlText(QString& out, QStringView text);
 QString XmlEscapeText(QStringView text);
+// The direction a text needs marked in a page: ' dir="rtl"' when its first
+// strong character is right to left, ' dir="ltr"' when it holds
+// right-to-left characters after a left-to-right start (so that it keeps
+// its own order whatever surrounds it), empty for text without them.
+QString HtmlDirAttribute(QStringView text);
+// Escaped text (XmlEscapeText) inside a span with its direction when it
+// needs one.
+QString XmlEscapeTextDirected(QStringView text);
 // Text for an attribute value in double quotes: also '"' escaped.
 QString XmlEscapeAttribute(QStringView text);
 // The style attribute of a preformatted block: left-aligned when styles are
@@ -192,6 +200,9 @@ public:
     void Write(QStringView piece);
     // The whole text at once, when no piece came before.
     void WriteWhole(QStringView text);
+    // Marks the direction of the whole text on its paragraphs or block (a
+    // span around it without them); called before anything is written.
+    void SetDirection(QStringView text);
     // The rest of the text and the closing markup.
     void Finish();
 
@@ -213,6 +224,7 @@ private:
     bool m_paragraphs = false;
     bool m_links = false;
     bool m_useDiv = false;
+    bool m_dirSpan = false;     // the text is inside a span that marks its direction
     QString m_separator;
     QString m_notrump;
     QChar m_notrumpFirst;

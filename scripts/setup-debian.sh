@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35
+  # ---- Right-to-left text: the bidirectional algorithm (FriBidi) and the
+  # shaping of joining scripts such as Arabic (HarfBuzz) ----
+  libfribidi-dev libharfbuzz-dev
   # ---- Fallback fonts for the characters the document's faces lack: CJK
   # (Droid Sans Fallback) and emoji and symbols (Symbola), both with
   # TrueType outlines the PDF writer embeds; DejaVu Sans covers Arabic and

@@ -815,6 +815,16 @@ qsizetype PipSuitOf(const CPipFont& pip, int ch)
 
 } // namespace
 
+int CDrawText::GetCharWidthInContext(QStringView text, qsizetype i, int style, int device)
+{
+    qsizetype at = i;
+    const char32_t ch = CFontFace::CodePointAt(text, at);
+    const CFontEntry* entry = style == STYLE_SYMBOL || !IsJoiningChar(ch) ? nullptr : CreateFont(style, device);
+    if (!entry)
+        return GetCharWidth(static_cast<int>(ch), style, device);
+    return entry->m_pFace->GetCharWidthInContext(text, i);
+}
+
 int CDrawText::MeasureChar(int ch, int style, int device)
 {
     if (m_bSymbolBase && style == STYLE_SYMBOL && ch >= 0) {

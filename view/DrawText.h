@@ -152,6 +152,9 @@ public:
         }
         return MeasureChar(ch, style, device);
     }
+    // The width of the character at UTF-16 index i of a text: a letter of
+    // a joining script has the width of the form it takes there.
+    int GetCharWidthInContext(QStringView text, qsizetype i, int style, int device);
     // Suit 0-3 (spades, hearts, diamonds, clubs); any other suit draws "?"
     // in black.
     CSize DrawSuitSymbol(int suit, bool color);

@@ -3,6 +3,7 @@
 #include <QtGui/QRawFont>
 
 #include <algorithm>
+#include <climits>
 
 CFontFace::CFontFace() = default;
 
@@ -44,6 +45,7 @@ bool CFontFace::Build(QString* /*error*/)
     m_otherWidths.clear();
     m_fallbacks.clear();
     m_fallbackOf.clear();
+    m_shapedWords.clear();
     m_pRawFont.reset();
     for (int ch = 32; ch < 256; ++ch) {
         const auto c = static_cast<char32_t>(ch);
@@ -141,4 +143,126 @@ const QRawFont& CFontFace::GetRawFont(int source)
     if (!raw)
         raw = std::make_unique<QRawFont>(GetSourceFile(source)->GetPath(), std::max(m_nEm, 1), QFont::PreferNoHinting);
     return *raw;
+}
+
+// ---- Joining scripts ----------------------------------------------------------------
+
+int CFontFace::JoiningSource(char32_t ch)
+{
+    if (!IsJoiningChar(ch) || m_pFile->IsSymbolEncoding())
+        return SOURCE_NONE;
+    return GlyphOf(ch).m_nSource;
+}
+
+std::pair<qsizetype, qsizetype> CFontFace::JoiningWordAt(QStringView text, qsizetype i, int* source)
+{
+    qsizetype at = i;
+    const int own = JoiningSource(CodePointAt(text, at));
+    *source = own;
+    if (own == SOURCE_NONE)
+        return {i, i};
+    qsizetype first = i;
+    while (first > 0) {
+        qsizetype before = first - 1;
+        if (QChar::isLowSurrogate(text[before].unicode()) && before > 0)
+            --before;
+        qsizetype probe = before;
+        if (JoiningSource(CodePointAt(text, probe)) != own)
+            break;
+        first = before;
+    }
+    qsizetype end = at + 1;
+    while (end < text.size()) {
+        qsizetype probe = end;
+        if (JoiningSource(CodePointAt(text, probe)) != own)
+            break;
+        end = probe + 1;
+    }
+    return {first, end};
+}
+
+const CFontFace::CShapedWord& CFontFace::ShapeWord(QStringView word, int source)
+{
+    QString key;
+    key.reserve(word.size() + 1);
+    key += QChar(static_cast<char16_t>(u'0' + source));
+    key += word;
+    if (const auto found = m_shapedWords.find(key); found != m_shapedWords.end())
+        return found->second;
+    // Kept for the words of a few pages; a face lives as long as its layout.
+    if (m_shapedWords.size() >= 1024)
+        m_shapedWords.clear();
+    CShapedWord shaped;
+    shaped.m_nSource = source;
+    shaped.m_advances.assign(static_cast<std::size_t>(word.size()), 0);
+    const CFontFileMetrics& file = *GetSourceFile(source);
+    const int upem = file.GetUnitsPerEm();
+    const bool rightToLeft = IsRightToLeftChar(word.isEmpty() ? 0 : word[0].unicode());
+    shaped.m_glyphs = ShapeText(file, word, rightToLeft);
+    if (shaped.m_glyphs.empty() && !word.isEmpty()) {
+        // The file cannot be shaped: the letters as they are, one by one.
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            const qsizetype at = i;
+            const char32_t ch = CodePointAt(word, i);
+            shaped.m_glyphs.push_back(CShapedGlyph{file.GlyphIndex(ch), file.CharAdvance(ch), 0, 0, at});
+        }
+        if (rightToLeft)
+            std::reverse(shaped.m_glyphs.begin(), shaped.m_glyphs.end());
+    }
+    // Device pixels by the shared rule, glyph by glyph: drawing places each
+    // glyph by the same numbers layout adds up.
+    for (CShapedGlyph& glyph : shaped.m_glyphs) {
+        glyph.m_nAdvance = ScaleFontUnits(glyph.m_nAdvance, m_nEm, upem);
+        glyph.m_nOffsetX = ScaleFontUnits(glyph.m_nOffsetX, m_nEm, upem);
+        glyph.m_nOffsetY = ScaleFontUnits(glyph.m_nOffsetY, m_nEm, upem);
+        const auto cluster = static_cast<std::size_t>(std::clamp<qsizetype>(glyph.m_nCluster, 0, word.size() - 1));
+        shaped.m_advances[cluster] += glyph.m_nAdvance;
+        shaped.m_nWidth += glyph.m_nAdvance;
+    }
+    return m_shapedWords.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+void CFontFace::GetAdvances(QStringView text, int* advances)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        const char32_t ch = CodePointAt(text, i);
+        for (qsizetype k = at; k <= i; ++k)
+            advances[k] = 0;
+        int source = SOURCE_NONE;
+        if (ch >= 0x0600 && IsJoiningChar(ch)) {
+            const auto [first, end] = JoiningWordAt(text, at, &source);
+            if (source != SOURCE_NONE) {
+                const CShapedWord& word = ShapeWord(text.sliced(first, end - first), source);
+                for (qsizetype k = first; k < end; ++k)
+                    advances[k] = word.m_advances[static_cast<std::size_t>(k - first)];
+                i = end - 1;
+                continue;
+            }
+        }
+        advances[at] = GetCharWidth(ch);
+    }
+}
+
+int CFontFace::GetCharWidthInContext(QStringView text, qsizetype i)
+{
+    qsizetype at = i;
+    const char32_t ch = CodePointAt(text, at);
+    if (ch < 0x0600 || !IsJoiningChar(ch))
+        return GetCharWidth(ch);
+    int source = SOURCE_NONE;
+    const auto [first, end] = JoiningWordAt(text, i, &source);
+    if (source == SOURCE_NONE)
+        return GetCharWidth(ch);
+    return ShapeWord(text.sliced(first, end - first), source).m_advances[static_cast<std::size_t>(i - first)];
+}
+
+int CFontFace::GetShapedTextWidth(QStringView text)
+{
+    std::vector<int> advances(static_cast<std::size_t>(text.size()));
+    GetAdvances(text, advances.data());
+    long long width = 0;
+    for (const int advance : advances)
+        width += advance;
+    return static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX));
 }

@@ -6,6 +6,7 @@
 // characters the file has.
 
 #include "platform/FontService.h"
+#include "platform/TextShaper.h"
 
 #include <QtCore/QString>
 
@@ -88,10 +89,38 @@ public:
     int GetTextWidth(QStringView text)
     {
         int width = 0;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            width += GetCharWidth(CodePointAt(text, i));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char32_t ch = CodePointAt(text, i);
+            // Letters of a joining script take the width of their forms.
+            if (ch >= 0x0600 && IsJoiningChar(ch))
+                return GetShapedTextWidth(text);
+            width += GetCharWidth(ch);
+        }
         return width;
     }
+    // The advances of a text's UTF-16 units (a surrogate pair's on its first
+    // half, 0 on its second): each character's own, but the letters of a
+    // joining script have those of the forms they take in their word, as
+    // drawing shows them (a ligature's on its first letter, 0 on the rest).
+    void GetAdvances(QStringView text, int* advances);
+    // The advance of the character at UTF-16 index i as GetAdvances gives it.
+    int GetCharWidthInContext(QStringView text, qsizetype i);
+
+    // A word of joining letters from one source, shaped: its glyphs in
+    // visual order with advances and offsets in device pixels (clusters
+    // are UTF-16 indices in the word), and the advance of each UTF-16 unit.
+    struct CShapedWord
+    {
+        int m_nSource = SOURCE_NONE;
+        std::vector<CShapedGlyph> m_glyphs;
+        std::vector<int> m_advances;
+        int m_nWidth = 0;
+    };
+    // The word of joining letters around UTF-16 index i, [first, end), and
+    // its source; an empty range when the character at i is none (or the
+    // face is the Symbol face, whose codes are no letters).
+    std::pair<qsizetype, qsizetype> JoiningWordAt(QStringView text, qsizetype i, int* source);
+    const CShapedWord& ShapeWord(QStringView word, int source);
     // The character at i, advancing i past the low half of a surrogate pair.
     static char32_t CodePointAt(QStringView text, qsizetype& i)
     {
@@ -139,6 +168,9 @@ public:
 
 private:
     bool Build(QString* error);
+    int GetShapedTextWidth(QStringView text);
+    // The source a joining letter is drawn from; SOURCE_NONE for anything else.
+    int JoiningSource(char32_t ch);
     int GetOtherWidth(char32_t ch);
     // The fallback source of a character the own file lacks; SOURCE_NONE
     // when no usable font has it.
@@ -164,4 +196,7 @@ private:
     };
     std::vector<CFallback> m_fallbacks;                 // source n is m_fallbacks[n - 1]
     std::unordered_map<char32_t, int> m_fallbackOf;     // characters asked for: their source
+    // Words shaped lately, by source and text: layout asks for each letter
+    // of a word in turn.
+    std::unordered_map<QString, CShapedWord> m_shapedWords;
 };

@@ -2,6 +2,7 @@
 
 #include "document/PageLayoutCommands.h"
 #include "platform/CodePage.h"
+#include "platform/TextShaper.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFException.h"
 #include "pdf/PDFFont.h"
@@ -88,6 +89,7 @@ struct CPdfItem
     std::uint8_t m_nByte = 0;
     std::uint16_t m_nGlyph = 0;
     char32_t m_ch = 0;
+    QStringView m_ligature; // the characters of a glyph that shows several
     int m_nAdvance = 0;     // what layout gave the character (both halves of a pair)
 };
 
@@ -421,13 +423,11 @@ void CQVDC::ExtTextOut(int x, int y, QStringView text, const int* advances)
     if (!face || text.isEmpty())
         return;
     if (!advances) {
-        // A surrogate pair's advance goes on its first half.
+        // A surrogate pair's advance goes on its first half; a joining
+        // script's letters have the advances of their forms.
         std::vector<int>& own = Scratch().advances;
         own.assign(static_cast<std::size_t>(text.size()), 0);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype at = i;
-            own[static_cast<std::size_t>(at)] = face->GetCharWidth(CFontFace::CodePointAt(text, i));
-        }
+        face->GetAdvances(text, own.data());
         advances = own.data();
     }
     long long total = 0;
@@ -468,34 +468,113 @@ void CQVDC::DrawTextRun(int x, int baseline, QStringView text, const int* advanc
     std::vector<CPoint> positions;
     glyphs.reserve(static_cast<std::size_t>(text.size()));
     positions.reserve(static_cast<std::size_t>(text.size()));
-    int source = CFontFace::SOURCE_OWN;
-    qsizetype runStart = 0;
-    auto flush = [&](qsizetype end) {
-        if (!glyphs.empty())
-            m_pBackend->DrawGlyphs(face, source, glyphs, positions, color, text.sliced(runStart, end - runStart));
-        glyphs.clear();
-        positions.clear();
-        runStart = end;
-    };
-    int pen = x;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype at = i;
-        const CFontFace::CGlyph glyph = face.GlyphOf(CFontFace::CodePointAt(text, i));
-        if (glyph.m_nSource != CFontFace::SOURCE_NONE) {
-            if (glyph.m_nSource != source) {
-                flush(at);
-                source = glyph.m_nSource;
+    if (NeedsComplexLayout(text)) {
+        // Right-to-left or joining text: its glyphs in visual order, one
+        // glyph run per file in turn.
+        std::vector<CPlacedGlyph> placed;
+        LayOutComplexRun(x, text, advances, placed);
+        for (std::size_t i = 0; i < placed.size();) {
+            const int from = placed[i].m_nSource;
+            for (; i < placed.size() && placed[i].m_nSource == from; ++i) {
+                glyphs.push_back(placed[i].m_nGlyph);
+                positions.push_back(CPoint{placed[i].m_nX, baseline - placed[i].m_nRise});
             }
-            glyphs.push_back(glyph.m_nGlyph);
-            positions.push_back(CPoint{pen, baseline});
+            m_pBackend->DrawGlyphs(face, from, glyphs, positions, color, text);
+            glyphs.clear();
+            positions.clear();
         }
-        for (qsizetype k = at; k <= i; ++k)
-            pen += advances[k];
+    } else {
+        int source = CFontFace::SOURCE_OWN;
+        qsizetype runStart = 0;
+        auto flush = [&](qsizetype end) {
+            if (!glyphs.empty())
+                m_pBackend->DrawGlyphs(face, source, glyphs, positions, color, text.sliced(runStart, end - runStart));
+            glyphs.clear();
+            positions.clear();
+            runStart = end;
+        };
+        int pen = x;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype at = i;
+            const CFontFace::CGlyph glyph = face.GlyphOf(CFontFace::CodePointAt(text, i));
+            if (glyph.m_nSource != CFontFace::SOURCE_NONE) {
+                if (glyph.m_nSource != source) {
+                    flush(at);
+                    source = glyph.m_nSource;
+                }
+                glyphs.push_back(glyph.m_nGlyph);
+                positions.push_back(CPoint{pen, baseline});
+            }
+            for (qsizetype k = at; k <= i; ++k)
+                pen += advances[k];
+        }
+        flush(text.size());
     }
-    flush(text.size());
     if (face.GetLogFont().m_bUnderline) {
         const int top = baseline + face.GetUnderlineOffset();
         m_pBackend->FillRect(CRect{x, top, x + total, top + face.GetUnderlineThickness()}, color);
+    }
+}
+
+void CQVDC::LayOutComplexRun(int x, QStringView text, const int* advances, std::vector<CPlacedGlyph>& placed)
+{
+    CFontFace& face = *m_state.m_pFont;
+    const CBidiLine bidi = AnalyseBidi(text);
+    placed.clear();
+    int pen = x;
+    // The joining word drawn last: its other letters take no place of their own.
+    qsizetype wordFirst = 0;
+    qsizetype wordEnd = 0;
+    for (const qsizetype at : bidi.m_visual) {
+        qsizetype i = at;
+        const char32_t ch = CFontFace::CodePointAt(text, i);
+        int advance = 0;
+        for (qsizetype k = at; k <= i; ++k)
+            advance += advances[k];
+        if (at >= wordFirst && at < wordEnd)
+            continue;
+        int source = CFontFace::SOURCE_NONE;
+        const auto [first, end] = ch >= 0x0600 && IsJoiningChar(ch) ? face.JoiningWordAt(text, at, &source)
+                                                                    : std::pair<qsizetype, qsizetype>{at, at};
+        if (source != CFontFace::SOURCE_NONE) {
+            const CFontFace::CShapedWord& word = face.ShapeWord(text.sliced(first, end - first), source);
+            int room = 0;
+            for (qsizetype k = first; k < end; ++k)
+                room += advances[k];
+            int glyphX = pen + (room - word.m_nWidth) / 2;
+            const qsizetype length = end - first;
+            for (std::size_t g = 0; g < word.m_glyphs.size(); ++g) {
+                const CShapedGlyph& glyph = word.m_glyphs[g];
+                // The characters the glyph shows: from its cluster to the
+                // next cluster of the word. Of glyphs sharing a cluster the
+                // first carries its characters, the others none.
+                qsizetype next = length;
+                bool shared = false;
+                for (std::size_t o = 0; o < word.m_glyphs.size(); ++o) {
+                    const qsizetype other = word.m_glyphs[o].m_nCluster;
+                    if (other > glyph.m_nCluster && other < next)
+                        next = other;
+                    shared = shared || (o < g && other == glyph.m_nCluster);
+                }
+                qsizetype cluster = first + glyph.m_nCluster;
+                const QStringView shown = text.sliced(cluster, first + next - cluster);
+                CPlacedGlyph one{source, static_cast<std::uint16_t>(glyph.m_nGlyph), glyphX + glyph.m_nOffsetX,
+                                 glyph.m_nOffsetY, shared ? 0 : CFontFace::CodePointAt(text, cluster), {}};
+                if (!shared && shown.size() > 1 && !(shown.size() == 2 && shown[0].isHighSurrogate()))
+                    one.m_ligature = shown;
+                placed.push_back(one);
+                glyphX += glyph.m_nAdvance;
+            }
+            wordFirst = first;
+            wordEnd = end;
+            pen += room;
+            continue;
+        }
+        const char32_t shown = bidi.m_mirrored[static_cast<std::size_t>(at)] ? bidi.m_mirrored[static_cast<std::size_t>(at)] : ch;
+        const CFontFace::CGlyph glyph = face.GlyphOf(shown);
+        if (glyph.m_nSource != CFontFace::SOURCE_NONE)
+            placed.push_back(CPlacedGlyph{glyph.m_nSource, glyph.m_nGlyph, pen, 0, shown, {}});
+        pen += advance;
     }
 }
 
@@ -821,7 +900,27 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
         std::vector<CPdfItem>& items = scratch.items;
         items.clear();
         int lead = 0;   // the advance of characters not shown before the first one shown
-        for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool complex = !symbol && NeedsComplexLayout(text);
+        if (complex) {
+            // Right-to-left or joining text: its glyphs in visual order, as
+            // drawn, by glyph number in the composite fonts, each placed
+            // where the next one's distance says. Each glyph maps back to
+            // the characters it shows; readers put right-to-left runs back
+            // in the order they were written.
+            std::vector<CPlacedGlyph> shownGlyphs;
+            LayOutComplexRun(x, text, advances, shownGlyphs);
+            for (std::size_t k = 0; k < shownGlyphs.size(); ++k) {
+                CPdfItem item;
+                item.m_nSource = shownGlyphs[k].m_nSource;
+                item.m_nGlyph = shownGlyphs[k].m_nGlyph;
+                item.m_ch = shownGlyphs[k].m_ch;
+                item.m_ligature = shownGlyphs[k].m_ligature;
+                item.m_nAdvance = (k + 1 < shownGlyphs.size() ? shownGlyphs[k + 1].m_nX : x + total) - shownGlyphs[k].m_nX;
+                items.push_back(item);
+            }
+            lead = shownGlyphs.empty() ? total : shownGlyphs.front().m_nX - x;
+        }
+        for (qsizetype i = 0; !complex && i < text.size(); ++i) {
             const qsizetype at = i;
             const char32_t cp = CFontFace::CodePointAt(text, i);
             int advance = 0;
@@ -926,6 +1025,14 @@ void CQVDC::PdfTextOut(int x, int y, QStringView text, const int* advances, int 
                     }
                     glyphs[static_cast<std::size_t>(i)] = glyph;
                     chars[static_cast<std::size_t>(i)] = item.m_ch;
+                    if (font && !item.m_ligature.isEmpty()) {
+                        // Its characters in the order they are seen: readers
+                        // turn a right-to-left run round as a whole.
+                        std::u32string shows = item.m_ligature.toString().toStdU32String();
+                        if (IsRightToLeftChar(shows.front()))
+                            std::reverse(shows.begin(), shows.end());
+                        font->MarkGlyphUsed(glyph, shows);
+                    }
                     fontWidths[static_cast<std::size_t>(i)] = width;
                 }
                 const bool same = fontWidths == placedWidths;

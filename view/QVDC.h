@@ -245,6 +245,22 @@ private:
 
     // Positions of the characters of a text drawn from x at baseline y.
     void DrawTextRun(int x, int baseline, QStringView text, const int* advances, int total);
+    // A glyph of a run laid out in visual order (see LayOutComplexRun).
+    struct CPlacedGlyph
+    {
+        int m_nSource = 0;
+        std::uint16_t m_nGlyph = 0;
+        int m_nX = 0;
+        int m_nRise = 0;            // above the baseline
+        char32_t m_ch = 0;          // the character it shows (the first of a ligature's)
+        QStringView m_ligature;     // all the characters of a glyph that shows several
+    };
+    // The glyphs of a text that holds right-to-left or joining characters,
+    // left to right from x: the line's characters in the order the
+    // bidirectional algorithm shows them, each in the room layout gave it,
+    // and each word of a joining script in its shaped forms, centred in
+    // the room its letters were measured at (the same forms).
+    void LayOutComplexRun(int x, QStringView text, const int* advances, std::vector<CPlacedGlyph>& placed);
     void PdfWrite(QByteArrayView text);
     void SetPdfColor(std::uint32_t color, const char* op);
     void ApplyPdfLineWidth();

@@ -631,6 +631,21 @@ int CTextLayoutState::LayoutWidthOf(CDrawText& dc, const CChar& c, int device)
     // A surrogate pair is measured as one character, on its first half.
     if (QChar::isHighSurrogate(c.m_ch) && i + 1 < m_chars.size() && QChar::isLowSurrogate(m_chars[i + 1].m_ch))
         ch = static_cast<int>(QChar::surrogateToUcs4(c.m_ch, m_chars[i + 1].m_ch));
+    // A letter of a joining script is as wide as the form it takes in its
+    // word (the letters around it in the same format), as drawing shows it.
+    if (ch >= 0x0600 && IsJoiningChar(static_cast<char32_t>(ch))) {
+        auto inWord = [&](std::size_t k) { return IsJoiningChar(m_chars[k].m_ch) && m_chars[k].m_nFormat == c.m_nFormat; };
+        std::size_t first = i;
+        std::size_t end = i + 1;
+        while (first > 0 && i - first < 64 && inWord(first - 1))
+            --first;
+        while (end < m_chars.size() && end - i < 64 && inWord(end))
+            ++end;
+        QString word(static_cast<qsizetype>(end - first), Qt::Uninitialized);
+        for (std::size_t k = first; k < end; ++k)
+            word[static_cast<qsizetype>(k - first)] = QChar(m_chars[k].m_ch);
+        return dc.GetCharWidthInContext(word, static_cast<qsizetype>(i - first), style, device);
+    }
     return dc.GetCharWidth(ch, style, device);
 }
 

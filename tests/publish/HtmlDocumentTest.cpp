@@ -574,3 +574,37 @@ TEST_F(HtmlDocumentTest, BrowserScreenshot)
     if (!qEnvironmentVariableIsEmpty("QV_KEEP_SCREENSHOT"))
         QFile::copy(shot, qEnvironmentVariable("QV_KEEP_SCREENSHOT"));
 }
+
+// Names and commentary in right-to-left scripts: each carries its direction
+// (a Hebrew or Arabic name and a right-to-left commentary right to left, a
+// Latin line with Hebrew in it left to right), Latin names none, and the
+// page still validates.
+TEST_F(HtmlDocumentTest, RightToLeftTextCarriesItsDirection)
+{
+    OpenText("[Event \"Mixed\"]\n[Board \"1\"]\n"
+             "[West \"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA\"]\n"
+             "[North \"\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF\"]\n"
+             "[East \"Mixed abc \xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA 123\"]\n"
+             "[South \"Smith\"]\n"
+             "[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+             "[Deal \"N:.63.AKQ987.A9732 A8654.KQ5.T.QJT6 J973.J98742.3.K4 KQT2.AT.J6542.85\"]\n"
+             "{\xD7\x94\xD7\xA7\xD7\x9C\xD7\xA3 \xD7\xA9\xD7\x9C \xD7\x9E\xD7\xA2\xD7\xA8\xD7\x91 \xD7\xA0\xD7\x9B\xD7\x95\xD7\x9F 3NT}\n"
+             "[Declarer \"S\"]\n[Contract \"3NT\"]\n[Result \"9\"]\n"
+             "[Auction \"N\"]\n1NT Pass 3NT Pass\nPass Pass\n\n");
+    doc->GetGame(0)->m_dwFlags |= 0xFF;
+    const QString page = Page();
+    for (const char* marked : {"<span dir=\"rtl\">\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA</span>",
+                               "<span dir=\"rtl\">\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF</span>",
+                               "<span dir=\"ltr\">Mixed abc \xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA 123</span>"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(marked))) << marked << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("dir=\"rtl\">Smith"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("dir=\"ltr\">Smith"))) << page.toStdString();
+    // The commentary's block or paragraphs are marked right to left.
+    static const QRegularExpression commentary(
+        QString::fromUtf8("<(p|div)[^>]* dir=\"rtl\"[^>]*>\\s*(<p>\\s*)?\xD7\x94\xD7\xA7\xD7\x9C\xD7\xA3"));
+    EXPECT_TRUE(commentary.match(page).hasMatch()) << page.toStdString();
+    const QString path = dir.filePath(QStringLiteral("rtl.htm"));
+    CHtmlDocument writer(*view);
+    ASSERT_TRUE(writer.SaveHtmlFile(path, nullptr));
+    EXPECT_EQ(ValidateXhtmlFile(path), QString());
+}

@@ -21,6 +21,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
@@ -611,6 +612,208 @@ TEST(PdfExportScriptsTest, NamesAndCommentaryInEveryScriptPrint)
     if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
         rendered.save(QStringLiteral("/tmp/scripts-poppler.png"));
         painted.save(QStringLiteral("/tmp/scripts-painted.png"));
+    }
+    EXPECT_GE(InkAgreement(rendered, painted), 0.98);
+    EXPECT_GE(InkAgreement(painted, rendered), 0.98);
+}
+
+namespace {
+
+// Hebrew and Arabic names, a Latin line with Hebrew in it and a Hebrew
+// commentary.
+const char kHebrewWord[] = "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA";     // "ivrit", five letters
+const char kArabicWord[] = "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF";             // four letters that join
+const char kMixedLine[] = "Mixed abc \xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA 123";
+const char kHebrewCommentary[] = "\xD7\x94\xD7\xA7\xD7\x9C\xD7\xA3 \xD7\xA9\xD7\x9C \xD7\x9E\xD7\xA2\xD7\xA8\xD7\x91";
+
+QByteArray RightToLeftFixture()
+{
+    return QByteArray("% PBN 2.1\n[Event \"Club\"]\n[Board \"1\"]\n[West \"") + kHebrewWord + "\"]\n[North \""
+        + kArabicWord + "\"]\n[East \"" + kMixedLine
+        + "\"]\n[South \"Smith\"]\n[Dealer \"N\"]\n[Vulnerable \"None\"]\n"
+          "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n{"
+        + kHebrewCommentary
+        + "}\n[Declarer \"S\"]\n[Contract \"4S\"]\n[Result \"10\"]\n[Auction \"N\"]\n1S Pass 2S Pass\n4S Pass Pass Pass\n";
+}
+
+// Arial at 48 points on a 96 dpi device.
+bool InitLargeArial(CFontFace& face)
+{
+    CLogFont lf;
+    lf.m_strFace = QStringLiteral("Arial");
+    lf.m_nHeight = 480;
+    return face.Init(lf, 96);
+}
+
+// A text drawn through the painter backend on a white picture at 48 points.
+QImage PaintedText(CFontFace& face, const QString& text)
+{
+    QImage image(900, 160, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const auto dc = CQVDC::ForPainter(painter, 96, 96);
+    std::shared_ptr<CFontFace> selected(&face, [](CFontFace*) {});
+    dc->SelectFont(selected);
+    dc->TextOut(20, 20, text);
+    return image;
+}
+
+// The number of 8-connected runs of dark ink in a picture.
+int InkRuns(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    int runs = 0;
+    std::vector<QPoint> stack;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (seen[static_cast<std::size_t>(y) * w + x] || !dark(x, y))
+                continue;
+            ++runs;
+            stack.push_back(QPoint(x, y));
+            seen[static_cast<std::size_t>(y) * w + x] = 1;
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = p.x() + dx;
+                        const int ny = p.y() + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[static_cast<std::size_t>(ny) * w + nx]
+                            || !dark(nx, ny))
+                            continue;
+                        seen[static_cast<std::size_t>(ny) * w + nx] = 1;
+                        stack.push_back(QPoint(nx, ny));
+                    }
+                }
+            }
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// A Hebrew word is drawn right to left: the picture equals the word's
+// letters placed left to right in reverse, each glyph at its own advance.
+TEST(RightToLeftTextTest, HebrewDrawsRightToLeft)
+{
+    CFontFace face;
+    ASSERT_TRUE(InitLargeArial(face));
+    const QString word = QString::fromUtf8(kHebrewWord);
+    const QImage drawn = PaintedText(face, word);
+
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        int x = 20;
+        for (qsizetype i = word.size() - 1; i >= 0; --i) {
+            const CFontFace::CGlyph glyph = face.GlyphOf(word[i].unicode());
+            ASSERT_NE(glyph.m_nSource, CFontFace::SOURCE_NONE);
+            QGlyphRun run;
+            run.setRawFont(face.GetRawFont(glyph.m_nSource));
+            run.setGlyphIndexes({glyph.m_nGlyph});
+            run.setPositions({QPointF(x, 20 + face.GetTextMetrics().tmAscent)});
+            painter.setPen(Qt::black);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            x += face.GetCharWidth(word[i].unicode());
+        }
+    }
+    EXPECT_TRUE(drawn == expected);
+    // Reversed in place only: the width is the letters' own.
+    int sum = 0;
+    for (const QChar ch : word)
+        sum += face.GetCharWidth(ch.unicode());
+    EXPECT_EQ(face.GetTextWidth(word), sum);
+}
+
+// An Arabic word's letters join: its ink is one connected run, as wide as
+// layout measures it, where the letters one by one would stand apart.
+TEST(RightToLeftTextTest, ArabicLettersJoin)
+{
+    CFontFace face;
+    ASSERT_TRUE(InitLargeArial(face));
+    const QString word = QString::fromUtf8(kArabicWord);
+    const QImage joined = PaintedText(face, word);
+    EXPECT_EQ(InkRuns(joined), 1);
+    // Each letter alone (its isolated form) is a run of its own.
+    QString apart;
+    for (const QChar ch : word)
+        apart += ch + QStringLiteral(" ");
+    EXPECT_GE(InkRuns(PaintedText(face, apart)), 4);
+    // The measured width is what is drawn: the ink ends within it.
+    const int width = face.GetTextWidth(word);
+    int right = 0;
+    int left = joined.width();
+    for (int y = 0; y < joined.height(); ++y) {
+        for (int x = 0; x < joined.width(); ++x) {
+            if (qGray(joined.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GE(left, 20 - 2);
+    EXPECT_LE(right, 20 + width + 2);
+    std::vector<int> advances(static_cast<std::size_t>(word.size()));
+    face.GetAdvances(word, advances.data());
+    int sum = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        EXPECT_EQ(advances[static_cast<std::size_t>(i)], face.GetCharWidthInContext(word, i)) << i;
+        sum += advances[static_cast<std::size_t>(i)];
+    }
+    EXPECT_EQ(sum, width);
+}
+
+// A board with right-to-left names, a mixed line and a Hebrew commentary:
+// the PDF's text extracts in the order it was written, and poppler inks the
+// page where the painter does (the screen shows what prints).
+TEST(RightToLeftTextTest, BoardExportsLogicalTextAndPrintsAsPainted)
+{
+    CDocumentHost host;
+    ScopedDocumentHost hostScope(host);
+    CQuorvelDoc doc;
+    CQuorvelView view(doc);
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("rtl.pbn"));
+    WriteAll(source, RightToLeftFixture());
+    ASSERT_TRUE(doc.OnOpenDocument(source));
+    doc.m_nLayoutKind = 1;
+    doc.GetGame(0)->m_dwFlags |= 0xFF;
+    view.OnInitialUpdate();
+    const QString pdf = folder.filePath(QStringLiteral("rtl.pdf"));
+    CRecordingReporter reporter;
+    ASSERT_TRUE(view.ExportPdf(pdf));
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).exitCode, 0);
+    // The extractor puts each right-to-left run back in the order it was
+    // written, between embedding marks. The mixed line's number, shown
+    // left of the Hebrew (its place in a left-to-right line), stays there;
+    // South's name shares its line in the flowing text.
+    const QString embedStart = QStringLiteral("\u202B");
+    const QString embedEnd = QStringLiteral("\u202C");
+    const QString hebrew = QString::fromUtf8(kHebrewWord);
+    const QStringList lines = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out.split(u'\n');
+    for (const QString& expected : {embedStart + hebrew + embedEnd, embedStart + QString::fromUtf8(kArabicWord) + embedEnd,
+                                    embedStart + QString::fromUtf8(kHebrewCommentary) + embedEnd,
+                                    QStringLiteral("Mixed abc 123 ") + embedStart + u' ' + hebrew + embedEnd + QStringLiteral("Smith")})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << " in\n" << lines.join(u'\n').toStdString();
+    // In the order of the page's content the auction's names read as one
+    // line, each name whole.
+    const QStringList raw =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}).out.split(u'\n');
+    const QString names = embedStart + hebrew + embedEnd + u' ' + embedStart + QString::fromUtf8(kArabicWord) + embedEnd
+        + QStringLiteral(" Mixed abc 123 ") + embedStart + hebrew + embedEnd + QStringLiteral(" Smith");
+    EXPECT_TRUE(raw.contains(names)) << raw.join(u'\n').toStdString();
+
+    const QImage rendered = PopplerFirstPage(pdf, folder.filePath(QStringLiteral("page")));
+    const QImage painted = PaintedFirstPage(view);
+    ASSERT_EQ(rendered.size(), painted.size());
+    if (qEnvironmentVariableIsSet("QV_KEEP_PICTURES")) {
+        rendered.save(QStringLiteral("/tmp/rtl-poppler.png"));
+        painted.save(QStringLiteral("/tmp/rtl-painted.png"));
     }
     EXPECT_GE(InkAgreement(rendered, painted), 0.98);
     EXPECT_GE(InkAgreement(painted, rendered), 0.98);

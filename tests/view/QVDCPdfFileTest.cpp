@@ -292,14 +292,15 @@ struct CScriptLine {
     const char* name;
     QString text;
     bool fallback;      // drawn from a font other than the face's own file
+    bool rightToLeft;   // shown from the right end of its room to the left
 };
 
 const CScriptLine kScriptLines[] = {
-    {"Latin", QStringLiteral("Board 12"), false},
-    {"Arabic", QStringLiteral("\u0633\u0644\u0627\u0645"), true},
-    {"Hebrew", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), false},
-    {"CJK", QStringLiteral("\u4E2D\u6587\u5B57"), true},
-    {"Emoji", QStringLiteral("\U0001F600\U0001F3C6"), true},
+    {"Latin", QStringLiteral("Board 12"), false, false},
+    {"Arabic", QStringLiteral("\u0633\u0644\u0627\u0645"), true, true},
+    {"Hebrew", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), false, true},
+    {"CJK", QStringLiteral("\u4E2D\u6587\u5B57"), true, false},
+    {"Emoji", QStringLiteral("\U0001F600\U0001F3C6"), true, false},
 };
 
 constexpr int kScriptLeft = 600;
@@ -393,6 +394,13 @@ TEST(QVDCPdfFileTest, CharactersTheFaceLacksComeFromTheirFallbackFonts)
             const QString ch = line.text.sliced(at, i - at + 1);
             EXPECT_TRUE(text.contains(ch)) << line.name << " " << ch.toStdString() << " in\n" << text.toStdString();
         }
+        // A right-to-left word comes back whole in the order it was
+        // written (the Arabic one through its lam-alef ligature), inside
+        // the embedding marks the extractor sets around it.
+        if (line.rightToLeft) {
+            const QString word = QStringLiteral("\u202B") + line.text + QStringLiteral("\u202C");
+            EXPECT_TRUE(text.split(u'\n').contains(word)) << line.name << " in\n" << text.toStdString();
+        }
     }
 
     // Ink where each character stands, on poppler's page and on the painter's.
@@ -409,21 +417,28 @@ TEST(QVDCPdfFileTest, CharactersTheFaceLacksComeFromTheirFallbackFonts)
     const CTextMetrics& tm = face->GetTextMetrics();
     for (std::size_t i = 0; i < std::size(kScriptLines); ++i) {
         const CScriptLine& line = kScriptLines[i];
+        // Each character's room as layout measures it in its word (the
+        // letters of a ligature: all of it on the first); a right-to-left
+        // line fills its room from the right.
+        std::vector<int> advances(static_cast<std::size_t>(line.text.size()));
+        face->GetAdvances(line.text, advances.data());
         int x = kScriptLeft;
+        if (line.rightToLeft)
+            x += face->GetTextWidth(line.text);
         for (qsizetype k = 0; k < line.text.size(); ++k) {
+            const qsizetype at = k;
             const char32_t ch = CFontFace::CodePointAt(line.text, k);
-            const int width = face->GetCharWidth(ch);
-            if (ch == u' ') {
-                x += width;
+            const int width = advances[static_cast<std::size_t>(at)];
+            const int left = line.rightToLeft ? x - width : x;
+            x += line.rightToLeft ? -width : width;
+            if (ch == u' ' || width == 0)
                 continue;
-            }
             // The character's cell, a quarter of the size at 150 dpi.
-            const QRect cell(QPoint(x / 4, (ScriptBaseline(i) - tm.tmAscent) / 4),
-                             QPoint((x + width) / 4 - 1, (ScriptBaseline(i) + tm.tmDescent) / 4));
+            const QRect cell(QPoint(left / 4, (ScriptBaseline(i) - tm.tmAscent) / 4),
+                             QPoint((left + width) / 4 - 1, (ScriptBaseline(i) + tm.tmDescent) / 4));
             SCOPED_TRACE(std::string(line.name) + " character " + std::to_string(k));
             EXPECT_GT(InkIn(rendered, cell), 20);
             EXPECT_GT(InkIn(painted, cell), 20);
-            x += width;
         }
     }
     EXPECT_GE(InkAgreement(rendered, painted), 0.97);

@@ -202,8 +202,8 @@ TEST(QVDCPdfTest, TextOutsideWindows1252UsesTheCompositeFont)
     EXPECT_EQ(c, expected);
     EXPECT_EQ(c.indexOf('?'), -1);
     const auto& glyphs = page.doc.fonts[0]->GetGlyphsUsed();
-    EXPECT_EQ(glyphs.at(face->GlyphIndex(u'Ł')), U'Ł');
-    EXPECT_EQ(glyphs.at(face->GlyphIndex(u'ź')), U'ź');
+    EXPECT_EQ(glyphs.at(face->GlyphIndex(u'Ł')), U"Ł");
+    EXPECT_EQ(glyphs.at(face->GlyphIndex(u'ź')), U"ź");
 }
 
 // Each text goes out in the font of the face selected for it, however the
