@@ -34,7 +34,9 @@
 
 // An X server for the run: the one DISPLAY names, else an Xvfb of its own
 // (1400 x 1000, 24 bits) on a display it picks itself, ended with the
-// object. The benchmark's own process and its children use it.
+// object. The benchmark's own process and its children use it; the
+// server keeps running between clients (a child starting while it resets
+// would lose its connection).
 class CBenchXServer
 {
 public:
@@ -46,7 +48,7 @@ public:
         if (pipe(fds) != 0)
             return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset",
                               nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
