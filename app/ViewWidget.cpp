@@ -79,17 +79,19 @@ public:
     void Invalidate() override
     {
         if (m_pWidget)
-            m_pWidget->viewport()->update();
+            m_pWidget->InvalidatePage(m_pWidget->viewport()->rect());
     }
     void InvalidateRect(const CRect& rect) override
     {
         if (m_pWidget && !rect.IsEmpty())
-            m_pWidget->viewport()->update(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+            m_pWidget->InvalidatePage(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     }
     void UpdateRect(const CRect& rect) override
     {
-        if (m_pWidget && !rect.IsEmpty())
+        if (m_pWidget && !rect.IsEmpty()) {
+            m_pWidget->m_bPageDirty = true;
             m_pWidget->viewport()->repaint(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+        }
     }
     void CreateSolidCaret(int width, int height) override
     {
@@ -224,8 +226,10 @@ CViewWidget::CViewWidget(CQuorvelView& view, QWidget* parent)
     const int flash = QApplication::cursorFlashTime();
     m_pCaretTimer->setInterval(flash > 0 ? flash / 2 : 500);
     QObject::connect(m_pCaretTimer, &QTimer::timeout, this, [this] {
+        // A blink changes the caret's pixels and nothing else: the paint it
+        // asks for shows the page under the caret as it was kept.
         m_bCaretOn = !m_bCaretOn;
-        InvalidateCaret();
+        viewport()->update(GetCaretRect());
     });
     m_pFlashTimer = new QTimer(this);
     m_pFlashTimer->setSingleShot(true);
@@ -273,6 +277,7 @@ CViewWidget::~CViewWidget()
 
 void CViewWidget::PaintView(QPainter& painter, const QRect& update)
 {
+    ++m_nViewPaints;
     if (!m_pView) {
         painter.fillRect(update, palette().color(QPalette::Window));
         return;
@@ -290,11 +295,47 @@ void CViewWidget::PaintView(QPainter& painter, const QRect& update)
     painter.restore();
 }
 
+void CViewWidget::PaintCaretBlink(QPainter& painter, const QRect& caret)
+{
+    // The page under the caret, drawn once for the place where the caret
+    // stands; each blink after that shows it again without the view.
+    if (m_caretBackgroundRect != caret || m_caretBackground.isNull()) {
+        const qreal ratio = viewport()->devicePixelRatioF();
+        m_caretBackground = QImage(caret.size() * ratio, QImage::Format_RGB32);
+        m_caretBackground.setDevicePixelRatio(ratio);
+        QPainter page(&m_caretBackground);
+        page.translate(-caret.topLeft());
+        PaintView(page, caret);
+        page.end();
+        m_caretBackgroundRect = caret;
+    }
+    painter.drawImage(caret.topLeft(), m_caretBackground);
+}
+
+void CViewWidget::InvalidatePage(const QRect& area)
+{
+    m_bPageDirty = true;
+    viewport()->update(area);
+}
+
 void CViewWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const QRect update = event->rect();
-    PaintView(painter, update);
+    const QRect caret = GetCaretRect();
+    // Only the caret's rectangle with no change to the page asked for: a
+    // blink. DebugPaint shows every paint of the view, so it always paints.
+    const bool blink = !m_bPageDirty && m_bCaretShown && event->region() == QRegion(caret) && m_pView
+                       && !(m_pView->m_viewFlags & VF_DEBUG_PAINT);
+    m_bPageDirty = false;
+    if (blink) {
+        PaintCaretBlink(painter, caret);
+    } else {
+        PaintView(painter, update);
+        // What the view painted may differ from the page kept under the caret.
+        if (event->region().intersects(m_caretBackgroundRect))
+            m_caretBackground = QImage();
+    }
     if (m_bCaretShown && m_bCaretOn && hasFocus()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(GetCaretRect(), Qt::white);
@@ -305,7 +346,7 @@ void CViewWidget::paintEvent(QPaintEvent* event)
     if (CEditingView* editing = GetEditingView())
         editing->PaintDragFeedback(painter);
     // DebugPaint: what was just painted shows inverted until the flash ends.
-    if (m_pView && (m_pView->m_viewFlags & VF_DEBUG_PAINT) && !m_bFlashEnding) {
+    if (!blink && m_pView && (m_pView->m_viewFlags & VF_DEBUG_PAINT) && !m_bFlashEnding) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(update, Qt::white);
         m_rcFlash = m_rcFlash.united(update);
@@ -320,6 +361,7 @@ void CViewWidget::EndDebugFlash()
     if (area.isEmpty())
         return;
     m_bFlashEnding = true;
+    m_bPageDirty = true;
     viewport()->repaint(area);
     m_bFlashEnding = false;
 }
@@ -335,7 +377,7 @@ void CViewWidget::resizeEvent(QResizeEvent* event)
         m_pView->m_viewFlags &= ~std::uint32_t(VF_LAYOUT_VALID);
     }
     UpdateBars();
-    viewport()->update();
+    InvalidatePage(viewport()->rect());
 }
 
 CPoint CViewWidget::GetScrollPosition() const
@@ -372,7 +414,7 @@ void CViewWidget::UpdateBars()
 
 void CViewWidget::scrollContentsBy(int /*dx*/, int /*dy*/)
 {
-    viewport()->update();
+    InvalidatePage(viewport()->rect());
     // A scroll that really moved is noted for the recovery save.
     if (m_pView)
         m_pView->NoteScrollPosition();
@@ -547,7 +589,7 @@ QRect CViewWidget::GetCaretRect() const
 
 void CViewWidget::InvalidateCaret()
 {
-    viewport()->update(GetCaretRect());
+    InvalidatePage(GetCaretRect());
 }
 
 void CViewWidget::CreateSolidCaret(int width, int height)

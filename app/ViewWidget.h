@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtGui/QCursor>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractScrollArea>
 
 #include <array>
@@ -41,6 +42,8 @@ public:
     // Paints the view's update area (viewport coordinates) with a painter on
     // the viewport or any device of the viewport's size.
     void PaintView(QPainter& painter, const QRect& update);
+    // How many times the view has painted (PaintView).
+    int ViewPaintCount() const { return m_nViewPaints; }
 
     // What the frame is told: status texts of the view ("Zoom=75%") and the
     // view's window timers when they fire (auto-scroll 1, hover 2, ...).
@@ -109,6 +112,12 @@ private:
     void ShowCaret(bool show);
     void SetCaretPos(CPoint position);
     void InvalidateCaret();
+    // Asks for a paint of the area (viewport coordinates) whose page may
+    // have changed.
+    void InvalidatePage(const QRect& area);
+    // Paints a blink of the caret: the page under it as kept, drawn by the
+    // view only when the caret stands somewhere new.
+    void PaintCaretBlink(QPainter& painter, const QRect& caret);
     void EndDebugFlash();
     // ---- Mouse ----
     // The view as the editing view that answers the mouse; null otherwise.
@@ -129,6 +138,14 @@ private:
     bool m_bCaretShown = false;
     bool m_bCaretOn = true;
     QTimer* m_pCaretTimer = nullptr;
+    // The page under the caret (without it) and where it lies; null when a
+    // paint of the view since may have changed it.
+    QImage m_caretBackground;
+    QRect m_caretBackgroundRect;
+    // Set by every request to paint the page; a paint that finds it clear
+    // and covers only the caret is a blink.
+    bool m_bPageDirty = true;
+    int m_nViewPaints = 0;
     std::map<int, QTimer*> m_timers;
     // DebugPaint: the area shown inverted and the timer that ends it.
     QRect m_rcFlash;

@@ -1,13 +1,15 @@
 // The idle main window under a real X server: the processor time the program
 // and the X server use while nobody touches the window, against a bare Qt
-// main window with a menu, a toolbar and a status bar in the same run. The
+// main window with a menu, a toolbar and a status bar in the same run (with
+// a caret: the same window with a focused Qt line edit blinking). The
 // program is measured on a generated document twice: as it starts, and with
 // a caret blinking in a commentary (the view focused, as after a click).
-// Beside the times: the view's paints in the stretch, the largest area one
-// paint covered and the main window's idle updates.
+// Beside the times: the paints of the view's window in the stretch, the
+// largest area one paint covered, the main window's idle updates and the
+// times the view itself drew the page ("view").
 // Target: <= 1% of a core over 20 s, caret shown or not, and the view paints
 // only the caret.
-// Run it under an X server: xvfb-run -a -s "-screen 0 1400x1000x24" idle_bench
+// Runs under the X server DISPLAY names, else under an Xvfb of its own.
 // Usage: idle_bench [--boards n] [--seconds s]
 
 #include "BenchDesktop.h"
@@ -26,14 +28,10 @@
 #include <QtGui/QPaintEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
-#include <QtWidgets/QMenuBar>
-#include <QtWidgets/QStatusBar>
-#include <QtWidgets/QToolBar>
 
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -55,10 +53,13 @@ double ProcCpuSeconds(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
 }
 
-// The X server that serves DISPLAY: an Xvfb or Xorg process with the
-// display's name among its arguments; 0 when none is found.
-qint64 FindXServer()
+// The X server that serves DISPLAY: the one this run started, else an Xvfb
+// or Xorg process with the display's name among its arguments; 0 when none
+// is found.
+qint64 FindXServer(const CBenchDesktop& desktop)
 {
+    if (desktop.XServerPid() > 0)
+        return desktop.XServerPid();
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return 0;
@@ -107,11 +108,13 @@ struct CIdleFigures
     int paints = 0;
     qint64 largest = 0;
     int idleUpdates = 0;
+    int viewPaints = 0;     // the view drew the page (not a kept caret blink)
 };
 
 // Runs the event loop for a settling second, then for the stretch, as the
 // program's own loop runs it.
-CIdleFigures MeasureIdle(double seconds, qint64 server, CPaintCounter* paints, const CMainFrame* frame)
+CIdleFigures MeasureIdle(double seconds, qint64 server, CPaintCounter* paints, const CMainFrame* frame,
+                         const CViewWidget* view = nullptr)
 {
     auto run = [](double s) {
         QEventLoop loop;
@@ -124,6 +127,7 @@ CIdleFigures MeasureIdle(double seconds, qint64 server, CPaintCounter* paints, c
         paints->m_nLargest = 0;
     }
     const int updates = frame ? frame->IdleUpdateCount() : 0;
+    const int viewPaints = view ? view->ViewPaintCount() : 0;
     const double cpu = ProcCpuSeconds(0);
     const double serverCpu = server > 0 ? ProcCpuSeconds(server) : 0;
     QElapsedTimer wall;
@@ -138,14 +142,20 @@ CIdleFigures MeasureIdle(double seconds, qint64 server, CPaintCounter* paints, c
         figures.largest = paints->m_nLargest;
     }
     figures.idleUpdates = frame ? frame->IdleUpdateCount() - updates : 0;
+    figures.viewPaints = view ? view->ViewPaintCount() - viewPaints : 0;
     return figures;
 }
 
 void PrintFigures(const char* what, const CIdleFigures& figures, const CIdleFigures& bare, double seconds)
 {
-    std::printf("%-22s %9.2f%% %9.2f%% %8.2f %8d %10.1f %12lld %10d\n", what, figures.cpu * 100, figures.server * 100,
-                bare.cpu > 0 ? figures.cpu / bare.cpu : 0.0, figures.paints, figures.paints / seconds,
-                static_cast<long long>(figures.largest), figures.idleUpdates);
+    // A reference that used no measurable time gives no ratio.
+    char ratio[16] = "-";
+    if (bare.cpu > 0)
+        std::snprintf(ratio, sizeof ratio, "%.2f", figures.cpu / bare.cpu);
+    std::printf("%-22s %9.2f%% %9.2f%% %8s %8d %10.1f %12lld %10d %10d\n", what, figures.cpu * 100,
+                figures.server * 100, ratio, figures.paints,
+                figures.paints / seconds, static_cast<long long>(figures.largest), figures.idleUpdates,
+                figures.viewPaints);
 }
 
 } // namespace
@@ -154,42 +164,46 @@ int main(int argc, char** argv)
 {
     // Each line as it is printed, also when the run ends abnormally.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    const CBenchDesktop desktop("idle_bench");
-    int boards = 1000;
-    double seconds = 20;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--boards") == 0)
-            boards = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::max(1.0, std::atof(argv[i + 1]));
-    }
-    const qint64 server = FindXServer();
+    const CBenchDesktop desktop("idle_bench", CBenchDesktop::X11);
+    const CBenchOptions options(argc, argv);
+    const int boards = std::max(1, int(options.Number("boards", 1000)));
+    const double seconds = std::max(1.0, options.Number("seconds", 20));
+    const qint64 server = FindXServer(desktop);
     std::printf("platform %s, X server %s, %d boards, %.0f s idle\n", qPrintable(QGuiApplication::platformName()),
                 server > 0 ? qPrintable(QString::number(server)) : "not found", boards, seconds);
-    std::printf("%-22s %10s %10s %8s %8s %10s %12s %10s\n", "window", "cpu", "X server", "ratio", "paints",
-                "paints/s", "largest px", "updates");
+    std::printf("%-22s %10s %10s %8s %8s %10s %12s %10s %10s\n", "window", "cpu", "X server", "ratio", "paints",
+                "paints/s", "largest px", "updates", "view");
 
     // The reference: a bare main window with the same kinds of bars.
     CIdleFigures bare;
     {
         QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
-        QToolBar* bar = window.addToolBar(QStringLiteral("Standard"));
-        for (const char* name : {"New", "Open", "Save", "Cut", "Copy", "Paste", "Undo", "Redo"})
-            bar->addAction(QString::fromLatin1(name));
-        window.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("CAP")));
-        auto* central = new QWidget;
-        central->setFocusPolicy(Qt::StrongFocus);
-        window.setCentralWidget(central);
-        window.resize(1000, 800);
+        QWidget* central = MakeBareMainWindow(window);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
         CPaintCounter paints;
         central->installEventFilter(&paints);
         bare = MeasureIdle(seconds, server, &paints, nullptr);
         PrintFigures("bare Qt main window", bare, bare, seconds);
+    }
+    // The reference for a blinking caret: the same window with Qt's line
+    // edit in the middle, focused, its cursor blinking.
+    CIdleFigures bareCaret;
+    {
+        QMainWindow window;
+        MakeBareMainWindow(window);
+        auto* edit = new QLineEdit(QStringLiteral("A line of text with the caret in it"));
+        window.setCentralWidget(edit);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        (void)QTest::qWaitForWindowActive(&window);
+        edit->setFocus();
+        CPaintCounter paints;
+        edit->installEventFilter(&paints);
+        bareCaret = MeasureIdle(seconds, server, &paints, nullptr);
+        PrintFigures("bare Qt, caret shown", bareCaret, bareCaret, seconds);
     }
 
     const QString path = desktop.FilePath(QStringLiteral("idle-%1.pbn").arg(boards));
@@ -208,23 +222,25 @@ int main(int argc, char** argv)
     QApplication::setActiveWindow(frame);
     (void)QTest::qWaitForWindowActive(frame);
     const auto* mainFrame = dynamic_cast<const CMainFrame*>(frame);
+    // The start's watch goes: it sends each paint on again, which a counter
+    // installed after it would count twice.
+    app.GetViewWidget()->viewport()->removeEventFilter(&watch);
     CPaintCounter paints;
     app.GetViewWidget()->viewport()->installEventFilter(&paints);
 
-    const CIdleFigures plain = MeasureIdle(seconds, server, &paints, mainFrame);
+    const CIdleFigures plain = MeasureIdle(seconds, server, &paints, mainFrame, app.GetViewWidget());
     PrintFigures("program, no caret", plain, bare, seconds);
 
     if (!ClickIntoCommentary(app)) {
         std::fprintf(stderr, "no click gave a caret\n");
         return 1;
     }
-    const CIdleFigures caret = MeasureIdle(seconds, server, &paints, mainFrame);
-    PrintFigures("program, caret shown", caret, bare, seconds);
+    const CIdleFigures caret = MeasureIdle(seconds, server, &paints, mainFrame, app.GetViewWidget());
+    PrintFigures("program, caret shown", caret, bareCaret, seconds);
     const QRect caretRect = app.GetViewWidget()->GetCaretRect();
     std::printf("caret %dx%d = %d px\n", caretRect.width(), caretRect.height(), caretRect.width() * caretRect.height());
 
     app.GetViewWidget()->viewport()->removeEventFilter(&paints);
-    app.GetViewWidget()->viewport()->removeEventFilter(&watch);
     app.ExitInstance();
     return 0;
 }

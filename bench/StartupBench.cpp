@@ -6,9 +6,10 @@
 // process of this one; the child notes the system's monotonic clock when
 // its first paint of the view is done. Medians of the runs, alternated.
 // Targets: <= 1.5 x the bare window at 1,000 boards, <= 2.5 x at 10,000.
-// Run it under an X server: xvfb-run -a -s "-screen 0 1400x1000x24" startup_bench
+// Runs under the X server DISPLAY names, else under an Xvfb of its own.
 // Usage: startup_bench [--runs n] [boards...]
 
+#include "BenchDesktop.h"
 #include "BenchGenerator.h"
 
 #include "app/QuorvelApp.h"
@@ -18,11 +19,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMainWindow>
-#include <QtWidgets/QMenuBar>
-#include <QtWidgets/QStatusBar>
-#include <QtWidgets/QToolBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,15 +87,7 @@ int RunBare(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QMainWindow window;
-    window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Open"));
-    QToolBar* bar = window.addToolBar(QStringLiteral("Standard"));
-    for (const char* name : {"New", "Open", "Save", "Cut", "Copy", "Paste", "Undo", "Redo"})
-        bar->addAction(QString::fromLatin1(name));
-    window.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("CAP")));
-    auto* central = new QWidget;
-    central->setObjectName(QStringLiteral("BareCentral"));
-    window.setCentralWidget(central);
-    window.resize(1000, 800);
+    MakeBareMainWindow(window);
     window.show();
     return application.exec();
 }
@@ -139,12 +127,6 @@ double TimeChild(const char* self, const std::vector<std::string>& args)
     return painted > start ? double(painted - start) / 1e9 : -1;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,20 +143,15 @@ int main(int argc, char** argv)
         return RunQuorvel(2, childArgv);
     }
 
-    int runs = 5;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = {1000, 10000};
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "startup_bench needs an X server (DISPLAY)\n");
+    const CBenchOptions options(argc, argv);
+    const int runs = std::max(1, int(options.Number("runs", 5)));
+    const std::vector<int> sizes = options.Counts({1000, 10000});
+    const CBenchXServer server;
+    if (!server.Available()) {
+        std::fprintf(stderr, "startup_bench needs an X server: DISPLAY or Xvfb\n");
         return 1;
     }
+    qputenv("QT_QPA_PLATFORM", "xcb");
     // A home of its own: no settings or recovery copies of the user's.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());

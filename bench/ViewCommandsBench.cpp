@@ -4,8 +4,9 @@
 // each against painting the window once in the same run. Target: each
 // <= 300 ms (median). F11 is timed to the last paint of the view once the
 // window has settled (no paint for a quarter second), and also set against
-// one page's layout: the page laid out anew and painted.
-// Runs under the X server of DISPLAY when there is one, else offscreen.
+// one page's layout: the page laid out anew and painted, and against the
+// same change made to a bare Qt main window (bars hidden, full screen).
+// Runs under the X server DISPLAY names, else under an Xvfb of its own.
 // Usage: viewcommands_bench [boards] (default 1000).
 
 #include "BenchMainWindow.h"
@@ -21,6 +22,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtTest/QTest>
+#include <QtGui/QScreen>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -70,20 +73,67 @@ bool TimeToSettledPaint(CPaintWatch& watch, const std::function<void()>& action,
     return true;
 }
 
-void Report(const char* name, const std::vector<double>& times, double reference)
+void Report(const char* name, const std::vector<double>& times, double reference, double bare = 0)
 {
     const double now = Median(times);
-    std::printf("%-22s %10.2f %10.2f %8.2f %10.0f %6s\n", name, now, reference, reference > 0 ? now / reference : 0.0,
-                kTargetMs, now <= kTargetMs ? "yes" : "no");
+    char bareRatio[16] = "-";
+    if (bare > 0)
+        std::snprintf(bareRatio, sizeof bareRatio, "%.2f", now / bare);
+    std::printf("%-22s %10.2f %10.2f %8.2f %10s %10.0f %6s\n", name, now, reference,
+                reference > 0 ? now / reference : 0.0, bareRatio, kTargetMs, now <= kTargetMs ? "yes" : "no");
+}
+
+// F11 on a bare Qt main window with the same kinds of bars: the bars hidden
+// and the window made to cover its screen, then all given back. What the
+// window system and Qt take for the same change of the window, without the
+// program's work; the settled times in, then out.
+void MeasureBareFullScreen(std::vector<double>& enter, std::vector<double>& leave, int runs)
+{
+    QMainWindow window;
+    QWidget* central = MakeBareMainWindow(window);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    (void)QTest::qWaitForWindowActive(&window);
+    QRect saved;
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F11), &window);
+    QObject::connect(key, &QShortcut::activated, &window, [&] {
+        const bool full = !window.isFullScreen();
+        for (QWidget* bar : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QToolBar*>(bar) || qobject_cast<QStatusBar*>(bar) || qobject_cast<QMenuBar*>(bar))
+                bar->setVisible(!full);
+        }
+        if (full) {
+            saved = window.geometry();
+            window.setGeometry(window.screen()->geometry());
+            window.showFullScreen();
+        } else {
+            window.setWindowState(Qt::WindowNoState);
+            window.setGeometry(saved);
+            window.show();
+        }
+    });
+    CPaintWatch watch;
+    central->installEventFilter(&watch);
+    for (int run = 0; run < runs; ++run) {
+        if (!TimeToSettledPaint(watch, [&] { QTest::keyClick(&window, Qt::Key_F11); }, enter)
+            || !TimeToSettledPaint(watch,
+                                   [&] {
+                                       QApplication::setActiveWindow(&window);
+                                       QTest::keyClick(&window, Qt::Key_F11);
+                                   },
+                                   leave))
+            break;
+    }
+    central->removeEventFilter(&watch);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    const CBenchDesktop desktop("viewcommands_bench");
+    const CBenchDesktop desktop("viewcommands_bench", CBenchDesktop::X11);
     const int boards = BoardCounts(argc, argv, {1000}).front();
     const QString path = desktop.FilePath(QStringLiteral("bench-%1.pbn").arg(boards));
     {
@@ -92,6 +142,9 @@ int main(int argc, char** argv)
             return 1;
         file.write(GenerateDocument(boards, 20261214));
     }
+
+    std::vector<double> bareEnterTimes, bareLeaveTimes;
+    MeasureBareFullScreen(bareEnterTimes, bareLeaveTimes, 12);
 
     CQuorvelApp app;
     CPaintWatch watch;
@@ -151,10 +204,12 @@ int main(int argc, char** argv)
     std::printf("%d boards on %s, median of %zu runs; reference: one repaint of the window (%.2f ms), one page laid "
                 "out and painted (%.2f ms)\n",
                 boards, qPrintable(QGuiApplication::platformName()), zoomTimes.size(), repaint, pageLayout);
-    std::printf("%-22s %10s %10s %8s %10s %6s\n", "step", "now ms", "ref ms", "ratio", "target ms", "met");
+    std::printf("F11 on a bare Qt main window: %.2f ms in, %.2f ms out (the \"bare\" ratio)\n", Median(bareEnterTimes),
+                Median(bareLeaveTimes));
+    std::printf("%-22s %10s %10s %8s %10s %10s %6s\n", "step", "now ms", "ref ms", "ratio", "bare", "target ms", "met");
     Report("zoom to painted", zoomTimes, repaint);
-    Report("F11 to settled", enterTimes, pageLayout);
-    Report("F11 back to settled", leaveTimes, pageLayout);
+    Report("F11 to settled", enterTimes, pageLayout, Median(bareEnterTimes));
+    Report("F11 back to settled", leaveTimes, pageLayout, Median(bareLeaveTimes));
     app.ExitInstance();
     return 0;
 }

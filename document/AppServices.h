@@ -108,6 +108,9 @@ public:
     // from the formats remembered when the clipboard last changed, so that
     // it never waits on another program.
     virtual bool ClipboardOffersBoards();
+    // Whether the clipboard holds the format (a MIME type); answered like
+    // ClipboardOffersBoards, for the commands' enabled state.
+    virtual bool ClipboardHasFormat(const QString& format);
 
 private:
     std::array<std::uint32_t, COLOR_COUNT> m_colors;

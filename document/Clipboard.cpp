@@ -137,6 +137,11 @@ bool CAppServices::ClipboardOffersBoards()
     return m_pClipboard && DataOffersBoards(*m_pClipboard);
 }
 
+bool CAppServices::ClipboardHasFormat(const QString& format)
+{
+    return m_pClipboard && m_pClipboard->hasFormat(format);
+}
+
 // ---- Rendering ----
 
 namespace {

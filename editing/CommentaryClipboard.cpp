@@ -96,12 +96,15 @@ void CEditingView::OnEditCut(const QString& label)
 
 void CEditingView::OnUpdateEditPaste(CCmdUI& cmdUI)
 {
-    const QMimeData* data = CAppServices::Current().GetClipboardData();
+    // From the formats the clipboard offered when it last changed: the
+    // command's state is asked after every input, and another program's
+    // clipboard would be asked over the X server each time.
+    CAppServices& services = CAppServices::Current();
     bool enable = false;
-    if (data && CanEditSection())
-        enable = data->hasFormat(kPrivateFormat) || data->hasFormat(kPlainFormat);
+    if (CanEditSection())
+        enable = services.ClipboardHasFormat(kPrivateFormat) || services.ClipboardHasFormat(kPlainFormat);
     if (!enable)
-        enable = CAppServices::Current().ClipboardOffersBoards();
+        enable = services.ClipboardOffersBoards();
     cmdUI.Enable(enable);
 }
 

@@ -8,29 +8,30 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
-// Whether the system clipboard offers boards, worked out each time it
-// changes (reading another program's formats waits on that program).
+// The system clipboard's formats and whether it offers boards, worked out
+// each time it changes (reading another program's formats waits on that
+// program) and answered from there until the next change.
 class CClipboardWatch : public QObject
 {
 public:
     explicit CClipboardWatch(QClipboard& clipboard) : m_clipboard(clipboard)
     {
         Refresh();
-        connect(&clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
-                Refresh();
-        });
+        connect(&clipboard, &QClipboard::dataChanged, this, [this] { Refresh(); });
     }
     QClipboard& Clipboard() const { return m_clipboard; }
     bool OffersBoards() const { return m_bOffersBoards; }
+    bool HasFormat(const QString& format) const { return m_formats.contains(format); }
     void Refresh()
     {
         const QMimeData* data = m_clipboard.mimeData(QClipboard::Clipboard);
+        m_formats = data ? data->formats() : QStringList();
         m_bOffersBoards = data && DataOffersBoards(*data);
     }
 
 private:
     QClipboard& m_clipboard;
+    QStringList m_formats;
     bool m_bOffersBoards = false;
 };
 
@@ -194,6 +195,12 @@ bool CViewDocumentHost::ClipboardOffersBoards()
 {
     CClipboardWatch* watch = Watch();
     return watch ? watch->OffersBoards() : CDocumentHost::ClipboardOffersBoards();
+}
+
+bool CViewDocumentHost::ClipboardHasFormat(const QString& format)
+{
+    CClipboardWatch* watch = Watch();
+    return watch ? watch->HasFormat(format) : CDocumentHost::ClipboardHasFormat(format);
 }
 
 bool CViewDocumentHost::GetScrollPosition(const CQuorvelDoc& doc, int& x, int& y)

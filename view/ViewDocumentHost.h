@@ -49,6 +49,7 @@ public:
     void SetClipboardData(std::unique_ptr<QMimeData> data) override;
     const QMimeData* GetClipboardData() override;
     bool ClipboardOffersBoards() override;
+    bool ClipboardHasFormat(const QString& format) override;
 
 private:
     CClipboardWatch* Watch();

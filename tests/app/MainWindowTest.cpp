@@ -2,6 +2,7 @@
 // window, its first board is painted, the user moves between boards,
 // rotates, undoes and saves, and the file reads back the same.
 
+#include "ActivateWindow.h"
 #include "MainWindowFixture.h"
 
 #include "editing/EditingView.h"
@@ -10,13 +11,18 @@
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/ViewWidget.h"
+#include "view/BVObject.h"
+#include "model/TextLayout.h"
 #include "document/QuorvelDoc.h"
 #include "view/QuorvelView.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -205,6 +211,75 @@ TEST_F(MainWindow, TheMainLoopRunsIdleProcessingAfterInput)
     QTest::keyClick(frame, Qt::Key_F6);
     RunLoop(50);
     EXPECT_GT(passes, afterStart);
+}
+
+namespace {
+
+// Clipboard data that counts how often it is asked for its formats.
+class CCountingMimeData : public QMimeData
+{
+public:
+    explicit CCountingMimeData(int& asked) : m_nAsked(asked) {}
+    QStringList formats() const override
+    {
+        ++m_nAsked;
+        return QMimeData::formats();
+    }
+
+private:
+    int& m_nAsked;
+};
+
+} // namespace
+
+// The state of Paste follows the formats the clipboard offered when it last
+// changed: the idle update after each input does not ask the clipboard
+// again, which for another program's clipboard waits on that program.
+TEST_F(MainWindow, TheIdleUpdateDoesNotAskTheClipboardForItsFormats)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    Activate(*frame);
+    CViewWidget* widget = app.GetViewWidget();
+    auto* view = dynamic_cast<CEditingView*>(app.GetView());
+    ASSERT_NE(view, nullptr);
+    RunLoop(100);
+    // The caret in the first commentary shown: text can be pasted there.
+    widget->setFocus(Qt::MouseFocusReason);
+    for (int section : {SECTION_EVENT_COMMENTARY, SECTION_DIAGRAM_COMMENTARY, SECTION_AUCTION_COMMENTARY,
+                        SECTION_FINAL_COMMENTARY}) {
+        const CBVObject& object = view->GetSectionObject(section);
+        if (object.m_rect.IsEmpty())
+            continue;
+        const CPoint scroll = widget->GetScrollPosition();
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(object.m_rect.left + 2 - scroll.x, object.m_rect.top + 3 - scroll.y));
+        RunLoop(100);
+        if (widget->IsCaretShown())
+            break;
+    }
+    ASSERT_TRUE(widget->IsCaretShown());
+    QAction* paste = frame->Commands().Action(CEditingView::ID_EDIT_PASTE);
+    ASSERT_NE(paste, nullptr);
+
+    int asked = 0;
+    auto* data = new CCountingMimeData(asked);
+    data->setText(QStringLiteral("a few words"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    RunLoop(50);
+    const int askedOnChange = asked;
+    for (int key = 0; key < 3; ++key) {
+        QTest::keyClick(widget, Qt::Key_Shift);
+        RunLoop(50);
+    }
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_EQ(asked, askedOnChange);
+
+    // A change of the clipboard is followed at the next input.
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    QTest::keyClick(widget, Qt::Key_Shift);
+    RunLoop(50);
+    EXPECT_FALSE(paste->isEnabled());
 }
 
 TEST(WindowedStart, WithoutADisplayTheStartSaysSoAndEnds)

@@ -20,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtTest/QTest>
@@ -197,40 +198,115 @@ public:
     QRect painted;
 };
 
-// A caret blinking in a commentary repaints its own rectangle at each blink
-// and nothing else: a paint that shows the caret does not ask for the next.
-TEST(ViewWidgetCaret, AShownCaretPaintsOnlyItsBlinks)
+// A view over a real file with the caret put into its final commentary by
+// a click, as a user does.
+class ViewWidgetCaret : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn"))));
+        widget.resize(800, 1000);
+        Activate(widget);
+        view.OnInitialUpdate();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            Grab(widget);
+        }
+        const CBVObject& section = view.GetSectionObject(SECTION_FINAL_COMMENTARY);
+        ASSERT_FALSE(section.m_rect.IsEmpty());
+        const CPoint scroll = widget.GetScrollPosition();
+        QTest::mouseClick(widget.viewport(), Qt::LeftButton, {},
+                          QPoint(section.m_rect.left + 2 - scroll.x, section.m_rect.top + 3 - scroll.y));
+        Wait(100);
+        ASSERT_TRUE(widget.hasFocus());
+        ASSERT_TRUE(widget.IsCaretShown());
+    }
+
+    // The time between blinks.
+    static int BlinkTime()
+    {
+        return QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500;
+    }
+
+    // What the window shows of an area of the viewport: the pixels the
+    // platform holds for it, as painted, not painted anew.
+    QImage Shown(const QRect& area)
+    {
+        const QPoint at = widget.viewport()->mapTo(&widget, area.topLeft());
+        return widget.screen()
+            ->grabWindow(widget.winId(), at.x(), at.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The view's own painting of an area of the viewport.
+    QImage Page(const QRect& area)
+    {
+        QImage image(area.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        painter.translate(-area.topLeft());
+        widget.PaintView(painter, area);
+        painter.end();
+        return image;
+    }
+
     CCountingHost host;
     CQuorvelDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(TestDataPath(QStringLiteral("pbn-real/Schiphol.pbn"))));
-    CEditingView view(doc);
-    CViewWidget widget(view);
-    widget.resize(800, 1000);
-    Activate(widget);
-    view.OnInitialUpdate();
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        Grab(widget);
-    }
-    const CBVObject& section = view.GetSectionObject(SECTION_FINAL_COMMENTARY);
-    ASSERT_FALSE(section.m_rect.IsEmpty());
-    const CPoint scroll = widget.GetScrollPosition();
-    QTest::mouseClick(widget.viewport(), Qt::LeftButton, {},
-                      QPoint(section.m_rect.left + 2 - scroll.x, section.m_rect.top + 3 - scroll.y));
-    Wait(100);
-    ASSERT_TRUE(widget.hasFocus());
-    ASSERT_TRUE(widget.IsCaretShown());
+    CEditingView view{doc};
+    CViewWidget widget{view};
+};
 
+// A caret blinking in a commentary repaints its own rectangle at each blink
+// and nothing else: a paint that shows the caret does not ask for the next.
+TEST_F(ViewWidgetCaret, AShownCaretPaintsOnlyItsBlinks)
+{
     CPaintLog log;
     widget.viewport()->installEventFilter(&log);
-    const int flash = QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500;
-    Wait(flash * 3 + flash / 2);
+    Wait(BlinkTime() * 3 + BlinkTime() / 2);
     widget.viewport()->removeEventFilter(&log);
     // Three blinks, give or take one; each only the caret.
     EXPECT_GE(log.paints, 2);
     EXPECT_LE(log.paints, 4);
     EXPECT_TRUE(widget.GetCaretRect().contains(log.painted)) << log.painted.width() << "x" << log.painted.height();
+}
+
+// A blink shows the page under the caret as it was and the caret inverted
+// over it, without the view painting the page again: the view draws the
+// page under the caret once for the place it stands, not at every blink.
+TEST_F(ViewWidgetCaret, ABlinkShowsThePageUnderTheCaretWithoutTheViewPainting)
+{
+    const QRect caret = widget.GetCaretRect();
+    const QImage page = Page(caret);
+    QImage inverted = page;
+    inverted.invertPixels();
+
+    CPaintLog log;
+    widget.viewport()->installEventFilter(&log);
+    const int viewPaints = widget.ViewPaintCount();
+    int seen = 0, on = 0, off = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < BlinkTime() * 4 + BlinkTime() / 2) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (log.paints == seen)
+            continue;
+        seen = log.paints;
+        const QImage shown = Shown(caret);
+        if (shown == page)
+            ++off;
+        else if (shown == inverted)
+            ++on;
+        else
+            ADD_FAILURE() << "blink " << seen << " shows neither the page nor the caret over it";
+    }
+    widget.viewport()->removeEventFilter(&log);
+    EXPECT_GE(on, 1);
+    EXPECT_GE(off, 1);
+    EXPECT_EQ(widget.GetCaretRect(), caret);
+    // The page under the caret drawn once at most, for four blinks.
+    EXPECT_LE(widget.ViewPaintCount() - viewPaints, 1);
 }
 
 TEST_F(ViewWidget, ShowsTheViewsPaintingAtEveryScrollPosition)
