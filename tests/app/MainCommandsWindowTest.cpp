@@ -74,6 +74,21 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
         return *frame;
     }
+    // Edit > Find, the text typed into Find What and Enter: the dialog, or
+    // null when it did not open.
+    CQVFindDialog* FindWith(CMainFrame& frame, const QString& text)
+    {
+        if (!Run(frame, CQuorvelDoc::ID_EDIT_FIND))
+            return nullptr;
+        CQVFindDialog* find = FindWindow::Window();
+        if (!find)
+            return nullptr;
+        QLineEdit& what = find->FindWhat();
+        what.selectAll();
+        QTest::keyClicks(&what, text);
+        QTest::keyClick(&what, Qt::Key_Return);
+        return find;
+    }
     // Where the selection stands: board, section, note, seat, anchor.
     using Place = std::tuple<int, int, int, int, int>;
     Place Where()
@@ -108,13 +123,7 @@ TEST_F(MainCommands, FindReachesTheEventWhereverTheCaretStands)
     view->SelectText(caret, CEditingView::UNHIDE_NONE);
     ASSERT_EQ(doc.m_selection.m_nSection, SECTION_FINAL_COMMENTARY);
 
-    ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_EDIT_FIND));
-    CQVFindDialog* find = FindWindow::Window();
-    ASSERT_NE(find, nullptr);
-    QLineEdit& what = find->FindWhat();
-    what.selectAll();
-    QTest::keyClicks(&what, QStringLiteral("Club"));
-    QTest::keyClick(&what, Qt::Key_Return);
+    ASSERT_NE(FindWith(frame, QStringLiteral("Club")), nullptr);
     // Board 2's Event, then board 3's, then round to board 1's.
     for (const int board : {1, 2, 0}) {
         SCOPED_TRACE(board);
@@ -133,13 +142,8 @@ TEST_F(MainCommands, FindHighlightsTheMatchOnTheEventsGlyphs)
     QByteArray board = Board(1, "", "West", true, "");
     board.replace("Spring Club Pairs", "International Amsterdam Airport Schiphol Bridgetournament");
     CMainFrame& frame = StartWith(board);
-    ASSERT_TRUE(Run(frame, CQuorvelDoc::ID_EDIT_FIND));
-    CQVFindDialog* find = FindWindow::Window();
+    CQVFindDialog* find = FindWith(frame, QStringLiteral("Bridgetournament"));
     ASSERT_NE(find, nullptr);
-    QLineEdit& what = find->FindWhat();
-    what.selectAll();
-    QTest::keyClicks(&what, QStringLiteral("Bridgetournament"));
-    QTest::keyClick(&what, Qt::Key_Return);
     ASSERT_EQ(app.GetDocument()->m_selection.m_nSection, SECTION_EVENT);
     find->close();
     QApplication::processEvents();
