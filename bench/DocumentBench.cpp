@@ -25,11 +25,11 @@
 //   system:  the first read's system time (the kernel's work for it: above
 //            all the fresh pages of all the memory the document takes, and
 //            the file's reading); the rest of its time is the program's own.
-//            The best read's is printed too. The kernel splits a process's
-//            time into its own and the system's by the 250 Hz tick, so a
-//            read of 1k boards (20 to 40 ms) has its share of each only to
-//            10 to 20% in one process; the median over the processes is
-//            steadier.
+//            The best read's is printed too. The kernel of the machine
+//            this was written on splits a process's time into its own and
+//            the system's by the 250 Hz tick, so a read of 1k boards (10 to
+//            40 ms) has its share of each only to 10 to 20% in one process;
+//            the median over the processes is steadier.
 // Targets: read >= 100 MB/s, the first read's own work too; write >= 200
 // MB/s; time per board at 100k within 1.2 times that at 1k, the first read's
 // own work too; peak RSS above the start-up
@@ -48,9 +48,9 @@
 // read with its system time is printed beside, without a target.
 // What grows from 1k to 100k boards is the memory's, not the program's
 // work. Counted by cachegrind (with a 32 MB last-level cache), a read takes
-// the same instructions a board at every size and every time: 104.5
-// thousand at 1k (the first read 104.6), 103.8 at 100k; and the same 584
-// first-level data misses a board. Last-level misses a board: 32 in a
+// the same instructions a board at every size and every time: 97.8
+// thousand at 1k (the first read 97.9), 97.0 at 100k; and the same 583 to
+// 585 first-level data misses a board. Last-level misses a board: 32 in a
 // second read at 1k, 111 in a first one (all its memory is fresh), 237 in
 // any read at 100k, whose document (680 MB) fits no cache. And at 100k no
 // read is warm as to memory: the decoded text (400 MB, one block) and the
@@ -59,7 +59,7 @@
 // text's block and the regions are few. So
 // the best read's system time is printed, with its own work: on the
 // machine this was written on the system time was 0 to 4% of the best read
-// at 1k and 10 to 16% at 100k, and the own work grew 0.9 to 0.95 times.
+// at 1k and 9 to 16% at 100k, and the own work grew 0.89 to 0.95 times.
 //
 // Usage: document_bench [--boards n] [--runs k]
 //   (without --boards: all three sizes; k measuring processes a size, 5)
