@@ -6,9 +6,10 @@
 // OptimumResultTable), an optimum score, a few other tags and four pieces of
 // commentary (about 2 kB per board). A process of its own writes each file;
 // then several fresh processes, each bound to one core, measure it:
-//   read:    opening the file into a document (file read, decoding, reader),
-//            the first time (the process's first work: the heap still grows)
-//            and at best;
+//   read:    opening the file into a new document (file read, decoding,
+//            reader), the first time (the process's first work: the heap
+//            still grows) and at best; the document read before is freed
+//            before the clock starts (that is closing it, not reading);
 //   write:   the document written by WriteDocumentSafe into a memory store;
 //   save:    the same saved to a file beside it;
 //   rewrite: the write when one character outside Windows-1252 in the last
@@ -24,6 +25,11 @@
 //   system:  the first read's system time (the kernel's work for it: above
 //            all the fresh pages of all the memory the document takes, and
 //            the file's reading); the rest of its time is the program's own.
+//            The best read's is printed too. The kernel of the machine
+//            this was written on splits a process's time into its own and
+//            the system's by the 250 Hz tick, so a read of 1k boards (10 to
+//            40 ms) has its share of each only to 10 to 20% in one process;
+//            the median over the processes is steadier.
 // Targets: read >= 100 MB/s, the first read's own work too; write >= 200
 // MB/s; time per board at 100k within 1.2 times that at 1k, the first read's
 // own work too; peak RSS above the start-up
@@ -40,6 +46,20 @@
 // holds 3 to 4 bytes a file byte (the decoded text alone is 2), so at 300
 // MB/s the fresh pages alone hold a first read near 100 MB/s. The first
 // read with its system time is printed beside, without a target.
+// What grows from 1k to 100k boards is the memory's, not the program's
+// work. Counted by cachegrind (with a 32 MB last-level cache), a read takes
+// the same instructions a board at every size and every time: 97.8
+// thousand at 1k (the first read 97.9), 97.0 at 100k; and the same 583 to
+// 585 first-level data misses a board. Last-level misses a board: 32 in a
+// second read at 1k, 111 in a first one (all its memory is fresh), 237 in
+// any read at 100k, whose document (680 MB) fits no cache. And at 100k no
+// read is warm as to memory: the decoded text (400 MB, one block) and the
+// reader's 2 MB regions go back to the system when the document is freed,
+// so each read takes them fresh again, where at 1k the heap keeps the
+// text's block and the regions are few. So
+// the best read's system time is printed, with its own work: on the
+// machine this was written on the system time was 0 to 4% of the best read
+// at 1k and 9 to 16% at 100k, and the own work grew 0.89 to 0.95 times.
 //
 // Usage: document_bench [--boards n] [--runs k]
 //   (without --boards: all three sizes; k measuring processes a size, 5)
@@ -78,34 +98,52 @@ double ProcessSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The first run (cold: the heap still has to grow) and the best of all runs.
-struct CTiming
-{
-    double first = 0;
-    double best = 1e300;
-};
-
-template <typename F>
-CTiming Time(int runs, F&& run)
-{
-    CTiming timing;
-    for (int i = 0; i < runs; ++i) {
-        const double start = ProcessSeconds();
-        run();
-        const double seconds = ProcessSeconds() - start;
-        if (i == 0)
-            timing.first = seconds;
-        timing.best = std::min(timing.best, seconds);
-    }
-    return timing;
-}
-
 // System time of this process.
 double SystemSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The first run (cold: the heap still has to grow) and the best of all runs,
+// each with the system time it took.
+struct CTiming
+{
+    double first = 0;
+    double best = 1e300;
+    double firstSystem = 0;
+    double bestSystem = 0;
+};
+
+// Times run `runs` times; prepare, before each run, is not timed.
+template <typename P, typename F>
+CTiming Time(int runs, P&& prepare, F&& run)
+{
+    CTiming timing;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        const double start = ProcessSeconds();
+        const double systemStart = SystemSeconds();
+        run();
+        const double seconds = ProcessSeconds() - start;
+        const double system = SystemSeconds() - systemStart;
+        if (i == 0) {
+            timing.first = seconds;
+            timing.firstSystem = system;
+        }
+        if (seconds < timing.best) {
+            timing.best = seconds;
+            timing.bestSystem = system;
+        }
+    }
+    return timing;
+}
+
+template <typename F>
+CTiming Time(int runs, F&& run)
+{
+    return Time(runs, [] {}, std::forward<F>(run));
 }
 
 // The figures of one size, as a measuring process prints them on one line.
@@ -124,6 +162,8 @@ struct CFigures
     int rewriteCodePage = 0;
     double readSystem = 0;      // the first read's system time
     double readOwn = 0;     // the first read's own work: its time less its system time
+    double readWarmSystem = 0;  // the best read's system time
+    double readWarmOwn = 0;     // the best read's own work
 };
 
 // Measures the document at path, which has `boards` boards, in this process.
@@ -138,25 +178,25 @@ int MeasureOneSize(int boards, const QString& path, long baselineKb)
     f.boards = boards;
     f.bytes = double(QFileInfo(path).size());
     const QString saved = path + QStringLiteral(".saved");
-    const int runs = boards <= 1000 ? 10 : boards <= 10000 ? 4 : 2;
+    const int runs = boards <= 1000 ? 10 : boards <= 10000 ? 4 : 3;
 
     CStderrReporter reporter;
     ScopedReporter scope(reporter);
     // One document at a time: a second one would read as a secondary document.
+    // The document read before goes before the clock starts: freeing it is
+    // closing that document, not reading this one.
     std::unique_ptr<CQuorvelDoc> doc;
-    const double systemBefore = SystemSeconds();
-    double systemFirst = -1;
-    const CTiming read = Time(runs, [&] {
-        if (systemFirst < 0 && doc)
-            systemFirst = SystemSeconds() - systemBefore;
-        doc.reset();
-        doc = std::make_unique<CQuorvelDoc>();
-        if (!doc->OnOpenDocument(path) || doc->GetGameCount() != boards)
-            std::fprintf(stderr, "reading failed\n");
-    });
-    f.readSystem = systemFirst >= 0 ? systemFirst : SystemSeconds() - systemBefore;
+    const CTiming read = Time(
+        runs, [&] { doc.reset(); },
+        [&] {
+            doc = std::make_unique<CQuorvelDoc>();
+            if (!doc->OnOpenDocument(path) || doc->GetGameCount() != boards)
+                std::fprintf(stderr, "reading failed\n");
+        });
+    f.readSystem = read.firstSystem;
     f.readCold = read.first;
     f.readWarm = read.best;
+    f.readWarmSystem = read.bestSystem;
     f.readPeakKb = double(StatusKb("VmHWM") - baselineKb);
 
     f.write = Time(runs, [&] {
@@ -191,8 +231,9 @@ int MeasureOneSize(int boards, const QString& path, long baselineKb)
                 std::fprintf(stderr, "wrong inherited value\n");
     }).best;
 
-    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %.6f %.6f\n", f.boards, f.bytes, f.readCold,
-                f.readWarm, f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.rewriteCodePage, f.inherit, f.readSystem);
+    std::printf("%d %.0f %.6f %.6f %.6f %.6f %.6f %.0f %.0f %d %.6f %.6f %.6f\n", f.boards, f.bytes, f.readCold,
+                f.readWarm, f.write, f.save, f.rewrite, f.peakKb, f.readPeakKb, f.rewriteCodePage, f.inherit, f.readSystem,
+                f.readWarmSystem);
     return 0;
 }
 
@@ -211,7 +252,7 @@ QList<QByteArray> RunChild(const QStringList& arguments)
 // The figures of one measuring process, or nothing when it failed.
 std::optional<CFigures> ParseFigures(const QList<QByteArray>& v)
 {
-    if (v.size() != 12)
+    if (v.size() != 13)
         return std::nullopt;
     CFigures f;
     f.boards = v[0].toInt();
@@ -227,6 +268,8 @@ std::optional<CFigures> ParseFigures(const QList<QByteArray>& v)
     f.inherit = v[10].toDouble();
     f.readSystem = v[11].toDouble();
     f.readOwn = std::max(1e-9, f.readCold - f.readSystem);
+    f.readWarmSystem = v[12].toDouble();
+    f.readWarmOwn = std::max(1e-9, f.readWarm - f.readWarmSystem);
     return f;
 }
 
@@ -236,7 +279,8 @@ CFigures Median(const std::vector<CFigures>& runs)
     CFigures m = runs.front();
     for (double CFigures::*field : {&CFigures::readCold, &CFigures::readWarm, &CFigures::write, &CFigures::save,
                                     &CFigures::rewrite, &CFigures::inherit, &CFigures::peakKb,
-                                    &CFigures::readPeakKb, &CFigures::readSystem, &CFigures::readOwn}) {
+                                    &CFigures::readPeakKb, &CFigures::readSystem, &CFigures::readOwn,
+                                    &CFigures::readWarmSystem, &CFigures::readWarmOwn}) {
         std::vector<double> values;
         for (const CFigures& f : runs)
             values.push_back(f.*field);
@@ -348,6 +392,8 @@ int main(int argc, char** argv)
                     100.0 * f.readSystem / f.readCold);
         check(mb / f.readOwn >= 100, n + " boards: read MB/s, first read's own work (>= 100)", mb / f.readOwn);
         check(mb / f.readWarm >= 100, n + " boards: read MB/s, best read (>= 100)", mb / f.readWarm);
+        std::printf("%-64s %8.2f  (system time %.0f%%)\n", qPrintable(n + " boards: read MB/s, best read's own work"),
+                    mb / f.readWarmOwn, 100.0 * f.readWarmSystem / f.readWarm);
         check(mb / f.write >= 200, n + " boards: write MB/s (>= 200)", mb / f.write);
         check(f.peakKb * 1024.0 / f.bytes <= 20, n + " boards: peak RSS above baseline / file size (<= 20)",
               f.peakKb * 1024.0 / f.bytes);
@@ -370,6 +416,7 @@ int main(int argc, char** argv)
           growth(&CFigures::readOwn));
     check(growth(&CFigures::readWarm) <= 1.2, QStringLiteral("time per board 100k / 1k, best read (<= 1.2)"),
           growth(&CFigures::readWarm));
+    std::printf("%-64s %8.2f\n", "time per board 100k / 1k, best read's own work", growth(&CFigures::readWarmOwn));
     check(growth(&CFigures::write) <= 1.2, QStringLiteral("time per board 100k / 1k, write (<= 1.2)"),
           growth(&CFigures::write));
     check(growth(&CFigures::inherit) <= 4, QStringLiteral("time per board 100k / 1k, \"#\" inherited values (<= 4)"),

@@ -136,7 +136,27 @@ QStringView UnescapeBullets(QStringView text, QString& bullets)
     return result;
 }
 
-// A slot of the table of answers FindCommonTokenIndex keeps.
+// A text of one to four ASCII characters (not NUL), upper-cased when upper,
+// as one number: its characters, seven bits each, then its length in three
+// bits; 0 for any other text.
+constexpr std::uint32_t CommonTokenKey(QStringView text, bool upper = false)
+{
+    const qsizetype length = text.size();
+    if (length == 0 || length > 4)
+        return 0;
+    std::uint32_t key = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        char16_t ch = text[i].unicode();
+        if (ch >= 0x80 || ch == 0)
+            return 0;
+        if (upper && ch >= u'a' && ch <= u'z')
+            ch = char16_t(ch - u'a' + u'A');
+        key = key << 7 | ch;
+    }
+    return key << 3 | std::uint32_t(length);
+}
+
+// A slot of the table of answers CommonIndexOfKey keeps.
 struct CCommonTokenEntry
 {
     std::uint32_t key = 0;  // 0: empty (a key holds its non-zero length)
@@ -145,36 +165,38 @@ struct CCommonTokenEntry
 
 // A text not in the table yet: looked up and kept, in place of the one
 // that had its slot. Kept out of line, as nearly every look-up finds its text.
-[[gnu::noinline]] int FillCommonTokenEntry(CCommonTokenEntry& entry, std::uint32_t key, QStringView text)
+[[gnu::noinline]] int FillCommonTokenEntry(CCommonTokenEntry& entry, std::uint32_t key)
 {
+    const int length = int(key & 7);
+    char16_t text[4] = {};
+    std::uint32_t characters = key >> 3;
+    for (int i = length; i-- > 0; characters >>= 7)
+        text[i] = char16_t(characters & 0x7F);
     entry.key = key;
-    entry.index = CommonTokenIndex(text);
+    entry.index = CommonTokenIndex(QStringView(text, length));
+    return entry.index;
+}
+
+// The index of the common text (CommonTokenIndex) whose key is key (not 0).
+// The answers are kept in a small table indexed by the key, as a file
+// repeats the same few cells and calls again and again.
+int CommonIndexOfKey(std::uint32_t key)
+{
+    static thread_local std::array<CCommonTokenEntry, 1024> cache;
+    CCommonTokenEntry& entry = cache[(key * 2654435761u) >> 22];
+    if (entry.key != key)
+        return FillCommonTokenEntry(entry, key);
     return entry.index;
 }
 
 // The index of the common text (cards, calls, table cells) that equals the
 // token (CommonTokenIndex), so that storing it needs no string of its own;
 // -1 for any other text. Only texts of one to four ASCII characters can be
-// common; their answers are kept in a small table indexed by the text
-// itself, as a file repeats the same few cells and calls again and again.
+// common.
 int FindCommonTokenIndex(QStringView text)
 {
-    const qsizetype length = text.size();
-    if (length == 0 || length > 4)
-        return -1;
-    std::uint32_t key = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t ch = text[i].unicode();
-        if (ch >= 0x80 || ch == 0)
-            return -1;
-        key = key << 7 | ch;
-    }
-    key = key << 3 | std::uint32_t(length);
-    static thread_local std::array<CCommonTokenEntry, 1024> cache;
-    CCommonTokenEntry& entry = cache[(key * 2654435761u) >> 22];
-    if (entry.key != key)
-        return FillCommonTokenEntry(entry, key, text);
-    return entry.index;
+    const std::uint32_t key = CommonTokenKey(text);
+    return key != 0 ? CommonIndexOfKey(key) : -1;
 }
 
 // A call or card as stored: upper-cased, with the spelled-out passes and
@@ -182,23 +204,20 @@ int FindCommonTokenIndex(QStringView text)
 // characters are looked up; -1 for anything else.
 int FindCommonCallOrCard(QStringView token)
 {
-    if (token.isEmpty() || token.size() > 4)
+    const std::uint32_t key = CommonTokenKey(token, true);
+    switch (key) {
+    case 0:
         return -1;
-    char16_t upper[4];
-    for (qsizetype i = 0; i < token.size(); ++i) {
-        const char16_t ch = token[i].unicode();
-        if (ch >= 0x80)
-            return -1;
-        upper[i] = ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch;
+    case CommonTokenKey(u"PASS"):
+    case CommonTokenKey(u"P"):
+        return CommonIndexOfKey(CommonTokenKey(u"Pass"));
+    case CommonTokenKey(u"DBL"):
+        return CommonIndexOfKey(CommonTokenKey(u"X"));
+    case CommonTokenKey(u"RDBL"):
+        return CommonIndexOfKey(CommonTokenKey(u"XX"));
+    default:
+        return CommonIndexOfKey(key);
     }
-    const QStringView text(upper, token.size());
-    if (text == u"PASS" || text == u"P")
-        return FindCommonTokenIndex(u"Pass");
-    if (text == u"DBL")
-        return FindCommonTokenIndex(u"X");
-    if (text == u"RDBL")
-        return FindCommonTokenIndex(u"XX");
-    return FindCommonTokenIndex(text);
 }
 
 // Walks one text with a PBN lexer and stores what it reads into the document.
@@ -273,8 +292,8 @@ private:
     void AttachCommentary();
     void AttachSectionCommentary(int tag);
     void StoreSectionToken(int tag, int kind);
-    void StorePlainWord(int tag, bool callsOrCards);
     static constexpr std::size_t kPlainRun = 32;    // the words of a table read at a time
+    void StorePlainCallsOrCards(int tag, std::span<const QStringView> words);
     void StorePendingCells(int tag);
     bool SharedValue(int tag, QStringView text, bool mayHold, QString& value);
     static constexpr std::size_t kRecentValues = 4;
@@ -364,6 +383,7 @@ private:
     // the text the lexer reads), so that a table is stored at once, in room
     // of its size; and their common indices as they are stored.
     std::vector<QStringView> m_pendingCells;
+    std::array<QStringView, kPlainRun> m_plainWords;    // calls or cards read at a time
     std::vector<int> m_pendingCommons;
 };
 
@@ -795,8 +815,10 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
     m_pendingCells.clear();
     for (bool first = firstRead;; first = false) {
         if (!first) {
-            // Plain words, most tokens of a section, take a short way: the
-            // cells of a table a run at a time.
+            // Plain words, most tokens of a section, take a short way, a
+            // run at a time: the cells of a table are held back, calls and
+            // cards stored at once (a suffix or a note after one is read
+            // next, and goes to it).
             if (!callsOrCards) {
                 const std::size_t held = m_pendingCells.size();
                 m_pendingCells.resize(held + kPlainRun);
@@ -806,9 +828,10 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
                     kind = CLex::kindToken;
                     continue;
                 }
-            } else if (m_lex.GetPlainWord()) {
+            } else if (const qsizetype count = m_lex.GetPlainWords(m_plainWords.data(), qsizetype(kPlainRun));
+                       count > 0) {
                 kind = CLex::kindToken;
-                StorePlainWord(tag, callsOrCards);
+                StorePlainCallsOrCards(tag, std::span<const QStringView>(m_plainWords.data(), std::size_t(count)));
                 continue;
             }
             kind = m_lex.GetToken();
@@ -843,21 +866,22 @@ int CPBNReader::ReadSection(int tag, bool firstRead, bool giveBack)
     return kind;
 }
 
-// A word token of the section, as StoreSectionToken stores it: a card, a
-// call or a cell is kept by its common index when it has one.
-void CPBNReader::StorePlainWord(int tag, bool callsOrCards)
+// Word tokens of an auction or a play, each as StoreSectionToken stores it:
+// a call or card by its common index, any other word upper-cased. (A plain
+// word is ASCII letters, digits, "_" and "-": none starts with "=", and the
+// spelled-out calls are common.)
+void CPBNReader::StorePlainCallsOrCards(int tag, std::span<const QStringView> words)
 {
     CPBNGame* game = m_state.m_pGame;
     if (!game || tag < 0)
         return;
-    const QStringView token = m_lex.Token();
-    const int common = callsOrCards ? FindCommonCallOrCard(token) : FindCommonTokenIndex(token);
-    if (common < 0 && callsOrCards) {
-        StoreSectionToken(tag, CLex::kindToken);
-        return;
+    for (const QStringView word : words) {
+        const int common = FindCommonCallOrCard(word);
+        if (common < 0)
+            game->AddToken(tag, word.toString().toUpper());
+        else if (CPBNTag* record = SectionRecord(tag))
+            game->AppendToken(*record, word, common);
     }
-    if (CPBNTag* record = SectionRecord(tag))
-        game->AppendToken(*record, token, common);
 }
 
 // The cells held back of a section that is not an auction or a play, as

@@ -259,6 +259,31 @@ inline void CLex::ApplyPendingLines()
 
 bool CLex::GetPlainWord()
 {
+    // A word right where the lexer stands (a tag's name after its bracket)
+    // is taken at once: with no white space before it there are no lines
+    // to count.
+    const char16_t* const text = m_pTextStart;
+    const qsizetype end = m_nTextLen;
+    const qsizetype start = m_nPos;
+    const unsigned char wordClass = m_bRelaxedWords ? kClassRelaxedWord : kClassStrictWord;
+    if (m_nMode == modePbn && start < end && text[start] < 0x80 && (kAsciiClasses[text[start]] & wordClass)) {
+        qsizetype at = start + 1;
+        while (at < end && text[at] < 0x80 && (kAsciiClasses[text[at]] & wordClass))
+            ++at;
+        // A word that goes on beyond ASCII is left to the general reading.
+        if (at < end && text[at] >= 0x80)
+            return false;
+        ApplyPendingLines();
+        if (m_nTokensOnLine < INT_MAX)
+            ++m_nTokensOnLine;
+        m_chLastDelimiter = QChar();
+        m_bUnclosed = false;
+        m_nKind = kindToken;
+        m_nTokenStart = start;
+        m_nPos = at;
+        SetTokenRange(start, at);
+        return true;
+    }
     QStringView word;
     return GetPlainWords(&word, 1) == 1;
 }

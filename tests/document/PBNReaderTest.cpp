@@ -452,6 +452,66 @@ TEST_F(PBNReaderTest, TableCellsKeepTheirOrderAroundCommentary)
         EXPECT_TRUE(tokens.IsPlainAt(k)) << k;
 }
 
+// Calls and cards are read many plain words at a time: the words of a long
+// line keep their order across every run of words, an uncommon word in a run
+// is kept upper-cased in its place, and a suffix or note right after a word
+// goes to that word, wherever the run ends.
+TEST_F(PBNReaderTest, LongLinesOfCallsAndCardsKeepTheirOrderAndAnnotations)
+{
+    QStringList cards;
+    for (QChar suit : QStringView(u"SHDC"))
+        for (QChar rank : QStringView(u"23456789TJQKA"))
+            cards.append(QString(suit) + rank);
+    struct CCase
+    {
+        const char* name;
+        int tag;
+        QStringList words;      // as written, on one line
+        int annotated;          // the word a suffix or note follows at once
+        const char* annotation; // "!" (a suffix) or "=1=" (a note)
+        QStringList expected;
+    };
+    const auto lower = [](QStringList words) {
+        for (QString& word : words)
+            word = word.toLower();
+        return words;
+    };
+    QStringList passes(31, QStringLiteral("p"));
+    QStringList withOdd = passes;
+    withOdd << "zz_9" << "1c" << "dbl";
+    QStringList withOddExpected(31, QStringLiteral("Pass"));
+    withOddExpected << "ZZ_9" << "1C" << "X";
+    const CCase cases[] = {
+        {"41 cards, suffix on the last", TAG_PLAY, lower(cards.mid(0, 41)), 40, "!", cards.mid(0, 41)},
+        {"32 cards, suffix on the 32nd", TAG_PLAY, lower(cards.mid(0, 32)), 31, "!", cards.mid(0, 32)},
+        {"33 cards, suffix on the 32nd", TAG_PLAY, lower(cards.mid(0, 33)), 31, "!", cards.mid(0, 33)},
+        {"52 cards, suffix on the 33rd", TAG_PLAY, lower(cards), 32, "!", cards},
+        {"an uncommon call in a run, note on it", TAG_AUCTION, withOdd, 31, "=1=", withOddExpected},
+        {"an uncommon call in a run, note after the next", TAG_AUCTION, withOdd, 32, "=1=", withOddExpected},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuorvelDoc doc;
+        QStringList line;
+        for (qsizetype k = 0; k < c.words.size(); ++k)
+            line.append(k == c.annotated ? c.words[k] + QLatin1String(c.annotation) : c.words[k]);
+        const char* tagName = c.tag == TAG_PLAY ? "Play" : "Auction";
+        const QString text = QStringLiteral("[%1 \"N\"]\r\n%2\r\n[Note \"1:odd\"]\r\n")
+                                 .arg(QLatin1String(tagName), line.join(u' '));
+        ASSERT_EQ(doc.ReadPbn(text, nullptr, PBN_READ_FILE, nullptr), 1);
+        const CPBNGame& game = *doc.GetGame(0);
+        EXPECT_EQ(TokenTexts(game, c.tag), c.expected);
+        for (int k = 0; k < game.GetTokenCount(c.tag); ++k) {
+            const CPBNToken* token = game.GetToken(c.tag, k);
+            const bool annotated = k == c.annotated;
+            if (QLatin1String(c.annotation) == QLatin1String("!"))
+                EXPECT_EQ(token->m_strSuffix, annotated ? QStringLiteral("!") : QString()) << k;
+            else
+                EXPECT_EQ(token->m_strNoteRef, annotated ? QStringLiteral("1") : QString()) << k;
+        }
+    }
+}
+
 // Board numbers, and the names and values of tags the program does not
 // know, read the same on every board whether or not an earlier board had
 // them, and a change on one board stays that board's.
