@@ -13,7 +13,6 @@
 // Usage: idle_bench [--boards n] [--seconds s]
 
 #include "BenchDesktop.h"
-#include "BenchGenerator.h"
 #include "BenchMainWindow.h"
 
 #include "app/MainFrame.h"
@@ -196,9 +195,7 @@ int main(int argc, char** argv)
         window.setCentralWidget(edit);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        (void)QTest::qWaitForWindowActive(&window);
+        ActivateBenchWindow(window);
         edit->setFocus();
         CPaintCounter paints;
         edit->installEventFilter(&paints);
@@ -206,22 +203,11 @@ int main(int argc, char** argv)
         PrintFigures("bare Qt, caret shown", bareCaret, bareCaret, seconds);
     }
 
-    const QString path = desktop.FilePath(QStringLiteral("idle-%1.pbn").arg(boards));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(GenerateDocument(boards, 20261215));
-    }
     CQuorvelApp app;
     CPaintWatch watch;
-    if (!StartMainWindow(app, path, watch))
+    if (!StartMainWindowOnGenerated(app, desktop, QStringLiteral("idle-%1.pbn").arg(boards), boards, 20261215, watch))
         return 1;
-    QWidget* frame = app.GetMainWindow();
-    frame->activateWindow();
-    QApplication::setActiveWindow(frame);
-    (void)QTest::qWaitForWindowActive(frame);
-    const auto* mainFrame = dynamic_cast<const CMainFrame*>(frame);
+    const auto* mainFrame = dynamic_cast<const CMainFrame*>(app.GetMainWindow());
     // The start's watch goes: it sends each paint on again, which a counter
     // installed after it would count twice.
     app.GetViewWidget()->viewport()->removeEventFilter(&watch);
