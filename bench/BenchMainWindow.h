@@ -3,6 +3,7 @@
 // user does from the command line, and waiting for the view's first paint.
 
 #include "BenchDesktop.h"
+#include "BenchGenerator.h"
 
 #include "app/QuorvelApp.h"
 #include "app/ViewWidget.h"
@@ -10,8 +11,11 @@
 #include "model/TextLayout.h"
 #include "view/BVObject.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
+#include <cstdint>
 #include <cstdio>
 
 // Starts app windowed on the document at path, with the watch on the view's
@@ -31,6 +35,41 @@ inline bool StartMainWindow(CQuorvelApp& app, const QString& path, CPaintWatch& 
         std::fprintf(stderr, "the first board was never painted\n");
         return false;
     }
+    return true;
+}
+
+// Makes window the active one, as a user's click on it does, and waits
+// until the window system says so.
+inline void ActivateBenchWindow(QWidget& window)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    (void)QTest::qWaitForWindowActive(&window);
+}
+
+// Writes the generated document of `boards` boards (from seed) to a file of
+// that name in the benchmark's home, starts app windowed on it as
+// StartMainWindow does and makes its main window the active one; false, with
+// the reason on standard error, when a step failed.
+inline bool StartMainWindowOnGenerated(CQuorvelApp& app, const CBenchDesktop& desktop, const QString& fileName,
+                                       int boards, std::uint64_t seed, CPaintWatch& watch)
+{
+    const QString path = desktop.FilePath(fileName);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        file.write(GenerateDocument(boards, seed));
+    }
+    if (!StartMainWindow(app, path, watch))
+        return false;
+    if (!app.GetMainWindow()) {
+        std::fprintf(stderr, "no main window\n");
+        return false;
+    }
+    ActivateBenchWindow(*app.GetMainWindow());
     return true;
 }
 

@@ -13,7 +13,6 @@
 // Usage: idle_bench [--boards n] [--seconds s]
 
 #include "BenchDesktop.h"
-#include "BenchGenerator.h"
 #include "BenchMainWindow.h"
 
 #include "app/MainFrame.h"
@@ -158,6 +157,30 @@ void PrintFigures(const char* what, const CIdleFigures& figures, const CIdleFigu
                 figures.viewPaints);
 }
 
+// The idle figures of the bare Qt main window, printed as a row: with its
+// empty central widget, or with caret a focused line edit in its place, its
+// cursor blinking, the window active.
+CIdleFigures MeasureBareWindow(const char* what, bool caret, double seconds, qint64 server)
+{
+    QMainWindow window;
+    QWidget* central = MakeBareMainWindow(window);
+    if (caret) {
+        central = new QLineEdit(QStringLiteral("A line of text with the caret in it"));
+        window.setCentralWidget(central);
+    }
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    if (caret) {
+        ActivateBenchWindow(window);
+        central->setFocus();
+    }
+    CPaintCounter paints;
+    central->installEventFilter(&paints);
+    const CIdleFigures figures = MeasureIdle(seconds, server, &paints, nullptr);
+    PrintFigures(what, figures, figures, seconds);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,54 +197,16 @@ int main(int argc, char** argv)
     std::printf("%-22s %10s %10s %8s %8s %10s %12s %10s %10s\n", "window", "cpu", "X server", "ratio", "paints",
                 "paints/s", "largest px", "updates", "view");
 
-    // The reference: a bare main window with the same kinds of bars.
-    CIdleFigures bare;
-    {
-        QMainWindow window;
-        QWidget* central = MakeBareMainWindow(window);
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
-        CPaintCounter paints;
-        central->installEventFilter(&paints);
-        bare = MeasureIdle(seconds, server, &paints, nullptr);
-        PrintFigures("bare Qt main window", bare, bare, seconds);
-    }
-    // The reference for a blinking caret: the same window with Qt's line
-    // edit in the middle, focused, its cursor blinking.
-    CIdleFigures bareCaret;
-    {
-        QMainWindow window;
-        MakeBareMainWindow(window);
-        auto* edit = new QLineEdit(QStringLiteral("A line of text with the caret in it"));
-        window.setCentralWidget(edit);
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
-        (void)QTest::qWaitForWindowActive(&window);
-        edit->setFocus();
-        CPaintCounter paints;
-        edit->installEventFilter(&paints);
-        bareCaret = MeasureIdle(seconds, server, &paints, nullptr);
-        PrintFigures("bare Qt, caret shown", bareCaret, bareCaret, seconds);
-    }
+    // The reference: a bare main window with the same kinds of bars; and for
+    // a blinking caret, the same window with Qt's line edit in the middle.
+    const CIdleFigures bare = MeasureBareWindow("bare Qt main window", false, seconds, server);
+    const CIdleFigures bareCaret = MeasureBareWindow("bare Qt, caret shown", true, seconds, server);
 
-    const QString path = desktop.FilePath(QStringLiteral("idle-%1.pbn").arg(boards));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(GenerateDocument(boards, 20261215));
-    }
     CQuorvelApp app;
     CPaintWatch watch;
-    if (!StartMainWindow(app, path, watch))
+    if (!StartMainWindowOnGenerated(app, desktop, QStringLiteral("idle-%1.pbn").arg(boards), boards, 20261215, watch))
         return 1;
-    QWidget* frame = app.GetMainWindow();
-    frame->activateWindow();
-    QApplication::setActiveWindow(frame);
-    (void)QTest::qWaitForWindowActive(frame);
-    const auto* mainFrame = dynamic_cast<const CMainFrame*>(frame);
+    const auto* mainFrame = dynamic_cast<const CMainFrame*>(app.GetMainWindow());
     // The start's watch goes: it sends each paint on again, which a counter
     // installed after it would count twice.
     app.GetViewWidget()->viewport()->removeEventFilter(&watch);

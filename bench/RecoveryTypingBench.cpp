@@ -6,51 +6,34 @@
 // a save counts the wait. The slowest key against the median key, with the
 // saves that finished meanwhile.
 // Target: no key slower than 0.1 s.
-// Run it under an X server: xvfb-run -a -s "-screen 0 1400x1000x24" recovery_typing_bench
+// Runs under the X server DISPLAY names, else under an Xvfb of its own.
 // Usage: recovery_typing_bench [--boards n] [--seconds s]
 
 #include "BenchDesktop.h"
-#include "BenchGenerator.h"
 #include "BenchMainWindow.h"
 
 #include "app/QuorvelApp.h"
 #include "app/ViewWidget.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     // Each line as it is printed, also when the run ends abnormally.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    const CBenchDesktop desktop("recovery_typing_bench");
-    int boards = 10000;
-    double seconds = 16;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--boards") == 0)
-            boards = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::max(1.0, std::atof(argv[i + 1]));
-    }
-    const QString path = desktop.FilePath(QStringLiteral("typing-%1.pbn").arg(boards));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(GenerateDocument(boards, 20261215));
-    }
+    const CBenchDesktop desktop("recovery_typing_bench", CBenchDesktop::X11);
+    const CBenchOptions options(argc, argv);
+    const int boards = std::max(1, int(options.Number("boards", 10000)));
+    const double seconds = std::max(1.0, options.Number("seconds", 16));
     CQuorvelApp app;
     CPaintWatch watch;
-    if (!StartMainWindow(app, path, watch))
+    if (!StartMainWindowOnGenerated(app, desktop, QStringLiteral("typing-%1.pbn").arg(boards), boards, 20261215,
+                                    watch))
         return 1;
     // A session of its own with the recovery copy (a start without a user
     // interface claims none).
@@ -60,10 +43,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no recovery file\n");
         return 1;
     }
-    QWidget* frame = app.GetMainWindow();
-    frame->activateWindow();
-    QApplication::setActiveWindow(frame);
-    (void)QTest::qWaitForWindowActive(frame);
     if (!ClickIntoCommentary(app)) {
         std::fprintf(stderr, "no click gave a caret\n");
         return 1;

@@ -10,7 +10,6 @@
 // Usage: viewcommands_bench [boards] (default 1000).
 
 #include "BenchMainWindow.h"
-#include "BenchGenerator.h"
 
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
@@ -20,7 +19,6 @@
 #include "editing/EditingView.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <QtGui/QScreen>
 #include <QtGui/QShortcut>
@@ -34,22 +32,11 @@ namespace {
 
 constexpr double kTargetMs = 300;
 
-// Milliseconds from an action to the next paint of the viewport.
-bool TimeToPaint(CPaintWatch& watch, const std::function<void()>& action, std::vector<double>& times)
-{
-    const int before = watch.m_nPaints;
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    if (!WaitForPaint(watch, before))
-        return false;
-    times.push_back(timer.nsecsElapsed() / 1e6);
-    return true;
-}
-
-// Milliseconds from an action to the view's last paint before a quiet
-// quarter second: what the user waits for until the window stands still.
-bool TimeToSettledPaint(CPaintWatch& watch, const std::function<void()>& action, std::vector<double>& times)
+// Milliseconds from an action to the next paint of the viewport; settled,
+// to the view's last paint before a quiet quarter second: what the user
+// waits for until the window stands still.
+bool TimeToPaint(CPaintWatch& watch, const std::function<void()>& action, std::vector<double>& times,
+                 bool settled = false)
 {
     const int before = watch.m_nPaints;
     QElapsedTimer timer;
@@ -58,19 +45,59 @@ bool TimeToSettledPaint(CPaintWatch& watch, const std::function<void()>& action,
     if (!WaitForPaint(watch, before))
         return false;
     qint64 last = timer.nsecsElapsed();
-    int seen = watch.m_nPaints;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < 250) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (watch.m_nPaints != seen) {
-            seen = watch.m_nPaints;
-            last = timer.nsecsElapsed();
-            quiet.restart();
+    if (settled) {
+        int seen = watch.m_nPaints;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 250) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (watch.m_nPaints != seen) {
+                seen = watch.m_nPaints;
+                last = timer.nsecsElapsed();
+                quiet.restart();
+            }
         }
     }
     times.push_back(last / 1e6);
     return true;
+}
+
+// One timed step of a round: what it is called in a failure, what it does,
+// where its times go and whether it waits for the window to settle.
+struct CTimedStep
+{
+    const char* name;
+    std::function<void()> action;
+    std::vector<double>* times;
+    bool settled;
+};
+
+// Runs the steps in turn; the name of the first that painted nothing, else
+// nullptr.
+const char* RunSteps(CPaintWatch& watch, const std::vector<CTimedStep>& steps)
+{
+    for (const CTimedStep& step : steps) {
+        if (!TimeToPaint(watch, step.action, *step.times, step.settled))
+            return step.name;
+    }
+    return nullptr;
+}
+
+// F11 into full screen and out again on window: the key in, then the
+// window made the active one (the offscreen platform does not hand the
+// full-screen window the focus back by itself) and the key out; the settled
+// times to enter and leave.
+std::vector<CTimedStep> FullScreenSteps(QWidget& window, std::vector<double>& enter, std::vector<double>& leave)
+{
+    return {
+        {"F11 into full screen", [&window] { QTest::keyClick(&window, Qt::Key_F11); }, &enter, true},
+        {"F11 out of full screen",
+         [&window] {
+             QApplication::setActiveWindow(&window);
+             QTest::keyClick(&window, Qt::Key_F11);
+         },
+         &leave, true},
+    };
 }
 
 void Report(const char* name, const std::vector<double>& times, double reference, double bare = 0)
@@ -93,9 +120,7 @@ void MeasureBareFullScreen(std::vector<double>& enter, std::vector<double>& leav
     QWidget* central = MakeBareMainWindow(window);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    (void)QTest::qWaitForWindowActive(&window);
+    ActivateBenchWindow(window);
     QRect saved;
     auto* key = new QShortcut(QKeySequence(Qt::Key_F11), &window);
     QObject::connect(key, &QShortcut::activated, &window, [&] {
@@ -116,14 +141,9 @@ void MeasureBareFullScreen(std::vector<double>& enter, std::vector<double>& leav
     });
     CPaintWatch watch;
     central->installEventFilter(&watch);
+    const std::vector<CTimedStep> steps = FullScreenSteps(window, enter, leave);
     for (int run = 0; run < runs; ++run) {
-        if (!TimeToSettledPaint(watch, [&] { QTest::keyClick(&window, Qt::Key_F11); }, enter)
-            || !TimeToSettledPaint(watch,
-                                   [&] {
-                                       QApplication::setActiveWindow(&window);
-                                       QTest::keyClick(&window, Qt::Key_F11);
-                                   },
-                                   leave))
+        if (RunSteps(watch, steps))
             break;
     }
     central->removeEventFilter(&watch);
@@ -135,20 +155,13 @@ int main(int argc, char** argv)
 {
     const CBenchDesktop desktop("viewcommands_bench", CBenchDesktop::X11);
     const int boards = BoardCounts(argc, argv, {1000}).front();
-    const QString path = desktop.FilePath(QStringLiteral("bench-%1.pbn").arg(boards));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(GenerateDocument(boards, 20261214));
-    }
 
     std::vector<double> bareEnterTimes, bareLeaveTimes;
     MeasureBareFullScreen(bareEnterTimes, bareLeaveTimes, 12);
 
     CQuorvelApp app;
     CPaintWatch watch;
-    if (!StartMainWindow(app, path, watch))
+    if (!StartMainWindowOnGenerated(app, desktop, QStringLiteral("bench-%1.pbn").arg(boards), boards, 20261214, watch))
         return 1;
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWindow());
     auto* view = dynamic_cast<CEditingView*>(app.GetView());
@@ -157,9 +170,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no main window\n");
         return 1;
     }
-    frame->activateWindow();
-    QApplication::setActiveWindow(frame);
-    (void)QTest::qWaitForWindowActive(frame);
     app.GetDocument()->SetCurrentBoard(boards / 2, SCB_SELECT);
     (void)WaitForPaint(watch, watch.m_nPaints);
 
@@ -167,30 +177,22 @@ int main(int argc, char** argv)
     const int zooms[] = {CEditingView::ID_ZOOM_75, CEditingView::ID_ZOOM_200, CEditingView::ID_ZOOM_50,
                          CEditingView::ID_ZOOM_100};
     std::vector<double> zoomTimes, enterTimes, leaveTimes, repaints, pageLayouts;
-    for (int run = 0; run < 12; ++run) {
-        const char* failed = nullptr;
-        if (!TimeToPaint(watch, [&] { viewport->update(); }, repaints))
-            failed = "a repaint";
-        else if (!TimeToPaint(watch,
-                              [&] {
-                                  view->m_viewFlags &= ~std::uint32_t(VF_LAYOUT_VALID);
-                                  viewport->update();
-                              },
-                              pageLayouts))
-            failed = "a page's layout";
-        else if (!TimeToPaint(watch, [&] { commands.Execute(zooms[run % 4], ECommandSource::Menu); }, zoomTimes))
-            failed = "a zoom choice";
-        else if (!TimeToSettledPaint(watch, [&] { QTest::keyClick(frame, Qt::Key_F11); }, enterTimes))
-            failed = "F11 into full screen";
-        else if (!TimeToSettledPaint(watch,
-                              [&] {
-                                  // The offscreen platform does not hand the
-                                  // full-screen window the focus back by itself.
-                                  QApplication::setActiveWindow(frame);
-                                  QTest::keyClick(frame, Qt::Key_F11);
-                              },
-                              leaveTimes)
-                 || view->IsFullScreen())
+    int run = 0;
+    std::vector<CTimedStep> steps = {
+        {"a repaint", [&] { viewport->update(); }, &repaints, false},
+        {"a page's layout",
+         [&] {
+             view->m_viewFlags &= ~std::uint32_t(VF_LAYOUT_VALID);
+             viewport->update();
+         },
+         &pageLayouts, false},
+        {"a zoom choice", [&] { commands.Execute(zooms[run % 4], ECommandSource::Menu); }, &zoomTimes, false},
+    };
+    for (CTimedStep& step : FullScreenSteps(*frame, enterTimes, leaveTimes))
+        steps.push_back(std::move(step));
+    for (; run < 12; ++run) {
+        const char* failed = RunSteps(watch, steps);
+        if (!failed && view->IsFullScreen())
             failed = "F11 out of full screen";
         if (failed) {
             std::fprintf(stderr, "%s painted nothing (round %d)\n", failed, run);

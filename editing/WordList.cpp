@@ -3,6 +3,7 @@
 #include "model/FileCharset.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/Reporter.h"
 
 #include <QtCore/QCoreApplication>
@@ -86,21 +87,29 @@ void WatchFolder(int stopFd, int fd, QByteArray name, std::function<void()> post
 CRegularFile ReadRegularFile(const QString& path, qint64 maxSize)
 {
     CRegularFile file;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        file.error = errno;
-        file.result = file.error == ENOENT ? CRegularFile::READ_MISSING : CRegularFile::READ_OPEN_FAILED;
+    QFile handle;
+    try {
+        OpenRegularFileForReading(handle, path);
+    } catch (const CNotRegularFileException&) {
+        file.result = CRegularFile::READ_NOT_REGULAR;
+        return file;
+    } catch (const CFileException& e) {
+        file.error = e.m_lOsError;
+        if (file.error == EISDIR)
+            file.result = CRegularFile::READ_NOT_REGULAR;     // a folder is no regular file either
+        else if (file.error == ENOENT)
+            file.result = CRegularFile::READ_MISSING;
+        else
+            file.result = file.error != 0 ? CRegularFile::READ_OPEN_FAILED : CRegularFile::READ_FAILED;
         return file;
     }
+    const int fd = handle.handle();
     if (::fstat(fd, &file.info) != 0) {
         file.result = CRegularFile::READ_FAILED;
-    } else if (!S_ISREG(file.info.st_mode)) {
-        file.result = CRegularFile::READ_NOT_REGULAR;
     } else if (file.info.st_size > maxSize) {
         file.result = CRegularFile::READ_TOO_LONG;
     } else {
-        // A regular file never blocks; the read stops at the size seen.
+        // The read stops at the size seen.
         file.bytes.resize(static_cast<qsizetype>(file.info.st_size));
         qsizetype done = 0;
         file.result = CRegularFile::READ_OK;
@@ -115,7 +124,6 @@ CRegularFile ReadRegularFile(const QString& path, qint64 maxSize)
             done += count;
         }
     }
-    ::close(fd);
     if (file.result != CRegularFile::READ_OK)
         file.bytes.clear();
     return file;

@@ -25,8 +25,9 @@
 void ReportOnUiThread(const QString& text, unsigned type);
 
 // A file read whole, refused unless it is a regular file of at most a given
-// size: it is opened without blocking (a FIFO or a device opened for reading
-// would hold the thread for ever), checked with fstat, then read.
+// size: it is opened as OpenRegularFileForReading opens it (without blocking:
+// a FIFO or a device opened for reading would hold the thread for ever),
+// then read. A folder, like any other kind of file, is READ_NOT_REGULAR.
 struct CRegularFile
 {
     enum EResult { READ_OK, READ_MISSING, READ_OPEN_FAILED, READ_NOT_REGULAR, READ_TOO_LONG, READ_FAILED };

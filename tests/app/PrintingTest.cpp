@@ -47,6 +47,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -108,18 +109,27 @@ int InkIn(const QImage& image, const QRect& area)
     return ink;
 }
 
+// The runner's dialog as the print dialog, shown: it fills its printer list
+// when it is shown. nullptr for any other dialog.
+QPrintDialog* ShownPrintDialog(QDialog& dialog)
+{
+    auto* print = qobject_cast<QPrintDialog*>(&dialog);
+    if (print) {
+        print->show();
+        QApplication::processEvents();
+    }
+    return print;
+}
+
 // Works a print dialog as a user would: printer "Print to File (PDF)", the
 // file, optionally a page range; then OK or Cancel.
 int AnswerPrintDialog(QDialog& dialog, const QString& file, int from, int to, bool ok, int* seen = nullptr)
 {
-    auto* print = qobject_cast<QPrintDialog*>(&dialog);
+    QPrintDialog* print = ShownPrintDialog(dialog);
     if (!print)
         return QDialog::Rejected;
     if (seen)
         ++*seen;
-    // The dialog fills its printer list when it is shown.
-    print->show();
-    QApplication::processEvents();
     print->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(file);
     if (from > 0) {
         print->findChild<QRadioButton*>(QStringLiteral("printRange"))->setChecked(true);
@@ -236,11 +246,9 @@ TEST_F(Printing, PrintingToAFileProposesTheDocumentsNameInItsFolder)
     printer->setOutputFileName(QDir::home().filePath(QStringLiteral("PDF file.pdf")));
     QString proposed;
     const ScopedDialogHook hook([&](QDialog& dialog) {
-        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        QPrintDialog* print = ShownPrintDialog(dialog);
         if (!print)
             return int(QDialog::Rejected);
-        print->show();
-        QApplication::processEvents();
         proposed = print->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
         print->reject();
         return print->result();
@@ -266,91 +274,83 @@ void ExpectCopiesOf(const QString& reference, int pages, const QString& printed,
     }
 }
 
-TEST_F(Printing, ADirectPrintTakesTheCommandLineCopiesAndWritesBesideTheDocument)
+// Copies printed two ways: directly, with the command line's copies and
+// collation, beside the document; and through the print dialog's Copies box
+// and Collate check box to the file typed in it. The PDF file output makes no
+// copies itself: the pages are printed again, in the order asked. The one
+// copy of each way comes first: the reference its other copies are
+// compared with.
+TEST_F(Printing, CopiesArePrintedAgainInTheOrderAsked)
 {
     Open(QStringLiteral("formats/big-deal.pbn"));
+    enum ERoute { DIRECT, DIALOG };
     struct Case {
+        const char* name;
+        ERoute route;
         int copies;
         bool collate;
         int gotCopies;
         bool gotCollate;
     };
     const Case cases[] = {
-        // One copy: the printer keeps its own settings. The reference.
-        {1, true, 1, false},
-        {3, true, 3, true},
-        {3, false, 3, false},
+        // One copy: the printer keeps its own settings.
+        {"direct, one copy", DIRECT, 1, true, 1, false},
+        {"direct, 3 copies collated", DIRECT, 3, true, 3, true},
+        {"direct, 3 copies page by page", DIRECT, 3, false, 3, false},
+        {"dialog, one copy", DIALOG, 1, false, 1, false},
+        {"dialog, 2 copies collated", DIALOG, 2, true, 2, true},
+        {"dialog, 2 copies page by page", DIALOG, 2, false, 2, false},
     };
     const QString reference = dir.filePath(QStringLiteral("reference.pdf"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.copies << " copies, collate " << c.collate);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
         printer->setCopyCount(1);
         printer->setCollateCopies(false);
-        app.m_nCopies = c.copies;
-        app.m_dwAppFlags = c.collate ? std::uint32_t(AF_COLLATE) : 0u;
-        const QString pdf = dir.filePath(QStringLiteral("big-deal.pdf"));
-        QFile::remove(pdf);
-        int dialogs = 0;
-        const ScopedDialogHook hook([&](QDialog&) {
-            ++dialogs;
-            return int(QDialog::Rejected);
-        });
-        EXPECT_TRUE(view.OnFilePrint(true));
-        EXPECT_EQ(dialogs, 0);
-        EXPECT_EQ(printer->copyCount(), c.gotCopies);
-        EXPECT_EQ(printer->collateCopies(), c.gotCollate);
-        EXPECT_EQ(printer->outputFileName(), pdf);
-        // The PDF file output makes no copies itself: the pages are printed
-        // again, in the order asked.
-        ASSERT_FALSE(printer->supportsMultipleCopies());
+        app.m_nCopies = c.route == DIRECT ? c.copies : 0;
+        app.m_dwAppFlags = c.route == DIRECT && c.collate ? std::uint32_t(AF_COLLATE) : 0u;
+        QString pdf;
+        if (c.route == DIRECT) {
+            pdf = dir.filePath(QStringLiteral("big-deal.pdf"));
+            QFile::remove(pdf);
+            int dialogs = 0;
+            const ScopedDialogHook hook([&](QDialog&) {
+                ++dialogs;
+                return int(QDialog::Rejected);
+            });
+            EXPECT_TRUE(view.OnFilePrint(true));
+            EXPECT_EQ(dialogs, 0);
+            EXPECT_EQ(printer->copyCount(), c.gotCopies);
+            EXPECT_EQ(printer->collateCopies(), c.gotCollate);
+            EXPECT_EQ(printer->outputFileName(), pdf);
+            ASSERT_FALSE(printer->supportsMultipleCopies());
+        } else {
+            pdf = dir.filePath(QStringLiteral("dialog-%1.pdf").arg(row));
+            const ScopedDialogHook hook([&](QDialog& dialog) {
+                QPrintDialog* print = ShownPrintDialog(dialog);
+                if (!print)
+                    return int(QDialog::Rejected);
+                print->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(pdf);
+                auto* copies = print->findChild<QSpinBox*>(QStringLiteral("copies"));
+                auto* collateBox = print->findChild<QCheckBox*>(QStringLiteral("collate"));
+                EXPECT_TRUE(copies && collateBox);
+                if (!copies || !collateBox)
+                    return int(QDialog::Rejected);
+                copies->selectAll();
+                QTest::keyClicks(copies, QString::number(c.copies));
+                if (c.copies > 1 && collateBox->isChecked() != c.collate)
+                    QTest::mouseClick(collateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, collateBox->height() / 2));
+                print->accept();
+                return print->result();
+            });
+            ASSERT_TRUE(view.OnFilePrint(false));
+        }
         if (c.copies == 1) {
             EXPECT_EQ(PdfInfo(pdf).pages, PageCount());
+            QFile::remove(reference);
             ASSERT_TRUE(QFile::copy(pdf, reference));
         } else {
             ExpectCopiesOf(reference, PageCount(), pdf, c.gotCopies, c.gotCollate);
-        }
-    }
-}
-
-TEST_F(Printing, ThePrintDialogsCopiesBoxGivesThatManyCopies)
-{
-    Open(QStringLiteral("formats/big-deal.pbn"));
-    struct Case {
-        const char* name;
-        int copies;
-        bool collate;
-    };
-    // One copy first: the reference.
-    const Case cases[] = {{"single", 1, false}, {"collated", 2, true}, {"pages", 2, false}};
-    const QString reference = dir.filePath(QStringLiteral("reference.pdf"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString out = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
-        const ScopedDialogHook hook([&](QDialog& dialog) {
-            auto* print = qobject_cast<QPrintDialog*>(&dialog);
-            if (!print)
-                return int(QDialog::Rejected);
-            print->show();
-            QApplication::processEvents();
-            print->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(out);
-            auto* copies = print->findChild<QSpinBox*>(QStringLiteral("copies"));
-            auto* collateBox = print->findChild<QCheckBox*>(QStringLiteral("collate"));
-            EXPECT_TRUE(copies && collateBox);
-            if (!copies || !collateBox)
-                return int(QDialog::Rejected);
-            copies->selectAll();
-            QTest::keyClicks(copies, QString::number(c.copies));
-            if (c.copies > 1 && collateBox->isChecked() != c.collate)
-                QTest::mouseClick(collateBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, collateBox->height() / 2));
-            print->accept();
-            return print->result();
-        });
-        ASSERT_TRUE(view.OnFilePrint(false));
-        if (c.copies == 1) {
-            EXPECT_EQ(PdfInfo(out).pages, PageCount());
-            ASSERT_TRUE(QFile::copy(out, reference));
-        } else {
-            ExpectCopiesOf(reference, PageCount(), out, c.copies, c.collate);
         }
     }
 }

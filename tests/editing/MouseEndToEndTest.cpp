@@ -129,40 +129,77 @@ QString SavedPlayTokens(const QString& path)
 
 class MouseEndToEnd : public CMainWindowTest
 {
+protected:
+    // Writes pbn over the test's file and starts the program on it; its main
+    // window once shown, nullptr (with the failure noted) when either failed.
+    CMainFrame* StartOn(const QByteArray& pbn)
+    {
+        {
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                ADD_FAILURE() << "cannot write " << file.toStdString();
+                return nullptr;
+            }
+            out.write(pbn);
+        }
+        CMainFrame* frame = Start();
+        if (!frame || !QTest::qWaitForWindowExposed(frame)) {
+            ADD_FAILURE() << "the main window was not shown";
+            return nullptr;
+        }
+        return frame;
+    }
+
+    // A point of the page in the view's window.
+    QPoint Client(const CPoint& page) const
+    {
+        const CPoint scroll = app.GetViewWidget()->GetScrollPosition();
+        return QPoint(page.x - scroll.x, page.y - scroll.y);
+    }
+
+    // Four boards a page, laid out anew.
+    void ShowFourBoardsAPage(CQuorvelDoc& doc, CEditingView& view)
+    {
+        doc.m_nLayoutKind = 4;
+        doc.ClearCachedLayoutSizes();
+        view.OnUpdate(nullptr, 0, 0);
+        QApplication::processEvents();
+    }
+
+    // A click in the middle of a board shown in a slot of the page.
+    void ClickSlot(CEditingView& view, int slot)
+    {
+        const CRect board = view.GetScreenLayout().GetSlotData(slot)->m_root.m_rect;
+        QTest::mouseClick(app.GetViewWidget()->viewport(), Qt::LeftButton, {},
+                          Client(CPoint{(board.left + board.right) / 2, (board.top + board.bottom) / 2}));
+        QApplication::processEvents();
+    }
 };
+
+// A double click with the left button as a user makes it: QTest's double
+// click ends with the second press, so the release follows.
+void DoubleClick(QWidget* port, const QPoint& at)
+{
+    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, at);
+}
 
 TEST_F(MouseEndToEnd, ClickTheSecondBoardRightClickACardPlayItSaveAndReadBack)
 {
-    {
-        QFile pbn(file);
-        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pbn.write(TwoContractsPbn());
-    }
-    CMainFrame* frame = Start();
+    CMainFrame* frame = StartOn(TwoContractsPbn());
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     CQuorvelDoc* doc = app.GetDocument();
     auto* view = dynamic_cast<CEditingView*>(app.GetView());
     CViewWidget* widget = app.GetViewWidget();
     ASSERT_TRUE(doc && view && widget);
     // Four boards a page: both boards show.
-    doc->m_nLayoutKind = 4;
-    doc->ClearCachedLayoutSizes();
-    view->OnUpdate(nullptr, 0, 0);
-    QApplication::processEvents();
+    ShowFourBoardsAPage(*doc, *view);
     ASSERT_EQ(doc->m_nCurGame, 0);
     ASSERT_GE(view->GetScreenLayout().GetSlotCount(), 2);
     ASSERT_EQ(view->GetScreenLayout().GetSlotBoard(1), 1);
 
-    const auto client = [widget](const CPoint& page) {
-        const CPoint scroll = widget->GetScrollPosition();
-        return QPoint(page.x - scroll.x, page.y - scroll.y);
-    };
     // The click on the second board makes it current, nothing else.
-    const CRect second = view->GetScreenLayout().GetSlotData(1)->m_root.m_rect;
-    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {},
-                      client(CPoint{(second.left + second.right) / 2, (second.top + second.bottom) / 2}));
-    QApplication::processEvents();
+    ClickSlot(*view, 1);
     ASSERT_EQ(doc->m_nCurGame, 1);
     ASSERT_EQ(view->m_nCurrentSlot, 1);
 
@@ -186,9 +223,9 @@ TEST_F(MouseEndToEnd, ClickTheSecondBoardRightClickACardPlayItSaveAndReadBack)
         }
         return 0;
     });
-    QTest::mousePress(widget->viewport(), Qt::RightButton, {}, client(card));
+    QTest::mousePress(widget->viewport(), Qt::RightButton, {}, Client(card));
     EXPECT_TRUE(seen.isEmpty()) << "the menu opened at the press";
-    QTest::mouseRelease(widget->viewport(), Qt::RightButton, {}, client(card));
+    QTest::mouseRelease(widget->viewport(), Qt::RightButton, {}, Client(card));
     ASSERT_TRUE(seen.contains(QStringLiteral("Play Card"))) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(pressedOpen);
     QApplication::processEvents();
@@ -223,14 +260,7 @@ TEST_F(MouseEndToEnd, ClickTheSecondBoardRightClickACardPlayItSaveAndReadBack)
 // playing the board, when the hand is left alone.
 TEST_F(MouseEndToEnd, PointerMovesDuringGibReachTheHoverPopup)
 {
-    {
-        QFile pbn(file);
-        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pbn.write(TwoContractsPbn());
-    }
-    CMainFrame* frame = Start();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_NE(StartOn(TwoContractsPbn()), nullptr);
     auto* view = dynamic_cast<CEditingView*>(app.GetView());
     CViewWidget* widget = app.GetViewWidget();
     ASSERT_TRUE(view && widget);
@@ -286,12 +316,7 @@ TEST_F(MouseEndToEnd, PointerMovesDuringGibReachTheHoverPopup)
 // Esc, and the file saved: read back, it holds the play and the moved word.
 TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
 {
-    {
-        QFile pbn(file);
-        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pbn.write(ThreeBoardsPbn());
-    }
-    CMainFrame* frame = Start();
+    CMainFrame* frame = StartOn(ThreeBoardsPbn());
     ASSERT_NE(frame, nullptr);
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
@@ -299,21 +324,12 @@ TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
     auto* view = dynamic_cast<CEditingView*>(app.GetView());
     CViewWidget* widget = app.GetViewWidget();
     ASSERT_TRUE(doc && view && widget);
-    doc->m_nLayoutKind = 4;
-    doc->ClearCachedLayoutSizes();
-    view->OnUpdate(nullptr, 0, 0);
-    QApplication::processEvents();
+    ShowFourBoardsAPage(*doc, *view);
     ASSERT_EQ(view->GetScreenLayout().GetSlotBoard(1), 1);
     QWidget* port = widget->viewport();
-    const auto client = [widget](const CPoint& page) {
-        const CPoint scroll = widget->GetScrollPosition();
-        return QPoint(page.x - scroll.x, page.y - scroll.y);
-    };
 
     // The second board.
-    const CRect second = view->GetScreenLayout().GetSlotData(1)->m_root.m_rect;
-    QTest::mouseClick(port, Qt::LeftButton, {}, client(CPoint{(second.left + second.right) / 2, (second.top + second.bottom) / 2}));
-    QApplication::processEvents();
+    ClickSlot(*view, 1);
     ASSERT_EQ(doc->m_nCurGame, 1);
 
     // A right click on a card of a hand, Play Card from the menu; the drop
@@ -353,7 +369,7 @@ TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
         QApplication::sendEvent(port, &dropped);
         return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
     });
-    QTest::mouseClick(port, Qt::RightButton, {}, client(card));
+    QTest::mouseClick(port, Qt::RightButton, {}, Client(card));
     QApplication::processEvents();
     ASSERT_EQ(contextMenus, 1);
     ASSERT_EQ(doc->m_pCurGame->GetTokenCount(TAG_PLAY), 1);
@@ -367,12 +383,10 @@ TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
     const auto charPoint = [&](int index) {
         const CTextLayoutState::CCharRect r = CTextLayoutState::Of(*view->GetCommentary(kFinal, -1)).GetCharRect(index);
         const QPoint page = view->SectionToPage(QPoint(r.left + 1, (r.top + r.bottom) / 2), kFinal);
-        return client(CPoint{page.x(), page.y()});
+        return Client(CPoint{page.x(), page.y()});
     };
     const QPoint beta = charPoint(int(before.indexOf(QStringLiteral("beta"))) + 1);
-    // QTest's double click ends with the second press: the release follows.
-    QTest::mouseDClick(port, Qt::LeftButton, {}, beta);
-    QTest::mouseRelease(port, Qt::LeftButton, {}, beta);
+    DoubleClick(port, beta);
     QApplication::processEvents();
     const CTextSelection& selection = doc->m_selection;
     ASSERT_EQ(selection.m_nSection, kFinal);
@@ -424,14 +438,8 @@ TEST_F(MouseEndToEnd, ClickPlayDragFullScreenSaveAndReadBack)
 // click and by Play Card from the menu; each saved and read back.
 TEST_F(MouseEndToEnd, ACardPlayedAfterAnEarlyEndContinuesThePlay)
 {
-    {
-        QFile pbn(file);
-        ASSERT_TRUE(pbn.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pbn.write(StoppedPlayPbn());
-    }
-    CMainFrame* frame = Start();
+    CMainFrame* frame = StartOn(StoppedPlayPbn());
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     CQuorvelDoc* doc = app.GetDocument();
     auto* view = dynamic_cast<CEditingView*>(app.GetView());
     CViewWidget* widget = app.GetViewWidget();
@@ -439,10 +447,6 @@ TEST_F(MouseEndToEnd, ACardPlayedAfterAnEarlyEndContinuesThePlay)
     QApplication::processEvents();
     ASSERT_EQ(doc->m_nCurGame, 0);
     QWidget* port = widget->viewport();
-    const auto client = [widget](const CPoint& page) {
-        const CPoint scroll = widget->GetScrollPosition();
-        return QPoint(page.x - scroll.x, page.y - scroll.y);
-    };
     const QString stopped = QStringLiteral("D2 DA D8 D5 *");
     ASSERT_EQ(SavedPlayTokens(file), stopped);
 
@@ -458,11 +462,7 @@ TEST_F(MouseEndToEnd, ACardPlayedAfterAnEarlyEndContinuesThePlay)
         return 0;
     });
     const std::function<void(const QPoint&)> plays[] = {
-        [port](const QPoint& at) {
-            // QTest's double click ends with the second press: the release follows.
-            QTest::mouseDClick(port, Qt::LeftButton, {}, at);
-            QTest::mouseRelease(port, Qt::LeftButton, {}, at);
-        },
+        [port](const QPoint& at) { DoubleClick(port, at); },
         [port](const QPoint& at) { QTest::mouseClick(port, Qt::RightButton, {}, at); },
     };
     for (const auto& play : plays) {
@@ -471,7 +471,7 @@ TEST_F(MouseEndToEnd, ACardPlayedAfterAnEarlyEndContinuesThePlay)
         QApplication::processEvents();
         CPoint card;
         ASSERT_TRUE(FindHandCard(*view, view->GetBoardData()->m_root, kSouth, spadeTen, card));
-        play(client(card));
+        play(Client(card));
         QApplication::processEvents();
         EXPECT_EQ(doc->GetUndoRedoLabel(CQuorvelDoc::ID_EDIT_UNDO), QStringLiteral("Play Card"));
 
