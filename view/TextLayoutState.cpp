@@ -870,8 +870,9 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
     std::vector<int> offsets(1, paragraphStart ? P : 0);
     int line = lineStart;
     long long x = static_cast<long long>(paragraphStart ? P : 0) + GetLineIndent(&dc, line, false) + L;
-    // The lines and places the records laid out had, for finding where the
-    // layout meets the old one again and what moved.
+    // After an edit, the lines and places the records laid out had, for
+    // finding where the layout meets the old one again and what moved.
+    const bool edit = changedFirst >= 0;
     std::vector<std::pair<int, int>> old;
     // Whether record k widens the one before it (a strain's gap, a fixed
     // cell): a pass that stops before it would leave that one narrower.
@@ -949,7 +950,7 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
         const int j = static_cast<int>(jj);
         CChar& c = m_chars[jj];
         ++m_nRecordsVisited;
-        if (partial)
+        if (edit)
             old.emplace_back(c.m_nLine, c.m_nLayoutX);
         c.m_nFlags &= ~CF_GAP;      // derived: set again below where it applies
         c.m_nLine = line;
@@ -1045,7 +1046,9 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
         }
         x += c.m_nLayoutAdvance;
     }
-    if (partial) {
+    // The last record after the change that moved (a whole pass).
+    int lastMoved = -1;
+    if (edit && !cut) {
         // Where the records before the change moved to, and from where.
         const std::size_t laid = std::min(old.size(), static_cast<std::size_t>(std::max(changedFirst - from, 0)));
         for (std::size_t k = 0; k < laid; ++k) {
@@ -1056,6 +1059,17 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
                 break;
             }
         }
+        if (!partial) {
+            for (std::size_t k = old.size(); k-- > 0 && static_cast<int>(k) + from > changedEnd;) {
+                const CChar& c = m_chars[static_cast<std::size_t>(from) + k];
+                if (c.m_nLine != old[k].first || c.m_nLayoutX != old[k].second) {
+                    lastMoved = from + static_cast<int>(k);
+                    break;
+                }
+            }
+        }
+    }
+    if (partial) {
         // The paragraph's end: the next record's line is where it was.
         if (to < n && m_chars[static_cast<std::size_t>(to) - 1].m_ch == 10)
             oldNextLine = m_chars[static_cast<std::size_t>(to)].m_nLine;
@@ -1092,9 +1106,14 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
     if (partial) {
         if (to >= n)
             newEnd = static_cast<int>(m_lineOffsets.size());
-        // The measure keeps the lines the pass left alone; the screen
-        // repaints from the first record that changed or moved.
+        // The measure keeps the lines the pass left alone.
         NoteRelaidLines(lineStart, oldEnd, newEnd);
+    } else {
+        ForgetMeasures();
+    }
+    if (edit && !cut) {
+        // The screen repaints from the first record that changed or moved
+        // to the last.
         std::size_t first = static_cast<std::size_t>(std::clamp(changedFirst, 0, n - 1));
         int firstLine = first > 0 ? m_chars[first - 1].m_nLine : 0;
         bool fromRecord = true;
@@ -1103,10 +1122,13 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
             firstLine = firstMovedLine;
             fromRecord = false;
         }
-        NoteScreenChange(first, firstLine, fromRecord,
-                         to < n && line == oldNextLine ? m_chars.size() - static_cast<std::size_t>(to) : 0);
+        std::size_t tail = 0;
+        if (partial && to < n && line == oldNextLine)
+            tail = m_chars.size() - static_cast<std::size_t>(to);
+        else if (!partial)
+            tail = m_chars.size() - static_cast<std::size_t>(std::max(lastMoved, changedEnd)) - 1;
+        NoteScreenChange(first, firstLine, fromRecord, tail);
     } else {
-        ForgetMeasures();
         m_screenChange.m_bAll = true;
     }
     if (!cut) {
