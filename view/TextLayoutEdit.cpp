@@ -14,6 +14,7 @@
 #include "view/ViewWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -780,11 +781,27 @@ QString CTextLayoutState::GetText(int first, int end, int flags) const
         out.reserve(room);
     }
     CMarkupWriter writer(out, flags, !(flags & GT_NOWRAP) && !m_env.m_bPreformatted);
-    for (int j = first; j < end; ++j) {
+    // Runs of plain characters of one format (no symbol, line end, pending
+    // escape or end) go to the writer a stretch at a time, as they would one
+    // at a time.
+    auto plain = [](const CChar& r) {
+        return !(r.m_nFormat & FMT_SYMBOL) && r.m_ch != 10 && r.m_ch != 0 && !(r.m_nFlags & CF_PENDING);
+    };
+    std::array<char16_t, 4096> stretch;
+    for (int j = first; j < end;) {
+        const CChar& r = m_chars[static_cast<std::size_t>(j)];
+        if (plain(r)) {
+            std::size_t length = 0;
+            while (j < end && length < stretch.size() && plain(m_chars[static_cast<std::size_t>(j)])
+                   && m_chars[static_cast<std::size_t>(j)].m_nFormat == r.m_nFormat)
+                stretch[length++] = m_chars[static_cast<std::size_t>(j++)].m_ch;
+            writer.PutPlain(QStringView(stretch.data(), static_cast<qsizetype>(length)), r.m_nFormat);
+            continue;
+        }
         const bool twoFollow = j < n - 2;
-        if (!writer.Put(m_chars[static_cast<std::size_t>(j)], twoFollow,
-                        twoFollow ? m_chars[static_cast<std::size_t>(j) + 1].m_ch : char16_t(0)))
+        if (!writer.Put(r, twoFollow, twoFollow ? m_chars[static_cast<std::size_t>(j) + 1].m_ch : char16_t(0)))
             break;
+        ++j;
     }
     writer.Finish();
     return out;
