@@ -3,7 +3,10 @@
 // (the offscreen platform, or an X server: the one DISPLAY names, else an
 // Xvfb started for the run; a fresh home so that no settings of the user's
 // are read), the options of their command lines, the bare Qt main window
-// they are set against, the processor time used, and the median of runs.
+// they are set against, the processor time used, the median of runs, the
+// time from a key to its paint and a document host that counts beeps.
+
+#include "document/DocumentHost.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,3 +243,34 @@ inline bool WaitForPaint(CPaintWatch& watch, int before)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return watch.m_nPaints > before;
 }
+
+// The time from an action (a key typed) to the window's next paint, in
+// milliseconds: the paint may come inside the action's handling, otherwise
+// it is waited for. -1 when none came within the guard time.
+inline double MillisecondsToPaint(CPaintWatch& watch, const std::function<void()>& action)
+{
+    const int before = watch.m_nPaints;
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    if (watch.m_nPaints == before && !WaitForPaint(watch, before))
+        return -1;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// "met" or "MISSED", for a target's line.
+inline const char* Met(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// The document host of a benchmark's documents: a beep is counted.
+class CBenchHost : public CDocumentHost
+{
+public:
+    void WarningBeep() override { ++beeps; }
+    int beeps = 0;
+
+private:
+    ScopedDocumentHost m_scope{*this};
+};

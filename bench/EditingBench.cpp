@@ -31,16 +31,6 @@
 
 namespace {
 
-class CBenchHost : public CDocumentHost
-{
-public:
-    void WarningBeep() override { ++beeps; }
-    int beeps = 0;
-
-private:
-    ScopedDocumentHost m_scope{*this};
-};
-
 // Words in sentences, about `length` characters.
 QString Prose(int length)
 {
@@ -54,11 +44,6 @@ QString Prose(int length)
     }
     text.truncate(length);
     return text;
-}
-
-const char* Met(bool met)
-{
-    return met ? "met" : "MISSED";
 }
 
 } // namespace
@@ -147,16 +132,13 @@ int main(int argc, char** argv)
             place(at + i, at + i);
             QApplication::processEvents();
             clock += 10;   // each key its own undo step, as after a pause
-            const int before = watch.m_nPaints;
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClick(&widget, Qt::Key_X);
-            if (watch.m_nPaints == before && !WaitForPaint(watch, before)) {
+            const double time = MillisecondsToPaint(watch, [&] { QTest::keyClick(&widget, Qt::Key_X); });
+            if (time < 0) {
                 std::fprintf(stderr, "a typed key painted nothing (caret at %d,%d of the window)\n",
                              view.GetShownCaretRect().left, view.GetShownCaretRect().top);
                 std::exit(1);
             }
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            times.push_back(time);
         }
         return Median(times);
     };
@@ -177,19 +159,17 @@ int main(int argc, char** argv)
         place(20, 20);
         QApplication::processEvents();
         clock += 10;
-        const int before = watch.m_nPaints;
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(&widget, Qt::Key_Return);
-        if (watch.m_nPaints == before && !WaitForPaint(watch, before)) {
+        const double enter = MillisecondsToPaint(watch, [&] { QTest::keyClick(&widget, Qt::Key_Return); });
+        if (enter < 0) {
             std::fprintf(stderr, "Enter painted nothing (caret at %d,%d of the window)\n",
                          view.GetShownCaretRect().left, view.GetShownCaretRect().top);
             return 1;
         }
-        enters.push_back(timer.nsecsElapsed() / 1e6);
+        enters.push_back(enter);
 
         CPBNGame& game = *doc.GetGame(boards / 3);
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         DropMeasuredSizes(game);
         view.Paginate();
         repaginations.push_back(timer.nsecsElapsed() / 1e6);

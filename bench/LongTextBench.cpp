@@ -30,16 +30,6 @@
 
 namespace {
 
-class CBenchHost : public CDocumentHost
-{
-public:
-    void WarningBeep() override { ++beeps; }
-    int beeps = 0;
-
-private:
-    ScopedDocumentHost m_scope{*this};
-};
-
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -114,22 +104,14 @@ double KeyInMiddle(CShownDocument& shown, int keys)
         view.SelectText(selection, CEditingView::UNHIDE_NONE);
         QApplication::processEvents();
         clock += 10;   // each key its own undo step, as after a pause
-        const int before = shown.watch.m_nPaints;
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(shown.widget.get(), Qt::Key_X);
-        if (shown.watch.m_nPaints == before && !WaitForPaint(shown.watch, before)) {
+        const double time = MillisecondsToPaint(shown.watch, [&] { QTest::keyClick(shown.widget.get(), Qt::Key_X); });
+        if (time < 0) {
             std::fprintf(stderr, "a typed key painted nothing\n");
             std::exit(1);
         }
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        times.push_back(time);
     }
     return Median(times);
-}
-
-const char* Met(bool met)
-{
-    return met ? "met" : "MISSED";
 }
 
 } // namespace

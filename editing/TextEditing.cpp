@@ -405,7 +405,7 @@ bool CEditingView::RelayoutTextBlock(CTextLayout& layout, bool& heightChanged)
     CTextLayoutState& state = CTextLayoutState::Of(layout);
     const std::unique_ptr<CDrawText> dc = MeasureContextFor(layout);
     const int height = state.MeasureChars(*dc);
-    const bool drawn = !state.m_drawnChars.empty();
+    const bool drawn = state.m_nDrawnRecords > 0;
     if (drawn && height != state.m_nDrawnHeight) {
         heightChanged = true;
         if (layout.m_pGame)

@@ -14,6 +14,7 @@
 #include "view/ViewWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -323,7 +324,8 @@ int CTextLayoutState::PrevWordBoundary(int position) const
 
 bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
 {
-    ForgetPrinterExtent();
+    // What was measured stays for the lines the reflow below leaves alone.
+    m_printerExtent.m_bValid = false;
     ForgetParse();
     if (m_chars.empty())
         Clear();
@@ -350,7 +352,7 @@ bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
     if (dc)
         ReflowChanged(*dc, sel.m_nCaret, sel.m_nCaret);
     else
-        ForgetLaidOut();
+        ForgetEdit();
     if (removedBreak && sel.m_nCaret > 0 && sel.m_nCaret < static_cast<int>(m_chars.size())) {
         const CChar& before = m_chars[sel.m_nCaret - 1];
         if (before.m_ch != 10 && before.m_nLine < m_chars[sel.m_nCaret].m_nLine)
@@ -417,58 +419,100 @@ void CTextLayoutState::UpdateSelectionFormat(CTextSelection& sel) const
 
 int CTextLayoutState::FindFirstChange() const
 {
-    if (m_drawnChars.empty() || m_drawnChars.size() >= m_chars.size())
+    const CScreenChange& change = m_screenChange;
+    if (!m_bDrawnKnown || m_nDrawnRecords == 0 || m_nDrawnRecords >= m_chars.size() || change.m_bAll
+        || !change.m_bAny || !change.m_bFromRecord || change.m_nFirst != m_nDrawnRecords - 1)
         return -1;
-    for (std::size_t i = 0; i + 1 < m_drawnChars.size(); ++i) {
-        const CChar& a = m_drawnChars[i];
-        const CChar& b = m_chars[i];
-        if (a.m_nOutAdvance != b.m_nOutAdvance || a.m_ch != b.m_ch || a.m_nFormat != b.m_nFormat ||
-            (a.m_nFlags & CF_MISSPELLED) != (b.m_nFlags & CF_MISSPELLED) || a.m_nLine != b.m_nLine)
-            return -1;
+    return static_cast<int>(m_nDrawnRecords) - 1;
+}
+
+void CTextLayoutState::NoteScreenChange(std::size_t first, int line, bool fromRecord, std::size_t tail)
+{
+    CScreenChange& change = m_screenChange;
+    if (change.m_bAll)
+        return;
+    if (!change.m_bAny) {
+        change.m_bAny = true;
+        change.m_nFirst = first;
+        change.m_nFirstLine = line;
+        change.m_bFromRecord = fromRecord;
+        change.m_nTail = tail;
+        return;
     }
-    return static_cast<int>(m_drawnChars.size()) - 1;
+    // A change after the one noted leaves its start where it is (its
+    // records and lines keep their numbers).
+    if (line < change.m_nFirstLine || (line == change.m_nFirstLine && first < change.m_nFirst)) {
+        change.m_nFirst = first;
+        change.m_bFromRecord = fromRecord && (line < change.m_nFirstLine || change.m_bFromRecord);
+        change.m_nFirstLine = line;
+    } else if (line == change.m_nFirstLine && !fromRecord) {
+        change.m_bFromRecord = false;
+    }
+    change.m_nTail = std::min(change.m_nTail, tail);
 }
 
 int CTextLayoutState::InvalidateChanges(CPoint origin)
 {
     m_ptOrigin = origin;
-    int count = 0;
-    const std::size_t common = std::min(m_chars.size(), m_drawnChars.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const CChar& was = m_drawnChars[i];
-        const CChar& now = m_chars[i];
-        // A character that moved to another line repaints both places even
-        // when its x is the same.
-        if (was.m_nOutX != now.m_nOutX || was.m_nLine != now.m_nLine || was.m_ch != now.m_ch
-            || was.m_nFormat != now.m_nFormat || (was.m_nFlags & CF_MISSPELLED) != (now.m_nFlags & CF_MISSPELLED)) {
-            InvalidateCharRect(was.m_nOutX, was.m_nOutAdvance, was.m_nLine, true);
-            InvalidateCharRect(now.m_nOutX, now.m_nOutAdvance, now.m_nLine, false);
-            ++count;
-        }
+    const CScreenChange& change = m_screenChange;
+    const bool known = m_bDrawnKnown && !change.m_bAll;
+    if ((known && !change.m_bAny) || m_chars.empty())
+        return 0;
+    const std::size_t n = m_chars.size();
+    constexpr int kScreen = CDrawText::RENDER_SCREEN;
+    // Justified lines move every character of a changed line.
+    const bool justified = m_env.m_bJustify && m_env.m_bCommentarySection;
+    const int firstLine = known ? change.m_nFirstLine : 0;
+    const int widthM = std::max(1, m_metrics[kScreen].m_nWidthM);
+    // What the screen showed and what it will show reach no further right
+    // than this (preformatted lines do not wrap: to the window's edge).
+    const long long layoutRight = std::llround(static_cast<double>(m_nLayoutWidth) * m_dScreenScale);
+    const long long right = m_env.m_bPreformatted ? INT_MAX / 4
+                                                  : std::max<long long>(m_nDrawnRight, layoutRight) + widthM;
+    // The lines the change reaches: to the first unchanged record's line,
+    // or, when lines moved, the foot of the longer of the two texts.
+    long long bottom = 0;
+    if (known && change.m_nTail > 0 && change.m_nTail <= n) {
+        bottom = LineTop(kScreen, m_chars[n - change.m_nTail].m_nLine) + m_nCaretHeight;
+    } else {
+        const int drawnLines = static_cast<int>(m_drawnLineOffsets.size());
+        const int lines = std::max(m_chars.back().m_nLine + 1, known ? drawnLines : 0);
+        bottom = std::max<long long>({m_nDrawnHeight, m_nScreenHeight, LineTop(kScreen, std::max(lines - 1, 0)) + m_nCaretHeight});
     }
-    for (std::size_t i = common; i < m_drawnChars.size(); ++i, ++count)
-        InvalidateCharRect(m_drawnChars[i].m_nOutX, m_drawnChars[i].m_nOutAdvance, m_drawnChars[i].m_nLine, true);
-    for (std::size_t i = common; i < m_chars.size(); ++i, ++count)
-        InvalidateCharRect(m_chars[i].m_nOutX, m_chars[i].m_nOutAdvance, m_chars[i].m_nLine, false);
-    return count;
-}
-
-void CTextLayoutState::InvalidateCharRect(int x, int width, int line, bool drawn)
-{
-    if (!m_env.m_pWindow)
-        return;
-    const std::vector<int>& offsets = drawn ? m_drawnLineOffsets : m_lineOffsets;
-    const int offset = line >= 0 && line < static_cast<int>(offsets.size())
-        ? static_cast<int>(std::llround(offsets[static_cast<std::size_t>(line)] * m_dScreenScale))
-        : 0;
-    // A margin of half the width (at least one pixel) on each side covers
-    // the overhang of italics and the zigzag under a misspelled word.
-    const int margin = (width / 2) | 1;
-    const long long left = static_cast<long long>(m_ptOrigin.x) + offset + x - margin;
-    const long long top = m_ptOrigin.y + LineTop(CDrawText::RENDER_SCREEN, line);
+    auto offsetOf = [&](int line) {
+        long long offset = ScreenOffset(line);
+        if (line >= 0 && line < static_cast<int>(m_drawnLineOffsets.size()))
+            offset = std::min<long long>(offset, std::llround(m_drawnLineOffsets[static_cast<std::size_t>(line)] * m_dScreenScale));
+        return offset;
+    };
     auto clamp = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2)); };
-    const CRect rect{clamp(left), clamp(top), clamp(left + width + 2LL * margin), clamp(top + m_nCaretHeight)};
-    m_env.m_pWindow->InvalidateRect(rect);
+    int count = 0;
+    auto invalidate = [&](long long left, long long top, long long r, long long b) {
+        if (r <= left || b <= top)
+            return;
+        ++count;
+        if (m_env.m_pWindow)
+            m_env.m_pWindow->InvalidateRect(CRect{clamp(origin.x + left), clamp(origin.y + top), clamp(origin.x + r),
+                                                  clamp(origin.y + b)});
+    };
+    // The first line from the first changed character on: the characters
+    // before it stand where they stood.
+    const long long firstTop = LineTop(kScreen, firstLine);
+    long long left = -(widthM / 2) - 1;
+    const std::size_t k = known ? change.m_nFirst : 0;
+    if (known && change.m_bFromRecord && !justified && k > 0 && k <= n
+        && m_chars[k - 1].m_nLine == firstLine) {
+        const CChar& previous = m_chars[k - 1];
+        const int advance = k < n ? m_chars[k].m_nOutAdvance : widthM;
+        const int margin = (advance / 2) | 1;
+        left = offsetOf(firstLine) + previous.m_nOutX + previous.m_nOutAdvance - margin;
+    }
+    m_nRecordsVisited += 1;
+    const long long nextTop = LineTop(kScreen, firstLine + 1);
+    invalidate(left, firstTop, right, std::max(firstTop + m_nCaretHeight, std::min(bottom, nextTop)));
+    // The lines after it, whole.
+    invalidate(-(widthM / 2) - 1, nextTop, right, bottom);
+    return count;
 }
 
 // ---------------------------------------------------------------- conversions
@@ -725,13 +769,39 @@ QString CTextLayoutState::GetText(int first, int end, int flags) const
     if (end < 0 || end > n)
         end = n;
     first = std::clamp(first, 0, end);
+    // About a character of markup a record, some more for tags, escapes and
+    // line ends; a long text's is written on large pages.
+    constexpr qsizetype kLarge = 1 << 16;
+    const qsizetype room = static_cast<qsizetype>(end - first) + (end - first) / 16 + 16;
     QString out;
+    if (room >= kLarge) {
+        out = LargePageText(room);
+        out.resize(0);
+    } else {
+        out.reserve(room);
+    }
     CMarkupWriter writer(out, flags, !(flags & GT_NOWRAP) && !m_env.m_bPreformatted);
-    for (int j = first; j < end; ++j) {
+    // Runs of plain characters of one format (no symbol, line end, pending
+    // escape or end) go to the writer a stretch at a time, as they would one
+    // at a time.
+    auto plain = [](const CChar& r) {
+        return !(r.m_nFormat & FMT_SYMBOL) && r.m_ch != 10 && r.m_ch != 0 && !(r.m_nFlags & CF_PENDING);
+    };
+    std::array<char16_t, 4096> stretch;
+    for (int j = first; j < end;) {
+        const CChar& r = m_chars[static_cast<std::size_t>(j)];
+        if (plain(r)) {
+            std::size_t length = 0;
+            while (j < end && length < stretch.size() && plain(m_chars[static_cast<std::size_t>(j)])
+                   && m_chars[static_cast<std::size_t>(j)].m_nFormat == r.m_nFormat)
+                stretch[length++] = m_chars[static_cast<std::size_t>(j++)].m_ch;
+            writer.PutPlain(QStringView(stretch.data(), static_cast<qsizetype>(length)), r.m_nFormat);
+            continue;
+        }
         const bool twoFollow = j < n - 2;
-        if (!writer.Put(m_chars[static_cast<std::size_t>(j)], twoFollow,
-                        twoFollow ? m_chars[static_cast<std::size_t>(j) + 1].m_ch : char16_t(0)))
+        if (!writer.Put(r, twoFollow, twoFollow ? m_chars[static_cast<std::size_t>(j) + 1].m_ch : char16_t(0)))
             break;
+        ++j;
     }
     writer.Finish();
     return out;
@@ -1107,10 +1177,14 @@ bool CTextLayoutState::MarkMisspelled(const CTextSelection& sel, bool on)
         changed = changed || before != m_chars[i].m_nFlags;
     }
     // A word checked again with the same answer changes nothing: what was
-    // measured and drawn of the records stays.
+    // measured and drawn of the records stays. A mark changes no width:
+    // only the word's place is repainted.
     if (changed) {
-        ForgetPrinterExtent();
         ForgetParse();
+        const int lo = std::min(s.m_nAnchor, s.m_nCaret);
+        const int hi = std::max(s.m_nAnchor, s.m_nCaret);
+        NoteScreenChange(static_cast<std::size_t>(lo), m_chars[static_cast<std::size_t>(lo)].m_nLine, true,
+                         m_chars.size() - static_cast<std::size_t>(hi));
     }
     return changed;
 }

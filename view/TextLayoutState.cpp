@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include <sys/mman.h>
+
 CSpellChecker::~CSpellChecker() = default;
 
 QStringList CTextLayoutEnv::DefaultRankStrings()
@@ -77,6 +79,24 @@ struct CScale
         return Clamp64(std::llround(static_cast<double>(v) * outDpi / refDpi * zoom));
     }
 };
+
+// Asks the system for large pages over the whole 2 MB pages of a buffer
+// about to be filled: the records of a long text take hundreds of
+// megabytes, and a fresh 4 KB page costs microseconds (on a virtual machine
+// tens of them) where a 2 MB one costs little more. The system may decline.
+void AdviseLargePages(void* data, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLargePage = 2u << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 // Whether two texts are equal; the same shared text answers at once (a
 // face name kept from the font it was read from).
@@ -171,8 +191,10 @@ void CTextLayoutState::Reset()
     ForgetParse();
     ForgetLaidOut();
     m_chars.clear();
-    m_drawnChars.clear();
-    m_bDrawnCurrent = false;
+    m_nDrawnRecords = 0;
+    m_bDrawnKnown = false;
+    m_screenChange = CScreenChange{};
+    ForgetMeasures();
     m_lineOffsets.clear();
     m_drawnLineOffsets.clear();
     m_metrics = {};
@@ -183,7 +205,7 @@ void CTextLayoutState::Reset()
     m_nLayoutWidth = 0;
     m_dZoom = -1.0;
     m_bLaidOut = false;
-    m_nScreenHeight = m_nDrawnHeight = 0;
+    m_nScreenHeight = m_nDrawnHeight = m_nDrawnRight = 0;
     m_bVisibleLinesOnly = false;
     m_nLastLine = -1;
     m_nTextIndex = m_layout.m_nKind;
@@ -278,6 +300,7 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
         // About one record a character of markup, and the end's: room for
         // them at once rather than each time the list doubles.
         m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
+        AdviseLargePages(m_chars.data(), m_chars.capacity() * sizeof(CChar));
         CTextSelection sel;
         sel.m_nSection = m_layout.m_nKind;
         InsertParsed(markup, sel, symbolFont, hardNewlines);
@@ -328,19 +351,20 @@ void CTextLayoutState::RememberParse(QStringView markup, bool hardNewlines, bool
 
 void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDrawText* dc, bool hardNewlines)
 {
-    const int first = std::max(0, std::min(sel.m_nAnchor, sel.m_nCaret));
-    InsertParsed(markup, sel, SymbolFontOn(dc), hardNewlines);
+    const int first = InsertParsed(markup, sel, SymbolFontOn(dc), hardNewlines);
     if (dc) {
         ReflowChanged(*dc, std::min(first, sel.m_nCaret), sel.m_nCaret);
         RememberValidity(*dc);
     } else {
-        ForgetLaidOut();
+        ForgetEdit();
     }
 }
 
-void CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines)
+int CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines)
 {
-    ForgetPrinterExtent();
+    // What was measured of the records stays for the lines the edit leaves
+    // alone: the reflow that follows tells which.
+    m_printerExtent.m_bValid = false;
     ForgetParse();
     if (m_chars.empty())
         m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
@@ -359,6 +383,13 @@ void CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, boo
         --caret;
         escape = true;
     }
+    // The parser may change the three records before the caret (a soft
+    // blank becomes a break): the first that changed is where the edit
+    // starts.
+    const int seeds = std::min(caret, 3);
+    std::array<CChar, 3> before{};
+    std::copy(m_chars.begin() + (caret - seeds), m_chars.begin() + caret, before.begin());
+    const int start = caret;
     std::uint16_t format = static_cast<std::uint16_t>(sel.m_nFormatBits & ~FMT_SYMBOL & 0x0E);
 
     CParseState parse;
@@ -381,7 +412,6 @@ void CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, boo
         // before the caret, as far as the parser looks back (it may turn
         // the last of them into a break), and go into the list in one move:
         // a key in a long text never copies the rest of it out and back.
-        const int seeds = std::min(caret, 3);
         std::vector<CChar> added(m_chars.begin() + (caret - seeds), m_chars.begin() + caret);
         ParseMarkup(added, markup, 0, markup.size(), parse);
         FinishMarkup(added, parse);
@@ -393,6 +423,16 @@ void CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, boo
         InsertRecord(caret, 0, 0, CF_BREAK);
     sel.m_nAnchor = sel.m_nCaret = caret;
     sel.m_bCaretAtLineEnd = 0;
+    int first = start;
+    for (int k = 0; k < seeds; ++k) {
+        const CChar& was = before[static_cast<std::size_t>(k)];
+        const CChar& now = m_chars[static_cast<std::size_t>(start - seeds + k)];
+        if (was.m_ch != now.m_ch || was.m_nFormat != now.m_nFormat || was.m_nFlags != now.m_nFlags) {
+            first = start - seeds + k;
+            break;
+        }
+    }
+    return first;
 }
 
 qsizetype CTextLayoutState::ParseMarkup(std::vector<CChar>& records, QStringView markup, qsizetype from, qsizetype to,
@@ -764,7 +804,8 @@ void CTextLayoutState::Reflow(CDrawText& dc)
 
 void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int changedLast)
 {
-    ForgetPrinterExtent();
+    // What was measured is forgotten below unless only some lines change.
+    m_printerExtent.m_bValid = false;
     ForgetReflow();
     if (m_chars.empty())
         Clear();
@@ -784,10 +825,11 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
                       ? Clamp64(static_cast<long long>(m_env.m_nParaIndent) * scale.refDpi / 1000)
                       : 0;
     // A change in records laid out before with the same inputs lays out
-    // again only the paragraphs it touched: from the start of the first to
-    // the line end of the last. The records after them keep their places;
-    // their lines only move down or up by as many lines as the paragraphs
-    // gained or lost.
+    // again only the lines it touched: from the start of the line before
+    // the first (a shorter word may now fit on it) until a line starts,
+    // after the change, at a record where one started before (or the
+    // paragraph ends). The records after that keep their places; their
+    // lines only move down or up by as many lines as were gained or lost.
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
     CReflowMemo inputs = ReflowInputs(dc, P);
     inputs.m_nExtraLeftOffset = L;
@@ -799,22 +841,50 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
     int to = n;         // one past the last
     int lineStart = 0;
     int oldNextLine = 0;        // the line the records after `to` were on
-    if (partial) {
-        from = std::clamp(changedFirst - 4, 0, n - 1);
-        while (from > 0 && m_chars[static_cast<std::size_t>(from) - 1].m_ch != 10)
-            --from;
-        int last = std::clamp(std::max(changedLast, changedFirst), 0, n - 1);
-        while (last < n - 1 && m_chars[static_cast<std::size_t>(last)].m_ch != 10)
-            ++last;
-        to = last + 1;
-        lineStart = from == 0 ? 0 : m_chars[static_cast<std::size_t>(from) - 1].m_nLine + 1;
-        oldNextLine = to < n ? m_chars[static_cast<std::size_t>(to)].m_nLine : 0;
+    const int oldLines = static_cast<int>(m_lineOffsets.size());
+    // The last record that is not one of the text before the change.
+    const int changedEnd = std::clamp(std::max(changedLast, changedFirst), 0, n - 1);
+    if (partial && changedFirst > 0) {
+        int startLine = std::max(m_chars[static_cast<std::size_t>(changedFirst) - 1].m_nLine - 1, 0);
+        from = changedFirst - 1;
+        for (;;) {
+            while (from > 0 && m_chars[static_cast<std::size_t>(from) - 1].m_nLine >= startLine)
+                --from;
+            // A record that widens the one before it (a strain's gap, a
+            // fixed cell) starts no pass: that one would be widened twice.
+            const CChar& c = m_chars[static_cast<std::size_t>(from)];
+            const bool widens = (spacing && (c.m_nFlags & CF_STRAIN)) || ((c.m_nFormat & FMT_SYMBOL) && m_bFixedCells);
+            if (from > 0 && widens && startLine > 0) {
+                --startLine;
+                continue;
+            }
+            if (from > 0 && widens)
+                from = 0;
+            break;
+        }
+        lineStart = from == 0 ? 0 : m_chars[static_cast<std::size_t>(from)].m_nLine;
     }
+    const bool paragraphStart = from == 0 || m_chars[static_cast<std::size_t>(from) - 1].m_ch == 10;
     m_laidOut.m_bValid = false;
     // The offsets of the lines laid out, from lineStart on.
-    std::vector<int> offsets(1, P);
+    std::vector<int> offsets(1, paragraphStart ? P : 0);
     int line = lineStart;
-    long long x = static_cast<long long>(P) + GetLineIndent(&dc, line, false) + L;
+    long long x = static_cast<long long>(paragraphStart ? P : 0) + GetLineIndent(&dc, line, false) + L;
+    // After an edit, the lines and places the records laid out had, for
+    // finding where the layout meets the old one again and what moved.
+    const bool edit = changedFirst >= 0;
+    std::vector<std::pair<int, int>> old;
+    // Whether record k widens the one before it (a strain's gap, a fixed
+    // cell): a pass that stops before it would leave that one narrower.
+    auto widensBefore = [&](std::size_t k) {
+        if (k >= m_chars.size())
+            return false;
+        const CChar& c = m_chars[k];
+        return (spacing && (c.m_nFlags & CF_STRAIN)) || ((c.m_nFormat & FMT_SYMBOL) && m_bFixedCells);
+    };
+    // The first record before the change that moved, and the line it left.
+    int firstMoved = -1;
+    int firstMovedLine = 0;
     if (partial) {
         // The last line noted before the paragraphs (only visible lines
         // count in some texts, so it may lie further up).
@@ -879,6 +949,9 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
     for (std::size_t jj = static_cast<std::size_t>(from); jj < static_cast<std::size_t>(to); ++jj) {
         const int j = static_cast<int>(jj);
         CChar& c = m_chars[jj];
+        ++m_nRecordsVisited;
+        if (edit)
+            old.emplace_back(c.m_nLine, c.m_nLayoutX);
         c.m_nFlags &= ~CF_GAP;      // derived: set again below where it applies
         c.m_nLine = line;
         c.m_nOutWidth = 0;
@@ -894,6 +967,11 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
             }
             newLine(P);
             x = static_cast<long long>(GetLineIndent(&dc, line, false)) + P + L;
+            // The paragraph after the change's starts where it started.
+            if (partial && j >= changedEnd && !widensBefore(jj + 1)) {
+                to = j + 1;
+                break;
+            }
             continue;
         }
         if (c.m_nFlags & CF_BREAK)
@@ -955,13 +1033,59 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
                     if (r < j)
                         x += m_chars[r].m_nLayoutAdvance;
                 }
+                // After the change, a line that starts where one started
+                // before goes on as it went: the rest is laid out already.
+                if (partial && b - 1 > changedEnd && !widensBefore(jj + 1)
+                    && old[static_cast<std::size_t>(b - from)].first != old[static_cast<std::size_t>(b - 1 - from)].first) {
+                    x += c.m_nLayoutAdvance;
+                    to = j + 1;
+                    oldNextLine = old[static_cast<std::size_t>(b - from)].first;
+                    break;
+                }
             }
         }
         x += c.m_nLayoutAdvance;
     }
+    // The last record after the change that moved (a whole pass).
+    int lastMoved = -1;
+    if (edit && !cut) {
+        // Where the records before the change moved to, and from where.
+        const std::size_t laid = std::min(old.size(), static_cast<std::size_t>(std::max(changedFirst - from, 0)));
+        for (std::size_t k = 0; k < laid; ++k) {
+            const CChar& c = m_chars[static_cast<std::size_t>(from) + k];
+            if (c.m_nLine != old[k].first || c.m_nLayoutX != old[k].second) {
+                firstMoved = from + static_cast<int>(k);
+                firstMovedLine = std::min(c.m_nLine, old[k].first);
+                break;
+            }
+        }
+        if (!partial) {
+            for (std::size_t k = old.size(); k-- > 0 && static_cast<int>(k) + from > changedEnd;) {
+                const CChar& c = m_chars[static_cast<std::size_t>(from) + k];
+                if (c.m_nLine != old[k].first || c.m_nLayoutX != old[k].second) {
+                    lastMoved = from + static_cast<int>(k);
+                    break;
+                }
+            }
+        }
+    }
     if (partial) {
-        // The paragraphs' lines replace theirs; those after them move.
+        // The paragraph's end: the next record's line is where it was.
+        if (to < n && m_chars[static_cast<std::size_t>(to) - 1].m_ch == 10)
+            oldNextLine = m_chars[static_cast<std::size_t>(to)].m_nLine;
+    }
+    int oldEnd = oldLines;      // the lines laid out again, before and now
+    int newEnd = line + 1;
+    if (partial) {
+        // The lines laid out replace theirs; those after them move.
         const int delta = line - oldNextLine;
+        if (to < n) {
+            // A line the pass ended in (not at a paragraph's end) holds
+            // records it laid out: it is measured again too.
+            const bool within = m_chars[static_cast<std::size_t>(to) - 1].m_ch != 10;
+            oldEnd = oldNextLine + (within ? 1 : 0);
+            newEnd = line + (within ? 1 : 0);
+        }
         if (to < n) {
             offsets.pop_back();     // the next paragraph's first line, kept
             m_lineOffsets.erase(m_lineOffsets.begin() + lineStart, m_lineOffsets.begin() + oldNextLine);
@@ -979,6 +1103,34 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
         m_lineOffsets = std::move(offsets);
     }
     m_lineOffsets.resize(static_cast<std::size_t>(std::max(line, m_chars.empty() ? 0 : m_chars.back().m_nLine)) + 1, 0);
+    if (partial) {
+        if (to >= n)
+            newEnd = static_cast<int>(m_lineOffsets.size());
+        // The measure keeps the lines the pass left alone.
+        NoteRelaidLines(lineStart, oldEnd, newEnd);
+    } else {
+        ForgetMeasures();
+    }
+    if (edit && !cut) {
+        // The screen repaints from the first record that changed or moved
+        // to the last.
+        std::size_t first = static_cast<std::size_t>(std::clamp(changedFirst, 0, n - 1));
+        int firstLine = first > 0 ? m_chars[first - 1].m_nLine : 0;
+        bool fromRecord = true;
+        if (firstMoved >= 0 && firstMoved < static_cast<int>(first)) {
+            first = static_cast<std::size_t>(firstMoved);
+            firstLine = firstMovedLine;
+            fromRecord = false;
+        }
+        std::size_t tail = 0;
+        if (partial && to < n && line == oldNextLine)
+            tail = m_chars.size() - static_cast<std::size_t>(to);
+        else if (!partial)
+            tail = m_chars.size() - static_cast<std::size_t>(std::max(lastMoved, changedEnd)) - 1;
+        NoteScreenChange(first, firstLine, fromRecord, tail);
+    } else {
+        m_screenChange.m_bAll = true;
+    }
     if (!cut) {
         m_laidOut = std::move(inputs);
         m_laidOut.m_bValid = true;
@@ -1068,32 +1220,88 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
     if (kind == CDrawText::RENDER_SCREEN)
         m_dScreenScale = static_cast<double>(scale.outDpi) / scale.refDpi * scale.zoom;
     CMeasureMemo inputs = MeasureInputs(dc);
-    if (m_measureMemo.m_bValid && SameMeasureInputs(m_measureMemo, inputs)) {
-        // Measured for this device already, and nothing changed since.
+    const std::size_t lines = m_chars.empty() ? 0 : static_cast<std::size_t>(m_chars.back().m_nLine) + 1;
+    const bool printer = kind == CDrawText::RENDER_PRINTER;
+    const bool justify = m_env.m_bJustify && m_env.m_bCommentarySection;
+    CMeasureMemo& memo = m_measureMemos[static_cast<std::size_t>(kind)];
+    // What another kind's measure keeps: the printer's pass writes only the
+    // printer's advances; the others write every output field and set the
+    // printer's advances back to the layout's, which justified lines
+    // stretch.
+    auto others = [&] {
+        for (int k = 0; k < 4; ++k) {
+            if (k != kind && (k == CDrawText::RENDER_PRINTER ? justify : !printer))
+                m_measureMemos[static_cast<std::size_t>(k)].m_bValid = false;
+        }
+    };
+    if (memo.m_bValid && SameMeasureInputs(memo, inputs)) {
+        // Measured for this device already: only lines an edit laid out
+        // again since are measured again.
+        if (memo.m_bDirty) {
+            memo.m_bDirty = false;
+            const int first = std::clamp(memo.m_nDirtyFrom, 0, static_cast<int>(lines));
+            const int end = std::clamp(memo.m_nDirtyTo, first, static_cast<int>(lines));
+            if (first < end) {
+                MeasureLines(dc, static_cast<std::size_t>(LineFirst(first)), static_cast<std::size_t>(LineFirst(end)));
+                others();
+            }
+            // Edges kept for other lines than there are go (found again
+            // by walking, as for lines out of order).
+            if (memo.m_rights.size() != lines)
+                memo.m_rights.clear();
+        }
         const int height = Clamp64(LineTop(kind, m_nLastLine + 1));
         if (kind == CDrawText::RENDER_SCREEN)
             m_nScreenHeight = height;
         return height;
     }
-    ForgetPrinterExtent();
+    // What the screen shows is unchanged: measuring anew for it writes
+    // what the records held when it drew them.
+    m_printerExtent.m_bValid = false;
     // Another device's output widths replace the reflow's.
-    if (kind != CDrawText::RENDER_PRINTER)
+    if (!printer) {
         ForgetReflow();
-    if (kind != m_nLaidOutKind)
-        ForgetLaidOut();
+        if (kind != m_nLaidOutKind)
+            ForgetLaidOut();
+    }
+    const bool ordered = MeasureLines(dc, 0, m_chars.size());
+    others();
+    // Each line's edge is kept only while the records' lines run in order
+    // (records added without a device to lay them out may not).
+    std::vector<long long> rights = std::move(memo.m_rights);
+    rights.assign(ordered ? lines : 0, kRightUnknown);
+    memo = std::move(inputs);
+    memo.m_rights = std::move(rights);
+    memo.m_bValid = true;
+    const int height = Clamp64(LineTop(kind, m_nLastLine + 1));
+    if (kind == CDrawText::RENDER_SCREEN)
+        m_nScreenHeight = height;
+    return height;
+}
+
+bool CTextLayoutState::MeasureLines(CDrawText& dc, std::size_t from, std::size_t to)
+{
+    bool ordered = true;
+    int lastLine = -1;
+    const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    const CScale scale(dc);
+    m_nRecordsVisited += to - from;
     const bool spacing = m_env.m_chSpacing != u' ' && m_env.m_chSpacing != 0;
     const int spacingOut = spacing ? dc.GetCharWidth(m_env.m_chSpacing, 0, CDrawText::DEV_OUTPUT) : 0;
 
     int line = -1;
     long long x = 0;        // output x on the line
     long long rx = 0;       // running layout x since the line start
-    int lineStartIndex = 0;
-    for (std::size_t i = 0; i < m_chars.size(); ++i) {
+    int lineStartIndex = static_cast<int>(from);
+    for (std::size_t i = from; i < to; ++i) {
         CChar& c = m_chars[i];
+        ordered = ordered && c.m_nLine >= lastLine;
+        lastLine = c.m_nLine;
         c.m_nPrinterAdvance = c.m_nLayoutAdvance;
-        c.m_nLeadIn = 0;
+        // The printer's pass leaves the screen's fields as they are.
         if (kind == CDrawText::RENDER_PRINTER)
             continue;
+        c.m_nLeadIn = 0;
         if (c.m_nLine != line) {
             line = c.m_nLine;
             x = GetLineIndent(&dc, line, true);
@@ -1139,16 +1347,41 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
         c.m_nOutAdvance = Clamp64(adv);
         x += adv;
     }
-    JustifyLines(dc);
-    m_measureMemo = std::move(inputs);
-    m_measureMemo.m_bValid = true;
-    const int height = Clamp64(LineTop(kind, m_nLastLine + 1));
-    if (kind == CDrawText::RENDER_SCREEN)
-        m_nScreenHeight = height;
-    return height;
+    JustifyLines(dc, from, to);
+    return ordered;
 }
 
-void CTextLayoutState::JustifyLines(CDrawText& dc)
+void CTextLayoutState::NoteRelaidLines(int first, int oldEnd, int newEnd)
+{
+    for (CMeasureMemo& memo : m_measureMemos) {
+        if (!memo.m_bValid)
+            continue;
+        // The lines' right edges follow the lines; those laid out are found again.
+        std::vector<long long>& rights = memo.m_rights;
+        if (first <= oldEnd && oldEnd <= static_cast<int>(rights.size())) {
+            rights.erase(rights.begin() + first, rights.begin() + oldEnd);
+            rights.insert(rights.begin() + first, static_cast<std::size_t>(std::max(newEnd - first, 0)), kRightUnknown);
+        } else {
+            rights.clear();
+        }
+        // Lines noted before move with the lines after the pass.
+        auto moved = [&](int l) { return l <= first ? l : l >= oldEnd ? l + (newEnd - oldEnd) : newEnd; };
+        if (memo.m_bDirty) {
+            memo.m_nDirtyFrom = std::min(moved(memo.m_nDirtyFrom), first);
+            memo.m_nDirtyTo = std::max(moved(memo.m_nDirtyTo), newEnd);
+        } else {
+            memo.m_bDirty = true;
+            memo.m_nDirtyFrom = first;
+            memo.m_nDirtyTo = newEnd;
+        }
+        // The memo stands for the records as they are now.
+        memo.m_nRecords = m_chars.size();
+        memo.m_nLastLine = m_nLastLine;
+        memo.m_nLineOffsets = m_lineOffsets.size();
+    }
+}
+
+void CTextLayoutState::JustifyLines(CDrawText& dc, std::size_t from, std::size_t to)
 {
     const bool justify = m_env.m_bJustify && m_env.m_bCommentarySection;
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
@@ -1157,11 +1390,12 @@ void CTextLayoutState::JustifyLines(CDrawText& dc)
     const bool printer = kind == CDrawText::RENDER_PRINTER;
     const CScale scale(dc);
     const int W = dc.m_nAvailableWidth;
-    std::size_t s = 0;
-    while (s < m_chars.size()) {
+    to = std::min(to, m_chars.size());
+    std::size_t s = from;
+    while (s < to) {
         const int line = m_chars[s].m_nLine;
         std::size_t e = s;
-        while (e < m_chars.size() && m_chars[e].m_nLine == line)
+        while (e < to && m_chars[e].m_nLine == line)
             ++e;
         const CChar& last = m_chars[e - 1];
         const bool hardEnd = last.m_ch == 10 || (last.m_nFlags & CF_BREAK);
@@ -1350,33 +1584,44 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
         drawFrom = static_cast<std::size_t>(LineFirst(firstLine));
         drawTo = static_cast<std::size_t>(LineFirst(lo));
     }
-    // The extent of the text measured as it is now, when a pass found it.
-    const bool rightKnown = firstChar == 0 && m_measureMemo.m_bValid && m_measureMemo.m_bRightValid;
-    const std::size_t walkFrom = rightKnown ? drawFrom : 0;
-    const std::size_t walkTo = rightKnown ? drawTo : m_chars.size();
-
+    // The extent: each line's right edge is kept with the measure, and
+    // found again only for lines measured again since.
+    const int lines = m_chars.back().m_nLine + 1;
+    CMeasureMemo& memo = m_measureMemos[static_cast<std::size_t>(kind)];
+    std::vector<long long>& rights = memo.m_rights;
+    const bool keep = firstChar == 0 && memo.m_bValid && rights.size() == static_cast<std::size_t>(lines);
     long long maxRight = 0;
-    int line = -1;
-    long long penX = 0;
-    for (std::size_t i = walkFrom; i < walkTo; ++i) {
-        const CChar& c = m_chars[i];
-        if (i < drawFrom || i >= drawTo) {
-            // Outside the clip: only the extent.
-            if (c.m_nLine != line) {
-                flush();
-                line = c.m_nLine;
-                penX = lineStartX(line, i);
-            }
+    // The right edge of the line whose first record is i, less x; i moves
+    // past the line.
+    auto lineRightFrom = [&](std::size_t& i, std::size_t end) {
+        const int l = m_chars[i].m_nLine;
+        long long penX = lineStartX(l, i);
+        long long right = 0;
+        for (; i < end && m_chars[i].m_nLine == l; ++i) {
+            const CChar& c = m_chars[i];
+            ++m_nRecordsVisited;
             const int adv = printer ? c.m_nPrinterAdvance : c.m_nOutAdvance;
             if (c.m_ch != u' ' && static_cast<int>(i) >= firstChar && c.m_ch != 10 && !(c.m_nFlags & CF_BREAK))
-                maxRight = std::max(maxRight, penX + adv - x);
+                right = std::max(right, penX + adv - x);
             penX += adv;
-            continue;
         }
+        return right;
+    };
+
+    int line = -1;
+    long long penX = 0;
+    long long lineRight = 0;
+    for (std::size_t i = drawFrom; i < drawTo; ++i) {
+        const CChar& c = m_chars[i];
+        ++m_nRecordsVisited;
         if (c.m_nLine != line) {
             flush();
+            if (keep && line >= 0)
+                rights[static_cast<std::size_t>(line)] = lineRight;
+            maxRight = std::max(maxRight, lineRight);
             line = c.m_nLine;
             penX = lineStartX(line, i);
+            lineRight = 0;
         }
         const int adv = printer ? c.m_nPrinterAdvance : c.m_nOutAdvance;
         const bool isBreak = c.m_ch == 10 || (c.m_nFlags & CF_BREAK);
@@ -1405,19 +1650,39 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
             advances.push_back(adv);
         }
         if (c.m_ch != u' ')
-            maxRight = std::max(maxRight, penX + adv - x);
+            lineRight = std::max(lineRight, penX + adv - x);
         penX += adv;
     }
     flush();
+    if (keep && line >= 0)
+        rights[static_cast<std::size_t>(line)] = lineRight;
+    maxRight = std::max(maxRight, lineRight);
     if (drawing) {
         out->SetTextColor(baseColor);
         dc.SetBaselineMode(oldBaseline);
     }
-    if (rightKnown) {
-        maxRight = m_measureMemo.m_nRight;
-    } else if (firstChar == 0 && m_measureMemo.m_bValid) {
-        m_measureMemo.m_bRightValid = true;
-        m_measureMemo.m_nRight = maxRight;
+    if (keep) {
+        // The lines not drawn whose edge is not known yet are walked, a run
+        // of them at a time.
+        for (int l = 0; l < lines;) {
+            if (rights[static_cast<std::size_t>(l)] != kRightUnknown) {
+                maxRight = std::max(maxRight, rights[static_cast<std::size_t>(l)]);
+                ++l;
+                continue;
+            }
+            std::size_t i = static_cast<std::size_t>(LineFirst(l));
+            for (; l < lines && rights[static_cast<std::size_t>(l)] == kRightUnknown; ++l) {
+                const long long right =
+                    i < m_chars.size() && m_chars[i].m_nLine == l ? lineRightFrom(i, m_chars.size()) : 0;
+                rights[static_cast<std::size_t>(l)] = right;
+                maxRight = std::max(maxRight, right);
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < drawFrom;)
+            maxRight = std::max(maxRight, lineRightFrom(i, drawFrom));
+        for (std::size_t i = drawTo; i < m_chars.size();)
+            maxRight = std::max(maxRight, lineRightFrom(i, m_chars.size()));
     }
     CDrawSize size;
     size.cx = Clamp64(maxRight);
@@ -1426,12 +1691,13 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
         RememberPrinterExtent(dc, size);
 
     if (kind == CDrawText::RENDER_SCREEN && drawing) {
-        if (!m_bDrawnCurrent || m_drawnChars.size() != m_chars.size()) {
-            m_drawnChars = m_chars;
-            m_bDrawnCurrent = true;
-        }
+        m_nDrawnRecords = m_chars.size();
+        m_bDrawnKnown = true;
+        m_screenChange = CScreenChange{};
+        m_screenChange.m_bAll = false;
         m_drawnLineOffsets = m_lineOffsets;
         m_nDrawnHeight = m_nScreenHeight;
+        m_nDrawnRight = size.cx;
         if (m_bSpelling && !m_env.m_bFullScreen) {
             // Misspelled runs: a zigzag under each run of marked records on a line.
             const int ascent = dc.GetOutputMetrics().tmAscent;

@@ -15,6 +15,7 @@
 #include <QtCore/QStringView>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -126,7 +127,7 @@ public:
     void Clear();
     void Reflow(CDrawText& dc);
     int MeasureChars(CDrawText& dc);
-    void JustifyLines(CDrawText& dc);
+    void JustifyLines(CDrawText& dc, std::size_t from = 0, std::size_t to = SIZE_MAX);
     void ComputeLineMetrics(CDrawText& dc);
     bool IsLayoutValid(CDrawText& dc) const;
     // Draws the text with its top-left at (x, y) and returns its extent.
@@ -160,13 +161,15 @@ public:
     void ClampSelection(CTextSelection& sel) const;
 
     // ---- Change detection ----
+    // Where the records only gained characters at the end since the screen
+    // drew them: the index of the first new one; otherwise -1.
     int FindFirstChange() const;
-    // Repaints, in the window, every character that differs between the
-    // copy last drawn on the screen and the current records; origin is the
-    // text's top-left in window coordinates. Returns how many characters
-    // were repainted.
+    // Repaints, in the window, what changed since the screen last drew the
+    // text: from the first changed character to the end of its line, the
+    // lines after it as far as the change reaches (to the text's foot when
+    // lines moved). origin is the text's top-left in window coordinates.
+    // Returns how many rectangles were repainted.
     int InvalidateChanges(CPoint origin);
-    void InvalidateCharRect(int x, int width, int line, bool drawn);
 
     // ---- Conversions ----
     QString GetText(int first, int end, int flags) const;
@@ -202,8 +205,11 @@ public:
     CTextLayoutEnv m_env;
 
     std::vector<CChar> m_chars;
-    std::vector<CChar> m_drawnChars;
     std::vector<int> m_lineOffsets;
+    // What the screen last showed of the text: how many records, the line
+    // offsets and the height. The records themselves are not copied: what
+    // changed since is kept as a span (m_screenChange).
+    std::size_t m_nDrawnRecords = 0;
     std::vector<int> m_drawnLineOffsets;
     std::array<CLineMetrics, 4> m_metrics{};
     int m_nCaretHeight = 0;
@@ -219,6 +225,7 @@ public:
     bool m_bLaidOut = false;
     int m_nScreenHeight = 0;
     int m_nDrawnHeight = 0;
+    int m_nDrawnRight = 0;          // the extent's width the screen last drew
     bool m_bVisibleLinesOnly = false;
     int m_nLastLine = -1;
     int m_nTextIndex = 0;
@@ -242,6 +249,11 @@ public:
 
     int m_nMisspelled = 0;
 
+    // How many records the layout passes (laying out, measuring, the
+    // extent's walk, finding what to repaint) have visited: a key in a long
+    // text visits about as many as in a short one.
+    std::uint64_t m_nRecordsVisited = 0;
+
 private:
     // Where parsing markup stands between two stretches of it.
     struct CParseState
@@ -264,7 +276,8 @@ private:
     // suit codes only then.
     static bool SymbolFontOn(CDrawText* dc);
     // InsertText's parse of markup at the selection, without measuring.
-    void InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines);
+    // Returns the first record that is not the character it was.
+    int InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines);
 
     // What the records were parsed from, while they are exactly that parse
     // (measurements aside): the same text laid out again in another font,
@@ -315,12 +328,33 @@ private:
     void ForgetPrinterExtent()
     {
         m_printerExtent.m_bValid = false;
-        m_measureMemo.m_bValid = false;
-        m_bDrawnCurrent = false;
+        ForgetMeasures();
+        m_screenChange.m_bAll = true;
     }
-    // Whether the copy last drawn on the screen holds the records as they
-    // are: a paint of an unchanged text does not copy them again.
-    bool m_bDrawnCurrent = false;
+
+    // What changed since the screen last drew the text: records from
+    // m_nFirst on (in today's numbering) may stand elsewhere or be other
+    // characters, except the last m_nTail, which are as they were drawn,
+    // on the same lines at the same places. The first change lies on line
+    // m_nFirstLine (the lower of where it was and where it is now), from
+    // m_nFirst's place when m_bFromRecord, else from the line's start.
+    // m_bAll: anything may have changed.
+    struct CScreenChange
+    {
+        bool m_bAll = true;
+        bool m_bAny = false;
+        bool m_bFromRecord = true;
+        std::size_t m_nFirst = 0;
+        int m_nFirstLine = 0;
+        std::size_t m_nTail = 0;
+    };
+    CScreenChange m_screenChange;
+    // Notes a change of records [first, end of the text), end - tail of
+    // them, starting on `line`.
+    void NoteScreenChange(std::size_t first, int line, bool fromRecord, std::size_t tail);
+    // Whether the screen drew the text (and m_screenChange tells what
+    // changed since).
+    bool m_bDrawnKnown = false;
     bool PrinterExtentMatches(const CDrawText& dc) const;
     void RememberPrinterExtent(const CDrawText& dc, CDrawSize size);
 
@@ -369,14 +403,24 @@ private:
     int m_nLaidOutKind = -1;
     void ForgetLaidOut() { m_laidOut.m_bValid = false; }
     // Reflow after an edit of records [changedFirst, changedLast] (as they
-    // are now); -1 lays out the whole text.
+    // are now); -1 lays out the whole text. Records before changedFirst
+    // are the characters they were.
     void ReflowChanged(CDrawText& dc, int changedFirst, int changedLast);
+    // What an edit did without a device to lay the text out: everything
+    // measured of it goes.
+    void ForgetEdit()
+    {
+        ForgetPrinterExtent();
+        ForgetLaidOut();
+    }
 
-    // What the last measuring pass (MeasureChars) was made for: measured
-    // again for the same device with the records unchanged, the pass would
-    // write what they hold, so a paint of a long text does not walk all of
-    // it. The text's right edge, once a drawing pass found it, is kept with
-    // it. Forgotten with the printer extent, by any change of the records.
+    // What the last measuring pass (MeasureChars) for each render kind was
+    // made for: measured again for the same device with the records
+    // unchanged, the pass would write what they hold, so a paint of a long
+    // text does not walk all of it. A printer's pass writes only the
+    // printer's advances, so the screen's measure stays beside it (and the
+    // printer's beside the screen's unless lines are justified). Forgotten
+    // with the printer extent, by any change of the records but an edit's.
     struct CMeasureMemo
     {
         bool m_bValid = false;
@@ -388,10 +432,29 @@ private:
         std::size_t m_nRecords = 0;
         int m_nLastLine = 0;
         std::size_t m_nLineOffsets = 0;
-        bool m_bRightValid = false;
-        long long m_nRight = 0;     // the right edge less x
+        // Lines [m_nDirtyFrom, m_nDirtyTo) changed since the pass (an edit
+        // laid them out again): they alone are measured again.
+        bool m_bDirty = false;
+        int m_nDirtyFrom = 0;
+        int m_nDirtyTo = 0;
+        // Each line's right edge less x as drawn from this measure, where a
+        // drawing pass found it (kRightUnknown where none did yet): the
+        // text's extent is their greatest.
+        std::vector<long long> m_rights;
     };
-    CMeasureMemo m_measureMemo;
+    static constexpr long long kRightUnknown = LLONG_MIN;
+    std::array<CMeasureMemo, 4> m_measureMemos;
+    void ForgetMeasures()
+    {
+        for (CMeasureMemo& memo : m_measureMemos)
+            memo.m_bValid = false;
+    }
+    // Measures records [from, to), whole lines, for the device; false when
+    // their lines do not run in order.
+    bool MeasureLines(CDrawText& dc, std::size_t from, std::size_t to);
+    // Notes that an edit replaced lines [first, oldEnd) with [first,
+    // newEnd): the measures keep the other lines.
+    void NoteRelaidLines(int first, int oldEnd, int newEnd);
     CMeasureMemo MeasureInputs(CDrawText& dc) const;
     static bool SameMeasureInputs(const CMeasureMemo& a, const CMeasureMemo& b);
     // The memo's inputs as they stand now, for the printer context dc.

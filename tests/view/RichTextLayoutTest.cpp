@@ -11,6 +11,7 @@
 #include "platform/FontService.h"
 #include "view/DrawText.h"
 #include "view/TextLayoutState.h"
+#include "view/ViewWindow.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -703,6 +704,36 @@ TEST(RichTextLayout, ClippedDrawDrawsExactlyTheLinesMeetingTheClip)
     }
 }
 
+namespace {
+
+// A Final commentary (whose last line is its last visible one) justified
+// with a paragraph indent; otherwise a plain text.
+void SetUpCommentary(CLayout& l, bool commentary)
+{
+    if (!commentary)
+        return;
+    l.layout.m_nKind = SECTION_FINAL_COMMENTARY;
+    l.state.m_env.m_bCommentarySection = true;
+    l.state.m_env.m_bJustify = true;
+    l.state.m_env.m_nParaIndent = 250;
+}
+
+// An edited layout measured against a fresh layout of the text it holds,
+// set up alike.
+void ExpectSameAsFreshLayout(CLayout& kept, CDrawText& dc, const std::function<void(CLayout&)>& setUp,
+                             bool hardNewlines)
+{
+    kept.state.MeasureChars(dc);
+    CLayout fresh;
+    setUp(fresh);
+    fresh.layout.m_strText = kept.state.GetText(0, -1, S::GT_NOWRAP);
+    fresh.state.SetText(&dc, fresh.layout.m_strText, 0, hardNewlines, 0, 0);
+    fresh.state.MeasureChars(dc);
+    ExpectSameLayout(kept.state, fresh.state, dc);
+}
+
+} // namespace
+
 // A key typed or deleted in the middle of a long text gives the records,
 // lines and extent of a fresh layout of the text it leaves.
 TEST(RichTextEditing, KeyInTheMiddleOfALongTextEqualsAFreshLayout)
@@ -738,16 +769,7 @@ TEST(RichTextEditing, KeyInTheMiddleOfALongTextEqualsAFreshLayout)
              s.InsertText(u"y", sel, &dt, true);
          }},
     };
-    // A plain text, and a Final commentary (whose last line is its last
-    // visible one) justified with a paragraph indent.
-    const auto setUp = [](CLayout& l, bool commentary) {
-        if (!commentary)
-            return;
-        l.layout.m_nKind = SECTION_FINAL_COMMENTARY;
-        l.state.m_env.m_bCommentarySection = true;
-        l.state.m_env.m_bJustify = true;
-        l.state.m_env.m_nParaIndent = 250;
-    };
+    // A plain text, and a justified Final commentary.
     for (const auto& [kind, commentary] : {std::pair{CDrawText::RENDER_SCREEN, false},
                                           std::pair{CDrawText::RENDER_PRINTER, false},
                                           std::pair{CDrawText::RENDER_SCREEN, true}}) {
@@ -757,21 +779,232 @@ TEST(RichTextEditing, KeyInTheMiddleOfALongTextEqualsAFreshLayout)
                        2500);
             c.dt.m_bSuppressOutput = true;
             CLayout kept;
-            setUp(kept, commentary);
+            SetUpCommentary(kept, commentary);
             kept.layout.m_strText = LongText(12);
             kept.state.SetText(&c.dt, kept.layout.m_strText, 0, true, 0, 0);
             kept.state.Draw(c.dt, 0, 0, false);
             CTextSelection sel;
             sel.m_nAnchor = sel.m_nCaret = static_cast<int>(kept.state.m_chars.size() / 2);
             edit(kept.state, sel, c.dt);
-            kept.state.MeasureChars(c.dt);
+            ExpectSameAsFreshLayout(kept, c.dt, [&](CLayout& l) { SetUpCommentary(l, commentary); }, true);
+        }
+    }
+}
 
-            CLayout fresh;
-            setUp(fresh, commentary);
-            fresh.layout.m_strText = kept.state.GetText(0, -1, S::GT_NOWRAP);
-            fresh.state.SetText(&c.dt, fresh.layout.m_strText, 0, true, 0, 0);
-            fresh.state.MeasureChars(c.dt);
-            ExpectSameLayout(kept.state, fresh.state, c.dt);
+namespace {
+
+// One long paragraph of words, suits and bids (no line ends), about
+// `length` characters, then a short second paragraph.
+QString LongParagraph(int length)
+{
+    static const char* const words[] = {"the", "declarer", "ruffed", "a", "\\H", "and", "led", "towards",
+                                        "<b>dummy's</b>", "queen", "1\\S", "for", "\\DKQ10", "trumps", "3NT"};
+    QString text;
+    for (int word = 0; text.size() < length; ++word) {
+        text += QLatin1String(words[word % 15]);
+        text += u' ';
+    }
+    return text + QStringLiteral("\n\nThe end.");
+}
+
+// A window that notes what it is asked to repaint.
+class CRepaintWindow : public CViewWindow
+{
+public:
+    void InvalidateRect(const CRect& rect) override { rects.push_back(rect); }
+    std::vector<CRect> rects;
+};
+
+} // namespace
+
+// Keys typed and deleted one after another at the start, in the middle and
+// at the end of one long paragraph, the text measured and drawn (clipped to
+// its first lines) between them or not, give the records, lines and extent
+// of a fresh layout of the text they leave.
+TEST(RichTextEditing, KeysInALongParagraphEqualAFreshLayout)
+{
+    enum EWhere { START, MIDDLE, END };
+    struct CKey
+    {
+        EWhere where;
+        const char16_t* text;   // null: Backspace
+        int times;
+    };
+    struct CCase
+    {
+        const char* name;
+        std::vector<CKey> keys;
+        bool drawBetween;
+    };
+    const std::vector<CCase> cases = {
+        {"letters at the start", {{START, u"x", 6}}, true},
+        {"letters in the middle", {{MIDDLE, u"x", 40}}, true},
+        {"letters at the end", {{END, u"z", 6}}, true},
+        {"backspaces at the start", {{START, nullptr, 6}}, true},
+        {"backspaces in the middle", {{MIDDLE, nullptr, 40}}, true},
+        {"backspaces at the end", {{END, nullptr, 6}}, true},
+        {"blanks in the middle", {{MIDDLE, u" ", 12}}, true},
+        {"a long word in the middle", {{MIDDLE, u"averyveryverylongwordthatneedsalineofitsownandmorebesides", 1}}, true},
+        {"a line end in the middle and back", {{MIDDLE, u"\n", 1}, {MIDDLE, nullptr, 1}}, true},
+        {"a strain typed in the middle", {{MIDDLE, u" 2\\C", 1}}, true},
+        {"keys in three places, nothing measured between",
+         {{MIDDLE, u"xyz", 1}, {START, u"w", 3}, {END, nullptr, 4}, {MIDDLE, nullptr, 9}}, false},
+    };
+    const QString markup = LongParagraph(6000);
+    struct CSetUp
+    {
+        int kind;
+        bool commentary;
+        bool spacing;       // suit spacing: a bid's strain widens the level before it
+    };
+    for (const CSetUp& setUp : {CSetUp{CDrawText::RENDER_SCREEN, false, false},
+                                CSetUp{CDrawText::RENDER_PRINTER, false, false},
+                                CSetUp{CDrawText::RENDER_SCREEN, true, false},
+                                CSetUp{CDrawText::RENDER_SCREEN, false, true}}) {
+        const int kind = setUp.kind;
+        const auto prepare = [&](CLayout& l) {
+            SetUpCommentary(l, setUp.commentary);
+            if (setUp.spacing)
+                l.state.m_env.m_chSpacing = u'\u2009';
+        };
+        for (const CCase& test : cases) {
+            SCOPED_TRACE(testing::Message() << test.name << " on kind " << kind << (setUp.commentary ? ", commentary" : "")
+                                            << (setUp.spacing ? ", suit spacing" : ""));
+            CContext c(QStringLiteral("Times New Roman"), 12, kind, kind == CDrawText::RENDER_SCREEN ? 96 : 600, 1.0,
+                       2500);
+            CLayout kept;
+            prepare(kept);
+            kept.layout.m_strText = markup;
+            kept.state.SetText(&c.dt, kept.layout.m_strText, 0, false, 0, 0);
+            const CRect clip{0, 0, 4000, 300};
+            kept.state.Draw(c.dt, 0, 0, false, 0, &clip);
+            for (const CKey& key : test.keys) {
+                for (int i = 0; i < key.times; ++i) {
+                    const int end = static_cast<int>(kept.state.m_chars.size()) - 1;
+                    CTextSelection sel;
+                    sel.m_nAnchor = sel.m_nCaret = key.where == START ? 3 : key.where == MIDDLE ? end / 2 : end;
+                    if (key.text)
+                        kept.state.InsertText(key.text, sel, &c.dt, false);
+                    else
+                        kept.state.DeleteSelection(sel, &c.dt);
+                    if (test.drawBetween) {
+                        c.recorder->m_ops.clear();
+                        kept.state.Draw(c.dt, 0, 0, false, 0, &clip);
+                    }
+                }
+            }
+            ExpectSameAsFreshLayout(kept, c.dt, prepare, false);
+        }
+    }
+}
+
+// A key visits about as many records in a long text as in a short one:
+// laying out, measuring, the extent and what to repaint follow what the key
+// changed and what the clip shows, not the text's length.
+TEST(RichTextEditing, AKeyVisitsAsManyRecordsInALongTextAsInAShortOne)
+{
+    CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0, 2500);
+    auto visitsOfAKey = [&](int length, const char16_t* key) {
+        CLayout l;
+        l.layout.m_strText = LongParagraph(length);
+        l.state.SetText(&c.dt, l.layout.m_strText, 0, false, 0, 0);
+        const CRect clip{0, 0, 4000, 400};
+        l.state.Draw(c.dt, 0, 0, false, 0, &clip);
+        CRepaintWindow window;
+        l.state.m_env.m_pWindow = &window;
+        l.state.m_nRecordsVisited = 0;
+        CTextSelection sel;
+        sel.m_nAnchor = sel.m_nCaret = 1500;
+        if (key)
+            l.state.InsertText(key, sel, &c.dt, false);
+        else
+            l.state.DeleteSelection(sel, &c.dt);
+        l.state.MeasureChars(c.dt);
+        l.state.InvalidateChanges(CPoint{0, 0});
+        l.state.Draw(c.dt, 0, 0, false, 0, &clip);
+        return l.state.m_nRecordsVisited;
+    };
+    for (const char16_t* key : {u"x", u" ", static_cast<const char16_t*>(nullptr)}) {
+        SCOPED_TRACE(key ? QString::fromUtf16(key).toStdString() : std::string("Backspace"));
+        const std::uint64_t shortText = visitsOfAKey(5'000, key);
+        const std::uint64_t longText = visitsOfAKey(500'000, key);
+        EXPECT_GT(shortText, 0u);
+        EXPECT_LE(longText, shortText + shortText / 2 + 200);
+    }
+}
+
+// What a key repaints: nothing when nothing changed; from just after the
+// character before the change to the end of its line when the lines stay;
+// down to the text's foot when lines moved; and a key at the end is found
+// as new characters only.
+TEST(RichTextEditing, AKeyRepaintsFromTheChangedCharacterOn)
+{
+    constexpr int kX = 100, kY = 200;
+    struct CCase
+    {
+        const char* name;
+        int at;                 // -1: at the end
+        const char16_t* text;   // null: nothing typed
+        bool linesMove;
+    };
+    const std::vector<CCase> cases = {
+        {"nothing", 10, nullptr, false},
+        {"a letter in the first line", 10, u"x", false},
+        {"a line end in the first line", 10, u"\n", true},
+        {"a letter at the end", -1, u"z", false},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        CContext c(QStringLiteral("Times New Roman"), 12, CDrawText::RENDER_SCREEN, 96, 1.0, 2500);
+        CLayout l;
+        l.layout.m_strText = LongText(2);
+        l.state.SetText(&c.dt, l.layout.m_strText, 0, false, 0, 0);
+        const auto drawn = l.state.Draw(c.dt, 0, 0, false);
+        CRepaintWindow window;
+        l.state.m_env.m_pWindow = &window;
+        const int end = static_cast<int>(l.state.m_chars.size()) - 1;
+        const int at = test.at < 0 ? end : test.at;
+        CTextSelection sel;
+        sel.m_nAnchor = sel.m_nCaret = at;
+        if (test.text)
+            l.state.InsertText(test.text, sel, &c.dt, false);
+        l.state.MeasureChars(c.dt);
+        if (test.at < 0) {
+            EXPECT_EQ(l.state.FindFirstChange(), end);
+            continue;
+        }
+        EXPECT_EQ(l.state.FindFirstChange(), -1);
+        const int count = l.state.InvalidateChanges(CPoint{kX, kY});
+        QRegion repainted;
+        for (const CRect& r : window.rects)
+            repainted += QRect(r.left, r.top, r.Width(), r.Height());
+        EXPECT_EQ(count, static_cast<int>(window.rects.size()));
+        if (!test.text) {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        auto charRect = [&](int i) {
+            const S::CCharRect r = l.state.GetCharRect(i);
+            return QRect(kX + r.left, kY + r.top, r.right - r.left, r.bottom - r.top);
+        };
+        // The characters before the change are left alone.
+        for (int i = 0; i + 1 < at; ++i)
+            EXPECT_FALSE(repainted.intersects(charRect(i).adjusted(2, 2, -2, -2))) << i;
+        // The new character and the rest of its line are repainted.
+        for (int i = at; i < static_cast<int>(l.state.m_chars.size()) - 1
+                         && l.state.m_chars[static_cast<std::size_t>(i)].m_nLine == l.state.m_chars[static_cast<std::size_t>(at)].m_nLine;
+             ++i)
+            EXPECT_TRUE(repainted.contains(charRect(i).adjusted(1, 1, -1, -1))) << i;
+        const int bottom = repainted.boundingRect().bottom() + 1 - kY;
+        if (test.linesMove) {
+            EXPECT_GE(bottom, std::max(drawn.cy, l.state.m_nScreenHeight));
+        } else {
+            // The paragraph after the change's is left alone.
+            int next = at;
+            while (l.state.m_chars[static_cast<std::size_t>(next)].m_ch != 10)
+                ++next;
+            EXPECT_LE(bottom, charRect(next + 2).top() - kY + l.state.m_nCaretHeight);
+            EXPECT_LT(bottom, drawn.cy);
         }
     }
 }
@@ -795,7 +1028,7 @@ TEST(RichTextLayout, MisspellingsGetAZigzagOnScreen)
     for (const auto& op : c.recorder->m_ops)
         segments += op.m_kind == CRecordingBackend::COp::Line;
     EXPECT_GT(segments, 3);
-    EXPECT_EQ(l.state.m_drawnChars.size(), l.state.m_chars.size());
+    EXPECT_EQ(l.state.m_nDrawnRecords, l.state.m_chars.size());
     // Without a checker the hooks do nothing.
     CLayout plain;
     CTextSelection sel;
