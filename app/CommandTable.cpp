@@ -373,7 +373,8 @@ CCommandTable::CCommandTable(QObject* parent) : QObject(parent)
             const QString label = FormatMenuLabel(parts.item, QString());
             action->setIconText(label);
             action->setToolTip(label);
-            action->setIcon(CommandIcon(id));
+            // Made when a toolbar or menu first shows it.
+            action->setIcon(DeferredCommandIcon(id));
             action->setEnabled(false);   // no handler yet
             if (group) {
                 action->setCheckable(true);

@@ -232,6 +232,8 @@ int CQuorvelApp::ExitInstance()
     // running automatic update check ends with them.
     m_pAutoUpdate.reset();
     m_pSplash.reset();
+    m_afterFirstPaint.clear();
+    m_pFirstPaintWatch.reset();
     m_pIdleDriver.reset();
     m_pSessionEndSignals.reset();
     if (m_pMainWindow) {

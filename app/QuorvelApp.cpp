@@ -51,6 +51,7 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
@@ -221,6 +222,9 @@ bool CQuorvelApp::InitInstance()
     }
     m_dwAppFlags |= AF_STARTUP_OVER;
     CloseSplash();
+    // A start that shows no page does what waited for the page at once.
+    if (!started || !m_pMainWindow || !m_pMainWindow->isVisible())
+        RunStepsAfterFirstPaint();
     // The automatic update check belongs to starts that show the main window.
     if (started)
         StartAutoUpdateCheck();
@@ -369,7 +373,8 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
         return false;
     if (m_dwAppFlags & AF_HIDDEN)
         return true;
-    GetMonospaceFont();
+    // The fixed-pitch face is resolved once the page is shown.
+    RunAfterFirstPaint([this] { GetMonospaceFont(); });
     InstallIdleProcessing();
     m_pMainWindow->show();
     if (m_pViewWidget)
@@ -382,6 +387,59 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
         m_pHost->RestoreScrollPosition(*m_pDocument, m_ptPendingScroll.x, m_ptPendingScroll.y);
     }
     return true;
+}
+
+// ---- After the first page ----
+
+namespace {
+
+// Notes the first paint of the view's viewport and calls back from the main
+// loop once that paint is done and on the screen.
+class CFirstPaintWatch : public QObject
+{
+public:
+    explicit CFirstPaintWatch(std::function<void()> painted) : m_painted(std::move(painted)) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_bSeen) {
+            m_bSeen = true;
+            QTimer::singleShot(0, this, [this] { m_painted(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+    bool m_bSeen = false;
+};
+
+} // namespace
+
+void CQuorvelApp::WatchFirstPaint()
+{
+    m_bFirstPaintDone = false;
+    auto watch = std::make_unique<CFirstPaintWatch>([this] { RunStepsAfterFirstPaint(); });
+    m_pViewWidget->viewport()->installEventFilter(watch.get());
+    m_pFirstPaintWatch = std::move(watch);
+}
+
+void CQuorvelApp::RunAfterFirstPaint(std::function<void()> step)
+{
+    if (m_bFirstPaintDone || !m_pFirstPaintWatch)
+        step();
+    else
+        m_afterFirstPaint.push_back(std::move(step));
+}
+
+void CQuorvelApp::RunStepsAfterFirstPaint()
+{
+    m_bFirstPaintDone = true;
+    // A step may add another: it runs at once.
+    std::vector<std::function<void()>> steps;
+    steps.swap(m_afterFirstPaint);
+    for (const std::function<void()>& step : steps)
+        step();
 }
 
 void CQuorvelApp::InstallSessionEndSignals()
@@ -409,6 +467,7 @@ bool CQuorvelApp::CreateMainWindow()
     auto frame = std::make_unique<CMainFrame>([this] { return m_pDocument.get(); });
     m_pView->SetPagesOnDemand(false);
     m_pViewWidget = new CViewWidget(*m_pView, frame.get());
+    WatchFirstPaint();
     // The view's short messages ("Zoom=75%") go to the status bar.
     m_pViewWidget->m_onStatusText = [frame = frame.get()](const QString& text) {
         frame->ShowMessage(text, CMainFrame::MSG_STATUS);
@@ -931,8 +990,14 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
         return false;
     }
     m_pView->OnInitialUpdate();
-    if (!(m_dwAppFlags & AF_OPENING_RECOVERY))
-        CAppServices::Current().SaveRecoveryFile(true);
+    // The document's recovery copy; the document a start opens is on the
+    // disk already, so its copy waits until the first page is shown.
+    if (!(m_dwAppFlags & AF_OPENING_RECOVERY)) {
+        if (m_dwAppFlags & AF_STARTUP_OVER)
+            CAppServices::Current().SaveRecoveryFile(true);
+        else
+            RunAfterFirstPaint([] { CAppServices::Current().SaveRecoveryFile(true); });
+    }
     // Files opened once start-up is over go on both recent lists at once.
     // The one a file manager named on the command line goes on File's list
     // too; the file manager keeps the desktop's list itself. A run without

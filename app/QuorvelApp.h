@@ -372,6 +372,18 @@ private:
     bool m_bPendingScroll = false;
     CPoint m_ptPendingScroll;
     void InstallSessionEndSignals();
+    // ---- After the first page ----
+    // Work of the windowed start that the first page does not need waits
+    // until the view has painted it, and then runs from the main loop in the
+    // order given. Without a window to show (hidden or failed starts), or
+    // once the page has been painted, a step runs at once.
+    void RunAfterFirstPaint(std::function<void()> step);
+    // Runs the waiting steps now.
+    void RunStepsAfterFirstPaint();
+    void WatchFirstPaint();
+    std::vector<std::function<void()>> m_afterFirstPaint;
+    std::unique_ptr<QObject> m_pFirstPaintWatch;
+    bool m_bFirstPaintDone = false;
     bool m_bVersionRead = false;
     // Makes the document and its view when they do not exist yet.
     void EnsureDocument();

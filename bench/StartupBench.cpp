@@ -7,6 +7,10 @@
 // its first paint of the view is done. Medians of the runs, alternated.
 // Targets: <= 1.5 x the bare window at 1,000 boards, <= 2.5 x at 10,000.
 // Runs under the X server DISPLAY names, else under an Xvfb of its own.
+// A child ends at its first paint without its exit steps, as a crashed
+// session does: its recovery copy is removed before the next child starts,
+// which would otherwise be offered it and wait for an answer. A child that
+// has not painted within a minute is ended and the run fails.
 // Usage: startup_bench [--runs n] [boards...]
 
 #include "BenchDesktop.h"
@@ -16,6 +20,7 @@
 #include "app/ViewWidget.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -24,7 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <ctime>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +99,8 @@ int RunBare(int argc, char** argv)
     return application.exec();
 }
 
+constexpr long long kChildLimitMs = 60000;
+
 // Runs this program as a child with the arguments; the seconds from the
 // spawn to the child's first paint, negative on failure.
 double TimeChild(const char* self, const std::vector<std::string>& args)
@@ -116,10 +125,23 @@ double TimeChild(const char* self, const std::vector<std::string>& args)
         close(out[0]);
         return -1;
     }
+    // The child's time, or the end of its output; a child that shows
+    // anything in place of its page (a question nobody answers) is ended.
     std::string text;
     char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    for (;;) {
+        pollfd ready{out[0], POLLIN, 0};
+        const long long waited = (MonotonicNs() - start) / 1000000;
+        if (waited >= kChildLimitMs || poll(&ready, 1, int(kChildLimitMs - waited)) <= 0) {
+            kill(pid, SIGKILL);
+            text.clear();
+            break;
+        }
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
         text.append(buffer, std::size_t(n));
+    }
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -157,6 +179,11 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qunsetenv(variable);
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const QString recoveryFolder = home.filePath(QStringLiteral(".local/state/Orvenna/Quorvel"));
     char resolved[4096];
     const ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
     if (length <= 0)
@@ -175,6 +202,7 @@ int main(int argc, char** argv)
         std::vector<double> program, bare;
         for (int run = 0; run < runs; ++run) {
             const double b = TimeChild(resolved, {"--child-bare"});
+            QDir(recoveryFolder).removeRecursively();
             const double p = TimeChild(resolved, {"--child-program", path.toStdString()});
             if (b < 0 || p < 0) {
                 std::fprintf(stderr, "a child did not paint\n");

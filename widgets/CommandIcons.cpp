@@ -4,6 +4,7 @@
 #include "platform/Profile.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QIconEngine>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -95,7 +96,62 @@ QIcon RenderDrawing(const char* name)
     return icon;
 }
 
+// An icon whose image is made by CommandIcon the first time anything draws,
+// measures or asks about it; from then on the made icon answers.
+class CDeferredIconEngine : public QIconEngine
+{
+public:
+    explicit CDeferredIconEngine(int id) : m_nId(id) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // The size asked for is in device pixels.
+        return Icon().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return Icon().name(); }
+    bool isNull() override { return Icon().isNull(); }
+    QString key() const override { return QStringLiteral("QuorvelDeferred"); }
+    QIconEngine* clone() const override { return new CDeferredIconEngine(*this); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!m_bMade) {
+            m_icon = CommandIcon(m_nId);
+            m_bMade = true;
+        }
+        return m_icon;
+    }
+
+    int m_nId;
+    bool m_bMade = false;
+    QIcon m_icon;
+};
+
 } // namespace
+
+QIcon DeferredCommandIcon(int id)
+{
+    if (!FindImage(id))
+        return QIcon();
+    return QIcon(new CDeferredIconEngine(id));
+}
 
 const char* CommandIconThemeName(int id)
 {

@@ -9,6 +9,10 @@
 
 // The image of a command; null for a command without one.
 QIcon CommandIcon(int id);
+// The same image, made the first time it is drawn or measured rather than
+// now: a window with many commands shows before the images of its menus
+// are rendered. Null for a command without one.
+QIcon DeferredCommandIcon(int id);
 // The desktop theme's icon name of a command; empty for the program's own
 // commands, which only have our drawing.
 const char* CommandIconThemeName(int id);

@@ -10,11 +10,13 @@
 
 #include "../dialogs/ExpectDialogs.h"
 #include "app/RecoveryFiles.h"
+#include "app/ViewWidget.h"
 #include "app/dialogs/RecoveryDialog.h"
 #include "document/QuorvelDoc.h"
 #include "document/RecoveryState.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QEvent>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -236,5 +240,83 @@ TEST_F(RecoveryStart, ClosingTheOfferEndsTheStart)
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.m_nExitCode, 0);
     EXPECT_TRUE(orphan.exists());
+    app.ExitInstance();
+}
+
+namespace {
+
+// Notes, at the first paint of a widget, what the start had done by then.
+class CFirstPaintProbe : public QObject
+{
+public:
+    explicit CFirstPaintProbe(std::function<bool()> done) : m_done(std::move(done)) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_bPainted) {
+            m_bPainted = true;
+            m_bDoneAtPaint = m_done();
+        }
+        return false;
+    }
+    std::function<bool()> m_done;
+    bool m_bPainted = false;
+    bool m_bDoneAtPaint = false;
+};
+
+} // namespace
+
+// What the first page does not need waits until the view has painted it,
+// and is then done without being asked: the recovery copy of the document
+// the start opened, and the fixed-pitch face.
+TEST_F(RecoveryStart, WorkTheFirstPageDoesNotNeedIsDoneOnceItIsShown)
+{
+    struct SDeferred {
+        const char* name;
+        std::function<bool(CQuorvelApp&)> done;
+    };
+    const std::vector<SDeferred> deferred = {
+        {"recovery copy",
+         [this](CQuorvelApp& app) {
+             CRecoveryState state;
+             return QFileInfo(app.m_strRecoveryFile).size() > 0
+                    && ReadRecoveryStateFromFile(app.m_strRecoveryFile, state) && state.m_strPath == file;
+         }},
+        {"fixed-pitch face", [](CQuorvelApp& app) { return (app.m_dwAppFlags & AF_MONOSPACE_CHOSEN) != 0; }},
+    };
+    for (const SDeferred& step : deferred) {
+        SCOPED_TRACE(step.name);
+        CRecordingEventSink sink;
+        CQuorvelApp app;
+        Configure(app, {file});
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_FALSE(app.m_strRecoveryFile.isEmpty());
+        EXPECT_FALSE(step.done(app)) << "done before the page was shown";
+        CFirstPaintProbe probe([&] { return step.done(app); });
+        app.GetViewWidget()->viewport()->installEventFilter(&probe);
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !(probe.m_bPainted && step.done(app))) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            app.m_recovery.WaitForWrites();
+        }
+        EXPECT_TRUE(probe.m_bPainted);
+        EXPECT_FALSE(probe.m_bDoneAtPaint) << "the first paint waited for it";
+        EXPECT_TRUE(step.done(app));
+        app.GetViewWidget()->viewport()->removeEventFilter(&probe);
+        app.ExitInstance();
+    }
+}
+
+// A document opened once the start is over has its copy at once.
+TEST_F(RecoveryStart, ADocumentOpenedLaterHasItsCopyAtOnce)
+{
+    CRecordingEventSink sink;
+    CQuorvelApp app;
+    Configure(app, {});
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(app.OpenDocumentFile(file));
+    app.m_recovery.WaitForWrites();
+    CRecoveryState state;
+    ASSERT_TRUE(ReadRecoveryStateFromFile(app.m_strRecoveryFile, state));
+    EXPECT_EQ(state.m_strPath, file);
     app.ExitInstance();
 }

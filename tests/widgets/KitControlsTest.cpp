@@ -293,6 +293,28 @@ TEST(CommandIcons, TheToolbarCommandsOfTheWindowsHaveImages)
     EXPECT_TRUE(CommandIcon(33141).isNull()) << "a command without an image has none";
 }
 
+// The image made on first use is the image made at once, at every size and
+// state a toolbar or menu asks for.
+TEST(CommandIcons, AnImageMadeOnFirstUseIsTheImageMadeAtOnce)
+{
+    for (int id : {57600, 57601, 57635, 32777, 32892}) {
+        SCOPED_TRACE(id);
+        const QIcon deferred = DeferredCommandIcon(id);
+        const QIcon made = CommandIcon(id);
+        ASSERT_FALSE(deferred.isNull());
+        EXPECT_EQ(deferred.availableSizes(), made.availableSizes());
+        for (int size : {16, 20, 24, 32}) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                SCOPED_TRACE(size);
+                SCOPED_TRACE(int(mode));
+                EXPECT_EQ(deferred.actualSize(QSize(size, size), mode), made.actualSize(QSize(size, size), mode));
+                EXPECT_EQ(deferred.pixmap(size, size, mode).toImage(), made.pixmap(size, size, mode).toImage());
+            }
+        }
+    }
+    EXPECT_TRUE(DeferredCommandIcon(33141).isNull()) << "a command without an image has none";
+}
+
 } // namespace
 
 // ---- Sounds by kind ----
