@@ -107,8 +107,9 @@ bool CQuorvelApp::SaveRecoveryFile(bool force)
     QByteArray bytes;
     if (!state.m_nPristine) {
         try {
+            // The writer opens the memory store with room for the whole
+            // document.
             CTextStore store;
-            store.OpenMemory();
             store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
             const QString text = state.Format();
             m_pDocument->WriteDocumentSafe(store, &text);

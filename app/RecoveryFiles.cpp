@@ -1,5 +1,7 @@
 #include "app/RecoveryFiles.h"
 
+#include "model/TextStore.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -284,6 +286,7 @@ private:
     {
         std::function<void(bool)> done;
         bool written = false;
+        QByteArray bytes;   // given back as room for the next copy's text
     };
 
     void Run()
@@ -300,7 +303,7 @@ private:
                 hook();
             const bool written = Write(job->path, job->bytes);
             lock.lock();
-            m_results.push_back(CResult{std::move(job->done), written});
+            m_results.push_back(CResult{std::move(job->done), written, std::move(job->bytes)});
             m_bWriting = false;
             m_idle.notify_all();
             // The done calls run on the owner's thread.
@@ -332,6 +335,10 @@ private:
         for (CResult& result : results) {
             if (result.done)
                 result.done(result.written);
+            // The next copy's text is written into the memory this one
+            // filled: fresh memory of the document's size costs more than
+            // the writing.
+            CTextStore::KeepRoom(std::move(result.bytes));
         }
     }
 

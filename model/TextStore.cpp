@@ -882,6 +882,11 @@ QByteArray CTextStore::GetBuffer() const
     return m_pState ? m_pState->detached : QByteArray();
 }
 
+void CTextStore::KeepRoom(QByteArray bytes) noexcept
+{
+    KeepSpare(bytes);
+}
+
 int CTextStore::GetKind() const
 {
     return m_pState ? m_pState->kind : 0;

@@ -146,6 +146,9 @@ public:
 
     // The bytes of a closed memory store, terminator included; null before.
     QByteArray GetBuffer() const;
+    // Hands bytes taken from GetBuffer back when they are done with, as room
+    // for the next memory store of this thread to write into.
+    static void KeepRoom(QByteArray bytes) noexcept;
 
     // Snapshot and output settings. Setters create the state when needed.
     int GetKind() const;

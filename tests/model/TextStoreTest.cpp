@@ -338,6 +338,34 @@ TEST(TextStore, LaterMemoryStoresHoldOnlyTheirOwnBytes)
     EXPECT_EQ(held, copy);
 }
 
+// Bytes a store gave out and that are handed back when done with become the
+// room the next memory store writes into (a recovery copy's text, written
+// again and again on the same thread): the next store holds exactly its own
+// bytes, none of the longer text before it, and bytes someone else still
+// holds are never written over.
+TEST(TextStore, BytesHandedBackHoldOnlyTheNextStoresText)
+{
+    const QString text(300000, QLatin1Char('a'));
+    const QString next = QString(250000, QLatin1Char('b')) + QStringLiteral("\r\nend");
+    const auto written = [](const QString& content) {
+        CTextStore store;
+        store.SetCodePage(CP_UTF8);
+        store.OpenMemory(330000);
+        store.Write(content);
+        store.Close();
+        return store.GetBuffer();
+    };
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "handed back alone");
+        QByteArray bytes = written(text);
+        const QByteArray holder = heldElsewhere ? bytes : QByteArray();
+        CTextStore::KeepRoom(std::move(bytes));
+        EXPECT_EQ(written(next), next.toUtf8() + QByteArray(1, '\0'));
+        if (heldElsewhere)
+            EXPECT_EQ(holder, text.toUtf8() + QByteArray(1, '\0'));
+    }
+}
+
 TEST(TextStore, SetLabelDropsMnemonicMarkers)
 {
     const struct {
