@@ -361,8 +361,9 @@ TEST(TextStore, BytesHandedBackHoldOnlyTheNextStoresText)
         const QByteArray holder = heldElsewhere ? bytes : QByteArray();
         CTextStore::KeepRoom(std::move(bytes));
         EXPECT_EQ(written(next), next.toUtf8() + QByteArray(1, '\0'));
-        if (heldElsewhere)
+        if (heldElsewhere) {
             EXPECT_EQ(holder, text.toUtf8() + QByteArray(1, '\0'));
+        }
     }
 }
 
