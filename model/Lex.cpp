@@ -276,12 +276,7 @@ bool CLex::GetPlainWord()
         ApplyPendingLines();
         if (m_nTokensOnLine < INT_MAX)
             ++m_nTokensOnLine;
-        m_chLastDelimiter = QChar();
-        m_bUnclosed = false;
-        m_nKind = kindToken;
-        m_nTokenStart = start;
-        m_nPos = at;
-        SetTokenRange(start, at);
+        TakePlainWord(start, at);
         return true;
     }
     QStringView word;
@@ -364,12 +359,7 @@ qsizetype CLex::GetPlainWords(QStringView* words, qsizetype max)
     m_nPendingLineStart = pendingStart;
     m_nPendingLines = pendingLines;
     m_nTokensOnLine = tokensOnLine;
-    m_chLastDelimiter = QChar();
-    m_bUnclosed = false;
-    m_nKind = kindToken;
-    m_nTokenStart = start;
-    m_nPos = pos;
-    SetTokenRange(start, pos);
+    TakePlainWord(start, pos);
     return count;
 }
 

@@ -150,6 +150,17 @@ private:
         m_pToken = m_pTextStart + from;
         m_nTokenLen = to - from;
     }
+    // A plain word from start to end taken as the token, the lexer standing
+    // after it.
+    void TakePlainWord(qsizetype start, qsizetype end)
+    {
+        m_chLastDelimiter = QChar();
+        m_bUnclosed = false;
+        m_nKind = kindToken;
+        m_nTokenStart = start;
+        m_nPos = end;
+        SetTokenRange(start, end);
+    }
     void Terminate();
     void ReadWord();
     qsizetype CharLength(qsizetype i) const;
