@@ -58,13 +58,36 @@ set(QV_QT_PCH
   <optional>
 )
 
+# qv_shared_pch(target host deps...): the target reuses the precompiled header
+# of a host target made on first use, so the libraries share one and the test
+# programs another, instead of each compiling (and storing) its own. The
+# compiler accepts the shared header because the definitions the targets add
+# (Qt's module macros, the test folders) are not used by the headers in it.
+function(qv_shared_pch target host)
+  if(NOT TARGET ${host})
+    set(source ${PROJECT_BINARY_DIR}/${host}.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Compiles the shared precompiled header.\n")
+    endif()
+    add_library(${host} OBJECT ${source})
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    set(headers ${QV_QT_PCH})
+    if(host STREQUAL "qv_test_pch")
+      list(APPEND headers <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${host} PRIVATE ${headers})
+    qv_warnings(${host})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
 # qv_library(name SOURCES ... DEPS ...): one folder, one static library.
 function(qv_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${name} PRIVATE ${QV_QT_PCH})
+  qv_shared_pch(${name} qv_library_pch Qt6::Core)
   qv_warnings(${name})
 endfunction()
 
@@ -79,7 +102,7 @@ function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock qv_testsupport)
-  target_precompile_headers(${name} PRIVATE ${QV_QT_PCH} <gtest/gtest.h>)
+  qv_shared_pch(${name} qv_test_pch Qt6::Core GTest::gtest)
   qv_warnings(${name})
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES

@@ -1,6 +1,7 @@
 #include "platform/FileAccess.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ TEST(FileNames, AFileWhoseNameIsNotUtf8Opens)
     QTemporaryDir dir;
     const QByteArray native = QFile::encodeName(dir.path()) + "/caf\xe9.pbn";
     WriteNative(native, "% PBN 2.1\r\n");
+    // QTemporaryDir cannot remove a name Qt does not decode.
+    const auto removeFile = qScopeGuard([&native] { ::unlink(native.constData()); });
     const QString name = DecodeFileName(native);
     EXPECT_FALSE(QFile::exists(name));   // what Qt alone makes of the name
 

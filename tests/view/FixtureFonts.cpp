@@ -25,7 +25,8 @@ QString WriteFont(const QString& folder, const QString& file, const QByteArray& 
 
 const CFixtureFonts& FixtureFonts()
 {
-    static QTemporaryDir* folder = new QTemporaryDir;
+    // Removed with its fonts when the test program ends.
+    static QTemporaryDir folder;
     static const CFixtureFonts fonts = [] {
         FcInit();
         CFixtureFonts made;
@@ -39,18 +40,18 @@ const CFixtureFonts& FixtureFonts()
             {0xF020, 1}, {0xF041, 2}, {0xF05B, 3}, {0xF05D, 4}, {0xF07B, 5}, {0xF07D, 6}};
         gill.Set("cmap", CmapTable({{3, 0, Cmap4Subtable(symbolMap)}}));
         gill.Set("name", FamilyNameTable(QStringLiteral("GillSans Bridge")));
-        made.m_strGillSans = WriteFont(folder->path(), QStringLiteral("GillSansBridge.ttf"), gill.Build());
+        made.m_strGillSans = WriteFont(folder.path(), QStringLiteral("GillSansBridge.ttf"), gill.Build());
 
         std::map<std::uint16_t, std::uint16_t> ascii;
         for (std::uint16_t c = 0x20; c < 0x7F; ++c)
             ascii[c] = static_cast<std::uint16_t>(1 + c % 6);
         CFontBuilder plain = CFontBuilder::Basic(outlines, ascii);
         plain.Set("name", FamilyNameTable(QStringLiteral("QV NoNbsp Sans")));
-        made.m_strNoNbsp = WriteFont(folder->path(), QStringLiteral("NoNbsp.ttf"), plain.Build());
+        made.m_strNoNbsp = WriteFont(folder.path(), QStringLiteral("NoNbsp.ttf"), plain.Build());
 
         CFontBuilder gone = CFontBuilder::Basic(outlines, ascii);
         gone.Set("name", FamilyNameTable(QStringLiteral("QV Vanished")));
-        made.m_strVanished = WriteFont(folder->path(), QStringLiteral("Vanished.ttf"), gone.Build());
+        made.m_strVanished = WriteFont(folder.path(), QStringLiteral("Vanished.ttf"), gone.Build());
         QFile::remove(made.m_strVanished);
         return made;
     }();
