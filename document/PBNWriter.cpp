@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -604,6 +606,94 @@ QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
     if (text.capacity() > 2 * text.size() + (qsizetype(1) << 20))
         text.squeeze();
     return text;
+}
+
+namespace {
+
+// Text in the bytes a recovery store writes for it, without the store's
+// terminator.
+QByteArray RecoveryBytes(QStringView text, const std::function<void(CTextStore&)>& write = {})
+{
+    CTextStore store;
+    store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+    store.SetCodePage(CP_UTF8);
+    store.OpenMemory();
+    if (write)
+        write(store);
+    else
+        store.Write(text);
+    store.Close();
+    QByteArray bytes = store.GetBuffer();
+    bytes.chop(1);
+    return bytes;
+}
+
+// The boards the tag journal names from the count after since up to now;
+// false when it no longer remembers them all.
+bool ChangedBoards(std::uint64_t since, std::uint64_t now, std::unordered_set<const CPBNGame*>& changed)
+{
+    if (now - since > CPBNGame::kTagJournal)
+        return false;
+    for (std::uint64_t epoch = since + 1; epoch <= now; ++epoch) {
+        CPBNGame::CTagChange change;
+        if (!CPBNGame::TagChangeAt(epoch, change))
+            return false;
+        changed.insert(change.game);
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoveryState)
+{
+    constexpr int purpose = STORE_PURPOSE_RECOVERY;
+    const auto& games = doc.m_games.Games();
+
+    // The marks the writer brings up to date as it goes, first for every
+    // board: a board whose marks change is then named in the journal.
+    {
+        CRepeatPass repeatPass;
+        const CReadArena::CScope arena;
+        for (const auto& game : games) {
+            repeatPass.Board(*game);
+            CQuorvelDoc::WriteQVFlags(*game, purpose);
+        }
+    }
+    std::unordered_set<const CPBNGame*> changed;
+    const bool reuse = m_nEpoch != 0 && ChangedBoards(m_nEpoch, CPBNGame::TagEpoch(), changed);
+
+    QByteArrayList pieces;
+    pieces.reserve(qsizetype(2 * games.size() + 2));
+    pieces.append(RecoveryBytes({}, [&](CTextStore& store) { doc.WriteHeader(store, false, &recoveryState, -1); }));
+    const QByteArray lineBreak("\r\n");
+    std::unordered_map<const CPBNGame*, QByteArray> texts;
+    texts.reserve(games.size());
+    CBuffer out;
+    const CPassLong passLong = [&out](QStringView text) { Append(out, text); };
+    m_nFormatted = 0;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        CPBNGame& game = *games[i];
+        if (i > 0)
+            pieces.append(lineBreak);
+        QByteArray text;
+        const auto found = reuse && !changed.contains(&game) ? m_texts.find(&game) : m_texts.end();
+        if (found != m_texts.end()) {
+            text = found->second;
+        } else {
+            out.clear();
+            AppendGameText(out, game, purpose, &passLong);
+            text = RecoveryBytes(QStringView(out.data(), qsizetype(out.size())));
+            ++m_nFormatted;
+        }
+        pieces.append(text);
+        texts.emplace(&game, std::move(text));
+    }
+    // A memory store's bytes end with its terminator.
+    pieces.append(QByteArray(1, '\0'));
+    m_texts.swap(texts);
+    m_nEpoch = CPBNGame::TagEpoch();
+    return pieces;
 }
 
 void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPass)

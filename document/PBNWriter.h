@@ -7,11 +7,18 @@
 // display bit and the stored optimum score; the source view shows the
 // computed optimum score without storing it.
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayList>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
 #include <atomic>
+#include <cstdint>
+#include <unordered_map>
+
+class CPBNGame;
+class CQuorvelDoc;
 
 // Purposes of a text store (CTextStore::SetPurposeFlags) that the writer
 // reads; saving, the clipboard and OLE item data set none.
@@ -67,3 +74,26 @@ QString CharsetName(int codePage);
 // "love" (any case) become "None", "NS", "EW", "All", "All", "None", "None";
 // any other value stays as it is.
 QString NormalizeVulnerable(const QString& value);
+
+// The session-recovery copy of a document, made again after each change:
+// the bytes WriteDocumentSafe gives a recovery store, in pieces to be
+// written one after another (the header, each board's text, the lines
+// between them, the store's terminator). Each board's text is kept for the
+// next copy, which formats again only the boards changed since: a board
+// that the tag journal (CPBNGame::TagEpoch, TagChangeAt) names, or one this
+// has no text of. A board freed is named there too, so that a new board at
+// its address is never taken for it; when the journal no longer reaches
+// back to the last copy, every board is formatted. The pieces are never
+// changed afterwards, so another thread may write them out.
+class CRecoveryTexts
+{
+public:
+    QByteArrayList Write(CQuorvelDoc& doc, const QString& recoveryState);
+    // The boards the last Write formatted.
+    int Formatted() const { return m_nFormatted; }
+
+private:
+    std::unordered_map<const CPBNGame*, QByteArray> m_texts;
+    std::uint64_t m_nEpoch = 0;     // the tag count the texts are current at; 0: none
+    int m_nFormatted = 0;
+};
