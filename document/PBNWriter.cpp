@@ -23,7 +23,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -628,21 +627,6 @@ QByteArray RecoveryBytes(QStringView text, const std::function<void(CTextStore&)
     return bytes;
 }
 
-// The boards the tag journal names from the count after since up to now;
-// false when it no longer remembers them all.
-bool ChangedBoards(std::uint64_t since, std::uint64_t now, std::unordered_set<const CPBNGame*>& changed)
-{
-    if (now - since > CPBNGame::kTagJournal)
-        return false;
-    for (std::uint64_t epoch = since + 1; epoch <= now; ++epoch) {
-        CPBNGame::CTagChange change;
-        if (!CPBNGame::TagChangeAt(epoch, change))
-            return false;
-        changed.insert(change.game);
-    }
-    return true;
-}
-
 } // namespace
 
 QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoveryState)
@@ -660,8 +644,7 @@ QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoverySt
             CQuorvelDoc::WriteQVFlags(*game, purpose);
         }
     }
-    std::unordered_set<const CPBNGame*> changed;
-    const bool reuse = m_nEpoch != 0 && ChangedBoards(m_nEpoch, CPBNGame::TagEpoch(), changed);
+    Follow();
 
     QByteArrayList pieces;
     pieces.reserve(qsizetype(2 * games.size() + 2));
@@ -677,7 +660,7 @@ QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoverySt
         if (i > 0)
             pieces.append(lineBreak);
         QByteArray text;
-        const auto found = reuse && !changed.contains(&game) ? m_texts.find(&game) : m_texts.end();
+        const auto found = m_changed.contains(&game) ? m_texts.end() : m_texts.find(&game);
         if (found != m_texts.end()) {
             text = found->second;
         } else {
@@ -692,8 +675,32 @@ QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoverySt
     // A memory store's bytes end with its terminator.
     pieces.append(QByteArray(1, '\0'));
     m_texts.swap(texts);
+    // The formatting may take records of the boards it formats: those
+    // changes are in the texts.
+    m_changed.clear();
     m_nEpoch = CPBNGame::TagEpoch();
     return pieces;
+}
+
+void CRecoveryTexts::Follow()
+{
+    if (m_nEpoch == 0)
+        return;
+    const std::uint64_t now = CPBNGame::TagEpoch();
+    bool complete = now - m_nEpoch <= CPBNGame::kTagJournal;
+    for (std::uint64_t epoch = m_nEpoch + 1; complete && epoch <= now; ++epoch) {
+        CPBNGame::CTagChange change;
+        complete = CPBNGame::TagChangeAt(epoch, change);
+        if (complete)
+            m_changed.insert(change.game);
+    }
+    m_nEpoch = now;
+    if (!complete) {
+        // Forgotten changes: no text can be trusted.
+        m_texts.clear();
+        m_changed.clear();
+        m_nEpoch = 0;
+    }
 }
 
 void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPass)
