@@ -114,7 +114,12 @@ int main(int argc, char** argv)
         app.m_recovery.WaitForWrites();
     }
     const int formatted = app.m_recovery.Texts().Formatted();
-    // A forced save holds every change made.
+    // A forced save holds every change made; both are dated alike.
+    struct CFixedClock : CWriterClock {
+        QDateTime m_time = QDateTime::currentDateTime();
+        QDateTime Now() const override { return m_time; }
+    } fixed;
+    const ScopedWriterClock dated(fixed);
     app.SaveRecoveryFile(true);
     QByteArray full;
     for (int i = 0; i < 3; ++i) {
