@@ -68,6 +68,9 @@ bool CQuorvelApp::OfferRecovery(bool& result)
 
 void CQuorvelApp::ScheduleRecoverySave()
 {
+    // Each change is noted while the tag journal still holds it, so that the
+    // next copy formats only the boards changed.
+    m_recovery.Texts().Follow();
     if ((m_dwAppFlags & AF_RECOVERY_ARMED) || m_strRecoveryFile.isEmpty() || !m_pDocument || !m_pView)
         return;
     m_pView->GetWindow().SetTimer(CQuorvelView::IDT_RECOVERY_SAVE, m_nRecoverySave);
@@ -103,18 +106,12 @@ bool CQuorvelApp::SaveRecoveryFile(bool force)
         return true;
     }
     // The document's text is taken here, in memory; the disk is the writing
-    // thread's, so that typing never waits for it.
-    QByteArray bytes;
+    // thread's, so that typing never waits for it. Only the boards changed
+    // since the last copy are formatted again.
+    QByteArrayList pieces;
     if (!state.m_nPristine) {
         try {
-            // The writer opens the memory store with room for the whole
-            // document.
-            CTextStore store;
-            store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
-            const QString text = state.Format();
-            m_pDocument->WriteDocumentSafe(store, &text);
-            store.Close();
-            bytes = store.GetBuffer();
+            pieces = m_recovery.Texts().Write(*m_pDocument, state.Format());
         } catch (const std::exception&) {
             // Tried again after the interval, also after a forced save.
             m_lastRecoveryState = CRecoveryState{};
@@ -127,7 +124,7 @@ bool CQuorvelApp::SaveRecoveryFile(bool force)
         // The timer stays armed until the copy is there: a failed write is
         // tried again at its next tick, and a change made meanwhile is
         // saved at its own.
-        m_recovery.WriteCopy(m_strRecoveryFile, std::move(bytes), [this, state](bool written) {
+        m_recovery.WriteCopy(m_strRecoveryFile, std::move(pieces), [this, state](bool written) {
             if (!written) {
                 m_lastRecoveryState = CRecoveryState{};
                 ScheduleRecoverySave();
@@ -144,7 +141,7 @@ bool CQuorvelApp::SaveRecoveryFile(bool force)
     // A forced save waits for its copy: its caller goes on only with the
     // copy there.
     bool written = false;
-    m_recovery.WriteCopy(m_strRecoveryFile, std::move(bytes), [&written](bool ok) { written = ok; });
+    m_recovery.WriteCopy(m_strRecoveryFile, std::move(pieces), [&written](bool ok) { written = ok; });
     {
         const CScopedWaitCursor wait(CFrameHost::Current(), m_pDocument->GetGameCount() > 100);
         m_recovery.WaitForWrites();

@@ -1,6 +1,6 @@
 #include "app/RecoveryFiles.h"
 
-#include "model/TextStore.h"
+#include "document/PBNWriter.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -254,12 +254,12 @@ public:
             m_thread.join();
     }
 
-    void Submit(const QString& path, QByteArray bytes, std::function<void(bool)> done)
+    void Submit(const QString& path, QByteArrayList pieces, std::function<void(bool)> done)
     {
         {
             const std::lock_guard lock(m_mutex);
             // A write not started yet is stale now: the newer one takes its place.
-            m_pending = std::make_unique<CJob>(CJob{path, std::move(bytes), std::move(done)});
+            m_pending = std::make_unique<CJob>(CJob{path, std::move(pieces), std::move(done)});
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { Run(); });
         }
@@ -279,14 +279,13 @@ private:
     struct CJob
     {
         QString path;
-        QByteArray bytes;
+        QByteArrayList pieces;
         std::function<void(bool)> done;
     };
     struct CResult
     {
         std::function<void(bool)> done;
         bool written = false;
-        QByteArray bytes;   // given back as room for the next copy's text
     };
 
     void Run()
@@ -301,9 +300,11 @@ private:
             lock.unlock();
             if (const std::function<void()>& hook = WriteHook())
                 hook();
-            const bool written = Write(job->path, job->bytes);
+            const bool written = Write(job->path, job->pieces);
+            // The pieces are let go here, off the owner's thread.
+            job->pieces.clear();
             lock.lock();
-            m_results.push_back(CResult{std::move(job->done), written, std::move(job->bytes)});
+            m_results.push_back(CResult{std::move(job->done), written});
             m_bWriting = false;
             m_idle.notify_all();
             // The done calls run on the owner's thread.
@@ -313,14 +314,16 @@ private:
 
     // QSaveFile writes beside the file, syncs what it wrote to the disk and
     // renames it over the file only when all of it is there.
-    static bool Write(const QString& path, const QByteArray& bytes)
+    static bool Write(const QString& path, const QByteArrayList& pieces)
     {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return false;
+        for (const QByteArray& piece : pieces) {
+            if (file.write(piece) != piece.size()) {
+                file.cancelWriting();
+                return false;
+            }
         }
         return file.commit();
     }
@@ -335,10 +338,6 @@ private:
         for (CResult& result : results) {
             if (result.done)
                 result.done(result.written);
-            // The next copy's text is written into the memory this one
-            // filled: fresh memory of the document's size costs more than
-            // the writing.
-            CTextStore::KeepRoom(std::move(result.bytes));
         }
     }
 
@@ -357,17 +356,24 @@ CRecoveryFiles::CRecoveryFiles() = default;
 
 CRecoveryFiles::~CRecoveryFiles() = default;
 
-void CRecoveryFiles::WriteCopy(const QString& path, QByteArray bytes, std::function<void(bool)> done)
+void CRecoveryFiles::WriteCopy(const QString& path, QByteArrayList pieces, std::function<void(bool)> done)
 {
     if (!m_pWriter)
         m_pWriter = std::make_unique<CRecoveryWriter>();
-    m_pWriter->Submit(path, std::move(bytes), std::move(done));
+    m_pWriter->Submit(path, std::move(pieces), std::move(done));
 }
 
 void CRecoveryFiles::WaitForWrites()
 {
     if (m_pWriter)
         m_pWriter->Wait();
+}
+
+CRecoveryTexts& CRecoveryFiles::Texts()
+{
+    if (!m_pTexts)
+        m_pTexts = std::make_unique<CRecoveryTexts>();
+    return *m_pTexts;
 }
 
 void CRecoveryFiles::SetWriteHook(std::function<void()> hook)

@@ -10,13 +10,14 @@
 // locking that the file it locked is still the one linked at its name: a
 // session that locked a file being removed at that moment tries again.
 
-#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
 
+class CRecoveryTexts;
 class CRecoveryWriter;
 
 // One held lock on a lock file; released (the file closed) with the object.
@@ -78,16 +79,19 @@ public:
     // could not be deleted.
     static bool DeleteOrphan(const QString& path);
 
-    // Writes a copy's bytes to the file on a thread of its own, so that the
-    // user's typing never waits for the disk: into a file beside it, synced,
+    // Writes a copy's bytes, the pieces one after another, to the file on a
+    // thread of its own, so that the user's typing never waits for the
+    // disk: into a file beside it, synced,
     // then renamed over it, so that the copy is whole at every instant. One
     // write at a time; a write still waiting behind the running one is
     // stale once a newer one comes and is dropped (its done is not called).
     // done(written) runs on this thread from its event loop, or from
     // WaitForWrites.
-    void WriteCopy(const QString& path, QByteArray bytes, std::function<void(bool)> done);
+    void WriteCopy(const QString& path, QByteArrayList pieces, std::function<void(bool)> done);
     // Waits for the writes handed over to end and runs their done calls.
     void WaitForWrites();
+    // Each board's text in the last copy made, for the next copy to keep.
+    CRecoveryTexts& Texts();
     // Tests: runs on the writing thread before each write.
     static void SetWriteHook(std::function<void()> hook);
 
@@ -102,4 +106,5 @@ private:
     QString m_strClaimed;
     CRecoveryLock m_claim;
     std::unique_ptr<CRecoveryWriter> m_pWriter;
+    std::unique_ptr<CRecoveryTexts> m_pTexts;
 };

@@ -4,7 +4,9 @@
 // written a few seconds after a change). Each key is timed from the moment
 // it was due to the view's paint after it, so that a key that waits behind
 // a save counts the wait. The slowest key against the median key, with the
-// saves that finished meanwhile.
+// saves that finished meanwhile. Then the user interface thread's time for a
+// save after a key, against formatting the whole document, and whether the
+// copy on the disk is the whole document written at once.
 // Target: no key slower than 0.1 s.
 // Runs under the X server DISPLAY names, else under an Xvfb of its own.
 // Usage: recovery_typing_bench [--boards n] [--seconds s]
@@ -14,8 +16,11 @@
 
 #include "app/QuorvelApp.h"
 #include "app/ViewWidget.h"
+#include "document/PBNWriter.h"
+#include "document/QuorvelDoc.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 
@@ -91,7 +96,51 @@ int main(int argc, char** argv)
     std::printf("key to paint: median %.1f ms, slowest %.1f ms, slowest/median %.1f, keys over 100 ms: %d (%s)\n",
                 median * 1e3, slowest * 1e3, median > 0 ? slowest / median : 0.0, late,
                 slowest <= 0.1 ? "target met" : "target missed");
+
+    // The user interface thread's part of a save after one key: the save
+    // itself, against formatting the whole document as a save once did. The
+    // copy then equals the whole document written at once.
+    std::vector<double> saveTimes;
+    std::vector<double> fullTimes;
+    CQuorvelDoc* doc = app.GetDocument();
+    for (int i = 0; i < 5; ++i) {
+        const int before = watch.m_nPaints;
+        QTest::keyClick(widget, Qt::Key_Z, Qt::NoModifier);
+        WaitForPaint(watch, before);
+        QElapsedTimer save;
+        save.start();
+        app.SaveRecoveryFile(false);
+        saveTimes.push_back(double(save.nsecsElapsed()) / 1e9);
+        app.m_recovery.WaitForWrites();
+    }
+    const int formatted = app.m_recovery.Texts().Formatted();
+    // A forced save holds every change made; both are dated alike.
+    struct CFixedClock : CWriterClock {
+        QDateTime m_time = QDateTime::currentDateTime();
+        QDateTime Now() const override { return m_time; }
+    } fixed;
+    const ScopedWriterClock dated(fixed);
+    app.SaveRecoveryFile(true);
+    QByteArray full;
+    for (int i = 0; i < 3; ++i) {
+        CRecoveryState state;
+        doc->GetRecoveryState(state);
+        const QString line = state.Format();
+        QElapsedTimer whole;
+        whole.start();
+        CTextStore store;
+        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+        doc->WriteDocumentSafe(store, &line);
+        full = store.GetBuffer();
+        fullTimes.push_back(double(whole.nsecsElapsed()) / 1e9);
+    }
+    QFile written(app.m_strRecoveryFile);
+    const bool same = written.open(QIODevice::ReadOnly) && written.readAll() == full;
+    std::printf("user interface thread per save: median %.1f ms, slowest %.1f ms, %d boards formatted; "
+                "the whole document formatted: median %.1f ms; copy equals the whole document written: %s\n",
+                Median(saveTimes) * 1e3, *std::max_element(saveTimes.begin(), saveTimes.end()) * 1e3,
+                formatted, Median(fullTimes) * 1e3, same ? "yes" : "NO");
     app.GetViewWidget()->viewport()->removeEventFilter(&watch);
     app.ExitInstance();
-    return 0;
+    return same ? 0 : 1;
 }

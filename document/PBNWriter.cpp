@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -604,6 +605,102 @@ QString CQuorvelDoc::GetNewPbnText(std::vector<CGameData>& gameData)
     if (text.capacity() > 2 * text.size() + (qsizetype(1) << 20))
         text.squeeze();
     return text;
+}
+
+namespace {
+
+// Text in the bytes a recovery store writes for it, without the store's
+// terminator.
+QByteArray RecoveryBytes(QStringView text, const std::function<void(CTextStore&)>& write = {})
+{
+    CTextStore store;
+    store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+    store.SetCodePage(CP_UTF8);
+    store.OpenMemory();
+    if (write)
+        write(store);
+    else
+        store.Write(text);
+    store.Close();
+    QByteArray bytes = store.GetBuffer();
+    bytes.chop(1);
+    return bytes;
+}
+
+} // namespace
+
+QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoveryState)
+{
+    constexpr int purpose = STORE_PURPOSE_RECOVERY;
+    const auto& games = doc.m_games.Games();
+
+    // The marks the writer brings up to date as it goes, first for every
+    // board: a board whose marks change is then named in the journal.
+    {
+        CRepeatPass repeatPass;
+        const CReadArena::CScope arena;
+        for (const auto& game : games) {
+            repeatPass.Board(*game);
+            CQuorvelDoc::WriteQVFlags(*game, purpose);
+        }
+    }
+    Follow();
+
+    QByteArrayList pieces;
+    pieces.reserve(qsizetype(2 * games.size() + 2));
+    pieces.append(RecoveryBytes({}, [&](CTextStore& store) { doc.WriteHeader(store, false, &recoveryState, -1); }));
+    const QByteArray lineBreak("\r\n");
+    std::unordered_map<const CPBNGame*, QByteArray> texts;
+    texts.reserve(games.size());
+    CBuffer out;
+    const CPassLong passLong = [&out](QStringView text) { Append(out, text); };
+    m_nFormatted = 0;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        CPBNGame& game = *games[i];
+        if (i > 0)
+            pieces.append(lineBreak);
+        QByteArray text;
+        const auto found = m_changed.contains(&game) ? m_texts.end() : m_texts.find(&game);
+        if (found != m_texts.end()) {
+            text = found->second;
+        } else {
+            out.clear();
+            AppendGameText(out, game, purpose, &passLong);
+            text = RecoveryBytes(QStringView(out.data(), qsizetype(out.size())));
+            ++m_nFormatted;
+        }
+        pieces.append(text);
+        texts.emplace(&game, std::move(text));
+    }
+    // A memory store's bytes end with its terminator.
+    pieces.append(QByteArray(1, '\0'));
+    m_texts.swap(texts);
+    // The formatting may take records of the boards it formats: those
+    // changes are in the texts.
+    m_changed.clear();
+    m_nEpoch = CPBNGame::TagEpoch();
+    return pieces;
+}
+
+void CRecoveryTexts::Follow()
+{
+    if (m_nEpoch == 0)
+        return;
+    const std::uint64_t now = CPBNGame::TagEpoch();
+    bool complete = now - m_nEpoch <= CPBNGame::kTagJournal;
+    for (std::uint64_t epoch = m_nEpoch + 1; complete && epoch <= now; ++epoch) {
+        CPBNGame::CTagChange change;
+        complete = CPBNGame::TagChangeAt(epoch, change);
+        if (complete)
+            m_changed.insert(change.game);
+    }
+    m_nEpoch = now;
+    if (!complete) {
+        // Forgotten changes: no text can be trusted.
+        m_texts.clear();
+        m_changed.clear();
+        m_nEpoch = 0;
+    }
 }
 
 void CQuorvelDoc::WriteGame(CTextStore& store, CPBNGame& game, bool runRepeatPass)

@@ -7,11 +7,18 @@
 // display bit and the stored optimum score; the source view shows the
 // computed optimum score without storing it.
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayList>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
 #include <atomic>
+#include <unordered_map>
+#include <unordered_set>
+
+class CPBNGame;
+class CQuorvelDoc;
 
 // Purposes of a text store (CTextStore::SetPurposeFlags) that the writer
 // reads; saving, the clipboard and OLE item data set none.
@@ -67,3 +74,30 @@ QString CharsetName(int codePage);
 // "love" (any case) become "None", "NS", "EW", "All", "All", "None", "None";
 // any other value stays as it is.
 QString NormalizeVulnerable(const QString& value);
+
+// The session-recovery copy of a document, made again after each change:
+// the bytes WriteDocumentSafe gives a recovery store, in pieces to be
+// written one after another (the header, each board's text, the lines
+// between them, the store's terminator). Each board's text is kept for the
+// next copy, which formats again only the boards changed since: those the
+// tag journal (CPBNGame::TagEpoch, TagChangeAt) names. A board freed is
+// named there too, so that a new board at its address is never taken for
+// it. The journal remembers only its last changes: Follow, called at each
+// change, takes note of them before they are forgotten; when they are
+// forgotten all the same, every board is formatted again. The pieces are
+// never changed afterwards, so another thread may write them out.
+class CRecoveryTexts
+{
+public:
+    QByteArrayList Write(CQuorvelDoc& doc, const QString& recoveryState);
+    // Takes note of the boards changed since the last call or copy.
+    void Follow();
+    // The boards the last Write formatted.
+    int Formatted() const { return m_nFormatted; }
+
+private:
+    std::unordered_map<const CPBNGame*, QByteArray> m_texts;
+    std::unordered_set<const CPBNGame*> m_changed;
+    std::uint64_t m_nEpoch = 0;     // the tag count the journal is followed up to; 0: no texts
+    int m_nFormatted = 0;
+};

@@ -422,24 +422,27 @@ void CRepeatPass::Board(CPBNGame& game)
         const int index = kRepeatTags[k];
         // A tag without a record is empty and carries no mark: it is
         // given a record only to be marked.
-        const CPBNTag* existing = std::as_const(game).GetTagRecord(index);
-        if (!existing
-            || (existing->m_strValue.isEmpty() && !m_doubleHash[k] && !(existing->m_dwFlags & TF_OMIT)))
+        const CPBNTag* tag = std::as_const(game).GetTagRecord(index);
+        if (!tag || (tag->m_strValue.isEmpty() && !m_doubleHash[k] && !(tag->m_dwFlags & TF_OMIT)))
             continue;
-        CPBNTag* tag = game.GetTagRecord(index);
+        bool omit = false;
         if (m_doubleHash[k] && tag->m_strValue == m_covering[k]) {
             // The very "##" value in force again: left out, the board
             // reads back under that value, which then goes on as before.
-            tag->m_dwFlags |= TF_OMIT;
+            omit = true;
         } else if (!tag->m_strValue.isEmpty()) {
-            tag->m_dwFlags &= ~TF_OMIT;
             m_doubleHash[k] = IsDoubleHash(tag->m_strValue);
             if (m_doubleHash[k])
                 m_covering[k] = tag->m_strValue;
-        } else if (m_doubleHash[k]) {
-            tag->m_dwFlags |= TF_OMIT;
         } else {
-            tag->m_dwFlags &= ~TF_OMIT;
+            omit = m_doubleHash[k];
+        }
+        // The record is taken for writing only when its mark changes: a
+        // board the pass leaves as it was counts as unchanged (CPBNGame::
+        // TagEpoch), so that what was worked out from it can be kept.
+        if (((tag->m_dwFlags & TF_OMIT) != 0) != omit) {
+            CPBNTag* record = game.GetTagRecord(index);
+            record->m_dwFlags = omit ? (record->m_dwFlags | TF_OMIT) : (record->m_dwFlags & ~std::uint32_t(TF_OMIT));
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "app/AppDocumentHost.h"
 #include "app/RecoveryFiles.h"
+#include "document/PBNWriter.h"
 #include "document/QuorvelDoc.h"
 #include "view/QuorvelView.h"
 
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -380,6 +382,55 @@ TEST_F(RecoverySaves, TheCopyIsWrittenOffTheUserInterfaceThreadNewestFirst)
     EXPECT_TRUE(last.contains("[Board \"3\"]"));
     // The copy holds the document as it is: the timer stops.
     EXPECT_FALSE(Armed());
+}
+
+// After the first copy a save formats only the boards changed since the one
+// before (on this thread); the copy is still, byte for byte, the whole
+// document as the writer writes it for recovery.
+TEST_F(RecoverySaves, ASaveFormatsOnlyTheBoardsChangedSinceTheLastCopy)
+{
+    Start();
+    CQuorvelDoc* doc = app.GetDocument();
+    QString text;
+    for (int i = 1; i <= 150; ++i)
+        text += QStringLiteral("[Board \"%1\"]\r\n[Event \"%2\"]\r\n{Board %1.}\r\n\r\n")
+                    .arg(i)
+                    .arg(i % 40 == 1 ? QStringLiteral("##Club") : QString());
+    doc->DeleteContents();
+    ASSERT_EQ(doc->ReadPbn(text, nullptr, 0), 150);
+    doc->SetCurrentBoard(0, SCB_SELECT);
+    doc->SetModifiedFlag(true);
+    Fire();
+    EXPECT_EQ(app.m_recovery.Texts().Formatted(), 150);
+
+    const auto fullWrite = [&] {
+        CRecoveryState state;
+        doc->GetRecoveryState(state);
+        const QString line = state.Format();
+        CTextStore store;
+        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+        doc->WriteDocumentSafe(store, &line);
+        return store.GetBuffer();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        int most;
+    } kEdits[] = {
+        {"a tag", [&] { doc->GetGame(77)->SetTagValue(TAG_CONTRACT, QStringLiteral("3NT"), true); }, 1},
+        {"a commentary", [&] { doc->GetGame(12)->AppendCommentary(TAG_COMMENT, QStringLiteral(" More."), false); }, 1},
+        // The 39 boards after it read the "##" value before it, and the one
+        // after them gives that value again.
+        {"a \"##\" value", [&] { doc->GetGame(40)->SetTagValue(TAG_EVENT, QStringLiteral("Plain"), true); }, 41},
+    };
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit.what);
+        edit.edit();
+        doc->SetModifiedFlag(true);
+        Fire();
+        EXPECT_LE(app.m_recovery.Texts().Formatted(), edit.most);
+        EXPECT_EQ(ReadFile(app.m_strRecoveryFile), fullWrite());
+    }
 }
 
 TEST_F(RecoverySaves, NoClaimNoCopies)

@@ -194,6 +194,71 @@ TEST_F(PBNWriterTest, RecoveryCopyIsUtf8AndKeepsEveryDisplayBit)
     EXPECT_FALSE(game.m_dwFlags & QVF_MODIFIED);
 }
 
+// The recovery copy formats only the boards changed since the copy before
+// and is, byte for byte, what writing the whole document gives, whatever
+// the change: to a board's tags, deal or commentary, to its display flags,
+// to the list of boards, or to a "##" value that the boards after it read.
+TEST_F(PBNWriterTest, RecoveryCopyFormatsOnlyChangedBoardsAndEqualsAFullWrite)
+{
+    for (int i = 1; i <= 12; ++i)
+        AddBoard(QString::number(i));
+    m_doc.GetGame(4)->SetTagValue(TAG_EVENT, QStringLiteral("##Club Night"), true);
+    m_doc.GetGame(6)->SetTagValue(TAG_EVENT, QStringLiteral("##Club Night"), true);
+    m_doc.GetGame(8)->SetTagValue(TAG_EVENT, QStringLiteral("Caf\u00e9 \u2660"), true);
+    QString longText;
+    while (longText.size() < 70000)
+        longText += QStringLiteral("a long line of commentary \u2665 ");
+    m_doc.GetGame(10)->SetCommentary(TAG_COMMENT, longText, false);
+    const QString state = QStringLiteral("3,1,0,0,0,0,-1,-1,0,0,0x00000000,\"\"");
+    const auto full = [&] {
+        CTextStore store;
+        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+        m_doc.WriteDocumentSafe(store, &state);
+        return store.GetBuffer();
+    };
+
+    CRecoveryTexts texts;
+    EXPECT_EQ(texts.Write(m_doc, state).join(), full());
+    EXPECT_EQ(texts.Formatted(), 12);
+
+    const auto game = [this](int i) { return m_doc.GetGame(i); };
+    CPBNGame* const club = game(4);
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        int most;       // the boards formatted again at most
+    } kEdits[] = {
+        {"nothing", [] {}, 0},
+        {"a tag", [&] { game(3)->SetTagValue(TAG_CONTRACT, QStringLiteral("4S"), true); }, 1},
+        {"the deal",
+         [&] { game(7)->SetTagValue(TAG_DEAL, QStringLiteral("N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765"), true); },
+         1},
+        {"the board's commentary", [&] { game(2)->SetCommentary(TAG_COMMENT, QStringLiteral("Lead the \u2660K"), false); }, 1},
+        {"a tag's commentary", [&] { game(11)->SetCommentary(TAG_RESULT, QStringLiteral("Two down"), true); }, 1},
+        {"a long commentary", [&] { game(10)->AppendCommentary(TAG_COMMENT, QStringLiteral(" and more"), false); }, 1},
+        {"a display flag", [&] { game(9)->m_dwFlags ^= QVF_MODIFIED; }, 1},
+        {"a board inserted",
+         [&] {
+             int at = 3;
+             m_doc.NewGame(&at)->SetTagValue(TAG_BOARD, QStringLiteral("new"), true);
+         },
+         1},
+        {"a board deleted", [&] { m_doc.RemoveGameAt(1); }, 1},
+        {"a board moved", [&] { m_doc.m_games.insert(m_doc.m_games.begin() + 7, m_doc.m_games.Take(0)); }, 2},
+        {"the \"##\" value the next boards read",
+         [&] { club->SetTagValue(TAG_EVENT, QStringLiteral("Plain"), true); }, 3},
+        {"a \"##\" value given again", [&] { club->SetTagValue(TAG_EVENT, QStringLiteral("##Club Night"), true); }, 3},
+        {"the last board deleted", [&] { m_doc.RemoveGameAt(m_doc.GetGameCount() - 1); }, 0},
+    };
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit.what);
+        edit.edit();
+        const QByteArray copy = texts.Write(m_doc, state).join();
+        EXPECT_LE(texts.Formatted(), edit.most);
+        EXPECT_EQ(copy, full());
+    }
+}
+
 TEST_F(PBNWriterTest, VulnerableValuesAreNormalised)
 {
     const struct {
