@@ -451,7 +451,9 @@ CTextChange CQuorvelDoc::RestoreTextChange(const CTextStore& store, bool isRedo)
     CPBNGame* game = GetGame(index);
     const CPBNTag* record = game ? std::as_const(*game).GetTagRecord(change.tag) : nullptr;
     const QStringView now = record ? record->m_strCommentary.View() : QStringView();
-    if (!game || !record || change.at < 0 || change.inserted < 0 || change.at + change.inserted > now.size())
+    // A step that holds no change (another kind of store relabelled) is
+    // refused before anything changes.
+    if (!game || change.tag < TAG_COMMENT || !record || change.at < 0 || change.inserted < 0 || change.at + change.inserted > now.size())
         ThrowArchiveException(CArchiveException::badIndex);
 
     // The opposite change and the text put back are made before anything

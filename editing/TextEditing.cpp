@@ -180,7 +180,10 @@ void CEditingView::EnsureLaidOut(CTextLayout& layout)
     QStringView markup = ViewText::GroupCommentaryView(*layout.m_pGame, group);
     if (markup.startsWith(u"\r\n"))
         markup = markup.sliced(2);
-    if (markup == layout.m_strText)
+    // After a key the board holds the very text the layout was made from:
+    // the same characters need no comparing.
+    const bool same = markup.utf16() == layout.m_strText.utf16() && markup.size() == layout.m_strText.size();
+    if (same || markup == layout.m_strText)
         return;
     // The board's text changed under the layout (a dialog, a command): it is
     // parsed again at the width the page gave it, not at whatever block the
