@@ -182,7 +182,8 @@ void CEditingView::EnsureLaidOut(CTextLayout& layout)
         markup = markup.sliced(2);
     // After a key the board holds the very text the layout was made from:
     // the same characters need no comparing.
-    const bool same = markup.utf16() == layout.m_strText.utf16() && markup.size() == layout.m_strText.size();
+    const QStringView held(layout.m_strText);
+    const bool same = markup.utf16() == held.utf16() && markup.size() == held.size();
     if (same || markup == layout.m_strText)
         return;
     // The board's text changed under the layout (a dialog, a command): it is
