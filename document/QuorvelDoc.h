@@ -362,8 +362,10 @@ public:
 
     // ---- Undo and redo (Undo.cpp) ------------------------------------------
 
-    // Snapshot kinds: the whole document, the header and one board, the header.
-    enum : int { SNAP_DOCUMENT = 1, SNAP_BOARD = 2, SNAP_HEADER = 3 };
+    // Snapshot kinds: the whole document, the header and one board, the
+    // header; and a step that holds the change an edit made to one
+    // commentary of one board instead of a snapshot.
+    enum : int { SNAP_DOCUMENT = 1, SNAP_BOARD = 2, SNAP_HEADER = 3, SNAP_TEXT = 4 };
     // Command ids of Undo ("&Undo\tCtrl+Z") and Redo ("&Redo\tCtrl+Y").
     enum : int { ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644 };
 
@@ -371,6 +373,15 @@ public:
     // store, with the label, kind, board index, selections and stamp. A kind
     // other than 1 to 3 throws CInvalidArgException.
     void MakeSnapshot(CTextStore& store, const QString& label, int kind, int boardIndex);
+    // Starts a text step for an edit of a commentary of the board: the
+    // label, board index, selections and stamp, as MakeSnapshot; the change
+    // is set once the edit made it (CTextStore::SetTextChange).
+    void MakeTextStep(CTextStore& store, const QString& label, int boardIndex);
+    // Adds an edit's change (of the text as it is now, textNow) to the
+    // newest undo step, a text step of the current board and of the same
+    // tag, so that undoing it takes back both; false, with nothing changed,
+    // when the newest step is no such step.
+    bool MergeTextChange(const CTextChange& change, QStringView textNow);
     // Pushes a snapshot on the undo stack and empties the redo stack; a store
     // MakeSnapshot did not fill throws CInvalidArgException and changes nothing.
     void PushUndo(const CTextStore& store);
@@ -394,6 +405,10 @@ public:
 
     std::vector<CTextStore> m_undo;     // newest last
     std::vector<CTextStore> m_redo;     // newest last
+    // Characters the undo steps have taken from the document so far (the
+    // snapshots written, the text a change step keeps): an edit of a long
+    // text takes about as many as of a short one.
+    std::uint64_t m_nUndoCharsTaken = 0;
 
 private:
     // What a restore may change besides the boards, kept to put back.
@@ -401,6 +416,9 @@ private:
     // Undo (isRedo false) or Redo: the newest step of one stack is applied
     // and its opposite pushed on the other; on failure neither changes.
     void ApplyUndoStep(bool isRedo);
+    // Applies a text step: its change is taken back (made again by redo);
+    // returns the opposite change. All or nothing, as RestoreSnapshot.
+    CTextChange RestoreTextChange(const CTextStore& store, bool isRedo);
 
 public:
     // ---- Current board, navigation, board selector (Navigation.cpp) --------

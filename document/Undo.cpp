@@ -13,6 +13,7 @@
 
 #include "document/PBNReader.h"
 #include "model/BoardItem.h"
+#include "model/MeasuredSizes.h"
 #include "model/Translate.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -212,42 +213,75 @@ struct CQuorvelDoc::CRestoreState
     std::array<QString, CTranslate::PHRASE_COUNT> translations;
 };
 
-void CQuorvelDoc::MakeSnapshot(CTextStore& store, const QString& label, int kind, int boardIndex)
+namespace {
+
+// The label, board, selections and stamp every step holds.
+void SetStepValues(CQuorvelDoc& doc, CTextStore& store, const QString& label, int kind, int boardIndex)
 {
-    if (!IsSnapshotKind(kind))
-        ThrowInvalidArgException();
     store.SetKind(kind);
     store.SetPurposeFlags(store.GetPurposeFlags() | kPurposeUndo);
     store.SetLabel(label);
-    store.SetModStamp(m_nModStamp);
+    store.SetModStamp(doc.m_nModStamp);
     store.SetBoardIndex(boardIndex);
     store.SetRedoBoardIndex(-1);
 
     const CTextSelection selection =
-        boardIndex == m_nCurGame && boardIndex >= 0 ? m_selection : EmptySnapshotSelection();
+        boardIndex == doc.m_nCurGame && boardIndex >= 0 ? doc.m_selection : EmptySnapshotSelection();
     store.SetSelectionBefore(selection);
     store.SetSelection(selection);
+}
 
+} // namespace
+
+void CQuorvelDoc::MakeTextStep(CTextStore& store, const QString& label, int boardIndex)
+{
+    SetStepValues(*this, store, label, SNAP_TEXT, boardIndex);
+}
+
+bool CQuorvelDoc::MergeTextChange(const CTextChange& change, QStringView textNow)
+{
+    if (m_undo.empty())
+        return false;
+    CTextStore& newest = m_undo.back();
+    const CTextChange& first = newest.GetTextChange();
+    if (newest.GetKind() != SNAP_TEXT || newest.GetBoardIndex() != m_nCurGame || first.tag != change.tag)
+        return false;
+    CTextChange both = ComposeTextChanges(first, change, textNow);
+    m_nUndoCharsTaken += std::uint64_t(both.removed.size());
+    newest.SetTextChange(std::move(both));
+    return true;
+}
+
+void CQuorvelDoc::MakeSnapshot(CTextStore& store, const QString& label, int kind, int boardIndex)
+{
+    if (!IsSnapshotKind(kind))
+        ThrowInvalidArgException();
+    SetStepValues(*this, store, label, kind, boardIndex);
     store.SetCodePage(CP_UTF16LE);
     if (kind == SNAP_DOCUMENT) {
         WriteDocument(store);
-        return;
+    } else {
+        store.OpenMemory();
+        WriteHeader(store, false, nullptr, -1);
+        if (kind == SNAP_BOARD) {
+            if (CPBNGame* game = GetGame(boardIndex))
+                WriteGame(store, *game, true);
+        }
+        store.Close();
     }
-    store.OpenMemory();
-    WriteHeader(store, false, nullptr, -1);
-    if (kind == SNAP_BOARD) {
-        if (CPBNGame* game = GetGame(boardIndex))
-            WriteGame(store, *game, true);
-    }
-    store.Close();
+    m_nUndoCharsTaken += std::uint64_t(store.GetLength() / 2);
 }
 
 void CQuorvelDoc::PushUndo(const CTextStore& store)
 {
     // A store MakeSnapshot did not finish could never be undone, and would
     // block every step below it.
-    if (!IsSnapshotKind(store.GetKind()) || store.GetBuffer().isNull())
+    const bool textStep = store.GetKind() == SNAP_TEXT;
+    if (textStep ? store.GetTextChange().tag == TAG_NONE
+                 : !IsSnapshotKind(store.GetKind()) || store.GetBuffer().isNull())
         ThrowInvalidArgException();
+    if (textStep)
+        m_nUndoCharsTaken += std::uint64_t(store.GetTextChange().removed.size());
     // Make room first, so that a failure leaves both stacks as they were.
     m_undo.reserve(m_undo.size() + 1);
     CTextStore entry(store);
@@ -273,8 +307,12 @@ void CQuorvelDoc::ApplyUndoStep(bool isRedo)
     if (from.empty())
         return;
     const CTextStore step = from.back();
+    const bool textStep = step.GetKind() == SNAP_TEXT;
     CTextStore opposite;
-    MakeSnapshot(opposite, step.GetLabel(), step.GetKind(), step.GetBoardIndex());
+    if (textStep)
+        MakeTextStep(opposite, step.GetLabel(), step.GetBoardIndex());
+    else
+        MakeSnapshot(opposite, step.GetLabel(), step.GetKind(), step.GetBoardIndex());
     opposite.SetRedoBoardIndex(step.GetRedoBoardIndex());
     opposite.SetSelectionBefore(step.GetSelectionBefore());
     opposite.SetSelection(step.GetSelectionAfter());
@@ -282,7 +320,10 @@ void CQuorvelDoc::ApplyUndoStep(bool isRedo)
     opposite.SetPurposeFlags(opposite.GetPurposeFlags() | kPurposeStacked);
     to.reserve(to.size() + 1);
 
-    RestoreSnapshot(step, isRedo);
+    if (textStep)
+        opposite.SetTextChange(RestoreTextChange(step, isRedo));
+    else
+        RestoreSnapshot(step, isRedo);
 
     to.push_back(std::move(opposite));
     from.pop_back();
@@ -401,6 +442,76 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
         ResyncAfterFailure(*this, view);
         throw;
     }
+}
+
+CTextChange CQuorvelDoc::RestoreTextChange(const CTextStore& store, bool isRedo)
+{
+    const CTextChange& change = store.GetTextChange();
+    const int index = store.GetBoardIndex();
+    CPBNGame* game = GetGame(index);
+    const CPBNTag* record = game ? std::as_const(*game).GetTagRecord(change.tag) : nullptr;
+    const QStringView now = record ? record->m_strCommentary.View() : QStringView();
+    // A step that holds no change (another kind of store relabelled) is
+    // refused before anything changes.
+    if (!game || change.tag < TAG_COMMENT || !record || change.at < 0 || change.inserted < 0 || change.at + change.inserted > now.size())
+        ThrowArchiveException(CArchiveException::badIndex);
+
+    // The opposite change and the text put back are made before anything
+    // changes.
+    CTextChange opposite;
+    opposite.tag = change.tag;
+    opposite.at = change.at;
+    opposite.removed = now.sliced(change.at, change.inserted).toString();
+    opposite.inserted = change.removed.size();
+    opposite.tagFlags = record->m_dwFlags;
+    opposite.boardFlags = game->m_dwFlags;
+    m_nUndoCharsTaken += std::uint64_t(opposite.removed.size());
+    QString text;
+    text.reserve(now.size() - change.inserted + change.removed.size());
+    text += now.first(change.at);
+    text += change.removed;
+    text += now.sliced(change.at + change.inserted);
+
+    const int redoIndex = store.GetRedoBoardIndex();
+    const int select = isRedo && redoIndex >= 0 ? redoIndex : index;
+    const CTextSelection selection = isRedo ? store.GetSelectionAfter() : store.GetSelectionBefore();
+    const QStringList userWords = store.GetUserWords();
+    CViewHost& view = ViewHost();
+    const CRestoreState saved(*this);
+    const QString oldText = record->m_strCommentary;
+    const auto putText = [game](const CTextChange& values, const QString& stored) {
+        game->SetCommentary(values.tag, stored, (values.tagFlags & TF_LINE_COMMENT) != 0);
+        if (CPBNTag* tag = game->GetTagRecord(values.tag))
+            tag->m_dwFlags = values.tagFlags;
+        game->m_dwFlags = values.boardFlags;
+    };
+
+    m_dwDocFlags |= kRestoringSnapshot;
+    try {
+        putText(change, text);
+        DropMeasuredSizes(*game);
+        InvalidateAllLayouts();
+        // The board is made current again, as a board read back would be.
+        m_pCurGame = nullptr;
+        m_nCurGame = -1;
+        SetCurrentBoard(select, SCB_SELECT, 0, &selection);
+        RestoreModStamp(store.GetModStamp());
+        view.UpdateAllViews(*this, kHintUndoRedo);
+        m_dwDocFlags = saved.docFlags & ~(DF_STATS_CURRENT | DF_ST_ANALYSIS | kSourceWindowState);
+        if (!IsSecondary())
+            FrameHost().RefreshSourceWindows();
+        AppServices().ScheduleRecoverySave();
+        if (!userWords.isEmpty())
+            AppServices().ApplyUserWords(userWords, isRedo);
+    } catch (...) {
+        putText(opposite, oldText);
+        DropMeasuredSizes(*game);
+        saved.PutBack(*this);
+        InvalidateAllLayouts();
+        ResyncAfterFailure(*this, view);
+        throw;
+    }
+    return opposite;
 }
 
 QString CQuorvelDoc::GetUndoRedoLabel(int command) const

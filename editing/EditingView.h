@@ -13,8 +13,11 @@
 #include <QtCore/QString>
 #include <QtCore/qnamespace.h>
 
+#include "model/TextStore.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CCmdUI;
 class CPBNGame;
@@ -240,6 +243,8 @@ private:
     std::int64_t Now() const;
 
     int m_nLastTypingPos = -1;
+    // The change the last write-back of a commentary made, for the undo step.
+    std::optional<CTextChange> m_writtenChange;
     std::int64_t m_nLastEditTime = 0;
     bool m_bEdited = false;             // an edit set m_nLastEditTime
     int m_nUnhiddenSection = 0;         // section shown for the while, 0 none

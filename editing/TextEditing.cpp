@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -179,7 +180,11 @@ void CEditingView::EnsureLaidOut(CTextLayout& layout)
     QStringView markup = ViewText::GroupCommentaryView(*layout.m_pGame, group);
     if (markup.startsWith(u"\r\n"))
         markup = markup.sliced(2);
-    if (markup == layout.m_strText)
+    // After a key the board holds the very text the layout was made from:
+    // the same characters need no comparing.
+    const QStringView held(layout.m_strText);
+    const bool same = markup.utf16() == held.utf16() && markup.size() == held.size();
+    if (same || markup == layout.m_strText)
         return;
     // The board's text changed under the layout (a dialog, a command): it is
     // parsed again at the width the page gave it, not at whatever block the
@@ -214,6 +219,12 @@ bool CEditingView::ApplyTextEdit(int kind, const QString& text, const QString& l
     if (!layout)
         return false;
     const std::int64_t now = Now();
+    // A commentary already stored: the step holds what the edit changes of
+    // it, not a copy of the board.
+    CPBNGame& game = *doc.m_pCurGame;
+    const int tag = game.FindCommentaryTag(CommentaryGroup(selection.m_nSection));
+    const CPBNTag* record = std::as_const(game).GetTagRecord(tag);
+    const bool textStep = record && !record->m_strCommentary.isEmpty();
     // Typing joins the step before only when that step is typing into this
     // very text of this board: undoing it then takes back all of it.
     bool merge = false;
@@ -223,21 +234,40 @@ bool CEditingView::ApplyTextEdit(int kind, const QString& text, const QString& l
         const CTextSelection after = newest.GetSelectionAfter();
         merge = (newest.GetPurposeFlags() & EDIT_TYPING) && newest.GetLabel() == label
             && newest.GetBoardIndex() == doc.m_nCurGame && after.m_nSection == selection.m_nSection
-            && after.m_nNote == selection.m_nNote && after.m_nHeadingSeat == selection.m_nHeadingSeat;
+            && after.m_nNote == selection.m_nNote && after.m_nHeadingSeat == selection.m_nHeadingSeat
+            && (newest.GetKind() != CQuorvelDoc::SNAP_TEXT || newest.GetTextChange().tag == tag);
     }
     CTextStore snapshot;
     if (!merge) {
-        doc.MakeSnapshot(snapshot, label, CQuorvelDoc::SNAP_BOARD, doc.m_nCurGame);
+        if (textStep)
+            doc.MakeTextStep(snapshot, label, doc.m_nCurGame);
+        else
+            doc.MakeSnapshot(snapshot, label, CQuorvelDoc::SNAP_BOARD, doc.m_nCurGame);
         snapshot.SetPurposeFlags(snapshot.GetPurposeFlags() | (flags & EDIT_TYPING));
     }
+    m_writtenChange.reset();
     const bool changed = EditCommentaryText(*layout, text, kind);
     if (changed) {
+        CTextChange change;
+        if (m_writtenChange && m_writtenChange->tag == tag) {
+            change = std::move(*m_writtenChange);
+        } else {
+            // Nothing of the stored text changed.
+            change.tag = tag;
+            change.tagFlags = record ? record->m_dwFlags : 0;
+            change.boardFlags = game.m_dwFlags;
+        }
+        m_writtenChange.reset();
         if (merge) {
             // A redo step kept from before would put back a board without
             // what was just typed.
             doc.m_redo.clear();
+            if (doc.m_undo.back().GetKind() == CQuorvelDoc::SNAP_TEXT)
+                doc.MergeTextChange(change, std::as_const(game).GetTagRecord(tag)->m_strCommentary.View());
             doc.RefreshUndoSelection(label);
         } else {
+            if (textStep)
+                snapshot.SetTextChange(std::move(change));
             snapshot.SetSelection(doc.m_selection);
             doc.PushUndo(snapshot);
         }
@@ -391,8 +421,18 @@ void CEditingView::SetSectionText(const CTextSelection& selection, const QString
         return;
     // The tag the group's text is read from, so that it reads back the same.
     const int tag = game->FindCommentaryTag(group);
-    if (game->GetCommentary(tag) != text)
-        game->SetCommentary(tag, text, false);
+    const CPBNTag* record = std::as_const(*game).GetTagRecord(tag);
+    const QStringView stored = record ? record->m_strCommentary.View() : QStringView();
+    const std::uint32_t tagFlags = record ? record->m_dwFlags : 0;
+    if (CommentaryView(stored, tagFlags) == text)
+        return;
+    // What changed, for the undo step: the stored text before it is replaced.
+    CTextChange change = TextChangeBetween(stored, text);
+    change.tag = tag;
+    change.tagFlags = tagFlags;
+    change.boardFlags = game->m_dwFlags;
+    game->SetCommentary(tag, text, false);
+    m_writtenChange = std::move(change);
 }
 
 bool CEditingView::RelayoutTextBlock(CTextLayout& layout, bool& heightChanged)

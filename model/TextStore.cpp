@@ -359,6 +359,7 @@ struct CTextStore::CState
     int purposeFlags = 0;
     int codePage = CP_UTF16LE;
     QStringList userWords;
+    CTextChange textChange;
     int refCount = 1;
     QByteArray detached;        // bytes of a closed memory target; null before
     int byteCount = 0;
@@ -972,6 +973,99 @@ void CTextStore::SetCodePage(int codePage)
 {
     EnsureBuffer();
     m_pState->codePage = codePage;
+}
+
+namespace {
+
+// How many characters a and b have in common at their start, compared a
+// block at a time.
+qsizetype CommonStart(QStringView a, QStringView b)
+{
+    const qsizetype length = std::min(a.size(), b.size());
+    constexpr qsizetype kBlock = 2048;
+    qsizetype i = 0;
+    while (i + kBlock <= length && std::memcmp(a.utf16() + i, b.utf16() + i, kBlock * sizeof(char16_t)) == 0)
+        i += kBlock;
+    while (i < length && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// How many characters a and b have in common at their end, at most limit.
+qsizetype CommonEnd(QStringView a, QStringView b, qsizetype limit)
+{
+    constexpr qsizetype kBlock = 2048;
+    qsizetype n = 0;
+    while (n + kBlock <= limit
+           && std::memcmp(a.utf16() + a.size() - n - kBlock, b.utf16() + b.size() - n - kBlock,
+                          kBlock * sizeof(char16_t)) == 0)
+        n += kBlock;
+    while (n < limit && a[a.size() - n - 1] == b[b.size() - n - 1])
+        ++n;
+    return n;
+}
+
+} // namespace
+
+CTextChange TextChangeBetween(QStringView before, QStringView after)
+{
+    CTextChange change;
+    const qsizetype start = CommonStart(before, after);
+    const qsizetype end = CommonEnd(before, after, std::min(before.size(), after.size()) - start);
+    change.at = start;
+    change.removed = before.sliced(start, before.size() - start - end).toString();
+    change.inserted = after.size() - start - end;
+    return change;
+}
+
+CTextChange ComposeTextChanges(const CTextChange& first, const CTextChange& then, QStringView now)
+{
+    // The text between the two changes, [x, y) of it, told from now and
+    // what the second change removed.
+    const qsizetype thenEnd = then.at + then.removed.size();
+    const qsizetype shift = then.inserted - then.removed.size();
+    const auto between = [&](QString& out, qsizetype x, qsizetype y) {
+        if (x >= y)
+            return;
+        if (x < then.at)
+            out += now.sliced(x, std::min(y, then.at) - x);
+        if (const qsizetype from = std::max(x, then.at), to = std::min(y, thenEnd); from < to)
+            out += QStringView(then.removed).sliced(from - then.at, to - from);
+        if (const qsizetype from = std::max(x, thenEnd); from < y)
+            out += now.sliced(from + shift, y - from);
+    };
+    CTextChange change;
+    if (then.removed.isEmpty() && then.inserted == 0)
+        return first;
+    if (first.removed.isEmpty() && first.inserted == 0) {
+        change = then;
+        change.tag = first.tag;
+        change.tagFlags = first.tagFlags;
+        change.boardFlags = first.boardFlags;
+        return change;
+    }
+    change.tag = first.tag;
+    change.tagFlags = first.tagFlags;
+    change.boardFlags = first.boardFlags;
+    change.at = std::min(first.at, then.at);
+    const qsizetype end = std::max(first.at + first.inserted, thenEnd);
+    between(change.removed, change.at, first.at);
+    change.removed += first.removed;
+    between(change.removed, first.at + first.inserted, end);
+    change.inserted = end - change.at + shift;
+    return change;
+}
+
+const CTextChange& CTextStore::GetTextChange() const
+{
+    static const CTextChange none;
+    return m_pState ? m_pState->textChange : none;
+}
+
+void CTextStore::SetTextChange(CTextChange change)
+{
+    EnsureBuffer();
+    m_pState->textChange = std::move(change);
 }
 
 QStringList CTextStore::GetUserWords() const

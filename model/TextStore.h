@@ -19,6 +19,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <concepts>
+#include <cstdint>
 #include <type_traits>
 
 class QFileDevice;
@@ -50,6 +51,27 @@ QString ToArg(T value)
 }
 
 } // namespace TextStoreArgs
+
+// What an edit of one commentary did, held by an undo step in place of a
+// written snapshot: characters [at, at + inserted) of the tag's stored text
+// stand where removed stood, and the tag's flags and the board's flags were
+// tagFlags and boardFlags.
+struct CTextChange
+{
+    int tag = -2;       // none (-1 is the board comment)
+    qsizetype at = 0;
+    QString removed;
+    qsizetype inserted = 0;
+    std::uint32_t tagFlags = 0;
+    std::uint32_t boardFlags = 0;
+};
+
+// The change that turns before into after: what the two have in common at
+// their start and at their end stays out of it. The flags are left at 0.
+CTextChange TextChangeBetween(QStringView before, QStringView after);
+// first and then, made one after the other, as one change; now is the text
+// after both. The flags are first's, those from before both.
+CTextChange ComposeTextChanges(const CTextChange& first, const CTextChange& then, QStringView now);
 
 class CTextStore
 {
@@ -173,6 +195,9 @@ public:
     QStringList GetUserWords() const;
     void SetUserWords(const QStringList& words);
     void AddUserWord(const QString& word);
+    // The change a text step holds (an empty one for any other store).
+    const CTextChange& GetTextChange() const;
+    void SetTextChange(CTextChange change);
     int GetLineCount() const;
     int GetCharCount() const;
     int GetStoreFlags() const;

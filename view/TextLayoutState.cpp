@@ -300,7 +300,7 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
         // About one record a character of markup, and the end's: room for
         // them at once rather than each time the list doubles.
         m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
-        AdviseLargePages(m_chars.data(), m_chars.capacity() * sizeof(CChar));
+        AdviseLargePages(m_chars.Storage(), m_chars.capacity() * sizeof(CChar));
         CTextSelection sel;
         sel.m_nSection = m_layout.m_nKind;
         InsertParsed(markup, sel, symbolFont, hardNewlines);
@@ -435,7 +435,8 @@ int CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool
     return first;
 }
 
-qsizetype CTextLayoutState::ParseMarkup(std::vector<CChar>& records, QStringView markup, qsizetype from, qsizetype to,
+template <typename Records>
+qsizetype CTextLayoutState::ParseMarkup(Records& records, QStringView markup, qsizetype from, qsizetype to,
                                         CParseState& state) const
 {
     // The list's end is the caret: records are only appended, and the
@@ -549,7 +550,8 @@ qsizetype CTextLayoutState::ParseMarkup(std::vector<CChar>& records, QStringView
     return i;
 }
 
-void CTextLayoutState::FinishMarkup(std::vector<CChar>& records, CParseState& state) const
+template <typename Records>
+void CTextLayoutState::FinishMarkup(Records& records, CParseState& state) const
 {
     if (state.escape) {
         CChar& c = records.emplace_back();
@@ -667,7 +669,7 @@ int CTextLayoutState::LayoutWidthOf(CDrawText& dc, const CChar& c, int device)
         return 0;
     int style = 0;
     int ch = DrawnChar(dc, c, style);
-    const std::size_t i = static_cast<std::size_t>(&c - m_chars.data());
+    const std::size_t i = m_chars.IndexOf(&c);
     // A surrogate pair is measured as one character, on its first half.
     if (QChar::isHighSurrogate(c.m_ch) && i + 1 < m_chars.size() && QChar::isLowSurrogate(m_chars[i + 1].m_ch))
         ch = static_cast<int>(QChar::surrogateToUcs4(c.m_ch, m_chars[i + 1].m_ch));
@@ -1740,3 +1742,12 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
     }
     return size;
 }
+
+// The parse writes into the layout's own records and into the stretches
+// a conversion keeps apart.
+template qsizetype CTextLayoutState::ParseMarkup(CGapRecords<CChar>&, QStringView, qsizetype, qsizetype,
+                                                 CParseState&) const;
+template qsizetype CTextLayoutState::ParseMarkup(std::vector<CChar>&, QStringView, qsizetype, qsizetype,
+                                                 CParseState&) const;
+template void CTextLayoutState::FinishMarkup(CGapRecords<CChar>&, CParseState&) const;
+template void CTextLayoutState::FinishMarkup(std::vector<CChar>&, CParseState&) const;

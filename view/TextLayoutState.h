@@ -8,6 +8,7 @@
 #include "model/TextLayout.h"
 #include "model/TextSelection.h"
 #include "view/Geometry.h"
+#include "view/TextLayoutStateRecords.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -204,7 +205,7 @@ public:
     CTextLayout& m_layout;
     CTextLayoutEnv m_env;
 
-    std::vector<CChar> m_chars;
+    CGapRecords<CChar> m_chars;
     std::vector<int> m_lineOffsets;
     // What the screen last showed of the text: how many records, the line
     // offsets and the height. The records themselves are not copied: what
@@ -268,10 +269,12 @@ private:
     // the caret; a tag or line end that starts before `to` is read whole.
     // Looks back at most three records, so a caller may drop all but the
     // last four between stretches. Returns where the next stretch starts.
-    qsizetype ParseMarkup(std::vector<CChar>& records, QStringView markup, qsizetype from, qsizetype to,
+    template <typename Records>
+    qsizetype ParseMarkup(Records& records, QStringView markup, qsizetype from, qsizetype to,
                           CParseState& state) const;
     // Ends the parse: a backslash still waiting, a trailing soft blank.
-    void FinishMarkup(std::vector<CChar>& records, CParseState& state) const;
+    template <typename Records>
+    void FinishMarkup(Records& records, CParseState& state) const;
     // Whether a symbol font can be made on the device: suit letters parse to
     // suit codes only then.
     static bool SymbolFontOn(CDrawText* dc);

@@ -764,3 +764,122 @@ TEST(TextStore, EveryPlaceInARunEncodesAlike)
         }
     }
 }
+
+namespace {
+
+// The text a change was made from, given the text after it.
+QString Before(const CTextChange& change, const QString& after)
+{
+    QString text = after;
+    text.replace(change.at, change.inserted, change.removed);
+    return text;
+}
+
+// The text after an edit that replaced `length` characters at `at`.
+QString Edited(const QString& text, qsizetype at, qsizetype length, const QString& with)
+{
+    QString edited = text;
+    edited.replace(at, length, with);
+    return edited;
+}
+
+} // namespace
+
+TEST(TextChange, TheChangeBetweenTwoTextsLeavesOutWhatTheyShare)
+{
+    struct Case
+    {
+        const char* before;
+        const char* after;
+        qsizetype at;
+        const char* removed;
+        qsizetype inserted;
+    };
+    const Case cases[] = {
+        {"abcdef", "abcXdef", 3, "", 1},     // typed in the middle
+        {"abcdef", "Xabcdef", 0, "", 1},     // at the start
+        {"abcdef", "abcdefX", 6, "", 1},     // at the end
+        {"abcdef", "abdef", 2, "c", 0},      // one deleted
+        {"aaaa", "aaa", 3, "a", 0},          // in a run: the shared end is taken as long as it goes
+        {"abab", "ab", 2, "ab", 0},
+        {"abc", "abc", 3, "", 0},            // nothing
+        {"", "xyz", 0, "", 3},
+        {"xyz", "", 0, "xyz", 0},
+        {"line one\r\nline two", "line one\r\n\r\nline two", 10, "", 2},
+    };
+    for (const Case& c : cases) {
+        const QString before = QString::fromUtf8(c.before);
+        const QString after = QString::fromUtf8(c.after);
+        const CTextChange change = TextChangeBetween(before, after);
+        EXPECT_EQ(change.at, c.at) << c.before << " -> " << c.after;
+        EXPECT_EQ(change.removed, QString::fromUtf8(c.removed)) << c.before << " -> " << c.after;
+        EXPECT_EQ(change.inserted, c.inserted) << c.before << " -> " << c.after;
+        EXPECT_EQ(Before(change, after), before) << c.before << " -> " << c.after;
+    }
+    // Past the blocks the texts are compared in: a change near either end
+    // of a long text.
+    const QString longText = QString(5000, u'a') + QStringLiteral("middle") + QString(5000, u'b');
+    for (const qsizetype at : {qsizetype(0), qsizetype(2047), qsizetype(2048), qsizetype(4099), qsizetype(5003),
+                               longText.size() - 2049, longText.size() - 1, longText.size()}) {
+        const QString after = Edited(longText, at, at < longText.size() ? 1 : 0, QStringLiteral("Z"));
+        const CTextChange change = TextChangeBetween(longText, after);
+        EXPECT_EQ(Before(change, after), longText) << at;
+        EXPECT_LE(change.removed.size(), 1) << at;
+        EXPECT_LE(change.inserted, 1) << at;
+    }
+}
+
+TEST(TextChange, TwoChangesInARowUndoneAsOneGiveBackTheFirstText)
+{
+    // The second change: `length` characters at `at` of the text after the
+    // first replaced by `with`.
+    struct Edit
+    {
+        qsizetype at;
+        qsizetype length;
+        const char* with;
+    };
+    struct Case
+    {
+        const char* name;
+        Edit first;
+        Edit then;
+    };
+    const Case cases[] = {
+        {"typed on after", {5, 0, "x"}, {6, 0, "y"}},
+        {"typed before", {5, 0, "x"}, {5, 0, "y"}},
+        {"backspace over the typed", {5, 0, "xy"}, {6, 1, ""}},
+        {"backspace over it and before", {5, 0, "x"}, {3, 3, ""}},
+        {"backspace, backspace", {5, 1, ""}, {4, 1, ""}},
+        {"delete, delete", {5, 1, ""}, {5, 1, ""}},
+        {"far after", {2, 1, "Q"}, {15, 2, "RS"}},
+        {"far before", {15, 2, "RS"}, {1, 1, ""}},
+        {"over the first and around it", {8, 2, "abc"}, {6, 7, "Z"}},
+        {"at the start", {0, 0, "x"}, {0, 1, ""}},
+        {"at the end", {20, 0, "x"}, {21, 0, "\r\n"}},
+        {"the first changed nothing", {4, 0, ""}, {7, 1, "w"}},
+        {"the second changed nothing", {4, 1, "w"}, {9, 0, ""}},
+    };
+    const QString start = QStringLiteral("The quick brown fox.");
+    for (const Case& c : cases) {
+        const QString middle = Edited(start, c.first.at, c.first.length, QString::fromUtf8(c.first.with));
+        const QString end = Edited(middle, c.then.at, c.then.length, QString::fromUtf8(c.then.with));
+        CTextChange first = TextChangeBetween(start, middle);
+        first.tag = 7;
+        first.tagFlags = 2;
+        first.boardFlags = 9;
+        const CTextChange then = TextChangeBetween(middle, end);
+        const CTextChange both = ComposeTextChanges(first, then, end);
+        EXPECT_EQ(Before(both, end), start) << c.name;
+        EXPECT_LE(both.at + both.inserted, end.size()) << c.name;
+        EXPECT_EQ(both.tag, 7) << c.name;
+        EXPECT_EQ(both.tagFlags, 2u) << c.name;
+        EXPECT_EQ(both.boardFlags, 9u) << c.name;
+        // Undone and done again, the composite's opposite gives the end.
+        CTextChange opposite;
+        opposite.at = both.at;
+        opposite.removed = end.sliced(both.at, both.inserted);
+        opposite.inserted = both.removed.size();
+        EXPECT_EQ(Before(opposite, start), end) << c.name;
+    }
+}
