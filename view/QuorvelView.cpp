@@ -129,6 +129,8 @@ CQuorvelView::CQuorvelView(CQuorvelDoc& doc, QObject* parent)
 
 CQuorvelView::~CQuorvelView()
 {
+    if (CTextLayoutState::Completer() == this)
+        CTextLayoutState::SetCompleter(nullptr);
     if (g_pView == this)
         g_pView = nullptr;
     m_pHoverPopup.reset();
@@ -162,7 +164,37 @@ void CQuorvelView::OnInitialUpdate()
     RefreshCharMapFont();
     BuildRankStrings();
     LoadTitleLogo();
+    // The first pages are shown before a long commentary is laid out whole.
+    m_bLazyText = m_bFirstPagesFirst;
+    m_bCompletionQueued = false;
+    CTextLayoutState::SetCompleter(this);
     OnUpdate(nullptr, 0, 0);
+}
+
+void CQuorvelView::CompletePartialLayouts()
+{
+    if (m_bCompleting || !m_bLazyText)
+        return;
+    m_bLazyText = false;
+    bool any = false;
+    for (int g = 0; g < m_doc.GetGameCount(); ++g) {
+        CPBNGame* game = m_doc.GetGame(g);
+        if (!game || !game->HasLayouts())
+            continue;
+        for (CTextLayout& layout : game->CommentaryLayouts()) {
+            CTextLayoutState* state = CTextLayoutState::Find(layout);
+            if (state && state->IsPartial()) {
+                state->FinishPartialParse();
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return;
+    // The texts are laid out whole, and the pages made for their heights.
+    const CRestoreValue<bool> completing(m_bCompleting, true);
+    OnUpdate(nullptr, 0, 0);
+    m_pWindow->Invalidate();
 }
 
 void CQuorvelView::ClearMeasuredSizes(CPBNGame& game)
@@ -172,6 +204,8 @@ void CQuorvelView::ClearMeasuredSizes(CPBNGame& game)
 
 void CQuorvelView::OnUpdate(QObject* /*sender*/, unsigned hint, std::intptr_t value)
 {
+    // The view's own layout takes a commentary laid out in part as it is.
+    const CTextLayoutState::CHoldPartial hold;
     CPBNGame* game = m_doc.GetGame(m_doc.m_nCurGame);
     // A text relayout without a text is a full one.
     if (hint == 0 || ((hint & 0x40) && game && !value))
@@ -438,6 +472,13 @@ void CQuorvelView::DrawPage(CQVDC& dc)
 
 void CQuorvelView::OnPaint(CQVDC& dc, const CRect& updateRect)
 {
+    // The first pages are painted from a commentary laid out in part; the
+    // rest is laid out once the paint is on the screen.
+    const CTextLayoutState::CHoldPartial hold;
+    if (m_bLazyText && !m_bCompletionQueued) {
+        m_bCompletionQueued = true;
+        QMetaObject::invokeMethod(this, &CQuorvelView::CompletePartialLayouts, Qt::QueuedConnection);
+    }
     const int style = m_doc.m_nLayoutKind;
     const bool highlightPossible = !(m_viewFlags & VF_FULL_SCREEN) && style != 18 && style != 20 && style != 60;
     // ---- View commands ----

@@ -12,6 +12,8 @@
 #include "view/PrintHost.h"
 #include "view/ViewWindow.h"
 
+#include "view/TextLayoutState.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -77,7 +79,7 @@ enum : std::uint32_t {
     VF_CLOAKED = 0x10000000,
 };
 
-class CQuorvelView : public QObject, public CQuorvelViewTypes
+class CQuorvelView : public QObject, public CQuorvelViewTypes, public CPartialLayoutCompleter
 {
 public:
     // Page-layout flag: measure only.
@@ -114,6 +116,14 @@ public:
     // PDF export paginate first), so that a batch run lays out no text it
     // does not draw.
     void SetPagesOnDemand(bool onDemand) { m_bPagesOnDemand = onDemand; }
+    // The first layout after the document opens parses and lays out a long
+    // commentary only as far as the first pages show it; the rest is laid
+    // out after the first paint, or as soon as anything needs it. This lays
+    // out every such text whole and makes the pages again.
+    void CompletePartialLayouts() override;
+    // Whether the first layout may stop at the first pages (on unless
+    // turned off before the initial update).
+    void SetFirstPagesFirst(bool on) { m_bFirstPagesFirst = on; }
     // Drops what laying a board out for its page built that nothing shows
     // again in a run without a window: the measurements of its text
     // layouts, and its play state when the page made it (playState).
@@ -783,6 +793,13 @@ private:
     CQuorvelDoc& m_doc;
     std::unique_ptr<CViewWindow> m_pWindow;
     bool m_bPagesOnDemand = false;
+    // Whether screen layouts of long commentaries may stop at the first
+    // pages (from the initial update until the rest is laid out), and
+    // whether the rest's layout waits for the next turn of the event loop.
+    bool m_bLazyText = false;
+    bool m_bFirstPagesFirst = true;
+    bool m_bCompletionQueued = false;
+    bool m_bCompleting = false;
     int m_nPageFirstBoard = -1;     // first board of the page last shown
     std::unique_ptr<CPageList> m_pPageList;
     // The last flowing pagination: its settings and, per board, the height

@@ -16,6 +16,10 @@
 #include <sys/mman.h>
 
 CSpellChecker::~CSpellChecker() = default;
+CPartialLayoutCompleter::~CPartialLayoutCompleter() = default;
+
+thread_local int CTextLayoutState::s_nHoldPartial = 0;
+CPartialLayoutCompleter* CTextLayoutState::s_pCompleter = nullptr;
 
 QStringList CTextLayoutEnv::DefaultRankStrings()
 {
@@ -177,14 +181,32 @@ CTextLayoutState& CTextLayoutState::Of(CTextLayout& layout)
 {
     // The class is final: comparing the exact type answers what a cast
     // through the hierarchy would, for every block of every board.
-    if (CTextLayoutStateBase* state = layout.m_pState.get(); state && typeid(*state) == typeid(CTextLayoutState))
-        return static_cast<CTextLayoutState&>(*state);
+    if (CTextLayoutStateBase* base = layout.m_pState.get(); base && typeid(*base) == typeid(CTextLayoutState)) {
+        CTextLayoutState& state = static_cast<CTextLayoutState&>(*base);
+        if (state.m_bPartial && s_nHoldPartial == 0) {
+            // Whoever reads the records gets the whole text: the view lays
+            // it out whole (and its pages); without one, it is parsed whole
+            // and laid out by the next layout.
+            if (s_pCompleter)
+                s_pCompleter->CompletePartialLayouts();
+            state.FinishPartialParse();
+        }
+        return state;
+    }
     layout.m_pState = std::make_unique<CTextLayoutState>(layout);
     return static_cast<CTextLayoutState&>(*layout.m_pState);
 }
 
+CTextLayoutState* CTextLayoutState::Find(CTextLayout& layout)
+{
+    CTextLayoutStateBase* base = layout.m_pState.get();
+    return base && typeid(*base) == typeid(CTextLayoutState) ? static_cast<CTextLayoutState*>(base) : nullptr;
+}
+
 void CTextLayoutState::Reset()
 {
+    m_bPartial = false;
+    m_strPartialMarkup.clear();
     if (CSpellQueue* queue = CSpellQueue::Current())
         queue->Remove(m_layout);
     ForgetPrinterExtent();
@@ -295,6 +317,14 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
         m_lineOffsets.clear();
     } else {
         ForgetParse();
+        m_bPartial = false;
+        m_strPartialMarkup.clear();
+        if (dc && SetTextPartly(*dc, markup, symbolFont, hardNewlines)) {
+            RememberValidity(*dc);
+            m_bLaidOut = true;
+            m_layout.m_nLaidOut = 1;
+            return;
+        }
         m_chars.clear();
         m_lineOffsets.clear();
         // About one record a character of markup, and the end's: room for
@@ -312,6 +342,78 @@ void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWi
     }
     m_bLaidOut = true;
     m_layout.m_nLaidOut = 1;
+}
+
+bool CTextLayoutState::SetTextPartly(CDrawText& dc, QStringView markup, bool symbolFont, bool hardNewlines)
+{
+    // A text this short is laid out whole at once.
+    constexpr qsizetype kFirstStretch = 16384;
+    const QString& own = m_layout.m_strText;
+    if (m_nLazyHeight <= 0 || dc.m_nRenderKind != CDrawText::RENDER_SCREEN || markup.size() <= 2 * kFirstStretch
+        || markup.data() != own.constData() || markup.size() != own.size())
+        return false;
+    m_chars.clear();
+    m_lineOffsets.clear();
+    CParseState parse;
+    parse.symbolFont = symbolFont;
+    parse.hardNewlines = hardNewlines;
+    const qsizetype n = markup.size();
+    // The lines laid out are those the whole text gives them, all but the
+    // last (a line ends where a character would pass the width, which
+    // depends only on the characters before it): the parse may stop
+    // anywhere, and the height wanted is reached with lines to spare.
+    const int wanted = CScale(dc).Out(m_nLazyHeight);
+    qsizetype at = 0;
+    for (qsizetype stretch = kFirstStretch;; stretch *= 2) {
+        // The end marker of the round before goes: the parse goes on.
+        if (!m_chars.empty())
+            m_chars.pop_back();
+        at = ParseMarkup(m_chars, markup, at, std::min(n, at + stretch), parse);
+        const bool whole = at >= n;
+        if (whole)
+            FinishMarkup(m_chars, parse);
+        m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+        Reflow(dc);
+        if (whole) {
+            RememberParse(markup, hardNewlines, symbolFont);
+            return true;
+        }
+        if (m_nScreenHeight >= wanted) {
+            m_bPartial = true;
+            m_strPartialMarkup = own;
+            m_nPartialAt = at;
+            m_partialParse = parse;
+            return true;
+        }
+    }
+}
+
+void CTextLayoutState::FinishPartialParse()
+{
+    if (!m_bPartial)
+        return;
+    m_bPartial = false;
+    const QString markup = std::move(m_strPartialMarkup);
+    m_strPartialMarkup.clear();
+    if (!m_chars.empty() && m_chars.back().m_ch == 0 && (m_chars.back().m_nFlags & CF_BREAK))
+        m_chars.pop_back();
+    const int line = m_chars.empty() ? 0 : m_chars.back().m_nLine + 1;
+    const std::size_t first = m_chars.size();
+    m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
+    ParseMarkup(m_chars, markup, m_nPartialAt, markup.size(), m_partialParse);
+    FinishMarkup(m_chars, m_partialParse);
+    m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});
+    // Until the next layout the new records stand on a line of their own,
+    // after the others: lines stay in order.
+    for (std::size_t k = first; k < m_chars.size(); ++k)
+        m_chars[k].m_nLine = line;
+    ForgetPrinterExtent();
+    ForgetLaidOut();
+    ForgetReflow();
+    if (markup.constData() == m_layout.m_strText.constData())
+        RememberParse(m_layout.m_strText, m_partialParse.hardNewlines, m_partialParse.symbolFont);
+    m_bLaidOut = false;
+    m_layout.m_nLaidOut = 0;
 }
 
 bool CTextLayoutState::SymbolFontOn(CDrawText* dc)

@@ -66,6 +66,17 @@ struct CTextLayoutEnv
     static QStringList DefaultRankStrings();
 };
 
+// Lays out the whole of the texts the screen laid out only in part (see
+// CTextLayoutState::m_nLazyHeight): the view registers itself, so that a
+// text reached from outside its drawing is whole and laid out, with the
+// pages made again for its full height.
+class CPartialLayoutCompleter
+{
+public:
+    virtual ~CPartialLayoutCompleter();
+    virtual void CompletePartialLayouts() = 0;
+};
+
 class CTextLayoutState final : public CTextLayoutStateBase
 {
 public:
@@ -116,8 +127,30 @@ public:
     explicit CTextLayoutState(CTextLayout& owner);
     ~CTextLayoutState() override;
 
-    // The state of a layout, made on first use.
+    // The state of a layout, made on first use. A text the screen laid out
+    // only in part is made whole first (outside a CHoldPartial scope):
+    // whoever reads its records gets all of them.
     static CTextLayoutState& Of(CTextLayout& layout);
+
+    // While one of these lives, Of() hands a text laid out in part over as
+    // it stands: the view's own layout and painting of the first page.
+    class CHoldPartial
+    {
+    public:
+        CHoldPartial() { ++s_nHoldPartial; }
+        ~CHoldPartial() { --s_nHoldPartial; }
+        CHoldPartial(const CHoldPartial&) = delete;
+        CHoldPartial& operator=(const CHoldPartial&) = delete;
+    };
+    // The layout's state if it has one, as it stands (never completed).
+    static CTextLayoutState* Find(CTextLayout& layout);
+    static void SetCompleter(CPartialLayoutCompleter* completer) { s_pCompleter = completer; }
+    static CPartialLayoutCompleter* Completer() { return s_pCompleter; }
+    // Whether the records hold only the text's first paragraphs.
+    bool IsPartial() const { return m_bPartial; }
+    // Parses the rest of a text laid out in part; its lines are laid out
+    // again by the next layout (the layout is marked as not laid out).
+    void FinishPartialParse();
 
     void Reset() override;
 
@@ -241,6 +274,10 @@ public:
     int m_nIndentHeight = 0;
     QString m_strBreakChars = QStringLiteral(" -");
     int m_nMaxLines = 0;
+    // On the screen, a long text parsed afresh is parsed and laid out only
+    // a stretch at a time until its lines reach this height (layout units);
+    // the rest waits until something needs it. 0: all at once.
+    int m_nLazyHeight = 0;
 
     // The double-dummy block's text and the inputs it was made from (the
     // table, vulnerability and glyph texts), kept so that laying the block out
@@ -256,6 +293,8 @@ public:
     std::uint64_t m_nRecordsVisited = 0;
 
 private:
+    static thread_local int s_nHoldPartial;
+    static CPartialLayoutCompleter* s_pCompleter;
     // Where parsing markup stands between two stretches of it.
     struct CParseState
     {
@@ -299,6 +338,15 @@ private:
         QString m_strNotrump;
     };
     CParsedFrom m_parsedFrom;
+    // A text parsed only in part: the markup parsed from (the layout's own
+    // text, shared), where the rest starts and the parse's state there.
+    bool m_bPartial = false;
+    QString m_strPartialMarkup;
+    qsizetype m_nPartialAt = 0;
+    CParseState m_partialParse;
+    // SetText's parse of a long text for the screen, a stretch at a time
+    // until the lines reach m_nLazyHeight; false when it does not apply.
+    bool SetTextPartly(CDrawText& dc, QStringView markup, bool symbolFont, bool hardNewlines);
     void ForgetParse()
     {
         m_parsedFrom = CParsedFrom{};

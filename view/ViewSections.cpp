@@ -481,8 +481,9 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     CTextLayoutState& state = CTextLayoutState::Of(text);
     const int offset = page && page->GetOutputDC() ? ExtraLeftOffset(context, *page, x) : state.m_nExtraLeftOffset;
 
+    // A text laid out in part is laid out whole once the first paint is done.
     auto unchanged = [&](CDrawText& dc) {
-        return text.m_nLaidOut != 0 && state.m_nExtraLeftOffset == offset && text.m_strText == markup
+        return text.m_nLaidOut != 0 && (m_bLazyText || !state.IsPartial()) && state.m_nExtraLeftOffset == offset && text.m_strText == markup
             && state.m_nCentringWidth == centringWidth && state.m_nIndentWidth == indentWidth
             && state.m_nIndentHeight == indentHeight && state.IsLayoutValid(dc);
     };
@@ -513,6 +514,12 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     // unchanged is measured from its kept parse.
     if (text.m_strText != markup)
         text.m_strText = markup.toString();
+    // The screen's first layout of a commentary after the document opens
+    // stops once its lines fill two pages (of the context's page, in layout
+    // units, or two of 1000 units at least).
+    const bool lazy = m_bLazyText && state.m_env.m_bCommentarySection
+        && measure->m_nRenderKind == CDrawText::RENDER_SCREEN;
+    state.m_nLazyHeight = lazy ? 2 * std::max(context.m_rcDevicePage.Height(), 1000) : 0;
     state.SetText(measure.get(), text.m_strText, centringWidth, preformatted, indentWidth, indentHeight);
 }
 
