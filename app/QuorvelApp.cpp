@@ -31,7 +31,9 @@
 #include "app/dialogs/SourceDialog.h"
 #include "app/dialogs/ValReportDialog.h"
 #include "widgets/KitServices.h"
+#include "document/LoadText.h"
 #include "document/PageLayoutCommands.h"
+#include "document/PrefetchedText.h"
 #include "document/PrinterHost.h"
 #include "document/QuorvelDoc.h"
 #include "engines/Engines.h"
@@ -340,8 +342,31 @@ bool CQuorvelApp::StartUp()
 
 // ---- The windowed start ----
 
+namespace {
+
+// A windowed start that opens a document has its text decoded on a thread of
+// its own while the window is made.
+void StartDocumentPrefetch(const CQVCLI& cli)
+{
+    // Only a start that opens one document, and only a text the document
+    // keeps decoded as a whole: the open takes the text when it finds the
+    // same file unchanged, and decodes the file itself otherwise.
+    if (cli.m_nShellCommand != CCommandLineInfo::FileOpen || cli.m_strFileName.isEmpty() || !cli.m_strays.isEmpty()
+        || MayHoldRecords(cli.m_strFileName))
+        return;
+    CPrefetchedText::Start(QFileInfo(cli.m_strFileName).absoluteFilePath(),
+                           KeptTextPieceBytes(CQuorvelDoc::kLoadPieceBytes));
+}
+
+} // namespace
+
 bool CQuorvelApp::StartWindowed(CQVCLI& cli)
 {
+    // ---- The document named: decoded while the window is made ----
+    StartDocumentPrefetch(cli);
+    const struct CPrefetchEnd {
+        ~CPrefetchEnd() { CPrefetchedText::Drop(); }
+    } prefetchEnd;
     // ---- Printers: the printer is chosen before the document lays out ----
     InstallPrinterHost();
     // ---- Spelling: the dictionary loads while the window is made ----

@@ -12,6 +12,10 @@
 // which would otherwise be offered it and wait for an answer. A child that
 // has not painted within a minute is ended and the run fails.
 // Usage: startup_bench [--runs n] [boards...]
+// One child by hand (to profile it): startup_bench --write FILE BOARDS
+// writes the document of that many boards, then, with DISPLAY and a
+// scratch HOME set, startup_bench --child-program FILE (or --child-bare)
+// starts as a run's child does and prints its first paint's clock.
 
 #include "BenchDesktop.h"
 #include "BenchGenerator.h"
@@ -149,6 +153,13 @@ double TimeChild(const char* self, const std::vector<std::string>& args)
     return painted > start ? double(painted - start) / 1e9 : -1;
 }
 
+// The generated document the runs open.
+bool WriteDocument(const QString& path, int boards)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(GenerateDocument(boards, 20261215)) > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -164,6 +175,9 @@ int main(int argc, char** argv)
         char* childArgv[] = {argv[0], argv[2], nullptr};
         return RunQuorvel(2, childArgv);
     }
+
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
+        return WriteDocument(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3]))) ? 0 : 1;
 
     const CBenchOptions options(argc, argv);
     const int runs = std::max(1, int(options.Number("runs", 5)));
@@ -193,12 +207,8 @@ int main(int argc, char** argv)
     std::printf("%-8s %14s %14s %8s %8s\n", "boards", "program s", "bare Qt s", "ratio", "target");
     for (int boards : sizes) {
         const QString path = home.filePath(QStringLiteral("start-%1.pbn").arg(boards));
-        {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                return 1;
-            file.write(GenerateDocument(boards, 20261215));
-        }
+        if (!WriteDocument(path, boards))
+            return 1;
         std::vector<double> program, bare;
         for (int run = 0; run < runs; ++run) {
             const double b = TimeChild(resolved, {"--child-bare"});

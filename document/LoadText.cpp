@@ -2,6 +2,7 @@
 
 #include "document/LinReader.h"
 #include "document/PBNReader.h"
+#include "document/PrefetchedText.h"
 #include "document/QuorvelDoc.h"
 #include "model/FileCharset.h"
 #include "platform/Exceptions.h"
@@ -143,6 +144,32 @@ void CQuorvelDoc::ReadFileText(QFile& file, QString& text, bool normalizeLineEnd
     ReadFileText(file, file.fileName(), text, normalizeLineEnds, strayBytes);
 }
 
+bool MayHoldRecords(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
+}
+
+QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceBytes, int& strayBytes)
+{
+    // A kept text of a regular file is decoded straight into the one buffer
+    // it is held in, so that the file's bytes are never held whole beside
+    // it. Small pieces, read a small chunk at a time, keep the bytes read
+    // and their text in the processor's cache until decoded, and the buffer
+    // they are read into costs few page faults.
+    constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
+    CFileTextPieces pieces(file, path, pieceBytes, CQuorvelDoc::kMaxFileSize, kChunkBytes);
+    QString text = pieces.Text();
+    strayBytes = pieces.StrayBytes();
+    return text;
+}
+
+qsizetype KeptTextPieceBytes(qsizetype loadPieceBytes)
+{
+    constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
+    return std::min(loadPieceBytes, kPieceBytes);
+}
+
 void CQuorvelDoc::LoadText(QFile& file)
 {
     LoadText(file, file.fileName());
@@ -156,8 +183,7 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
     // CR or LF inside a record is data. Every other format gets CR LF. Only
     // a file named as one of those two can be one: any other gets its line
     // ends made while it is decoded.
-    const QString suffix = QFileInfo(path).suffix();
-    const bool mayBeRecords = ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
+    const bool mayBeRecords = MayHoldRecords(path);
     if (!mayBeRecords) {
         // A file is read a piece at a time by the reader when the text is
         // not kept: a regular file from the file itself, the bytes of a pipe
@@ -176,16 +202,10 @@ void CQuorvelDoc::LoadText(QFile& file, const QString& path)
         }
     }
     if (!mayBeRecords && !file.isSequential()) {
-        // A kept text of a regular file is decoded straight into the one
-        // buffer it is held in, so that the file's bytes are never held whole
-        // beside it. Small pieces, read a small chunk at a time, keep the
-        // bytes read and their text in the processor's cache until decoded,
-        // and the buffer they are read into costs few page faults.
-        constexpr qsizetype kPieceBytes = qsizetype(128) << 10;
-        constexpr qsizetype kChunkBytes = qsizetype(256) << 10;
-        CFileTextPieces pieces(file, path, std::min(m_nLoadPieceBytes, kPieceBytes), kMaxFileSize, kChunkBytes);
-        text = pieces.Text();
-        strayBytes = pieces.StrayBytes();
+        // A start that names the file has decoded it meanwhile.
+        const qsizetype pieceBytes = KeptTextPieceBytes(m_nLoadPieceBytes);
+        if (!CPrefetchedText::Take(file, path, pieceBytes, text, strayBytes))
+            text = DecodeKeptFileText(file, path, pieceBytes, strayBytes);
     } else {
         ReadFileText(file, path, text, !mayBeRecords, &strayBytes);
     }

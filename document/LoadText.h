@@ -21,3 +21,18 @@ enum class EFileFormat {
 // By content first ("%" and blanks before "PBN" or "LIN", "[document]" at the
 // start), then by the extension of the path's file name.
 EFileFormat RecognizeFileFormat(QStringView text, const QString& path);
+
+class QFile;
+
+// The pieces a document whose pieces are of loadPieceBytes decodes a kept
+// text of a regular file in.
+qsizetype KeptTextPieceBytes(qsizetype loadPieceBytes);
+
+// The text a document keeps of a regular file open on path, decoded straight
+// into the one buffer it is held in, in pieces of pieceBytes; throws as
+// CFileTextPieces does.
+QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceBytes, int& strayBytes);
+
+// Whether a file of this name may hold fixed-length records (DUP, BRI),
+// whose line ends are data and are not made CR LF while decoding.
+bool MayHoldRecords(const QString& path);

@@ -13,7 +13,9 @@
 #include "app/ViewWidget.h"
 #include "view/BVObject.h"
 #include "model/TextLayout.h"
+#include "document/PrefetchedText.h"
 #include "document/QuorvelDoc.h"
+#include "model/FileCharset.h"
 #include "view/QuorvelView.h"
 
 #include <QtCore/QDir>
@@ -113,6 +115,24 @@ TEST_F(MainWindow, ARealFileOpensAndItsFirstBoardIsPainted)
     ASSERT_FALSE(board.isEmpty());
     // Ink inside the first board's rectangle: its number, hands, auction.
     EXPECT_GT(InkIn(shown, board), 500);
+}
+
+// The file named on the command line is decoded while the window is made:
+// the open takes that text, and the document is the file's as an open that
+// decodes it makes it; the start leaves no decode behind.
+TEST_F(MainWindow, TheNamedFileIsDecodedWhileTheWindowIsMade)
+{
+    const int taken = CPrefetchedText::Taken();
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(CPrefetchedText::Taken(), taken + 1);
+    EXPECT_FALSE(CPrefetchedText::Pending());
+    CQuorvelDoc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    QFile bytes(file);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(doc->m_strLoadedText, DecodeFileText(bytes.readAll(), file));
+    EXPECT_GT(doc->GetGameCount(), 2);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(MainWindow, TheUserMovesRotatesUndoesAndSaves)

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "document/LoadText.h"
+#include "document/PrefetchedText.h"
 #include "document/QuorvelDoc.h"
 #include "model/FileCharset.h"
 #include "model/PBNGame.h"
@@ -864,4 +865,92 @@ TEST_F(LoadTextTest, OutsideFilesDecode)
     CQuorvelDoc::ReadFileText(errors, text);
     for (char16_t ch : {u'\u0081', u'\u008D', u'\u008F', u'\u0090', u'\u009D', u'\u20AC'})
         EXPECT_TRUE(text.contains(QChar(ch))) << int(ch);
+}
+
+// A file's text decoded ahead of its open is handed over only to an open of
+// the same path, with the same pieces, whose file holds the bytes decoded;
+// any other open decodes the file itself.
+TEST_F(LoadTextTest, PrefetchedTextGoesOnlyToTheFileDecoded)
+{
+    const QByteArray bytes = "% PBN 2.1\n[Board \"1\"]\n[West \"Ren\xC3\xA9\"]\n";
+    struct Case {
+        const char* name;
+        QByteArray opened;        // the file's bytes when it is opened; empty: those decoded
+        bool rename;              // the bytes come by a rename onto the path
+        bool otherPath;           // another file is opened
+        qsizetype pieceBytes;     // the open's pieces; 0: the decode's
+        bool taken;
+    };
+    const Case cases[] = {
+        {"unchanged", {}, false, false, 0, true},
+        {"same bytes renamed onto the path", bytes, true, false, 0, true},
+        {"rewritten in place, same size", "% PBN 2.1\n[Board \"2\"]\n[West \"Ren\xC3\xA9\"]\n", false, false, 0, false},
+        {"appended to", bytes + "\n[Board \"3\"]\n", false, false, 0, false},
+        {"replaced by a rename", "% PBN 2.1\n[Board \"7\"]\n", true, false, 0, false},
+        {"another file", {}, false, true, 0, false},
+        {"other pieces", {}, false, false, 64, false},
+    };
+    const qsizetype pieceBytes = KeptTextPieceBytes(m_doc.m_nLoadPieceBytes);
+    for (const Case& c : cases) {
+        const QString path = WriteFile(QStringLiteral("ahead.pbn"), bytes);
+        CPrefetchedText::Start(path, pieceBytes);
+        CPrefetchedText::Wait();
+        const QByteArray opened = c.opened.isEmpty() ? bytes : c.opened;
+        if (c.rename) {
+            const QString other = WriteFile(QStringLiteral("other.pbn"), opened);
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(other, path));
+        } else if (opened != bytes) {
+            WriteFile(QStringLiteral("ahead.pbn"), opened);
+        }
+        const QString openedPath = c.otherPath ? WriteFile(QStringLiteral("else.pbn"), bytes) : path;
+        QFile file(openedPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        QString text;
+        int stray = -1;
+        EXPECT_EQ(CPrefetchedText::Take(file, openedPath, c.pieceBytes ? c.pieceBytes : pieceBytes, text, stray),
+                  c.taken)
+            << c.name;
+        if (c.taken) {
+            EXPECT_EQ(text, DecodeFileText(opened, path)) << c.name;
+            EXPECT_EQ(stray, 0) << c.name;
+            EXPECT_FALSE(CPrefetchedText::Pending()) << c.name;
+        }
+        // The file is where the open expects it: at its start.
+        EXPECT_EQ(file.pos(), 0) << c.name;
+        CPrefetchedText::Drop();
+    }
+}
+
+// The open of a file decoded ahead takes the text, stray bytes and all, and
+// reads the document as an open that decodes it; a file that fails to decode
+// fails the open as it would have.
+TEST_F(LoadTextTest, OpenTakesThePrefetchedTextOrFailsAsItWould)
+{
+    m_doc.m_dwDocFlags |= DF_PARSE_ALERTS;
+    const QString path = WriteFile(QStringLiteral("stray.pbn"),
+                                   "[Board \"1\"]\n[West \"Ren\xC3\xA9" "e\"]\n[North \"Jos\xE9\"]\n[East \"\xC3\x98ystein\"]\n");
+    const int taken = CPrefetchedText::Taken();
+    CPrefetchedText::Start(path, KeptTextPieceBytes(m_doc.m_nLoadPieceBytes));
+    Load(path);
+    EXPECT_EQ(CPrefetchedText::Taken(), taken + 1);
+    EXPECT_FALSE(CPrefetchedText::Pending());
+    ASSERT_EQ(m_doc.GetGameCount(), 1);
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_WEST), QStringLiteral("Ren\u00E9e"));
+    EXPECT_EQ(m_doc.GetGame(0)->GetTagValue(TAG_NORTH), QStringLiteral("Jos\u00E9"));
+    ASSERT_EQ(m_reporter.messages.size(), 1u);
+    EXPECT_EQ(m_reporter.messages[0].text, QStringLiteral("PBN Parse Error"));
+
+    const QString wide = WriteFile(QStringLiteral("wide.pbn"), QByteArray("\xFF\xFE[\0E\0", 6));
+    CPrefetchedText::Start(wide, KeptTextPieceBytes(m_doc.m_nLoadPieceBytes));
+    CQuorvelDoc other;
+    EXPECT_THROW(
+        {
+            QFile file(wide);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            other.LoadText(file);
+        },
+        CArchiveException);
+    EXPECT_EQ(CPrefetchedText::Taken(), taken + 1);
+    CPrefetchedText::Drop();
 }
