@@ -306,6 +306,9 @@ public:
     // last (unless forced). True when the copy on disk is current; a failed
     // write keeps the timer armed, so that it is tried again.
     bool SaveRecoveryFile(bool force);
+    // Makes the boards' texts for the next recovery copy in slices between
+    // events, until every board's text is kept.
+    void PrepareRecoveryTexts();
     // The end of the desktop session (or SIGTERM, SIGHUP): a last copy that
     // outlives the process.
     void EndSession();
@@ -316,6 +319,7 @@ public:
         m_ptPendingScroll = {x, y};
     }
     CRecoveryFiles m_recovery;
+    bool m_bPreparingRecovery = false;   // a slice of PrepareRecoveryTexts is queued
     CRecoveryState m_lastRecoveryState;
 
     // ---- Members ----------------------------------------------------------

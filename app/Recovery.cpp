@@ -14,6 +14,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 
 void CQuorvelApp::InitRecoveryFile()
 {
@@ -73,6 +74,7 @@ void CQuorvelApp::ScheduleRecoverySave()
     m_recovery.Texts().Follow();
     if ((m_dwAppFlags & AF_RECOVERY_ARMED) || m_strRecoveryFile.isEmpty() || !m_pDocument || !m_pView)
         return;
+    PrepareRecoveryTexts();
     m_pView->GetWindow().SetTimer(CQuorvelView::IDT_RECOVERY_SAVE, m_nRecoverySave);
     m_dwAppFlags |= AF_RECOVERY_ARMED;
 }
@@ -90,6 +92,24 @@ void DisarmRecoverySave(CQuorvelApp& app)
 }
 
 } // namespace
+
+void CQuorvelApp::PrepareRecoveryTexts()
+{
+    // The boards' texts are made a few hundred at a time while the timer
+    // runs, between the user's keys, so that the copy it saves formats only
+    // the boards changed.
+    if (m_bPreparingRecovery || !m_pView)
+        return;
+    m_bPreparingRecovery = true;
+    QTimer::singleShot(0, m_pView.get(), [this] {
+        m_bPreparingRecovery = false;
+        if (!m_pDocument || m_strRecoveryFile.isEmpty() || (m_dwAppFlags & AF_RECOVERY_SUSPENDED))
+            return;
+        constexpr int kBoardsAtATime = 250;
+        if (!m_recovery.Texts().Prepare(*m_pDocument, kBoardsAtATime))
+            PrepareRecoveryTexts();
+    });
+}
 
 bool CQuorvelApp::SaveRecoveryFile(bool force)
 {

@@ -629,22 +629,34 @@ QByteArray RecoveryBytes(QStringView text, const std::function<void(CTextStore&)
 
 } // namespace
 
-QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoveryState)
+void CRecoveryTexts::UpdateMarks(CQuorvelDoc& doc)
 {
-    constexpr int purpose = STORE_PURPOSE_RECOVERY;
-    const auto& games = doc.m_games.Games();
-
     // The marks the writer brings up to date as it goes, first for every
     // board: a board whose marks change is then named in the journal.
     {
         CRepeatPass repeatPass;
         const CReadArena::CScope arena;
-        for (const auto& game : games) {
+        for (const auto& game : doc.m_games.Games()) {
             repeatPass.Board(*game);
-            CQuorvelDoc::WriteQVFlags(*game, purpose);
+            CQuorvelDoc::WriteQVFlags(*game, STORE_PURPOSE_RECOVERY);
         }
     }
     Follow();
+}
+
+QByteArray CRecoveryTexts::Format(CPBNGame& game)
+{
+    CBuffer out;
+    const CPassLong passLong = [&out](QStringView text) { Append(out, text); };
+    AppendGameText(out, game, STORE_PURPOSE_RECOVERY, &passLong);
+    ++m_nFormatted;
+    return RecoveryBytes(QStringView(out.data(), qsizetype(out.size())));
+}
+
+QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoveryState)
+{
+    const auto& games = doc.m_games.Games();
+    UpdateMarks(doc);
 
     QByteArrayList pieces;
     pieces.reserve(qsizetype(2 * games.size() + 2));
@@ -652,23 +664,13 @@ QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoverySt
     const QByteArray lineBreak("\r\n");
     std::unordered_map<const CPBNGame*, QByteArray> texts;
     texts.reserve(games.size());
-    CBuffer out;
-    const CPassLong passLong = [&out](QStringView text) { Append(out, text); };
     m_nFormatted = 0;
     for (std::size_t i = 0; i < games.size(); ++i) {
         CPBNGame& game = *games[i];
         if (i > 0)
             pieces.append(lineBreak);
-        QByteArray text;
         const auto found = m_changed.contains(&game) ? m_texts.end() : m_texts.find(&game);
-        if (found != m_texts.end()) {
-            text = found->second;
-        } else {
-            out.clear();
-            AppendGameText(out, game, purpose, &passLong);
-            text = RecoveryBytes(QStringView(out.data(), qsizetype(out.size())));
-            ++m_nFormatted;
-        }
+        QByteArray text = found != m_texts.end() ? found->second : Format(game);
         pieces.append(text);
         texts.emplace(&game, std::move(text));
     }
@@ -680,6 +682,34 @@ QByteArrayList CRecoveryTexts::Write(CQuorvelDoc& doc, const QString& recoverySt
     m_changed.clear();
     m_nEpoch = CPBNGame::TagEpoch();
     return pieces;
+}
+
+bool CRecoveryTexts::Prepare(CQuorvelDoc& doc, int count)
+{
+    UpdateMarks(doc);
+    if (m_nEpoch == 0) {
+        // Texts made from here on are followed from here on.
+        m_texts.clear();
+        m_changed.clear();
+        m_nEpoch = CPBNGame::TagEpoch();
+    }
+    m_nFormatted = 0;
+    bool complete = true;
+    for (const auto& game : doc.m_games.Games()) {
+        const bool changed = m_changed.contains(game.get());
+        if (!changed && m_texts.contains(game.get()))
+            continue;
+        if (count-- <= 0) {
+            complete = false;
+            break;
+        }
+        m_texts.insert_or_assign(game.get(), Format(*game));
+        if (changed)
+            m_changed.erase(game.get());
+    }
+    // As in Write: what the formatting itself took is in the texts.
+    m_nEpoch = CPBNGame::TagEpoch();
+    return complete;
 }
 
 void CRecoveryTexts::Follow()

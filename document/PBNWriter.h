@@ -90,12 +90,21 @@ class CRecoveryTexts
 {
 public:
     QByteArrayList Write(CQuorvelDoc& doc, const QString& recoveryState);
+    // Formats ahead of the next copy up to count boards whose text is not
+    // kept, or changed since it was, so that the first copy after a file
+    // is opened does not format every board at once; true when every
+    // board's text is kept.
+    bool Prepare(CQuorvelDoc& doc, int count);
     // Takes note of the boards changed since the last call or copy.
     void Follow();
-    // The boards the last Write formatted.
+    // The boards the last Write or Prepare formatted.
     int Formatted() const { return m_nFormatted; }
 
 private:
+    // Brings every board's written marks up to date, then follows the journal.
+    void UpdateMarks(CQuorvelDoc& doc);
+    QByteArray Format(CPBNGame& game);
+
     std::unordered_map<const CPBNGame*, QByteArray> m_texts;
     std::unordered_set<const CPBNGame*> m_changed;
     std::uint64_t m_nEpoch = 0;     // the tag count the journal is followed up to; 0: no texts

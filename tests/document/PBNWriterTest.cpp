@@ -259,6 +259,39 @@ TEST_F(PBNWriterTest, RecoveryCopyFormatsOnlyChangedBoardsAndEqualsAFullWrite)
     }
 }
 
+TEST_F(PBNWriterTest, RecoveryTextsMadeAheadInSlicesGiveTheCopyOfAFullWrite)
+{
+    for (int i = 1; i <= 12; ++i)
+        AddBoard(QString::number(i));
+    m_doc.GetGame(4)->SetTagValue(TAG_EVENT, QStringLiteral("##Club Night"), true);
+    const QString state = QStringLiteral("3,1,0,0,0,0,-1,-1,0,0,0x00000000,\"\"");
+    const auto full = [&] {
+        CTextStore store;
+        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+        m_doc.WriteDocumentSafe(store, &state);
+        return store.GetBuffer();
+    };
+    CRecoveryTexts texts;
+    // Edits land between the slices: on a board already made, on one not
+    // yet made, and on the "##" value later boards read.
+    const std::function<void()> kBetween[] = {
+        [&] { m_doc.GetGame(1)->SetTagValue(TAG_CONTRACT, QStringLiteral("3NT"), true); },
+        [&] { m_doc.GetGame(10)->SetCommentary(TAG_COMMENT, QStringLiteral("Late"), false); },
+        [&] { m_doc.GetGame(4)->SetTagValue(TAG_EVENT, QStringLiteral("Plain"), true); },
+    };
+    for (const auto& edit : kBetween) {
+        EXPECT_FALSE(texts.Prepare(m_doc, 4));
+        EXPECT_LE(texts.Formatted(), 4);
+        edit();
+    }
+    int slices = 0;
+    while (!texts.Prepare(m_doc, 4) && ++slices < 10) {
+    }
+    EXPECT_LT(slices, 10);
+    EXPECT_EQ(texts.Write(m_doc, state).join(), full());
+    EXPECT_EQ(texts.Formatted(), 0);
+}
+
 TEST_F(PBNWriterTest, VulnerableValuesAreNormalised)
 {
     const struct {
