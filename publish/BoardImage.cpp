@@ -137,6 +137,12 @@ int CBoardImage::FilterIndexOf(const QString& path)
     return 0;
 }
 
+CBoardImage::CBoardImage(CQuorvelView& view)
+    : m_view(view)
+{
+    m_view.CompletePartialLayouts();
+}
+
 CSize CBoardImage::BoardExtent()
 {
     CQuorvelDoc& doc = m_view.GetDocument();

@@ -65,7 +65,9 @@ public:
     // name has none, whatever dots the folders hold.
     static QString FileExtension(const QString& path);
 
-    explicit CBoardImage(CQuorvelView& view) : m_view(view) {}
+    // A long commentary laid out only as far as the first pages is laid out
+    // whole first: the image shows the whole board.
+    explicit CBoardImage(CQuorvelView& view);
 
     // The current board's extent in printer pixels: its cached measure, or
     // measured alone when the cache is stale. Empty without a board.
