@@ -341,6 +341,29 @@ void CQuorvelDoc::OnEditRedo()
     ApplyUndoStep(true);
 }
 
+namespace {
+
+// What every restore does once the document holds the step's text: the
+// step's stamp, the views, the document's flags as they were (statistics
+// and the source window's state stale), the source windows and the
+// recovery copy. Redo adds the words the step added to the user list, Undo
+// removes them; last, so that nothing can fail once the list has changed.
+void AnnounceRestore(CQuorvelDoc& doc, CViewHost& view, const CTextStore& store, unsigned hint,
+                     std::uint32_t docFlags, bool isRedo)
+{
+    doc.RestoreModStamp(store.GetModStamp());
+    view.UpdateAllViews(doc, hint);
+    doc.m_dwDocFlags = docFlags & ~(DF_STATS_CURRENT | DF_ST_ANALYSIS | kSourceWindowState);
+    if (!doc.IsSecondary())
+        CFrameHost::Current().RefreshSourceWindows();
+    CAppServices::Current().ScheduleRecoverySave();
+    const QStringList userWords = store.GetUserWords();
+    if (!userWords.isEmpty())
+        CAppServices::Current().ApplyUserWords(userWords, isRedo);
+}
+
+} // namespace
+
 void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
 {
     // Refuses a store that is no snapshot before anything changes.
@@ -351,7 +374,6 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
     const int redoIndex = store.GetRedoBoardIndex();
     const int select = isRedo && redoIndex >= 0 ? redoIndex : index;
     const CTextSelection selection = isRedo ? store.GetSelectionAfter() : store.GetSelectionBefore();
-    const QStringList userWords = store.GetUserWords();
     const unsigned hint = kHintUndoRedo | (kind == SNAP_HEADER ? kHintHeaderRestored : 0u);
 
     CViewHost& view = ViewHost();
@@ -411,16 +433,7 @@ void CQuorvelDoc::RestoreSnapshot(const CTextStore& store, bool isRedo)
                 ThrowArchiveException(CArchiveException::badIndex);
             InvalidateAllLayouts();
         }
-        RestoreModStamp(store.GetModStamp());
-        view.UpdateAllViews(*this, hint);
-        m_dwDocFlags = saved.docFlags & ~(DF_STATS_CURRENT | DF_ST_ANALYSIS | kSourceWindowState);
-        if (!IsSecondary())
-            FrameHost().RefreshSourceWindows();
-        AppServices().ScheduleRecoverySave();
-        // Redo adds the words the step added to the user list, Undo removes
-        // them. Last, so that nothing can fail once the list has changed.
-        if (!userWords.isEmpty())
-            AppServices().ApplyUserWords(userWords, isRedo);
+        AnnounceRestore(*this, view, store, hint, saved.docFlags, isRedo);
     } catch (...) {
         // Put the boards back exactly as they were, then every other value.
         if (kind == SNAP_DOCUMENT) {
@@ -475,7 +488,6 @@ CTextChange CQuorvelDoc::RestoreTextChange(const CTextStore& store, bool isRedo)
     const int redoIndex = store.GetRedoBoardIndex();
     const int select = isRedo && redoIndex >= 0 ? redoIndex : index;
     const CTextSelection selection = isRedo ? store.GetSelectionAfter() : store.GetSelectionBefore();
-    const QStringList userWords = store.GetUserWords();
     CViewHost& view = ViewHost();
     const CRestoreState saved(*this);
     const QString oldText = record->m_strCommentary;
@@ -495,14 +507,7 @@ CTextChange CQuorvelDoc::RestoreTextChange(const CTextStore& store, bool isRedo)
         m_pCurGame = nullptr;
         m_nCurGame = -1;
         SetCurrentBoard(select, SCB_SELECT, 0, &selection);
-        RestoreModStamp(store.GetModStamp());
-        view.UpdateAllViews(*this, kHintUndoRedo);
-        m_dwDocFlags = saved.docFlags & ~(DF_STATS_CURRENT | DF_ST_ANALYSIS | kSourceWindowState);
-        if (!IsSecondary())
-            FrameHost().RefreshSourceWindows();
-        AppServices().ScheduleRecoverySave();
-        if (!userWords.isEmpty())
-            AppServices().ApplyUserWords(userWords, isRedo);
+        AnnounceRestore(*this, view, store, kHintUndoRedo, saved.docFlags, isRedo);
     } catch (...) {
         putText(opposite, oldText);
         DropMeasuredSizes(*game);

@@ -31,6 +31,15 @@ protected:
         return game;
     }
 
+    // The whole document as one recovery store writes it, with its state.
+    QByteArray RecoveryWrite(const QString& state)
+    {
+        CTextStore store;
+        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
+        m_doc.WriteDocumentSafe(store, &state);
+        return store.GetBuffer();
+    }
+
     // The bytes a save writes (the memory store's terminator left out).
     QByteArray Save(int purpose = 0, const QString* recoveryState = nullptr)
     {
@@ -210,12 +219,7 @@ TEST_F(PBNWriterTest, RecoveryCopyFormatsOnlyChangedBoardsAndEqualsAFullWrite)
         longText += QStringLiteral("a long line of commentary \u2665 ");
     m_doc.GetGame(10)->SetCommentary(TAG_COMMENT, longText, false);
     const QString state = QStringLiteral("3,1,0,0,0,0,-1,-1,0,0,0x00000000,\"\"");
-    const auto full = [&] {
-        CTextStore store;
-        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
-        m_doc.WriteDocumentSafe(store, &state);
-        return store.GetBuffer();
-    };
+    const auto full = [&] { return RecoveryWrite(state); };
 
     CRecoveryTexts texts;
     EXPECT_EQ(texts.Write(m_doc, state).join(), full());
@@ -265,12 +269,7 @@ TEST_F(PBNWriterTest, RecoveryTextsMadeAheadInSlicesGiveTheCopyOfAFullWrite)
         AddBoard(QString::number(i));
     m_doc.GetGame(4)->SetTagValue(TAG_EVENT, QStringLiteral("##Club Night"), true);
     const QString state = QStringLiteral("3,1,0,0,0,0,-1,-1,0,0,0x00000000,\"\"");
-    const auto full = [&] {
-        CTextStore store;
-        store.SetPurposeFlags(STORE_PURPOSE_RECOVERY);
-        m_doc.WriteDocumentSafe(store, &state);
-        return store.GetBuffer();
-    };
+    const auto full = [&] { return RecoveryWrite(state); };
     CRecoveryTexts texts;
     // Edits land between the slices: on a board already made, on one not
     // yet made, and on the "##" value later boards read.
