@@ -174,6 +174,30 @@ QStringView CRareText::View() const
     return QStringView(held->m_pChars, held->m_nLength);
 }
 
+QString SharedSlice(const QString& owner, QStringView part)
+{
+    if (part.utf16() == reinterpret_cast<const char16_t*>(owner.utf16()) && part.size() == owner.size())
+        return owner;
+    if (!owner.data_ptr().isMutable() || !LiesWithin(part, owner))
+        return part.toString();
+    QString::DataPointer shared = owner.data_ptr();   // takes a reference
+    shared.setBegin(const_cast<char16_t*>(part.utf16()));
+    shared.size = part.size();
+    return QString(std::move(shared));
+}
+
+QString CRareText::Slice(QStringView part) const
+{
+    if (m_bits == 0)
+        return part.toString();
+    if (!IsHeld())
+        return SharedSlice(*String(), part);
+    const CHeld* held = Held();
+    if (const QString* made = held->m_pString.load(std::memory_order_acquire))
+        return SharedSlice(*made, part);
+    return held->m_within.isNull() ? part.toString() : SharedSlice(held->m_within, part);
+}
+
 const QString& CRareText::Text() const
 {
     if (m_bits == 0)

@@ -177,6 +177,11 @@ inline bool LiesWithin(QStringView part, QStringView whole)
         && std::less_equal<>()(part.utf16() + part.size(), whole.utf16() + whole.size());
 }
 
+// part as a string: where it lies in the characters of owner (which owns
+// them), the string shares them, so a long text is not copied; otherwise a
+// copy. A shared slice is not followed by a NUL.
+QString SharedSlice(const QString& owner, QStringView part);
+
 // A record's commentary as it reads, without making a string of a held text:
 // a line comment's trailing white space (its CR among it) is not part of it.
 QStringView CommentaryView(QStringView commentary, std::uint32_t flags);
@@ -231,6 +236,9 @@ public:
 
     const QString& Text() const;
     QStringView View() const;
+    // part, a view of this text's characters, as a string that shares them
+    // where they lie in a string (SharedSlice), else a copy.
+    QString Slice(QStringView part) const;
     operator const QString&() const { return Text(); }
     operator QStringView() const { return View(); }
     bool isEmpty() const { return m_bits == 0 || View().isEmpty(); }

@@ -400,6 +400,7 @@ void CTextLayoutState::FinishPartialParse()
     const int line = m_chars.empty() ? 0 : m_chars.back().m_nLine + 1;
     const std::size_t first = m_chars.size();
     m_chars.reserve(static_cast<std::size_t>(markup.size()) + 1);
+    AdviseLargePages(m_chars.Storage(), m_chars.capacity() * sizeof(CChar));
     ParseMarkup(m_chars, markup, m_nPartialAt, markup.size(), m_partialParse);
     FinishMarkup(m_chars, m_partialParse);
     m_chars.push_back(CChar{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CF_BREAK});

@@ -512,8 +512,18 @@ void CQuorvelView::LayoutTextBlock(CLayoutContext* layout, int x, CTextLayout& t
     state.m_nExtraLeftOffset = offset;
     // The layout's own text, shared with the state: a text laid out again
     // unchanged is measured from its kept parse.
-    if (text.m_strText != markup)
-        text.m_strText = markup.toString();
+    if (text.m_strText != markup) {
+        // A commentary's layout shares the stored characters: a long one
+        // read from a file is laid out without a copy of it.
+        CPBNGame* game = text.m_pGame;
+        const int group = IsSection(section) ? kSections[section].group : -1;
+        const CPBNTag* tag =
+            game && group >= 0 && game->HasLayouts() && &text == &game->CommentaryLayouts()[static_cast<std::size_t>(group)]
+                ? std::as_const(*game).GetTagRecord(game->FindCommentaryTag(group))
+                : nullptr;
+        text.m_strText = tag && LiesWithin(markup, tag->m_strCommentary.View()) ? tag->m_strCommentary.Slice(markup)
+                                                                               : markup.toString();
+    }
     // The screen's first layout of a commentary after the document opens
     // stops once its lines fill two pages (of the context's page, in layout
     // units, or two of 1000 units at least).

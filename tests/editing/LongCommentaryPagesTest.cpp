@@ -11,6 +11,7 @@
 #include "editing/EditingView.h"
 #include "model/PBNGame.h"
 #include "view/TextLayoutState.h"
+#include "view/ViewTextHelpers.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -137,6 +138,12 @@ TEST_F(LongCommentaryPages, TheFirstPaintLaysOutWhatItShows)
         records[k] = state.m_chars.size();
         visited[k] = state.m_nRecordsVisited;
         EXPECT_TRUE(state.IsPartial()) << sizes[k];
+        // The layout's text is the stored commentary's own characters, not
+        // a copy of them.
+        bool shared = false;
+        for (int group = 0; group < 4; ++group)
+            shared = shared || LiesWithin(layout->m_strText, ViewText::GroupCommentaryView(*shown.doc.m_pCurGame, group));
+        EXPECT_TRUE(shared) << sizes[k];
     }
     EXPECT_LT(records[1], 2 * records[0]);
     EXPECT_LT(records[1], 100'000u);

@@ -1793,6 +1793,60 @@ TEST(TagValue, LongValueIsSharedAndBoardsCopyBothForms)
     EXPECT_EQ(copy.GetTagValue(TAG_EVENT), text);
 }
 
+// A slice of a text shares the characters where they lie in a string,
+// outlives that string, and changes apart from it; otherwise it is a copy.
+TEST(RareText, SliceSharesTheCharactersOfAStringAndChangesApart)
+{
+    QString loaded = QString::fromLatin1("[Event \"x\"]\r\n{a long comment}\r\n");
+    CRareText inLoaded;
+    inLoaded.Hold(QStringView(loaded).sliced(14, 14), &loaded);
+    CRareText assigned(QString::fromLatin1("an assigned text"));
+    CRareText following;
+    following.Hold(QStringLiteral("held after its block"));
+
+    struct CCase
+    {
+        const char* name;
+        const CRareText& text;
+        qsizetype from, length;
+        bool shares;
+    };
+    const CCase cases[] = {
+        {"held in a loaded text, a part", inLoaded, 2, 4, true},
+        {"held in a loaded text, all of it", inLoaded, 0, 14, true},
+        {"a string of its own, a part", assigned, 3, 8, true},
+        {"held after its block", following, 5, 5, false},
+    };
+    for (const CCase& c : cases) {
+        const QStringView part = c.text.View().sliced(c.from, c.length);
+        QString slice = c.text.Slice(part);
+        EXPECT_EQ(slice, part) << c.name;
+        EXPECT_EQ(slice.constData() == static_cast<const void*>(part.data()), c.shares) << c.name;
+        // Changed, the slice is a text of its own: the stored one stays.
+        const QString before = c.text.View().toString();
+        slice.append(u'!');
+        slice[0] = u'#';
+        EXPECT_EQ(slice, u'#' + part.sliced(1).toString() + u'!') << c.name;
+        EXPECT_EQ(c.text.View(), before) << c.name;
+    }
+
+    // A slice keeps the characters when everything else lets them go, and
+    // grows in place from there.
+    QString kept = inLoaded.Slice(inLoaded.View().sliced(2, 4));
+    loaded = QString();
+    inLoaded.clear();
+    EXPECT_EQ(kept, u"long");
+    kept.append(QStringLiteral(" and more than the rest of the loaded text"));
+    EXPECT_EQ(kept, QStringLiteral("long and more than the rest of the loaded text"));
+
+    // A string that owns no characters is never shared.
+    static const char16_t kRaw[] = u"raw text";
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(kRaw), 8);
+    const QString copied = SharedSlice(raw, QStringView(raw).sliced(4));
+    EXPECT_EQ(copied, u"text");
+    EXPECT_NE(copied.constData(), raw.constData() + 4);
+}
+
 // A held text reads in place, makes its string once (also when several
 // threads ask at once), and copies, joins and assigns as any text.
 TEST(RareText, HeldTextMakesItsStringOnceAndBehavesAsAnyText)
