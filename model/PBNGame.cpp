@@ -164,6 +164,28 @@ void CRareText::Hold(QStringView text, const QString* within)
     m_bits = held ? reinterpret_cast<std::uintptr_t>(held) | kHeldBit : 0;
 }
 
+void CRareText::Splice(qsizetype at, qsizetype removed, QStringView inserted)
+{
+    if (m_bits != 0 && !IsHeld()) {
+        // The characters replaced in place and the rest moved once: a
+        // replace of another length would copy the whole text.
+        QString& text = *String();
+        const qsizetype same = std::min(removed, inserted.size());
+        if (same > 0)
+            text.replace(at, same, inserted.data(), same);
+        if (inserted.size() > same)
+            text.insert(at + same, inserted.data() + same, inserted.size() - same);
+        else if (removed > same)
+            text.remove(at + same, removed - same);
+        if (text.isEmpty())
+            clear();
+        return;
+    }
+    QString text = View().toString();
+    text.replace(at, removed, inserted.data(), inserted.size());
+    *this = text;
+}
+
 QStringView CRareText::View() const
 {
     if (m_bits == 0)
