@@ -167,9 +167,36 @@ void CRareText::Hold(QStringView text, const QString* within)
 void CRareText::Splice(qsizetype at, qsizetype removed, QStringView inserted)
 {
     if (m_bits != 0 && !IsHeld()) {
+        QString& text = *String();
+        // A change nearer the start moves the characters before it, into
+        // the room kept before the text: a key typed near the start of a
+        // long text does not move all that follows it.
+        QArrayDataPointer<char16_t>& d = text.data_ptr();
+        const qsizetype grow = inserted.size() - removed;
+        if (!d.needsDetach() && at < d.size - (at + removed)) {
+            if (grow > 0 && d.freeSpaceAtBegin() < grow) {
+                // Room before the text, made once for many keys.
+                const qsizetype room = std::max<qsizetype>(4096, d.size / 8) + grow;
+                QString roomy;
+                roomy.reserve(room + d.size);
+                roomy.resize(room);
+                roomy.append(text);
+                roomy.remove(0, room);
+                text = std::move(roomy);
+            }
+            QArrayDataPointer<char16_t>& r = text.data_ptr();
+            if (!r.needsDetach() && (grow <= 0 || r.freeSpaceAtBegin() >= grow)) {
+                std::memmove(r.ptr - grow, r.ptr, std::size_t(at) * sizeof(char16_t));
+                r.ptr -= grow;
+                r.size += grow;
+                std::memcpy(r.ptr + at, inserted.utf16(), std::size_t(inserted.size()) * sizeof(char16_t));
+                if (text.isEmpty())
+                    clear();
+                return;
+            }
+        }
         // The characters replaced in place and the rest moved once: a
         // replace of another length would copy the whole text.
-        QString& text = *String();
         const qsizetype same = std::min(removed, inserted.size());
         if (same > 0)
             text.replace(at, same, inserted.data(), same);
