@@ -237,6 +237,9 @@ private:
     void EnsureLaidOut(CTextLayout& layout);
     // Writes a layout's text back into the board.
     void StoreLayoutText(CTextLayout& layout);
+    // Writes back only the markup the last edit changed, into the board's
+    // commentary in place; false when the whole text must be written.
+    bool SpliceLayoutText(CTextLayout& layout);
     // Moves the caret for a key; false for a key that is no caret key.
     bool MoveCaretForKey(int key, bool ctrl, CTextSelection& sel, CTextLayout& layout);
     void ScrollSelectionIntoView(const CTextSelection& sel);

@@ -293,6 +293,7 @@ bool CEditingView::EditCommentaryText(CTextLayout& layout, const QString& text, 
 
     bool changed = false;
     if (kind == EDIT_INSERT || kind == EDIT_PASTE) {
+        state.BeginMarkupEdit(selection);
         state.InsertText(text, selection, dc.get(), true);
         changed = true;
     } else {
@@ -313,6 +314,8 @@ bool CEditingView::EditCommentaryText(CTextLayout& layout, const QString& text, 
                 selection.m_nCaret = next;
             }
         }
+        if (act)
+            state.BeginMarkupEdit(selection);
         changed = act && state.DeleteSelection(selection, dc.get());
     }
 
@@ -347,13 +350,63 @@ bool CEditingView::EditCommentaryText(CTextLayout& layout, const QString& text, 
 
 void CEditingView::StoreLayoutText(CTextLayout& layout)
 {
+    const bool commentary = CommentaryGroup(layout.m_nKind) >= 0 && layout.m_nNote < 0;
+    if (commentary && SpliceLayoutText(layout))
+        return;
     CTextLayoutState& state = CTextLayoutState::Of(layout);
-    const QString stored = state.GetText(0, -1, IsTagField(layout) ? CTextLayoutState::GT_NOWRAP : 0);
+    const QString stored = commentary ? state.GetStoredMarkup()
+                                      : state.GetText(0, -1, IsTagField(layout) ? CTextLayoutState::GT_NOWRAP : 0);
     SetSectionText(FieldOf(layout), stored);
+    if (!commentary)
+        return;
     // The layout holds what it was made from: the next layout pass then
     // finds it current instead of parsing the text again.
-    if (CommentaryGroup(layout.m_nKind) >= 0 && layout.m_nNote < 0)
-        layout.m_strText = stored.startsWith(u"\r\n") ? stored.sliced(2) : stored;
+    layout.m_strText = stored.startsWith(u"\r\n") ? SharedSlice(stored, QStringView(stored).sliced(2)) : stored;
+    // The board holds this very text: the next edit writes back only what
+    // it changes.
+    CPBNGame* game = GetDocument().m_pCurGame;
+    const CPBNTag* record =
+        game ? std::as_const(*game).GetTagRecord(game->FindCommentaryTag(CommentaryGroup(layout.m_nKind))) : nullptr;
+    if (record && !(record->m_dwFlags & TF_LINE_COMMENT) && record->m_strCommentary.View().utf16() == QStringView(stored).utf16()
+        && record->m_strCommentary.size() == stored.size())
+        state.MarkupStored(record->m_strCommentary.View());
+}
+
+bool CEditingView::SpliceLayoutText(CTextLayout& layout)
+{
+    CPBNGame* game = GetDocument().m_pCurGame;
+    if (!game || layout.m_pGame != game)
+        return false;
+    CTextLayoutState& state = CTextLayoutState::Of(layout);
+    const int tag = game->FindCommentaryTag(CommentaryGroup(layout.m_nKind));
+    const CPBNTag* record = std::as_const(*game).GetTagRecord(tag);
+    if (!record || (record->m_dwFlags & TF_LINE_COMMENT))
+        return false;
+    const QStringView stored = record->m_strCommentary.View();
+    CTextLayoutState::CMarkupSplice splice;
+    if (!state.SpliceMarkup(stored, splice) || stored.size() - splice.removed + splice.inserted.size() == 0)
+        return false;
+    if (splice.removed == 0 && splice.inserted.isEmpty()) {
+        // Nothing of the stored text changed.
+        state.MarkupStored(stored);
+        return true;
+    }
+    CTextChange change;
+    change.at = splice.at;
+    change.removed = stored.sliced(splice.at, splice.removed).toString();
+    change.inserted = splice.inserted.size();
+    change.tag = tag;
+    change.tagFlags = record->m_dwFlags;
+    change.boardFlags = game->m_dwFlags;
+    // The layout lets go of the board's characters, so that they change in
+    // place, and shares them again after.
+    layout.m_strText = QString();
+    game->SpliceCommentary(tag, splice.at, splice.removed, splice.inserted);
+    const QString& now = record->m_strCommentary.Text();
+    layout.m_strText = now.startsWith(u"\r\n") ? SharedSlice(now, QStringView(now).sliced(2)) : now;
+    state.MarkupStored(record->m_strCommentary.View());
+    m_writtenChange = std::move(change);
+    return true;
 }
 
 void CEditingView::SetSectionText(const CTextSelection& selection, const QString& text)
@@ -629,6 +682,7 @@ void CEditingView::OnFormatStyle(int id, const QString& label)
     doc.MakeSnapshot(snapshot, label, CQuorvelDoc::SNAP_BOARD, doc.m_nCurGame);
     CTextSelection selection = doc.m_selection;
     const std::unique_ptr<CDrawText> dc = MeasureContextFor(*layout);
+    state.BeginMarkupEdit(selection);
     if (state.ToggleFormat(bit, selection, dc.get())) {
         StoreLayoutText(*layout);
         doc.SetModifiedFlag();

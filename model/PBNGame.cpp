@@ -164,6 +164,55 @@ void CRareText::Hold(QStringView text, const QString* within)
     m_bits = held ? reinterpret_cast<std::uintptr_t>(held) | kHeldBit : 0;
 }
 
+void CRareText::Splice(qsizetype at, qsizetype removed, QStringView inserted)
+{
+    if (m_bits != 0 && !IsHeld()) {
+        QString& text = *String();
+        // A change nearer the start moves the characters before it, into
+        // the room kept before the text: a key typed near the start of a
+        // long text does not move all that follows it.
+        QArrayDataPointer<char16_t>& d = text.data_ptr();
+        const qsizetype grow = inserted.size() - removed;
+        if (!d.needsDetach() && at < d.size - (at + removed)) {
+            if (grow > 0 && d.freeSpaceAtBegin() < grow) {
+                // Room before the text, made once for many keys.
+                const qsizetype room = std::max<qsizetype>(4096, d.size / 8) + grow;
+                QString roomy;
+                roomy.reserve(room + d.size);
+                roomy.resize(room);
+                roomy.append(text);
+                roomy.remove(0, room);
+                text = std::move(roomy);
+            }
+            QArrayDataPointer<char16_t>& r = text.data_ptr();
+            if (!r.needsDetach() && (grow <= 0 || r.freeSpaceAtBegin() >= grow)) {
+                std::memmove(r.ptr - grow, r.ptr, std::size_t(at) * sizeof(char16_t));
+                r.ptr -= grow;
+                r.size += grow;
+                std::memcpy(r.ptr + at, inserted.utf16(), std::size_t(inserted.size()) * sizeof(char16_t));
+                if (text.isEmpty())
+                    clear();
+                return;
+            }
+        }
+        // The characters replaced in place and the rest moved once: a
+        // replace of another length would copy the whole text.
+        const qsizetype same = std::min(removed, inserted.size());
+        if (same > 0)
+            text.replace(at, same, inserted.data(), same);
+        if (inserted.size() > same)
+            text.insert(at + same, inserted.data() + same, inserted.size() - same);
+        else if (removed > same)
+            text.remove(at + same, removed - same);
+        if (text.isEmpty())
+            clear();
+        return;
+    }
+    QString text = View().toString();
+    text.replace(at, removed, inserted.data(), inserted.size());
+    *this = text;
+}
+
 QStringView CRareText::View() const
 {
     if (m_bits == 0)

@@ -233,6 +233,9 @@ public:
     // Sets the text to text, held: the characters are shared with within
     // when they lie in it, else copied.
     void Hold(QStringView text, const QString* within = nullptr);
+    // Puts inserted in place of characters [at, at + removed): a text held
+    // as a string of its own changes in place.
+    void Splice(qsizetype at, qsizetype removed, QStringView inserted);
 
     const QString& Text() const;
     QStringView View() const;
@@ -889,6 +892,10 @@ public:
     // Commentary of tags (-1: the board comment) and of the four groups.
     QString GetCommentary(int i) const;
     void SetCommentary(int i, const QString& text, bool lineComment);
+    // Puts inserted in place of characters [at, at + removed) of the
+    // commentary of tag i, which has some, in place; the tag's comment
+    // becomes a brace comment, as SetCommentary makes it.
+    void SpliceCommentary(int i, qsizetype at, qsizetype removed, QStringView inserted);
     void AppendCommentary(int i, QStringView text, bool lineComment, const QString* within = nullptr);
     int FindCommentaryTag(int group) const;
     QString GetGroupCommentary(int group) const;

@@ -592,6 +592,16 @@ void CPBNGame::SetCommentary(int i, const QString& text, bool lineComment)
     m_dwFlags |= QVF_MODIFIED;
 }
 
+void CPBNGame::SpliceCommentary(int i, qsizetype at, qsizetype removed, QStringView inserted)
+{
+    CPBNTag* tag = ExistingTag(i);
+    if (!tag || at < 0 || removed < 0 || at + removed > tag->m_strCommentary.size() || (removed == 0 && inserted.isEmpty()))
+        return;
+    tag->m_strCommentary.Splice(at, removed, inserted);
+    tag->m_dwFlags &= ~TF_LINE_COMMENT;
+    m_dwFlags |= QVF_MODIFIED;
+}
+
 void CPBNGame::AppendCommentary(int i, QStringView text, bool lineComment, const QString* within)
 {
     if (text.isEmpty())

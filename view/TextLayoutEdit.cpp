@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -324,6 +325,7 @@ int CTextLayoutState::PrevWordBoundary(int position) const
 
 bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
 {
+    ++m_nRecordEdits;
     // What was measured stays for the lines the reflow below leaves alone.
     m_printerExtent.m_bValid = false;
     ForgetParse();
@@ -363,6 +365,7 @@ bool CTextLayoutState::DeleteSelection(CTextSelection& sel, CDrawText* dc)
 
 bool CTextLayoutState::ToggleFormat(int bit, CTextSelection& sel, CDrawText* dc)
 {
+    ++m_nRecordEdits;
     ClampSelection(sel);
     const int lo = std::min(sel.m_nAnchor, sel.m_nCaret);
     const int hi = std::max(sel.m_nAnchor, sel.m_nCaret);
@@ -531,6 +534,41 @@ public:
         : m_out(out), m_flags(flags), m_wrap(wrap), m_tags(!(flags & CTextLayoutState::GT_NOTAGS))
     {
     }
+    // Goes on from where another writer stood (State), with out empty.
+    CMarkupWriter(QString& out, int flags, bool wrap, const CTextLayoutState::CMarkupState& state)
+        : CMarkupWriter(out, flags, wrap)
+    {
+        m_open = state.m_open;
+        m_column = state.m_nColumn;
+        m_limit = state.m_nLimit;
+        m_pending = state.m_bPending;
+        m_nBase = state.m_nOffset;
+    }
+
+    // Where the writer stands between two records, to go on from there:
+    // only while no blank waits to become a line end (a wrap would change
+    // markup already written).
+    bool CanResume() const { return !m_wrap || m_lastBlank < 0; }
+    CTextLayoutState::CMarkupState State() const
+    {
+        CTextLayoutState::CMarkupState state;
+        state.m_open = m_open;
+        state.m_nColumn = m_column;
+        state.m_nLimit = m_limit;
+        state.m_bPending = m_pending;
+        state.m_nOffset = Offset();
+        return state;
+    }
+    // Whether what follows is written the same by both writers: the same
+    // records after this point give the same markup.
+    bool SameFuture(const CMarkupWriter& other) const
+    {
+        return CanResume() && other.CanResume() && m_open == other.m_open && m_column == other.m_column
+            && m_limit == other.m_limit && m_pending == other.m_pending;
+    }
+    // Where the next character goes in the whole text's markup.
+    qsizetype Offset() const { return m_nBase + m_nSent + m_out.size() + m_nWaiting; }
+    void Drain() { Flush(); }
 
     // Writes a record; twoFollow tells whether two more records follow it
     // in the list and next is the next one's character then. False at the
@@ -570,7 +608,7 @@ public:
             if (m_tags)
                 EmitFormatTags(0, m_open, out);
             if (!(m_flags & (S::GT_NOTAGS | S::GT_NOESCAPEN))) {
-                const bool empty = m_nSent == 0 && out.isEmpty();
+                const bool empty = m_nBase == 0 && m_nSent == 0 && out.isEmpty();
                 if (empty && !(m_flags & S::GT_NOWRAP))
                     out += QStringLiteral("\r\n");
                 else if (!empty && m_column > 0 && twoFollow && next != 10)
@@ -759,11 +797,17 @@ private:
     qsizetype m_lastBlank = -1;
     bool m_pending = false;
     qsizetype m_nSent = 0;      // characters already handed on
+    qsizetype m_nBase = 0;      // characters of the text written before this writer's
 };
 
 } // namespace
 
 QString CTextLayoutState::GetText(int first, int end, int flags) const
+{
+    return WriteText(first, end, flags, -1, nullptr);
+}
+
+QString CTextLayoutState::WriteText(int first, int end, int flags, int noteBefore, CMarkupAnchor* note) const
 {
     const int n = static_cast<int>(m_chars.size());
     if (end < 0 || end > n)
@@ -788,12 +832,23 @@ QString CTextLayoutState::GetText(int first, int end, int flags) const
         return !(r.m_nFormat & FMT_SYMBOL) && r.m_ch != 10 && r.m_ch != 0 && !(r.m_nFlags & CF_PENDING);
     };
     std::array<char16_t, 4096> stretch;
+    // The records just before noteBefore go one at a time, to find where
+    // the writer could go on from among them.
+    constexpr int kNoteSpan = 1024;
+    if (!note)
+        noteBefore = -1;
+    const int noteFrom = noteBefore >= 0 ? std::max(first, noteBefore - kNoteSpan) : end;
+    const auto noting = [&](int j) { return j >= noteFrom && j <= noteBefore; };
     for (int j = first; j < end;) {
         const CChar& r = m_chars[static_cast<std::size_t>(j)];
-        if (plain(r)) {
+        if (noting(j) && writer.CanResume()) {
+            note->m_nRecord = j;
+            note->m_state = writer.State();
+        }
+        if (plain(r) && !noting(j)) {
             std::size_t length = 0;
             while (j < end && length < stretch.size() && plain(m_chars[static_cast<std::size_t>(j)])
-                   && m_chars[static_cast<std::size_t>(j)].m_nFormat == r.m_nFormat)
+                   && m_chars[static_cast<std::size_t>(j)].m_nFormat == r.m_nFormat && !noting(j))
                 stretch[length++] = m_chars[static_cast<std::size_t>(j++)].m_ch;
             writer.PutPlain(QStringView(stretch.data(), static_cast<qsizetype>(length)), r.m_nFormat);
             continue;
@@ -805,6 +860,163 @@ QString CTextLayoutState::GetText(int first, int end, int flags) const
     }
     writer.Finish();
     return out;
+}
+
+void CTextLayoutState::BeginMarkupEdit(const CTextSelection& selection)
+{
+    m_markupEdit = CMarkupEdit{};
+    if (m_chars.empty())
+        return;
+    CTextSelection sel = selection;
+    ClampSelection(sel);
+    const int n = static_cast<int>(m_chars.size());
+    const int lo = std::min(sel.m_nAnchor, sel.m_nCaret);
+    const int hi = std::max(sel.m_nAnchor, sel.m_nCaret);
+    // An edit changes the records of its selection and, before it, those
+    // the parser looks back at, a pending backslash and the first half of
+    // a surrogate pair; one more after it for good measure.
+    const int first = std::max(0, lo - 4);
+    const int end = std::min(n, hi + 1);
+    m_markupEdit.m_old.assign(m_chars.begin() + first, m_chars.begin() + end);
+    m_markupEdit.m_nFirst = first;
+    m_markupEdit.m_nRecords = m_chars.size();
+    m_markupEdit.m_nEdits = m_nRecordEdits;
+    m_markupEdit.m_bValid = true;
+}
+
+bool CTextLayoutState::SpliceMarkup(QStringView stored, CMarkupSplice& splice)
+{
+    // The edit stays for the whole text's writing when this fails.
+    const CMarkupEdit& edit = m_markupEdit;
+    CMarkupAnchor& anchor = m_markupAnchor;
+    if (!edit.m_bValid || m_nRecordEdits != edit.m_nEdits + 1 || m_chars.empty() || !anchor.m_bValid
+        || anchor.m_pText != stored.utf16() || anchor.m_nSize != stored.size() || anchor.m_nEdits != edit.m_nEdits)
+        return false;
+    anchor.m_bValid = false;
+    const int first = edit.m_nFirst;
+    const int oldCount = static_cast<int>(edit.m_old.size());
+    const int nNew = static_cast<int>(m_chars.size());
+    const int nOld = static_cast<int>(edit.m_nRecords);
+    const int delta = nNew - nOld;
+    const int newEnd = first + oldCount + delta;
+    if (newEnd < first)
+        return false;
+    const bool wrap = !m_env.m_bPreformatted;
+
+    // The record before the first changed one writes what follows it too
+    // (a line end looks at the next character): the writer goes on from a
+    // point before that one, from the anchor when it lies there, else from
+    // the start.
+    const int limit = std::max(0, first - 1);
+    CMarkupState resume;
+    int from = 0;
+    if (anchor.m_nRecord <= limit) {
+        resume = anchor.m_state;
+        from = anchor.m_nRecord;
+    }
+    const auto newAt = [&](int i) -> const CChar& { return m_chars[static_cast<std::size_t>(i)]; };
+    const auto oldAt = [&](int i) -> const CChar& {
+        if (i < first)
+            return m_chars[static_cast<std::size_t>(i)];
+        if (i < first + oldCount)
+            return edit.m_old[static_cast<std::size_t>(i - first)];
+        return m_chars[static_cast<std::size_t>(i + delta)];
+    };
+    // Writes record i of a list of n; false at the end marker.
+    const auto put = [](CMarkupWriter& writer, const auto& at, int i, int n) {
+        const bool twoFollow = i < n - 2;
+        return writer.Put(at(i), twoFollow, twoFollow ? at(i + 1).m_ch : char16_t(0));
+    };
+    {
+        // The last point before the edit the writer can go on from.
+        QString walked;
+        CMarkupWriter writer(walked, 0, wrap, resume);
+        for (int i = from; i < limit; ++i) {
+            if (writer.CanResume()) {
+                resume = writer.State();
+                from = i;
+            }
+            put(writer, newAt, i, nNew);
+        }
+        if (writer.CanResume()) {
+            resume = writer.State();
+            from = limit;
+        }
+        m_nMarkupWritten += static_cast<std::uint64_t>(walked.size());
+    }
+
+    // The old records and the new, written side by side from there until
+    // the two writers stand alike at the same record after the edit.
+    QString oldOut;
+    QString newOut;
+    CMarkupWriter oldWriter(oldOut, 0, wrap, resume);
+    CMarkupWriter newWriter(newOut, 0, wrap, resume);
+    int io = from;
+    int in = from;
+    bool oldDone = false;
+    bool newDone = false;
+    while (!oldDone && io < std::min(first + oldCount, nOld))
+        oldDone = !put(oldWriter, oldAt, io++, nOld);
+    while (!newDone && in < std::min(newEnd, nNew))
+        newDone = !put(newWriter, newAt, in++, nNew);
+    while (!oldDone || !newDone) {
+        if (!oldDone && !newDone && in - io == delta && oldWriter.SameFuture(newWriter))
+            break;
+        if (!oldDone)
+            oldDone = io >= nOld || !put(oldWriter, oldAt, io++, nOld);
+        if (!newDone)
+            newDone = in >= nNew || !put(newWriter, newAt, in++, nNew);
+    }
+    if (oldDone) {
+        oldWriter.Finish();
+        newWriter.Finish();
+    } else {
+        oldWriter.Drain();
+        newWriter.Drain();
+    }
+    m_nMarkupWritten += static_cast<std::uint64_t>(oldOut.size() + newOut.size());
+    // The old markup must be what is stored there, to its end when the
+    // writers reached it.
+    const qsizetype at = resume.m_nOffset;
+    if (at < 0 || at + oldOut.size() > stored.size() || (oldDone && at + oldOut.size() != stored.size())
+        || stored.sliced(at, oldOut.size()) != oldOut)
+        return false;
+    // What the two have in common at either end stays.
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(oldOut.size(), newOut.size());
+    while (head < shorter && oldOut[head] == newOut[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && oldOut[oldOut.size() - 1 - tail] == newOut[newOut.size() - 1 - tail])
+        ++tail;
+    splice.at = at + head;
+    splice.removed = oldOut.size() - head - tail;
+    splice.inserted = QStringView(newOut).sliced(head, newOut.size() - head - tail).toString();
+    anchor.m_nRecord = from;
+    anchor.m_state = std::move(resume);
+    m_markupEdit = CMarkupEdit{};
+    return true;
+}
+
+QString CTextLayoutState::GetStoredMarkup()
+{
+    const CMarkupEdit edit = std::exchange(m_markupEdit, CMarkupEdit{});
+    CMarkupAnchor& anchor = m_markupAnchor;
+    anchor = CMarkupAnchor{};
+    // The record before the edit's first writes what follows it too.
+    const int noteBefore = edit.m_bValid ? std::max(0, edit.m_nFirst - 1) : 0;
+    QString markup = WriteText(0, -1, 0, noteBefore, &anchor);
+    m_nMarkupWritten += static_cast<std::uint64_t>(markup.size());
+    return markup;
+}
+
+void CTextLayoutState::MarkupStored(QStringView stored)
+{
+    CMarkupAnchor& anchor = m_markupAnchor;
+    anchor.m_pText = stored.utf16();
+    anchor.m_nSize = stored.size();
+    anchor.m_nEdits = m_nRecordEdits;
+    anchor.m_bValid = true;
 }
 
 QString CTextLayoutState::ConvertMarkup(QStringView markup, bool hardNewlines, int flags) const
@@ -1084,6 +1296,7 @@ void CTextLayoutState::GetRtfData(QByteArray& data, int first, int end) const
 
 void CTextLayoutState::Append(const CTextLayoutState& other)
 {
+    ++m_nRecordEdits;
     ForgetPrinterExtent();
     ForgetParse();
     ForgetLaidOut();
@@ -1096,6 +1309,7 @@ void CTextLayoutState::Append(const CTextLayoutState& other)
 
 void CTextLayoutState::TrimTrailingBreaks()
 {
+    ++m_nRecordEdits;
     ForgetPrinterExtent();
     ForgetParse();
     ForgetLaidOut();
@@ -1112,6 +1326,7 @@ void CTextLayoutState::TrimTrailingBreaks()
 
 void CTextLayoutState::AppendBlankLine()
 {
+    ++m_nRecordEdits;
     ForgetPrinterExtent();
     ForgetParse();
     ForgetLaidOut();

@@ -205,6 +205,7 @@ CTextLayoutState* CTextLayoutState::Find(CTextLayout& layout)
 
 void CTextLayoutState::Reset()
 {
+    ++m_nRecordEdits;
     m_bPartial = false;
     m_strPartialMarkup.clear();
     if (CSpellQueue* queue = CSpellQueue::Current())
@@ -273,6 +274,7 @@ void CTextLayoutState::ClampSelection(CTextSelection& sel) const
 void CTextLayoutState::SetText(CDrawText* dc, QStringView markup, int centringWidth, bool hardNewlines,
                                int indentWidth, int indentHeight)
 {
+    ++m_nRecordEdits;
     m_nCentringWidth = centringWidth;
     m_nIndentWidth = indentWidth;
     m_nIndentHeight = indentHeight;
@@ -465,6 +467,7 @@ void CTextLayoutState::InsertText(QStringView markup, CTextSelection& sel, CDraw
 
 int CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines)
 {
+    ++m_nRecordEdits;
     // What was measured of the records stays for the lines the edit leaves
     // alone: the reflow that follows tells which.
     m_printerExtent.m_bValid = false;
@@ -671,6 +674,7 @@ void CTextLayoutState::FinishMarkup(Records& records, CParseState& state) const
 
 void CTextLayoutState::Clear()
 {
+    ++m_nRecordEdits;
     ForgetPrinterExtent();
     ForgetParse();
     ForgetLaidOut();
@@ -1373,8 +1377,8 @@ int CTextLayoutState::MeasureChars(CDrawText& dc)
     others();
     // Each line's edge is kept only while the records' lines run in order
     // (records added without a device to lay them out may not).
-    std::vector<long long> rights = std::move(memo.m_rights);
-    rights.assign(ordered ? lines : 0, kRightUnknown);
+    CLineEdges rights = std::move(memo.m_rights);
+    rights.Assign(ordered ? lines : 0);
     memo = std::move(inputs);
     memo.m_rights = std::move(rights);
     memo.m_bValid = true;
@@ -1462,10 +1466,10 @@ void CTextLayoutState::NoteRelaidLines(int first, int oldEnd, int newEnd)
         if (!memo.m_bValid)
             continue;
         // The lines' right edges follow the lines; those laid out are found again.
-        std::vector<long long>& rights = memo.m_rights;
-        if (first <= oldEnd && oldEnd <= static_cast<int>(rights.size())) {
-            rights.erase(rights.begin() + first, rights.begin() + oldEnd);
-            rights.insert(rights.begin() + first, static_cast<std::size_t>(std::max(newEnd - first, 0)), kRightUnknown);
+        CLineEdges& rights = memo.m_rights;
+        if (0 <= first && first <= oldEnd && oldEnd <= static_cast<int>(rights.size())) {
+            rights.Replace(static_cast<std::size_t>(first), static_cast<std::size_t>(oldEnd),
+                           static_cast<std::size_t>(std::max(newEnd - first, 0)));
         } else {
             rights.clear();
         }
@@ -1693,8 +1697,12 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
     // found again only for lines measured again since.
     const int lines = m_chars.back().m_nLine + 1;
     CMeasureMemo& memo = m_measureMemos[static_cast<std::size_t>(kind)];
-    std::vector<long long>& rights = memo.m_rights;
+    CLineEdges& rights = memo.m_rights;
     const bool keep = firstChar == 0 && memo.m_bValid && rights.size() == static_cast<std::size_t>(lines);
+    // Measuring without drawing, with the edges kept: only the lines whose
+    // edge is not known yet are walked, below.
+    if (keep && !drawing)
+        drawFrom = drawTo = 0;
     long long maxRight = 0;
     // The right edge of the line whose first record is i, less x; i moves
     // past the line.
@@ -1722,7 +1730,7 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
         if (c.m_nLine != line) {
             flush();
             if (keep && line >= 0)
-                rights[static_cast<std::size_t>(line)] = lineRight;
+                rights.Set(static_cast<std::size_t>(line), lineRight);
             maxRight = std::max(maxRight, lineRight);
             line = c.m_nLine;
             penX = lineStartX(line, i);
@@ -1760,7 +1768,7 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
     }
     flush();
     if (keep && line >= 0)
-        rights[static_cast<std::size_t>(line)] = lineRight;
+        rights.Set(static_cast<std::size_t>(line), lineRight);
     maxRight = std::max(maxRight, lineRight);
     if (drawing) {
         out->SetTextColor(baseColor);
@@ -1768,10 +1776,10 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
     }
     if (keep) {
         // The lines not drawn whose edge is not known yet are walked, a run
-        // of them at a time.
-        for (int l = 0; l < lines;) {
+        // of them at a time; the others' greatest edge is kept.
+        const int unknownTo = static_cast<int>(rights.UnknownTo());
+        for (int l = static_cast<int>(rights.UnknownFrom()); l < unknownTo;) {
             if (rights[static_cast<std::size_t>(l)] != kRightUnknown) {
-                maxRight = std::max(maxRight, rights[static_cast<std::size_t>(l)]);
                 ++l;
                 continue;
             }
@@ -1779,10 +1787,10 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
             for (; l < lines && rights[static_cast<std::size_t>(l)] == kRightUnknown; ++l) {
                 const long long right =
                     i < m_chars.size() && m_chars[i].m_nLine == l ? lineRightFrom(i, m_chars.size()) : 0;
-                rights[static_cast<std::size_t>(l)] = right;
-                maxRight = std::max(maxRight, right);
+                rights.Set(static_cast<std::size_t>(l), right);
             }
         }
+        maxRight = std::max(maxRight, rights.Greatest());
     } else {
         for (std::size_t i = 0; i < drawFrom;)
             maxRight = std::max(maxRight, lineRightFrom(i, drawFrom));

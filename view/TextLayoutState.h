@@ -217,6 +217,40 @@ public:
     // characters that never end between the halves of a surrogate pair.
     void ConvertMarkup(QStringView markup, bool hardNewlines, int flags,
                        const std::function<void(QStringView)>& sink) const;
+    // The stored markup (GetText(0, -1, 0)) kept up to date an edit at a
+    // time. BeginMarkupEdit before an edit of the records with the selection
+    // the edit is given; SpliceMarkup after it, with the stored text, gives
+    // what to put in place of what: only the markup from the last point
+    // before the edit where the writer could stop, to the first after it
+    // where the old and the new markup go on alike. False when it cannot
+    // tell (the stored text is not the one last noted, another change came
+    // between): the caller writes the whole text. MarkupStored notes the
+    // text stored after either.
+    struct CMarkupState
+    {
+        std::vector<int> m_open;    // the tags open, in the order opened
+        long long m_nColumn = 0;
+        long long m_nLimit = 79;
+        bool m_bPending = false;
+        qsizetype m_nOffset = 0;    // where the writer stands in the markup
+    };
+    struct CMarkupSplice
+    {
+        qsizetype at = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    void BeginMarkupEdit(const CTextSelection& sel);
+    bool SpliceMarkup(QStringView stored, CMarkupSplice& splice);
+    // The whole text's markup (GetText(0, -1, 0)) for the write-back, with a
+    // point to go on from noted near the edit begun.
+    QString GetStoredMarkup();
+    void MarkupStored(QStringView stored);
+    // Characters of markup the write-back has made (the whole text's or a
+    // splice's, with the walk to it): a key in a long text makes about as
+    // many as in a short one.
+    std::uint64_t m_nMarkupWritten = 0;
+
     QString GetPlainText() const;
     // Appends the form of a MIME type (UTF-8, no NUL); false for a type
     // that has no form here.
@@ -293,6 +327,36 @@ public:
     std::uint64_t m_nRecordsVisited = 0;
 
 private:
+    // Record edits so far (a write-back knows then that exactly its own
+    // edit came between).
+    std::uint64_t m_nRecordEdits = 0;
+    // The records an edit may change, as they were before it.
+    struct CMarkupEdit
+    {
+        bool m_bValid = false;
+        int m_nFirst = 0;
+        std::vector<CChar> m_old;
+        std::size_t m_nRecords = 0;
+        std::uint64_t m_nEdits = 0;
+    };
+    CMarkupEdit m_markupEdit;
+    // A point of the stored markup the writer can go on from: the record
+    // and the writer's state there, for the text noted.
+    struct CMarkupAnchor
+    {
+        bool m_bValid = false;
+        int m_nRecord = 0;
+        CMarkupState m_state;
+        const char16_t* m_pText = nullptr;
+        qsizetype m_nSize = 0;
+        std::uint64_t m_nEdits = 0;
+    };
+    CMarkupAnchor m_markupAnchor;
+    // GetText; with note, the last point up to record noteBefore (among the
+    // few records before it) where the writer could go on from is noted in
+    // it.
+    QString WriteText(int first, int end, int flags, int noteBefore, CMarkupAnchor* note) const;
+
     static thread_local int s_nHoldPartial;
     static CPartialLayoutCompleter* s_pCompleter;
     // Where parsing markup stands between two stretches of it.
@@ -491,9 +555,9 @@ private:
         // Each line's right edge less x as drawn from this measure, where a
         // drawing pass found it (kRightUnknown where none did yet): the
         // text's extent is their greatest.
-        std::vector<long long> m_rights;
+        CLineEdges m_rights;
     };
-    static constexpr long long kRightUnknown = LLONG_MIN;
+    static constexpr long long kRightUnknown = CLineEdges::kUnknown;
     std::array<CMeasureMemo, 4> m_measureMemos;
     void ForgetMeasures()
     {

@@ -6,6 +6,7 @@
 // insert and erase anywhere.
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 template <typename T>
 class CGapRecords
@@ -247,4 +249,109 @@ private:
     std::size_t m_nCapacity = 0;
     std::size_t m_nGapStart = 0;
     std::size_t m_nGapEnd = 0;
+};
+
+// The right edges of a text's lines as a drawing pass found them, each
+// known or not yet, with the greatest known one kept as they change: the
+// text's extent is found without walking all its lines, and the lines
+// still to walk are those of one span.
+class CLineEdges
+{
+public:
+    static constexpr long long kUnknown = LLONG_MIN;
+
+    std::size_t size() const { return m_edges.size(); }
+    long long operator[](std::size_t line) const { return m_edges[line]; }
+    void clear() { Assign(0); }
+    // lines lines, none known.
+    void Assign(std::size_t lines)
+    {
+        m_edges.assign(lines, kUnknown);
+        m_nUnknown = lines;
+        m_nUnknownFrom = 0;
+        m_nUnknownTo = lines;
+        m_nGreatest = 0;
+        m_nGreatestCount = 0;
+        m_bStale = false;
+    }
+    void Set(std::size_t line, long long edge)
+    {
+        Drop(m_edges[line]);
+        m_edges[line] = edge;
+        Add(edge);
+    }
+    // Lines [first, oldEnd) give way to count lines not known yet; the
+    // lines after them move.
+    void Replace(std::size_t first, std::size_t oldEnd, std::size_t count)
+    {
+        for (std::size_t l = first; l < oldEnd; ++l)
+            Drop(m_edges[l]);
+        const auto moved = [&](std::size_t l) {
+            return l <= first ? l : l >= oldEnd ? l - (oldEnd - first) + count : first + count;
+        };
+        std::size_t from = moved(m_nUnknownFrom);
+        std::size_t to = moved(m_nUnknownTo);
+        m_edges.erase(m_edges.begin() + std::ptrdiff_t(first), m_edges.begin() + std::ptrdiff_t(oldEnd));
+        m_edges.insert(m_edges.begin() + std::ptrdiff_t(first), count, kUnknown);
+        m_nUnknown += count;
+        if (count > 0) {
+            from = m_nUnknown == count ? first : std::min(from, first);
+            to = m_nUnknown == count ? first + count : std::max(to, first + count);
+        }
+        m_nUnknownFrom = m_nUnknown ? from : 0;
+        m_nUnknownTo = m_nUnknown ? std::min(to, m_edges.size()) : 0;
+    }
+    // The lines not known yet all lie in [UnknownFrom(), UnknownTo()).
+    std::size_t UnknownFrom() const { return m_nUnknownFrom; }
+    std::size_t UnknownTo() const { return m_nUnknown ? m_nUnknownTo : m_nUnknownFrom; }
+    // The greatest edge known, at least 0; found again by walking the lines
+    // only when the lines that held it went.
+    long long Greatest()
+    {
+        if (m_bStale) {
+            m_nGreatest = 0;
+            m_nGreatestCount = 0;
+            m_bStale = false;
+            for (const long long edge : m_edges) {
+                if (edge != kUnknown)
+                    Add(edge);
+            }
+        }
+        return m_nGreatest;
+    }
+    // Lines walked to find the greatest edge again.
+    std::uint64_t m_nWalked = 0;
+
+private:
+    void Drop(long long edge)
+    {
+        if (edge == kUnknown) {
+            if (--m_nUnknown == 0)
+                m_nUnknownFrom = m_nUnknownTo = 0;
+        } else if (edge == m_nGreatest && edge > 0 && !m_bStale && m_nGreatestCount > 0 && --m_nGreatestCount == 0) {
+            m_bStale = true;
+            m_nWalked += m_edges.size();
+        }
+    }
+    void Add(long long edge)
+    {
+        if (edge == kUnknown) {
+            ++m_nUnknown;
+        } else if (!m_bStale) {
+            if (edge > m_nGreatest) {
+                m_nGreatest = edge;
+                m_nGreatestCount = 1;
+            } else if (edge == m_nGreatest) {
+                ++m_nGreatestCount;
+            }
+        }
+    }
+
+    std::vector<long long> m_edges;
+    std::size_t m_nUnknown = 0;
+    std::size_t m_nUnknownFrom = 0;
+    std::size_t m_nUnknownTo = 0;
+    long long m_nGreatest = 0;
+    std::size_t m_nGreatestCount = 0;
+    bool m_bStale = false;
 };

@@ -26,8 +26,10 @@ QByteArray LongCommentaryPbn(int bytes)
     int paragraph = 0;
     while (text.size() < bytes) {
         text += "Paragraph " + QByteArray::number(++paragraph)
-            + " of the play: declarer wins the lead and draws trumps, then plays on the clubs\r\n"
-              "and the defence has no answer to the squeeze at the end.\r\n\r\n";
+            + " of the play: declarer <b>wins the lead</b> and draws trumps, then plays on the \\c "
+              "clubs\r\nand the <i>defence has no answer</i> to the squeeze (a 50\\\\50 guess) at the "
+              "end of a long line that the layout wraps twice over, as it is far wider than the "
+              "page.\r\n\r\n";
     }
     QByteArray pbn = EditingFixturePbn();
     const QByteArray final = "{Final words that run on";
@@ -81,6 +83,45 @@ protected:
     }
     int Length() { return static_cast<int>(State(kFinal).m_chars.size()) - 1; }
 
+    // Where a case types: the start, the middle, the end, or a place of a
+    // kind found from the middle on.
+    enum EWhere {
+        kStart, kMiddle, kEnd, kParagraphStart, kParagraphEnd, kInBold, kAfterBold, kInItalic, kWrappedLineEnd,
+        kAfterSuit, kAfterBackslash
+    };
+    int At(EWhere where)
+    {
+        const CTextLayoutState& state = State(kFinal);
+        const int n = Length();
+        const auto find = [&](auto&& is) {
+            for (int i = n / 2; i < n; ++i) {
+                if (is(i))
+                    return i;
+            }
+            ADD_FAILURE() << "no such place";
+            return n / 2;
+        };
+        const auto ch = [&](int i) { return state.m_chars[static_cast<std::size_t>(i)]; };
+        using S = CTextLayoutState;
+        switch (where) {
+        case kStart: return 0;
+        case kMiddle: return n / 2;
+        case kEnd: return n;
+        case kParagraphStart: return find([&](int i) { return i > 0 && ch(i - 1).m_ch == 10 && ch(i).m_ch != 10; });
+        case kParagraphEnd: return find([&](int i) { return ch(i).m_ch == 10 && i > 0 && ch(i - 1).m_ch != 10; });
+        case kInBold: return find([&](int i) { return i > 0 && (ch(i - 1).m_nFormat & S::FMT_BOLD) && (ch(i).m_nFormat & S::FMT_BOLD); });
+        case kAfterBold: return find([&](int i) { return i > 0 && (ch(i - 1).m_nFormat & S::FMT_BOLD) && !(ch(i).m_nFormat & S::FMT_BOLD); });
+        case kInItalic: return find([&](int i) { return i > 0 && (ch(i - 1).m_nFormat & S::FMT_ITALIC) && (ch(i).m_nFormat & S::FMT_ITALIC); });
+        case kWrappedLineEnd:
+            return find([&](int i) { return ch(i).m_nLine != ch(i + 1).m_nLine && ch(i).m_ch != 10 && ch(i + 1).m_ch != 10; });
+        case kAfterSuit: return find([&](int i) { return i > 0 && (ch(i - 1).m_nFormat & S::FMT_SYMBOL); });
+        case kAfterBackslash: return find([&](int i) { return i > 0 && ch(i - 1).m_ch == u'\\'; });
+        }
+        return 0;
+    }
+    // The board's commentary as stored.
+    QString StoredText() { return Game().GetCommentary(Game().FindCommentaryTag(3)); }
+
     int m_nBytes = 6000;
 };
 
@@ -89,28 +130,43 @@ TEST_F(LongTextEditing, KeysUndoAndRedoLeaveTheTextTheLayoutAndTheFileAsAFreshOn
     struct Case
     {
         const char* name;
-        int where;              // 0 the start, 1 the middle, 2 the end
+        EWhere where;
         std::vector<Qt::Key> keys;
         bool quick;             // one typing step, else a step for each key
     };
     const std::vector<Case> cases = {
-        {"type at the start", 0, {Qt::Key_X}, false},
-        {"type in the middle", 1, {Qt::Key_X}, false},
-        {"type at the end", 2, {Qt::Key_X}, false},
-        {"delete at the start", 0, {Qt::Key_Delete}, false},
-        {"delete in the middle", 1, {Qt::Key_Delete, Qt::Key_Delete}, false},
-        {"delete at the end", 2, {Qt::Key_Delete}, false},
-        {"Enter at the start", 0, {Qt::Key_Return}, false},
-        {"Enter in the middle", 1, {Qt::Key_Return, Qt::Key_X}, false},
-        {"Enter at the end", 2, {Qt::Key_Return}, false},
-        {"Backspace at the start", 0, {Qt::Key_Backspace}, false},
-        {"Backspace in the middle", 1, {Qt::Key_Backspace, Qt::Key_Backspace}, false},
-        {"Backspace at the end", 2, {Qt::Key_Backspace}, false},
-        {"a quick run in the middle", 1,
+        {"type at the start", kStart, {Qt::Key_X}, false},
+        {"type in the middle", kMiddle, {Qt::Key_X}, false},
+        {"type at the end", kEnd, {Qt::Key_X}, false},
+        {"delete at the start", kStart, {Qt::Key_Delete}, false},
+        {"delete in the middle", kMiddle, {Qt::Key_Delete, Qt::Key_Delete}, false},
+        {"delete at the end", kEnd, {Qt::Key_Delete}, false},
+        {"Enter at the start", kStart, {Qt::Key_Return}, false},
+        {"Enter in the middle", kMiddle, {Qt::Key_Return, Qt::Key_X}, false},
+        {"Enter at the end", kEnd, {Qt::Key_Return}, false},
+        {"Backspace at the start", kStart, {Qt::Key_Backspace}, false},
+        {"Backspace in the middle", kMiddle, {Qt::Key_Backspace, Qt::Key_Backspace}, false},
+        {"Backspace at the end", kEnd, {Qt::Key_Backspace}, false},
+        {"a quick run in the middle", kMiddle,
          {Qt::Key_A, Qt::Key_B, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_C}, true},
-        {"a quick run of Backspace at the end", 2,
+        {"a quick run of Backspace at the end", kEnd,
          {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_D}, true},
-        {"a quick run at the start", 0, {Qt::Key_A, Qt::Key_B, Qt::Key_Backspace, Qt::Key_E}, true},
+        {"a quick run at the start", kStart, {Qt::Key_A, Qt::Key_B, Qt::Key_Backspace, Qt::Key_E}, true},
+        {"type at a paragraph's start", kParagraphStart, {Qt::Key_X}, false},
+        {"Backspace joins a paragraph to the one before", kParagraphStart, {Qt::Key_Backspace, Qt::Key_Backspace}, false},
+        {"delete joins a paragraph to the next", kParagraphEnd, {Qt::Key_Delete, Qt::Key_X}, false},
+        {"Enter at a paragraph's end", kParagraphEnd, {Qt::Key_Return, Qt::Key_Return}, false},
+        {"type in bold", kInBold, {Qt::Key_X, Qt::Key_Space}, false},
+        {"Backspace out of bold", kAfterBold, {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_X}, false},
+        {"Enter in italic", kInItalic, {Qt::Key_Return, Qt::Key_Y}, false},
+        {"type at a wrapped line's end", kWrappedLineEnd, {Qt::Key_X, Qt::Key_Space, Qt::Key_W}, false},
+        {"Backspace at a wrapped line's end", kWrappedLineEnd, {Qt::Key_Backspace, Qt::Key_Backspace}, false},
+        {"a long word at a wrapped line's end", kWrappedLineEnd,
+         {Qt::Key_L, Qt::Key_O, Qt::Key_N, Qt::Key_G, Qt::Key_E, Qt::Key_R, Qt::Key_W, Qt::Key_O, Qt::Key_R,
+          Qt::Key_D, Qt::Key_S}, true},
+        {"type after a suit symbol", kAfterSuit, {Qt::Key_X, Qt::Key_Backspace, Qt::Key_Backspace}, false},
+        {"a backslash and a suit letter typed", kMiddle, {Qt::Key_Backslash, Qt::Key_S, Qt::Key_Space}, false},
+        {"type after an escaped backslash", kAfterBackslash, {Qt::Key_Backslash, Qt::Key_Backspace, Qt::Key_Z}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,18 +176,28 @@ TEST_F(LongTextEditing, KeysUndoAndRedoLeaveTheTextTheLayoutAndTheFileAsAFreshOn
         const QString storedBefore = Stored(kFinal);
         const std::string writtenBefore = Written(doc);
         const std::vector<CRecord> recordsBefore = FreshRecords();
-        const int at = c.where == 0 ? 0 : c.where == 1 ? Length() / 2 : Length();
-        Place(kFinal, at);
         const int steps = UndoCount();
+        // A key far from the case's place first: a text read or laid out
+        // afresh is written whole once; the case's keys are then written
+        // back as the changes they are.
+        const bool startFar = c.where == kStart;
+        Place(kFinal, startFar ? Length() : 0);
+        now += 10;
+        QTest::keyClick(&widget, Qt::Key_Q);
+        const int at = At(c.where);
+        const bool atEnd = at == Length();
+        Place(kFinal, at);
         for (const Qt::Key key : c.keys) {
             if (!c.quick)
                 now += 10;
             QTest::keyClick(&widget, key);
+            // The board holds what the records read as a whole.
+            EXPECT_EQ(StoredText(), State(kFinal).GetText(0, -1, 0));
         }
         Settle();
         const int made = UndoCount() - steps;
-        ASSERT_EQ(made, c.quick ? 1 : static_cast<int>(c.keys.size()) - (c.where == 0 && c.keys[0] == Qt::Key_Backspace)
-                                             - (c.where == 2 && c.keys[0] == Qt::Key_Delete));
+        ASSERT_EQ(made, 1 + (c.quick ? 1 : static_cast<int>(c.keys.size()) - (at == 0 && c.keys[0] == Qt::Key_Backspace)
+                                             - (atEnd && c.keys[0] == Qt::Key_Delete)));
         const QString storedAfter = Stored(kFinal);
         const std::string writtenAfter = Written(doc);
         const std::vector<CRecord> recordsAfter = Records();
@@ -165,6 +231,8 @@ struct CKeyWork
 {
     std::uint64_t undoChars = 0;        // characters the undo step took
     std::uint64_t recordsMoved = 0;     // layout records moved to make room
+    std::uint64_t recordsVisited = 0;   // records the layout passes and the paint walked
+    std::uint64_t markupWritten = 0;    // characters of markup the write-back made
 };
 
 class KeyWorkFixture : public LongTextEditing
@@ -191,11 +259,19 @@ public:
             for (int i = 0; i < 3; ++i) {
                 Place(kFinal, Length() / 2);
                 now += 10;
+                Settle();
+                CTextLayoutState& state = State(kFinal);
                 const std::uint64_t undo = doc.m_nUndoCharsTaken;
-                const std::uint64_t moved = State(kFinal).m_chars.m_nMoved;
+                const std::uint64_t moved = state.m_chars.m_nMoved;
+                const std::uint64_t visited = state.m_nRecordsVisited;
+                const std::uint64_t written = state.m_nMarkupWritten;
+                // The key and the paint it brings.
                 QTest::keyClick(&widget, key);
+                Settle();
                 worst.undoChars = std::max(worst.undoChars, doc.m_nUndoCharsTaken - undo);
-                worst.recordsMoved = std::max(worst.recordsMoved, State(kFinal).m_chars.m_nMoved - moved);
+                worst.recordsMoved = std::max(worst.recordsMoved, state.m_chars.m_nMoved - moved);
+                worst.recordsVisited = std::max(worst.recordsVisited, state.m_nRecordsVisited - visited);
+                worst.markupWritten = std::max(worst.markupWritten, state.m_nMarkupWritten - written);
             }
             // Undo and Redo of the step keep the change alone, too.
             const std::uint64_t undo = doc.m_nUndoCharsTaken;
@@ -225,6 +301,12 @@ TEST(LongTextKeyWork, AKeyInALongCommentaryCostsTheWorkOfAKeyInAShortOne)
     // The records after the caret stay where they are.
     EXPECT_LT(work[0].recordsMoved, 1000u);
     EXPECT_LE(work[1].recordsMoved, 2 * work[0].recordsMoved + 16);
+    // Laying the text out, measuring it and painting it walk the lines the
+    // key changed and those in sight, not the rest.
+    EXPECT_LE(work[1].recordsVisited, 2 * work[0].recordsVisited + 1000);
+    // The write-back makes the markup of the lines the key changed.
+    EXPECT_GT(work[0].markupWritten, 0u);
+    EXPECT_LE(work[1].markupWritten, 2 * work[0].markupWritten + 1000);
 }
 
 } // namespace

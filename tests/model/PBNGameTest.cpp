@@ -1847,6 +1847,53 @@ TEST(RareText, SliceSharesTheCharactersOfAStringAndChangesApart)
     EXPECT_NE(copied.constData(), raw.constData() + 4);
 }
 
+// A splice gives what a replace would, near the start, near the end, as
+// it grows and shrinks the text, many times over; a copy taken before it
+// keeps the text it had.
+TEST(RareText, SpliceGivesWhatAReplaceGives)
+{
+    struct Case
+    {
+        const char* name;
+        qsizetype at;           // from the start; negative: from the end
+        qsizetype removed;
+        const char16_t* inserted;
+    };
+    const Case cases[] = {
+        {"a key near the start", 3, 0, u"x"},
+        {"a key at the very start", 0, 0, u"y"},
+        {"a deletion near the start", 5, 2, u""},
+        {"a longer text in place of a shorter near the start", 7, 1, u"abc\r\n"},
+        {"a shorter text in place of a longer near the start", 2, 6, u"q"},
+        {"a key near the end", -3, 0, u"z"},
+        {"a deletion at the very end", -2, 2, u""},
+        {"the same length", 10, 3, u"XYZ"},
+    };
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("line %1 of the commentary\r\n").arg(i);
+    CRareText rare(text);
+    QString expected = text;
+    for (int round = 0; round < 300; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Now and then a string shares the text's characters.
+            const QString before = round % 7 == 0 ? rare.Text() : QString();
+            const QString previous = expected;
+            const qsizetype at = c.at >= 0 ? c.at : expected.size() + c.at;
+            const QString inserted = QString::fromUtf16(c.inserted);
+            expected.replace(at, c.removed, inserted);
+            rare.Splice(at, c.removed, inserted);
+            ASSERT_EQ(rare.View(), QStringView(expected));
+            // A string shared before the splice kept its characters.
+            if (round % 7 == 0)
+                EXPECT_EQ(before, previous);
+        }
+    }
+    rare.Splice(0, rare.size(), u"");
+    EXPECT_TRUE(rare.isEmpty());
+}
+
 // A held text reads in place, makes its string once (also when several
 // threads ask at once), and copies, joins and assigns as any text.
 TEST(RareText, HeldTextMakesItsStringOnceAndBehavesAsAnyText)
