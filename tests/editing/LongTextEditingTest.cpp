@@ -35,7 +35,8 @@ QByteArray LongCommentaryPbn(int bytes)
     const QByteArray final = "{Final words that run on";
     const qsizetype at = pbn.indexOf(final);
     const qsizetype end = pbn.indexOf("}\r\n", at);
-    pbn.replace(at, end - at + 1, "{" + text + "}");
+    // The text opens with a line end, which the layout leaves out.
+    pbn.replace(at, end - at + 1, "{\r\n" + text + "}");
     return pbn;
 }
 
