@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CPrinterSource;
 class QPrinter;
@@ -41,6 +42,21 @@ public:
     // still there, else the default; a saved printer that is gone is
     // forgotten. Its paper is the paper a new document starts with.
     void LoadPrinterSettings();
+    // The start of a window: when the page of the printer found at the last
+    // such start is remembered (and the saved printer is still the one it
+    // was found for), that page stands in for the printer, and nothing is
+    // loaded. Measuring for another paper or orientation, or asking for the
+    // device, loads the printer at once. False when nothing stands in (the
+    // printer was loaded as LoadPrinterSettings does).
+    bool LoadRememberedPrinter();
+    // Once the window shows its page: the printer is loaded if a remembered
+    // page stood in, and the page of the printer is remembered for the next
+    // start. True when the page measured on meanwhile is not the printer's
+    // (the printer or its paper changed since): what was laid out on it
+    // must be laid out again.
+    bool FinishStartUp();
+    // Whether a remembered page stands in for the printer now.
+    bool IsPrinterDeferred() const { return m_bDeferred; }
     // The selected printer's name; empty under the no-printer switch or
     // without a printer.
     QString GetPrinterName() const;
@@ -50,7 +66,7 @@ public:
     // orientation and colour asked for; null under the no-printer switch or
     // when there is no printer.
     QPrinter* GetQPrinter();
-    bool HasPrinter() { return GetQPrinter() != nullptr; }
+    bool HasPrinter();
     // Gives the printer the paper (when it has it), the orientation and the
     // colour asked for.
     void ApplyPrinterDevmode();
@@ -85,6 +101,25 @@ private:
     // Gives a device of the named printer the settings asked for.
     void ApplySettings(QPrinter& printer, const QString& name);
     void ShowStatus(const QString& text);
+    // The saved printer (else the default) and the paper it starts new
+    // documents with; a saved printer that has gone is forgotten.
+    void LoadSelection();
+    // Loads the printer a remembered page stood in for.
+    void EndDeferral();
+    // The printer's page for a paper and orientation.
+    struct CPage
+    {
+        bool operator==(const CPage&) const = default;
+        CPaperInfo paper;
+        bool landscape = false;
+        CPrinterMetrics metrics;
+    };
+    // The printer's page for a paper and orientation other than the ones
+    // asked for now.
+    CPrinterMetrics MeasurePage(const CPaperInfo& paper, bool landscape);
+    // Notes a page asked for during start-up, to be remembered.
+    void NotePage(std::vector<CPage>& pages, const CPage& page);
+    struct CRemembered;
 
     std::unique_ptr<CPrinterSource> m_pSource;
     // The printer host this one replaced: it knows the screen.
@@ -97,4 +132,14 @@ private:
     bool m_bMetricsValid = false;
     CPaperInfo m_storedPaper;
     bool m_bColor = true;
+    // The paper asked for is the stored paper (not a document's own).
+    bool m_bPaperIsStored = true;
+    // A remembered page stands in for the printer; what was handed out.
+    bool m_bDeferred = false;
+    std::vector<CPage> m_standIns;
+    std::vector<CPage> m_standInsUsed;
+    bool m_bStandInDevice = false;
+    // The pages measured on the printer since start-up, to be remembered.
+    bool m_bStartUpOver = false;
+    std::vector<CPage> m_measured;
 };

@@ -233,6 +233,7 @@ int CQuorvelApp::ExitInstance()
     m_pAutoUpdate.reset();
     m_pSplash.reset();
     m_afterFirstPaint.clear();
+    m_bPreparingRecovery = false;
     m_pFirstPaintWatch.reset();
     m_pIdleDriver.reset();
     m_pSessionEndSignals.reset();

@@ -603,6 +603,14 @@ void CMainFrame::RestorePlacement(int appShow)
         restoreState(state);
 }
 
+void CMainFrame::FitDefaultSizeToPage()
+{
+    QRect saved;
+    int savedShow = SW_SHOWNORMAL;
+    if (!ParseWindowPlacement(CProfile::GetString(kWorkspace, kPlacement), saved, savedShow))
+        RestorePlacement();
+}
+
 void CMainFrame::SavePlacement()
 {
     const bool maximized = isMaximized();

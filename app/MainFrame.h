@@ -155,6 +155,9 @@ public:
     // and the bars' state.
     void RestorePlacement(int appShow = SW_SHOWNORMAL);
     void SavePlacement();
+    // The printer's page changed after the window was made: a window at its
+    // default size (none saved) takes the size of the new page.
+    void FitDefaultSizeToPage();
     // A run of an outside engine holds the window while its own small window
     // shows, as a modal dialog holds its owner: every command is disabled
     // and so is the board selector. A request to close the window meanwhile

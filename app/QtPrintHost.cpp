@@ -306,6 +306,8 @@ QPrinter* CQtPrintHost::SelectedPrinter()
 
 bool CQtPrintHost::HasPrinter()
 {
+    if (!m_pJobOverride && m_printerPresent)
+        return !g_bNoPrinter && m_printerPresent();
     return SelectedPrinter() != nullptr;
 }
 

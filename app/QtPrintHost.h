@@ -75,6 +75,9 @@ public:
     void SetSettingsSaver(std::function<void()> save) { m_saveSettings = std::move(save); }
     // Whether a dialog can be shown now (someone at a screen); unset: yes.
     void SetDialogTest(std::function<bool()> canShow) { m_canShowDialogs = std::move(canShow); }
+    // Whether the selected printer is there, answered without making its
+    // device when it is not made yet; unset: the device is made to see.
+    void SetPrinterPresence(std::function<bool()> present) { m_printerPresent = std::move(present); }
     // The next prints go to this printer instead of the selected one, and
     // save no settings (the shell's print-to).
     void UsePrinterForJob(std::unique_ptr<QPrinter> printer);
@@ -119,6 +122,7 @@ private:
 
     CQuorvelApp& m_app;
     PrinterSource m_source;
+    std::function<bool()> m_printerPresent;
     std::function<void()> m_saveSettings;
     std::function<bool()> m_canShowDialogs;
     QPointer<QWidget> m_pParent;

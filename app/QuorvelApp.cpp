@@ -367,8 +367,9 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
     const struct CPrefetchEnd {
         ~CPrefetchEnd() { CPrefetchedText::Drop(); }
     } prefetchEnd;
-    // ---- Printers: the printer is chosen before the document lays out ----
-    InstallPrinterHost();
+    // ---- Printers: the printer is chosen before the document lays out; the
+    // page it had at the last start stands in until the page is shown ----
+    InstallPrinterHost(true);
     // ---- Spelling: the dictionary loads while the window is made ----
     if (!(m_dwAppFlags & AF_EMBEDDED))
         StartSpellCheckLoader();
@@ -378,6 +379,17 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
     EnsureDocument();
     if (!CreateMainWindow())
         return false;
+    // The printer a remembered page stood in for is loaded once the page is
+    // shown; a page that differs from the printer's is laid out again, as
+    // View > Refresh lays it out, in a window sized as it would have been.
+    RunAfterFirstPaint([this] {
+        if (!m_pPrinterHost || !m_pPrinterHost->FinishStartUp())
+            return;
+        if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWindow.get()))
+            frame->FitDefaultSizeToPage();
+        if (m_pView)
+            m_pView->OnViewRefresh();
+    });
     // A start without switches takes at most the one document it names.
     if (!cli.m_strays.isEmpty()) {
         AppMessageBox(FormatString(u"Command line: unexpected argument \"%s\"", cli.m_strays.front()), MB_ICONERROR);
@@ -682,7 +694,7 @@ bool CQuorvelApp::CreateMainWindow()
 
 // ---- Printers ----
 
-void CQuorvelApp::InstallPrinterHost()
+void CQuorvelApp::InstallPrinterHost(bool remembered)
 {
     if (m_pPrinterHost)
         return;
@@ -695,7 +707,10 @@ void CQuorvelApp::InstallPrinterHost()
         else if (g_pMainFrame)
             g_pMainFrame->ShowMessage(text, CMainFrame::MSG_STATUS);
     });
-    m_pPrinterHost->LoadPrinterSettings();
+    if (remembered)
+        m_pPrinterHost->LoadRememberedPrinter();
+    else
+        m_pPrinterHost->LoadPrinterSettings();
     // The printer's device goes before Qt does.
     m_exitHooks[EXIT_PRINTER_METRICS] = [this] { RemovePrinterHost(); };
 }
@@ -923,6 +938,7 @@ void CQuorvelApp::InstallPrintHost()
             m_pPrinterHost->SavePrinterSettings();
     });
     host->SetDialogTest([this] { return CanShowDialogs(); });
+    host->SetPrinterPresence([this] { return m_pPrinterHost && m_pPrinterHost->HasPrinter(); });
     m_pView->SetPrintHost(std::move(host));
 }
 

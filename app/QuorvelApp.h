@@ -460,7 +460,9 @@ public:
     // The printer of the windowed program; null in batch runs.
     CAppPrinterHost* GetPrinterHost() const { return m_pPrinterHost.get(); }
 private:
-    void InstallPrinterHost();
+    // With remembered, the page of the printer found at the last start
+    // stands in for it until the first page is shown.
+    void InstallPrinterHost(bool remembered = false);
     void RemovePrinterHost();
     void InstallPrinterCommands(CCommandTable& commands);
     std::unique_ptr<CAppPrinterHost> m_pPrinterHost;

@@ -98,16 +98,23 @@ void CQuorvelApp::PrepareRecoveryTexts()
     // The boards' texts are made a few hundred at a time while the timer
     // runs, between the user's keys, so that the copy it saves formats only
     // the boards changed.
+    // None of it comes before the first page is shown.
     if (m_bPreparingRecovery || !m_pView)
         return;
     m_bPreparingRecovery = true;
-    QTimer::singleShot(0, m_pView.get(), [this] {
-        m_bPreparingRecovery = false;
-        if (!m_pDocument || m_strRecoveryFile.isEmpty() || (m_dwAppFlags & AF_RECOVERY_SUSPENDED))
+    RunAfterFirstPaint([this] {
+        if (!m_pView) {
+            m_bPreparingRecovery = false;
             return;
-        constexpr int kBoardsAtATime = 250;
-        if (!m_recovery.Texts().Prepare(*m_pDocument, kBoardsAtATime))
-            PrepareRecoveryTexts();
+        }
+        QTimer::singleShot(0, m_pView.get(), [this] {
+            m_bPreparingRecovery = false;
+            if (!m_pDocument || m_strRecoveryFile.isEmpty() || (m_dwAppFlags & AF_RECOVERY_SUSPENDED))
+                return;
+            constexpr int kBoardsAtATime = 250;
+            if (!m_recovery.Texts().Prepare(*m_pDocument, kBoardsAtATime))
+                PrepareRecoveryTexts();
+        });
     });
 }
 

@@ -9,7 +9,11 @@
 // Runs under the X server DISPLAY names, else under an Xvfb of its own.
 // A child ends at its first paint without its exit steps, as a crashed
 // session does: its recovery copy is removed before the next child starts,
-// which would otherwise be offered it and wait for an answer. A child that
+// which would otherwise be offered it and wait for an answer. Before the
+// runs of a document, one start of the program runs on a little past its
+// first paint and ends the same way: what a start leaves for the next one
+// (the printer's page) is there, as it is for a user's every start but the
+// first. A child that
 // has not painted within a minute is ended and the run fails.
 // Usage: startup_bench [--runs n] [boards...]
 // One child by hand (to profile it): startup_bench --write FILE BOARDS
@@ -27,6 +31,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -67,8 +72,15 @@ public:
         QCoreApplication::sendEvent(watched, event);
         std::printf("%lld\n", MonotonicNs());
         std::fflush(stdout);
-        std::_Exit(0);
+        if (!g_bSettle)
+            std::_Exit(0);
+        // What waited for the first page runs before the end.
+        QTimer::singleShot(kSettleMs, [] { std::_Exit(0); });
+        return true;
     }
+
+    static inline bool g_bSettle = false;
+    static constexpr int kSettleMs = 500;
 
 private:
     bool IsWatched(QObject* watched) const
@@ -170,8 +182,9 @@ int main(int argc, char** argv)
         g_bWatchBare = true;
         return RunBare(1, argv);
     }
-    if (argc >= 3 && std::strcmp(argv[1], "--child-program") == 0) {
+    if (argc >= 3 && (std::strcmp(argv[1], "--child-program") == 0 || std::strcmp(argv[1], "--child-settle") == 0)) {
         g_bWatchProgram = true;
+        CFirstPaint::g_bSettle = std::strcmp(argv[1], "--child-settle") == 0;
         char* childArgv[] = {argv[0], argv[2], nullptr};
         return RunQuorvel(2, childArgv);
     }
@@ -210,6 +223,11 @@ int main(int argc, char** argv)
         if (!WriteDocument(path, boards))
             return 1;
         std::vector<double> program, bare;
+        QDir(recoveryFolder).removeRecursively();
+        if (TimeChild(resolved, {"--child-settle", path.toStdString()}) < 0) {
+            std::fprintf(stderr, "a child did not paint\n");
+            return 1;
+        }
         for (int run = 0; run < runs; ++run) {
             const double b = TimeChild(resolved, {"--child-bare"});
             QDir(recoveryFolder).removeRecursively();

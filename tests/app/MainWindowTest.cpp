@@ -7,6 +7,9 @@
 
 #include "editing/EditingView.h"
 #include "app/AppDocumentHost.h"
+#include "app/AppPrinterHost.h"
+#include "app/Printers.h"
+#include "platform/Profile.h"
 #include "widgets/DialogRunner.h"
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
@@ -115,6 +118,65 @@ TEST_F(MainWindow, ARealFileOpensAndItsFirstBoardIsPainted)
     ASSERT_FALSE(board.isEmpty());
     // Ink inside the first board's rectangle: its number, hands, auction.
     EXPECT_GT(InkIn(shown, board), 500);
+}
+
+// The printer's page found at the last start stands in for the printer until
+// the first page is shown; the printer is loaded then, and a page that
+// differs from the printer's (the default printer changed since) is laid
+// out again on the printer's: the pages end as a start that loaded the
+// printer first lays them out.
+TEST_F(MainWindow, FirstPageOnTheRememberedPrinterPageEndsOnThePrintersPage)
+{
+    struct Case
+    {
+        const char* name;
+        bool remembered;
+        QList<QPageSize> papers;   // of the default printer at the last start
+    };
+    const Case cases[] = {
+        {"nothing remembered", false, {}},
+        {"an A4 printer at the last start", true, {QPageSize(QPageSize::A4)}},
+        {"the printer of the last start", true, {}},
+    };
+    CSize printers;
+    QSize printersWindow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(CProfile::GetFilePath());
+        // The last start: a document on the default printer's stored paper,
+        // shown.
+        if (c.remembered) {
+            CAppPrinterHost last{c.papers.isEmpty() ? std::unique_ptr<CPrinterSource>(new CSystemPrinterSource)
+                                                    : std::make_unique<CPdfPrinterSource>(QStringList{"Desk"}, c.papers)};
+            const ScopedPrinterHost scope(last);
+            last.LoadRememberedPrinter();
+            last.RestoreStoredPaper();
+            last.GetPrinterMetrics();
+            last.FinishStartUp();
+        }
+        ASSERT_TRUE(app.InitInstance());
+        CAppPrinterHost* printer = app.GetPrinterHost();
+        ASSERT_NE(printer, nullptr);
+        // Nothing was loaded for the page about to be shown.
+        EXPECT_EQ(printer->IsPrinterDeferred(), c.remembered);
+        Shown();
+        EXPECT_FALSE(printer->IsPrinterDeferred());
+        // What was laid out again is shown.
+        Shown();
+        // The pages' extent (the paper's width and length tell in it) and
+        // the window's size, which a window without a saved place takes
+        // from the page.
+        const CSize shown = app.GetViewWidget()->GetScrollTotal();
+        const QSize window = app.GetMainWindow()->size();
+        if (!c.remembered) {
+            printers = shown;
+            printersWindow = window;
+        }
+        EXPECT_GT(shown.cy, 0);
+        EXPECT_EQ(shown, printers);
+        EXPECT_EQ(window, printersWindow);
+        app.ExitInstance();
+    }
 }
 
 // The file named on the command line is decoded while the window is made:

@@ -128,6 +128,124 @@ TEST_F(PrinterTest, SavedPrinterGivesItsPaperToNewDocuments)
     EXPECT_EQ(host->GetPaperInfo(), (CPaperInfo{9, 0, 0}));
 }
 
+// PDF printers that count how often the printer is loaded: the default
+// looked for or a device made.
+class CCountingPrinterSource : public CPdfPrinterSource
+{
+public:
+    using CPdfPrinterSource::CPdfPrinterSource;
+    QString GetDefaultPrinterName() override
+    {
+        ++m_nLoads;
+        return CPdfPrinterSource::GetDefaultPrinterName();
+    }
+    std::unique_ptr<QPrinter> MakePrinter(const QString& name) override
+    {
+        ++m_nLoads;
+        return CPdfPrinterSource::MakePrinter(name);
+    }
+    int m_nLoads = 0;
+};
+
+// The start of a window: the page of the printer found at the last start
+// stands in until the first page is shown, then the printer is loaded; the
+// page ends as the printer's whatever changed in between, and says when what
+// was laid out on the stand-in must be laid out again.
+TEST_F(PrinterTest, RememberedPageStandsInUntilTheFirstPageIsShown)
+{
+    struct CStart
+    {
+        QString saved;          // the saved printer; empty: none
+        QStringList printers;   // the first the default
+        QList<QPageSize> papers;
+        CPaperInfo paper;       // the document's own; size 0: it takes the stored one
+        bool landscape;
+    };
+    struct Case
+    {
+        const char* name;
+        CStart last;
+        CStart now;
+        bool standsIn;          // nothing is loaded before the first page
+        bool layOutAgain;
+    };
+    const QPageSize a4(QPageSize::A4);
+    const CPaperInfo stored{0, 0, 0};
+    const Case cases[] = {
+        {"nothing changed", {"", {"Desk"}, {}, stored, false}, {"", {"Desk"}, {}, stored, false}, true, false},
+        {"nothing changed, saved printer, own paper", {"Office", {"Desk", "Office"}, {}, {9, 0, 0}, true},
+         {"Office", {"Desk", "Office"}, {}, {9, 0, 0}, true}, true, false},
+        {"the document asks for another paper", {"", {"Desk"}, {}, stored, false},
+         {"", {"Desk"}, {}, {9, 0, 0}, false}, false, false},
+        {"the document turns the page", {"", {"Desk"}, {}, stored, false}, {"", {"Desk"}, {}, stored, true}, false,
+         false},
+        {"another printer saved since", {"", {"Desk", "Office"}, {}, stored, false},
+         {"Office", {"Desk", "Office"}, {}, stored, false}, false, false},
+        {"the saved printer's paper changed", {"Desk", {"Desk"}, {}, stored, false},
+         {"Desk", {"Desk"}, {a4}, stored, false}, true, true},
+        {"another default printer without the paper", {"", {"Desk"}, {}, stored, false},
+         {"", {"A4 only"}, {a4}, stored, false}, true, true},
+        {"the default printer gone", {"", {"Desk"}, {}, stored, false}, {"", {}, {}, stored, false}, true, false},
+    };
+    // One start as the program makes it: the printer, then the document's
+    // paper and orientation, measured, then the first page shown.
+    struct CResult
+    {
+        int loadsBeforePage = 0;
+        bool deviceBeforePage = false;
+        CPrinterMetrics standIn;
+        bool layOutAgain = false;
+        CPrinterMetrics page;
+        CPaperInfo paper;
+    };
+    const auto run = [](const CStart& start, bool remembered) {
+        if (start.saved.isEmpty())
+            CProfile::DeleteValue(kSettings, kPrinter);
+        else
+            CProfile::WriteString(kSettings, kPrinter, start.saved);
+        auto* source = new CCountingPrinterSource(start.printers, start.papers);
+        CAppPrinterHost host{std::unique_ptr<CPrinterSource>(source)};
+        const ScopedPrinterHost scope(host);
+        if (remembered)
+            host.LoadRememberedPrinter();
+        else
+            host.LoadPrinterSettings();
+        host.RestoreStoredPaper();
+        host.SetPaperInfo(start.paper);
+        host.SetLandscape(start.landscape);
+        CResult result;
+        result.standIn = CPrinterHost::Current().GetPrinterDC().m_metrics;
+        result.deviceBeforePage = host.GetPrinterDC().m_pDevice != nullptr;
+        result.loadsBeforePage = source->m_nLoads;
+        result.layOutAgain = host.FinishStartUp();
+        result.page = host.GetPrinterMetrics();
+        result.paper = host.GetPaperInfo();
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What a start that loads the printer first ends with.
+        QFile::remove(CProfile::GetFilePath());
+        const CResult loaded = run(c.now, false);
+        // The first start remembers nothing: it loads the printer.
+        QFile::remove(CProfile::GetFilePath());
+        const CResult first = run(c.last, true);
+        EXPECT_GT(first.loadsBeforePage, 0);
+        EXPECT_FALSE(first.layOutAgain);
+        const CResult now = run(c.now, true);
+        EXPECT_EQ(now.loadsBeforePage == 0, c.standsIn);
+        EXPECT_EQ(now.deviceBeforePage, !c.standsIn && !c.now.printers.isEmpty());
+        if (c.standsIn)
+            EXPECT_EQ(now.standIn, first.page);
+        EXPECT_EQ(now.layOutAgain, c.layOutAgain);
+        // The page ends as the printer's, on the paper the document would
+        // have had with the printer loaded first.
+        EXPECT_EQ(now.page, loaded.page);
+        EXPECT_EQ(now.paper, loaded.paper);
+        EXPECT_EQ(now.layOutAgain, c.standsIn && !(now.standIn == now.page));
+    }
+}
+
 // The PDF printer's page against the virtual printer's, which batch runs and
 // the document's layout assume: the same paper gives the same pixels.
 TEST_F(PrinterTest, PdfPrinterMetricsMatchTheVirtualPrinter)
