@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 const char16_t* WordFoldTable()
 {
     // Made once: sorting and prefix search fold units by the hundred
-    // thousand.
-    static const std::unique_ptr<std::array<char16_t, 0x10000>> table = [] {
-        auto t = std::make_unique<std::array<char16_t, 0x10000>>();
+    // thousand. Never freed: the spelling loader may still be sorting its
+    // lists when the process ends from inside the event loop (the display
+    // went away), and the exit's destructors must not take the table from
+    // under it.
+    static const std::array<char16_t, 0x10000>* const table = [] {
+        auto* t = new std::array<char16_t, 0x10000>;
         for (char32_t c = 0; c < 0x10000; ++c)
             (*t)[c] = QChar::isSurrogate(c) ? static_cast<char16_t>(c) : static_cast<char16_t>(QChar::toLower(c));
         return t;
