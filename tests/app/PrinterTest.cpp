@@ -235,8 +235,9 @@ TEST_F(PrinterTest, RememberedPageStandsInUntilTheFirstPageIsShown)
         const CResult now = run(c.now, true);
         EXPECT_EQ(now.loadsBeforePage == 0, c.standsIn);
         EXPECT_EQ(now.deviceBeforePage, !c.standsIn && !c.now.printers.isEmpty());
-        if (c.standsIn)
+        if (c.standsIn) {
             EXPECT_EQ(now.standIn, first.page);
+        }
         EXPECT_EQ(now.layOutAgain, c.layOutAgain);
         // The page ends as the printer's, on the paper the document would
         // have had with the printer loaded first.

@@ -1886,8 +1886,9 @@ TEST(RareText, SpliceGivesWhatAReplaceGives)
             rare.Splice(at, c.removed, inserted);
             ASSERT_EQ(rare.View(), QStringView(expected));
             // A string shared before the splice kept its characters.
-            if (round % 7 == 0)
+            if (round % 7 == 0) {
                 EXPECT_EQ(before, previous);
+            }
         }
     }
     rare.Splice(0, rare.size(), u"");
