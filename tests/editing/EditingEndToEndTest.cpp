@@ -3,6 +3,7 @@
 // file saved and read back, with nothing changed but that commentary; and
 // what the window shows of the caret and the highlighted selection.
 
+#include "EditingFixture.h"
 #include "TestSupport.h"
 
 #include "app/ViewWidget.h"
@@ -24,19 +25,9 @@ namespace {
 
 constexpr int kFinal = SECTION_FINAL_COMMENTARY;
 
-class CQuietHost : public CDocumentHost
-{
-public:
-    void WarningBeep() override { ++beeps; }
-    int beeps = 0;
-
-private:
-    ScopedDocumentHost m_scope{*this};
-};
-
 TEST(EditingEndToEnd, AFinalCommentaryEditedAndSavedChangesNothingElse)
 {
-    CQuietHost host;
+    CEditingHost host;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString original = dir.filePath(QStringLiteral("Schiphol.pbn"));

@@ -3,6 +3,7 @@
 // (the end of the text, the scroll range, the page count, Find, typing)
 // gives what a view that laid the whole text out first gives.
 
+#include "EditingFixture.h"
 #include "TestSupport.h"
 
 #include "app/ViewWidget.h"
@@ -24,16 +25,6 @@
 #include <memory>
 
 namespace {
-
-class CQuietHost : public CDocumentHost
-{
-public:
-    void WarningBeep() override { ++beeps; }
-    int beeps = 0;
-
-private:
-    ScopedDocumentHost m_scope{*this};
-};
 
 constexpr const char* kWords[] = {"finesse", "the", "club", "queen", "declarer", "ruffed", "a", "spade",
                                   "\\S", "K", "and", "led", "towards", "dummy", "\\H", "8", "squeeze"};
@@ -118,7 +109,7 @@ protected:
         file.write(LongCommentaryFile(bytes));
         return path;
     }
-    CQuietHost m_host;
+    CEditingHost m_host;
     QTemporaryDir m_dir;
 };
 
