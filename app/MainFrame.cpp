@@ -18,6 +18,7 @@
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStringListModel>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -222,6 +223,10 @@ void CMainFrame::CreateToolBar()
     QAction* placeholder = m_commands.Action(ID_SELECT_BOARD_PLACEHOLDER);
     m_pSelector = new QComboBox(m_pToolBar);
     m_pSelector->setObjectName(QStringLiteral("BoardSelector"));
+    // The labels are a list the document hands over whole: a list model
+    // takes it as it is, where the combo box's own model makes an item of
+    // every label (a noticeable time at a start with thousands of boards).
+    m_pSelector->setModel(new QStringListModel(m_pSelector));
     m_pSelector->setFixedWidth(SELECTOR_WIDTH);
     // Its width is fixed: the size hints need not measure every label, which
     // took a noticeable time at each start with thousands of boards.
@@ -341,8 +346,7 @@ void CMainFrame::ShowUndoRedoTip(int command)
 void CMainFrame::FillBoardSelector(const QStringList& labels, int current)
 {
     const QSignalBlocker blocker(m_pSelector);
-    m_pSelector->clear();
-    m_pSelector->addItems(labels);
+    static_cast<QStringListModel*>(m_pSelector->model())->setStringList(labels);
     m_pSelector->setCurrentIndex(current >= 0 && current < labels.size() ? current : -1);
 }
 

@@ -43,6 +43,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
 #include "platform/Format.h"
+#include "platform/FontService.h"
 #include "platform/Profile.h"
 #include "platform/Reporter.h"
 #include "platform/SignalCleanup.h"
@@ -56,17 +57,21 @@
 #include <QtCore/QTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QStyle>
 #include <QtPrintSupport/QPrinter>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 bool g_bNoPrinter = false;
 CQuorvelApp theApp;
@@ -358,10 +363,68 @@ void StartDocumentPrefetch(const CQVCLI& cli)
                            KeptTextPieceBytes(CQuorvelDoc::kLoadPieceBytes));
 }
 
+// The font files the last windowed start used for its first page, read
+// ahead while this start makes its window: one entry a key, "index,symbol
+// encoding,drawn,path".
+const QString kStartFonts = QStringLiteral("StartFonts");
+
+std::vector<CFontFileUse> RememberedStartFonts()
+{
+    std::vector<CFontFileUse> files;
+    const int count = std::clamp(CProfile::GetInt(kStartFonts, QStringLiteral("Count"), 0), 0, 64);
+    for (int i = 0; i < count; ++i) {
+        const QString entry = CProfile::GetString(kStartFonts, QStringLiteral("File%1").arg(i + 1));
+        const QStringList parts = entry.split(QLatin1Char(','));
+        if (parts.size() < 4)
+            continue;
+        bool ok = false;
+        const int index = parts[0].toInt(&ok);
+        const QString path = entry.section(QLatin1Char(','), 3);
+        if (!ok || index < 0 || path.isEmpty())
+            continue;
+        files.push_back(CFontFileUse{path, index, parts[1] == u"1", parts[2] == u"1"});
+    }
+    return files;
+}
+
+// Remembers the font files this start has used so far, when they differ
+// from those remembered.
+void RememberStartFonts(const std::vector<CFontFileUse>& before)
+{
+    std::vector<CFontFileUse> used = FontFilesUsed();
+    if (used.size() > 64)
+        used.resize(64);
+    if (used == before)
+        return;
+    CProfileWriteGroup write;
+    CProfile::WriteInt(kStartFonts, QStringLiteral("Count"), int(used.size()));
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const CFontFileUse& file = used[i];
+        CProfile::WriteString(kStartFonts, QStringLiteral("File%1").arg(i + 1),
+                              QStringLiteral("%1,%2,%3,%4")
+                                  .arg(file.m_nIndex)
+                                  .arg(file.m_bSymbolEncoding ? 1 : 0)
+                                  .arg(file.m_bDrawn ? 1 : 0)
+                                  .arg(file.m_strPath));
+    }
+}
+
 } // namespace
 
 bool CQuorvelApp::StartWindowed(CQVCLI& cli)
 {
+    // ---- Before the start's threads ----
+    // The accessibility bridge asks the session bus for the accessibility
+    // bus (without a session bus, the bus library forks the process to
+    // launch one), and the first image read from a file loads Qt's image
+    // format plugins. Both wait while the threads below fault in memory:
+    // done first, they take what they take in a bare window.
+    QAccessible::isActive();
+    QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    // ---- Fonts: the files the last start's first page used are read while
+    // the window is made ----
+    const std::vector<CFontFileUse> startFonts = RememberedStartFonts();
+    PreloadFontFiles(startFonts);
     // ---- The document named: decoded while the window is made ----
     StartDocumentPrefetch(cli);
     const struct CPrefetchEnd {
@@ -390,6 +453,10 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
         if (m_pView)
             m_pView->OnViewRefresh();
     });
+    // The settings the start changes (the recent files, the fonts the page
+    // used) reach the file in one write once the page is shown, or when the
+    // start ends without showing it.
+    auto settingsWrite = std::make_shared<CProfileWriteGroup>();
     // A start without switches takes at most the one document it names.
     if (!cli.m_strays.isEmpty()) {
         AppMessageBox(FormatString(u"Command line: unexpected argument \"%s\"", cli.m_strays.front()), MB_ICONERROR);
@@ -410,8 +477,13 @@ bool CQuorvelApp::StartWindowed(CQVCLI& cli)
         return false;
     if (m_dwAppFlags & AF_HIDDEN)
         return true;
-    // The fixed-pitch face is resolved once the page is shown.
-    RunAfterFirstPaint([this] { GetMonospaceFont(); });
+    // The fixed-pitch face is resolved once the page is shown, and the font
+    // files the page used are remembered for the next start.
+    RunAfterFirstPaint([this, startFonts, settingsWrite] {
+        RememberStartFonts(startFonts);
+        settingsWrite->End();
+        GetMonospaceFont();
+    });
     InstallIdleProcessing();
     m_pMainWindow->show();
     if (m_pViewWidget)

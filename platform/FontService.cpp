@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -86,6 +88,99 @@ QHash<QString, std::shared_ptr<const CFontFileMetrics>>& FileCache()
 {
     static auto* cache = new QHash<QString, std::shared_ptr<const CFontFileMetrics>>;
     return *cache;
+}
+
+// The key of a loaded file in FileCache.
+QString FileKey(const QString& path, int index, bool symbolEncoding)
+{
+    return path + u'\n' + QString::number(index) + (symbolEncoding ? u's' : u'u');
+}
+
+// The bytes of the font files drawn, by path.
+QHash<QString, QByteArray>& BytesCache()
+{
+    static auto* cache = new QHash<QString, QByteArray>;
+    return *cache;
+}
+
+// The files asked for so far, in order, and their keys.
+struct CFilesUsed
+{
+    std::vector<CFontFileUse> m_files;
+    QHash<QString, std::size_t> m_byKey;
+};
+
+CFilesUsed& FilesUsed()
+{
+    static auto* used = new CFilesUsed;
+    return *used;
+}
+
+void NoteMetricsUse(const QString& path, int index, bool symbolEncoding)
+{
+    CFilesUsed& used = FilesUsed();
+    const QString key = FileKey(path, index, symbolEncoding);
+    if (used.m_byKey.contains(key))
+        return;
+    used.m_byKey.insert(key, used.m_files.size());
+    used.m_files.push_back(CFontFileUse{path, index, symbolEncoding, false});
+}
+
+void NoteDrawnUse(const QString& path)
+{
+    CFilesUsed& used = FilesUsed();
+    bool noted = false;
+    for (CFontFileUse& file : used.m_files) {
+        if (file.m_strPath == path) {
+            file.m_bDrawn = true;
+            noted = true;
+        }
+    }
+    if (!noted) {
+        used.m_byKey.insert(FileKey(path, 0, false), used.m_files.size());
+        used.m_files.push_back(CFontFileUse{path, 0, false, true});
+    }
+}
+
+QByteArray ReadFontFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A read ahead: its worker fills the results, which the caches take once it
+// has been joined.
+struct CFontPreload
+{
+    std::vector<CFontFileUse> m_files;
+    std::vector<std::shared_ptr<const CFontFileMetrics>> m_metrics;   // by file; null where loading failed
+    std::vector<QByteArray> m_bytes;                                  // by file; empty unless drawn and read
+    std::thread m_worker;
+};
+
+CFontPreload*& PendingPreload()
+{
+    static CFontPreload* pending = nullptr;
+    return pending;
+}
+
+// Joins the read ahead under way, if any, and puts what it made in the
+// caches, where nothing loaded meanwhile is replaced.
+void TakePreload()
+{
+    std::unique_ptr<CFontPreload> preload(std::exchange(PendingPreload(), nullptr));
+    if (!preload)
+        return;
+    if (preload->m_worker.joinable())
+        preload->m_worker.join();
+    for (std::size_t i = 0; i < preload->m_files.size(); ++i) {
+        const CFontFileUse& file = preload->m_files[i];
+        const QString key = FileKey(file.m_strPath, file.m_nIndex, file.m_bSymbolEncoding);
+        if (preload->m_metrics[i] && !FileCache().contains(key))
+            FileCache().insert(key, preload->m_metrics[i]);
+        if (file.m_bDrawn && !preload->m_bytes[i].isEmpty() && !BytesCache().contains(file.m_strPath))
+            BytesCache().insert(file.m_strPath, preload->m_bytes[i]);
+    }
 }
 
 // The fonts fontconfig would put in for a face's missing characters, in its
@@ -483,19 +578,70 @@ std::shared_ptr<const CFontFileMetrics> CFontFileMetrics::ForMatch(const CFontMa
             *error = QStringLiteral("no font file found");
         return nullptr;
     }
-    const QString key = match.m_strPath + u'\n' + QString::number(match.m_nIndex)
-        + (match.m_bSymbolEncoding ? u's' : u'u');
+    const QString key = FileKey(match.m_strPath, match.m_nIndex, match.m_bSymbolEncoding);
     auto& cache = FileCache();
-    if (auto it = cache.constFind(key); it != cache.cend())
+    auto it = cache.constFind(key);
+    if (it == cache.cend()) {
+        TakePreload();
+        it = cache.constFind(key);
+    }
+    if (it != cache.cend()) {
+        NoteMetricsUse(match.m_strPath, match.m_nIndex, match.m_bSymbolEncoding);
         return *it;
+    }
     auto loaded = Load(match.m_strPath, match.m_nIndex, match.m_bSymbolEncoding, error);
-    if (loaded)
+    if (loaded) {
         cache.insert(key, loaded);
+        NoteMetricsUse(match.m_strPath, match.m_nIndex, match.m_bSymbolEncoding);
+    }
     return loaded;
+}
+
+std::vector<CFontFileUse> FontFilesUsed()
+{
+    return FilesUsed().m_files;
+}
+
+void PreloadFontFiles(std::vector<CFontFileUse> files)
+{
+    TakePreload();
+    if (files.empty())
+        return;
+    auto preload = std::make_unique<CFontPreload>();
+    preload->m_files = std::move(files);
+    preload->m_metrics.resize(preload->m_files.size());
+    preload->m_bytes.resize(preload->m_files.size());
+    CFontPreload* running = preload.get();
+    preload->m_worker = std::thread([running] {
+        for (std::size_t i = 0; i < running->m_files.size(); ++i) {
+            const CFontFileUse& file = running->m_files[i];
+            running->m_metrics[i] = CFontFileMetrics::Load(file.m_strPath, file.m_nIndex, file.m_bSymbolEncoding);
+            if (file.m_bDrawn && running->m_metrics[i])
+                running->m_bytes[i] = ReadFontFile(file.m_strPath);
+        }
+    });
+    PendingPreload() = preload.release();
+}
+
+QByteArray FontFileBytes(const QString& path)
+{
+    auto& cache = BytesCache();
+    auto it = cache.constFind(path);
+    if (it == cache.cend()) {
+        TakePreload();
+        it = cache.constFind(path);
+    }
+    if (it == cache.cend())
+        it = cache.insert(path, ReadFontFile(path));
+    if (!it->isEmpty())
+        NoteDrawnUse(path);
+    return *it;
 }
 
 void CFontFileMetrics::FreeCache()
 {
+    TakePreload();
+    BytesCache().clear();
     FallbackCache().clear();
     FileCache().clear();
     MatchCache().clear();

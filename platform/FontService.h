@@ -9,6 +9,7 @@
 // table values are copied out at load, so nothing needs FreeType afterwards
 // and no static destructor ever touches it.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <array>
@@ -142,6 +143,34 @@ private:
     std::vector<std::pair<char32_t, std::uint16_t>> m_glyphOfSupplementary;
     std::vector<std::uint8_t> m_coverage;      // 8192 bytes
 };
+
+// ---- Font files read ahead ----
+// A font file a process used: its metrics (ForMatch), and with m_bDrawn its
+// bytes too (FontFileBytes), as the screen draws with the whole file.
+struct CFontFileUse
+{
+    QString m_strPath;
+    int m_nIndex = 0;
+    bool m_bSymbolEncoding = false;
+    bool m_bDrawn = false;
+    bool operator==(const CFontFileUse&) const = default;
+};
+
+// The font files this process has loaded so far, in the order of their
+// first use.
+std::vector<CFontFileUse> FontFilesUsed();
+
+// Loads the metrics of the files, and reads those drawn, on a thread of its
+// own, so that a start that will need them finds them made. ForMatch and
+// FontFileBytes take what it made the first time they are asked for a file
+// it was given (waiting for it if need be); a file it could not load is
+// loaded by them as usual, which reports any error. A read ahead started
+// before and not yet taken is joined and kept first.
+void PreloadFontFiles(std::vector<CFontFileUse> files);
+
+// The whole bytes of a font file, read once per process and shared by every
+// face drawn with it; empty when the file cannot be read.
+QByteArray FontFileBytes(const QString& path);
 
 // The font file that shows a character a face's own file lacks: the first
 // font in fontconfig's fallback order for the face (family, weight, slant)

@@ -140,8 +140,11 @@ const QRawFont& CFontFace::GetRawFont(int source)
     std::unique_ptr<QRawFont>& raw = source > 0 && static_cast<std::size_t>(source) <= m_fallbacks.size()
         ? m_fallbacks[static_cast<std::size_t>(source) - 1].m_pRawFont
         : m_pRawFont;
-    if (!raw)
-        raw = std::make_unique<QRawFont>(GetSourceFile(source)->GetPath(), std::max(m_nEm, 1), QFont::PreferNoHinting);
+    if (!raw) {
+        // The file's bytes are shared by every face drawn with it.
+        raw = std::make_unique<QRawFont>();
+        raw->loadFromData(FontFileBytes(GetSourceFile(source)->GetPath()), std::max(m_nEm, 1), QFont::PreferNoHinting);
+    }
     return *raw;
 }
 

@@ -9,6 +9,7 @@
 #include "app/AppDocumentHost.h"
 #include "app/AppPrinterHost.h"
 #include "app/Printers.h"
+#include "platform/FontService.h"
 #include "platform/Profile.h"
 #include "widgets/DialogRunner.h"
 #include "app/DocManager.h"
@@ -195,6 +196,45 @@ TEST_F(MainWindow, TheNamedFileIsDecodedWhileTheWindowIsMade)
     EXPECT_EQ(doc->m_strLoadedText, DecodeFileText(bytes.readAll(), file));
     EXPECT_GT(doc->GetGameCount(), 2);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// Once the first page is shown, the font files it was drawn with are
+// remembered, for the next start to read while it makes its window; what
+// stood there before, entries that name no file or are no entries at all,
+// is passed over and replaced.
+TEST_F(MainWindow, TheFirstPagesFontFilesAreRememberedForTheNextStart)
+{
+    const QString section = QStringLiteral("StartFonts");
+    {
+        CProfileWriteGroup write;
+        CProfile::WriteInt(section, QStringLiteral("Count"), 4);
+        CProfile::WriteString(section, QStringLiteral("File1"), QStringLiteral("not an entry"));
+        CProfile::WriteString(section, QStringLiteral("File2"), QStringLiteral("0,0,1,/nonexistent/font.ttf"));
+        CProfile::WriteString(section, QStringLiteral("File3"), QStringLiteral("-4,1,1,/nonexistent/other.ttf"));
+        CProfile::WriteString(section, QStringLiteral("File4"), QString());
+    }
+    ASSERT_TRUE(app.InitInstance());
+    const QImage shown = Shown();
+    QApplication::processEvents();
+    EXPECT_GT(InkIn(shown, CurrentBoardRect()), 200);
+
+    const int count = CProfile::GetInt(section, QStringLiteral("Count"), 0);
+    const std::vector<CFontFileUse> used = FontFilesUsed();
+    ASSERT_GT(count, 0);
+    ASSERT_LE(std::size_t(count), used.size());
+    bool drawn = false;
+    for (int i = 0; i < count; ++i) {
+        const CFontFileUse& file = used[std::size_t(i)];
+        EXPECT_TRUE(QFile::exists(file.m_strPath)) << file.m_strPath.toStdString();
+        EXPECT_EQ(CProfile::GetString(section, QStringLiteral("File%1").arg(i + 1)),
+                  QStringLiteral("%1,%2,%3,%4")
+                      .arg(file.m_nIndex)
+                      .arg(file.m_bSymbolEncoding ? 1 : 0)
+                      .arg(file.m_bDrawn ? 1 : 0)
+                      .arg(file.m_strPath));
+        drawn = drawn || file.m_bDrawn;
+    }
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(MainWindow, TheUserMovesRotatesUndoesAndSaves)

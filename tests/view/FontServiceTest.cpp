@@ -8,9 +8,12 @@
 #include "pdf/FontFile.h"
 #include "view/FontFace.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -223,4 +226,73 @@ TEST(FontServiceTest, BrokenFilesAreReportedNotFatal)
     EXPECT_EQ(FontEmPixels(115, 1.5, 96), 23);
     EXPECT_EQ(ScaleFontUnits(-217, 100, 2048), -11);
     EXPECT_EQ(ScaleFontUnits(1024, 1, 2048), 1);   // halves away from zero
+}
+
+// Files read ahead are the files loaded: the metrics the read ahead made
+// answer as a load does, the bytes it read are the bytes drawn with, even once
+// the file is gone, and a file it could not read is loaded as usual, with
+// its error. What the process used is listed in the order of first use;
+// files read ahead and never asked for, and files that failed, are not.
+TEST(FontServiceTest, FilesReadAheadAreTheFilesLoaded)
+{
+    const CFontMatch serif = ResolveFontFace(QStringLiteral("Times New Roman"), 400, false);
+    const CFontMatch symbol = ResolveFontFace(QStringLiteral("Symbol"), 400, false);
+    const CFontMatch mono = ResolveFontFace(QStringLiteral("Courier New"), 400, false);
+    ASSERT_FALSE(serif.m_strPath.isEmpty());
+    ASSERT_TRUE(symbol.m_bSymbolEncoding);
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("serif.ttf"));
+    ASSERT_TRUE(QFile::copy(serif.m_strPath, copy));
+    QFile original(serif.m_strPath);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray serifBytes = original.readAll();
+    const QString missing = folder.filePath(QStringLiteral("missing.ttf"));
+
+    const std::vector<CFontFileUse> before = FontFilesUsed();
+    PreloadFontFiles({{copy, 0, false, true},
+                      {symbol.m_strPath, 0, true, false},
+                      {missing, 0, false, true},
+                      {mono.m_strPath, 0, false, false}});
+    CFontMatch copied = serif;
+    copied.m_strPath = copy;
+    const auto read = CFontFileMetrics::ForMatch(copied);
+    ASSERT_TRUE(read);
+    // Read while the file was there; drawn with after it is gone.
+    ASSERT_TRUE(QFile::remove(copy));
+    EXPECT_EQ(FontFileBytes(copy), serifBytes);
+    const auto loaded = CFontFileMetrics::Load(serif.m_strPath, 0, false);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(read->GetGlyphCount(), loaded->GetGlyphCount());
+    EXPECT_EQ(read->GetAscent(), loaded->GetAscent());
+    for (char32_t ch : {U'A', U'\u2660', U'\u00E9'})
+        EXPECT_EQ(read->CharAdvance(ch), loaded->CharAdvance(ch));
+    const auto symbols = CFontFileMetrics::ForMatch(symbol);
+    ASSERT_TRUE(symbols);
+    EXPECT_TRUE(symbols->IsSymbolEncoding());
+    EXPECT_NE(symbols->GlyphIndex(0xAA), 0);   // the Symbol encoding's spade
+    // A file the read ahead could not load.
+    CFontMatch gone = serif;
+    gone.m_strPath = missing;
+    QString error;
+    EXPECT_FALSE(CFontFileMetrics::ForMatch(gone, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(FontFileBytes(missing).isEmpty());
+
+    // Earlier tests in this process may have used files of their own.
+    const std::vector<CFontFileUse> used = FontFilesUsed();
+    const auto listed = [&used](const QString& path) {
+        return std::find_if(used.begin(), used.end(), [&path](const CFontFileUse& file) { return file.m_strPath == path; });
+    };
+    ASSERT_NE(listed(copy), used.end());
+    EXPECT_EQ(*listed(copy), (CFontFileUse{copy, 0, false, true}));
+    ASSERT_NE(listed(symbol.m_strPath), used.end());
+    EXPECT_TRUE(listed(symbol.m_strPath)->m_bSymbolEncoding);
+    const auto earlier = [&before](const QString& path) {
+        return std::any_of(before.begin(), before.end(), [&path](const CFontFileUse& file) { return file.m_strPath == path; });
+    };
+    if (!earlier(symbol.m_strPath))
+        EXPECT_LT(listed(copy), listed(symbol.m_strPath));   // the order of first use
+    EXPECT_EQ(listed(missing), used.end());
+    if (!earlier(mono.m_strPath))
+        EXPECT_EQ(listed(mono.m_strPath), used.end());
 }
