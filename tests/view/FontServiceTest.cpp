@@ -290,9 +290,11 @@ TEST(FontServiceTest, FilesReadAheadAreTheFilesLoaded)
     const auto earlier = [&before](const QString& path) {
         return std::any_of(before.begin(), before.end(), [&path](const CFontFileUse& file) { return file.m_strPath == path; });
     };
-    if (!earlier(symbol.m_strPath))
+    if (!earlier(symbol.m_strPath)) {
         EXPECT_LT(listed(copy), listed(symbol.m_strPath));   // the order of first use
+    }
     EXPECT_EQ(listed(missing), used.end());
-    if (!earlier(mono.m_strPath))
+    if (!earlier(mono.m_strPath)) {
         EXPECT_EQ(listed(mono.m_strPath), used.end());
+    }
 }
