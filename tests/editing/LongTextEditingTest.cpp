@@ -9,7 +9,10 @@
 
 #include "model/TextStore.h"
 
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <tuple>
 #include <vector>
@@ -308,6 +311,55 @@ TEST(LongTextKeyWork, AKeyInALongCommentaryCostsTheWorkOfAKeyInAShortOne)
     // The write-back makes the markup of the lines the key changed.
     EXPECT_GT(work[0].markupWritten, 0u);
     EXPECT_LE(work[1].markupWritten, 2 * work[0].markupWritten + 1000);
+}
+
+// What the window shows, as the last flush of each repaint left it.
+class ScreenFixture : public LongTextEditing
+{
+public:
+    explicit ScreenFixture(int bytes) { m_nBytes = bytes; }
+    void TestBody() override {}
+    void Open() { SetUp(); }
+    void Close() { TearDown(); }
+
+    QImage OnScreen()
+    {
+        QApplication::processEvents();
+        QWindow* window = widget.window()->windowHandle();
+        const QPoint at = widget.viewport()->mapTo(widget.window(), QPoint(0, 0));
+        return window->screen()->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.viewport()->width(),
+                                            widget.viewport()->height()).toImage();
+    }
+
+    // Types text into the first paragraph's first line, a key at a time;
+    // whether the window then shows what a whole repaint shows.
+    void TypeAndCompare(const QString& text)
+    {
+        Place(kFinal, 12);
+        Settle();
+        for (const QChar ch : text) {
+            now += 1;
+            QTest::keyClicks(&widget, QString(ch));
+            QApplication::processEvents();
+        }
+        const QImage shown = OnScreen();
+        widget.viewport()->repaint();
+        const QImage whole = OnScreen();
+        EXPECT_EQ(shown, whole);
+        EXPECT_TRUE(StoredText().contains(text));
+    }
+};
+
+TEST(LongTextScreen, TheWindowShowsEveryKeyTyped)
+{
+    for (const int bytes : {6'000, 600'000}) {
+        SCOPED_TRACE(bytes);
+        ScreenFixture fixture(bytes);
+        fixture.Open();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        fixture.TypeAndCompare(QStringLiteral("Quorvel types here"));
+        fixture.Close();
+    }
 }
 
 } // namespace
