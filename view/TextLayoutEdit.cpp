@@ -1422,6 +1422,49 @@ bool CTextLayoutState::SpellCheckNextWord(CTextSelection& sel)
     return true;
 }
 
+void CTextLayoutState::SpellCheckRange(int first, int end)
+{
+    if (!m_env.m_pSpellChecker || m_chars.empty())
+        return;
+    const int last = static_cast<int>(m_chars.size()) - 1;
+    first = std::clamp(first, 0, last);
+    end = std::clamp(end, first, last);
+    // From the start of the word the range begins in to the end of the one
+    // it ends in.
+    while (first > 0 && IsWordChar(first - 1))
+        --first;
+    while (end < last && IsWordChar(end))
+        ++end;
+    // The words marked in the range now, which an edit may have split or
+    // joined: the count comes out right while no mark is split or joined,
+    // and is made again from the whole text when it reaches nothing.
+    const auto markedWords = [&] {
+        int count = 0;
+        for (int i = first; i < end; ++i) {
+            if ((m_chars[static_cast<std::size_t>(i)].m_nFlags & CF_MISSPELLED)
+                && (i == first || !(m_chars[static_cast<std::size_t>(i) - 1].m_nFlags & CF_MISSPELLED)))
+                ++count;
+        }
+        return count;
+    };
+    m_nMisspelled -= markedWords();
+    CTextSelection sel;
+    sel.m_nAnchor = sel.m_nOrigin = sel.m_nCaret = first;
+    QString word;
+    while (GetNextWord(sel, word) && sel.m_nAnchor < end) {
+        MarkMisspelled(sel, !m_env.m_pSpellChecker->CheckWord(word));
+        sel.m_nAnchor = sel.m_nOrigin = sel.m_nCaret;
+    }
+    m_nMisspelled += markedWords();
+    if (m_nMisspelled <= 0) {
+        m_nMisspelled = 0;
+        for (std::size_t i = 0; i < m_chars.size(); ++i) {
+            if ((m_chars[i].m_nFlags & CF_MISSPELLED) && (i == 0 || !(m_chars[i - 1].m_nFlags & CF_MISSPELLED)))
+                ++m_nMisspelled;
+        }
+    }
+}
+
 void CTextLayoutState::SpellCheckAll()
 {
     if (!m_env.m_pSpellChecker)

@@ -1257,12 +1257,20 @@ void CTextLayoutState::ReflowChanged(CDrawText& dc, int changedFirst, int change
     if (dc.m_nRenderKind == CDrawText::RENDER_SCREEN)
         m_nScreenHeight = Clamp64(LineTop(CDrawText::RENDER_SCREEN, m_nLastLine + 1));
     m_dZoom = -1.0;
+    const bool spellingComplete = m_bSpellingComplete;
     m_bSpellingComplete = false;
     if (m_bSpelling && dc.m_nRenderKind == CDrawText::RENDER_SCREEN && !dc.m_bSuppressOutput &&
         m_env.m_bSpellingSwitch) {
-        if (m_env.m_pSpellChecker)
+        // In a long text, a pass after an edit checks the words the edit
+        // changed (a text checked to its end stays so), and a pass over the
+        // whole text leaves it to idle time, a word at a time.
+        CSpellQueue* queue = CSpellQueue::Current();
+        if (m_env.m_pSpellChecker && partial && m_chars.size() >= kIdleSpellingRecords) {
+            SpellCheckRange(changedFirst, std::max(changedFirst, changedLast) + 1);
+            m_bSpellingComplete = spellingComplete;
+        } else if (m_env.m_pSpellChecker && (!queue || m_chars.size() < kIdleSpellingRecords))
             SpellCheckAll();
-        else if (CSpellQueue* queue = CSpellQueue::Current())
+        else if (queue)
             queue->Add(m_layout);   // checked in idle time once the checker exists
     }
 
@@ -1616,8 +1624,10 @@ CTextLayoutState::CDrawSize CTextLayoutState::Draw(CDrawText& dc, int x, int y, 
                                                     const CRect* clip)
 {
     const int kind = std::clamp(dc.m_nRenderKind, 0, 3);
+    // A long text is left to the idle checks.
     if (m_bSpelling && !m_bSpellingComplete && kind == CDrawText::RENDER_SCREEN && !dc.m_bSuppressOutput &&
-        m_env.m_bSpellingSwitch && m_env.m_pSpellChecker)
+        m_env.m_bSpellingSwitch && m_env.m_pSpellChecker
+        && (m_chars.size() < kIdleSpellingRecords || !CSpellQueue::Current()))
         SpellCheckAll();
     if (!IsLayoutValid(dc) || m_chars.empty())
         return {};

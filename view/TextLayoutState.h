@@ -265,6 +265,16 @@ public:
     bool MarkMisspelled(const CTextSelection& sel, bool on);
     bool SpellCheckNextWord(CTextSelection& sel);
     void SpellCheckAll();
+    // Checks again the words that records first..end reach into: an edit's
+    // words, not the whole text. The count of misspelled words follows the
+    // marks in the range; an edit that split or joined a marked word may
+    // leave it off by one word, and a count that would reach nothing is made
+    // again from every mark, so that it is never nothing while a word is
+    // marked. A check of the whole text makes it exact again.
+    void SpellCheckRange(int first, int end);
+    // Texts of at least this many records are checked a word at a time in
+    // idle time when laid out whole, and only an edit's words after an edit.
+    static constexpr std::size_t kIdleSpellingRecords = 20000;
 
     static bool IsSuitCode(char16_t ch) { return ch >= 0xA7 && ch <= 0xAA; }
     static int SuitOfCode(char16_t ch) { return 0xAA - ch; }    // 0 spades .. 3 clubs

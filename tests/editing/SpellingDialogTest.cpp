@@ -1,6 +1,7 @@
 // Board > Correct Spelling on a board with two misspelled words: the dialog
 // worked through the runner's hook, its Change, Ignore, Add and Undo, and
-// the one undo step the run leaves.
+// the one undo step the run leaves; and the check of a long text as keys
+// change it.
 
 #include "SpellingFixture.h"
 
@@ -12,6 +13,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -230,6 +234,87 @@ TEST_F(SpellingDialogTest, AWordWithoutSuggestionsCannotBeChanged)
         dialog.reject();
         return QDialog::Rejected;
     });
+}
+
+// The real checker, counting the words it is asked about.
+class CCountingChecker : public CSpellChecker
+{
+public:
+    explicit CCountingChecker(CSpellChecker& checker) : m_checker(checker) {}
+    bool CheckWord(QStringView word) override
+    {
+        ++m_nAsked;
+        return m_checker.CheckWord(word);
+    }
+    CSpellChecker& m_checker;
+    int m_nAsked = 0;
+};
+
+// A long Final commentary, in paragraphs that each hold a misspelling.
+class LongTextSpelling : public SpellingFixture
+{
+protected:
+    QByteArray Content() const override
+    {
+        QByteArray pbn = SpellingFixture::Content();
+        QByteArray more;
+        while (more.size() < 60000)
+            more += " The defence wrods its signals and declarer draws trumps.\r\n";
+        pbn.replace("{Final wrods and acommodate that run", "{Final wrods and acommodate" + more + " that run");
+        return pbn;
+    }
+
+    CCountingChecker counting{checker};
+};
+
+// A key in a long text checks the words it changed, not every word of the
+// text; the marks are those a check of the whole text gives.
+TEST_F(LongTextSpelling, AKeyChecksTheWordsOfItsOwnLines)
+{
+    queue.SetChecker(&counting);
+    CheckQueued();
+    CTextLayoutState& state = State(kFinal);
+    ASSERT_GT(state.m_chars.size(), CTextLayoutState::kIdleSpellingRecords);
+    ASSERT_GT(state.m_nMisspelled, 900);
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+    };
+    // A letter that makes a word wrong, one that makes it right again, a
+    // space that splits a word in two.
+    const Case cases[] = {{"x", Qt::Key_X}, {"Backspace", Qt::Key_Backspace}, {"space", Qt::Key_Space}};
+    // Inside "declarer" of a paragraph in the middle.
+    QString records;
+    for (const CTextLayoutState::CChar& ch : state.m_chars)
+        records += QChar(ch.m_ch);
+    const int at = static_cast<int>(records.indexOf(QStringLiteral("declarer"), records.size() / 2)) + 4;
+    ASSERT_GT(at, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(kFinal, c.key == Qt::Key_Backspace ? at + 1 : at);
+        Settle();
+        const int asked = counting.m_nAsked;
+        now += 10;
+        QTest::keyClick(&widget, c.key);
+        Settle();
+        EXPECT_GT(counting.m_nAsked, asked);
+        EXPECT_LT(counting.m_nAsked - asked, 100);
+        // What a check of the whole text makes of it.
+        std::vector<bool> marks;
+        for (const CTextLayoutState::CChar& ch : state.m_chars)
+            marks.push_back((ch.m_nFlags & CTextLayoutState::CF_MISSPELLED) != 0);
+        const int misspelled = state.m_nMisspelled;
+        state.SpellCheckAll();
+        std::vector<bool> whole;
+        for (const CTextLayoutState::CChar& ch : state.m_chars)
+            whole.push_back((ch.m_nFlags & CTextLayoutState::CF_MISSPELLED) != 0);
+        EXPECT_EQ(marks, whole);
+        // A word split in two may leave the count a word short, never at
+        // nothing while words are marked.
+        EXPECT_LE(std::abs(misspelled - state.m_nMisspelled), 1);
+        EXPECT_GT(misspelled, 0);
+    }
 }
 
 } // namespace
