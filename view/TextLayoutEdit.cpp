@@ -1438,16 +1438,17 @@ void CTextLayoutState::SpellCheckRange(int first, int end)
     // The words marked in the range now, which an edit may have split or
     // joined: the count comes out right while no mark is split or joined,
     // and is made again from the whole text when it reaches nothing.
-    const auto markedWords = [&] {
+    const auto markedWords = [this](std::size_t from, std::size_t to) {
         int count = 0;
-        for (int i = first; i < end; ++i) {
-            if ((m_chars[static_cast<std::size_t>(i)].m_nFlags & CF_MISSPELLED)
-                && (i == first || !(m_chars[static_cast<std::size_t>(i) - 1].m_nFlags & CF_MISSPELLED)))
+        for (std::size_t i = from; i < to; ++i) {
+            if ((m_chars[i].m_nFlags & CF_MISSPELLED) && (i == from || !(m_chars[i - 1].m_nFlags & CF_MISSPELLED)))
                 ++count;
         }
         return count;
     };
-    m_nMisspelled -= markedWords();
+    const auto from = static_cast<std::size_t>(first);
+    const auto to = static_cast<std::size_t>(end);
+    m_nMisspelled -= markedWords(from, to);
     CTextSelection sel;
     sel.m_nAnchor = sel.m_nOrigin = sel.m_nCaret = first;
     QString word;
@@ -1455,14 +1456,9 @@ void CTextLayoutState::SpellCheckRange(int first, int end)
         MarkMisspelled(sel, !m_env.m_pSpellChecker->CheckWord(word));
         sel.m_nAnchor = sel.m_nOrigin = sel.m_nCaret;
     }
-    m_nMisspelled += markedWords();
-    if (m_nMisspelled <= 0) {
-        m_nMisspelled = 0;
-        for (std::size_t i = 0; i < m_chars.size(); ++i) {
-            if ((m_chars[i].m_nFlags & CF_MISSPELLED) && (i == 0 || !(m_chars[i - 1].m_nFlags & CF_MISSPELLED)))
-                ++m_nMisspelled;
-        }
-    }
+    m_nMisspelled += markedWords(from, to);
+    if (m_nMisspelled <= 0)
+        m_nMisspelled = markedWords(0, m_chars.size());
 }
 
 void CTextLayoutState::SpellCheckAll()

@@ -239,13 +239,21 @@ struct CKeyWork
     std::uint64_t markupWritten = 0;    // characters of markup the write-back made
 };
 
-class KeyWorkFixture : public LongTextEditing
+// The fixture opened and closed by a test, on a text of the given length,
+// so that one test can compare texts of several lengths.
+class SizedLongText : public LongTextEditing
 {
 public:
-    explicit KeyWorkFixture(int bytes) { m_nBytes = bytes; }
+    explicit SizedLongText(int bytes) { m_nBytes = bytes; }
     void TestBody() override {}
     void Open() { SetUp(); }
     void Close() { TearDown(); }
+};
+
+class KeyWorkFixture : public SizedLongText
+{
+public:
+    using SizedLongText::SizedLongText;
 
     // The most work any of a few keys of each kind cost, typed in the
     // middle of the text, each its own step.
@@ -314,13 +322,10 @@ TEST(LongTextKeyWork, AKeyInALongCommentaryCostsTheWorkOfAKeyInAShortOne)
 }
 
 // What the window shows, as the last flush of each repaint left it.
-class ScreenFixture : public LongTextEditing
+class ScreenFixture : public SizedLongText
 {
 public:
-    explicit ScreenFixture(int bytes) { m_nBytes = bytes; }
-    void TestBody() override {}
-    void Open() { SetUp(); }
-    void Close() { TearDown(); }
+    using SizedLongText::SizedLongText;
 
     QImage OnScreen()
     {
