@@ -235,6 +235,7 @@ int CQuorvelApp::ExitInstance()
     m_afterFirstPaint.clear();
     m_bPreparingRecovery = false;
     m_pFirstPaintWatch.reset();
+    m_pPendingReadGuard.reset();
     m_pIdleDriver.reset();
     m_pSessionEndSignals.reset();
     if (m_pMainWindow) {

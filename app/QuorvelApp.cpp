@@ -533,6 +533,73 @@ void CQuorvelApp::WatchFirstPaint()
     m_pFirstPaintWatch = std::move(watch);
 }
 
+namespace {
+
+// Sees every event the application delivers and calls back, once, before
+// the first that is the user's input reaches its window.
+class CInputWatch : public QObject
+{
+public:
+    explicit CInputWatch(std::function<void()> input) : m_input(std::move(input)) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::Close:
+            if (m_input) {
+                // The callback may end this watch.
+                const std::function<void()> input = std::move(m_input);
+                m_input = nullptr;
+                input();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_input;
+};
+
+} // namespace
+
+void CQuorvelApp::GuardPendingRead()
+{
+    if (m_pPendingReadGuard)
+        return;
+    m_pPendingReadGuard = std::make_unique<CInputWatch>([this] { FinishStartRead(); });
+    QCoreApplication::instance()->installEventFilter(m_pPendingReadGuard.get());
+}
+
+void CQuorvelApp::FinishStartRead()
+{
+    if (m_pPendingReadGuard) {
+        // Called from the watch's own filter: it goes once that returns.
+        QCoreApplication::instance()->removeEventFilter(m_pPendingReadGuard.get());
+        m_pPendingReadGuard.release()->deleteLater();
+    }
+    if (!m_pDocument || m_pDocument->FinishPendingRead())
+        return;
+    // The file could not be read whole (reported): a new document, as after
+    // an open that failed.
+    if (m_pMainWindow)
+        OnFileNew();
+}
+
 void CQuorvelApp::RunAfterFirstPaint(std::function<void()> step)
 {
     if (m_bFirstPaintDone || !m_pFirstPaintWatch)
@@ -544,6 +611,8 @@ void CQuorvelApp::RunAfterFirstPaint(std::function<void()> step)
 void CQuorvelApp::RunStepsAfterFirstPaint()
 {
     m_bFirstPaintDone = true;
+    // What waited for the page works on the whole document.
+    FinishStartRead();
     // A step may add another: it runs at once.
     std::vector<std::function<void()>> steps;
     steps.swap(m_afterFirstPaint);
@@ -1093,7 +1162,22 @@ bool CQuorvelApp::OpenDocumentFile(const QString& path)
         ReportToEventLog(EVENTLOG_ERROR_TYPE, EVENT_OPEN_FAILED, {fullPath, error.GetErrorMessage()});
         return false;
     }
-    if (!m_pDocument->OnOpenDocument(fullPath, file)) {
+    // A windowed start shows the first page of a large file before the
+    // file is read whole.
+    const bool firstBoardsFirst = m_pFirstPaintWatch && !m_bFirstPaintDone
+        && !(m_dwAppFlags & (AF_STARTUP_OVER | AF_HIDDEN | AF_EMBEDDED | AF_OPENING_RECOVERY));
+    m_pDocument->ReadFirstBoardsFirst(firstBoardsFirst);
+    const bool opened = m_pDocument->OnOpenDocument(fullPath, file);
+    m_pDocument->ReadFirstBoardsFirst(false);
+    if (m_pDocument->HasPendingRead()) {
+        // A message shown while the file was read may have let the page be
+        // painted already.
+        if (m_bFirstPaintDone)
+            FinishStartRead();
+        else
+            GuardPendingRead();
+    }
+    if (!opened) {
         // The document read nothing: the window shows a new one rather than
         // an empty document under the old name.
         if (m_pMainWindow) {

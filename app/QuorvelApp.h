@@ -385,6 +385,11 @@ private:
     // Runs the waiting steps now.
     void RunStepsAfterFirstPaint();
     void WatchFirstPaint();
+    // The rest of the document a start read only as far as its first boards:
+    // read at the first input to any window, or once the page is painted.
+    void GuardPendingRead();
+    void FinishStartRead();
+    std::unique_ptr<QObject> m_pPendingReadGuard;
     std::vector<std::function<void()>> m_afterFirstPaint;
     std::unique_ptr<QObject> m_pFirstPaintWatch;
     bool m_bFirstPaintDone = false;

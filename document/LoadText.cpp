@@ -150,7 +150,8 @@ bool MayHoldRecords(const QString& path)
     return ExtensionIs(suffix, "dup") || ExtensionIs(suffix, "bri");
 }
 
-QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceBytes, int& strayBytes)
+QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceBytes, int& strayBytes, qint64* size,
+                           quint64* digest)
 {
     // A kept text of a regular file is decoded straight into the one buffer
     // it is held in, so that the file's bytes are never held whole beside
@@ -161,6 +162,10 @@ QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceByte
     CFileTextPieces pieces(file, path, pieceBytes, CQuorvelDoc::kMaxFileSize, kChunkBytes);
     QString text = pieces.Text();
     strayBytes = pieces.StrayBytes();
+    if (size)
+        *size = pieces.FileSize();
+    if (digest)
+        *digest = pieces.FileDigest();
     return text;
 }
 
@@ -287,7 +292,11 @@ void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
         RefillBoardCombo();
     if (!m_games.empty())
         SetCurrentBoard(0, SCB_SELECT, HINT_LOADED);
+    IndexLoadedBoards(path);
+}
 
+void CQuorvelDoc::IndexLoadedBoards(const QString& path)
+{
     // The labels go with the text only to a frame that has source windows.
     const bool source = FrameHost().ShowsSourceText();
     if (source)
@@ -309,4 +318,42 @@ void CQuorvelDoc::FinishLoad(bool pbn, const QString& path)
         labels.append(label);
     }
     FrameHost().SetSourceText(m_strLoadedText, offsets, labels, path);
+}
+
+bool CQuorvelDoc::FinishPendingRead()
+{
+    if (!m_pPendingRead)
+        return true;
+    // Reading the rest is part of the open: the document stays as saved.
+    const bool saved = !m_bModified && m_nModStamp == m_nSavedModStamp;
+    const QString path = m_strPathName;
+    const auto fail = [this] {
+        m_dwDocFlags &= ~DF_OPENING;
+        // Nothing of the file is left to save over it.
+        DeleteContents();
+        m_strPathName.clear();
+        ViewHost().UpdateAllViews(*this, 0);
+        return false;
+    };
+    m_dwDocFlags |= DF_OPENING;
+    try {
+        ReadRestOfPbn();
+        IndexLoadedBoards(path);
+    } catch (const std::bad_alloc&) {
+        fail();
+        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
+        return false;
+    } catch (const std::exception& e) {
+        fail();
+        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
+        return false;
+    }
+    m_dwDocFlags &= ~DF_OPENING;
+    if (saved) {
+        m_nSavedModStamp = m_nModStamp;
+        m_bModified = false;
+    }
+    // The pages take the boards read now; the board shown stays.
+    ViewHost().UpdateAllViews(*this, 0);
+    return true;
 }

@@ -30,8 +30,10 @@ qsizetype KeptTextPieceBytes(qsizetype loadPieceBytes);
 
 // The text a document keeps of a regular file open on path, decoded straight
 // into the one buffer it is held in, in pieces of pieceBytes; throws as
-// CFileTextPieces does.
-QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceBytes, int& strayBytes);
+// CFileTextPieces does. size and digest, when given, get the file's bytes'
+// count and CChecksum digest as they were decoded.
+QString DecodeKeptFileText(QFile& file, const QString& path, qsizetype pieceBytes, int& strayBytes,
+                           qint64* size = nullptr, quint64* digest = nullptr);
 
 // Whether a file of this name may hold fixed-length records (DUP, BRI),
 // whose line ends are data and are not made CR LF while decoding.

@@ -229,7 +229,17 @@ public:
     {
     }
 
-    int Read(int* insertAt, int* boardsFollow);
+    int Read(int* insertAt, int* boardsFollow)
+    {
+        m_state.m_nBoardStart = -1;
+        return ReadOn(insertAt, boardsFollow);
+    }
+    // A file's read may stop between boards once this many are read, when
+    // nothing in the rest of the text can change how the boards read so far
+    // are shown (Paused() then answers true); ReadOn goes on from there.
+    void StopAfterBoards(int boards) { m_nStopAfterBoards = boards; }
+    bool Paused() const { return m_bPaused; }
+    int ReadOn(int* insertAt, int* boardsFollow);
     // Reads a text given a piece at a time: the lexer reads the first piece
     // when this is called, the rest come from pieces (held for as long as
     // the lexer reads them). Every piece ends where the reader stands
@@ -334,6 +344,7 @@ private:
         return m_pRecord;
     }
     void ApplyEndOfRead(bool readToEnd);
+    bool RestMayWait(qsizetype from) const;
     // Moves the lexer to the next piece; false when there is none.
     bool NextPiece()
     {
@@ -359,6 +370,8 @@ private:
     CPBNReaderState& m_state;
     bool m_bPending = false;    // the lexer's token is still to be handled
     bool m_bStop = false;       // a stream's board has ended: nothing more is read
+    int m_nStopAfterBoards = 0; // the boards after which the read may stop, or 0
+    bool m_bPaused = false;     // the read stopped between boards and goes on later
     CFileTextPieces* m_pPieces = nullptr;   // the pieces still to read, when read a piece at a time
     QString m_strPiece;         // the piece the lexer reads
     QString m_strSparePiece;    // the piece read before it, whose buffer takes the next one
@@ -387,9 +400,9 @@ private:
     std::vector<int> m_pendingCommons;
 };
 
-int CPBNReader::Read(int* insertAt, int* boardsFollow)
+int CPBNReader::ReadOn(int* insertAt, int* boardsFollow)
 {
-    m_state.m_nBoardStart = -1;
+    m_bPaused = false;
     bool readToEnd = true;
     for (;;) {
         int kind = m_lex.Kind();
@@ -416,6 +429,13 @@ int CPBNReader::Read(int* insertAt, int* boardsFollow)
                 FinishGame();
             if (kind == CLex::kindEnd || m_nMode == PBN_READ_OLE_STREAM)
                 break;
+            if (m_nStopAfterBoards > 0 && m_state.m_nBoards >= m_nStopAfterBoards) {
+                m_nStopAfterBoards = 0;
+                if (!m_pPieces && RestMayWait(m_lex.TokenStart())) {
+                    m_bPaused = true;
+                    break;
+                }
+            }
             continue;
         }
         if (kind == CLex::kindComment) {
@@ -1005,6 +1025,31 @@ void CPBNReader::ReadAnnotation(int tag, QStringView text)
         Error(false);
 }
 
+bool CPBNReader::RestMayWait(qsizetype from) const
+{
+    // A page footer that counts the pages counts them all.
+    for (int kind = 0; kind < CPageFooterData::KIND_COUNT; ++kind) {
+        for (int position = 0; position < CPageFooterData::POSITION_COUNT; ++position) {
+            if (m_doc.m_pageFooter.GetText(kind, position).contains(QLatin1StringView("%N")))
+                return false;
+        }
+    }
+    // A "%" line further on (a directive, or one kept as it stands) may
+    // change the document's options or the defaults the end of the read
+    // sets: the boards read so far are shown only as the whole text shows
+    // them. Any "%" first on its line after blanks counts, also inside a
+    // commentary.
+    const QStringView text = m_lex.Text();
+    for (qsizetype at = text.indexOf(u'%', from); at >= 0; at = text.indexOf(u'%', at + 1)) {
+        qsizetype before = at;
+        while (before > 0 && (text[before - 1] == u' ' || text[before - 1] == u'\t'))
+            --before;
+        if (before == 0 || text[before - 1] == u'\n' || text[before - 1] == u'\r')
+            return false;
+    }
+    return true;
+}
+
 void CPBNReader::ApplyEndOfRead(bool readToEnd)
 {
     const std::uint32_t seen = m_state.m_dwSeen;
@@ -1039,16 +1084,53 @@ void CPBNReader::ApplyEndOfRead(bool readToEnd)
 
 } // namespace
 
+// A file's read stopped after its first boards: the reader as it stood, to
+// go on from there.
+struct CPendingPbnRead
+{
+    CPendingPbnRead(CQuorvelDoc& doc, QStringView text, const QString* kept)
+        : lex(CLex::modePbn, text), reader(doc, lex, PBN_READ_FILE, state)
+    {
+        reader.HoldCommentaryIn(kept);
+    }
+
+    CLex lex;
+    CPBNReaderState state;
+    CPBNReader reader;
+};
+
+void CPendingPbnReadDelete::operator()(CPendingPbnRead* read) const
+{
+    delete read;
+}
+
 int CQuorvelDoc::ReadPbn(QStringView text, int* insertAt, int mode, int* boardsFollow, const QString* kept)
 {
     if (boardsFollow)
         *boardsFollow = 1;
+    if (m_nFirstBoards > 0 && mode == PBN_READ_FILE && !insertAt && kept) {
+        // The first boards now; the rest when FinishPendingRead is called.
+        std::unique_ptr<CPendingPbnRead, CPendingPbnReadDelete> pending(new CPendingPbnRead(*this, text, kept));
+        pending->reader.StopAfterBoards(m_nFirstBoards);
+        const CReadArena::CScope arena(text.size());
+        const int boards = pending->reader.Read(insertAt, boardsFollow);
+        if (pending->reader.Paused())
+            m_pPendingRead = std::move(pending);
+        return boards;
+    }
     CLex lex(CLex::modePbn, text);
     CPBNReaderState state;
     CPBNReader reader(*this, lex, mode, state);
     reader.HoldCommentaryIn(kept);
     const CReadArena::CScope arena(text.size());
     return reader.Read(insertAt, boardsFollow);
+}
+
+void CQuorvelDoc::ReadRestOfPbn()
+{
+    const std::unique_ptr<CPendingPbnRead, CPendingPbnReadDelete> pending = std::move(m_pPendingRead);
+    const CReadArena::CScope arena(pending->lex.Text().size() - pending->lex.Position());
+    pending->reader.ReadOn(nullptr, nullptr);
 }
 
 int CQuorvelDoc::ReadPbnPieces(QString first, CFileTextPieces& pieces)

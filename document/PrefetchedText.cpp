@@ -56,19 +56,10 @@ struct CPrefetch
         try {
             QFile file;
             OpenRegularFileForReading(file, path);
-            // The bytes before and after the decode: a file written to
-            // meanwhile is decoded again by the open.
-            qint64 before = 0;
-            const quint64 first = DigestOf(file, before);
-            int stray = 0;
-            QString whole = DecodeKeptFileText(file, path, pieceBytes, stray);
-            qint64 after = 0;
-            if (before < 0 || DigestOf(file, after) != first || after != before)
-                return;
-            text = std::move(whole);
-            strayBytes = stray;
-            size = before;
-            digest = first;
+            // The decode reads the bytes it decodes twice and refuses a file
+            // written to in between; the digest of those bytes goes to the
+            // open, which takes the text only for a file that still has them.
+            text = DecodeKeptFileText(file, path, pieceBytes, strayBytes, &size, &digest);
             decoded = true;
         } catch (...) {
             // The open decodes the file itself and reports what goes wrong.

@@ -253,6 +253,8 @@ void CQuorvelDoc::LoadLayoutDefaults(bool fromProfile, bool withDefaultLayoutFil
 
 void CQuorvelDoc::DeleteContents()
 {
+    // A read that stopped reads the text emptied here.
+    m_pPendingRead.reset();
     m_unknownHeaderLines.clear();
     if (!IsSecondary())
         FrameHost().ClearSourceWindows();
@@ -333,6 +335,9 @@ bool CQuorvelDoc::OnOpenDocument(const QString& path, QFile& file)
 
 bool CQuorvelDoc::SaveFile(const QString& path)
 {
+    // Only the whole document is written.
+    if (!FinishPendingRead())
+        return false;
     try {
         // The file store writes beside the file and replaces it only when
         // everything was written; a document that has to go out in UTF-8

@@ -149,6 +149,13 @@ struct CGameData
     CRareText m_strLabel;
 };
 
+// A file's read that stopped after its first boards (PBNReader.cpp).
+struct CPendingPbnRead;
+struct CPendingPbnReadDelete
+{
+    void operator()(CPendingPbnRead* read) const;
+};
+
 class CQuorvelDoc : public CPBNGameHost, public CFontSpecOwner
 {
 public:
@@ -191,6 +198,18 @@ public:
     // Reads a regular file into this document. A failure is shown to the user,
     // or, when failure is given, put there for the caller to report.
     bool LoadFile(const QString& path, QString* failure = nullptr);
+    // The first page is shown before a large file is read whole: while this
+    // is on, a PBN file opened whole stops after its first boards, when
+    // nothing further on can change how they are shown. The rest waits for
+    // FinishPendingRead.
+    void ReadFirstBoardsFirst(bool on) { m_nFirstBoards = on ? kFirstBoards : 0; }
+    static constexpr int kFirstBoards = 256;
+    bool HasPendingRead() const { return m_pPendingRead != nullptr; }
+    // Reads the rest of a file whose read stopped after its first boards and
+    // brings the board list, the source windows and the views up to the
+    // whole document; the document stays as saved. A failure is reported
+    // and leaves the document empty: false. True when nothing was pending.
+    bool FinishPendingRead();
     // Writes the whole document to the path atomically: on any failure the
     // old file stays as it was, the failure is reported and false returned.
     bool SaveFile(const QString& path);
@@ -357,6 +376,9 @@ public:
     int m_nModStamp = 0;                // stamp of the current content
     int m_nSavedModStamp = 0;           // m_nModStamp at the last save
     QString m_strLoadedText;            // the decoded text of the last file loaded
+    // The read that stopped after the first boards of m_strLoadedText.
+    std::unique_ptr<CPendingPbnRead, CPendingPbnReadDelete> m_pPendingRead;
+    int m_nFirstBoards = 0;             // boards a read may stop after, or 0
     int m_nLoadedLength = 0;
     std::vector<CGameData> m_gameData;
 
@@ -757,6 +779,8 @@ public:
     // The steps of a load after the reader: the board selector, the current
     // board, the board offsets and labels, and the source windows' text.
     void FinishLoad(bool pbn, const QString& path);
+    // The boards' offsets in the loaded text, and the source windows' text.
+    void IndexLoadedBoards(const QString& path);
 
     // Reads PBN text into boards: appended, or inserted at *insertAt (which
     // is advanced per board). In mode 6, *boardsFollow tells whether anything
@@ -769,6 +793,8 @@ public:
     // offsets count from the start of the whole text, which is never held.
     // Returns the number of boards read.
     int ReadPbnPieces(QString first, CFileTextPieces& pieces);
+    // Goes on with the pending read to the end of its text.
+    void ReadRestOfPbn();
     // Reads the tokens of the section of a tag up to a blank line, the next
     // "[" or the end; returns the lexer's last token kind.
     int ReadSectionTokens(int tag, CPBNGame* game, CLex& lex, int mode);

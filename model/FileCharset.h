@@ -116,6 +116,10 @@ public:
 
     // The bytes of a UTF-8 text read as 8-bit characters.
     int StrayBytes() const { return m_nStrayBytes; }
+    // A file's bytes as the first pass read them: their count and their
+    // CChecksum digest. The pieces are read from those bytes or not at all.
+    qint64 FileSize() const { return m_nEnd; }
+    quint64 FileDigest() const { return m_nDigest; }
     // The start of the text, at least its first line when that is short,
     // as the whole text starts: enough to recognise the file's format.
     QString Start() const;

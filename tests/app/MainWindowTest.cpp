@@ -237,6 +237,65 @@ TEST_F(MainWindow, TheFirstPagesFontFilesAreRememberedForTheNextStart)
     EXPECT_TRUE(drawn);
 }
 
+// A file of more boards than the first page needs shows that page before it
+// is read whole: the rest is read once the page is painted, or at the first
+// key that reaches the window before then.
+class LargeFileStart : public MainWindow
+{
+protected:
+    static constexpr int kBoards = CQuorvelDoc::kFirstBoards + 200;
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        QByteArray text = "% PBN 2.1\n\n";
+        for (int board = 1; board <= kBoards; ++board) {
+            text += "[Event \"Large\"]\n[Board \"" + QByteArray::number(board) + "\"]\n[Dealer \"N\"]\n"
+                "[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n\n";
+        }
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(text), text.size());
+    }
+};
+
+TEST_F(LargeFileStart, TheRestIsReadOnceTheFirstPageIsPainted)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    CQuorvelDoc* doc = app.GetDocument();
+    EXPECT_TRUE(doc->HasPendingRead());
+    EXPECT_EQ(doc->GetGameCount(), CQuorvelDoc::kFirstBoards);
+    const QImage shown = Shown();
+    EXPECT_GT(InkIn(shown, CurrentBoardRect()), 200);
+    EXPECT_FALSE(doc->HasPendingRead());
+    EXPECT_EQ(doc->GetGameCount(), kBoards);
+    EXPECT_EQ(frame->BoardSelector()->count(), kBoards);
+    EXPECT_EQ(doc->m_nCurGame, 0);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("trophy.pbn - Quorvel"));
+}
+
+TEST_F(LargeFileStart, AKeyBeforeThePaintMovesInTheWholeDocument)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    CQuorvelDoc* doc = app.GetDocument();
+    // The window is made the active one without running the main loop, so
+    // that nothing is painted before the key.
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(doc->HasPendingRead());
+    // Last Board.
+    QTest::keyClick(frame, Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_FALSE(doc->HasPendingRead());
+    EXPECT_EQ(doc->GetGameCount(), kBoards);
+    EXPECT_EQ(doc->m_nCurGame, kBoards - 1);
+    EXPECT_EQ(frame->BoardSelector()->currentIndex(), kBoards - 1);
+    Shown();
+    EXPECT_EQ(app.GetView()->m_nLastPaintedBoard, kBoards - 1);
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(MainWindow, TheUserMovesRotatesUndoesAndSaves)
 {
     ASSERT_TRUE(app.InitInstance());

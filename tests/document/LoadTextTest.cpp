@@ -954,3 +954,147 @@ TEST_F(LoadTextTest, OpenTakesThePrefetchedTextOrFailsAsItWould)
     EXPECT_EQ(CPrefetchedText::Taken(), taken + 1);
     CPrefetchedText::Drop();
 }
+
+// ---- The first boards first ----
+
+namespace {
+
+// A PBN file of numbered boards, with inherited values and commentary; the
+// header gets the lines given, and board `at` is followed by `insert`.
+QByteArray BoardsFile(int boards, const QByteArray& header = {}, int at = -1, const QByteArray& insert = {})
+{
+    QByteArray text = "% PBN 2.1\n%Content-Type: text/x-pbn; charset=UTF-8\n" + header + "\n";
+    for (int board = 1; board <= boards; ++board) {
+        text += "[Event \"" + QByteArray(board == 1 ? "Club night" : "#") + "\"]\n";
+        text += "[Board \"" + QByteArray::number(board) + "\"]\n";
+        text += "[Dealer \"N\"]\n[Deal \"N:AKQJ.T98.765.432 T98.765.432.AKQJ 765.432.AKQJ.T98 432.AKQJ.T98.765\"]\n";
+        text += "[Auction \"N\"]\n1S Pass 2S Pass\nPass Pass\n";
+        text += "{Board " + QByteArray::number(board) + ": 50% of the field made " + QByteArray::number(board % 13)
+            + " tricks.}\n";
+        if (board == at)
+            text += insert;
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// A file read first boards first, then to its end, is the document a whole
+// read makes: boards, offsets, board selector, source window, options,
+// saved text and the saved state. The read stops only where nothing
+// further on can change how the first boards are shown: a "%" line later
+// in the text, or a footer counting the pages, make it read whole at once.
+TEST_F(LoadTextTest, FirstBoardsFirstThenTheRestIsTheWholeRead)
+{
+    const CFixedWriterClock clock;
+    const int first = CQuorvelDoc::kFirstBoards;
+    struct CCase
+    {
+        const char* name;
+        QByteArray text;
+        bool stops;
+    };
+    const CCase cases[] = {
+        // Blank lines where the read stops belong to the next board.
+        {"plain", BoardsFile(first + 300, {}, first, "\n\n"), true},
+        {"percent inside a line", BoardsFile(first + 300, "%JustifyText 1\n", first + 40, "{Only 5% of pairs.}\n"),
+         true},
+        {"directive further on", BoardsFile(first + 300, {}, first + 40, "%ShowHCP 1\n"), false},
+        {"percent line in a commentary", BoardsFile(first + 300, {}, first + 40, "{A note\n  % of the tricks}\n"),
+         false},
+        {"footer counting the pages", BoardsFile(first + 300, "%PageFooter:0,1 \"Page %n of %N\"\n"), false},
+        {"footer numbering the page", BoardsFile(first + 300, "%PageFooter:0,1 \"Page %n\"\n"), true},
+        {"no more than the first boards", BoardsFile(first - 1), false},
+    };
+    struct CRead
+    {
+        std::vector<int> offsets;
+        std::vector<int> dataOffsets;
+        QStringList selector;
+        std::vector<int> sourceOffsets;
+        std::uint32_t options = 0;
+        QByteArray saved;
+        bool modified = false;
+    };
+    const auto result = [](CQuorvelDoc& doc, CSourceRecordingHost& host) {
+        CRead read;
+        for (int i = 0; i < doc.GetGameCount(); ++i)
+            read.offsets.push_back(doc.GetGame(i)->m_nSourceOffset);
+        for (const auto& data : doc.m_gameData)
+            read.dataOffsets.push_back(data.m_nOffset);
+        read.selector = host.selectorLabels;
+        read.sourceOffsets = host.sourceOffsets;
+        read.options = doc.m_dwOptions;
+        CTextStore store;
+        doc.WriteDocumentSafe(store);
+        read.saved = store.GetBuffer();
+        read.modified = doc.IsModified();
+        return read;
+    };
+    for (const CCase& c : cases) {
+        const QString path = WriteFile(QStringLiteral("boards.pbn"), c.text);
+        CQuorvelDoc& doc = m_doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << c.name;
+        EXPECT_FALSE(doc.HasPendingRead()) << c.name;
+        const CRead whole = result(doc, m_host);
+        doc.ReadFirstBoardsFirst(true);
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << c.name;
+        doc.ReadFirstBoardsFirst(false);
+        EXPECT_EQ(doc.HasPendingRead(), c.stops) << c.name;
+        if (c.stops) {
+            EXPECT_EQ(doc.GetGameCount(), first) << c.name;
+            EXPECT_EQ(m_host.selectorLabels.size(), first) << c.name;
+        }
+        const std::size_t hints = m_host.hints.size();
+        EXPECT_TRUE(doc.FinishPendingRead()) << c.name;
+        EXPECT_FALSE(doc.HasPendingRead()) << c.name;
+        // The views hear of the boards read after the first ones.
+        EXPECT_EQ(m_host.hints.size() > hints, c.stops) << c.name;
+        const CRead then = result(doc, m_host);
+        EXPECT_EQ(then.offsets.size(), whole.offsets.size()) << c.name;
+        EXPECT_EQ(then.offsets, whole.offsets) << c.name;
+        EXPECT_EQ(then.dataOffsets, whole.dataOffsets) << c.name;
+        EXPECT_EQ(then.selector, whole.selector) << c.name;
+        EXPECT_EQ(then.sourceOffsets, whole.sourceOffsets) << c.name;
+        EXPECT_EQ(then.options, whole.options) << c.name;
+        EXPECT_EQ(then.saved, whole.saved) << c.name;
+        EXPECT_FALSE(then.modified) << c.name;
+        EXPECT_TRUE(m_reporter.messages.empty()) << c.name;
+    }
+}
+
+// While the rest waits, a save writes the whole document, and emptying the
+// document or opening another drops the read that waits.
+TEST_F(LoadTextTest, AReadThatWaitsIsFinishedBySaveAndDroppedByAnotherOpen)
+{
+    const CFixedWriterClock clock;
+    const int boards = CQuorvelDoc::kFirstBoards + 50;
+    const QString path = WriteFile(QStringLiteral("boards.pbn"), BoardsFile(boards));
+    const QString copy = m_dir.filePath(QStringLiteral("copy.pbn"));
+    CQuorvelDoc& doc = m_doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.SaveFile(copy));
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    doc.ReadFirstBoardsFirst(true);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.HasPendingRead());
+    ASSERT_TRUE(doc.SaveFile(copy));
+    EXPECT_FALSE(doc.HasPendingRead());
+    EXPECT_EQ(doc.GetGameCount(), boards);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
+
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.HasPendingRead());
+    const QString small = WriteFile(QStringLiteral("small.pbn"), BoardsFile(3));
+    ASSERT_TRUE(doc.OnOpenDocument(small));
+    EXPECT_FALSE(doc.HasPendingRead());
+    EXPECT_EQ(doc.GetGameCount(), 3);
+    EXPECT_TRUE(doc.FinishPendingRead());
+    EXPECT_EQ(doc.GetGameCount(), 3);
+    doc.ReadFirstBoardsFirst(false);
+}
