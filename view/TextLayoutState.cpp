@@ -538,7 +538,75 @@ int CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool
             break;
         }
     }
-    return first;
+    // A suit before the edit opens a holding by what follows it, one after
+    // it is a bid's strain by what precedes it: as far as the parser looks
+    // either way.
+    int ahead = 1;
+    for (const QString& rank : m_env.m_rankStrings)
+        ahead = std::max(ahead, static_cast<int>(rank.size()));
+    const int reach = std::max(ahead, static_cast<int>(m_env.m_strNotrump.size())) + 2;
+    return std::min(first, RefreshContextFlags(start - reach, caret + reach));
+}
+
+int CTextLayoutState::RefreshContextFlags(int first, int last)
+{
+    const int count = static_cast<int>(m_chars.size());
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    if (m_bFixedCells || first > last)
+        return last + 1;
+    const auto ch = [this, count](int i) -> char16_t {
+        return i >= 0 && i < count ? m_chars[static_cast<std::size_t>(i)].m_ch : char16_t(0);
+    };
+    const QString& nt = m_env.m_strNotrump;
+    int changed = last + 1;
+    for (int i = first; i <= last; ++i) {
+        CChar& c = m_chars[static_cast<std::size_t>(i)];
+        std::uint16_t flags = 0;
+        if ((c.m_nFormat & FMT_SYMBOL) && IsSuitCode(c.m_ch)) {
+            const char16_t level = ch(i - 1);
+            if (i >= 1 && level >= u'1' && level <= u'7' && (i < 2 || !IsAlnum(ch(i - 2)))) {
+                flags = CF_STRAIN;
+            } else {
+                // The letters and digits that follow in the suit's format,
+                // as the markup has them without a tag between.
+                const std::uint16_t format = c.m_nFormat & ~FMT_SYMBOL;
+                QString ranks;
+                for (int k = i + 1; k < count && ranks.size() < 8; ++k) {
+                    const CChar& r = m_chars[static_cast<std::size_t>(k)];
+                    if (r.m_nFormat != format || !IsAlnum(r.m_ch))
+                        break;
+                    ranks += QChar(r.m_ch);
+                }
+                for (const QString& r : m_env.m_rankStrings) {
+                    if (!r.isEmpty() && ranks.startsWith(r)) {
+                        flags = CF_HOLDING;
+                        break;
+                    }
+                }
+            }
+        } else if (!nt.isEmpty() && c.m_ch == nt.front().unicode() && !(c.m_nFormat & FMT_SYMBOL)) {
+            bool spelled = !IsAlnum(ch(i + static_cast<int>(nt.size())));
+            for (qsizetype k = 1; spelled && k < nt.size(); ++k)
+                spelled = ch(i + static_cast<int>(k)) == nt[k].unicode();
+            if (spelled) {
+                int p = i - 1;
+                if (ch(p) == u' ')
+                    --p;
+                const char16_t level = ch(p);
+                if (p >= 0 && level >= u'0' && level <= u'7' && (p == 0 || !IsAlnum(ch(p - 1))))
+                    flags = CF_STRAIN;
+            }
+        } else {
+            continue;
+        }
+        const std::uint16_t now = static_cast<std::uint16_t>((c.m_nFlags & ~(CF_STRAIN | CF_HOLDING)) | flags);
+        if (now != c.m_nFlags) {
+            c.m_nFlags = now;
+            changed = std::min(changed, i);
+        }
+    }
+    return changed;
 }
 
 template <typename Records>

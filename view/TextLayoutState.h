@@ -394,6 +394,12 @@ private:
     // InsertText's parse of markup at the selection, without measuring.
     // Returns the first record that is not the character it was.
     int InsertParsed(QStringView markup, CTextSelection& sel, bool symbolFont, bool hardNewlines);
+    // The parser gives a suit symbol or a notrump's first letter its flag
+    // (the strain of a bid, a suit that opens a holding) from the characters
+    // around it, which an edit nearby changes. This gives the records from
+    // first to last (clamped) the flags a parse of the text as it now stands
+    // gives them. Returns the first record whose flags changed, or last + 1.
+    int RefreshContextFlags(int first, int last);
 
     // What the records were parsed from, while they are exactly that parse
     // (measurements aside): the same text laid out again in another font,

@@ -91,7 +91,7 @@ protected:
     // kind found from the middle on.
     enum EWhere {
         kStart, kMiddle, kEnd, kParagraphStart, kParagraphEnd, kInBold, kAfterBold, kInItalic, kWrappedLineEnd,
-        kAfterSuit, kAfterBackslash
+        kAfterSuit, kBeforeSuit, kAfterBackslash
     };
     int At(EWhere where)
     {
@@ -119,6 +119,7 @@ protected:
         case kWrappedLineEnd:
             return find([&](int i) { return ch(i).m_nLine != ch(i + 1).m_nLine && ch(i).m_ch != 10 && ch(i + 1).m_ch != 10; });
         case kAfterSuit: return find([&](int i) { return i > 0 && (ch(i - 1).m_nFormat & S::FMT_SYMBOL); });
+        case kBeforeSuit: return find([&](int i) { return (ch(i).m_nFormat & S::FMT_SYMBOL) != 0; });
         case kAfterBackslash: return find([&](int i) { return i > 0 && ch(i - 1).m_ch == u'\\'; });
         }
         return 0;
@@ -170,6 +171,13 @@ TEST_F(LongTextEditing, KeysUndoAndRedoLeaveTheTextTheLayoutAndTheFileAsAFreshOn
           Qt::Key_D, Qt::Key_S}, true},
         {"type after a suit symbol", kAfterSuit, {Qt::Key_X, Qt::Key_Backspace, Qt::Key_Backspace}, false},
         {"a backslash and a suit letter typed", kMiddle, {Qt::Key_Backslash, Qt::Key_S, Qt::Key_Space}, false},
+        // A suit opens a holding by what follows it, and is a bid's strain by
+        // what precedes it.
+        {"a letter typed after a typed suit", kMiddle, {Qt::Key_Backslash, Qt::Key_S, Qt::Key_X, Qt::Key_Y}, false},
+        {"a holding's letter typed and taken back", kMiddle,
+         {Qt::Key_Backslash, Qt::Key_H, Qt::Key_K, Qt::Key_Backspace}, false},
+        {"a level typed before a suit", kBeforeSuit, {Qt::Key_3}, false},
+        {"a level and notrump typed", kMiddle, {Qt::Key_Space, Qt::Key_2, Qt::Key_N, Qt::Key_T, Qt::Key_Space}, false},
         {"type after an escaped backslash", kAfterBackslash, {Qt::Key_Backslash, Qt::Key_Backspace, Qt::Key_Z}, false},
     };
     for (const Case& c : cases) {
