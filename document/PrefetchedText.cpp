@@ -20,7 +20,9 @@ quint64 DigestOf(QFile& file, qint64& size)
     size = -1;
     if (file.isSequential() || !file.seek(0))
         return 0;
-    constexpr qint64 kChunk = qint64(1) << 20;
+    // A small buffer: the bytes pass through the processor's cache, and
+    // the buffer costs few page faults of fresh memory.
+    constexpr qint64 kChunk = qint64(64) << 10;
     QByteArray chunk(kChunk, Qt::Uninitialized);
     CFileTextPieces::CChecksum checksum;
     qint64 total = 0;
