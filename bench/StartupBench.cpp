@@ -217,6 +217,9 @@ int main(int argc, char** argv)
         return 1;
     resolved[length] = 0;
 
+    // Data a build has just written (this program among it) goes to the
+    // disk first: its write-back would otherwise fall in the first runs.
+    ::sync();
     std::printf("%-8s %14s %14s %8s %8s\n", "boards", "program s", "bare Qt s", "ratio", "target");
     for (int boards : sizes) {
         const QString path = home.filePath(QStringLiteral("start-%1.pbn").arg(boards));
