@@ -327,27 +327,22 @@ bool CQuorvelDoc::FinishPendingRead()
     // Reading the rest is part of the open: the document stays as saved.
     const bool saved = !m_bModified && m_nModStamp == m_nSavedModStamp;
     const QString path = m_strPathName;
-    const auto fail = [this] {
-        m_dwDocFlags &= ~DF_OPENING;
-        // Nothing of the file is left to save over it.
-        DeleteContents();
-        m_strPathName.clear();
-        ViewHost().UpdateAllViews(*this, 0);
-        return false;
-    };
     m_dwDocFlags |= DF_OPENING;
-    try {
-        ReadRestOfPbn();
-        IndexLoadedBoards(path);
-    } catch (const std::bad_alloc&) {
-        fail();
-        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
+    const bool read = ReadForOpen(
+        path,
+        [&] {
+            ReadRestOfPbn();
+            IndexLoadedBoards(path);
+        },
+        [this] {
+            m_dwDocFlags &= ~DF_OPENING;
+            // Nothing of the file is left to save over it.
+            DeleteContents();
+            m_strPathName.clear();
+            ViewHost().UpdateAllViews(*this, 0);
+        });
+    if (!read)
         return false;
-    } catch (const std::exception& e) {
-        fail();
-        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
-        return false;
-    }
     m_dwDocFlags &= ~DF_OPENING;
     if (saved) {
         m_nSavedModStamp = m_nModStamp;

@@ -304,24 +304,13 @@ bool CQuorvelDoc::OnOpenDocument(const QString& path, QFile& file)
         m_dwDocFlags = oldFlags;
         return false;
     };
-    try {
-        LoadText(file, path);
-        // An imported file that gave no board is not a document to go on
-        // with: saving it would put an empty file in place of the output.
-        if ((m_dwDocFlags & DF_NOT_PBN) && m_games.empty()) {
-            CReporter::Current().MessageBox(QStringLiteral("No boards were found in %1.").arg(path), MB_ICONERROR);
-            return fail();
-        }
-    } catch (const std::bad_alloc&) {
-        // The boards read so far hold the memory the message needs: they go
-        // first.
-        fail();
-        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
+    if (!ReadForOpen(path, [&] { LoadText(file, path); }, [&] { fail(); }))
         return false;
-    } catch (const std::exception& e) {
-        fail();
-        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
-        return false;
+    // An imported file that gave no board is not a document to go on with:
+    // saving it would put an empty file in place of the output.
+    if ((m_dwDocFlags & DF_NOT_PBN) && m_games.empty()) {
+        CReporter::Current().MessageBox(QStringLiteral("No boards were found in %1.").arg(path), MB_ICONERROR);
+        return fail();
     }
     m_dwDocFlags &= ~DF_OPENING;
     m_strPathName = path;
@@ -331,6 +320,22 @@ bool CQuorvelDoc::OnOpenDocument(const QString& path, QFile& file)
     m_nSavedModStamp = m_nModStamp;
     m_bModified = false;
     return true;
+}
+
+bool CQuorvelDoc::ReadForOpen(const QString& path, const std::function<void()>& read,
+                              const std::function<void()>& clear)
+{
+    try {
+        read();
+        return true;
+    } catch (const std::bad_alloc&) {
+        clear();
+        CReporter::Current().MessageBox(QStringLiteral("Out of memory."), MB_ICONERROR);
+    } catch (const std::exception& e) {
+        clear();
+        ReportSaveLoadException(path, e, false, IDS_FAILED_TO_OPEN_DOC);
+    }
+    return false;
 }
 
 bool CQuorvelDoc::SaveFile(const QString& path)

@@ -37,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -215,6 +216,10 @@ public:
     bool SaveFile(const QString& path);
     void ReportSaveLoadException(const QString& path, const std::exception& e, bool saving,
                                  int defaultId);
+    // Runs read as part of opening the file at path. A failure empties the
+    // document through clear first (the boards read so far hold the memory
+    // a message needs), then is reported as a failed open: false.
+    bool ReadForOpen(const QString& path, const std::function<void()>& read, const std::function<void()>& clear);
 
     // Marks the document changed (counters, recovery save) or saved.
     void SetModifiedFlag(bool modified = true);
