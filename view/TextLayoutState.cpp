@@ -548,6 +548,12 @@ int CTextLayoutState::InsertParsed(QStringView markup, CTextSelection& sel, bool
     return std::min(first, RefreshContextFlags(start - reach, caret + reach));
 }
 
+bool CTextLayoutState::OpensHolding(QStringView following) const
+{
+    return std::any_of(m_env.m_rankStrings.begin(), m_env.m_rankStrings.end(),
+                       [following](const QString& rank) { return !rank.isEmpty() && following.startsWith(rank); });
+}
+
 int CTextLayoutState::RefreshContextFlags(int first, int last)
 {
     const int count = static_cast<int>(m_chars.size());
@@ -578,12 +584,8 @@ int CTextLayoutState::RefreshContextFlags(int first, int last)
                         break;
                     ranks += QChar(r.m_ch);
                 }
-                for (const QString& r : m_env.m_rankStrings) {
-                    if (!r.isEmpty() && ranks.startsWith(r)) {
-                        flags = CF_HOLDING;
-                        break;
-                    }
-                }
+                if (OpensHolding(ranks))
+                    flags = CF_HOLDING;
             }
         } else if (!nt.isEmpty() && c.m_ch == nt.front().unicode() && !(c.m_nFormat & FMT_SYMBOL)) {
             bool spelled = !IsAlnum(ch(i + static_cast<int>(nt.size())));
@@ -653,12 +655,8 @@ qsizetype CTextLayoutState::ParseMarkup(Records& records, QStringView markup, qs
                         while (k < n && IsAlnum(markup[k].unicode()))
                             ++k;
                         const QStringView ranks = markup.sliced(i + 1, k - i - 1);
-                        for (const QString& r : m_env.m_rankStrings) {
-                            if (!r.isEmpty() && ranks.startsWith(r)) {
-                                flags = CF_HOLDING;
-                                break;
-                            }
-                        }
+                        if (OpensHolding(ranks))
+                            flags = CF_HOLDING;
                     }
                 }
                 if (symbolFont)

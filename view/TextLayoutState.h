@@ -400,6 +400,9 @@ private:
     // first to last (clamped) the flags a parse of the text as it now stands
     // gives them. Returns the first record whose flags changed, or last + 1.
     int RefreshContextFlags(int first, int last);
+    // Whether a suit followed by these letters and digits opens a holding:
+    // they start with a rank.
+    bool OpensHolding(QStringView following) const;
 
     // What the records were parsed from, while they are exactly that parse
     // (measurements aside): the same text laid out again in another font,
