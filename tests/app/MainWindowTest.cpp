@@ -23,6 +23,7 @@
 #include "view/QuorvelView.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QMimeData>
@@ -382,11 +383,26 @@ TEST_F(MainWindow, TheMainLoopRunsIdleProcessingAfterInput)
     ASSERT_TRUE(app.InitInstance());
     QWidget* frame = app.GetMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    RunLoop(50);
+    // The start's own work wakes the loop for a while: the steps after the
+    // first paint, and the spelling dictionary's loader, whose end is
+    // reported to the loop (on a loaded machine, seconds after the paint).
+    // Then the loop must come to rest: a loop that keeps running idle
+    // passes never does.
+    QElapsedTimer settling;
+    settling.start();
+    while (!app.GetSpellCheck() && settling.elapsed() < 20000)
+        RunLoop(20);
+    ASSERT_NE(app.GetSpellCheck(), nullptr);
+    int seen = -1;
+    while (passes != seen && settling.elapsed() < 25000) {
+        seen = passes;
+        RunLoop(150);
+    }
+    ASSERT_EQ(passes, seen) << "idle passes never stopped";
     const int afterStart = passes;
     EXPECT_GT(afterStart, 0);
     // Quiet: the loop waits without idle passes.
-    RunLoop(100);
+    RunLoop(300);
     EXPECT_EQ(passes, afterStart);
     // Input wakes it once more.
     QTest::keyClick(frame, Qt::Key_F6);
