@@ -4,6 +4,7 @@
 // which the test fires itself.
 
 #include "AppTestSupport.h"
+#include "FixedWriterClock.h"
 
 #include "app/AppDocumentHost.h"
 #include "app/RecoveryFiles.h"
@@ -389,6 +390,9 @@ TEST_F(RecoverySaves, TheCopyIsWrittenOffTheUserInterfaceThreadNewestFirst)
 // document as the writer writes it for recovery.
 TEST_F(RecoverySaves, ASaveFormatsOnlyTheBoardsChangedSinceTheLastCopy)
 {
+    // The copy and the whole write below are made at different times: one
+    // time dates both, or a second turning over between them tells them apart.
+    const CFixedWriterClock clock;
     Start();
     CQuorvelDoc* doc = app.GetDocument();
     QString text;
