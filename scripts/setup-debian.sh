@@ -45,9 +45,10 @@ packages=(
   # ---- Spelling: the word lists (American and British) and the Unicode
   # character names the data archives are built from ----
   wamerican wbritish unicode-data
-  # ---- The window's end with its display: an X server to take away and
-  # the tool that lists its windows ----
-  xvfb x11-utils
+  # ---- The window's end with its display: an X server to take away, the
+  # tool that lists its windows, and the debugger that shows where a
+  # program that does not end waits ----
+  xvfb x11-utils gdb
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

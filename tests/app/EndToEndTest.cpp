@@ -323,6 +323,14 @@ TEST(EndToEndRuns, TheDisplayGoingAwayEndsTheWindowWithoutACrash)
         done
         xwininfo -root -tree | grep -q '"Schiphol.pbn - Quorvel"' || echo "no window" >&2
         kill $x; wait $x
+        # A program still running a minute later hangs: its threads' stacks
+        # say where, and the test fails on the missing exit code.
+        for i in $(seq 600); do kill -0 $q 2>/dev/null || break; sleep 0.1; done
+        if kill -0 $q 2>/dev/null; then
+            echo "hung after the display went away" >&2
+            gdb -batch -p $q -ex "thread apply all bt" >&2 2>&1
+            kill -9 $q
+        fi
         wait $q; echo "exit code $?" >&2
     )");
     EXPECT_FALSE(result.err.contains(QStringLiteral("no window"))) << result.err.toStdString();
