@@ -129,7 +129,8 @@ private:
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
-            ADD_FAILURE() << "the program did not end";
+            ADD_FAILURE() << "the program did not end; it wrote:\n"
+                          << QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
             return result;
         }
         result.err = QString::fromLocal8Bit(process.readAllStandardError());
@@ -312,16 +313,23 @@ TEST(EndToEndRuns, AnUnreachableXDisplayIsNoDisplay)
 TEST(EndToEndRuns, TheDisplayGoingAwayEndsTheWindowWithoutACrash)
 {
     CProgramRun run;
+    // As in a desktop session, the server does not start over each time its
+    // last client leaves: the script's own window queries would otherwise
+    // make it turn away the program's first connection now and then.
     const CRunResult result = run.RunScript(R"(
-        Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$D/display" 2>/dev/null & x=$!
+        Xvfb -displayfd 5 -nolisten tcp -noreset -screen 0 1024x768x24 5>"$D/display" 2>/dev/null & x=$!
         for i in $(seq 200); do [ -s "$D/display" ] && break; sleep 0.1; done
         export DISPLAY=:$(cat "$D/display")
         "$QUORVEL" "$T/pbn-real/Schiphol.pbn" & q=$!
         for i in $(seq 600); do
+            kill -0 $q 2>/dev/null || break
             xwininfo -root -tree 2>/dev/null | grep -q '"Schiphol.pbn - Quorvel"' && break
             sleep 0.1
         done
-        xwininfo -root -tree | grep -q '"Schiphol.pbn - Quorvel"' || echo "no window" >&2
+        if ! xwininfo -root -tree | grep -q '"Schiphol.pbn - Quorvel"'; then
+            echo "no window" >&2
+            kill -0 $q 2>/dev/null && gdb -batch -p $q -ex "thread apply all bt" >&2 2>&1
+        fi
         kill $x; wait $x
         # A program still running a minute later hangs: its threads' stacks
         # say where, and the test fails on the missing exit code.
