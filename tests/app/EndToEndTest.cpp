@@ -321,6 +321,8 @@ TEST(EndToEndRuns, TheDisplayGoingAwayEndsTheWindowWithoutACrash)
         for i in $(seq 200); do [ -s "$D/display" ] && break; sleep 0.1; done
         export DISPLAY=:$(cat "$D/display")
         "$QUORVEL" "$T/pbn-real/Schiphol.pbn" & q=$!
+        # Where a program that should have ended or shown its window waits.
+        stacks() { gdb -batch -p $q -ex "thread apply all bt" >&2 2>&1; }
         for i in $(seq 600); do
             kill -0 $q 2>/dev/null || break
             xwininfo -root -tree 2>/dev/null | grep -q '"Schiphol.pbn - Quorvel"' && break
@@ -328,7 +330,7 @@ TEST(EndToEndRuns, TheDisplayGoingAwayEndsTheWindowWithoutACrash)
         done
         if ! xwininfo -root -tree | grep -q '"Schiphol.pbn - Quorvel"'; then
             echo "no window" >&2
-            kill -0 $q 2>/dev/null && gdb -batch -p $q -ex "thread apply all bt" >&2 2>&1
+            kill -0 $q 2>/dev/null && stacks
         fi
         kill $x; wait $x
         # A program still running a minute later hangs: its threads' stacks
@@ -336,7 +338,7 @@ TEST(EndToEndRuns, TheDisplayGoingAwayEndsTheWindowWithoutACrash)
         for i in $(seq 600); do kill -0 $q 2>/dev/null || break; sleep 0.1; done
         if kill -0 $q 2>/dev/null; then
             echo "hung after the display went away" >&2
-            gdb -batch -p $q -ex "thread apply all bt" >&2 2>&1
+            stacks
             kill -9 $q
         fi
         wait $q; echo "exit code $?" >&2
